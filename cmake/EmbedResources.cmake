@@ -1,0 +1,18 @@
+# Writes a C++ source that registers each file of FILES as an embedded resource.
+# Name and type come from the path: .../<TYPE>/<NAME>[.ext].
+set(body "")
+set(calls "")
+set(i 0)
+foreach(f IN LISTS FILES)
+  get_filename_component(name "${f}" NAME_WE)
+  get_filename_component(dir "${f}" DIRECTORY)
+  get_filename_component(type "${dir}" NAME)
+  file(READ "${f}" hex HEX)
+  string(LENGTH "${hex}" hexlen)
+  math(EXPR size "${hexlen} / 2")
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," bytes "${hex}")
+  string(APPEND body "static const unsigned char kRes${i}[] = {${bytes} 0};\n")
+  string(APPEND calls "  RegisterResource(\"${name}\", \"${type}\", kRes${i}, ${size});\n")
+  math(EXPR i "${i} + 1")
+endforeach()
+file(WRITE "${OUT}" "// Generated at build time; do not edit.\n#include \"host/resources.h\"\n\n${body}\nvoid ${FUNC}() {\n${calls}}\n")

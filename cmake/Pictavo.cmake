@@ -1,0 +1,32 @@
+# One static library per subsystem folder; sources are picked up by glob so that
+# adding a file needs no edit here.
+function(pictavo_library name dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_library(${name} STATIC ${_src})
+  target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+endfunction()
+
+# A GoogleTest program from every .cpp of a tests/ folder, registered with CTest.
+function(pictavo_test name dir)
+  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
+  add_executable(${name} ${_src})
+  target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
+  target_compile_definitions(${name} PRIVATE PICTAVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  # One CTest entry per test program: a sanitizer start-up per test case would cost more than the tests.
+  add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
+  set_tests_properties(${name} PROPERTIES
+    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+endfunction()
+
+# Embeds files as resources: each file <dir>/<TYPE>/<NAME>[.ext] becomes the resource NAME of type TYPE,
+# registered by the generated function <func>().
+function(pictavo_embed target func)
+  set(_files ${ARGN})
+  set(_out ${CMAKE_CURRENT_BINARY_DIR}/${func}.cpp)
+  add_custom_command(OUTPUT ${_out}
+    COMMAND ${CMAKE_COMMAND} -DOUT=${_out} -DFUNC=${func} "-DFILES=${_files}"
+            -P ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
+    DEPENDS ${_files} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
+    VERBATIM)
+  target_sources(${target} PRIVATE ${_out})
+endfunction()

@@ -1,0 +1,121 @@
+// The persistent and component base classes: assignment, ownership, names, free notification and
+// the hooks that component streaming calls.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "host/rtti.h"
+
+class TComponent;
+class TReader;
+class TWriter;
+class TStream;
+
+// What a class gives component streaming beyond its published properties.
+class TFiler {
+ public:
+  virtual ~TFiler() = default;
+  // A property written through the reader's and writer's value calls.
+  virtual void DefineProperty(const std::string& Name, std::function<void(TReader&)> ReadData,
+                              std::function<void(TWriter&)> WriteData, bool HasData) = 0;
+  // A property written as a block of bytes.
+  virtual void DefineBinaryProperty(const std::string& Name, std::function<void(TStream&)> ReadData,
+                                    std::function<void(TStream&)> WriteData, bool HasData) = 0;
+};
+
+class TPersistent : public TObject {
+  DECLARE_CLASS(TPersistent, TObject)
+ public:
+  // Copies Source into this object; raises EConvertError ("Cannot assign a X to a Y") when neither
+  // side knows how.
+  virtual void Assign(TPersistent* Source);
+  virtual void DefineProperties(TFiler* Filer) { (void)Filer; }
+  // The object that owns this one in a property chain (for names of sub-properties); nil by default.
+  virtual TPersistent* GetOwner() const { return nullptr; }
+  virtual std::string GetNamePath() const;
+
+ protected:
+  virtual void AssignTo(TPersistent* Dest);
+  [[noreturn]] void AssignError(TPersistent* Source);
+};
+
+PICTAVO_ENUM(TComponentStateItem, csLoading, csReading, csWriting, csDestroying, csDesigning, csAncestor,
+             csUpdating, csFixups, csFreeNotification, csInline, csDesignInstance)
+using TComponentState = TSet<TComponentStateItem>;
+
+PICTAVO_ENUM(TOperation, opInsert, opRemove)
+
+class TComponent : public TPersistent {
+  DECLARE_PUBLISHED(TComponent, TPersistent)
+ public:
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+  void BeforeDestruction() override;
+
+  TComponent* Owner() const { return FOwner; }
+  const std::string& Name() const { return FName; }
+  virtual void SetName(const std::string& NewName);
+  intptr_t Tag() const { return FTag; }
+  void SetTag(intptr_t Value) { FTag = Value; }
+
+  TComponentState ComponentState() const { return FComponentState; }
+  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  TComponent* Components(int Index) const;
+  int ComponentIndex() const;
+  // Case-insensitive search among the owned components; nil when none or the name is empty.
+  TComponent* FindComponent(std::string_view AName) const;
+
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+  void DestroyComponents();
+  void Destroying();
+
+  // Asks to be told (Notification with opRemove) when AComponent is freed; works both ways.
+  void FreeNotification(TComponent* AComponent);
+  void RemoveFreeNotification(TComponent* AComponent);
+
+  // Component states set by the streaming system and designers.
+  void SetLoading(bool Value);  // csLoading, also on owned components
+  void SetReading(bool Value);
+  void SetWriting(bool Value);
+  void SetDesigning(bool Value, bool SetChildren = true);
+  bool IsLoading() const { return FComponentState.Contains(csLoading); }
+  bool IsDesigning() const { return FComponentState.Contains(csDesigning); }
+  bool IsDestroying() const { return FComponentState.Contains(csDestroying); }
+
+  // Called once the whole stream has been read.
+  virtual void Loaded();
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+
+  // Streaming hooks.
+  virtual void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root);
+  virtual TComponent* GetParentComponent() const { return nullptr; }
+  virtual bool HasParent() const { return false; }
+  virtual void SetParentComponent(TComponent* Value) { (void)Value; }
+  virtual void SetChildOrder(TComponent* Child, int Order) { (void)Child; (void)Order; }
+
+  TPersistent* GetOwner() const override { return FOwner; }
+  std::string GetNamePath() const override { return FName; }
+
+ protected:
+  virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
+  virtual void ValidateInsert(TComponent* AComponent) { (void)AComponent; }
+  void ChangeName(const std::string& NewName) { FName = NewName; }
+
+ private:
+  void Insert(TComponent* AComponent);
+  void Remove(TComponent* AComponent);
+  void RemoveNotification(TComponent* AComponent);
+  void RemoveFreeNotifications();
+
+  TComponent* FOwner = nullptr;
+  std::string FName;
+  intptr_t FTag = 0;
+  std::vector<TComponent*> FComponents;
+  std::vector<TComponent*> FFreeNotifies;
+  TComponentState FComponentState;
+};

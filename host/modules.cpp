@@ -1,0 +1,41 @@
+#include "host/modules.h"
+
+#include <algorithm>
+
+#include "host/component.h"
+
+namespace {
+std::vector<const TModuleInfo*>& Started() {
+  static auto* S = new std::vector<const TModuleInfo*>();
+  return *S;
+}
+}  // namespace
+
+bool ModuleStarted(const TModuleInfo& Module) {
+  auto& S = Started();
+  return std::find(S.begin(), S.end(), &Module) != S.end();
+}
+
+void StartModule(const TModuleInfo& Module) {
+  if (ModuleStarted(Module)) return;
+  for (const TModuleInfo* N : Module.Needs) StartModule(*N);
+  if (Module.Initialize) Module.Initialize();
+  Started().push_back(&Module);
+}
+
+void StopModules() {
+  auto& S = Started();
+  while (!S.empty()) {
+    const TModuleInfo* M = S.back();
+    S.pop_back();
+    if (M->Finalize) M->Finalize();
+  }
+}
+
+static void HostInitialize() { RegisterClasses({&TPersistent::StaticClass(), &TComponent::StaticClass()}); }
+static void HostFinalize() {
+  UnRegisterClass(TComponent::StaticClass());
+  UnRegisterClass(TPersistent::StaticClass());
+}
+
+const TModuleInfo HostModule = {"host", &HostInitialize, &HostFinalize, {}};

@@ -1,0 +1,25 @@
+#include "host/resources.h"
+
+#include <map>
+#include <string>
+
+#include "host/sysutils.h"
+
+namespace {
+using TKey = std::pair<std::string, std::string>;
+std::map<TKey, TResourceData>& Table() {
+  static auto* T = new std::map<TKey, TResourceData>();
+  return *T;
+}
+}  // namespace
+
+void RegisterResource(std::string_view Name, std::string_view Type, const uint8_t* Data, size_t Size) {
+  Table()[{UpperCase(Name), UpperCase(Type)}] = TResourceData{Data, Size};
+}
+
+TResourceData FindResource(std::string_view Name, std::string_view Type) {
+  auto It = Table().find({UpperCase(Name), UpperCase(Type)});
+  return It == Table().end() ? TResourceData{} : It->second;
+}
+
+void UnregisterAllResources() { Table().clear(); }

@@ -1,0 +1,69 @@
+// Exceptions, number helpers and string helpers shared by every module.
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <string_view>
+
+// The base of every exception the system raises; carries a message for the user.
+class Exception : public std::exception {
+ public:
+  explicit Exception(std::string Msg) : FMessage(std::move(Msg)) {}
+  const char* what() const noexcept override { return FMessage.c_str(); }
+  const std::string& Message() const { return FMessage; }
+
+ private:
+  std::string FMessage;
+};
+
+#define PICTAVO_EXCEPTION(Name, Base)            \
+  class Name : public Base {                     \
+   public:                                       \
+    using Base::Base;                            \
+  };
+
+PICTAVO_EXCEPTION(EConvertError, Exception)
+PICTAVO_EXCEPTION(EListError, Exception)
+PICTAVO_EXCEPTION(EStreamError, Exception)
+PICTAVO_EXCEPTION(EReadError, EStreamError)
+PICTAVO_EXCEPTION(EWriteError, EStreamError)
+PICTAVO_EXCEPTION(EFOpenError, EStreamError)
+PICTAVO_EXCEPTION(EFCreateError, EStreamError)
+PICTAVO_EXCEPTION(EClassNotFound, Exception)
+PICTAVO_EXCEPTION(EComponentError, Exception)
+PICTAVO_EXCEPTION(EPropertyError, Exception)
+PICTAVO_EXCEPTION(EInvalidOperation, Exception)
+PICTAVO_EXCEPTION(EInvalidPointer, Exception)
+PICTAVO_EXCEPTION(EOutOfResources, Exception)
+
+// Pascal's Round: to the nearest integer, ties to even. NaN gives 0; out-of-range values saturate.
+int32_t Round(double X);
+int64_t Round64(double X);
+// Pascal's Trunc: toward zero. NaN gives 0; out-of-range values saturate.
+int32_t Trunc(double X);
+int64_t Trunc64(double X);
+
+// Locale-free number text ("." always): the shortest text that reads back to the same value.
+std::string FloatToStr(double Value);
+std::string SingleToStr(float Value);  // shortest text that reads back to the same single
+// Reads a number with "." as decimal separator; raises EConvertError for anything else.
+double StrToFloat(std::string_view S);
+bool TryStrToFloat(std::string_view S, double& Value);
+
+// The run-time library's integer parser: optional sign, decimal digits, or "$"/"0x" followed by
+// hexadecimal digits; the result must fit in 32 bits (hexadecimal may use all 32 bits).
+int32_t StrToInt(std::string_view S);
+bool TryStrToInt(std::string_view S, int32_t& Value);
+bool TryStrToInt64(std::string_view S, int64_t& Value);
+std::string IntToStr(int64_t Value);
+std::string IntToHex(uint64_t Value, int Digits);
+
+// ASCII-only case handling (names, identifiers, extensions).
+std::string UpperCase(std::string_view S);
+std::string LowerCase(std::string_view S);
+bool SameText(std::string_view A, std::string_view B);
+int CompareText(std::string_view A, std::string_view B);
+// Removes leading and trailing blanks and control characters (codes up to 32).
+std::string Trim(std::string_view S);
+bool IsValidIdent(std::string_view S);

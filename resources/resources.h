@@ -1,0 +1,6 @@
+// The program's embedded data (styles, forms, pictures), registered at start-up.
+#pragma once
+
+#include "host/modules.h"
+
+extern const TModuleInfo ResourcesModule;

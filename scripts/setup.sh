@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# Installs every Debian package the build, the program and the tests need. Idempotent.
+set -euo pipefail
+
+PACKAGES=(
+  # toolchain
+  build-essential g++ cmake ninja-build ccache pkg-config git
+  clang libclang-rt-14-dev
+  # tests and benchmarks
+  libgtest-dev libgmock-dev googletest libbenchmark-dev
+  xvfb xauth
+  # user interface and 2D drawing
+  libgtk-3-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
+  fonts-dejavu-core fonts-liberation2 fonts-wine
+  # image codecs
+  libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev
+  # 3D rendering and physics
+  libegl-dev libgl-dev libegl-mesa0 libgl1-mesa-dri libosmesa6 libbullet-dev
+  # outside readers of our output, used as oracles by the tests
+  icoutils icnsutils libopenjp2-tools pngcheck
+  # real model files for the reader tests
+  assimp-testmodels
+)
+
+missing=()
+for p in "${PACKAGES[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -gt 0 ]; then
+  SUDO=""
+  if [ "$(id -u)" -ne 0 ]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+fi

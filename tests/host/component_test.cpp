@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include "host/component.h"
+#include "host/modules.h"
+
+namespace {
+
+// Records what reaches it through free notification.
+class TWatcher : public TComponent {
+  DECLARE_CLASS(TWatcher, TComponent)
+ public:
+  using TComponent::TComponent;
+  TComponent* Target = nullptr;
+  std::vector<std::pair<TComponent*, TOperation>>* Log = nullptr;
+  void SetTarget(TComponent* Value) {
+    if (Target) Target->RemoveFreeNotification(this);
+    Target = Value;
+    if (Target) Target->FreeNotification(this);
+  }
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    inherited::Notification(AComponent, Operation);
+    if (Log) Log->push_back({AComponent, Operation});
+    if (Operation == opRemove && AComponent == Target) Target = nullptr;
+  }
+};
+
+// Counts its destructions into a shared counter.
+class TCounted : public TComponent {
+  DECLARE_CLASS(TCounted, TComponent)
+ public:
+  TCounted(TComponent* AOwner, int* Counter) : TComponent(AOwner), FCounter(Counter) {}
+  ~TCounted() override { ++*FCounter; }
+
+ private:
+  int* FCounter;
+};
+
+TEST(Component, OwnerFreesOwnedComponentsDepthFirst) {
+  int Freed = 0;
+  auto* Root = Create<TComponent>(nullptr);
+  auto* A = Create<TCounted>(Root, &Freed);
+  Create<TCounted>(A, &Freed);
+  Create<TCounted>(Root, &Freed);
+  EXPECT_EQ(Root->ComponentCount(), 2);
+  EXPECT_EQ(A->Owner(), Root);
+  EXPECT_EQ(A->ComponentIndex(), 0);
+  Free(Root);
+  EXPECT_EQ(Freed, 3);
+}
+
+TEST(Component, FreeingAnOwnedComponentRemovesItFromItsOwner) {
+  auto* Root = Create<TComponent>(nullptr);
+  auto* A = Create<TComponent>(Root);
+  Create<TComponent>(Root);
+  Free(A);
+  EXPECT_EQ(Root->ComponentCount(), 1);
+  Free(Root);
+}
+
+TEST(Component, FreeNotificationClearsReferencesBothWays) {
+  std::vector<std::pair<TComponent*, TOperation>> Log;
+  auto* Target = Create<TComponent>(nullptr);
+  auto* W = Create<TWatcher>(nullptr);
+  W->Log = &Log;
+  W->SetTarget(Target);
+  Free(Target);
+  EXPECT_EQ(W->Target, nullptr);
+  ASSERT_EQ(Log.size(), 1u);
+  EXPECT_EQ(Log[0].second, opRemove);
+
+  // The other way round: the watcher dies first; the target must not notify a freed object later.
+  auto* T2 = Create<TComponent>(nullptr);
+  auto* W2 = Create<TWatcher>(nullptr);
+  W2->SetTarget(T2);
+  Free(W2);
+  Free(T2);  // would touch freed memory if the link were one-way (the sanitizer run proves it)
+  Free(W);
+}
+
+TEST(Component, NotificationReachesTheOwnersComponents) {
+  std::vector<std::pair<TComponent*, TOperation>> Log;
+  auto* Root = Create<TComponent>(nullptr);
+  auto* W = Create<TWatcher>(Root);
+  W->Log = &Log;
+  auto* B = Create<TComponent>(Root);
+  ASSERT_FALSE(Log.empty());
+  EXPECT_EQ(Log.back(), std::make_pair(B, opInsert));
+  Free(B);
+  EXPECT_EQ(Log.back(), std::make_pair(B, opRemove));
+  Free(Root);
+}
+
+TEST(Component, NamesAreValidatedAndUniqueAmongSiblings) {
+  auto* Root = Create<TComponent>(nullptr);
+  auto* A = Create<TComponent>(Root);
+  auto* B = Create<TComponent>(Root);
+  A->SetName("btnLoad");
+  EXPECT_EQ(Root->FindComponent("BTNLOAD"), A);
+  EXPECT_THROW(B->SetName("BtnLoad"), EComponentError);
+  EXPECT_THROW(B->SetName("1abc"), EComponentError);
+  EXPECT_EQ(B->Name(), "");
+  A->SetName("");
+  EXPECT_EQ(Root->FindComponent(""), nullptr);
+  B->SetName("btnLoad");
+  EXPECT_EQ(Root->FindComponent("btnload"), B);
+  Free(Root);
+}
+
+TEST(Component, StatesPropagateToOwnedComponents) {
+  auto* Root = Create<TComponent>(nullptr);
+  auto* A = Create<TComponent>(Root);
+  Root->SetLoading(true);
+  EXPECT_TRUE(A->IsLoading());
+  A->Loaded();
+  EXPECT_FALSE(A->IsLoading());
+  Root->SetDesigning(true);
+  auto* B = Create<TComponent>(Root);
+  EXPECT_TRUE(B->IsDesigning());
+  Free(Root);
+}
+
+TEST(Component, DestroyingIsSetBeforeAnyDestructorRuns) {
+  struct TProbe : TComponent {
+    using TComponent::TComponent;
+    bool* Seen = nullptr;
+    ~TProbe() override { *Seen = IsDestroying(); }
+  };
+  bool Seen = false;
+  auto* Root = Create<TComponent>(nullptr);
+  auto* P = Create<TProbe>(Root);
+  P->Seen = &Seen;
+  Free(Root);
+  EXPECT_TRUE(Seen);
+}
+
+TEST(Persistent, AssignWithoutSupportRaisesCannotAssign) {
+  auto* A = Create<TPersistent>();
+  auto* B = Create<TComponent>(nullptr);
+  try {
+    A->Assign(B);
+    FAIL();
+  } catch (const EConvertError& E) {
+    EXPECT_STREQ(E.what(), "Cannot assign a TComponent to a TPersistent");
+  }
+  EXPECT_THROW(A->Assign(nullptr), EConvertError);
+  Free(A);
+  Free(B);
+}
+
+TEST(Modules, StartInDependencyOrderAndStopInReverse) {
+  static std::vector<std::string> Log;
+  Log.clear();
+  static const TModuleInfo A = {"a", [] { Log.push_back("+a"); }, [] { Log.push_back("-a"); }, {}};
+  static const TModuleInfo B = {"b", [] { Log.push_back("+b"); }, [] { Log.push_back("-b"); }, {&A}};
+  static const TModuleInfo C = {"c", [] { Log.push_back("+c"); }, [] { Log.push_back("-c"); }, {&A, &B}};
+  StartModule(C);
+  StartModule(B);
+  StopModules();
+  EXPECT_EQ(Log, (std::vector<std::string>{"+a", "+b", "+c", "-c", "-b", "-a"}));
+}
+
+}  // namespace
