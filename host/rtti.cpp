@@ -150,7 +150,7 @@ void TPropInfo::SetValue(TObject* Obj, const TVariant& Value) const {
     case pkWString: SetWStr(Obj, Value.AsWString()); return;
     case pkObject: case pkComponent: {
       TObject* V = Value.AsObject();
-      if (V && !V->InheritsFrom(*PropClass)) throw EPropertyError("Invalid property value");
+      if (V && !V->InheritsFrom(*PropClass())) throw EPropertyError("Invalid property value");
       SetObj(Obj, V);
       return;
     }
@@ -237,7 +237,7 @@ void TPropInfo::SetText(TObject* Obj, std::string_view Text) const {
         return;
       }
       TComponent* C = FindReferencedComponent(Obj, T);
-      if (!C || !C->InheritsFrom(*PropClass)) throw EPropertyError("Invalid property value: " + T);
+      if (!C || !C->InheritsFrom(*PropClass())) throw EPropertyError("Invalid property value: " + T);
       SetObj(Obj, C);
       return;
     }

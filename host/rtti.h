@@ -161,7 +161,9 @@ struct TPropInfo {
   TPropKind Kind = pkInteger;
   const TClassInfo* Declarer = nullptr;   // the class that (re)published it
   const TEnumInfo* Enum = nullptr;        // pkEnum, pkSet
-  const TClassInfo* PropClass = nullptr;  // pkObject, pkComponent: the declared class
+  // pkObject, pkComponent: the declared class. Resolved on use, since a class may refer to itself.
+  const TClassInfo& (*PropClassOf)() = nullptr;
+  const TClassInfo* PropClass() const { return PropClassOf ? &PropClassOf() : nullptr; }
   const std::type_info* EventType = nullptr;
 
   std::function<int64_t(const TObject*)> GetOrd;
@@ -458,7 +460,7 @@ class TPublisher {
   TPropRef<C> Object(const char* Name, G Get, S Set = nullptr) {
     using T = std::remove_pointer_t<std::decay_t<decltype(Call(Get, static_cast<const TObject*>(nullptr)))>>;
     TPropInfo& P = Add(Name, pkObject);
-    P.PropClass = &T::StaticClass();
+    P.PropClassOf = &T::StaticClass;
     P.GetObj = [Get](const TObject* O) -> TObject* { return Call(Get, O); };
     if constexpr (!std::is_null_pointer_v<S>) P.SetObj = [Set](TObject* O, TObject* V) { Put(Set, O, static_cast<T*>(V)); };
     return TPropRef<C>(P);
@@ -469,7 +471,7 @@ class TPublisher {
   TPropRef<C> Component(const char* Name, G Get, S Set = nullptr) {
     using T = std::remove_pointer_t<std::decay_t<decltype(Call(Get, static_cast<const TObject*>(nullptr)))>>;
     TPropInfo& P = Add(Name, pkComponent);
-    P.PropClass = &T::StaticClass();
+    P.PropClassOf = &T::StaticClass;
     P.GetObj = [Get](const TObject* O) -> TObject* { return Call(Get, O); };
     if constexpr (!std::is_null_pointer_v<S>) P.SetObj = [Set](TObject* O, TObject* V) { Put(Set, O, static_cast<T*>(V)); };
     return TPropRef<C>(P);
