@@ -1,0 +1,311 @@
+#include "engine2d/object.h"
+
+#include <algorithm>
+
+// ---------------------------------------------------------------------------------------------
+// The process-wide list of 2D objects. Slots keep construction order; a destroyed object leaves a
+// hole that is squeezed out once holes make up half the list, so joining and leaving stay O(1).
+
+struct TpxObjectRegistry {
+  std::vector<TpxObject*> Objects;
+  size_t Holes = 0;
+  std::vector<TpxObject*> Listeners;  // objects that asked for the destruction broadcast
+
+  void Add(TpxObject* O) {
+    if (O->FListed) return;
+    if (Objects.capacity() == 0) Objects.reserve(100);
+    O->FListSlot = Objects.size();
+    O->FListed = true;
+    Objects.push_back(O);
+  }
+  void Remove(TpxObject* O) {
+    Objects[O->FListSlot] = nullptr;
+    O->FListed = false;
+    if (++Holes * 2 > Objects.size()) Compact();
+  }
+  void Clear() {
+    for (TpxObject* O : Objects)
+      if (O) O->FListed = false;
+    Objects.clear();
+    for (TpxObject* O : Listeners) O->FWantsFreeNotify = false;
+    Listeners.clear();
+  }
+  void Compact() {
+    size_t N = 0;
+    for (TpxObject* O : Objects)
+      if (O) {
+        O->FListSlot = N;
+        Objects[N++] = O;
+      }
+    Objects.resize(N);
+    Holes = 0;
+  }
+};
+
+static TpxObjectRegistry* GRegistry = nullptr;
+
+void RegisterObject(TpxObject* AObject) {
+  if (!GRegistry) GRegistry = new TpxObjectRegistry();
+  GRegistry->Add(AObject);
+}
+
+TpxObject* FindStyleResource(std::string_view AName) {
+  if (!GRegistry) return nullptr;
+  for (size_t I = GRegistry->Objects.size(); I-- > 0;) {
+    TpxObject* O = GRegistry->Objects[I];
+    if (O && O->Stored() && SameText(O->ResourceName(), AName)) return O;
+  }
+  return nullptr;
+}
+
+void FreeObjectList() {
+  if (!GRegistry) return;
+  GRegistry->Clear();
+  delete GRegistry;
+  GRegistry = nullptr;
+}
+
+bool InheritsFromClassName(const TObject* Obj, std::string_view ClassName) {
+  if (!Obj) return false;
+  for (const TClassInfo* C = &Obj->ClassType(); C; C = C->Parent)
+    if (C->Name == ClassName) return true;
+  return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxObject
+
+void TpxObject::Publish(TPublisher<TpxObject>& c) {
+  c.Component("Parent", &TpxObject::Parent, &TpxObject::SetParent).Stored(false);
+  c.String("BindingName", &TpxObject::BindingName, &TpxObject::SetBindingName);
+  c.String("ResourceName", &TpxObject::ResourceName, &TpxObject::SetResourceName);
+}
+
+TpxObject::TpxObject(TComponent* AOwner) : TComponent(AOwner) { RegisterObject(this); }
+
+void TpxObject::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  TearDown();
+}
+
+TpxObject::~TpxObject() { TearDown(); }
+
+void TpxObject::TearDown() {
+  if (FTornDown) return;
+  FTornDown = true;
+  if (FScene) FScene->Notification(this, opRemove);
+  if (FFreeNotifies) {
+    std::vector<IpnObjectReference*>* L = FFreeNotifies;
+    FFreeNotifies = nullptr;
+    for (IpnObjectReference* R : *L) R->ObjectDestroyed(this);
+    delete L;
+  }
+  if (FListed && GRegistry) {
+    GRegistry->Remove(this);
+    if (FWantsFreeNotify) SetWantsFreeNotify(false);
+    // A listener may free objects in its handler: walk a snapshot and skip the ones gone since.
+    std::vector<TpxObject*> Snapshot = GRegistry->Listeners;
+    for (TpxObject* L : Snapshot) {
+      if (!GRegistry) break;
+      auto& Cur = GRegistry->Listeners;
+      if (std::find(Cur.begin(), Cur.end(), L) != Cur.end()) L->FreeNotify(this);
+    }
+  }
+  if (FParent)
+    FParent->RemoveObject(this);
+  else if (FScene)
+    FScene->RemoveObject(this);
+  FScene = nullptr;
+  DeleteChildren();
+  FScene = nullptr;
+}
+
+void TpxObject::SetWantsFreeNotify(bool Value) {
+  if (FWantsFreeNotify == Value || !GRegistry) {
+    if (!GRegistry && Value) {
+      GRegistry = new TpxObjectRegistry();
+    } else {
+      return;
+    }
+  }
+  auto& L = GRegistry->Listeners;
+  if (Value)
+    L.push_back(this);
+  else
+    L.erase(std::remove(L.begin(), L.end(), this), L.end());
+  FWantsFreeNotify = Value;
+}
+
+void TpxObject::SetParent(TpxObject* Value) {
+  if (Value == FParent) return;
+  if (FParent)
+    FParent->RemoveObject(this);
+  else if (FScene)
+    FScene->RemoveObject(this);
+  FParent = Value;
+  if (Value) {
+    Value->AddObject(this);
+    ParentChanged();
+  }
+}
+
+void TpxObject::AddObject(TpxObject* Child) {
+  if (!Child) return;
+  if (!FChildren) FChildren = Create<TpxObjectList>();
+  FChildren->Add(Child);
+  Child->FParent = this;
+  Child->FScene = FScene;
+  Child->InheritScene();
+  Child->ParentChanged();
+  FHasEffectsStale = true;
+  ChildAdded(Child);
+}
+
+void TpxObject::RemoveObject(TpxObject* Child) {
+  if (!Child) return;
+  Child->FParent = nullptr;
+  Child->FScene = nullptr;
+  if (FChildren) FChildren->Remove(Child);
+  FHasEffectsStale = true;
+}
+
+void TpxObject::DeleteChildren() {
+  if (!FChildren) return;
+  while (FChildren->Count > 0) {
+    auto* Child = static_cast<TpxObject*>(FChildren->GetItem(0));
+    FChildren->Delete(0);
+    if (Child) {
+      Child->FParent = nullptr;
+      Free(Child);
+    }
+  }
+  FreeAndNil(FChildren);
+}
+
+TpxObject* TpxObject::GetChild(int Index) const {
+  if (!FChildren || Index < 0 || Index >= FChildren->Count) return nullptr;
+  return static_cast<TpxObject*>(FChildren->GetItem(Index));
+}
+
+void TpxObject::BringToFront() {
+  if (!FParent || !FParent->FChildren) return;
+  FParent->FChildren->Remove(this);
+  FParent->FChildren->Add(this);
+}
+
+void TpxObject::SendToBack() {
+  if (!FParent || !FParent->FChildren) return;
+  FParent->FChildren->Remove(this);
+  FParent->FChildren->Insert(0, this);
+}
+
+void TpxObject::AddObjectsToList(std::vector<TpxObject*>& List) {
+  List.push_back(this);
+  for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->AddObjectsToList(List);
+}
+
+TpxVisualObject* TpxObject::AsVisualObject() const {
+  // The flag is only ever set by TpxVisualObject's constructor.
+  return FIsVisual ? reinterpret_cast<TpxVisualObject*>(const_cast<TpxObject*>(this)) : nullptr;
+}
+
+void TpxObject::SetScene(IpnScene* AScene) {
+  FScene = AScene;
+  for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->SetScene(AScene);
+}
+
+void TpxObject::InheritScene() {
+  if (!FScene && FParent) FScene = FParent->FScene;
+  for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->InheritScene();
+}
+
+void TpxObject::SetResourceName(const std::string& Value) {
+  if (FResourceName != Value) FResourceName = Value;
+}
+
+void TpxObject::SetBindingName(const std::string& Value) {
+  if (FBindingName != Value) FBindingName = Value;
+}
+
+TpxObject* TpxObject::FindResource(std::string_view AName) const {
+  for (int I = 0; I < GetChildrenCount(); ++I) {
+    TpxObject* C = GetChild(I);
+    if (SameText(C->FResourceName, AName)) return C;
+    if (TpxObject* F = C->FindResource(AName)) return F;
+  }
+  return nullptr;
+}
+
+TpxObject* TpxObject::FindBinding(std::string_view AName) const {
+  for (int I = 0; I < GetChildrenCount(); ++I) {
+    TpxObject* C = GetChild(I);
+    if (SameText(C->FBindingName, AName)) return C;
+    if (TpxObject* F = C->FindBinding(AName)) return F;
+  }
+  return nullptr;
+}
+
+TVariant TpxObject::GetData() { return TVariant(Name()); }
+
+TVariant TpxObject::GetBinding(std::string_view AName) {
+  TpxObject* B = FindBinding(AName);
+  return B ? B->GetData() : TVariant(std::string());
+}
+
+void TpxObject::SetBinding(std::string_view AName, const TVariant& Value) {
+  if (TpxObject* B = FindBinding(AName)) B->SetData(Value);
+}
+
+void TpxObject::SetStored(bool Value) {
+  if (FStored == Value) return;
+  FStored = Value;
+  for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->SetStored(Value);
+}
+
+void TpxObject::UpdateStyle() {
+  if (IsLoading() || IsDestroying()) return;
+  for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->UpdateStyle();
+}
+
+void TpxObject::AddFreeNotify(IpnObjectReference* Ref) {
+  if (!FFreeNotifies) FFreeNotifies = new std::vector<IpnObjectReference*>();
+  if (std::find(FFreeNotifies->begin(), FFreeNotifies->end(), Ref) == FFreeNotifies->end())
+    FFreeNotifies->push_back(Ref);
+}
+
+void TpxObject::RemoveFreeNotify(IpnObjectReference* Ref) {
+  if (!FFreeNotifies) return;
+  FFreeNotifies->erase(std::remove(FFreeNotifies->begin(), FFreeNotifies->end(), Ref), FFreeNotifies->end());
+}
+
+void TpxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  inherited::GetChildren(Proc, Root);
+  if (InheritsFromClassName(this, "TpxContent")) return;
+  for (int I = 0; I < GetChildrenCount(); ++I) {
+    TpxObject* C = GetChild(I);
+    if (InheritsFromClassName(C, "TpxContent"))
+      for (int J = 0; J < C->GetChildrenCount(); ++J)
+        if (C->GetChild(J)->FStored) Proc(C->GetChild(J));
+    if (C->FStored) Proc(C);
+  }
+}
+
+TComponent* TpxObject::GetParentComponent() const {
+  if (FParent) {
+    if (InheritsFromClassName(FParent, "TpxContent") || InheritsFromClassName(FParent, "TpxComboListBox"))
+      return FParent->FParent;
+    return FParent;
+  }
+  if (FScene) return FScene->GetComponent();
+  return nullptr;
+}
+
+void TpxObject::SetParentComponent(TComponent* Value) {
+  inherited::SetParentComponent(Value);
+  if (FParent) FParent->RemoveObject(this);
+  if (auto* P = As<TpxObject>(Value)) {
+    P->AddObject(this);
+  } else if (auto* S = dynamic_cast<IpnScene*>(Value)) {
+    S->AddObject(this);
+  }
+}

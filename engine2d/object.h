@@ -1,0 +1,124 @@
+// TpxObject: the base of every object in a 2D scene, and the process-wide list of 2D objects.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "engine2d/object_list.h"
+#include "engine2d/scene_intf.h"
+#include "host/component.h"
+#include "host/variant.h"
+
+class TpxObject;
+class TpxVisualObject;
+
+// A brush-side reference to an object (a visual brush, a brush resource): cut directly when the
+// object is destroyed.
+class IpnObjectReference {
+ public:
+  virtual ~IpnObjectReference() = default;
+  virtual void ObjectDestroyed(TpxObject* AObject) = 0;
+};
+
+class TpxObject : public TComponent {
+  DECLARE_PUBLISHED(TpxObject, TComponent)
+ public:
+  explicit TpxObject(TComponent* AOwner);
+  ~TpxObject() override;
+  // Detaches from parent, scene and references while the object is still whole.
+  void BeforeDestruction() override;
+
+  // Tree.
+  TpxObject* Parent() const { return FParent; }
+  virtual void SetParent(TpxObject* Value);
+  virtual void AddObject(TpxObject* Child);
+  virtual void RemoveObject(TpxObject* Child);
+  virtual void DeleteChildren();
+  TpxObject* GetChild(int Index) const;
+  int GetChildrenCount() const { return FChildren ? FChildren->Count : 0; }
+  void BringToFront();
+  void SendToBack();
+  virtual void ParentChanged() {}
+  void AddObjectsToList(std::vector<TpxObject*>& List);
+  TpxVisualObject* AsVisualObject() const;
+  bool IsVisual() const { return FIsVisual; }
+  // The child list itself (nil until the first child); readers walk it directly.
+  TpxObjectList* Children() const { return FChildren; }
+
+  // Scene reference.
+  IpnScene* Scene() const { return FScene; }
+  void SetScene(IpnScene* AScene);
+  void InheritScene();
+
+  // Names and binding.
+  const std::string& ResourceName() const { return FResourceName; }
+  void SetResourceName(const std::string& Value);
+  const std::string& BindingName() const { return FBindingName; }
+  void SetBindingName(const std::string& Value);
+  TpxObject* FindResource(std::string_view AName) const;
+  TpxObject* FindBinding(std::string_view AName) const;
+  virtual TVariant GetData();
+  virtual void SetData(const TVariant& Value) { (void)Value; }
+  virtual TVariant GetBinding(std::string_view AName);
+  virtual void SetBinding(std::string_view AName, const TVariant& Value);
+  bool Stored() const { return FStored; }
+  void SetStored(bool Value);
+  virtual std::string ItemClass() const { return std::string(); }
+  virtual void UpdateStyle();
+
+  // Free notifications.
+  void AddFreeNotify(IpnObjectReference* Ref);
+  void RemoveFreeNotify(IpnObjectReference* Ref);
+  // Told of the destruction of every other 2D object, once the object has asked for it with
+  // SetWantsFreeNotify (only classes that override this need the broadcast).
+  virtual void FreeNotify(TpxObject* AObject) { (void)AObject; }
+  void SetWantsFreeNotify(bool Value);
+
+  // Streaming hooks.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
+
+  bool DisableEffects() const { return FDisableEffects; }
+  void SetDisableEffects(bool Value) { FDisableEffects = Value; }
+
+  // Free references for whoever creates the object; the tree never reads them.
+  TObject* TagObject = nullptr;
+  std::string TagString;
+
+ protected:
+  // Visual objects override these to repaint and realign (geometry and painting live with them).
+  virtual void ChildAdded(TpxObject* Child) { (void)Child; }
+
+  bool FStored = true;
+  bool FHasEffectsStale = true;
+  bool FHasEffects = false;
+  bool FIsVisual = false;
+  bool FDisableEffects = false;
+  TpxObjectList* FChildren = nullptr;
+  TpxObject* FParent = nullptr;
+  IpnScene* FScene = nullptr;
+
+ private:
+  std::string FResourceName;
+  std::string FBindingName;
+  std::vector<IpnObjectReference*>* FFreeNotifies = nullptr;
+  friend struct TpxObjectRegistry;
+  size_t FListSlot = 0;
+  bool FListed = false;
+  bool FWantsFreeNotify = false;
+  bool FTornDown = false;
+  void TearDown();
+};
+
+// The process-wide list of 2D objects.
+void RegisterObject(TpxObject* AObject);
+// The newest stored object whose ResourceName equals AName without regard to case; nil when none.
+TpxObject* FindStyleResource(std::string_view AName);
+// Frees the list (module shut-down); objects alive then stay alive but are no longer listed.
+void FreeObjectList();
+
+// True when the object's class or one of its ancestors has the given name. Lets the tree treat
+// classes specially that live further up the library.
+bool InheritsFromClassName(const TObject* Obj, std::string_view ClassName);

@@ -1,0 +1,63 @@
+// A scene host for tests: records what the objects ask of it.
+#pragma once
+
+#include <vector>
+
+#include "engine2d/object.h"
+
+class TFakeScene : public TComponent, public IpnScene {
+ public:
+  explicit TFakeScene(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
+  std::vector<TpxObject*> Roots;
+  std::vector<TpxRect> UpdateRects;
+  std::vector<TComponent*> Removed;
+  bool DisableUpdate = false;
+  bool DesignTime = false;
+  TpxCanvas* Canvas = nullptr;
+  TpxVisualObject* Selected = nullptr;
+  TpxVisualObject* Captured = nullptr;
+  TpxVisualObject* Focused = nullptr;
+
+  void AddObject(TpxObject* AObject) override {
+    Roots.push_back(AObject);
+    AObject->SetScene(this);
+  }
+  void RemoveObject(TpxObject* AObject) override {
+    std::erase(Roots, AObject);
+    AObject->SetScene(nullptr);
+  }
+  void BeginUpdate() override { DisableUpdate = true; }
+  void EndUpdate() override { DisableUpdate = false; }
+  void EndUpdateNoDraw() override { DisableUpdate = false; }
+  bool StartWindowDrag() override { return false; }
+  bool StartWindowResize() override { return false; }
+  void AddUpdateRect(const TpxRect& R) override { UpdateRects.push_back(R); }
+  void InsertObject(const std::string&) override {}
+  bool GetDisableUpdate() override { return DisableUpdate; }
+  void SetDisableUpdate(bool Value) override { DisableUpdate = Value; }
+  bool GetDesignTime() override { return DesignTime; }
+  TpxCanvas* GetCanvas() override { return Canvas; }
+  TpxObject* GetRoot() override { return Roots.empty() ? nullptr : Roots.front(); }
+  TComponent* GetOwner() override { return Owner(); }
+  TComponent* GetComponent() override { return this; }
+  TpxResources* GetStyle() override { return nullptr; }
+  bool GetTransparency() override { return false; }
+  void UpdateResource() override {}
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove) Removed.push_back(AComponent);
+  }
+  TpxVisualObject* GetSelected() override { return Selected; }
+  TpxVisualObject* GetDesignPlaceObject() override { return nullptr; }
+  int GetUpdateRectsCount() override { return static_cast<int>(UpdateRects.size()); }
+  TpxRect GetUpdateRect(int Index) override { return UpdateRects[static_cast<size_t>(Index)]; }
+  void SetCaptured(TpxVisualObject* Value) override { Captured = Value; }
+  TpxVisualObject* GetCaptured() override { return Captured; }
+  void SetFocused(TpxVisualObject* Value) override { Focused = Value; }
+  TpxVisualObject* GetFocused() override { return Focused; }
+  void DesignDblClick(TpxObject*) override {}
+  TpxPoint GetMousePos() override { return TpxPoint{0, 0}; }
+  TPoint ClientToScreen(const TPoint& P) override { return P; }
+  void BeginAutoDrag(TpxObject*) override {}
+  void SetSelected(TpxObject*) override {}
+};
