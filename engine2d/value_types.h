@@ -1,0 +1,111 @@
+// Value objects of 2D objects and brushes: edge distances, points, transforms and visual references.
+// Each reports changes to its owner through one callback and never repaints anything itself.
+#pragma once
+
+#include <functional>
+
+#include "engine2d/conversions.h"
+#include "engine2d/object.h"
+#include "host/component.h"
+
+class TpxVisualObject;
+
+class TpxBounds : public TPersistent {
+  DECLARE_PUBLISHED(TpxBounds, TPersistent)
+ public:
+  explicit TpxBounds(const TpxRect& ADefaultValue = TpxRect{0, 0, 0, 0});
+  TpxRect GetRect() const { return TpxRect{FLeft, FTop, FRight, FBottom}; }
+  void SetRect(const TpxRect& Value);
+  float Left() const { return FLeft; }
+  float Top() const { return FTop; }
+  float Right() const { return FRight; }
+  float Bottom() const { return FBottom; }
+  void SetLeft(float Value);
+  void SetTop(float Value);
+  void SetRight(float Value);
+  void SetBottom(float Value);
+  TpxRect MarginRect(const TpxRect& R) const;
+  bool MarginEmpty() const;
+  bool Empty() const;
+  void Assign(TPersistent* Source) override;
+  void DefineProperties(TFiler* Filer) override;
+
+  std::function<void(TObject*)> OnChange;
+  TpxRect DefaultValue;
+
+ private:
+  void Changed() {
+    if (OnChange) OnChange(this);
+  }
+  float FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
+};
+
+class TpxPosition : public TPersistent {
+  DECLARE_PUBLISHED(TpxPosition, TPersistent)
+ public:
+  explicit TpxPosition(const TpxPoint& ADefaultValue = TpxPoint{0, 0});
+  TpxPoint GetPoint() const { return TpxPoint{FX, FY}; }
+  void SetPoint(const TpxPoint& Value);
+  float X() const { return FX; }
+  float Y() const { return FY; }
+  void SetX(float Value);
+  void SetY(float Value);
+  void Assign(TPersistent* Source) override;
+  void DefineProperties(TFiler* Filer) override;
+
+  std::function<void(TObject*)> OnChange;
+  TpxPoint DefaultValue;
+
+ private:
+  friend class TpxTransform;
+  void Changed() {
+    if (OnChange) OnChange(this);
+  }
+  float FX = 0, FY = 0;
+};
+
+class TpxTransform : public TPersistent {
+  DECLARE_PUBLISHED(TpxTransform, TPersistent)
+ public:
+  TpxTransform();
+  ~TpxTransform() override;
+  const TpxMatrix& Matrix() const { return FMatrix; }
+  float RotateAngle() const { return FRotateAngle; }
+  void SetRotateAngle(float Value);
+  TpxPosition* Position() const { return FPosition; }
+  void SetPosition(TpxPosition* Value) { FPosition->Assign(Value); }
+  TpxPosition* Scale() const { return FScale; }
+  void SetScale(TpxPosition* Value) { FScale->Assign(Value); }
+  TpxPosition* Skew() const { return FSkew; }
+  TpxPosition* RotateCenter() const { return FRotateCenter; }
+  void SetRotateCenter(TpxPosition* Value) { FRotateCenter->Assign(Value); }
+  void MatrixChanged();
+  void Assign(TPersistent* Source) override;
+
+  std::function<void(TObject*)> OnChanged;
+
+ private:
+  TpxMatrix FMatrix;
+  float FRotateAngle = 0;
+  TpxPosition* FPosition;
+  TpxPosition* FScale;
+  TpxPosition* FSkew;
+  TpxPosition* FRotateCenter;
+};
+
+// The object a visual brush paints; the reference is cut when that object is destroyed.
+class TpxVisual : public TPersistent, public IpnObjectReference {
+  DECLARE_PUBLISHED(TpxVisual, TPersistent)
+ public:
+  TpxVisual() = default;
+  ~TpxVisual() override;
+  TpxObject* VisualObject() const { return FVisualObject; }
+  void SetVisualObject(TpxObject* Value);
+  void Assign(TPersistent* Source) override;
+  void ObjectDestroyed(TpxObject* AObject) override;
+
+  std::function<void(TObject*)> OnChange;
+
+ private:
+  TpxObject* FVisualObject = nullptr;
+};
