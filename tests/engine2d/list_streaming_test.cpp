@@ -1,0 +1,68 @@
+#include <gtest/gtest.h>
+
+#include "engine2d/registry.h"
+#include "engine2d/wide_strings.h"
+#include "host/lists.h"
+
+namespace {
+
+// A list box-like object with a wide list of items and a narrow list of notes.
+class TTestItems : public TpxObject {
+  DECLARE_PUBLISHED(TTestItems, TpxObject)
+ public:
+  explicit TTestItems(TComponent* AOwner) : TpxObject(AOwner) {
+    FItems = Create<TpxWideStringList>();
+    FNotes = Create<TStringList>();
+  }
+  ~TTestItems() override {
+    Free(FItems);
+    Free(FNotes);
+  }
+  TpxWideStringList* Items() const { return FItems; }
+  void SetItems(TpxWideStringList* V) { FItems->Assign(V); }
+  TStringList* Notes() const { return FNotes; }
+  void SetNotes(TStringList* V) { FNotes->Assign(V); }
+
+ private:
+  TpxWideStringList* FItems;
+  TStringList* FNotes;
+};
+void TTestItems::Publish(TPublisher<TTestItems>& c) {
+  c.Object("Items", &TTestItems::Items, &TTestItems::SetItems);
+  c.Object("Notes", &TTestItems::Notes, &TTestItems::SetNotes);
+}
+
+TEST(ListStreaming, StringListsRoundTripThroughComponentText) {
+  RegisterClass(TTestItems::StaticClass());
+  auto* O = Create<TTestItems>(nullptr);
+  O->Items()->Add(u"caf\u00e9");
+  O->Items()->Add(u"it's");
+  O->Notes()->Add("one");
+  TMemoryStream S;
+  SaveObjectToText(O, S);
+  std::string Text(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+  EXPECT_NE(Text.find("Items.strings = ("), std::string::npos) << Text;
+  EXPECT_NE(Text.find("Notes.Strings = ("), std::string::npos) << Text;
+
+  S.SetPosition(0);
+  auto* Back = As<TTestItems>(LoadObjectFromText(nullptr, S));
+  ASSERT_NE(Back, nullptr);
+  ASSERT_EQ(Back->Items()->GetCount(), 2);
+  EXPECT_EQ(Back->Items()->Get(0), u"caf\u00e9");
+  EXPECT_EQ(Back->Items()->Get(1), u"it's");
+  ASSERT_EQ(Back->Notes()->Count(), 1);
+  EXPECT_EQ(Back->Notes()->Strings(0), "one");
+
+  // Empty lists are not written.
+  auto* Empty = Create<TTestItems>(nullptr);
+  TMemoryStream E;
+  SaveObjectToText(Empty, E);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(E.Memory()), static_cast<size_t>(E.Size())),
+            "object TTestItems\nend\n");
+  Free(Empty);
+  Free(Back);
+  Free(O);
+  UnRegisterClass(TTestItems::StaticClass());
+}
+
+}  // namespace
