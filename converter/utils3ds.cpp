@@ -1,0 +1,464 @@
+#include "converter/utils3ds.h"
+
+#include <new>
+
+#include "converter/const3ds.h"
+#include "converter/file3ds.h"
+
+using namespace Chunk3DS;
+
+void Raise3DSError(std::string_view Message) { throw E3DSError(std::string(Message)); }
+
+void Raise3DSErrorFmt(std::string_view Format, std::initializer_list<int64_t> Args) {
+  std::string S;
+  auto Arg = Args.begin();
+  for (size_t I = 0; I < Format.size(); ++I) {
+    if (Format[I] == '%' && I + 1 < Format.size() && Format[I + 1] == 'd' && Arg != Args.end()) {
+      S += IntToStr(*Arg++);
+      ++I;
+    } else {
+      S += Format[I];
+    }
+  }
+  throw E3DSError(S);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Chunk tree
+
+TChunkNode3DS* NewChunk3DS() {
+  try {
+    return new TChunkNode3DS;
+  } catch (const std::bad_alloc&) {
+    Raise3DSError(error3ds_no_mem);
+  }
+}
+
+void ReleaseChunk3DS(TChunkNode3DS*& Node) {
+  // Without recursion or a work list: each node's children are spliced in after it before it goes.
+  TChunkNode3DS* N = Node;
+  Node = nullptr;
+  while (N) {
+    if (TChunkNode3DS* C = N->FirstChild) {
+      N->FirstChild = nullptr;
+      TChunkNode3DS* L = C;
+      while (L->NextSibling) L = L->NextSibling;
+      L->NextSibling = N->NextSibling;
+      N->NextSibling = C;
+    }
+    TChunkNode3DS* Next = N->NextSibling;
+    delete N;
+    N = Next;
+  }
+}
+
+void FreeChunkData3DS(TChunkNode3DS& Node) { Node.Payload.reset(); }
+
+TChunkNode3DS* FindChunk3DS(TChunkNode3DS* Start, uint16_t Id) {
+  for (TChunkNode3DS* N = Start; N; N = N->NextSibling) {
+    if (N->Id == Id) return N;
+    if (TChunkNode3DS* F = FindChunk3DS(N->FirstChild, Id)) return F;
+  }
+  return nullptr;
+}
+
+TChunkNode3DS* FindNextChunk3DS(TChunkNode3DS* Node, uint16_t Id) {
+  while (Node && Node->Id != Id) Node = Node->NextSibling;
+  return Node;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Payload access
+
+namespace {
+
+// The node's payload, decoded on first use.
+template <class P>
+P& Decoded(TFile3DS& Source, TChunkNode3DS& Node) {
+  Source.ReadChunkData(Node);
+  auto* D = dynamic_cast<P*>(Node.Payload.get());
+  if (!D) Raise3DSError(error3ds_invalid_chunk);
+  return *D;
+}
+
+template <class T>
+T TakeValue(TFile3DS& Source, TChunkNode3DS& Node) {
+  T V = std::move(Decoded<TChunkValue3DS<T>>(Source, Node).Value);
+  FreeChunkData3DS(Node);
+  return V;
+}
+
+template <class T>
+std::vector<T> TakeList(TFile3DS& Source, TChunkNode3DS& Node) {
+  std::vector<T> V = std::move(Decoded<TChunkList3DS<T>>(Source, Node).Items);
+  FreeChunkData3DS(Node);
+  return V;
+}
+
+const std::string& NameOf(TFile3DS& Source, TChunkNode3DS& Node) {
+  return Decoded<TChunkValue3DS<std::string>>(Source, Node).Value;
+}
+
+bool HasChild(const TChunkNode3DS& Node, uint16_t Id) {
+  return FindNextChunk3DS(Node.FirstChild, Id) != nullptr;
+}
+
+float ByteToFloat(uint8_t B) { return static_cast<float>(B / 255.0); }
+float PercentOf(int16_t V) { return static_cast<float>(V / 100.0); }
+TColor3DS ColorOf(TColor24_3DS C) { return {ByteToFloat(C.R), ByteToFloat(C.G), ByteToFloat(C.B)}; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Indexes
+
+static std::unique_ptr<TChunkIndex3DS> NewIndex() {
+  try {
+    return std::make_unique<TChunkIndex3DS>();
+  } catch (const std::bad_alloc&) {
+    Raise3DSError(error3ds_no_mem);
+  }
+}
+
+void UpdateNamedObjectIndex3DS(TFile3DS& Source, TChunkTree3DS& DB) {
+  if (!DB.NamedObjectsStale) return;
+  DB.NamedObjects.reset();
+  DB.MeshObjects.clear();
+  auto Index = NewIndex();
+  std::vector<TChunkNode3DS*> Meshes;
+  TChunkNode3DS* Data = FindChunk3DS(DB.Root, EditorData);
+  if (Data) {
+    for (TChunkNode3DS* N = FindChunk3DS(Data->FirstChild, NamedObject); N;
+         N = FindNextChunk3DS(N->NextSibling, NamedObject)) {
+      Index->Entries.push_back({NameOf(Source, *N), N});
+      if (FindChunk3DS(N->FirstChild, Mesh)) Meshes.push_back(N);
+    }
+  }
+  DB.NamedObjects = std::move(Index);
+  DB.MeshObjects = std::move(Meshes);
+  if (Data) DB.NamedObjectsStale = false;
+}
+
+void UpdateMaterialIndex3DS(TFile3DS& Source, TChunkTree3DS& DB) {
+  if (!DB.MaterialsStale) return;
+  DB.Materials.reset();
+  auto Index = NewIndex();
+  TChunkNode3DS* Parent = FindChunk3DS(DB.Root, EditorData);
+  if (!Parent) Parent = FindChunk3DS(DB.Root, MaterialLibrary);
+  if (Parent) {
+    for (TChunkNode3DS* N = FindChunk3DS(Parent->FirstChild, MaterialEntry); N;
+         N = FindNextChunk3DS(N->NextSibling, MaterialEntry)) {
+      TChunkNode3DS* NameChunk = FindChunk3DS(N->FirstChild, MatName);
+      Index->Entries.push_back({NameChunk ? NameOf(Source, *NameChunk) : std::string(), N});
+    }
+  }
+  DB.Materials = std::move(Index);
+  if (Parent) DB.MaterialsStale = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Meshes
+
+int GetMeshCount3DS(TFile3DS& Source, TChunkTree3DS& DB) {
+  UpdateNamedObjectIndex3DS(Source, DB);
+  return static_cast<int>(DB.MeshObjects.size());
+}
+
+TMesh3DS GetMeshByIndex3DS(TFile3DS& Source, TChunkTree3DS& DB, int Index) {
+  if (!DB.Root) Raise3DSError(error3ds_invalid_database);
+  if (DB.Root->Id != Main && DB.Root->Id != Project) Raise3DSError(error3ds_wrong_database);
+  UpdateNamedObjectIndex3DS(Source, DB);
+  if (Index < 0 || Index >= static_cast<int>(DB.MeshObjects.size())) return TMesh3DS{};
+  return ReadMesh3DS(Source, DB, *DB.MeshObjects[Index]);
+}
+
+static void ReadFaces(TFile3DS& Source, TChunkNode3DS& FaceChunk, TMesh3DS& M) {
+  M.Faces = TakeList<TFace3DS>(Source, FaceChunk);
+  // Groups, smoothing and box maps describe these faces only.
+  M.MaterialGroups.clear();
+  M.SmoothingGroups.clear();
+  M.HasBoxMap = false;
+  M.BoxMaps = {};
+  if (!FaceChunk.FirstChild) return;
+  for (TChunkNode3DS* G = FindChunk3DS(FaceChunk.FirstChild, FaceMaterial); G;
+       G = FindNextChunk3DS(G->NextSibling, FaceMaterial)) {
+    auto& D = Decoded<TChunkMatGroup3DS>(Source, *G);
+    M.MaterialGroups.push_back({std::move(D.Name), std::move(D.Faces)});
+    FreeChunkData3DS(*G);
+  }
+  if (TChunkNode3DS* S = FindNextChunk3DS(FaceChunk.FirstChild, SmoothingGroups))
+    M.SmoothingGroups = TakeList<uint32_t>(Source, *S);
+  if (TChunkNode3DS* B = FindNextChunk3DS(FaceChunk.FirstChild, BoxMap)) {
+    M.BoxMaps = TakeValue<std::array<std::string, 6>>(Source, *B);
+    M.HasBoxMap = true;
+  }
+}
+
+TMesh3DS ReadMesh3DS(TFile3DS& Source, TChunkTree3DS&, TChunkNode3DS& NamedObj) {
+  TChunkNode3DS* MeshChunk = FindNextChunk3DS(NamedObj.FirstChild, Mesh);
+  if (!MeshChunk) Raise3DSError(error3ds_wrong_object);
+  TMesh3DS M{};
+  M.MapTileU = M.MapTileV = 1;
+  M.MapScale = 1;
+  M.MapMatrix[0] = M.MapMatrix[4] = 1;
+  M.MapPlanarWidth = M.MapPlanarHeight = M.MapCylinderHeight = 1;
+  M.Name = NameOf(Source, NamedObj);
+  for (TChunkNode3DS* C = MeshChunk->FirstChild; C; C = C->NextSibling) {
+    switch (C->Id) {
+      case VertexList:
+        M.Vertices = TakeList<TPoint3DS>(Source, *C);
+        break;
+      case VertexFlags:
+        M.VertexFlags = TakeList<uint16_t>(Source, *C);
+        break;
+      case TexCoords:
+        M.TexCoords = TakeList<TTexVert3DS>(Source, *C);
+        break;
+      case LocalMatrix:
+        M.LocalMatrix = TakeValue<TMatrix3DS>(Source, *C);
+        break;
+      case MeshColor:
+        M.MeshColor = TakeValue<uint8_t>(Source, *C);
+        break;
+      case MapInfo: {
+        TMapInfo3DS I = TakeValue<TMapInfo3DS>(Source, *C);
+        M.HasMapInfo = true;
+        M.MapType = I.MapType;
+        M.MapTileU = I.TileU;
+        M.MapTileV = I.TileV;
+        M.MapCenter = I.Center;
+        M.MapScale = I.Scale;
+        M.MapMatrix = I.Matrix;
+        M.MapPlanarWidth = I.PlanarWidth;
+        M.MapPlanarHeight = I.PlanarHeight;
+        M.MapCylinderHeight = I.CylinderHeight;
+        break;
+      }
+      case ProcName:
+        M.ProcName = TakeValue<std::string>(Source, *C);
+        break;
+      case ProcData:
+        M.ProcData = TakeList<uint8_t>(Source, *C);
+        break;
+      case FaceList:
+        ReadFaces(Source, *C, M);
+        break;
+      default:
+        break;
+    }
+  }
+  M.Hidden = HasChild(NamedObj, ObjHidden);
+  M.LofterVisible = HasChild(NamedObj, ObjLofterVisible);
+  M.NoCastShadow = HasChild(NamedObj, ObjNoCastShadow);
+  M.Matte = HasChild(NamedObj, ObjMatte);
+  M.Fast = HasChild(NamedObj, ObjFast);
+  M.Frozen = HasChild(NamedObj, ObjFrozen);
+  M.NoReceiveShadow = HasChild(NamedObj, ObjNoReceiveShadow);
+  M.Procedural = HasChild(NamedObj, ObjProcedural);
+  return M;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Materials
+
+int GetMaterialCount3DS(TFile3DS& Source, TChunkTree3DS& DB) {
+  UpdateMaterialIndex3DS(Source, DB);
+  return DB.Materials ? DB.Materials->Count() : 0;
+}
+
+TChunkNode3DS* FindMaterialEntry3DS(TFile3DS& Source, TChunkTree3DS& DB, int Index) {
+  if (!DB.Root) Raise3DSError(error3ds_invalid_database);
+  uint16_t Id = DB.Root->Id;
+  if (Id != MaterialLibrary && Id != Main && Id != Project) Raise3DSError(error3ds_wrong_database);
+  UpdateMaterialIndex3DS(Source, DB);
+  if (!DB.Materials || Index < 0 || Index >= DB.Materials->Count()) return nullptr;
+  return DB.Materials->Entries[Index].Chunk;
+}
+
+TMaterial3DS GetMaterialByIndex3DS(TFile3DS& Source, TChunkTree3DS& DB, int Index) {
+  TChunkNode3DS* Entry = FindMaterialEntry3DS(Source, DB, Index);
+  if (!Entry) Raise3DSErrorFmt(error3ds_invalid_index, {Index});
+  return ReadMaterial3DS(Source, *Entry);
+}
+
+static void InitBitmap(TBitmap3DS& B) {
+  B.UScale = B.VScale = 1;
+  B.Tint2 = {1, 1, 1};
+  B.RedTint = {1, 0, 0};
+  B.GreenTint = {0, 1, 0};
+  B.BlueTint = {0, 0, 1};
+}
+
+void InitMaterial3DS(TMaterial3DS& Mat) {
+  for (TMapSet3DS* S : {&Mat.TextureMap, &Mat.Texture2Map, &Mat.OpacityMap, &Mat.BumpMap,
+                        &Mat.SpecularMap, &Mat.ShininessMap, &Mat.SelfIllumMap}) {
+    InitBitmap(S->Map);
+    InitBitmap(S->Mask);
+  }
+  InitBitmap(Mat.ReflectionMap.Map);
+  InitBitmap(Mat.ReflectionMap.Mask);
+  Mat.WireSize = 1;
+  Mat.Shading = 3;
+  Mat.ReflectionMap.AutoReflectSize = 100;
+  Mat.ReflectionMap.AutoReflectFrameStep = 1;
+}
+
+// The map or mask that a map chunk describes; nil for other ids.
+static TBitmap3DS* MapOf(TMaterial3DS& M, uint16_t Id) {
+  switch (Id) {
+    case TextureMap: return &M.TextureMap.Map;
+    case TextureMask: return &M.TextureMap.Mask;
+    case Texture2Map: return &M.Texture2Map.Map;
+    case Texture2Mask: return &M.Texture2Map.Mask;
+    case OpacityMap: return &M.OpacityMap.Map;
+    case OpacityMask: return &M.OpacityMap.Mask;
+    case BumpMap: return &M.BumpMap.Map;
+    case BumpMask: return &M.BumpMap.Mask;
+    case SpecularMap: return &M.SpecularMap.Map;
+    case SpecularMask: return &M.SpecularMap.Mask;
+    case ShininessMap: return &M.ShininessMap.Map;
+    case ShininessMask: return &M.ShininessMap.Mask;
+    case SelfIllumMap: return &M.SelfIllumMap.Map;
+    case SelfIllumMask: return &M.SelfIllumMap.Mask;
+    case ReflectionMap: return &M.ReflectionMap.Map;
+    case ReflectionMask: return &M.ReflectionMap.Mask;
+    default: return nullptr;
+  }
+}
+
+// The map or mask that a data block belongs to; nil for other ids.
+static TBitmap3DS* MapDataOf(TMaterial3DS& M, uint16_t Id) {
+  switch (Id) {
+    case TextureMapData: return &M.TextureMap.Map;
+    case Texture2MapData: return &M.Texture2Map.Map;
+    case OpacityMapData: return &M.OpacityMap.Map;
+    case BumpMapData: return &M.BumpMap.Map;
+    case SpecularMapData: return &M.SpecularMap.Map;
+    case ShininessMapData: return &M.ShininessMap.Map;
+    case SelfIllumMapData: return &M.SelfIllumMap.Map;
+    case TextureMaskData: return &M.TextureMap.Mask;
+    case Texture2MaskData: return &M.Texture2Map.Mask;
+    case OpacityMaskData: return &M.OpacityMap.Mask;
+    case BumpMaskData: return &M.BumpMap.Mask;
+    case SpecularMaskData: return &M.SpecularMap.Mask;
+    case ShininessMaskData: return &M.ShininessMap.Mask;
+    case SelfIllumMaskData: return &M.SelfIllumMap.Mask;
+    case ReflectionMaskData: return &M.ReflectionMap.Mask;
+    default: return nullptr;
+  }
+}
+
+static TColor3DS ReadColor(TFile3DS& Source, TChunkNode3DS& Chunk) {
+  TColor3DS C{};
+  if (TChunkNode3DS* N = FindChunk3DS(Chunk.FirstChild, Color24))
+    C = ColorOf(TakeValue<TColor24_3DS>(Source, *N));
+  if (TChunkNode3DS* N = FindChunk3DS(Chunk.FirstChild, ColorFloat))
+    C = TakeValue<TColor3DS>(Source, *N);
+  if (TChunkNode3DS* N = FindChunk3DS(Chunk.FirstChild, LinearColor24))
+    C = ColorOf(TakeValue<TColor24_3DS>(Source, *N));
+  return C;
+}
+
+static float ReadPercent(TFile3DS& Source, TChunkNode3DS& Chunk) {
+  if (TChunkNode3DS* N = FindChunk3DS(Chunk.FirstChild, PercentInt))
+    return PercentOf(TakeValue<int16_t>(Source, *N));
+  if (TChunkNode3DS* N = FindChunk3DS(Chunk.FirstChild, PercentFloat))
+    return TakeValue<float>(Source, *N);
+  return 0;
+}
+
+static void ReadBitmap3DS(TFile3DS& Source, TChunkNode3DS& MapChunk, TBitmap3DS& B) {
+  for (TChunkNode3DS* C = MapChunk.FirstChild; C; C = C->NextSibling) {
+    switch (C->Id) {
+      case MapFileName: B.Name = TakeValue<std::string>(Source, *C); break;
+      case PercentInt: B.Percent = PercentOf(TakeValue<int16_t>(Source, *C)); break;
+      case PercentFloat: B.Percent = TakeValue<float>(Source, *C); break;
+      case MapTiling: {
+        uint16_t F = static_cast<uint16_t>(TakeValue<int16_t>(Source, *C));
+        B.Tiling = (F & 0x0001) == 0 ? 0 : (F & 0x0010) != 0 ? 1 : 2;
+        B.IgnoreAlpha = (F & 0x0100) != 0;
+        B.FilterFlag = (F & 0x0020) != 0 ? 1 : 0;
+        B.Mirror = (F & 0x0002) != 0;
+        B.Negative = (F & 0x0008) != 0;
+        if ((F & 0x0080) != 0)
+          B.TintSource = (F & 0x0040) != 0 ? 3 : 2;
+        else if ((F & 0x0200) != 0)
+          B.TintSource = 4;
+        else
+          B.TintSource = (F & 0x0040) != 0 ? 1 : 0;
+        break;
+      }
+      case MapBlur: B.Blur = TakeValue<float>(Source, *C); break;
+      case MapUScale: B.UScale = TakeValue<float>(Source, *C); break;
+      case MapVScale: B.VScale = TakeValue<float>(Source, *C); break;
+      case MapUOffset: B.UOffset = TakeValue<float>(Source, *C); break;
+      case MapVOffset: B.VOffset = TakeValue<float>(Source, *C); break;
+      case MapRotation: B.MapRotation = TakeValue<float>(Source, *C); break;
+      case MapTint1: B.Tint1 = ColorOf(TakeValue<TColor24_3DS>(Source, *C)); break;
+      case MapTint2: B.Tint2 = ColorOf(TakeValue<TColor24_3DS>(Source, *C)); break;
+      case MapRedTint: B.RedTint = ColorOf(TakeValue<TColor24_3DS>(Source, *C)); break;
+      case MapGreenTint: B.GreenTint = ColorOf(TakeValue<TColor24_3DS>(Source, *C)); break;
+      case MapBlueTint: B.BlueTint = ColorOf(TakeValue<TColor24_3DS>(Source, *C)); break;
+      default: break;
+    }
+  }
+}
+
+TMaterial3DS ReadMaterial3DS(TFile3DS& Source, TChunkNode3DS& Entry) {
+  if (Entry.Id != MaterialEntry) Raise3DSError(error3ds_invalid_chunk);
+  TMaterial3DS M{};
+  InitMaterial3DS(M);
+  for (TChunkNode3DS* C = Entry.FirstChild; C; C = C->NextSibling) {
+    const uint16_t Id = C->Id;
+    if (Id >= 0x8000 && Id <= 0x80FF) continue;
+    if (Id < 0xA000) Raise3DSError(error3ds_invalid_chunk);
+    if (TBitmap3DS* B = MapOf(M, Id)) {
+      ReadBitmap3DS(Source, *C, *B);
+      if (Id == BumpMap)
+        if (TChunkNode3DS* P = FindChunk3DS(C->FirstChild, MatBumpPercent))
+          B->Percent = PercentOf(TakeValue<int16_t>(Source, *P));
+      continue;
+    }
+    if (TBitmap3DS* B = MapDataOf(M, Id)) {
+      B->MapData = TakeList<uint8_t>(Source, *C);
+      continue;
+    }
+    switch (Id) {
+      case MatShininessUnused: case MatDecal: break;
+      case MatName: M.Name = TakeValue<std::string>(Source, *C); break;
+      case MatAmbient: M.AmbientColor = ReadColor(Source, *C); break;
+      case MatDiffuse: M.DiffuseColor = ReadColor(Source, *C); break;
+      case MatSpecular: M.SpecularColor = ReadColor(Source, *C); break;
+      case MatShininess: M.Shininess = ReadPercent(Source, *C); break;
+      case MatShininessStrength: M.ShininessStrength = ReadPercent(Source, *C); break;
+      case MatReflectionBlur: M.ReflectionBlur = ReadPercent(Source, *C); break;
+      case MatTransparency: M.Transparency = ReadPercent(Source, *C); break;
+      case MatTransparencyNegate: M.Transparency = -M.Transparency; break;
+      case MatTransparencyFalloff: M.TransparencyFalloff = ReadPercent(Source, *C); break;
+      case MatSelfIllumPercent: M.SelfIllumPercent = ReadPercent(Source, *C); break;
+      case MatWireSize: M.WireSize = TakeValue<float>(Source, *C); break;
+      case MatShading: M.Shading = TakeValue<int16_t>(Source, *C); break;
+      case MatWire: M.Shading = 0; break;
+      case MatUseReflectionBlur: M.UseReflectionBlur = true; break;
+      case MatUseTransparencyFalloff: M.UseTransparencyFalloff = true; break;
+      case MatTwoSided: M.TwoSided = true; break;
+      case MatSelfIllumination: M.SelfIllumination = true; break;
+      case MatAdditive: M.Additive = true; break;
+      case MatWireUnits: M.WireUnits = true; break;
+      case MatFaceMap: M.FaceMap = true; break;
+      case MatSoften: M.Soften = true; break;
+      case AutoReflection: {
+        TAutoReflect3DS A = TakeValue<TAutoReflect3DS>(Source, *C);
+        M.ReflectionMap.AutoReflection = true;
+        M.ReflectionMap.AutoReflectFlagA = (A.Flags & 0x0009) != 0;
+        M.ReflectionMap.AutoReflectFlagB = (A.Flags & 0x0011) != 0;
+        M.ReflectionMap.AutoReflectSize = A.Size;
+        M.ReflectionMap.AutoReflectFrameStep = A.FrameStep;
+        break;
+      }
+      default:
+        Raise3DSError(error3ds_invalid_chunk);
+    }
+  }
+  return M;
+}

@@ -1,0 +1,91 @@
+// Builds small 3DS files in memory for the reader's tests.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <initializer_list>
+#include <memory>
+#include <string_view>
+#include <vector>
+
+#include "converter/file3ds.h"
+#include "host/streams.h"
+
+namespace b3ds {
+
+using Bytes = std::vector<uint8_t>;
+
+inline Bytes Cat(std::initializer_list<Bytes> Parts) {
+  Bytes R;
+  for (const Bytes& P : Parts) R.insert(R.end(), P.begin(), P.end());
+  return R;
+}
+
+inline Bytes U8(uint8_t V) { return {V}; }
+inline Bytes U16(uint16_t V) { return {uint8_t(V), uint8_t(V >> 8)}; }
+inline Bytes U32(uint32_t V) { return {uint8_t(V), uint8_t(V >> 8), uint8_t(V >> 16), uint8_t(V >> 24)}; }
+inline Bytes F32(float V) {
+  uint32_t U;
+  std::memcpy(&U, &V, 4);
+  return U32(U);
+}
+inline Bytes Str(std::string_view S) {
+  Bytes R(S.begin(), S.end());
+  R.push_back(0);
+  return R;
+}
+
+// A chunk with the given length field, whatever its content.
+inline Bytes ChunkWithLength(uint16_t Id, uint32_t Length, std::initializer_list<Bytes> Parts = {}) {
+  return Cat({U16(Id), U32(Length), Cat(Parts)});
+}
+// A well-formed chunk.
+inline Bytes Chunk(uint16_t Id, std::initializer_list<Bytes> Parts = {}) {
+  Bytes Body = Cat(Parts);
+  return Cat({U16(Id), U32(uint32_t(Body.size() + 6)), Body});
+}
+
+inline Bytes Vertices(std::initializer_list<TPoint3DS> Points) {
+  Bytes R = U16(uint16_t(Points.size()));
+  for (const TPoint3DS& P : Points) R = Cat({R, F32(P.X), F32(P.Y), F32(P.Z)});
+  return Chunk(Chunk3DS::VertexList, {R});
+}
+inline Bytes FaceData(std::initializer_list<TFace3DS> Faces) {
+  Bytes R = U16(uint16_t(Faces.size()));
+  for (const TFace3DS& F : Faces) R = Cat({R, U16(F.A), U16(F.B), U16(F.C), U16(F.Flags)});
+  return R;
+}
+inline Bytes Triangle() {
+  return Cat({Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+              Chunk(Chunk3DS::FaceList, {FaceData({{0, 1, 2, 7}})})});
+}
+inline Bytes Object(std::string_view Name, std::initializer_list<Bytes> Children) {
+  return Chunk(Chunk3DS::NamedObject, {Str(Name), Cat(Children)});
+}
+inline Bytes MeshObject(std::string_view Name, std::initializer_list<Bytes> MeshChildren = {}) {
+  return Object(Name, {Chunk(Chunk3DS::Mesh, {Cat(MeshChildren)})});
+}
+inline Bytes Material(std::string_view Name, std::initializer_list<Bytes> Children = {}) {
+  return Chunk(Chunk3DS::MaterialEntry, {Chunk(Chunk3DS::MatName, {Str(Name)}), Cat(Children)});
+}
+inline Bytes Percent(uint16_t Id, int16_t Value) {
+  return Chunk(Id, {Chunk(Chunk3DS::PercentInt, {U16(uint16_t(Value))})});
+}
+// A scene file: the main chunk around the editor data.
+inline Bytes Scene(std::initializer_list<Bytes> EditorChildren) {
+  return Chunk(Chunk3DS::Main, {Chunk(Chunk3DS::EditorData, {Cat(EditorChildren)})});
+}
+
+// A reader loaded from bytes; the stream lives as long as the reader.
+struct TLoaded {
+  TMemoryStream Stream;
+  TFile3DS File;
+  explicit TLoaded(const Bytes& B) {
+    Stream.WriteBuffer(B.data(), int64_t(B.size()));
+    Stream.SetPosition(0);
+    File.LoadFromStream(Stream);
+  }
+  TChunkNode3DS* Root() { return File.Database().Root; }
+};
+
+}  // namespace b3ds
