@@ -1,0 +1,339 @@
+#include "engine2d/canvas.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "engine2d/bitmap.h"
+#include "engine2d/brushes.h"
+
+const char* const SCantAllocateDIB = "Can't allocate the DIB handle";
+const char* const SCantCreateDC = "Can't create compatible DC";
+const char* const SCantSelectObject = "Can't select an object into DC";
+
+const TpxCanvasClass* DefaultCanvasClass = nullptr;
+const TClassInfo* DefaultFilterClass = nullptr;
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TpxCanvas::TpxCanvas(int32_t AWidth, int32_t AHeight) : FWidth(AWidth), FHeight(AHeight), FFromWindow(true) {
+  CreateObjects();
+}
+
+TpxCanvas::TpxCanvas(TpxBitmap* ABitmap) : FBitmap(ABitmap) {
+  FWidth = ABitmap->Width();
+  FHeight = ABitmap->Height();
+  FBufferBits = ABitmap->Bits();
+  CreateObjects();
+}
+
+void TpxCanvas::CreateObjects() {
+  FFill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF));
+  FStroke = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000));
+  FFont = Create<TpxFont>();
+  FFont->OnChanged.Bind(this, &TpxCanvas::FontChanged);
+}
+
+void TpxCanvas::AfterConstruction() {
+  inherited::AfterConstruction();
+  // The subclass's ResizeBuffer must run, which a base constructor cannot reach.
+  if (FFromWindow) ResizeBuffer(FWidth, FHeight);
+}
+
+void TpxCanvas::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  FreeBuffer();
+}
+
+TpxCanvas::~TpxCanvas() {
+  for (TpxCanvasSaveState& S : FSavedStates) FreeSavedState(S);
+  FreeAndNil(FFont);
+  FreeAndNil(FFill);
+  FreeAndNil(FStroke);
+  TpxCanvas::FreeBuffer();
+}
+
+void TpxCanvas::FreeSavedState(TpxCanvasSaveState& S) {
+  FreeAndNil(S.Fill);
+  FreeAndNil(S.Stroke);
+  FreeAndNil(S.Font);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Buffer
+
+void TpxCanvas::FreeBuffer() {
+  if (FOwnsBuffer) delete[] FBufferBits;
+  FBufferBits = nullptr;
+}
+
+void TpxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
+  FreeBuffer();
+  FWidth = AWidth > 0 ? AWidth : 1;
+  FHeight = AHeight > 0 ? AHeight : 1;
+  if (!FOwnsBuffer) return;
+  if (!BitmapSizeAllowed(FWidth, FHeight)) throw Exception(SCantAllocateDIB);
+  FBufferBits = new (std::nothrow) uint32_t[static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)]();
+  if (!FBufferBits) throw Exception(SCantAllocateDIB);
+}
+
+void TpxCanvas::BufferError(const char* Msg) {
+  FreeBuffer();
+  throw Exception(Msg);
+}
+
+void TpxCanvas::FlushBuffer(int32_t X, int32_t Y, IpnBufferTarget* Target) {
+  if (!FBufferBits || !Target) return;
+  Target->CopyPixels(X, Y, FBufferBits, FWidth, FWidth, FHeight);
+}
+
+void TpxCanvas::FlushBufferRect(int32_t X, int32_t Y, IpnBufferTarget* Target, const TpxRect& ARect) {
+  if (!FBufferBits || !Target) return;
+  // 64 bits: Trunc saturates, and one more must not overflow.
+  const int64_t L = std::max<int64_t>(Trunc(ARect.Left), 0);
+  const int64_t T = std::max<int64_t>(Trunc(ARect.Top), 0);
+  const int64_t R = std::min<int64_t>(int64_t(Trunc(ARect.Right)) + 1, FWidth);
+  const int64_t B = std::min<int64_t>(int64_t(Trunc(ARect.Bottom)) + 1, FHeight);
+  if (R <= L || B <= T) return;
+  Target->CopyPixels(static_cast<int32_t>(X + L), static_cast<int32_t>(Y + T),
+                     FBufferBits + T * FWidth + L, FWidth, static_cast<int32_t>(R - L), static_cast<int32_t>(B - T));
+}
+
+void TpxCanvas::ClearRect(const TpxRect& ARect, uint32_t AColor) {
+  if (!FBufferBits) return;
+  // A rectangle thinner than a pixel still covers the pixel it starts in.
+  const int64_t X1 = Trunc(ARect.Left);
+  const int64_t Y1 = Trunc(ARect.Top);
+  const int64_t X2 = std::max<int64_t>(int64_t(Trunc(ARect.Right)) - 1, X1);
+  const int64_t Y2 = std::max<int64_t>(int64_t(Trunc(ARect.Bottom)) - 1, Y1);
+  if (X2 < 0 || Y2 < 0 || X1 > FWidth - 1 || Y1 > FHeight - 1) return;
+  FillLongwordRect(FBufferBits, FWidth, FHeight, static_cast<int>(std::max<int64_t>(X1, 0)),
+                   static_cast<int>(std::max<int64_t>(Y1, 0)), static_cast<int>(std::min<int64_t>(X2, FWidth - 1)),
+                   static_cast<int>(std::min<int64_t>(Y2, FHeight - 1)), AColor);
+}
+
+void TpxCanvas::CopyToBits(void* Dest) {
+  if (!FOwnsBuffer || !FBufferBits || !Dest) return;
+  std::memcpy(Dest, FBufferBits, static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) * 4);
+}
+
+uint32_t* TpxCanvas::GetBitmapScanline(const TpxBitmap* ABitmap, int32_t Y) {
+  if (!ABitmap || !ABitmap->Bits() || Y < 0 || Y >= ABitmap->Height()) return nullptr;
+  return ABitmap->Bits() + static_cast<size_t>(Y) * static_cast<size_t>(ABitmap->Width());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stroke settings and text
+
+void TpxCanvas::SetStrokeDash(TpxStrokeDash Value) {
+  if (Value == FStrokeDash) return;
+  FStrokeDash = Value;
+  switch (Value) {
+    case pnDashSolid: FDashPattern.clear(); break;
+    case pnDashDash: FDashPattern = {3, 1}; break;
+    case pnDashDot: FDashPattern = {1, 1}; break;
+    case pnDashDashDot: FDashPattern = {3, 1, 1, 1}; break;
+    case pnDashDashDotDot: FDashPattern = {3, 1, 1, 1, 1, 1}; break;
+    case pnDashCustom: return;
+  }
+  FDashOffset = 0;
+}
+
+float TpxCanvas::TextWidth(const std::u16string& AText) {
+  TpxRect R{0, 0, 10000, 20};
+  MeasureText(R, R, AText, false, pnTextAlignNear, pnTextAlignCenter);
+  return RectWidth(R);
+}
+
+float TpxCanvas::TextHeight(const std::u16string& AText) {
+  TpxRect R{0, 0, 10000, 10000};
+  MeasureText(R, R, AText, false, pnTextAlignNear, pnTextAlignCenter);
+  return RectHeight(R);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saved states
+
+int32_t TpxCanvas::SaveCanvas() {
+  const int32_t Handle = SaveBackendState();
+  if (Handle < 0) return -1;
+  size_t Index = 0;
+  while (Index < FSavedStates.size() && FSavedStates[Index].Handle != -1) ++Index;
+  if (Index == FSavedStates.size()) FSavedStates.emplace_back();
+  TpxCanvasSaveState& S = FSavedStates[Index];
+  S.Handle = Handle;
+  S.Matrix = FMatrix;
+  S.Stroke = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000));
+  S.Stroke->Assign(FStroke);
+  S.Fill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF));
+  S.Fill->Assign(FFill);
+  S.Font = Create<TpxFont>();
+  S.Font->Assign(FFont);
+  S.StrokeThickness = FStrokeThickness;
+  S.StrokeCap = FStrokeCap;
+  S.StrokeJoin = FStrokeJoin;
+  S.StrokeDash = FStrokeDash;
+  // Kept whatever the style: a solid state restored over a dashed one must not stay dashed.
+  S.DashPattern = FDashPattern;
+  S.DashOffset = FDashOffset;
+  S.Clipped = FClipped;
+  S.ClipRects = FClipRects;
+  return static_cast<int32_t>(Index);
+}
+
+void TpxCanvas::RestoreCanvas(int32_t State) {
+  if (State < 0 || static_cast<size_t>(State) >= FSavedStates.size()) return;
+  TpxCanvasSaveState& S = FSavedStates[State];
+  if (S.Handle == -1) return;
+  if (!RestoreBackendState(S.Handle)) return;
+  S.Handle = -1;
+  FStroke->Assign(S.Stroke);
+  FFill->Assign(S.Fill);
+  SetMatrix(S.Matrix);
+  FStrokeThickness = S.StrokeThickness;
+  FStrokeCap = S.StrokeCap;
+  FStrokeJoin = S.StrokeJoin;
+  FStrokeDash = S.StrokeDash;
+  FDashPattern = std::move(S.DashPattern);
+  S.DashPattern.clear();
+  FDashOffset = S.DashOffset;
+  FClipped = S.Clipped;
+  FClipRects = std::move(S.ClipRects);
+  S.ClipRects.clear();
+  // Last: the font's change callback may look at the rest of the restored state.
+  TpxFont* F = S.Font;
+  S.Font = nullptr;
+  FreeSavedState(S);
+  try {
+    FFont->Assign(F);
+  } catch (...) {
+    Free(F);
+    throw;
+  }
+  Free(F);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Clip bookkeeping
+
+bool TpxCanvas::MatrixKeepsAxes() const {
+  return FMatrix.m01 == 0 && FMatrix.m10 == 0 && FMatrix.m02 == 0 && FMatrix.m12 == 0;
+}
+
+TpxRect TpxCanvas::MapToPixels(const TpxRect& R) const {
+  const TpxPoint Corners[4] = {{R.Left, R.Top}, {R.Right, R.Top}, {R.Right, R.Bottom}, {R.Left, R.Bottom}};
+  TpxRect Out{0, 0, 0, 0};
+  for (int I = 0; I < 4; ++I) {
+    const TpxVector V = VectorTransform(PointToVector(Corners[I]), FMatrix);
+    if (I == 0) {
+      Out = {V.X, V.Y, V.X, V.Y};
+    } else {
+      Out.Left = std::min(Out.Left, V.X);
+      Out.Top = std::min(Out.Top, V.Y);
+      Out.Right = std::max(Out.Right, V.X);
+      Out.Bottom = std::max(Out.Bottom, V.Y);
+    }
+  }
+  return Out;
+}
+
+static bool Overlap(const TpxRect& A, const TpxRect& B, TpxRect& Out) {
+  Out = {std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right), std::min(A.Bottom, B.Bottom)};
+  return Out.Right > Out.Left && Out.Bottom > Out.Top;
+}
+
+void TpxCanvas::SetClipRects(std::span<const TpxRect> ARects) {
+  FClipRects.clear();
+  for (const TpxRect& R : ARects) {
+    const TpxRect M = MapToPixels(R);
+    if (!RectIsEmpty(M)) FClipRects.push_back(M);
+  }
+  FClipped = true;
+  DoSetClipRects(ARects);
+}
+
+void TpxCanvas::IntersectClipRect(const TpxRect& ARect) {
+  const TpxRect M = MapToPixels(ARect);
+  if (!FClipped) {
+    FClipRects.clear();
+    if (!RectIsEmpty(M)) FClipRects.push_back(M);
+  } else {
+    std::vector<TpxRect> Kept;
+    TpxRect Part;
+    for (const TpxRect& C : FClipRects)
+      if (Overlap(C, M, Part)) Kept.push_back(Part);
+    FClipRects = std::move(Kept);
+  }
+  FClipped = true;
+  DoIntersectClipRect(ARect);
+}
+
+void TpxCanvas::ExcludeClipRect(const TpxRect& ARect) {
+  if (!FClipped) {
+    FClipRects.assign(1, TpxRect{0, 0, static_cast<float>(FWidth), static_cast<float>(FHeight)});
+    FClipped = true;
+  }
+  // Under rotation or shear the bounding box would remove too much; the kept clip must cover the real one.
+  if (MatrixKeepsAxes()) {
+    const TpxRect X = MapToPixels(ARect);
+    std::vector<TpxRect> Kept;
+    TpxRect Cut;
+    for (const TpxRect& C : FClipRects) {
+      if (!Overlap(C, X, Cut)) {
+        Kept.push_back(C);
+        continue;
+      }
+      const TpxRect Pieces[4] = {{C.Left, C.Top, C.Right, Cut.Top},
+                                 {C.Left, Cut.Bottom, C.Right, C.Bottom},
+                                 {C.Left, Cut.Top, Cut.Left, Cut.Bottom},
+                                 {Cut.Right, Cut.Top, C.Right, Cut.Bottom}};
+      for (const TpxRect& P : Pieces)
+        if (!RectIsEmpty(P)) Kept.push_back(P);
+    }
+    FClipRects = std::move(Kept);
+  }
+  DoExcludeClipRect(ARect);
+}
+
+void TpxCanvas::ResetClipRect() {
+  FClipped = false;
+  FClipRects.clear();
+  DoResetClipRect();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Polygons
+
+void TpxCanvas::FillPolygon(std::span<const TpxPoint> Points, float Opacity) { Polygon(Points, Opacity, true); }
+
+void TpxCanvas::DrawPolygon(std::span<const TpxPoint> Points, float Opacity) { Polygon(Points, Opacity, false); }
+
+void TpxCanvas::Polygon(std::span<const TpxPoint> Points, float Opacity, bool Fill) {
+  TpxPathData* Path = Create<TpxPathData>();
+  try {
+    bool NewFigure = true;
+    for (const TpxPoint& P : Points) {
+      if (P == FigureBreakMarker) {
+        Path->ClosePath();
+        NewFigure = true;
+      } else if (NewFigure) {
+        Path->MoveTo(P);
+        NewFigure = false;
+      } else {
+        Path->LineTo(P);
+      }
+    }
+    // The last point belongs to the figure; the close only joins it back to the start.
+    if (Fill && !NewFigure) Path->ClosePath();
+    const TpxRect Bounds = Path->GetBounds();
+    if (Fill)
+      FillPath(Path, Bounds, Opacity);
+    else
+      DrawPath(Path, Bounds, Opacity);
+  } catch (...) {
+    Free(Path);
+    throw;
+  }
+  Free(Path);
+}
