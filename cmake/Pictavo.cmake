@@ -1,15 +1,17 @@
-# One static library per subsystem folder; sources are picked up by glob so that
-# adding a file needs no edit here.
+# One static library per subsystem folder, linked to the libraries it builds on; sources are picked
+# up by glob so that adding a file needs no edit here.
 function(pictavo_library name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
   if(NOT _src)
     # A subsystem with no sources yet still takes part in the dependency chain.
     add_library(${name} INTERFACE)
     target_include_directories(${name} INTERFACE ${PROJECT_SOURCE_DIR})
+    target_link_libraries(${name} INTERFACE ${ARGN})
     return()
   endif()
   add_library(${name} STATIC ${_src})
   target_include_directories(${name} PUBLIC ${PROJECT_SOURCE_DIR})
+  target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
 # A GoogleTest program from every .cpp of a tests/ folder, registered with CTest.
