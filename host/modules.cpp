@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/application.h"
 #include "host/component.h"
 
 namespace {
@@ -32,8 +33,12 @@ void StopModules() {
   }
 }
 
-static void HostInitialize() { RegisterClasses({&TPersistent::StaticClass(), &TComponent::StaticClass()}); }
+static void HostInitialize() {
+  RegisterClasses({&TPersistent::StaticClass(), &TComponent::StaticClass()});
+  InitializeEventLoop();
+}
 static void HostFinalize() {
+  FinalizeEventLoop();
   UnRegisterClass(TComponent::StaticClass());
   UnRegisterClass(TPersistent::StaticClass());
 }
