@@ -444,43 +444,13 @@ int TpxWideStringList::IndexOf(const std::u16string& S) const {
 }
 
 bool TpxWideStringList::Find(const std::u16string& S, int& Index) const {
-  bool Found = false;
-  int L = 0, H = FCount - 1;
-  while (L <= H) {
-    int I = L + (H - L) / 2;
-    int C = CompareStrings(FList[static_cast<size_t>(I)].S, S);
-    if (C < 0) {
-      L = I + 1;
-    } else {
-      H = I - 1;
-      if (C == 0) {
-        Found = true;
-        if (FDuplicates != DuplicatesAccept) L = I;
-      }
-    }
-  }
-  Index = L;
-  return Found;
+  return ListBinaryFind(
+      FCount, [&](int I) { return CompareStrings(FList[static_cast<size_t>(I)].S, S); }, FDuplicates == DuplicatesAccept, Index);
 }
 
 bool TpxWideStringList::FindObject(TObject* Value, int& Index) const {
-  bool Found = false;
-  int L = 0, H = FCount - 1;
-  while (L <= H) {
-    int I = L + (H - L) / 2;
-    int C = CompareObjectValues(FList[static_cast<size_t>(I)].Obj, Value);
-    if (C < 0) {
-      L = I + 1;
-    } else {
-      H = I - 1;
-      if (C == 0) {
-        Found = true;
-        if (FDuplicates != DuplicatesAccept) L = I;
-      }
-    }
-  }
-  Index = L;
-  return Found;
+  return ListBinaryFind(
+      FCount, [&](int I) { return CompareObjectValues(FList[static_cast<size_t>(I)].Obj, Value); }, FDuplicates == DuplicatesAccept, Index);
 }
 
 void TpxWideStringList::SortItems() {

@@ -76,8 +76,7 @@ class TpxWideStrings : public TPersistent {
   void Assign(TPersistent* Source) override;
   // Whether the "strings" property is to be written, against the ancestor (nil when none).
   bool HasStringsData(const TPersistent* Ancestor) const;
-  // Registers nothing yet: the "strings" property is read and written through the list calls of the
-  // component reader and writer, which this stub will use once they exist.
+  // The texts stream as the list property "strings"; objects are not streamed.
   void DefineProperties(TFiler* Filer) override;
 
  protected:

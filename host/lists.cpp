@@ -405,15 +405,10 @@ void TStrings::DefineProperties(TFiler* Filer) {
       "Strings",
       [this](TReader& R) {
         R.ReadListBegin();
-        BeginUpdate();
-        try {
+        Updating([&] {
           Clear();
           while (!R.EndOfList()) Add(R.ReadString());
-        } catch (...) {
-          EndUpdate();
-          throw;
-        }
-        EndUpdate();
+        });
         R.ReadListEnd();
       },
       [this](TWriter& W) {
@@ -557,23 +552,9 @@ int TStringList::IndexOf(std::string_view S) const {
 }
 
 bool TStringList::Find(std::string_view S, int& Index) const {
-  bool Found = false;
-  int L = 0, H = GetCount() - 1;
-  while (L <= H) {
-    int I = L + (H - L) / 2;
-    int C = CompareStrings(FList[static_cast<size_t>(I)].S, S);
-    if (C < 0) {
-      L = I + 1;
-    } else {
-      H = I - 1;
-      if (C == 0) {
-        Found = true;
-        if (FDuplicates != dupAccept) L = I;
-      }
-    }
-  }
-  Index = L;
-  return Found;
+  return ListBinaryFind(
+      GetCount(), [&](int I) { return CompareStrings(FList[static_cast<size_t>(I)].S, S); },
+      FDuplicates == dupAccept, Index);
 }
 
 void TStringList::SortItems(const TStringListSortCompare& Compare) {

@@ -11,6 +11,29 @@
 
 class TStream;
 
+// The binary search of the sorted lists: CompareAt(I) is the sign of item I against the key. Index
+// receives the first match (FirstMatch) or the first one met, else the place where the key would go.
+template <class CompareWith>
+bool ListBinaryFind(int Count, const CompareWith& CompareAt, bool FirstMatch, int& Index) {
+  bool Found = false;
+  int L = 0, H = Count - 1;
+  while (L <= H) {
+    int I = L + (H - L) / 2;
+    int C = CompareAt(I);
+    if (C < 0) {
+      L = I + 1;
+    } else {
+      H = I - 1;
+      if (C == 0) {
+        Found = true;
+        if (!FirstMatch) L = I;
+      }
+    }
+  }
+  Index = L;
+  return Found;
+}
+
 // The middle-pivot quicksort shared by the lists: sorts positions L .. R through Compare(I, J) (sign of
 // item I against item J) and Exchange(I, J). The scans are bounded by the range, so a compare that is
 // not a consistent order gives a wrong order but never reaches outside it; recursing into the smaller
@@ -158,7 +181,7 @@ class TStrings : public TPersistent {
 
   // Copies strings and objects from another string list (other sources: the source's AssignTo).
   void Assign(TPersistent* Source) override;
-  // Registers nothing yet; component streaming writes the strings of a string-list property itself.
+  // The strings stream as the list property "Strings"; objects are not streamed.
   void DefineProperties(TFiler* Filer) override;
 
  protected:
