@@ -171,9 +171,10 @@ void TComponent::RemoveFreeNotifications() {
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
-void TComponent::SetLoading(bool Value) {
+void TComponent::SetLoading(bool Value, bool Recursive) {
   if (Value) FComponentState.Include(csLoading); else FComponentState.Exclude(csLoading);
-  for (TComponent* C : FComponents) C->SetLoading(Value);
+  if (Recursive)
+    for (TComponent* C : FComponents) C->SetLoading(Value);
 }
 
 void TComponent::SetReading(bool Value) {

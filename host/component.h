@@ -11,6 +11,7 @@
 #include "host/rtti.h"
 
 class TComponent;
+class TPersistent;
 class TReader;
 class TWriter;
 class TStream;
@@ -25,6 +26,12 @@ class TFiler {
   // A property written as a block of bytes.
   virtual void DefineBinaryProperty(const std::string& Name, std::function<void(TStream&)> ReadData,
                                     std::function<void(TStream&)> WriteData, bool HasData) = 0;
+  // While a writer writes a descendant of an ancestor: the ancestor's counterpart of the object whose
+  // properties are being defined, so that a class can omit values equal to it. Nil otherwise.
+  TPersistent* Ancestor() const { return FAncestor; }
+
+ protected:
+  TPersistent* FAncestor = nullptr;
 };
 
 class TPersistent : public TObject {
@@ -79,7 +86,8 @@ class TComponent : public TPersistent {
   void RemoveFreeNotification(TComponent* AComponent);
 
   // Component states set by the streaming system and designers.
-  void SetLoading(bool Value);  // csLoading, also on owned components
+  // csLoading, also on owned components unless Recursive is false (a reader marks only what it reads).
+  void SetLoading(bool Value, bool Recursive = true);
   void SetReading(bool Value);
   void SetWriting(bool Value);
   void SetDesigning(bool Value, bool SetChildren = true);
