@@ -1,0 +1,109 @@
+// Value objects that 3D objects own as published sub-properties: a point, box edges and a texture
+// rectangle. Each tells its owner of changes through its events and never repaints anything itself.
+#pragma once
+
+#include "host/component.h"
+#include "scene3d/vectors.h"
+
+// An X/Y/Z triple streamed as the text property "Point" (written only when it differs from the
+// value it was created with). Whole-value changes fire OnChange, even without a difference; an axis
+// setter fires that axis's event when one is set, else OnChange.
+class TolPosition : public TPersistent {
+  DECLARE_PUBLISHED(TolPosition, TPersistent)
+ public:
+  explicit TolPosition(const TolPoint& APoint = TolPoint{});
+
+  float X() const { return FX; }
+  float Y() const { return FY; }
+  float Z() const { return FZ; }
+  void SetX(float Value);
+  void SetY(float Value);
+  void SetZ(float Value);
+  TolPoint GetPoint() const { return TolPoint{FX, FY, FZ}; }
+  TolVector GetVector() const { return TolVector{FX, FY, FZ, 1}; }
+  void SetPoint(const TolPoint& Value);
+  void SetVector(const TolVector& Value);
+  // As SetPoint, without any event.
+  void SetPointNoChange(const TolPoint& Value);
+  bool IsEmpty() const { return FX == 0 && FY == 0 && FZ == 0; }
+
+  // Afterwards OldValue is the new value as well.
+  void Assign(TPersistent* Source) override;
+  void DefineProperties(TFiler* Filer) override;
+
+  TEvent<TObject*> OnChange;
+  TEvent<TObject*> OnChangeX;
+  TEvent<TObject*> OnChangeY;
+  TEvent<TObject*> OnChangeZ;
+  TolVector OldValue;  // the value before the most recent change (W = 1)
+  TolPoint DefaultValue;
+
+ private:
+  float FY = 0, FX = 0, FZ = 0;
+};
+
+// Box edges plus znear/zfar. "Rect" carries left, top, right and bottom; znear and zfar are never
+// streamed.
+class TolBounds : public TPersistent {
+  DECLARE_PUBLISHED(TolBounds, TPersistent)
+ public:
+  explicit TolBounds(const TolRect& ARect = TolRect{});
+
+  TolRect GetRect() const { return TolRect{FLeft, FTop, FRight, FBottom}; }
+  // One OnChange when any edge differs.
+  void SetRect(const TolRect& Value);
+  float Left() const { return FLeft; }
+  float Top() const { return FTop; }
+  float Right() const { return FRight; }
+  float Bottom() const { return FBottom; }
+  float ZNear() const { return FZNear; }
+  float ZFar() const { return FZFar; }
+  void SetLeft(float Value);
+  void SetTop(float Value);
+  void SetRight(float Value);
+  void SetBottom(float Value);
+  void SetZNear(float Value);
+  void SetZFar(float Value);
+  // All six values are 0.
+  bool marginEmpty() const;
+  // The rectangle has no area.
+  bool empty() const { return IsRectEmpty3D(GetRect()); }
+
+  // Copies the rectangle only.
+  void Assign(TPersistent* Source) override;
+  void DefineProperties(TFiler* Filer) override;
+
+  TEvent<TObject*> OnChange;
+  TolRect DefaultValue;
+
+ private:
+  void Store(float& Field, float Value);
+  float FRight = 0, FBottom = 0, FTop = 0, FLeft = 0;
+  float FZNear = 0, FZFar = 0;
+};
+
+// A texture rectangle; (0, 0, 0, 0) means none is set. Its values stream as plain float properties.
+class TolBitmapRect : public TPersistent {
+  DECLARE_PUBLISHED(TolBitmapRect, TPersistent)
+ public:
+  TolBitmapRect() = default;
+
+  float Left() const { return FLeft; }
+  float Top() const { return FTop; }
+  float Right() const { return FRight; }
+  float Bottom() const { return FBottom; }
+  void SetLeft(float Value);
+  void SetTop(float Value);
+  void SetRight(float Value);
+  void SetBottom(float Value);
+  bool IsEmpty() const { return FLeft == 0 && FTop == 0 && FRight == 0 && FBottom == 0; }
+
+  // OnChange fires even when nothing differs.
+  void Assign(TPersistent* Source) override;
+
+  TEvent<TObject*> OnChange;
+
+ private:
+  void Store(float& Field, float Value);
+  float FRight = 0, FBottom = 0, FTop = 0, FLeft = 0;
+};
