@@ -1,0 +1,110 @@
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <vector>
+
+#include "platform/gdiplus/internal.h"
+
+namespace {
+
+struct TTap {
+  int32_t Index;
+  float Weight;
+};
+
+// For each of D outputs, the source pixels (0 .. N - 1) under its share of [S0, S0 + Span) and the part of
+// the share each one covers; the share beyond either end goes to the end pixel.
+struct TAxis {
+  std::vector<size_t> First;  // D + 1 entries: taps of output I are First[I] .. First[I + 1] - 1
+  std::vector<TTap> Taps;
+
+  TAxis(double S0, double Span, int32_t D, int32_t N) {
+    First.reserve(size_t(D) + 1);
+    double Step = Span / D;
+    for (int32_t I = 0; I < D; ++I) {
+      First.push_back(Taps.size());
+      double Lo = S0 + I * Step, Hi = I + 1 == D ? S0 + Span : S0 + (I + 1) * Step;
+      double Len = Hi - Lo;
+      auto Add = [&](int32_t K, double Covered) {
+        if (!(Covered > 0)) return;
+        float W = float(Covered / Len);
+        if (Taps.size() > First.back() && Taps.back().Index == K)
+          Taps.back().Weight += W;
+        else
+          Taps.push_back({K, W});
+      };
+      if (Lo < 0) Add(0, std::min(Hi, 0.0) - Lo);
+      double K0 = std::max(0.0, std::floor(Lo)), K1 = std::min(double(N) - 1, std::ceil(Hi) - 1);
+      for (double K = K0; K <= K1; ++K) Add(int32_t(K), std::min(Hi, K + 1) - std::max(Lo, K));
+      if (Hi > N) Add(N - 1, Hi - std::max(Lo, double(N)));
+    }
+    First.push_back(Taps.size());
+  }
+};
+
+}  // namespace
+
+namespace gpi {
+
+void AreaReduce(const TGpBitmap& Src, double SX, double SY, double SW, double SH, TGpBitmap& Dst) {
+  const int32_t DW = Dst.Width(), DH = Dst.Height();
+  if (!(SW > 0) || !(SH > 0) || !std::isfinite(SX + SY + SW + SH)) {
+    Dst.Clear(0);
+    return;
+  }
+  TAxis Cols(SX, SW, DW, Src.Width()), Rows(SY, SH, DH, Src.Height());
+
+  // Rows reduced horizontally, kept for the few outputs that share them.
+  constexpr int Slots = 4;
+  std::array<int32_t, Slots> SlotRow;
+  SlotRow.fill(-1);
+  std::array<std::vector<float>, Slots> SlotData;
+  for (auto& D : SlotData) D.resize(size_t(DW) * 4);
+  int Next = 0;
+  auto Reduced = [&](int32_t Row) -> const float* {
+    for (int S = 0; S < Slots; ++S)
+      if (SlotRow[S] == Row) return SlotData[S].data();
+    int S = Next;
+    Next = (Next + 1) % Slots;
+    SlotRow[S] = Row;
+    float* Out = SlotData[S].data();
+    const uint8_t* In = reinterpret_cast<const uint8_t*>(Src.ScanLine(Row));
+    for (int32_t I = 0; I < DW; ++I) {
+      float B = 0, G = 0, R = 0, A = 0;
+      for (size_t T = Cols.First[I]; T < Cols.First[I + 1]; ++T) {
+        const uint8_t* P = In + size_t(Cols.Taps[T].Index) * 4;
+        float W = Cols.Taps[T].Weight;
+        B += P[0] * W;
+        G += P[1] * W;
+        R += P[2] * W;
+        A += P[3] * W;
+      }
+      Out[I * 4] = B;
+      Out[I * 4 + 1] = G;
+      Out[I * 4 + 2] = R;
+      Out[I * 4 + 3] = A;
+    }
+    return Out;
+  };
+
+  std::vector<float> Acc(size_t(DW) * 4);
+  for (int32_t J = 0; J < DH; ++J) {
+    std::fill(Acc.begin(), Acc.end(), 0.0f);
+    for (size_t T = Rows.First[J]; T < Rows.First[J + 1]; ++T) {
+      const float* Row = Reduced(Rows.Taps[T].Index);
+      float W = Rows.Taps[T].Weight;
+      for (size_t K = 0; K < Acc.size(); ++K) Acc[K] += Row[K] * W;
+    }
+    uint8_t* Out = reinterpret_cast<uint8_t*>(Dst.ScanLine(J));
+    for (int32_t I = 0; I < DW; ++I) {
+      auto Byte = [](float V) { return uint8_t(std::clamp(V + 0.5f, 0.0f, 255.0f)); };
+      uint8_t A = Byte(Acc[I * 4 + 3]);
+      Out[I * 4] = std::min(Byte(Acc[I * 4]), A);
+      Out[I * 4 + 1] = std::min(Byte(Acc[I * 4 + 1]), A);
+      Out[I * 4 + 2] = std::min(Byte(Acc[I * 4 + 2]), A);
+      Out[I * 4 + 3] = A;
+    }
+  }
+}
+
+}  // namespace gpi

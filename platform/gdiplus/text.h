@@ -1,0 +1,95 @@
+// Fonts, string formats and the process's font set-up. Text is drawn and measured by TGpGraphics
+// (DrawString, MeasureString) and turned into outlines by TGpPath::AddString.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "platform/gdiplus/types.h"
+
+// Builds the font configuration once: the system's fontconfig set-up, plus the Tahoma files of the Wine
+// font package and aliases that map the Windows families the program names (Arial, Tahoma, Times New
+// Roman, Courier New, Helvetica) onto installed families with the same metrics. The system's own
+// configuration is not changed. Every font or text call needs it; a second call does nothing.
+void GpStartup();
+// Frees what GpStartup built.
+void GpShutdown();
+
+// Font style bits; Underline and Strikeout add to any of the first four.
+namespace GpFontStyle {
+inline constexpr int Regular = 0;
+inline constexpr int Bold = 1;
+inline constexpr int Italic = 2;
+inline constexpr int BoldItalic = 3;
+inline constexpr int Underline = 4;
+inline constexpr int Strikeout = 8;
+}  // namespace GpFontStyle
+
+class TGpFontFamily {
+ public:
+  // Resolves Name through the font configuration. Not valid when neither an installed family of that
+  // name nor one of its aliases exists (the family then stands for what fontconfig would fall back to).
+  explicit TGpFontFamily(std::string_view Name);
+  static TGpFontFamily GenericSansSerif();
+
+  bool IsValid() const { return FValid; }
+  // The installed family text is drawn with ("Liberation Sans" for "Arial").
+  const std::string& Name() const { return FName; }
+  // Whether the family has a face of the style's weight and slant (Underline and Strikeout always are).
+  bool IsStyleAvailable(int Style) const;
+
+ private:
+  TGpFontFamily() = default;
+  void Resolve(std::string_view Request, bool Generic);
+  std::string FName;
+  bool FValid = false;
+  unsigned FFaces = 0;  // bit n: a face of base style n (regular, bold, italic, bold italic)
+};
+
+enum class TGpUnit { Pixel, Point };
+
+class TGpFont {
+ public:
+  // Size in points (at 96 pixels per inch: 0.75 point per pixel) or pixels; Style is GpFontStyle bits.
+  TGpFont(const TGpFontFamily& Family, float Size, int Style, TGpUnit Unit = TGpUnit::Point)
+      : FFamily(Family), FSize(Size), FStyle(Style), FUnit(Unit) {}
+  const TGpFontFamily& Family() const { return FFamily; }
+  float Size() const { return FSize; }
+  int Style() const { return FStyle; }
+  TGpUnit Unit() const { return FUnit; }
+  // The em height in pixels (world units).
+  double EmPixels() const { return FUnit == TGpUnit::Point ? FSize * 96.0 / 72.0 : FSize; }
+
+ private:
+  TGpFontFamily FFamily;
+  float FSize;
+  int FStyle;
+  TGpUnit FUnit;
+};
+
+namespace GpStringFormatFlags {
+inline constexpr int NoWrap = 1;                 // one line per paragraph, however wide
+inline constexpr int MeasureTrailingSpaces = 2;  // trailing spaces count in measuring and alignment
+inline constexpr int NoClip = 4;                 // drawing is not clipped to the layout rectangle
+}  // namespace GpStringFormatFlags
+
+enum class TGpStringAlignment { Near, Center, Far };
+
+class TGpStringFormat {
+ public:
+  TGpStringFormat() = default;
+  explicit TGpStringFormat(int Flags) : FFlags(Flags) {}
+  int Flags() const { return FFlags; }
+  void SetFlags(int Flags) { FFlags = Flags; }
+  // Horizontal placement of each line within the layout rectangle.
+  TGpStringAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TGpStringAlignment A) { FAlignment = A; }
+  // Vertical placement of the block of lines.
+  TGpStringAlignment LineAlignment() const { return FLineAlignment; }
+  void SetLineAlignment(TGpStringAlignment A) { FLineAlignment = A; }
+
+ private:
+  int FFlags = 0;
+  TGpStringAlignment FAlignment = TGpStringAlignment::Near;
+  TGpStringAlignment FLineAlignment = TGpStringAlignment::Near;
+};
