@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "engine2d/effect.h"
+#include "engine2d/visual_object.h"
+
 // ---------------------------------------------------------------------------------------------
 // The process-wide list of 2D objects. Slots keep construction order; a destroyed object leaves a
 // hole that is squeezed out once holes make up half the list, so joining and leaving stay O(1).
@@ -159,6 +162,7 @@ void TpxObject::AddObject(TpxObject* Child) {
   Child->ParentChanged();
   FHasEffectsStale = true;
   ChildAdded(Child);
+  if (Child->FIsVisual && !IsLoading()) Child->AsVisualObject()->RecalcOpacity();
 }
 
 void TpxObject::RemoveObject(TpxObject* Child) {
@@ -191,12 +195,14 @@ void TpxObject::BringToFront() {
   if (!FParent || !FParent->FChildren) return;
   FParent->FChildren->Remove(this);
   FParent->FChildren->Add(this);
+  if (FIsVisual) RepaintObject(AsVisualObject());
 }
 
 void TpxObject::SendToBack() {
   if (!FParent || !FParent->FChildren) return;
   FParent->FChildren->Remove(this);
   FParent->FChildren->Insert(0, this);
+  if (FParent->FIsVisual) FParent->AsVisualObject()->Realign();
 }
 
 void TpxObject::AddObjectsToList(std::vector<TpxObject*>& List) {
@@ -206,7 +212,7 @@ void TpxObject::AddObjectsToList(std::vector<TpxObject*>& List) {
 
 TpxVisualObject* TpxObject::AsVisualObject() const {
   // The flag is only ever set by TpxVisualObject's constructor.
-  return FIsVisual ? reinterpret_cast<TpxVisualObject*>(const_cast<TpxObject*>(this)) : nullptr;
+  return FIsVisual ? static_cast<TpxVisualObject*>(const_cast<TpxObject*>(this)) : nullptr;
 }
 
 void TpxObject::SetScene(IpnScene* AScene) {
@@ -276,6 +282,39 @@ void TpxObject::AddFreeNotify(IpnObjectReference* Ref) {
 void TpxObject::RemoveFreeNotify(IpnObjectReference* Ref) {
   if (!FFreeNotifies) return;
   FFreeNotifies->erase(std::remove(FFreeNotifies->begin(), FFreeNotifies->end(), Ref), FFreeNotifies->end());
+}
+
+bool TpxObject::HasEffect() {
+  if (!FHasEffectsStale) return FHasEffects;
+  FHasEffectsStale = false;
+  FHasEffects = false;
+  if (FDisableEffects) return false;
+  for (int I = 0; I < GetChildrenCount() && !FHasEffects; ++I) {
+    TpxObject* C = GetChild(I);
+    if (C->FIsVisual) continue;
+    if (auto* E = As<TpxEffect>(C)) FHasEffects = E->Enabled() || !E->Trigger().empty();
+  }
+  return FHasEffects;
+}
+
+bool TpxObject::HasDisablePaintEffect() const {
+  if (FDisableEffects) return false;
+  for (int I = 0; I < GetChildrenCount(); ++I) {
+    TpxObject* C = GetChild(I);
+    if (C->FIsVisual) continue;
+    if (auto* E = As<TpxEffect>(C); E && E->Enabled() && E->DisablePaint()) return true;
+  }
+  return false;
+}
+
+bool TpxObject::HasAfterPaintEffect() const {
+  if (FDisableEffects) return false;
+  for (int I = 0; I < GetChildrenCount(); ++I) {
+    TpxObject* C = GetChild(I);
+    if (C->FIsVisual) continue;
+    if (auto* E = As<TpxEffect>(C); E && E->Enabled() && E->AfterPaint()) return true;
+  }
+  return false;
 }
 
 void TpxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {

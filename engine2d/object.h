@@ -83,12 +83,17 @@ class TpxObject : public TComponent {
   bool DisableEffects() const { return FDisableEffects; }
   void SetDisableEffects(bool Value) { FDisableEffects = Value; }
 
+  // Effect presence, asked by painting on every frame; the first is cached.
+  bool HasEffect();
+  bool HasDisablePaintEffect() const;
+  bool HasAfterPaintEffect() const;
+
   // Free references for whoever creates the object; the tree never reads them.
   TObject* TagObject = nullptr;
   std::string TagString;
 
  protected:
-  // Visual objects override these to repaint and realign (geometry and painting live with them).
+  // Called at the end of AddObject; visual objects repaint and realign there.
   virtual void ChildAdded(TpxObject* Child) { (void)Child; }
 
   bool FStored = true;
@@ -101,6 +106,7 @@ class TpxObject : public TComponent {
   IpnScene* FScene = nullptr;
 
  private:
+  friend class TpxEffect;  // an effect marks its parent's cached answer stale
   std::string FResourceName;
   std::string FBindingName;
   std::vector<IpnObjectReference*>* FFreeNotifies = nullptr;

@@ -1,5 +1,6 @@
 #include "engine2d/value_types.h"
 
+#include "engine2d/visual_object.h"
 #include "host/streaming.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -189,7 +190,7 @@ TpxVisual::~TpxVisual() {
   FVisualObject = nullptr;
 }
 
-void TpxVisual::SetVisualObject(TpxObject* Value) {
+void TpxVisual::SetVisualObject(TpxVisualObject* Value) {
   if (Value == FVisualObject) return;
   if (FVisualObject) FVisualObject->RemoveFreeNotify(this);
   FVisualObject = Value;

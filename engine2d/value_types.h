@@ -99,13 +99,13 @@ class TpxVisual : public TPersistent, public IpnObjectReference {
  public:
   TpxVisual() = default;
   ~TpxVisual() override;
-  TpxObject* VisualObject() const { return FVisualObject; }
-  void SetVisualObject(TpxObject* Value);
+  TpxVisualObject* VisualObject() const { return FVisualObject; }
+  void SetVisualObject(TpxVisualObject* Value);
   void Assign(TPersistent* Source) override;
   void ObjectDestroyed(TpxObject* AObject) override;
 
   std::function<void(TObject*)> OnChange;
 
  private:
-  TpxObject* FVisualObject = nullptr;
+  TpxVisualObject* FVisualObject = nullptr;
 };

@@ -6,6 +6,7 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
 #include "engine2d/value_types.h"
+#include "engine2d/visual_object.h"
 
 namespace {
 
@@ -225,7 +226,7 @@ TEST(TpxBrush, ColorTextSetsTheSolidColourAndAGradientsFirstPoint) {
 
 TEST(TpxBrush, PartsReportThroughTheBrush) {
   auto B = Make<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF));
-  auto* Target = Create<TpxObject>(nullptr);
+  auto* Target = Create<TpxVisualObject>(nullptr);
   auto* Res = Create<TpxBrushObject>(nullptr);
   int* Changes = CountChanges(B.get());
   B->SetStyle(pnBrushGradient);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine2d/value_types.h"
+#include "engine2d/visual_object.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(TpxTransform, AssignCopiesPositionsButNotTheAngle) {
 
 TEST(TpxVisual, ReferenceIsCutSilentlyWhenTheObjectDies) {
   auto* V = Create<TpxVisual>();
-  auto* Obj = Create<TpxObject>(nullptr);
+  auto* Obj = Create<TpxVisualObject>(nullptr);
   int Calls = 0;
   V->OnChange = [&](TObject*) { ++Calls; };
   V->SetVisualObject(Obj);
@@ -101,7 +102,7 @@ TEST(TpxVisual, ReferenceIsCutSilentlyWhenTheObjectDies) {
   EXPECT_EQ(V->VisualObject(), nullptr);
   EXPECT_EQ(Calls, 1);
   // And the other way round: a freed visual must not be called back by its object.
-  auto* Obj2 = Create<TpxObject>(nullptr);
+  auto* Obj2 = Create<TpxVisualObject>(nullptr);
   V->SetVisualObject(Obj2);
   Free(V);
   Free(Obj2);

@@ -1,0 +1,45 @@
+// TpxEffect: a non-visual child that changes how its visual parent looks. The parent renders itself
+// into an image, hands it to the effect and draws the result at the effect's rectangle.
+#pragma once
+
+#include <string>
+
+#include "engine2d/conversions.h"
+#include "engine2d/object.h"
+
+class TpxBitmap;
+class TpxCanvas;
+
+class TpxEffect : public TpxObject {
+  DECLARE_CLASS(TpxEffect, TpxObject)
+ public:
+  using TpxObject::TpxObject;
+
+  bool Enabled() const { return FEnabled; }
+  // Conditions such as "IsMouseOver=true" that switch Enabled.
+  const std::string& Trigger() const { return FTrigger; }
+  // The parent itself is not painted: only the effect's image stands for it.
+  bool DisablePaint() const { return FDisablePaint; }
+  // The effect's image is drawn over the parent instead of under it.
+  bool AfterPaint() const { return FAfterPaint; }
+
+  // The rectangle, in the parent's local coordinates, that the image covers when the parent
+  // occupies ARect.
+  virtual TpxRect GetRect(const TpxRect& ARect) { return ARect; }
+  // Where the parent's own image lies inside the effect's image, in unscaled units.
+  virtual TpxPoint GetOffset() { return TpxPoint{0, 0}; }
+  // Rewrites Bitmap (the parent drawn at GetOffset x Scale) in place; Scale is the parent's absolute
+  // horizontal scale.
+  virtual void ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float Scale) {
+    (void)Canvas;
+    (void)Bitmap;
+    (void)Scale;
+  }
+  virtual void ApplyTrigger(TpxObject* AObject, const std::string& PropertyName) = 0;
+
+ protected:
+  bool FEnabled = true;
+  std::string FTrigger;
+  bool FDisablePaint = false;
+  bool FAfterPaint = false;
+};

@@ -1,0 +1,1010 @@
+#include "engine2d/visual_object.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine2d/bitmap.h"
+#include "engine2d/brushes.h"
+#include "engine2d/canvas.h"
+#include "engine2d/effect.h"
+
+namespace {
+
+TpxVisualObject* VisualParentOf(TpxObject* O) { return O->Parent() ? O->Parent()->AsVisualObject() : nullptr; }
+
+bool InDesign(IpnScene* S) { return S && S->GetDesignTime(); }
+
+TpxMatrix Translation(float X, float Y) {
+  TpxMatrix M = IdentityMatrix;
+  M.m20 = X;
+  M.m21 = Y;
+  return M;
+}
+
+// Whether Newcomer goes before an already collected child of its align group.
+bool PlacedBefore(TpxAlign Mode, TpxVisualObject* Newcomer, TpxVisualObject* Placed) {
+  switch (Mode) {
+    case vaTop:
+      return Placed->Position()->Y() > Newcomer->Position()->Y();
+    case vaLeft:
+    case vaMostLeft:
+      return Placed->Position()->X() > Newcomer->Position()->X();
+    case vaBottom:
+      return Placed->Position()->Y() + Placed->Height() <= Newcomer->Position()->Y() + Newcomer->Height();
+    case vaRight:
+    case vaMostRight:
+      return Placed->Position()->X() + Placed->Width() <= Newcomer->Position()->X() + Newcomer->Width();
+    default:
+      return false;
+  }
+}
+
+constexpr TpxAlign AlignGroups[] = {vaMostLeft,   vaMostRight,  vaTop,      vaBottom,   vaLeft,       vaRight,
+                                    vaClient,     vaHorizontal, vaVertical, vaContents, vaCenter,     vaHorzCenter,
+                                    vaVertCenter, vaScale,      vaFit,      vaTopRight, vaBottomLeft, vaBottomRight};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Publishing, construction, destruction.
+
+void TpxVisualObject::Publish(TPublisher<TpxVisualObject>& c) {
+  c.Bool("IsMouseOver", &TpxVisualObject::IsMouseOver);
+  c.Bool("IsDragOver", &TpxVisualObject::IsDragOver);
+  c.Bool("IsFocused", &TpxVisualObject::IsFocused);
+  c.Bool("IsVisible", &TpxVisualObject::Visible);
+  c.Enum("Align", &TpxVisualObject::Align, &TpxVisualObject::SetAlign).Default(vaNone);
+  c.Int("Cursor", &TpxVisualObject::Cursor, &TpxVisualObject::SetCursor).Default(0);
+  c.Enum("DragMode", &TpxVisualObject::DragMode, &TpxVisualObject::SetDragMode).Default(pnDragManual);
+  c.Bool("DragDisableHighlight", &TpxVisualObject::DragDisableHighlight, &TpxVisualObject::SetDragDisableHighlight)
+      .Default(false);
+  c.Bool("Enabled", &TpxVisualObject::Enabled, &TpxVisualObject::SetEnabled).Default(true);
+  c.Object("Position", &TpxVisualObject::Position, &TpxVisualObject::SetPosition);
+  c.Float("RotateAngle", &TpxVisualObject::RotateAngle, &TpxVisualObject::SetRotateAngle);
+  c.Object("RotateCenter", &TpxVisualObject::RotateCenter, &TpxVisualObject::SetRotateCenter);
+  c.Bool("Locked", &TpxVisualObject::Locked, &TpxVisualObject::SetLocked).Default(false);
+  c.Float("Width", &TpxVisualObject::Width, &TpxVisualObject::SetWidth);
+  c.Float("Height", &TpxVisualObject::Height, &TpxVisualObject::SetHeight);
+  c.Object("Margins", &TpxVisualObject::Margins, &TpxVisualObject::SetMargins);
+  c.Object("Padding", &TpxVisualObject::Padding, &TpxVisualObject::SetPadding);
+  c.Float("Opacity", &TpxVisualObject::Opacity, &TpxVisualObject::SetOpacity).Default(1.0f);
+  c.Bool("ClipChildren", &TpxVisualObject::ClipChildren, &TpxVisualObject::SetClipChildren).Default(false);
+  c.Bool("ClipParent", &TpxVisualObject::ClipParent, &TpxVisualObject::SetClipParent).Default(false);
+  c.Bool("HitTest", &TpxVisualObject::HitTest, &TpxVisualObject::SetHitTest).Default(true);
+  c.WString("Hint", &TpxVisualObject::Hint, &TpxVisualObject::SetHint);
+  c.Bool("ShowHint", &TpxVisualObject::ShowHint, &TpxVisualObject::SetShowHint).Default(false);
+  c.Bool("CanClipped", &TpxVisualObject::CanClipped, &TpxVisualObject::SetCanClipped).Default(true);
+  c.Bool("CanFocused", &TpxVisualObject::CanFocused, &TpxVisualObject::SetCanFocused).Default(false);
+  c.Object("Scale", &TpxVisualObject::Scale, &TpxVisualObject::SetScale);
+  c.Bool("Visible", &TpxVisualObject::Visible, &TpxVisualObject::SetVisible).Default(true);
+  c.Bool("DesignHide", &TpxVisualObject::DesignHide, &TpxVisualObject::SetDesignHide).Default(false);
+  c.Event("OnPaint", &TpxVisualObject::OnPaint);
+}
+
+TpxVisualObject::TpxVisualObject(TComponent* AOwner) : TpxObject(AOwner) {
+  FIsVisual = true;
+  auto MakePosition = [this](TpxPoint Default) {
+    auto* P = Create<TpxPosition>(Default);
+    P->OnChange = [this](TObject*) { MatrixChanged(); };
+    return P;
+  };
+  FPosition = MakePosition(TpxPoint{0, 0});
+  FScale = MakePosition(TpxPoint{1, 1});
+  FRotateCenter = MakePosition(TpxPoint{0.5f, 0.5f});
+  FMargins = Create<TpxBounds>(TpxRect{0, 0, 0, 0});
+  FMargins->OnChange = [this](TObject*) { MarginsChanged(); };
+  FPadding = Create<TpxBounds>(TpxRect{0, 0, 0, 0});
+  FPadding->OnChange = [this](TObject*) { PaddingChanged(); };
+}
+
+TpxVisualObject::~TpxVisualObject() {
+  for (auto& E : FEffectImages) Free(E.second);
+  FEffectImages.clear();
+  Free(FMargins);
+  Free(FPadding);
+  Free(FScale);
+  Free(FRotateCenter);
+  Free(FPosition);
+}
+
+void TpxVisualObject::Loaded() {
+  inherited::Loaded();
+  MatrixChanged();
+  if (GetChildrenCount() > 0) Realign();
+}
+
+void TpxVisualObject::RemoveObject(TpxObject* Child) {
+  auto It = std::find_if(FEffectImages.begin(), FEffectImages.end(),
+                         [Child](const auto& E) { return static_cast<TpxObject*>(E.first) == Child; });
+  if (It != FEffectImages.end()) {
+    Free(It->second);
+    FEffectImages.erase(It);
+  }
+  inherited::RemoveObject(Child);
+}
+
+void TpxVisualObject::DeleteChildren() {
+  inherited::DeleteChildren();
+  for (auto& E : FEffectImages) Free(E.second);
+  FEffectImages.clear();
+}
+
+void TpxVisualObject::ChildAdded(TpxObject* Child) {
+  if (IsLoading()) return;
+  RecalcUpdateRect();
+  if (HasEffect()) {
+    FEffectImageStale = true;
+    RepaintObject(this);
+  }
+  if (TpxVisualObject* C = Child->AsVisualObject(); C && C->FAlign != vaNone) Realign();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Matrices and coordinates.
+
+void TpxVisualObject::MatrixChanged() {
+  auto Repaint = [this] {
+    if (FScene && !FScene->GetDisableUpdate() && !FInPaintTo) RepaintObject(this);
+  };
+  Repaint();
+  FLocalMatrix = IdentityMatrix;
+  FLocalMatrix.m20 = FPosition->X();
+  FLocalMatrix.m21 = FPosition->Y();
+  FLocalMatrix.m00 = FScale->X();
+  FLocalMatrix.m11 = FScale->Y();
+  if (FRotateAngle != 0) {
+    const float Cx = FRotateCenter->X() * FWidth;
+    const float Cy = FRotateCenter->Y() * FHeight;
+    TpxMatrix M = MatrixMultiply(Translation(-Cx, -Cy), RotationMatrix(DegToRad(FRotateAngle)));
+    M = MatrixMultiply(M, Translation(Cx, Cy));
+    FLocalMatrix = MatrixMultiply(M, FLocalMatrix);
+  }
+  RecalcAbsoluteMatrix();
+  RecalcUpdateRect();
+  Repaint();
+}
+
+void TpxVisualObject::RecalcAbsoluteMatrix() {
+  FAbsMatrixStale = true;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->RecalcAbsoluteMatrix();
+}
+
+TpxMatrix TpxVisualObject::GetAbsoluteMatrix() {
+  if (!FAbsMatrixStale) return FAbsMatrix;
+  if (TpxVisualObject* P = VisualParentOf(this))
+    FAbsMatrix = MatrixMultiply(MatrixMultiply(FLocalMatrix, P->GetChildrenMatrix()), P->GetAbsoluteMatrix());
+  else
+    FAbsMatrix = FLocalMatrix;
+  FAbsMatrixStale = false;
+  if (!FInPaintTo) {
+    FEffectImageStale = true;
+    if (FScene && !FScene->GetDisableUpdate()) RepaintObject(this);
+  }
+  return FAbsMatrix;
+}
+
+TpxMatrix TpxVisualObject::GetInverseAbsoluteMatrix() {
+  TpxMatrix M = GetAbsoluteMatrix();
+  MatrixInvert(M);
+  return M;
+}
+
+void TpxVisualObject::UpdateAbsoluteMatrices() {
+  GetAbsoluteMatrix();
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->UpdateAbsoluteMatrices();
+}
+
+TpxPoint TpxVisualObject::GetAbsoluteScale() {
+  TpxPoint S{FScale->X(), FScale->Y()};
+  for (TpxObject* A = FParent; A; A = A->Parent())
+    if (TpxVisualObject* V = A->AsVisualObject()) {
+      S.X = S.X * V->FScale->X();
+      S.Y = S.Y * V->FScale->Y();
+    }
+  return S;
+}
+
+TpxPoint TpxVisualObject::LocalToAbsolute(const TpxPoint& P) {
+  TpxVector V = VectorTransform(PointToVector(P), GetAbsoluteMatrix());
+  return TpxPoint{V.X, V.Y};
+}
+
+TpxPoint TpxVisualObject::AbsoluteToLocal(const TpxPoint& P) {
+  TpxVector V = VectorTransform(PointToVector(P), GetInverseAbsoluteMatrix());
+  return TpxPoint{V.X, V.Y};
+}
+
+TpxVector TpxVisualObject::LocalToAbsoluteVector(const TpxVector& V) {
+  return VectorTransform(TpxVector{V.X, V.Y, 0}, GetAbsoluteMatrix());
+}
+
+TpxVector TpxVisualObject::AbsoluteToLocalVector(const TpxVector& V) {
+  return VectorTransform(TpxVector{V.X, V.Y, 0}, GetInverseAbsoluteMatrix());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Rectangles.
+
+TpxRect TpxVisualObject::GetBoundsRect() {
+  TpxRect R{0, 0, FWidth, FHeight};
+  RectOffset(R, FPosition->X(), FPosition->Y());
+  return R;
+}
+
+TpxRect TpxVisualObject::GetAbsoluteRect() {
+  const TpxPoint Corners[4] = {LocalToAbsolute({0, 0}), LocalToAbsolute({FWidth, 0}),
+                               LocalToAbsolute({FWidth, FHeight}), LocalToAbsolute({0, FHeight})};
+  return PolygonBounds(Corners);
+}
+
+void TpxVisualObject::SetBoundsRect(const TpxRect& R) {
+  RepaintObject(this);
+  FWidth = R.Right - R.Left;
+  FHeight = R.Bottom - R.Top;
+  const float Rx = FRotateCenter->X(), Ry = FRotateCenter->Y();
+  TpxPoint C = LocalToAbsolute(TpxPoint{R.Left + FWidth * Rx, R.Top + FHeight * Ry});
+  if (TpxVisualObject* P = VisualParentOf(this)) C = P->AbsoluteToLocal(C);
+  StorePoint(FPosition, C.X - Rx * FScale->X() * FWidth, C.Y - Ry * FScale->Y() * FHeight);
+  if (FWidth < 0) {
+    FWidth = std::fabs(FWidth);
+    FScale->SetX(-FScale->X());
+  }
+  if (FHeight < 0) {
+    FHeight = std::fabs(FHeight);
+    FScale->SetY(-FScale->Y());
+  }
+  MatrixChanged();
+  Realign();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Size, place and rotation.
+
+void TpxVisualObject::StorePoint(TpxPosition* P, float X, float Y) {
+  auto Callback = std::move(P->OnChange);
+  P->OnChange = nullptr;
+  P->SetPoint(TpxPoint{X, Y});
+  P->OnChange = std::move(Callback);
+}
+
+// Dragging a frame edge over the opposite edge in the designer mirrors the object.
+void TpxVisualObject::MirrorNegativeSize(bool Horizontal) {
+  if (!InDesign(FScene)) return;
+  if (Horizontal && FWidth < 0) {
+    FWidth = std::fabs(FWidth);
+    FScale->SetX(-FScale->X());
+  } else if (!Horizontal && FHeight < 0) {
+    FHeight = std::fabs(FHeight);
+    FScale->SetY(-FScale->Y());
+  }
+}
+
+void TpxVisualObject::SetWidth(float Value) {
+  if (Value == FWidth) return;
+  RepaintObject(this);
+  FWidth = Value;
+  MirrorNegativeSize(true);
+  if (IsLoading() || !FScene) return;
+  RecalcUpdateRect();
+  if (TpxVisualObject* P = VisualParentOf(this); P && FAlign != vaNone) P->Realign();
+  if (FChildren) Realign();
+  // The grown area must be painted too.
+  RepaintObject(this);
+}
+
+void TpxVisualObject::SetHeight(float Value) {
+  if (Value == FHeight) return;
+  RepaintObject(this);
+  FHeight = Value;
+  MirrorNegativeSize(false);
+  if (IsLoading() || !FScene) return;
+  RecalcUpdateRect();
+  if (TpxVisualObject* P = VisualParentOf(this); P && FAlign != vaNone) P->Realign();
+  if (FChildren) Realign();
+  RepaintObject(this);
+}
+
+void TpxVisualObject::SetBounds(float X, float Y, float W, float H) {
+  RepaintObject(this);
+  bool SizeChanged = false;
+  if (H != FHeight) {
+    FHeight = H;
+    MirrorNegativeSize(false);
+    SizeChanged = true;
+  }
+  if (W != FWidth) {
+    FWidth = W;
+    MirrorNegativeSize(true);
+    SizeChanged = true;
+  }
+  if (X != FPosition->X() || Y != FPosition->Y()) {
+    StorePoint(FPosition, X, Y);
+    MatrixChanged();
+  } else if (SizeChanged) {
+    // A new size alone still changes the area the object covers.
+    RecalcUpdateRect();
+    RepaintObject(this);
+  }
+  if (SizeChanged && !IsLoading()) {
+    if (TpxVisualObject* P = VisualParentOf(this); P && FAlign != vaNone) P->Realign();
+    if (FChildren) Realign();
+  }
+}
+
+void TpxVisualObject::SetSizeWithoutRealign(float W, float H) {
+  FWidth = FLastWidth = W;
+  FHeight = FLastHeight = H;
+}
+
+void TpxVisualObject::SetRotateAngle(float Value) {
+  if (Value == FRotateAngle) return;
+  FRotateAngle = NormalizeAngle(Value);
+  MatrixChanged();
+}
+
+void TpxVisualObject::SetAlign(TpxAlign Value) {
+  if (Value == FAlign) return;
+  FAlign = Value;
+  if (TpxVisualObject* P = VisualParentOf(this)) P->Realign();
+}
+
+void TpxVisualObject::MarginsChanged() { Realign(); }
+
+void TpxVisualObject::PaddingChanged() {
+  if (TpxVisualObject* P = VisualParentOf(this)) P->Realign();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Layout.
+
+void TpxVisualObject::Realign() {
+  if (IsDestroying()) return;
+  if ((FWidth > -2 && FWidth < 2) || (FHeight > -2 && FHeight < 2)) return;
+  if (FDisableAlign) return;
+  if (IsLoading()) {
+    FLastWidth = FWidth;
+    FLastHeight = FHeight;
+    return;
+  }
+  if (GetChildrenCount() == 0) return;
+
+  struct TGuard {
+    bool& Flag;
+    ~TGuard() { Flag = false; }
+  } Guard{FDisableAlign};
+  FDisableAlign = true;
+
+  // Decided by this object's children alone, so that one layout never depends on earlier ones.
+  bool AlignSeen = false;
+  for (int I = 0; I < GetChildrenCount() && !AlignSeen; ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) AlignSeen = C->FAlign != vaNone;
+  if (!AlignSeen) return;
+
+  TpxRect L = FMargins->MarginRect(TpxRect{0, 0, FWidth, FHeight});
+  std::vector<TpxVisualObject*> Group;
+  for (TpxAlign Mode : AlignGroups) {
+    Group.clear();
+    for (int I = 0; I < GetChildrenCount(); ++I) {
+      TpxVisualObject* C = GetChild(I)->AsVisualObject();
+      if (!C || C->FAlign != Mode || !C->FVisible) continue;
+      auto At = std::find_if(Group.begin(), Group.end(),
+                             [&](TpxVisualObject* Placed) { return PlacedBefore(Mode, C, Placed); });
+      Group.insert(At, C);
+    }
+    for (TpxVisualObject* C : Group) AlignChild(C, Mode, L);
+  }
+
+  if (FLastWidth != FWidth || FLastHeight != FHeight) FEffectImageStale = true;
+  FLastWidth = FWidth;
+  FLastHeight = FHeight;
+  RepaintObject(this);
+}
+
+void TpxVisualObject::AlignChild(TpxVisualObject* C, TpxAlign Mode, TpxRect& L) {
+  if (!C->FVisible) return;
+  TpxBounds* Pad = C->FPadding;
+  const float Ow = C->FWidth + Pad->Left() + Pad->Right();
+  const float Oh = C->FHeight + Pad->Top() + Pad->Bottom();
+  float W = L.Right - L.Left;
+  switch (Mode) {
+    case vaTopLeft:
+    case vaTopRight:
+    case vaBottomLeft:
+    case vaBottomRight:
+    case vaLeft:
+    case vaRight:
+    case vaMostLeft:
+    case vaMostRight:
+    case vaVertical:
+      W = Ow;
+      break;
+    default:
+      if (W < 0) W = Ow;
+  }
+  float H = L.Bottom - L.Top;
+  switch (Mode) {
+    case vaTopLeft:
+    case vaTopRight:
+    case vaBottomLeft:
+    case vaBottomRight:
+    case vaTop:
+    case vaBottom:
+    case vaHorizontal:
+      H = Oh;
+      break;
+    default:
+      if (H < 0) H = Oh;
+  }
+  float X = L.Left, Y = L.Top;
+  if (Mode == vaVertical) X = Pad->Left() + C->FPosition->X();
+  if (Mode == vaHorizontal) Y = Pad->Top() + C->FPosition->Y();
+
+  // Sizes and places are stored directly so that a layout pass causes no nested parent realign.
+  auto Resized = [C](float NewX, float NewY, float NewW, float NewH) {
+    StorePoint(C->FPosition, NewX, NewY);
+    C->FWidth = NewW;
+    C->FHeight = NewH;
+    C->MatrixChanged();
+    C->Realign();
+  };
+
+  switch (Mode) {
+    case vaTopRight: {
+      const float D = FWidth - FLastWidth;
+      C->FPosition->SetX(C->FPosition->X() + D);
+      return;
+    }
+    case vaBottomLeft: {
+      const float D = FHeight - FLastHeight;
+      C->FPosition->SetY(C->FPosition->Y() + D);
+      return;
+    }
+    case vaBottomRight: {
+      const float Dx = FWidth - FLastWidth, Dy = FHeight - FLastHeight;
+      C->FPosition->SetPoint(TpxPoint{C->FPosition->X() + Dx, C->FPosition->Y() + Dy});
+      return;
+    }
+    case vaTop:
+      L.Top = L.Top + H;
+      break;
+    case vaLeft:
+    case vaMostLeft:
+      L.Left = L.Left + W;
+      break;
+    case vaRight:
+    case vaMostRight:
+      L.Right = L.Right - W;
+      X = L.Right;
+      break;
+    case vaBottom:
+      L.Bottom = L.Bottom - H;
+      Y = L.Bottom;
+      break;
+    case vaContents:
+      Resized(Pad->Left(), Pad->Top(), FWidth - Pad->Left() - Pad->Right(), FHeight - Pad->Top() - Pad->Bottom());
+      return;
+    case vaCenter: {
+      const float Dx = (W - Ow) / 2, Dy = (H - Oh) / 2;
+      X = L.Left + static_cast<float>(Trunc(Dx));
+      W = Ow;
+      Y = L.Top + static_cast<float>(Trunc(Dy));
+      H = Oh;
+      break;
+    }
+    case vaHorzCenter: {
+      const float Dx = (W - Ow) / 2;
+      X = L.Left + static_cast<float>(Trunc(Dx));
+      W = Ow;
+      break;
+    }
+    case vaVertCenter: {
+      const float Dy = (H - Oh) / 2;
+      Y = L.Top + static_cast<float>(Trunc(Dy));
+      H = Oh;
+      break;
+    }
+    case vaScale:
+      if (FLastWidth > 0 && FLastHeight > 0 && FWidth > 0 && FHeight > 0) {
+        const float Fx = FWidth / FLastWidth, Fy = FHeight / FLastHeight;
+        Resized(C->FPosition->X() * Fx, C->FPosition->Y() * Fy, C->FWidth * Fx, C->FHeight * Fy);
+      }
+      return;
+    case vaFit: {
+      const TpxRect B{FMargins->Left(), FMargins->Top(), FWidth - FMargins->Right(), FHeight - FMargins->Bottom()};
+      TpxRect O{C->FPosition->X() - Pad->Left(), C->FPosition->Y() - Pad->Top(),
+                C->FPosition->X() + C->FWidth + Pad->Right(), C->FPosition->Y() + C->FHeight + Pad->Bottom()};
+      const float Ratio = RectFit(O, B);
+      // A child without area has nothing to enlarge.
+      if (Ratio > 0 && Ratio < 1) {
+        O = TpxRect{O.Left / Ratio, O.Top / Ratio, O.Right / Ratio, O.Bottom / Ratio};
+        RectCenter(O, B);
+      }
+      Resized(O.Left + Pad->Left(), O.Top + Pad->Top(), RectWidth(O) - Pad->Left() - Pad->Right(),
+              RectHeight(O) - Pad->Top() - Pad->Bottom());
+      return;
+    }
+    default:  // vaClient, vaHorizontal, vaVertical
+      break;
+  }
+
+  StorePoint(C->FPosition, X + Pad->Left(), Y + Pad->Top());
+  const float NewW = W - Pad->Left() - Pad->Right();
+  const float NewH = H - Pad->Top() - Pad->Bottom();
+  if (NewW != C->FWidth || NewH != C->FHeight) {
+    C->FWidth = NewW;
+    C->FHeight = NewH;
+    C->Realign();
+  }
+  C->MatrixChanged();
+
+  // A child that kept another size gives back, or takes, the difference.
+  const float Ow2 = C->FWidth + Pad->Left() + Pad->Right();
+  const float Oh2 = C->FHeight + Pad->Top() + Pad->Bottom();
+  if (Ow2 == W && Oh2 == H) return;
+  switch (Mode) {
+    case vaTop:
+      L.Top = L.Top - (H - Oh2);
+      break;
+    case vaLeft:
+      L.Left = L.Left - (W - Ow2);
+      break;
+    case vaRight:
+      L.Right = L.Right + (W - Ow2);
+      break;
+    case vaBottom:
+      L.Bottom = L.Bottom + (H - Oh2);
+      break;
+    case vaClient:
+      L.Right = L.Right + (W - Ow2);
+      L.Bottom = L.Bottom + (H - Oh2);
+      break;
+    default:
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Visibility, opacity and the enabled state.
+
+void TpxVisualObject::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  if (FVisible && FScene) FScene->AddUpdateRect(GetUpdateRect());
+  FVisible = Value;
+  if (!FVisible) return;
+  if (!IsLoading())
+    if (TpxVisualObject* P = VisualParentOf(this); P && FAlign != vaNone) P->Realign();
+  if (FScene) FScene->AddUpdateRect(GetUpdateRect());
+  // The "IsVisible" trigger animations start here once animations exist.
+}
+
+bool TpxVisualObject::IsParentedVisible() const {
+  if (!FVisible) return false;
+  for (TpxObject* A = FParent; A; A = A->Parent())
+    if (TpxVisualObject* V = A->AsVisualObject(); V && !V->FVisible) return false;
+  return true;
+}
+
+void TpxVisualObject::SetOpacity(float Value) {
+  if (Value == FOpacity) return;
+  if (!(Value >= 0))
+    Value = 0;
+  else if (Value > 1)
+    Value = 1;
+  FOpacity = Value;
+  RecalcOpacity();
+  RepaintObject(this);
+}
+
+float TpxVisualObject::GetAbsoluteOpacity() {
+  if (!FAbsOpacityStale) return FAbsOpacity;
+  TpxVisualObject* P = VisualParentOf(this);
+  FAbsOpacity = P ? FOpacity * P->GetAbsoluteOpacity() : FOpacity;
+  if (!GetAbsoluteEnabled() && FScene) {
+    TpxObject* Root = FScene->GetRoot();
+    if (this != Root && FParent != Root) FAbsOpacity = FAbsOpacity * 0.8f;
+  }
+  FAbsOpacityStale = false;
+  return FAbsOpacity;
+}
+
+void TpxVisualObject::RecalcOpacity() {
+  FAbsOpacityStale = true;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->RecalcOpacity();
+}
+
+void TpxVisualObject::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  RecalcAbsoluteEnabled();
+  RecalcOpacity();
+  RepaintObject(this);
+}
+
+bool TpxVisualObject::GetAbsoluteEnabled() {
+  if (!FAbsEnabledStale) return FAbsEnabled;
+  TpxVisualObject* P = VisualParentOf(this);
+  FAbsEnabled = (P && !P->GetAbsoluteEnabled()) ? false : FEnabled;
+  FAbsEnabledStale = false;
+  return FAbsEnabled;
+}
+
+void TpxVisualObject::RecalcAbsoluteEnabled() {
+  FAbsEnabledStale = true;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->RecalcAbsoluteEnabled();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Flags.
+
+void TpxVisualObject::SetClipChildren(bool Value) {
+  if (Value == FClipChildren) return;
+  // The covered area grows or shrinks with the children's: repaint both.
+  RepaintObject(this);
+  FClipChildren = Value;
+  RecalcUpdateRect();
+  RepaintObject(this);
+}
+
+void TpxVisualObject::SetLockedRecursive(bool Value) {
+  FLocked = Value;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->SetLockedRecursive(Value);
+}
+
+void TpxVisualObject::SetDesignHide(bool Value) {
+  if (Value == FDesignHide) return;
+  FDesignHide = Value;
+  if (InDesign(FScene)) RepaintObject(this);
+}
+
+void TpxVisualObject::SetDesignHideRecursive(bool Value) {
+  FDesignHide = Value;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->SetDesignHideRecursive(Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repaint requests and the update rectangle.
+
+void RepaintObject(TpxVisualObject* O) {
+  IpnScene* S = O->Scene();
+  if (!S) return;
+  const bool Design = S->GetDesignTime();
+  if (!O->Visible() && !Design) return;
+  if (Design && O->DesignHide()) return;
+  if (S->GetDisableUpdate()) return;
+  if (!Design && !O->IsParentedVisible()) return;
+  S->AddUpdateRect(O->GetUpdateRect());
+}
+
+TpxRect TpxVisualObject::GetUpdateRect() {
+  if (!FUpdateRectStale) return FUpdateRect;
+  FUpdateRectStale = false;
+  FUpdateRect = GetAbsoluteRect();
+  if (!FScene || FScene->GetDisableUpdate() || IsLoading()) {
+    // Clips, marks, effects and children are left out here: not a value to keep.
+    FUpdateRectStale = true;
+    return FUpdateRect;
+  }
+  for (TpxObject* A = FParent; A; A = A->Parent())
+    if (TpxVisualObject* V = A->AsVisualObject(); V && V->FClipChildren)
+      FUpdateRect = RectIntersect(FUpdateRect, V->GetUpdateRect());
+  if (FScene->GetSelected() == this) {
+    RectInflate(FUpdateRect, 4, 4);
+    FUpdateRect.Top = FUpdateRect.Top - 13;
+  }
+  if (FScene->GetDesignPlaceObject() == this) {
+    RectInflate(FUpdateRect, 1, 1);
+    FUpdateRect.Top = FUpdateRect.Top - 20;
+    if (RectWidth(FUpdateRect) < 160) FUpdateRect.Right = FUpdateRect.Left + 160;
+  }
+  if (HasEffect() && !FClipChildren) {
+    const TpxRect E = GetEffectsRect();
+    const TpxPoint Corners[4] = {LocalToAbsolute({E.Left, E.Top}), LocalToAbsolute({E.Right, E.Top}),
+                                 LocalToAbsolute({E.Right, E.Bottom}), LocalToAbsolute({E.Left, E.Bottom})};
+    FUpdateRect = RectUnion(FUpdateRect, PolygonBounds(Corners));
+  }
+  if (!FClipChildren)
+    for (int I = 0; I < GetChildrenCount(); ++I)
+      if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) FUpdateRect = RectUnion(FUpdateRect, C->GetUpdateRect());
+  return FUpdateRect;
+}
+
+// The parent's area holds this one's; the descendants' follow this one's matrix. Descendants are
+// marked even below an object already stale, since a stale object may have fresh children.
+void TpxVisualObject::RecalcUpdateRect() {
+  MarkUpdateRectStale();
+  if (TpxVisualObject* P = VisualParentOf(this)) P->FUpdateRectStale = true;
+}
+
+void TpxVisualObject::MarkUpdateRectStale() {
+  FUpdateRectStale = true;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->MarkUpdateRectStale();
+}
+
+TpxRect TpxVisualObject::GetChildrenRect() {
+  TpxRect R = GetUpdateRect();
+  if (FClipChildren) return R;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject(); C && C->FVisible) R = RectUnion(R, C->GetChildrenRect());
+  return R;
+}
+
+TpxRect TpxVisualObject::GetEffectsRect() {
+  const TpxRect Local = GetLocalRect();
+  TpxRect R = Local;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (auto* E = As<TpxEffect>(GetChild(I)); E && E->Enabled()) R = RectUnion(R, E->GetRect(Local));
+  return R;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting.
+
+TpxCanvas* TpxVisualObject::GetCanvas() const {
+  if (FTempCanvas) return FTempCanvas;
+  return FScene ? FScene->GetCanvas() : nullptr;
+}
+
+void TpxVisualObject::ApplyStyle() {
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->ApplyStyle();
+}
+
+TpxVisualObject* TpxVisualObject::FindClipParentChild() const {
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject(); C && C->FClipParent) return C;
+  return nullptr;
+}
+
+void TpxVisualObject::SetInPaintTo(bool Value) {
+  FInPaintTo = Value;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->SetInPaintTo(Value);
+}
+
+void TpxVisualObject::SetTempCanvas(TpxCanvas* Canvas) {
+  FTempCanvas = Canvas;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->SetTempCanvas(Canvas);
+}
+
+void TpxVisualObject::PaintChildren() {
+  if (!FScene || GetChildrenCount() == 0) return;
+  TpxCanvas* Canvas = GetCanvas();
+  if (!Canvas) return;
+  const bool Design = FScene->GetDesignTime();
+  for (int I = 0; I < GetChildrenCount(); ++I) {
+    TpxVisualObject* C = GetChild(I)->AsVisualObject();
+    if (!C) continue;
+    // Hidden objects are drawn in the designer, hidden style parts are not.
+    if (!C->FVisible && !(Design && !C->FLocked)) continue;
+    if (Design && C->FDesignHide) continue;
+    C->FScene = FScene;
+    if (FClipChildren && !RectsOverlap(GetUpdateRect(), C->GetUpdateRect())) continue;
+    if (std::fabs(C->FScale->X()) < 0.01f || std::fabs(C->FScale->Y()) < 0.01f) continue;
+
+    bool Wanted = Design || C->FInPaintTo;
+    if (!Wanted) {
+      const TpxRect U = RectUnion(C->GetUpdateRect(), C->GetChildrenRect());
+      for (int K = 0, N = FScene->GetUpdateRectsCount(); K < N && !Wanted; ++K)
+        Wanted = RectsOverlap(U, FScene->GetUpdateRect(K));
+    }
+    if (Wanted) {
+      const bool Clip = FClipChildren && C->FCanClipped;
+      int32_t ClipState = -1;
+      if (Clip) {
+        ClipState = Canvas->SaveCanvas();
+        Canvas->SetMatrix(GetAbsoluteMatrix());
+        Canvas->IntersectClipRect(GetClipRect());
+      }
+      Canvas->SetMatrix(C->GetAbsoluteMatrix());
+      C->BeforePaint();
+      if (!C->HasAfterPaintEffect()) C->PaintEffects();
+      Canvas->SetMatrix(C->GetAbsoluteMatrix());
+      if (!C->HasDisablePaintEffect()) {
+        if (TpxVisualObject* K = C->FindClipParentChild()) {
+          const int32_t State = Canvas->SaveCanvas();
+          Canvas->SetMatrix(GetAbsoluteMatrix());
+          Canvas->ExcludeClipRect(K->GetBoundsRect());
+          Canvas->SetMatrix(C->GetAbsoluteMatrix());
+          C->Paint();
+          Canvas->RestoreCanvas(State);
+          C->PaintChildren();
+        } else {
+          C->Paint();
+          C->PaintChildren();
+        }
+        if (C->OnPaint) {
+          Canvas->SetMatrix(C->GetAbsoluteMatrix());
+          C->OnPaint(C, Canvas, C->GetLocalRect());
+        }
+      }
+      C->AfterPaint();
+      if (C->FIsDragOver && !C->FDragDisableHighlight) {
+        Canvas->SetMatrix(C->GetAbsoluteMatrix());
+        Canvas->Stroke()->SetStyle(pnBrushSolid);
+        Canvas->Stroke()->SetSolidColor(0xB2005ACC);
+        Canvas->SetStrokeDash(pnDashSolid);
+        Canvas->SetStrokeThickness(3);
+        TpxRect R{0, 0, C->FWidth, C->FHeight};
+        RectInflate(R, -1, -1);
+        Canvas->DrawRect(R, 1, 1, AllCorners, 1, pnCornerRound);
+      }
+      if (Clip) Canvas->RestoreCanvas(ClipState);
+    }
+    if (C->HasAfterPaintEffect()) {
+      Canvas->SetMatrix(C->GetAbsoluteMatrix());
+      C->PaintEffects();
+    }
+  }
+}
+
+TpxBitmap* TpxVisualObject::EffectImage(const TpxEffect* Effect) const {
+  for (const auto& E : FEffectImages)
+    if (E.first == Effect) return E.second;
+  return nullptr;
+}
+
+TpxBitmap*& TpxVisualObject::EffectImageSlot(TpxEffect* Effect) {
+  for (auto& E : FEffectImages)
+    if (E.first == Effect) return E.second;
+  FEffectImages.emplace_back(Effect, nullptr);
+  return FEffectImages.back().second;
+}
+
+void TpxVisualObject::DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const TpxRect& R) {
+  const TpxRect Src{0, 0, static_cast<float>(Image->Width()), static_cast<float>(Image->Height())};
+  Canvas->DrawBitmap(Image, Src, R, GetAbsoluteOpacity(), FRotateAngle == 0);
+}
+
+void TpxVisualObject::PaintEffects() {
+  if (GetChildrenCount() == 0 || !FScene || FDisableEffects || !HasEffect()) return;
+  TpxCanvas* Canvas = GetCanvas();
+  if (!Canvas) return;
+  const int32_t State = Canvas->SaveCanvas();
+  try {
+    // Effects that replace the painting render on every paint.
+    if (FEffectImageStale || HasDisablePaintEffect()) {
+      const TpxPoint S = GetAbsoluteScale();
+      for (int I = 0; I < GetChildrenCount(); ++I) {
+        auto* E = As<TpxEffect>(GetChild(I));
+        if (!E || !E->Enabled()) continue;
+        TpxRect R = E->GetRect(TpxRect{0, 0, FWidth, FHeight});
+        RectScale(R, S.X, S.Y);
+        const int32_t W = Trunc(RectWidth(R)), H = Trunc(RectHeight(R));
+        // Nothing sensible to render at a zero scale or a size no bitmap may have.
+        if (S.X == 0 || S.Y == 0 || !BitmapSizeAllowed(W, H)) continue;
+        TpxBitmap*& Image = EffectImageSlot(E);
+        if (!Image) {
+          Image = Create<TpxBitmap>(W, H);
+        } else {
+          if (Image->Width() != W || Image->Height() != H) Image->SetSize(W, H);
+          Image->Clear(0);
+        }
+        TpxCanvas* ImageCanvas = Image->GetCanvas();
+        const int32_t ImageState = ImageCanvas->SaveCanvas();
+        ImageCanvas->SetMatrix(IdentityMatrix);
+        const TpxPoint Off = E->GetOffset();
+        TpxRect D{Off.X, Off.Y, FWidth + Off.X, FHeight + Off.Y};
+        RectScale(D, S.X, S.Y);
+        PaintTo(ImageCanvas, D, nullptr);
+        ImageCanvas->RestoreCanvas(ImageState);
+        E->ProcessEffect(ImageCanvas, Image, S.X);
+        RectScale(R, 1 / S.X, 1 / S.Y);
+        DrawEffectImage(Canvas, Image, R);
+      }
+      FEffectImageStale = false;
+    } else {
+      for (int I = 0; I < GetChildrenCount(); ++I) {
+        auto* E = As<TpxEffect>(GetChild(I));
+        if (!E || !E->Enabled()) continue;
+        if (TpxBitmap* Image = EffectImage(E))
+          DrawEffectImage(Canvas, Image, E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
+      }
+    }
+  } catch (...) {
+    Canvas->RestoreCanvas(State);
+    throw;
+  }
+  Canvas->RestoreCanvas(State);
+}
+
+void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent) {
+  if (!FScene || FWidth * FHeight == 0) return;
+  IpnScene* Scene = FScene;
+  const bool WasUpdateDisabled = Scene->GetDisableUpdate();
+  Scene->SetDisableUpdate(true);
+  const bool WasAlignDisabled = FDisableAlign;
+  FDisableAlign = true;
+  SetInPaintTo(true);
+  TpxCanvas* OldTempCanvas = FTempCanvas;
+  SetTempCanvas(Canvas);
+  const int32_t State = Canvas->SaveCanvas();
+
+  const TpxPoint OldPosition = FPosition->GetPoint();
+  const TpxPoint OldScale = FScale->GetPoint();
+  TpxObject* OldParent = FParent;
+  const float OldAngle = FRotateAngle;
+  auto PutBack = [&] {
+    FRotateAngle = OldAngle;
+    StorePoint(FPosition, OldPosition.X, OldPosition.Y);
+    StorePoint(FScale, OldScale.X, OldScale.Y);
+    FParent = OldParent;
+    MatrixChanged();
+    // Everything computed for the borrowed place is wrong for the real one.
+    MarkUpdateRectStale();
+    if (TpxVisualObject* P = VisualParentOf(this)) P->FUpdateRectStale = true;
+    UpdateAbsoluteMatrices();
+    RecalcOpacity();
+    RecalcAbsoluteEnabled();
+  };
+  auto Finish = [&] {
+    SetInPaintTo(false);
+    FDisableAlign = WasAlignDisabled;
+    Canvas->RestoreCanvas(State);
+    SetTempCanvas(OldTempCanvas);
+    Scene->SetDisableUpdate(WasUpdateDisabled);
+  };
+
+  bool Moved = false;
+  try {
+    FParent = NewParent;
+    StorePoint(FPosition, R.Left, R.Top);
+    StorePoint(FScale, RectWidth(R) / FWidth, RectHeight(R) / FHeight);
+    FRotateAngle = 0;
+    Moved = true;
+    MatrixChanged();
+    Canvas->SetMatrix(GetAbsoluteMatrix());
+    BeforePaint();
+    Paint();
+    AfterPaint();
+    PaintChildren();
+    Moved = false;
+    PutBack();
+  } catch (...) {
+    if (Moved) {
+      try {
+        PutBack();
+      } catch (...) {
+      }
+    }
+    Finish();
+    throw;
+  }
+  Finish();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hit test.
+
+bool TpxVisualObject::PointInObject(float X, float Y) {
+  const TpxPoint P = AbsoluteToLocal(TpxPoint{X, Y});
+  return P.X > 0 && P.X < FWidth && P.Y > 0 && P.Y < FHeight;
+}
+
+bool TpxVisualObject::CheckHitTest() {
+  if (InDesign(FScene)) return !FLocked && !FDesignHide;
+  return FHitTest;
+}
+
+TpxVisualObject* TpxVisualObject::ObjectByPoint(float X, float Y) {
+  const bool Design = InDesign(FScene);
+  if (!FVisible && !Design) return nullptr;
+  // Disabled controls and their subtrees are transparent to the mouse at run time.
+  if (!Design && !GetAbsoluteEnabled() && InheritsFromClassName(this, "TpxControl")) return nullptr;
+  if (!(Design && FDesignHide))
+    for (int I = GetChildrenCount() - 1; I >= 0; --I) {
+      TpxVisualObject* C = GetChild(I)->AsVisualObject();
+      if (!C || (!C->FVisible && !Design)) continue;
+      if (FClipChildren && !PointInObject(X, Y)) continue;
+      if (TpxVisualObject* Found = C->ObjectByPoint(X, Y)) return Found;
+    }
+  if (PointInObject(X, Y) && CheckHitTest()) return this;
+  return nullptr;
+}

@@ -1,0 +1,234 @@
+// TpxVisualObject: the base of everything that occupies space in a 2D scene: geometry, layout of
+// aligned children, painting with opacity, clipping and cached effect images, and hit testing.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine2d/conversions.h"
+#include "engine2d/object.h"
+#include "engine2d/value_types.h"
+
+class TpxBitmap;
+class TpxCanvas;
+class TpxEffect;
+
+PICTAVO_ENUM(TpxAlign, vaNone, vaTopLeft, vaTopRight, vaBottomLeft, vaBottomRight, vaTop, vaLeft, vaRight, vaBottom,
+             vaMostLeft, vaMostRight, vaClient, vaContents, vaCenter, vaVertCenter, vaHorzCenter, vaHorizontal,
+             vaVertical, vaScale, vaFit)
+PICTAVO_ENUM(TpxDragMode, pnDragManual, pnDragAutomatic)
+
+// Sender, canvas and the object's local rectangle; the canvas matrix is the object's absolute matrix.
+using TOnPaintEvent = TEvent<TObject*, TpxCanvas*, const TpxRect&>;
+
+class TpxVisualObject : public TpxObject {
+  DECLARE_PUBLISHED(TpxVisualObject, TpxObject)
+ public:
+  explicit TpxVisualObject(TComponent* AOwner);
+  ~TpxVisualObject() override;
+  void Loaded() override;
+  void RemoveObject(TpxObject* Child) override;
+  void DeleteChildren() override;
+
+  // Matrices and coordinates.
+  void MatrixChanged();
+  virtual void RecalcAbsoluteMatrix();
+  virtual TpxMatrix GetAbsoluteMatrix();
+  virtual TpxMatrix GetChildrenMatrix() { return IdentityMatrix; }
+  // A singular matrix gives the identity.
+  TpxMatrix GetInverseAbsoluteMatrix();
+  void UpdateAbsoluteMatrices();
+  // Scale times the Scale of every visual ancestor; rotation and children matrices are ignored.
+  virtual TpxPoint GetAbsoluteScale();
+  virtual TpxPoint LocalToAbsolute(const TpxPoint& P);
+  virtual TpxPoint AbsoluteToLocal(const TpxPoint& P);
+  virtual TpxVector LocalToAbsoluteVector(const TpxVector& V);
+  virtual TpxVector AbsoluteToLocalVector(const TpxVector& V);
+  const TpxMatrix& LocalMatrix() const { return FLocalMatrix; }
+
+  // Rectangles.
+  virtual TpxRect GetLocalRect() { return TpxRect{0, 0, FWidth, FHeight}; }
+  virtual TpxRect GetFrameRect() { return TpxRect{0, 0, FWidth, FHeight}; }
+  virtual TpxRect GetClipRect() { return TpxRect{0, 0, FWidth, FHeight}; }
+  // In the parent's coordinates, ignoring scale and rotation.
+  virtual TpxRect GetBoundsRect();
+  // Axis-aligned bounds of the object in scene coordinates.
+  virtual TpxRect GetAbsoluteRect();
+  // R is in the object's own local coordinates.
+  virtual void SetBoundsRect(const TpxRect& R);
+
+  // Size, place and rotation.
+  float Width() const { return FWidth; }
+  float Height() const { return FHeight; }
+  virtual void SetWidth(float Value);
+  virtual void SetHeight(float Value);
+  void SetBounds(float X, float Y, float W, float H);
+  // No repaint, no layout, no matrix change.
+  void SetSizeWithoutRealign(float W, float H);
+  float RotateAngle() const { return FRotateAngle; }
+  void SetRotateAngle(float Value);
+  TpxPosition* Position() const { return FPosition; }
+  void SetPosition(TpxPosition* Value) { FPosition->Assign(Value); }
+  TpxPosition* Scale() const { return FScale; }
+  void SetScale(TpxPosition* Value) { FScale->Assign(Value); }
+  TpxPosition* RotateCenter() const { return FRotateCenter; }
+  void SetRotateCenter(TpxPosition* Value) { FRotateCenter->Assign(Value); }
+
+  // Layout.
+  TpxAlign Align() const { return FAlign; }
+  void SetAlign(TpxAlign Value);
+  TpxBounds* Margins() const { return FMargins; }
+  void SetMargins(TpxBounds* Value) { FMargins->Assign(Value); }
+  TpxBounds* Padding() const { return FPadding; }
+  void SetPadding(TpxBounds* Value) { FPadding->Assign(Value); }
+  virtual void Realign();
+  bool DisableAlign() const { return FDisableAlign; }
+  void SetDisableAlign(bool Value) { FDisableAlign = Value; }
+
+  // Visibility, opacity and the enabled state.
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool Value);
+  bool IsParentedVisible() const;
+  float Opacity() const { return FOpacity; }
+  void SetOpacity(float Value);
+  virtual float GetAbsoluteOpacity();
+  virtual void RecalcOpacity();
+  bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
+  virtual bool GetAbsoluteEnabled();
+  void RecalcAbsoluteEnabled();
+
+  // Flags.
+  bool ClipChildren() const { return FClipChildren; }
+  void SetClipChildren(bool Value);
+  bool ClipParent() const { return FClipParent; }
+  void SetClipParent(bool Value) { FClipParent = Value; }
+  bool CanClipped() const { return FCanClipped; }
+  void SetCanClipped(bool Value) { FCanClipped = Value; }
+  bool HitTest() const { return FHitTest; }
+  void SetHitTest(bool Value) { FHitTest = Value; }
+  bool Locked() const { return FLocked; }
+  void SetLocked(bool Value) { FLocked = Value; }
+  void SetLockedRecursive(bool Value);
+  bool DesignHide() const { return FDesignHide; }
+  void SetDesignHide(bool Value);
+  void SetDesignHideRecursive(bool Value);
+  bool CanFocused() const { return FCanFocused; }
+  void SetCanFocused(bool Value) { FCanFocused = Value; }
+  bool OwnDesignGrips() const { return FOwnDesignGrips; }
+  int16_t Cursor() const { return FCursor; }
+  void SetCursor(int16_t Value) { FCursor = Value; }
+  TpxDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TpxDragMode Value) { FDragMode = Value; }
+  bool DragDisableHighlight() const { return FDragDisableHighlight; }
+  void SetDragDisableHighlight(bool Value) { FDragDisableHighlight = Value; }
+  const std::u16string& Hint() const { return FHint; }
+  void SetHint(const std::u16string& Value) { FHint = Value; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; }
+
+  // State flags, set by the input side.
+  bool IsMouseOver() const { return FIsMouseOver; }
+  bool IsFocused() const { return FIsFocused; }
+  bool IsDragOver() const { return FIsDragOver; }
+
+  // Painting.
+  TpxCanvas* GetCanvas() const;
+  virtual void BeforePaint() {}
+  virtual void Paint() {}
+  virtual void AfterPaint() {}
+  virtual void PaintChildren();
+  virtual void ApplyStyle();
+  void PaintEffects();
+  // Paints the object and its children into Canvas, fitted into R, as a child of NewParent.
+  void PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent);
+  TpxVisualObject* FindClipParentChild() const;
+  bool InPaintTo() const { return FInPaintTo; }
+  void SetInPaintTo(bool Value);
+  void SetTempCanvas(TpxCanvas* Canvas);
+  // The cached image of one child effect; nil until that effect was rendered.
+  TpxBitmap* EffectImage(const TpxEffect* Effect) const;
+  bool EffectImageStale() const { return FEffectImageStale; }
+
+  // Repaint requests and the cached update rectangle.
+  virtual TpxRect GetUpdateRect();
+  void RecalcUpdateRect();
+  TpxRect GetChildrenRect();
+  virtual TpxRect GetEffectsRect();
+
+  // Hit test (scene coordinates).
+  virtual bool PointInObject(float X, float Y);
+  bool CheckHitTest();
+  TpxVisualObject* ObjectByPoint(float X, float Y);
+
+  TOnPaintEvent OnPaint;
+
+ protected:
+  void ChildAdded(TpxObject* Child) override;
+  void MarginsChanged();
+  void PaddingChanged();
+
+  bool FHoverMark = false;
+  bool FAutoCapture = false;
+  bool FIsMouseOver = false;
+  bool FIsFocused = false;
+  bool FIsDragOver = false;
+  bool FOwnDesignGrips = false;
+  bool FEffectImageStale = true;
+  bool FDisableAlign = false;
+
+ private:
+  friend class TpxEffect;
+  void AlignChild(TpxVisualObject* C, TpxAlign Mode, TpxRect& L);
+  // Stores a position or scale without its change callback.
+  static void StorePoint(TpxPosition* P, float X, float Y);
+  void MirrorNegativeSize(bool Horizontal);
+  void MarkUpdateRectStale();
+  TpxBitmap*& EffectImageSlot(TpxEffect* Effect);
+  void DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const TpxRect& R);
+
+  bool FHitTest = true;
+  bool FClipChildren = false;
+  TpxBounds* FMargins = nullptr;
+  TpxAlign FAlign = vaNone;
+  TpxBounds* FPadding = nullptr;
+  TpxCanvas* FTempCanvas = nullptr;
+  float FRotateAngle = 0;
+  TpxPosition* FPosition = nullptr;
+  TpxPosition* FScale = nullptr;
+  TpxPosition* FRotateCenter = nullptr;
+  bool FCanFocused = false;
+  bool FClipParent = false;
+  bool FDesignHide = false;
+  bool FCanClipped = true;
+  int16_t FCursor = 0;
+  TpxDragMode FDragMode = pnDragManual;
+  bool FDragDisableHighlight = false;
+  std::u16string FHint;
+  bool FShowHint = false;
+  bool FAbsEnabledStale = true;
+  bool FEnabled = true;
+  bool FAbsEnabled = true;
+  float FHeight = 50;
+  float FLastHeight = 50;
+  float FWidth = 50;
+  float FLastWidth = 50;
+  bool FVisible = true;
+  TpxMatrix FLocalMatrix = IdentityMatrix;
+  TpxMatrix FAbsMatrix = IdentityMatrix;
+  bool FAbsMatrixStale = true;
+  // One image per effect, so that several enabled effects each draw their own result.
+  std::vector<std::pair<TpxEffect*, TpxBitmap*>> FEffectImages;
+  bool FLocked = false;
+  float FOpacity = 1;
+  float FAbsOpacity = 1;
+  bool FAbsOpacityStale = true;
+  bool FInPaintTo = false;
+  TpxRect FUpdateRect;
+  bool FUpdateRectStale = true;
+};
+
+// Asks the object's scene to repaint the object's area.
+void RepaintObject(TpxVisualObject* O);
