@@ -1,0 +1,245 @@
+#include "scene3d/canvas3d.h"
+
+#include <algorithm>
+#include <new>
+
+#include "engine2d/bitmap.h"
+#include "engine2d/canvas.h"
+#include "host/lists.h"
+#include "scene3d/bitmap3d.h"
+
+const TolCanvasClass* DefaultCanvasClass3D = nullptr;
+
+TolCanvasStateGroup StateGroup3D(TolCanvasState State) {
+  static constexpr TolCanvasStateGroup Groups[CanvasStateCount3D] = {
+      olGroupProjection, olGroupProjection, olGroupLighting,   olGroupLighting,   olGroupZTest,
+      olGroupZTest,      olGroupZWrite,     olGroupZWrite,     olGroupCulling,    olGroupCulling,
+      olGroupCulling,    olGroupBlending,   olGroupBlending,   olGroupTexFilter,  olGroupTexFilter,
+      olGroupTexStage,   olGroupTexStage,   olGroupTexStage,   olGroupFill,       olGroupFill,
+      olGroupShading,    olGroupShading};
+  return Groups[State];
+}
+
+static bool ValidState(TolCanvasState State) { return State >= 0 && State < CanvasStateCount3D; }
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TolCanvas::TolCanvas(TolWindowHandle AHandle, int32_t AWidth, int32_t AHeight, bool ATransparency,
+                     TolQuality AQuality)
+    : FWidth(std::max(AWidth, 1)),
+      FHeight(std::max(AHeight, 1)),
+      FHandle(AHandle),
+      FTransparency(ATransparency),
+      FQuality(AQuality),
+      FFromWindow(true) {
+  CreateObjects();
+}
+
+TolCanvas::TolCanvas(TolBitmap* ABitmap) : FBitmap(ABitmap), FTransparency(true), FQuality(olLowQuality) {
+  if (ABitmap) {
+    FWidth = std::max(ABitmap->Width(), 1);
+    FHeight = std::max(ABitmap->Height(), 1);
+  }
+  CreateObjects();
+}
+
+void TolCanvas::CreateObjects() {
+  FMaterial = Create<TolMaterial>();
+  FMaterial->OnChange.Bind(this, &TolCanvas::MaterialChanged);
+  FFont = Create<TolFont>();
+}
+
+void TolCanvas::AfterConstruction() {
+  inherited::AfterConstruction();
+  // AttachBuffer of the back end must run, which a base constructor cannot reach.
+  if (FFromWindow && FTransparency) CreateBackBuffer();
+}
+
+void TolCanvas::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  for (size_t I = FCache.size(); I-- > 0;)
+    if (I < FCache.size()) FreeBitmap(FCache[I].Bitmap);
+  FCache.clear();
+  for (size_t I = FLinkedBitmaps.size(); I-- > 0;)
+    if (I < FLinkedBitmaps.size()) FreeBitmap(FLinkedBitmaps[I]);
+  // A bitmap must never keep a canvas that is gone, whatever a back end's FreeBitmap did.
+  for (TolBitmap* B : FLinkedBitmaps)
+    if (B->Canvases()) B->Canvases()->Remove(this);
+  FLinkedBitmaps.clear();
+  FreeBuffer();
+}
+
+TolCanvas::~TolCanvas() {
+  FreeBackBuffer();
+  FreeAndNil(FFont);
+  FreeAndNil(FMaterial);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Back buffer
+
+void TolCanvas::CreateBackBuffer() {
+  if (!BitmapSizeAllowed(FWidth, FHeight)) throw Exception(SCantAllocateDIB);
+  FBufferBits = new (std::nothrow) uint32_t[static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)]();
+  if (!FBufferBits) throw Exception(SCantAllocateDIB);
+  try {
+    AttachBuffer();
+  } catch (...) {
+    FreeBackBuffer();
+    throw;
+  }
+  FBufferAttached = true;
+}
+
+void TolCanvas::FreeBackBuffer() {
+  if (FBufferAttached) {
+    FBufferAttached = false;
+    DetachBuffer();
+  }
+  delete[] FBufferBits;
+  FBufferBits = nullptr;
+}
+
+void TolCanvas::BufferError(const char* Msg) {
+  FreeBackBuffer();
+  throw Exception(Msg);
+}
+
+void TolCanvas::FreeBuffer() { FreeBackBuffer(); }
+
+void TolCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
+  FWidth = std::max(AWidth, 1);
+  FHeight = std::max(AHeight, 1);
+  // Only the back buffer goes: a back end's FreeBuffer would also drop its device.
+  FreeBackBuffer();
+  if (FTransparency) CreateBackBuffer();
+}
+
+// ---------------------------------------------------------------------------------------------
+// States, camera, material
+
+void TolCanvas::SetState(TolCanvasState State) {
+  if (!ValidState(State) || FStates[State]) return;
+  const TolCanvasStateGroup Group = StateGroup3D(State);
+  for (int I = 0; I < CanvasStateCount3D; ++I)
+    if (StateGroup3D(static_cast<TolCanvasState>(I)) == Group) FStates[I] = false;
+  FStates[State] = true;
+  SetProjection(State);
+}
+
+void TolCanvas::SetCamera(TolVisualObject* ACamera) {
+  FCamera = ACamera;
+  if (ACamera) return;
+  FHasCameraView = false;
+  FViewMatrix = IdentityMatrix3D;
+  FInvViewMatrix = IdentityMatrix3D;
+}
+
+void TolCanvas::SetCameraView(const TolMatrix& CameraMatrix, const TolVector* TargetPosition) {
+  const TolVector Eye = CameraMatrix.Row(3);
+  const TolVector Dir = TargetPosition ? VectorSubtract3D(*TargetPosition, Eye) : CameraMatrix.Row(1);
+  FViewMatrix = CreateLookDirMatrix3D(Eye, Dir, CameraMatrix.Row(2));
+  FInvViewMatrix = FViewMatrix;
+  MatrixInvert3D(FInvViewMatrix);
+  FHasCameraView = true;
+}
+
+void TolCanvas::SetMaterial(TolMaterial* AMaterial) {
+  if (AMaterial) FMaterial->Assign(AMaterial);
+}
+
+void TolCanvas::ResetScene() {
+  FStates.fill(false);
+  FViewMatrix = IdentityMatrix3D;
+  SetMatrix(IdentityMatrix3D);
+  FLights.clear();
+  TEvent<TObject*> Handler;
+  std::swap(Handler, FMaterial->OnChange);
+  FMaterial->SetDiffuseColor(0);
+  FMaterial->SetAmbientColor(0);
+  FMaterial->SetBitmap(std::string());
+  std::swap(Handler, FMaterial->OnChange);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Picking and outlines
+
+void TolCanvas::Pick(bool ScreenProjection, float X, float Y, TolVector& Position, TolVector& Direction) {
+  const float W = static_cast<float>(FWidth);
+  const float H = static_cast<float>(FHeight);
+  if (ScreenProjection) {
+    TolMatrix S = GetScreenProjectionMatrix();
+    MatrixInvert3D(S);
+    // The clip-space origin maps to the near plane, half way from the eye to the screen.
+    const TolVector E = VectorTransform3D(TolVector{0, 0, 0, 1}, S);
+    Position = TolVector{W / 2, H / 2, 2 * E.Z, 1};
+    Direction = VectorNormalize3D(VectorSubtract3D(TolVector{X, Y, 0, 1}, Position));
+    return;
+  }
+  const TolMatrix P = GetProjectionMatrix();
+  TolVector Origin{0, 0, 0, 1};
+  TolVector Point{(1 - 2 * X / W) / P.m00, -(1 - 2 * Y / H) / P.m11, 1, 1};
+  if (FHasCameraView) {
+    Origin = VectorTransform3D(Origin, FInvViewMatrix);
+    Point = VectorTransform3D(Point, FInvViewMatrix);
+  }
+  Position = Origin;
+  Direction = VectorNormalize3D(VectorSubtract3D(Origin, Point));
+}
+
+void TolCanvas::FillRect(const TpxRect& ARect, float Depth, float Opacity) {
+  const TpxPoint Outline[5] = {{ARect.Left, ARect.Top},
+                               {ARect.Right, ARect.Top},
+                               {ARect.Right, ARect.Bottom},
+                               {ARect.Left, ARect.Bottom},
+                               {ARect.Left, ARect.Top}};
+  const TolVector Center{(ARect.Left + ARect.Right) / 2, (ARect.Top + ARect.Bottom) / 2, 0, 1};
+  const TolVector Size{RectWidth(ARect), RectHeight(ARect), Depth, 1};
+  FillPolygon(Center, Size, ARect, Outline, Opacity);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Bitmaps and the texture cache
+
+void TolCanvas::UpdateBitmap(TolBitmap* ABitmap) {
+  if (!ABitmap) return;
+  if (ABitmap->Width() <= 0 || ABitmap->Height() <= 0) {
+    ABitmap->SetNeedUpdate(false);
+    return;
+  }
+  if (ABitmap->Canvases() && ABitmap->Canvases()->IndexOf(this) < 0) ABitmap->Canvases()->Add(this);
+  if (std::find(FLinkedBitmaps.begin(), FLinkedBitmaps.end(), ABitmap) == FLinkedBitmaps.end())
+    FLinkedBitmaps.push_back(ABitmap);
+}
+
+void TolCanvas::FreeBitmap(TolBitmap* ABitmap) {
+  if (!ABitmap) return;
+  if (ABitmap->Canvases()) ABitmap->Canvases()->Remove(this);
+  std::erase(FLinkedBitmaps, ABitmap);
+  RemoveCachedBitmap(ABitmap);
+}
+
+void TolCanvas::AddCachedBitmap(TolBitmap* ABitmap, TolBackendHandle AHandle) {
+  for (const TolCachedBitmap& C : FCache)
+    if (C.Bitmap == ABitmap) return;
+  FCache.push_back({ABitmap, AHandle});
+}
+
+void TolCanvas::SetCachedBitmapHandle(TolBitmap* ABitmap, TolBackendHandle AHandle) {
+  for (TolCachedBitmap& C : FCache)
+    if (C.Bitmap == ABitmap) {
+      C.Handle = AHandle;
+      return;
+    }
+}
+
+void TolCanvas::RemoveCachedBitmap(TolBitmap* ABitmap) {
+  std::erase_if(FCache, [ABitmap](const TolCachedBitmap& C) { return C.Bitmap == ABitmap; });
+}
+
+TolBackendHandle TolCanvas::GetCachedBitmapHandle(TolBitmap* ABitmap) const {
+  for (const TolCachedBitmap& C : FCache)
+    if (C.Bitmap == ABitmap) return C.Handle;
+  return nullptr;
+}

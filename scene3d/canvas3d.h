@@ -1,0 +1,257 @@
+// TolCanvas: the abstract renderer of the 3D library. It keeps what every back end shares (target
+// size and kind, current material and font, view and world matrices, the frame's lights, the render
+// states in their exclusive groups, a texture cache per bitmap and the back buffer of transparent
+// window targets); the back end draws. Also the process-wide default canvas class.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine2d/conversions.h"
+#include "host/component.h"
+#include "scene3d/mesh_data.h"
+#include "scene3d/vectors.h"
+
+class TolBitmap;
+class TolCanvas;
+class TolLight;
+class TolScene;
+class TolVisualObject;
+
+// The window a window canvas draws for; only the back end interprets it.
+using TolWindowHandle = void*;
+// A back end's object: a texture in the bitmap cache, a recorded render state.
+using TolBackendHandle = void*;
+
+PICTAVO_ENUM(TolQuality, olLowQuality, olHighQuality, olSuperHighQuality)
+
+// The render states. Each belongs to one exclusive group (StateGroup3D); setting a state clears the
+// other members of its group.
+PICTAVO_ENUM(TolCanvasState, olStateScreenProjection, olStateCameraProjection, olStateLightingOn,
+             olStateLightingOff, olStateZTestOn, olStateZTestOff, olStateZWriteOn, olStateZWriteOff,
+             olStateCullCCW, olStateCullCW, olStateCullNone, olStateBlendAdditive, olStateBlendAlpha,
+             olStateTexNearest, olStateTexLinear, olStateTexDisable, olStateTexReplace, olStateTexModulate,
+             olStateWireframe, olStateSolid, olStateFlat, olStateGouraud)
+inline constexpr int CanvasStateCount3D = 22;
+
+PICTAVO_ENUM(TolCanvasStateGroup, olGroupProjection, olGroupLighting, olGroupZTest, olGroupZWrite, olGroupCulling,
+             olGroupBlending, olGroupTexFilter, olGroupTexStage, olGroupFill, olGroupShading)
+TolCanvasStateGroup StateGroup3D(TolCanvasState State);
+
+struct TolCachedBitmap {
+  TolBitmap* Bitmap;
+  TolBackendHandle Handle;
+};
+
+class TolCanvas : public TPersistent {
+  DECLARE_CLASS(TolCanvas, TPersistent)
+ public:
+  // A window canvas; with transparency it gets a back buffer once the object is complete. Sizes
+  // below 1 become 1.
+  TolCanvas(TolWindowHandle AHandle, int32_t AWidth, int32_t AHeight, bool ATransparency, TolQuality AQuality);
+  // A canvas that renders into ABitmap: transparent, low quality, the bitmap's size (at least 1 x 1),
+  // no back buffer.
+  explicit TolCanvas(TolBitmap* ABitmap);
+  ~TolCanvas() override;
+  void AfterConstruction() override;
+  // Drops every texture (through FreeBitmap) and frees the buffers while the back end is still whole.
+  void BeforeDestruction() override;
+
+  // --- Virtual operations, in the order back ends know them.
+
+  // The current material's change handler: applies Material() to the back end.
+  virtual void MaterialChanged(TObject* Sender) { (void)Sender; }
+  // Records the back end's form of a state (into StateBlocks).
+  virtual void ApplyState(TolCanvasState State) = 0;
+  // Puts a state into effect; for the two projection states also the matching view.
+  virtual void SetProjection(TolCanvasState State) = 0;
+  // The camera projection.
+  virtual TolMatrix GetProjectionMatrix() = 0;
+  // The projection of screen-projection objects: pixels, Y down, depth 0 on the screen.
+  virtual TolMatrix GetScreenProjectionMatrix() = 0;
+  // Prepares a bitmap for use as a texture. The base links canvas and bitmap (each tells the other
+  // when it goes) and clears NeedUpdate of a bitmap without area; the back end then makes or refreshes
+  // its texture, records it with AddCachedBitmap or SetCachedBitmapHandle and clears NeedUpdate.
+  virtual void UpdateBitmap(TolBitmap* ABitmap);
+  // Forgets a bitmap: the base unlinks canvas and bitmap and removes the bitmap from the cache. A
+  // back end releases its texture (GetCachedBitmapHandle) first, then calls the base.
+  virtual void FreeBitmap(TolBitmap* ABitmap);
+  virtual void SetQuality(TolQuality Value) { FQuality = Value; }
+  // True when the frame can be drawn. The caller calls EndScene in either case.
+  virtual bool BeginScene() { return false; }
+  virtual void EndScene() {}
+  // Frees the back buffer; a back end frees its own resources too.
+  virtual void FreeBuffer();
+  // Sizes below 1 become 1. A transparent canvas gets a new, cleared back buffer; when that cannot
+  // be had it raises SCantAllocateDIB (or the message of AttachBuffer) and keeps no back buffer.
+  virtual void ResizeBuffer(int32_t AWidth, int32_t AHeight);
+  // Clears colour and depth.
+  virtual void Clear(TolColor AColor) = 0;
+  // Exchanges Width x Height pixels between the frame and Bits; X and Y are not used. Nothing in the
+  // system calls it.
+  virtual void CopyBits(int32_t X, int32_t Y, uint32_t* Bits) = 0;
+  virtual void SetMatrix(const TolMatrix& M) { FWorldMatrix = M; }
+  // Stores the camera; nil also forgets the camera view. The view itself comes from SetCameraView
+  // (the camera's absolute matrix and its target's position).
+  virtual void SetCamera(TolVisualObject* ACamera);
+  virtual void AddLight(TolLight* ALight) { FLights.push_back(ALight); }
+  // Reaches SetProjection only when the state is not in effect yet.
+  virtual void SetState(TolCanvasState State);
+  virtual void DrawLine(const TolVector& P1, const TolVector& P2, float Opacity) = 0;
+  virtual void PrimitiveHook(const TolVector& P1, const TolVector& P2, float Opacity) = 0;
+  // The twelve edges of a box.
+  virtual void DrawCube(const TolVector& Center, const TolVector& Size, float Opacity) = 0;
+  virtual void FillCube(const TolVector& Center, const TolVector& Size, float Opacity) = 0;
+  // The mesh's vertices scaled by Size and moved by Center, in the current material.
+  virtual void FillMesh(const TolVector& Center, const TolVector& Size, TolMeshData* MeshData, float Opacity) = 0;
+  virtual void FillTriangles(std::span<const TolColorTexVertexNormal> Vertices, std::span<const uint16_t> Indices,
+                             float Opacity) = 0;
+  // A flat outline (the point (65535, 65535) ends a contour) extruded through the box of Center and
+  // Size; ARect widens the outline's bounds unless it is empty.
+  virtual void FillPolygon(const TolVector& Center, const TolVector& Size, const TpxRect& ARect,
+                           std::span<const TpxPoint> Polygon, float Opacity) = 0;
+  // One line of text in Font(), starting at (X, Y).
+  virtual void FillText(const std::u16string& AText, float X, float Y, float Opacity) = 0;
+  // X the width, Y the height of the text in Font(); Z 0.
+  virtual TolPoint MeasureText(const std::u16string& AText) = 0;
+
+  // --- Non-virtual operations.
+
+  // Copies AMaterial into the current material, whose change event then reaches MaterialChanged.
+  void SetMaterial(TolMaterial* AMaterial);
+  // Before a frame: no state in effect, identity view and world, no lights, and a current material
+  // without colours and bitmap (changed quietly, so the next SetMaterial reaches the back end).
+  void ResetScene();
+  // The view of a camera whose absolute matrix is CameraMatrix: it looks along its Y axis, or at
+  // TargetPosition when one is given, with its Z axis up. Pick then casts rays through it.
+  void SetCameraView(const TolMatrix& CameraMatrix, const TolVector* TargetPosition = nullptr);
+  // The ray through the canvas pixel (X, Y) (X right, Y down) for screen or camera projection;
+  // Direction is normalized.
+  void Pick(bool ScreenProjection, float X, float Y, TolVector& Position, TolVector& Direction);
+  // ARect as a FillPolygon of its outline, Depth deep.
+  void FillRect(const TpxRect& ARect, float Depth, float Opacity);
+
+  // The texture cache: bitmaps matched by identity.
+  // Appends the pair unless the bitmap is cached already (then its handle stays).
+  void AddCachedBitmap(TolBitmap* ABitmap, TolBackendHandle AHandle);
+  // Nothing for a bitmap that is not cached.
+  void SetCachedBitmapHandle(TolBitmap* ABitmap, TolBackendHandle AHandle);
+  void RemoveCachedBitmap(TolBitmap* ABitmap);
+  // Nil when not cached.
+  TolBackendHandle GetCachedBitmapHandle(TolBitmap* ABitmap) const;
+  const std::vector<TolCachedBitmap>& CachedBitmaps() const { return FCache; }
+
+  // --- Properties.
+
+  bool Lighting() const { return FLighting; }
+  void SetLighting(bool Value) { FLighting = Value; }
+  TolColor AmbientColor() const { return FAmbientColor; }
+  void SetAmbientColor(TolColor Value) { FAmbientColor = Value; }
+  TolMaterial* Material() const { return FMaterial; }
+  TolFont* Font() const { return FFont; }
+  int32_t Width() const { return FWidth; }
+  int32_t Height() const { return FHeight; }
+  // The target of a bitmap canvas; nil for a window canvas.
+  TolBitmap* Bitmap() const { return FBitmap; }
+  TolWindowHandle Handle() const { return FHandle; }
+  bool Transparency() const { return FTransparency; }
+  // Takes effect with the next ResizeBuffer.
+  void SetTransparency(bool Value) { FTransparency = Value; }
+  TolQuality Quality() const { return FQuality; }
+  // The back buffer of a transparent window canvas: Width x Height premultiplied pixels, bytes
+  // B, G, R, A, rows from the top; nil when there is none.
+  uint32_t* BufferBits() const { return FBufferBits; }
+  bool GetState(TolCanvasState State) const {
+    return State >= 0 && State < CanvasStateCount3D && FStates[State];
+  }
+  // The camera last given to SetCamera; nil until then.
+  TolVisualObject* Camera() const { return FCamera; }
+  const TolMatrix& ViewMatrix() const { return FViewMatrix; }
+  const TolMatrix& InvViewMatrix() const { return FInvViewMatrix; }
+  const TolMatrix& WorldMatrix() const { return FWorldMatrix; }
+  // The lights of the current frame; not owned.
+  const std::vector<TolLight*>& Lights() const { return FLights; }
+  // The scene that owns a window canvas.
+  TolScene* Scene() const { return FScene; }
+  void SetScene(TolScene* Value) { FScene = Value; }
+
+ protected:
+  // Runs after a new back buffer has been allocated: a back end that binds the pixels to a context
+  // of its own does it here and calls BufferError (SCantCreateDC, SCantSelectObject) on failure.
+  virtual void AttachBuffer() {}
+  // Undoes AttachBuffer; runs before the back buffer is freed.
+  virtual void DetachBuffer() {}
+  // Frees the back buffer and raises Msg.
+  [[noreturn]] void BufferError(const char* Msg);
+
+  // The back end's recorded form of each state, filled by ApplyState.
+  std::array<TolBackendHandle, CanvasStateCount3D> StateBlocks{};
+
+ private:
+  void CreateObjects();
+  void CreateBackBuffer();
+  void FreeBackBuffer();
+
+  bool FLighting = false;
+  TolColor FAmbientColor = 0;
+  TolMaterial* FMaterial = nullptr;
+  TolFont* FFont = nullptr;
+  int32_t FWidth = 1;
+  int32_t FHeight = 1;
+  TolBitmap* FBitmap = nullptr;
+  TolWindowHandle FHandle = nullptr;
+  bool FTransparency = false;
+  TolQuality FQuality = olLowQuality;
+  bool FFromWindow = false;
+  std::vector<TolCachedBitmap> FCache;
+  // Every bitmap whose canvas list holds this canvas, cached or not.
+  std::vector<TolBitmap*> FLinkedBitmaps;
+  uint32_t* FBufferBits = nullptr;
+  bool FBufferAttached = false;
+  std::array<bool, CanvasStateCount3D> FStates{};
+  TolVisualObject* FCamera = nullptr;
+  bool FHasCameraView = false;
+  TolMatrix FViewMatrix = IdentityMatrix3D;
+  TolMatrix FInvViewMatrix = IdentityMatrix3D;
+  TolMatrix FWorldMatrix = IdentityMatrix3D;
+  std::vector<TolLight*> FLights;
+  TolScene* FScene = nullptr;
+};
+
+// A class reference to a canvas class: its two constructors, each followed by AfterConstruction.
+// An exception during construction frees the half-made canvas and passes on.
+struct TolCanvasClass {
+  const TClassInfo* ClassInfo;
+  TolCanvas* (*CreateFromWindow)(TolWindowHandle AHandle, int32_t AWidth, int32_t AHeight, bool ATransparency,
+                                 TolQuality AQuality);
+  TolCanvas* (*CreateFromBitmap)(TolBitmap* ABitmap);
+};
+
+namespace canvas3d_detail {
+template <class C, class... A>
+TolCanvas* Make(A... Args) {
+  C* P = new C(Args...);
+  try {
+    P->AfterConstruction();
+  } catch (...) {
+    Free(P);
+    throw;
+  }
+  return P;
+}
+}  // namespace canvas3d_detail
+
+template <class C>
+const TolCanvasClass* CanvasClassOf3D() {
+  static const TolCanvasClass Info{&C::StaticClass(),
+                                   &canvas3d_detail::Make<C, TolWindowHandle, int32_t, int32_t, bool, TolQuality>,
+                                   &canvas3d_detail::Make<C, TolBitmap*>};
+  return &Info;
+}
+
+// Set by the rendering module's start-up; nil until then. Bitmaps and scenes make their canvases
+// from it (a bitmap: DefaultCanvasClass3D->CreateFromBitmap(this)).
+extern const TolCanvasClass* DefaultCanvasClass3D;

@@ -1,0 +1,125 @@
+// A 3D canvas for tests: draws nothing and logs every call that reaches the back end. Its projections
+// are those of the real back end, so that pick rays can be checked against them.
+#pragma once
+
+#include <cstdint>
+#include <numbers>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "scene3d/bitmap3d.h"
+#include "scene3d/canvas3d.h"
+
+class TRecordingCanvas3D : public TolCanvas {
+  DECLARE_CLASS(TRecordingCanvas3D, TolCanvas)
+ public:
+  TRecordingCanvas3D(TolWindowHandle AHandle, int32_t AWidth, int32_t AHeight, bool ATransparency,
+                     TolQuality AQuality)
+      : TolCanvas(AHandle, AWidth, AHeight, ATransparency, AQuality) {}
+  explicit TRecordingCanvas3D(TolBitmap* ABitmap) : TolCanvas(ABitmap) {}
+
+  std::vector<std::string> Log;
+  // Gets a copy of every entry as well: for what happens while the canvas is being freed.
+  std::vector<std::string>* OutsideLog = nullptr;
+  // Set to one of the buffer messages to make the next AttachBuffer fail with it.
+  const char* AttachFailure = nullptr;
+  // Whether UpdateBitmap makes a texture for a bitmap with area (a canvas without a device makes none).
+  bool MakeTextures = true;
+  bool BeginResult = true;
+  uintptr_t NextTexture = 1;
+  // What MeasureText reports.
+  TolPoint TextSize{};
+  // The arguments of the last FillPolygon.
+  TolVector PolyCenter{}, PolySize{};
+  TpxRect PolyRect{};
+  std::vector<TpxPoint> PolyPoints;
+
+  void Note(const std::string& Entry) {
+    Log.push_back(Entry);
+    if (OutsideLog) OutsideLog->push_back(Entry);
+  }
+  static std::string Name(TolCanvasState S) { return EnumInfoOf(S).NameOf(S); }
+  // Clears the log.
+  std::vector<std::string> TakeLog() { return std::exchange(Log, {}); }
+
+  void MaterialChanged(TObject*) override { Note("MaterialChanged"); }
+  void ApplyState(TolCanvasState S) override { Note("ApplyState " + Name(S)); }
+  void SetProjection(TolCanvasState S) override { Note("SetProjection " + Name(S)); }
+  TolMatrix GetProjectionMatrix() override {
+    return CreatePerspectiveMatrix3D(Pi / 4, float(Width()) / float(Height()), 1, 1000);
+  }
+  TolMatrix GetScreenProjectionMatrix() override {
+    const float W = float(Width()), H = float(Height());
+    const TolMatrix P = CreatePerspectiveMatrix3D(Pi / 6, W / H, 1, 1000);
+    TolMatrix T1 = IdentityMatrix3D;
+    T1.m32 = -2;
+    const float O = CreateOrthoMatrix3D(0, W, 0, H, 1, 1000).m00;
+    const float Scale = 2 * O / P.m00;
+    TolMatrix S = IdentityMatrix3D;
+    S.m00 = Scale;
+    S.m11 = -Scale;
+    S.m22 = -Scale;
+    TolMatrix T2 = IdentityMatrix3D;
+    T2.m30 = -W / 2;
+    T2.m31 = -H / 2;
+    return MatrixMultiply3D(MatrixMultiply3D(MatrixMultiply3D(T2, S), T1), P);
+  }
+  void UpdateBitmap(TolBitmap* B) override {
+    TolCanvas::UpdateBitmap(B);
+    if (!B || B->Width() <= 0 || B->Height() <= 0 || !MakeTextures) return;
+    if (!GetCachedBitmapHandle(B)) AddCachedBitmap(B, reinterpret_cast<TolBackendHandle>(NextTexture++));
+    B->SetNeedUpdate(false);
+  }
+  void FreeBitmap(TolBitmap* B) override {
+    Note("FreeBitmap " + std::to_string(reinterpret_cast<uintptr_t>(GetCachedBitmapHandle(B))));
+    TolCanvas::FreeBitmap(B);
+  }
+  bool BeginScene() override {
+    Note("BeginScene");
+    return BeginResult;
+  }
+  void EndScene() override { Note("EndScene"); }
+  void FreeBuffer() override {
+    Note("FreeBuffer");
+    TolCanvas::FreeBuffer();
+  }
+  void ResizeBuffer(int32_t AWidth, int32_t AHeight) override {
+    Note("ResizeBuffer " + std::to_string(AWidth) + "x" + std::to_string(AHeight));
+    TolCanvas::ResizeBuffer(AWidth, AHeight);
+  }
+  void Clear(TolColor C) override { Note("Clear " + ColorToString3D(C)); }
+  void CopyBits(int32_t, int32_t, uint32_t*) override { Note("CopyBits"); }
+  void SetMatrix(const TolMatrix& M) override {
+    TolCanvas::SetMatrix(M);
+    Note("SetMatrix");
+  }
+  void DrawLine(const TolVector&, const TolVector&, float) override { Note("DrawLine"); }
+  void PrimitiveHook(const TolVector&, const TolVector&, float) override { Note("PrimitiveHook"); }
+  void DrawCube(const TolVector&, const TolVector&, float) override { Note("DrawCube"); }
+  void FillCube(const TolVector&, const TolVector&, float) override { Note("FillCube"); }
+  void FillMesh(const TolVector&, const TolVector&, TolMeshData*, float) override { Note("FillMesh"); }
+  void FillTriangles(std::span<const TolColorTexVertexNormal>, std::span<const uint16_t>, float) override {
+    Note("FillTriangles");
+  }
+  void FillPolygon(const TolVector& Center, const TolVector& Size, const TpxRect& ARect,
+                   std::span<const TpxPoint> Polygon, float) override {
+    Note("FillPolygon");
+    PolyCenter = Center;
+    PolySize = Size;
+    PolyRect = ARect;
+    PolyPoints.assign(Polygon.begin(), Polygon.end());
+  }
+  void FillText(const std::u16string&, float, float, float) override { Note("FillText"); }
+  TolPoint MeasureText(const std::u16string&) override { return TextSize; }
+
+ protected:
+  void AttachBuffer() override {
+    if (const char* Msg = std::exchange(AttachFailure, nullptr)) BufferError(Msg);
+    Note("AttachBuffer");
+  }
+  void DetachBuffer() override { Note("DetachBuffer"); }
+
+ private:
+  static constexpr float Pi = std::numbers::pi_v<float>;
+};
