@@ -210,24 +210,11 @@ struct TpxCanvasClass {
   TpxCanvas* (*CreateFromBitmap)(TpxBitmap* ABitmap);
 };
 
-namespace canvas_detail {
-template <class C, class... A>
-TpxCanvas* Make(A... Args) {
-  C* P = new C(Args...);
-  try {
-    P->AfterConstruction();
-  } catch (...) {
-    Free(P);
-    throw;
-  }
-  return P;
-}
-}  // namespace canvas_detail
-
 template <class C>
 const TpxCanvasClass* CanvasClassOf() {
-  static const TpxCanvasClass Info{&C::StaticClass(), &canvas_detail::Make<C, int32_t, int32_t>,
-                                   &canvas_detail::Make<C, TpxBitmap*>};
+  static const TpxCanvasClass Info{
+      &C::StaticClass(), [](int32_t W, int32_t H) -> TpxCanvas* { return Create<C>(W, H); },
+      [](TpxBitmap* B) -> TpxCanvas* { return Create<C>(B); }};
   return &Info;
 }
 

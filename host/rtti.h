@@ -267,10 +267,16 @@ void FreeAndNil(T*& Obj) {
   Free(P);
 }
 
+// Constructs, then runs AfterConstruction; an exception there frees the half-made object and passes on.
 template <class T, class... A>
 T* Create(A&&... Args) {
   T* P = new T(std::forward<A>(Args)...);
-  P->AfterConstruction();
+  try {
+    P->AfterConstruction();
+  } catch (...) {
+    Free(P);
+    throw;
+  }
   return P;
 }
 

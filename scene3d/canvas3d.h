@@ -230,25 +230,15 @@ struct TolCanvasClass {
   TolCanvas* (*CreateFromBitmap)(TolBitmap* ABitmap);
 };
 
-namespace canvas3d_detail {
-template <class C, class... A>
-TolCanvas* Make(A... Args) {
-  C* P = new C(Args...);
-  try {
-    P->AfterConstruction();
-  } catch (...) {
-    Free(P);
-    throw;
-  }
-  return P;
-}
-}  // namespace canvas3d_detail
 
 template <class C>
 const TolCanvasClass* CanvasClassOf3D() {
-  static const TolCanvasClass Info{&C::StaticClass(),
-                                   &canvas3d_detail::Make<C, TolWindowHandle, int32_t, int32_t, bool, TolQuality>,
-                                   &canvas3d_detail::Make<C, TolBitmap*>};
+  static const TolCanvasClass Info{
+      &C::StaticClass(),
+      [](TolWindowHandle Handle, int32_t W, int32_t H, bool Transparency, TolQuality Quality) -> TolCanvas* {
+        return Create<C>(Handle, W, H, Transparency, Quality);
+      },
+      [](TolBitmap* B) -> TolCanvas* { return Create<C>(B); }};
   return &Info;
 }
 
