@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "host/streaming.h"
+#include "scene3d/bitmap3d.h"
 
 static_assert(std::endian::native == std::endian::little, "mesh records are streamed as they lie in memory");
 
@@ -277,6 +278,11 @@ void TolMaterial::Assign(TPersistent* Source) {
     return;
   }
   inherited::Assign(Source);
+}
+
+TolBitmap* TolMaterial::FindBitmap() const {
+  if (Texture) return Texture;
+  return FindNamedBitmap(FBitmap);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -95,6 +95,8 @@ class TolMaterial : public TPersistent {
 
   // Copies everything but Texture, then one OnChange.
   void Assign(TPersistent* Source) override;
+  // Texture when set, else the named bitmap that Bitmap names; nil when there is none.
+  TolBitmap* FindBitmap() const;
 
   TEvent<TObject*> OnChange;
   // A bitmap of the drawing object's own, set around a draw; not streamed, not copied.

@@ -1,0 +1,286 @@
+#include "scene3d/bitmap3d.h"
+
+#include <algorithm>
+#include <cstring>
+#include <memory>
+
+#include "engine2d/bitmap.h"
+#include "scene3d/canvas3d.h"
+
+const TClassInfo* DefaultFilterClass3D = nullptr;
+
+namespace {
+
+// A fresh filter for one call.
+struct TFilterInstance {
+  TolFilter* Filter = nullptr;
+  TFilterInstance() {
+    if (!DefaultFilterClass3D) throw EInvalidOperation("No 3D image filter class is set");
+    TObject* Obj = DefaultFilterClass3D->Create(nullptr);
+    Filter = As<TolFilter>(Obj);
+    if (!Filter) {
+      Free(Obj);
+      throw EInvalidOperation(DefaultFilterClass3D->Name + " is not a 3D image filter class");
+    }
+  }
+  ~TFilterInstance() { Free(Filter); }
+  TFilterInstance(const TFilterInstance&) = delete;
+  TFilterInstance& operator=(const TFilterInstance&) = delete;
+  TolFilter* operator->() const { return Filter; }
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TolBitmap
+
+TolBitmap::TolBitmap(int32_t AWidth, int32_t AHeight) : FCanvases(Create<TList>()) {
+  FWidth = AWidth;
+  FHeight = AHeight;
+  try {
+    Realloc();
+  } catch (...) {
+    Free(FCanvases);
+    throw;
+  }
+}
+
+TolBitmap::TolBitmap(TStream& Stream) : TolBitmap(0, 0) { LoadFromStream(Stream); }
+
+TolBitmap::~TolBitmap() {
+  if (FCanvases) {
+    // Taken off the list first, so this ends even when a canvas does not remove itself.
+    while (FCanvases->Count() > 0) {
+      auto* C = static_cast<TolCanvas*>(FCanvases->Last());
+      FCanvases->Delete(FCanvases->Count() - 1);
+      C->FreeBitmap(this);
+    }
+  }
+  // Before the pixels and the list: the canvas may still look at its target as it goes.
+  FreeAndNil(FCanvas);
+  delete[] FPixels;
+  FPixels = nullptr;
+  FreeAndNil(FCanvases);
+}
+
+void TolBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
+  if (AWidth == FWidth && AHeight == FHeight) return;
+  const int32_t OldWidth = FWidth, OldHeight = FHeight;
+  FWidth = AWidth;
+  FHeight = AHeight;
+  try {
+    Realloc();
+  } catch (...) {
+    FWidth = OldWidth;
+    FHeight = OldHeight;
+    throw;
+  }
+}
+
+void TolBitmap::Realloc() {
+  const int32_t W = std::max(FWidth, 0), H = std::max(FHeight, 0);
+  if (!BitmapSizeAllowed(W, H))
+    throw EOutOfResources("Bitmap size " + IntToStr(W) + " x " + IntToStr(H) + " is too large");
+  // Allocated first: a failure leaves the bitmap whole.
+  const size_t Count = static_cast<size_t>(W) * static_cast<size_t>(H);
+  std::unique_ptr<uint32_t[]> NewPixels(Count > 0 ? new uint32_t[Count]() : nullptr);
+  FreeAndNil(FCanvas);
+  delete[] FPixels;
+  FPixels = NewPixels.release();
+  FWidth = W;
+  FHeight = H;
+  FNeedUpdate = true;
+}
+
+bool TolBitmap::Map(uint32_t*& APixels, bool Write) {
+  APixels = FPixels;
+  if (!FPixels) return false;
+  if (Write) FModified = true;
+  return true;
+}
+
+void TolBitmap::Unmap() {
+  if (FModified) {
+    FNeedUpdate = true;
+    OnChange(this);
+  }
+  FModified = false;
+}
+
+void TolBitmap::Assign(TPersistent* Source) {
+  if (auto* Src = As<TolBitmap>(Source)) {
+    SetSize(Src->FWidth, Src->FHeight);
+    MoveLongwords3D(Src->FPixels, FPixels, FWidth * FHeight);
+  } else if (auto* Src2D = As<TpxBitmap>(Source)) {
+    SetSize(Src2D->Width(), Src2D->Height());
+    MoveLongwords3D(Src2D->Bits(), FPixels, FWidth * FHeight);
+  } else {
+    inherited::Assign(Source);
+    return;
+  }
+  FNeedUpdate = true;
+  OnChange(this);
+}
+
+void TolBitmap::LoadFromFile(const std::string& FileName, float RotateAngle) {
+  TFilterInstance F;
+  if (F->LoadFromFile(FileName, this, RotateAngle)) OnChange(this);
+}
+
+void TolBitmap::LoadFromStream(TStream& Stream) {
+  TFilterInstance F;
+  if (F->LoadFromStream(Stream, this)) OnChange(this);
+}
+
+void TolBitmap::SaveToStream(TStream& Stream) {
+  const uint32_t* Begin = FPixels;
+  const uint32_t* End = FPixels ? Begin + static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : Begin;
+  const bool Transparent = std::any_of(Begin, End, [](uint32_t P) { return P < 0xFF000000u; });
+  TFilterInstance F;
+  if (Transparent)
+    F->SaveToStream(Stream, this, "png", std::string());
+  else
+    F->SaveToStream(Stream, this, "jpg", "quality=100");
+}
+
+void TolBitmap::ReadPNG(TStream& Stream) {
+  bool Loaded = false;
+  try {
+    TFilterInstance F;
+    Loaded = F->LoadFromStream(Stream, this);
+  } catch (const std::exception&) {
+    // Stored data is outside input: whatever it holds, the rest of the stream is still read.
+  }
+  if (Loaded) {
+    OnChange(this);
+    return;
+  }
+  const bool HadArea = FPixels != nullptr;
+  SetSize(0, 0);
+  if (HadArea) OnChange(this);
+}
+
+void TolBitmap::DefineProperties(TFiler* Filer) {
+  inherited::DefineProperties(Filer);
+  Filer->DefineBinaryProperty(
+      "PNG", [this](TStream& S) { ReadPNG(S); }, [this](TStream& S) { SaveToStream(S); },
+      int64_t(FWidth) * FHeight > 0);
+}
+
+TolCanvas* TolBitmap::GetCanvas() {
+  if (!FCanvas) {
+    if (!DefaultCanvasClass3D) throw EInvalidOperation("No 3D canvas class is set");
+    FCanvas = DefaultCanvasClass3D->CreateFromBitmap(this);
+  }
+  return FCanvas;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The named-bitmap list
+
+TStringList* NamedBitmapList = nullptr;
+
+void AddNamedBitmap(TObject* Holder) {
+  if (!NamedBitmapList) NamedBitmapList = Create<TStringList>();
+  NamedBitmapList->AddObject(std::string(), Holder);
+}
+
+void RemoveNamedBitmap(TObject* Holder) {
+  if (!NamedBitmapList) return;
+  const int I = NamedBitmapList->IndexOfObject(Holder);
+  if (I >= 0) NamedBitmapList->Delete(I);
+}
+
+void RenameNamedBitmap(TObject* Holder, const std::string& Name) {
+  if (!NamedBitmapList) return;
+  const int I = NamedBitmapList->IndexOfObject(Holder);
+  if (I >= 0) NamedBitmapList->Put(I, Name);
+}
+
+void FreeNamedBitmapList() { FreeAndNil(NamedBitmapList); }
+
+static TObject* FindNamedBitmapHolder(std::string_view Name) {
+  if (!NamedBitmapList || Name.empty()) return nullptr;
+  const int I = NamedBitmapList->IndexOf(Name);
+  return I >= 0 ? NamedBitmapList->Objects(I) : nullptr;
+}
+
+TolBitmap* FindNamedBitmap(std::string_view Name) {
+  auto* Holder = dynamic_cast<IolNamedBitmap*>(FindNamedBitmapHolder(Name));
+  return Holder ? Holder->NamedBitmap() : nullptr;
+}
+
+TComponent* FindBitmapOwner(std::string_view Name) {
+  TObject* Holder = FindNamedBitmapHolder(Name);
+  if (auto* Item = As<TolBitmapStream>(Holder)) {
+    auto* Collection = As<TolBitmapCollection>(Item->Collection());
+    return Collection ? Collection->Owner() : nullptr;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolBitmapObject
+
+void TolBitmapObject::Publish(TPublisher<TolBitmapObject>& c) {
+  c.Object("Bitmap", &TolBitmapObject::Bitmap, &TolBitmapObject::SetBitmap);
+}
+
+TolBitmapObject::TolBitmapObject(TComponent* AOwner) : TolObject(AOwner), FBitmap(Create<TolBitmap>()) {
+  AddNamedBitmap(this);
+}
+
+TolBitmapObject::~TolBitmapObject() {
+  RemoveNamedBitmap(this);
+  Free(FBitmap);
+}
+
+void TolBitmapObject::SetName(const std::string& NewName) {
+  if (NewName == Name()) return;
+  inherited::SetName(NewName);
+  RenameNamedBitmap(this, NewName);
+}
+
+void TolBitmapObject::SetResourceName(const std::string& Value) {
+  if (Value == ResourceName()) return;
+  inherited::SetResourceName(Value);
+  RenameNamedBitmap(this, Value.empty() ? Name() : Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolBitmapStream, TolBitmapCollection, TolBitmapList
+
+void TolBitmapStream::Publish(TPublisher<TolBitmapStream>& c) {
+  c.Object("Bitmap", &TolBitmapStream::Bitmap, &TolBitmapStream::SetBitmap);
+  c.String("Name", &TolBitmapStream::Name, &TolBitmapStream::SetName);
+}
+
+TolBitmapStream::TolBitmapStream() : FBitmap(Create<TolBitmap>()) { AddNamedBitmap(this); }
+
+TolBitmapStream::~TolBitmapStream() {
+  RemoveNamedBitmap(this);
+  Free(FBitmap);
+}
+
+void TolBitmapStream::SetBitmap(TolBitmap* Value) {
+  if (Value) FBitmap->Assign(Value);
+}
+
+void TolBitmapStream::SetName(const std::string& Value) {
+  if (Value == FName) return;
+  FName = Value;
+  RenameNamedBitmap(this, Value);
+}
+
+TolBitmapCollection::TolBitmapCollection(TolBitmapList* AOwner)
+    : TCollection(TolBitmapStream::StaticClass()), FOwner(AOwner) {}
+
+TPersistent* TolBitmapCollection::GetOwner() const { return FOwner; }
+
+void TolBitmapList::Publish(TPublisher<TolBitmapList>& c) {
+  c.Object("Bitmaps", &TolBitmapList::Bitmaps);
+}
+
+TolBitmapList::TolBitmapList(TComponent* AOwner) : TComponent(AOwner), FBitmaps(Create<TolBitmapCollection>(this)) {}
+
+TolBitmapList::~TolBitmapList() { Free(FBitmaps); }

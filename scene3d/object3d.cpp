@@ -1,0 +1,255 @@
+#include "scene3d/object3d.h"
+
+#include <algorithm>
+
+#include "engine2d/engine2d_module.h"
+#include "host/streaming.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/mesh_data.h"
+#include "scene3d/positions.h"
+
+// ---------------------------------------------------------------------------------------------
+// TolObject
+
+void TolObject::Publish(TPublisher<TolObject>& c) {
+  c.Component("Parent", &TolObject::Parent, &TolObject::SetParent).Stored(false);
+  c.String("ResourceName", &TolObject::ResourceName, &TolObject::SetResourceName);
+  c.Event("OnTick", &TolObject::OnTick);
+}
+
+TolObject::TolObject(TComponent* AOwner) : TComponent(AOwner) {}
+
+TolObject::~TolObject() { TearDown(); }
+
+void TolObject::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  TearDown();
+}
+
+void TolObject::TearDown() {
+  if (FTornDown) return;
+  FTornDown = true;
+  if (FParent) FParent->RemoveObject(this);
+  FScene = nullptr;
+  DeleteChildren();
+  FScene = nullptr;
+}
+
+void TolObject::SetParent(TolObject* Value) {
+  if (Value == FParent || IsInSubtree(Value)) return;
+  if (FParent) FParent->RemoveObject(this);
+  FParent = nullptr;
+  if (Value) {
+    Value->AddObject(this);
+  } else {
+    // A detached object belongs to no scene; a stale reference could outlive the scene.
+    ClearScene();
+  }
+}
+
+bool TolObject::IsInSubtree(const TolObject* Value) const {
+  for (const TolObject* A = Value; A; A = A->FParent)
+    if (A == this) return true;
+  return false;
+}
+
+void TolObject::AddObject(TolObject* Child) {
+  if (!Child || Child->IsInSubtree(this)) return;
+  if (Child->FParent) Child->FParent->RemoveObject(Child);
+  FChildren.push_back(Child);
+  Child->FParent = this;
+  Child->FScene = FScene;
+  UpdateScene();
+}
+
+void TolObject::RemoveObject(TolObject* Child) {
+  auto It = std::find(FChildren.begin(), FChildren.end(), Child);
+  if (It == FChildren.end()) return;
+  FChildren.erase(It);
+  if (Child->FParent == this) Child->FParent = nullptr;
+}
+
+void TolObject::DeleteChildren() {
+  // First to last, taken from the back of the reversed list so that a long list goes in linear
+  // time. Each child leaves the list before it is freed, so it finds no parent to detach from; a
+  // destructor that removes a sibling is safe too.
+  std::reverse(FChildren.begin(), FChildren.end());
+  while (!FChildren.empty()) {
+    TolObject* Child = FChildren.back();
+    FChildren.pop_back();
+    Child->FParent = nullptr;
+    Free(Child);
+  }
+  FChildren.shrink_to_fit();
+}
+
+TolObject* TolObject::GetChild(int Index) const {
+  if (Index < 0 || Index >= GetChildrenCount()) return nullptr;
+  return FChildren[static_cast<size_t>(Index)];
+}
+
+void TolObject::AddObjectsToList(std::vector<TolObject*>& List) {
+  List.push_back(this);
+  for (TolObject* C : FChildren) C->AddObjectsToList(List);
+}
+
+void TolObject::BringToFront() {
+  if (!FParent) return;
+  auto& L = FParent->FChildren;
+  auto It = std::find(L.begin(), L.end(), this);
+  if (It == L.end()) return;
+  L.erase(It);
+  L.push_back(this);
+}
+
+void TolObject::SendToBack() {
+  if (!FParent) return;
+  auto& L = FParent->FChildren;
+  auto It = std::find(L.begin(), L.end(), this);
+  if (It == L.end()) return;
+  L.erase(It);
+  L.insert(L.begin(), this);
+}
+
+void TolObject::UpdateScene() {
+  if (FParent) FScene = FParent->FScene;
+  for (TolObject* C : FChildren) C->UpdateScene();
+}
+
+void TolObject::ClearScene() {
+  FScene = nullptr;
+  for (TolObject* C : FChildren) C->ClearScene();
+}
+
+void TolObject::SetResourceName(const std::string& Value) {
+  if (FResourceName == Value) return;
+  FResourceName = Value;
+}
+
+void TolObject::ProcessTick(float Time, float DeltaTime) {
+  // A child's handler may free later siblings: re-check the index on every step.
+  for (size_t I = FChildren.size(); I-- > 0;) {
+    if (I >= FChildren.size()) continue;
+    FChildren[I]->ProcessTick(Time, DeltaTime);
+  }
+  OnTick(this, Time, DeltaTime);
+}
+
+void TolObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  inherited::GetChildren(Proc, Root);
+  for (TolObject* C : FChildren)
+    if (C->FStored) Proc(C);
+}
+
+TComponent* TolObject::GetParentComponent() const { return FParent; }
+
+void TolObject::SetParentComponent(TComponent* Value) {
+  inherited::SetParentComponent(Value);
+  if (FParent) FParent->RemoveObject(this);
+  if (auto* P = As<TolObject>(Value)) P->AddObject(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The class registry
+
+static std::vector<TolCategoryClass>* GClassRegistry3D = nullptr;
+
+void AddToClassRegistry3D(const std::string& Category, const TClassInfo& Class) {
+  if (!GClassRegistry3D) GClassRegistry3D = new std::vector<TolCategoryClass>();
+  GClassRegistry3D->insert(GClassRegistry3D->begin(), TolCategoryClass{Category, &Class});
+}
+
+void RegisterClassesInCategory3D(const std::string& Category, std::initializer_list<const TClassInfo*> Classes) {
+  for (const TClassInfo* C : Classes) {
+    AddToClassRegistry3D(Category, *C);
+    RegisterClass(*C);
+  }
+}
+
+const std::vector<TolCategoryClass>& ClassRegistry3D() {
+  static const std::vector<TolCategoryClass> Empty;
+  return GClassRegistry3D ? *GClassRegistry3D : Empty;
+}
+
+void FreeClassRegistry3D() {
+  delete GClassRegistry3D;
+  GClassRegistry3D = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Component text
+
+void ReadRootObject3D(TolObject* Object, TStream& Stream) {
+  TReader Reader(Stream, 1024);
+  Reader.OnSetName = [](TReader&, TComponent*, std::string& Name) { Name.clear(); };
+  // With every name emptied, a reference between objects of the tree can never be resolved; such a
+  // property, like one the class does not know, is skipped rather than failing the whole tree.
+  Reader.OnError = [](TReader&, const std::string&, bool& Handled) { Handled = true; };
+  Reader.ReadRootComponent(Object);
+}
+
+TolObject* LoadObjectFromText3D(TComponent* Owner, TStream& Stream) {
+  TolObject* Object = nullptr;
+  try {
+    TMemoryStream Binary;
+    ObjectTextToBinary(Stream, Binary);
+    Binary.SetPosition(0);
+    std::string ClassName;
+    {
+      TReader Reader(Binary, 4096);
+      Reader.ReadSignature();
+      TFilerFlags Flags;
+      int ChildPos = 0;
+      Reader.ReadPrefix(Flags, ChildPos);
+      ClassName = Reader.ReadStr();
+    }
+    const TClassInfo* Class = GetClass(ClassName);
+    if (!Class || !Class->InheritsFrom(TolObject::StaticClass())) return nullptr;
+    Object = static_cast<TolObject*>(Class->Create(Owner));
+    if (!Object) return nullptr;
+    Binary.SetPosition(0);
+    ReadRootObject3D(Object, Binary);
+    return Object;
+  } catch (const std::exception&) {
+    Free(Object);
+    return nullptr;
+  }
+}
+
+void SaveObjectToText3D(TolObject* Object, TStream& Stream) {
+  // The name is blanked without SetName, whose overrides (a bitmap object's list entry) must not
+  // see the temporary name.
+  struct TNameBlank {
+    TolObject* Object;
+    std::string Name;
+    explicit TNameBlank(TolObject* O) : Object(O), Name(O->Name()) { Object->ChangeName(std::string()); }
+    ~TNameBlank() { Object->ChangeName(Name); }
+  } Blank(Object);
+  TMemoryStream Binary;
+  {
+    TWriter Writer(Binary);
+    Writer.WriteDescendent(Object, nullptr);
+    Writer.FlushBuffer();
+  }
+  Binary.SetPosition(0);
+  ObjectBinaryToText(Binary, Stream);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The module
+
+static void InitializeScene3D() {
+  RegisterClasses({&TolBitmap::StaticClass(), &TolPosition::StaticClass(), &TolMeshData::StaticClass(),
+                   &TolMaterial::StaticClass(), &TolBitmapRect::StaticClass(), &TolBounds::StaticClass()});
+  RegisterClasses({&TolObject::StaticClass()});
+  RegisterClasses({&TolBitmapStream::StaticClass(), &TolBitmapCollection::StaticClass(),
+                   &TolBitmapList::StaticClass()});
+  RegisterClassesInCategory3D("Objects", {&TolBitmapObject::StaticClass()});
+}
+
+static void FinalizeScene3D() {
+  FreeClassRegistry3D();
+  FreeNamedBitmapList();
+}
+
+const TModuleInfo Scene3DModule = {"ol_scene", &InitializeScene3D, &FinalizeScene3D, {&Engine2DModule}};

@@ -1,0 +1,116 @@
+// TolObject: the base of every object of a 3D scene tree; the 3D class registry by category; reading
+// and writing 3D object trees as component text; the start-up of the 3D scene module.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/component.h"
+#include "host/modules.h"
+#include "host/streams.h"
+
+class TolScene;
+class TolObject;
+
+using TolProcessTickEvent = TEvent<TObject*, float, float>;  // Sender, time, deltaTime
+
+class TolObject : public TComponent {
+  DECLARE_PUBLISHED(TolObject, TComponent)
+ public:
+  explicit TolObject(TComponent* AOwner);
+  ~TolObject() override;
+  // Detaches from the tree and frees the children while the object is still whole.
+  void BeforeDestruction() override;
+
+  // Tree. The tree, not component ownership, frees children: freeing an object frees its subtree.
+  TolObject* Parent() const { return FParent; }
+  // Nothing for the current parent, or for the object itself or one of its descendants.
+  virtual void SetParent(TolObject* Value);
+  // Takes the child from its former parent first. Adding nil, the object itself or one of its
+  // ancestors is ignored: that would put the object inside its own subtree.
+  virtual void AddObject(TolObject* Child);
+  // Removes the child from the list and clears its Parent; its scene reference is left to the caller.
+  virtual void RemoveObject(TolObject* Child);
+  // Frees the children first to last.
+  virtual void DeleteChildren();
+  // Nil for an index outside 0 .. count - 1.
+  TolObject* GetChild(int Index) const;
+  int GetChildrenCount() const { return static_cast<int>(FChildren.size()); }
+  // The object, then its subtree, pre-order.
+  void AddObjectsToList(std::vector<TolObject*>& List);
+  void BringToFront();
+  void SendToBack();
+  bool IsVisual() const { return FIsVisual; }
+
+  // The scene whose tree the object belongs to; every object of one tree carries the same one.
+  TolScene* Scene() const { return FScene; }
+  // Copies the parent's scene into the object and down its subtree.
+  void UpdateScene();
+
+  const std::string& ResourceName() const { return FResourceName; }
+  virtual void SetResourceName(const std::string& Value);
+  // Only stored children are written nested in their parent. Objects made by another object for
+  // its own use clear it.
+  bool Stored() const { return FStored; }
+  void SetStored(bool Value) { FStored = Value; }
+
+  // Children from the last to the first, then OnTick.
+  virtual void ProcessTick(float Time, float DeltaTime);
+
+  // Streaming hooks.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  TComponent* GetParentComponent() const override;
+  bool HasParent() const override { return true; }
+  void SetParentComponent(TComponent* Value) override;
+
+  TolProcessTickEvent OnTick;
+  // For the application's use; the library never reads them.
+  TObject* LinkedObject = nullptr;
+  std::string DisplayName;
+
+ protected:
+  bool FIsVisual = false;  // set by the visual object's constructor
+
+ private:
+  friend class TolScene;
+  friend void SaveObjectToText3D(TolObject* Object, TStream& Stream);
+  void TearDown();
+  void ClearScene();
+  // True for the object itself and its descendants.
+  bool IsInSubtree(const TolObject* Value) const;
+
+  TolObject* FParent = nullptr;
+  TolScene* FScene = nullptr;
+  bool FStored = true;
+  bool FTornDown = false;
+  std::string FResourceName;
+  std::vector<TolObject*> FChildren;  // back to front: drawing and streaming order
+};
+
+// The 3D class registry: (category, class) pairs, newest registration first.
+struct TolCategoryClass {
+  std::string Category;
+  const TClassInfo* Class;
+};
+// Each class in array order: AddToClassRegistry3D, then registration with component streaming.
+void RegisterClassesInCategory3D(const std::string& Category, std::initializer_list<const TClassInfo*> Classes);
+// Inserts the pair at the front; duplicates are kept.
+void AddToClassRegistry3D(const std::string& Category, const TClassInfo& Class);
+const std::vector<TolCategoryClass>& ClassRegistry3D();
+void FreeClassRegistry3D();
+
+// Nil on any failure: text that is not component text, a class that is not registered or not a
+// 3D object, a reading error outside a property. A partly read root is freed. Every name read
+// becomes empty.
+TolObject* LoadObjectFromText3D(TComponent* Owner, TStream& Stream);
+// The root is written without its name; the object keeps its name whatever happens. Exceptions of
+// the writer reach the caller.
+void SaveObjectToText3D(TolObject* Object, TStream& Stream);
+// Reads the properties and children of Object from the binary component form, every name read
+// replaced by an empty one; a property that cannot be read (unknown, bad value, a reference) is
+// skipped.
+void ReadRootObject3D(TolObject* Object, TStream& Stream);
+
+// The module ol_scene: registers the classes of the 3D scene core; its shut-down frees the class
+// registry and the named-bitmap list.
+extern const TModuleInfo Scene3DModule;
