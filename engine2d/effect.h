@@ -11,13 +11,15 @@ class TpxBitmap;
 class TpxCanvas;
 
 class TpxEffect : public TpxObject {
-  DECLARE_CLASS(TpxEffect, TpxObject)
+  DECLARE_PUBLISHED(TpxEffect, TpxObject)
  public:
   using TpxObject::TpxObject;
 
   bool Enabled() const { return FEnabled; }
+  void SetEnabled(bool Value);
   // Conditions such as "IsMouseOver=true" that switch Enabled.
   const std::string& Trigger() const { return FTrigger; }
+  void SetTrigger(const std::string& Value);
   // The parent itself is not painted: only the effect's image stands for it.
   bool DisablePaint() const { return FDisablePaint; }
   // The effect's image is drawn over the parent instead of under it.
@@ -35,11 +37,30 @@ class TpxEffect : public TpxObject {
     (void)Bitmap;
     (void)Scale;
   }
-  virtual void ApplyTrigger(TpxObject* AObject, const std::string& PropertyName) = 0;
+  // Enables the effect when every condition of Trigger that names a published Boolean property of
+  // AObject holds (the last such condition decides), and disables it otherwise; nothing unless
+  // Trigger mentions PropertyName.
+  virtual void ApplyTrigger(TpxObject* AObject, const std::string& PropertyName);
 
  protected:
+  // Marks the parent's effect image and update area stale and repaints the area the effect covers.
+  void EffectChanged();
+  // The setters' common step: nothing when equal, else store and EffectChanged.
+  template <class T>
+  void StoreValue(T& Field, T Value) {
+    if (Field == Value) return;
+    Field = Value;
+    EffectChanged();
+  }
+
   bool FEnabled = true;
   std::string FTrigger;
   bool FDisablePaint = false;
   bool FAfterPaint = false;
 };
+
+// A value below Lo (not-a-number included) becomes Lo, one above Hi becomes Hi.
+inline float ClampEffectValue(float Value, float Lo, float Hi) {
+  if (!(Value >= Lo)) return Lo;
+  return Value > Hi ? Hi : Value;
+}

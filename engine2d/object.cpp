@@ -317,6 +317,17 @@ bool TpxObject::HasAfterPaintEffect() const {
   return false;
 }
 
+void TpxObject::ApplyTriggerEffect(TpxObject* Instance, const std::string& PropertyName) {
+  for (int I = 0; I < GetChildrenCount(); ++I) {
+    TpxObject* C = GetChild(I);
+    if (auto* E = As<TpxEffect>(C)) {
+      E->ApplyTrigger(Instance, PropertyName);
+    } else if (TpxVisualObject* V = C->AsVisualObject(); V && V->Locked() && !V->HitTest()) {
+      V->ApplyTriggerEffect(Instance, PropertyName);
+    }
+  }
+}
+
 void TpxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
   inherited::GetChildren(Proc, Root);
   if (InheritsFromClassName(this, "TpxContent")) return;

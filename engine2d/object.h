@@ -87,6 +87,9 @@ class TpxObject : public TComponent {
   bool HasEffect();
   bool HasDisablePaintEffect() const;
   bool HasAfterPaintEffect() const;
+  // Every child effect applies its trigger for the state PropertyName of Instance; style parts pass
+  // it on to their own effects.
+  virtual void ApplyTriggerEffect(TpxObject* Instance, const std::string& PropertyName);
 
   // Free references for whoever creates the object; the tree never reads them.
   TObject* TagObject = nullptr;

@@ -6,6 +6,8 @@
 #include <limits>
 #include <vector>
 
+#include "engine2d/bitmap.h"
+
 namespace {
 
 // Exact N / D for every N below 2^31 by a multiplication and a shift (Granlund and Montgomery): the
@@ -99,4 +101,11 @@ void StackBlur(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Radius) {
   for (int32_t Y = 0; Y < Height; ++Y) Clamp[static_cast<size_t>(Y)] = Entering(Y, Height);
   for (size_t X = 0; X < W; ++X)
     BlurLine(Planes.data() + X * 4, Pixels + X * 4, W * 4, Height, Radius, Clamp.data(), Stack.data(), Dv);
+}
+
+void StackBlur(TpxBitmap* Bitmap, int32_t Radius) {
+  if (!Bitmap || Radius <= 0) return;
+  StackBlur(reinterpret_cast<uint8_t*>(Bitmap->Bits()), Bitmap->Width(), Bitmap->Height(), Radius);
+  // The back end must read the pixels again.
+  Bitmap->SetNeedUpdate(true);
 }

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class TpxBitmap;
+
 // Radii above this are taken as this: a radius from outside must not make the running sums overflow
 // (they reach 255 (Radius + 1)^2) nor the per-call tables huge.
 inline constexpr int32_t StackBlurMaxRadius = 1024;
@@ -12,3 +14,6 @@ inline constexpr int32_t StackBlurMaxRadius = 1024;
 // byte of a pixel as its own channel, the stored (premultiplied) values as they are. Edge pixels
 // repeat outward. Nothing happens for Radius <= 0 or an empty buffer.
 void StackBlur(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Radius);
+
+// Blurs the bitmap's pixels in place. OnChange is not called: callers notify.
+void StackBlur(TpxBitmap* Bitmap, int32_t Radius);
