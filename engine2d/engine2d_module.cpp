@@ -1,3 +1,23 @@
 #include "engine2d/engine2d_module.h"
 
-const TModuleInfo Engine2DModule = {"ol_pncore", nullptr, nullptr, {&HostModule}};
+#include "engine2d/canvas.h"
+#include "engine2d/canvas_gdiplus.h"
+#include "engine2d/filter_gdiplus.h"
+#include "platform/gdiplus/text.h"
+
+static void Engine2DInitialize() {
+  GpStartup();
+  DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
+  DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
+  RegisterClasses({&TpxCanvasGdiPlus::StaticClass(), &TpxFilterGdiPlus::StaticClass()});
+}
+
+static void Engine2DFinalize() {
+  UnRegisterClass(TpxFilterGdiPlus::StaticClass());
+  UnRegisterClass(TpxCanvasGdiPlus::StaticClass());
+  DefaultCanvasClass = nullptr;
+  DefaultFilterClass = nullptr;
+  GpShutdown();
+}
+
+const TModuleInfo Engine2DModule = {"ol_pncore", &Engine2DInitialize, &Engine2DFinalize, {&HostModule}};

@@ -1,0 +1,63 @@
+// The 2D engine's share of the icon pipeline: reducing the 1024 x 1024 render to 256 x 256 through the
+// canvas, and writing a 256 x 256 PNG through the image filter.
+#include <benchmark/benchmark.h>
+
+#include "engine2d/bitmap.h"
+#include "engine2d/brushes.h"
+#include "engine2d/canvas_gdiplus.h"
+#include "engine2d/filter_gdiplus.h"
+
+namespace {
+
+struct TClasses {
+  TClasses() {
+    DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
+    DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
+  }
+};
+
+// Icon-like content: a shaded disc with soft edges on a transparent background, plus fine lines.
+TpxBitmap* IconLike(int Size) {
+  static TClasses Classes;
+  TpxBitmap* B = Create<TpxBitmap>(Size, Size);
+  TpxCanvas* C = B->GetCanvas();
+  TpxBrush* Fill = C->Fill();
+  Fill->SetStyle(pnBrushGradient);
+  Fill->Gradient()->SetStyle(pnRadialGradient);
+  Fill->Gradient()->Points()->GetPoint(0)->SetIntColor(0xFF204080);
+  Fill->Gradient()->Points()->GetPoint(1)->SetIntColor(0xFFFFD080);
+  const float S = float(Size);
+  C->FillEllipse(TpxRect{0, 0, S, S}, 1);
+  C->Stroke()->SetSolidColor(0x80000000);
+  for (int I = 0; I < Size; I += 8) C->DrawLine(TpxPoint{0, float(I)}, TpxPoint{S, S - I}, 1);
+  return B;
+}
+
+void BM_DrawBitmapSmooth1024To256(benchmark::State& State) {
+  TpxBitmap* Src = IconLike(1024);
+  TpxBitmap* Dst = Create<TpxBitmap>(256, 256);
+  TpxCanvas* C = Dst->GetCanvas();
+  for (auto _ : State) {
+    C->DrawBitmap(Src, TpxRect{0, 0, 1024, 1024}, TpxRect{0, 0, 256, 256}, 1, false);
+    benchmark::DoNotOptimize(Dst->Bits());
+  }
+  Free(Dst);
+  Free(Src);
+}
+BENCHMARK(BM_DrawBitmapSmooth1024To256)->Unit(benchmark::kMillisecond);
+
+void BM_FilterPngEncode256(benchmark::State& State) {
+  TpxBitmap* Src = IconLike(256);
+  TpxFilterGdiPlus Filter;
+  int64_t Size = 0;
+  for (auto _ : State) {
+    TMemoryStream S;
+    Filter.SaveToStream(S, Src, "png", "");
+    Size = S.Size();
+  }
+  State.counters["bytes"] = double(Size);
+  Free(Src);
+}
+BENCHMARK(BM_FilterPngEncode256)->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -1,0 +1,190 @@
+#include "engine2d/filter_gdiplus.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <filesystem>
+#include <optional>
+
+#include "platform/gdiplus/gdiplus.h"
+
+namespace {
+
+TGpImageFormat FormatOfName(const std::string& Format) {
+  const std::string F = LowerCase(Format);
+  if (F == "jpeg" || F == "jpg") return TGpImageFormat::Jpeg;
+  if (F == "bmp") return TGpImageFormat::Bmp;
+  if (F == "tif" || F == "tiff") return TGpImageFormat::Tiff;
+  if (F == "gif") return TGpImageFormat::Gif;
+  return TGpImageFormat::Png;
+}
+
+TGpImageFormat FormatOfFile(const std::string& FileName) {
+  const std::string Ext = LowerCase(std::filesystem::path(FileName).extension().string());
+  if (Ext == ".jpg" || Ext == ".jpeg") return TGpImageFormat::Jpeg;
+  if (Ext == ".bmp") return TGpImageFormat::Bmp;
+  if (Ext == ".png") return TGpImageFormat::Png;
+  if (Ext == ".tif" || Ext == ".tiff") return TGpImageFormat::Tiff;
+  if (Ext == ".gif") return TGpImageFormat::Gif;
+  return TGpImageFormat::Unknown;
+}
+
+// The "quality" of space-separated name=value pairs (the last one counts), clamped to 0..100; -1 when
+// there is none. A value that is not an integer raises EConvertError.
+int QualityOf(const std::string& Params) {
+  int Quality = -1;
+  std::string Rest = Params;
+  while (!Rest.empty()) {
+    const std::string Token = GetToken(Rest, " ");
+    const size_t Eq = Token.find('=');
+    const std::string Name = Token.substr(0, Eq);
+    if (!SameText(Name, "quality")) continue;
+    const std::string Value = Eq == std::string::npos ? std::string() : Token.substr(Eq + 1);
+    Quality = std::clamp(StrToInt(Value), 0, 100);
+  }
+  return Quality;
+}
+
+std::vector<uint8_t> Encode(TpxBitmap* Bitmap, TGpImageFormat Format, const std::string& Params) {
+  const int Quality = QualityOf(Params);
+  if (!Bitmap) throw EGpImageError("No bitmap to save");
+  if (!GpImageSizeAllowed(Bitmap->Width(), Bitmap->Height()))
+    throw EGpImageError("Cannot save an image of " + IntToStr(Bitmap->Width()) + " x " + IntToStr(Bitmap->Height()) +
+                        " pixels");
+  const TGpBitmap View = TGpBitmap::Wrap(Bitmap->Bits(), Bitmap->Width(), Bitmap->Height());
+  return GpSaveImage(View, Format, Quality);
+}
+
+std::optional<TGpBitmap> DecodeFile(const std::string& FileName) {
+  TFileStream F(FileName, fmOpenRead);
+  return GpLoadImage(TpxFilterGdiPlus::ReadAll(F));
+}
+
+// Replaces every pixel of Bitmap by Image's.
+void CopyInto(const TGpBitmap& Image, TpxBitmap* Bitmap) {
+  Bitmap->SetSize(Image.Width(), Image.Height());
+  std::memcpy(Bitmap->Bits(), Image.Bits(), Image.ByteSize());
+  Bitmap->SetNeedUpdate(true);
+}
+
+// Draws Image into all of Bitmap (cleared first) through Transform.
+void DrawInto(const TGpBitmap& Image, TpxBitmap* Bitmap, const TGpMatrix& Transform, const TGpRectF& Dest) {
+  Bitmap->Clear(0);
+  TGpBitmap Target = TGpBitmap::Wrap(Bitmap->Bits(), Bitmap->Width(), Bitmap->Height());
+  TGpGraphics G(Target);
+  G.SetTransform(Transform);
+  G.SetInterpolationMode(TGpInterpolationMode::HighQuality);
+  G.DrawImage(Image, Dest);
+}
+
+}  // namespace
+
+std::vector<uint8_t> TpxFilterGdiPlus::ReadAll(TStream& Stream) {
+  std::vector<uint8_t> Bytes;
+  int64_t Expected = 0;
+  try {
+    Expected = Stream.Size() - Stream.Position();
+  } catch (const Exception&) {
+    Expected = 0;  // a stream that cannot tell is read in chunks all the same
+  }
+  constexpr int64_t Chunk = 1 << 16;
+  if (Expected > 0) Bytes.reserve(static_cast<size_t>(std::min<int64_t>(Expected, int64_t(1) << 30)));
+  for (;;) {
+    const size_t Have = Bytes.size();
+    Bytes.resize(Have + Chunk);
+    const int64_t Got = Stream.Read(Bytes.data() + Have, Chunk);
+    Bytes.resize(Have + static_cast<size_t>(std::max<int64_t>(Got, 0)));
+    if (Got <= 0) break;
+  }
+  return Bytes;
+}
+
+std::string TpxFilterGdiPlus::GetFileTypes() { return "*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.gif;*.ico"; }
+
+TpxPoint TpxFilterGdiPlus::GetImageSize(const std::string& FileName) {
+  const std::optional<TGpBitmap> Image = DecodeFile(FileName);
+  if (!Image) return TpxPoint{0, 0};
+  return TpxPoint{float(Image->Width()), float(Image->Height())};
+}
+
+bool TpxFilterGdiPlus::LoadFromFile(const std::string& FileName, TpxBitmap* Bitmap, float RotateAngle) {
+  const std::optional<TGpBitmap> Image = DecodeFile(FileName);
+  if (!Image || !Bitmap) return false;
+  const float Angle = std::isfinite(RotateAngle) ? RotateAngle : 0;
+  const int32_t Whole = Trunc(Angle);
+  if (Angle == float(Whole) && Whole % 90 == 0) {
+    // A quarter turn against the clock is three with it.
+    const int32_t R = ((Whole % 360) + 360) % 360;
+    if (R == 0) {
+      CopyInto(*Image, Bitmap);
+    } else {
+      const TGpRotateFlip Turn = R == 90    ? TGpRotateFlip::Rotate90
+                                 : R == 180 ? TGpRotateFlip::Rotate180
+                                            : TGpRotateFlip::Rotate270;
+      CopyInto(Image->Rotated(Turn), Bitmap);
+    }
+    return true;
+  }
+  const float W = float(Image->Width()), H = float(Image->Height());
+  TpxMatrix M = IdentityMatrix;
+  M.m20 = -W / 2;
+  M.m21 = -H / 2;
+  M = MatrixMultiply(M, RotationMatrix(DegToRad(Angle)));
+  const TpxPoint Corners[4] = {{0, 0}, {W, 0}, {W, H}, {0, H}};
+  TpxPoint Turned[4];
+  for (int I = 0; I < 4; ++I) {
+    const TpxVector V = VectorTransform(PointToVector(Corners[I]), M);
+    Turned[I] = TpxPoint{V.X, V.Y};
+  }
+  const TpxRect Bb = PolygonBounds(Turned);
+  TpxMatrix Centre = IdentityMatrix;
+  Centre.m20 = RectWidth(Bb) / 2;
+  Centre.m21 = RectHeight(Bb) / 2;
+  M = MatrixMultiply(M, Centre);
+  Bitmap->SetSize(Trunc(RectWidth(Bb)), Trunc(RectHeight(Bb)));
+  DrawInto(*Image, Bitmap, TGpMatrix(M.m00, M.m01, M.m10, M.m11, M.m20, M.m21), TGpRectF{0, 0, W, H});
+  return true;
+}
+
+bool TpxFilterGdiPlus::LoadThumbnailFromFile(const std::string& FileName, bool UseEmbedded, TpxBitmap* Bitmap,
+                                             float MaxWidth, float MaxHeight) {
+  const std::optional<TGpBitmap> Image = DecodeFile(FileName);
+  if (!Image || !Bitmap) return false;
+  const float W = float(Image->Width()), H = float(Image->Height());
+  TpxRect R{0, 0, W, H};
+  float Ratio = RectFit(R, TpxRect{0, 0, MaxWidth, MaxHeight});
+  if (Ratio == 0) Ratio = 0.001f;
+  if (!(Ratio >= 1)) Ratio = 1;  // never enlarged; not-a-number as well
+  if (UseEmbedded) {
+    const int32_t TW = std::max(Trunc(W / Ratio), 1), TH = std::max(Trunc(H / Ratio), 1);
+    CopyInto(Image->Thumbnail(TW, TH), Bitmap);
+    return true;
+  }
+  Bitmap->SetSize(Trunc(RectWidth(R)), Trunc(RectHeight(R)));
+  DrawInto(*Image, Bitmap, TGpMatrix(), TGpRectF{0, 0, W / Ratio, H / Ratio});
+  return true;
+}
+
+void TpxFilterGdiPlus::SaveToFile(const std::string& FileName, TpxBitmap* Bitmap, const std::string& Params) {
+  const TGpImageFormat Format = FormatOfFile(FileName);
+  if (Format == TGpImageFormat::Unknown)
+    throw EGpImageError("Cannot save an image as \"" + std::filesystem::path(FileName).extension().string() +
+                        "\": no encoder for that type");
+  const std::vector<uint8_t> Data = Encode(Bitmap, Format, Params);
+  TFileStream F(FileName, fmCreate);
+  F.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+  F.Close();
+}
+
+bool TpxFilterGdiPlus::LoadFromStream(TStream& Stream, TpxBitmap* Bitmap) {
+  const std::optional<TGpBitmap> Image = GpLoadImage(ReadAll(Stream));
+  if (!Image || !Bitmap) return false;
+  CopyInto(*Image, Bitmap);
+  return true;
+}
+
+void TpxFilterGdiPlus::SaveToStream(TStream& Stream, TpxBitmap* Bitmap, const std::string& Format,
+                                    const std::string& Params) {
+  const std::vector<uint8_t> Data = Encode(Bitmap, FormatOfName(Format), Params);
+  Stream.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
+}

@@ -1,0 +1,38 @@
+// TpxFilterGdiPlus: the image codec of the 2D engine on the platform layer's decoders and encoders.
+// Streams are read to their end and written in one piece; the layer's codecs work on bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine2d/bitmap.h"
+
+class TpxFilterGdiPlus : public TpxFilter {
+  DECLARE_CLASS(TpxFilterGdiPlus, TpxFilter)
+ public:
+  TpxFilterGdiPlus() = default;
+
+  std::string GetFileTypes() override;
+  // (0, 0) for data that is no image; raises EFOpenError when the file cannot be opened.
+  TpxPoint GetImageSize(const std::string& FileName) override;
+  // RotateAngle in degrees; quarter turns (negative ones too) turn the pixels exactly, other angles
+  // draw the image into the bounds of the turned rectangle. Every pixel of Bitmap is replaced.
+  bool LoadFromFile(const std::string& FileName, TpxBitmap* Bitmap, float RotateAngle) override;
+  // Never enlarges. The layer has no embedded thumbnails: UseEmbedded scales the image as well.
+  bool LoadThumbnailFromFile(const std::string& FileName, bool UseEmbedded, TpxBitmap* Bitmap, float MaxWidth,
+                             float MaxHeight) override;
+  // The type by the extension (".png", ".jpg", ".jpeg", ".bmp", ".tif", ".tiff", ".gif", any case).
+  // Raises EGpImageError for any other extension or when encoding fails, EConvertError for a "quality"
+  // that is not an integer, and the file stream's errors; the file is only created once the image is
+  // encoded.
+  void SaveToFile(const std::string& FileName, TpxBitmap* Bitmap, const std::string& Params) override;
+  // False, leaving Bitmap as it was, for data that is not an image the layer decodes.
+  bool LoadFromStream(TStream& Stream, TpxBitmap* Bitmap) override;
+  // Format "png", "jpeg"/"jpg", "bmp", "tif"/"tiff", "gif" (any case); anything else writes PNG.
+  void SaveToStream(TStream& Stream, TpxBitmap* Bitmap, const std::string& Format,
+                    const std::string& Params) override;
+
+  // The bytes from the stream's position to its end.
+  static std::vector<uint8_t> ReadAll(TStream& Stream);
+};

@@ -1,0 +1,344 @@
+// The image filter: formats by name and extension, parameters, round trips, rotation, thumbnails and
+// damaged input; and the bitmap's own load and save through it.
+#include <gtest/gtest.h>
+#include <png.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine2d/bitmap.h"
+#include "engine2d/canvas_gdiplus.h"
+#include "engine2d/filter_gdiplus.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct TFreeObject {
+  void operator()(TObject* O) const { Free(O); }
+};
+using TBitmapPtr = std::unique_ptr<TpxBitmap, TFreeObject>;
+TBitmapPtr MakeBitmap(int32_t W, int32_t H) { return TBitmapPtr(Create<TpxBitmap>(W, H)); }
+
+std::vector<uint32_t> Pixels(const TpxBitmap* B) { return {B->Bits(), B->Bits() + size_t(B->Width()) * B->Height()}; }
+uint32_t Px(const TpxBitmap* B, int X, int Y) { return B->Bits()[size_t(Y) * B->Width() + X]; }
+
+// Distinct, premultiplied pixels; opaque, or with every alpha from 0 up.
+TBitmapPtr Noise(int W, int H, bool Alpha) {
+  TBitmapPtr B = MakeBitmap(W, H);
+  uint32_t Seed = 99;
+  for (int I = 0; I < W * H; ++I) {
+    Seed = Seed * 1664525 + 1013904223;
+    const uint32_t A = Alpha ? (I * 7) & 0xFF : 0xFF;
+    B->Bits()[I] = GpPremultiply((A << 24) | (Seed >> 8 & 0xFFFFFF));
+  }
+  return B;
+}
+
+// Four colours in blocks: fits any palette, and compresses in JPEG with little loss.
+TBitmapPtr Blocks(int W, int H) {
+  TBitmapPtr B = MakeBitmap(W, H);
+  const uint32_t C[4] = {0xFFC03020, 0xFF20A040, 0xFF3050D0, 0xFFF0F0F0};
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) B->Bits()[size_t(Y) * W + X] = C[(X * 2 / W) + 2 * (Y * 2 / H)];
+  return B;
+}
+
+double MeanDiff(const TpxBitmap* A, const TpxBitmap* B) {
+  double Sum = 0;
+  for (int I = 0; I < A->Width() * A->Height(); ++I)
+    for (int S = 0; S < 32; S += 8) Sum += std::abs(int(A->Bits()[I] >> S & 0xFF) - int(B->Bits()[I] >> S & 0xFF));
+  return Sum / (4.0 * A->Width() * A->Height());
+}
+
+std::vector<uint8_t> Bytes(TMemoryStream& S) { return {S.Memory(), S.Memory() + S.Size()}; }
+
+std::vector<uint8_t> FileBytes(const fs::path& P) { return ReadFileBytes(P.string()); }
+
+bool StartsWith(const std::vector<uint8_t>& Data, std::initializer_list<uint8_t> Sig) {
+  return Data.size() >= Sig.size() && std::equal(Sig.begin(), Sig.end(), Data.begin());
+}
+const std::initializer_list<uint8_t> PngSig{0x89, 'P', 'N', 'G'}, JpegSig{0xFF, 0xD8, 0xFF}, BmpSig{'B', 'M'},
+    TiffSig{'I', 'I', 42, 0}, GifSig{'G', 'I', 'F', '8'};
+
+class GdiPlusFilter : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    OldCanvas = DefaultCanvasClass;
+    OldFilter = DefaultFilterClass;
+    DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
+    DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
+    Dir = fs::temp_directory_path() / ("pictavo_filter_" + std::to_string(::getpid()));
+    fs::create_directories(Dir);
+  }
+  void TearDown() override {
+    DefaultCanvasClass = OldCanvas;
+    DefaultFilterClass = OldFilter;
+    std::error_code Ec;
+    fs::remove_all(Dir, Ec);
+  }
+  std::string File(const std::string& Name) const { return (Dir / Name).string(); }
+  // A PNG file of the bitmap, written with the filter.
+  std::string Saved(const TpxBitmap* B, const std::string& Name) {
+    Filter.SaveToFile(File(Name), const_cast<TpxBitmap*>(B), "");
+    return File(Name);
+  }
+
+  TpxFilterGdiPlus Filter;
+  fs::path Dir;
+  const TpxCanvasClass* OldCanvas = nullptr;
+  const TClassInfo* OldFilter = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Round trips and formats
+
+TEST_F(GdiPlusFilter, RoundTripsEveryWritableFormatThroughStreamsAndFiles) {
+  struct Case {
+    const char* Format;
+    const char* Ext;
+    std::initializer_list<uint8_t> Sig;
+    bool Alpha;
+    double MaxMeanDiff;
+  };
+  const Case Cases[] = {
+      {"png", ".png", PngSig, true, 0},   {"bmp", ".bmp", BmpSig, true, 0},    {"tiff", ".tif", TiffSig, true, 0},
+      {"gif", ".gif", GifSig, false, 0},  {"jpeg", ".jpg", JpegSig, false, 4}, {"jpg", ".jpeg", JpegSig, false, 4},
+      {"tif", ".tiff", TiffSig, true, 0},
+  };
+  for (const Case& C : Cases) {
+    TBitmapPtr Src = std::string(C.Format) == "gif" || C.MaxMeanDiff > 0 ? Blocks(40, 24) : Noise(40, 24, C.Alpha);
+    TMemoryStream S;
+    Filter.SaveToStream(S, Src.get(), C.Format, "quality=95");
+    EXPECT_TRUE(StartsWith(Bytes(S), C.Sig)) << C.Format;
+    S.SetPosition(0);
+    TBitmapPtr Back = MakeBitmap(1, 1);
+    ASSERT_TRUE(Filter.LoadFromStream(S, Back.get())) << C.Format;
+    ASSERT_EQ(Back->Width(), 40);
+    ASSERT_EQ(Back->Height(), 24);
+    EXPECT_LE(MeanDiff(Back.get(), Src.get()), C.MaxMeanDiff) << C.Format;
+
+    const std::string Name = File(std::string("round") + C.Ext);
+    Filter.SaveToFile(Name, Src.get(), "quality=95");
+    EXPECT_TRUE(StartsWith(FileBytes(Name), C.Sig)) << C.Ext;
+    TBitmapPtr FromFile = MakeBitmap(3, 3);
+    ASSERT_TRUE(Filter.LoadFromFile(Name, FromFile.get(), 0)) << C.Ext;
+    EXPECT_LE(MeanDiff(FromFile.get(), Src.get()), C.MaxMeanDiff) << C.Ext;
+  }
+}
+
+TEST_F(GdiPlusFilter, FormatNamesAndExtensionsIgnoreCase) {
+  TBitmapPtr B = Blocks(8, 8);
+  struct StreamCase {
+    const char* Format;
+    std::initializer_list<uint8_t> Sig;
+  } StreamCases[] = {{"JPG", JpegSig}, {"Png", PngSig}, {"TIFF", TiffSig}, {"webp", PngSig}, {"", PngSig}};
+  for (const StreamCase& C : StreamCases) {
+    TMemoryStream S;
+    Filter.SaveToStream(S, B.get(), C.Format, "");
+    EXPECT_TRUE(StartsWith(Bytes(S), C.Sig)) << C.Format;
+  }
+  Filter.SaveToFile(File("upper.PNG"), B.get(), "");
+  EXPECT_TRUE(StartsWith(FileBytes(File("upper.PNG")), PngSig));
+  Filter.SaveToFile(File("mixed.JpEg"), B.get(), "");
+  EXPECT_TRUE(StartsWith(FileBytes(File("mixed.JpEg")), JpegSig));
+
+  // No encoder for the type: an error, and no file.
+  for (const char* Name : {"icon.ico", "noext", "text.txt"}) {
+    EXPECT_THROW(Filter.SaveToFile(File(Name), B.get(), ""), EGpImageError) << Name;
+    EXPECT_FALSE(fs::exists(File(Name))) << Name;
+  }
+  EXPECT_EQ(Filter.GetFileTypes(), "*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.gif;*.ico");
+}
+
+TEST_F(GdiPlusFilter, QualityIsTheOneParameterAndMustBeAnInteger) {
+  TBitmapPtr B = Noise(64, 64, false);
+  auto Jpeg = [&](const std::string& Params) {
+    TMemoryStream S;
+    Filter.SaveToStream(S, B.get(), "jpeg", Params);
+    return Bytes(S);
+  };
+  EXPECT_LT(Jpeg("quality=10").size(), Jpeg("quality=95").size());
+  EXPECT_EQ(Jpeg("quality=80 speed=3"), Jpeg("quality=80"));
+  EXPECT_EQ(Jpeg("QUALITY=80"), Jpeg("quality=80"));
+  EXPECT_EQ(Jpeg("other=1"), Jpeg(""));
+  EXPECT_EQ(Jpeg("quality=250"), Jpeg("quality=100"));
+
+  TMemoryStream S;
+  EXPECT_THROW(Filter.SaveToStream(S, B.get(), "jpeg", "quality=high"), EConvertError);
+  EXPECT_EQ(S.Size(), 0);
+  EXPECT_THROW(Filter.SaveToFile(File("q.jpg"), B.get(), "quality="), EConvertError);
+  EXPECT_FALSE(fs::exists(File("q.jpg")));
+}
+
+TEST_F(GdiPlusFilter, PngHoldsStraightAlphaAndPassesPngcheck) {
+  TBitmapPtr B = MakeBitmap(2, 1);
+  B->Bits()[0] = 0x80800000;  // red at half alpha, premultiplied
+  B->Bits()[1] = 0xFF00FF00;
+  const std::string Name = Saved(B.get(), "straight.png");
+  const std::string Command = "pngcheck -q '" + Name + "' >/dev/null 2>&1";
+  EXPECT_EQ(std::system(Command.c_str()), 0);
+
+  const std::vector<uint8_t> Data = FileBytes(Name);
+  png_image Img;
+  std::memset(&Img, 0, sizeof Img);
+  Img.version = PNG_IMAGE_VERSION;
+  ASSERT_TRUE(png_image_begin_read_from_memory(&Img, Data.data(), Data.size()));
+  Img.format = PNG_FORMAT_RGBA;
+  std::vector<uint8_t> Rgba(PNG_IMAGE_SIZE(Img));
+  ASSERT_TRUE(png_image_finish_read(&Img, nullptr, Rgba.data(), 0, nullptr));
+  EXPECT_EQ(Rgba, (std::vector<uint8_t>{255, 0, 0, 128, 0, 255, 0, 255}));
+
+  TBitmapPtr Back = MakeBitmap(1, 1);
+  ASSERT_TRUE(Filter.LoadFromFile(Name, Back.get(), 0));
+  EXPECT_EQ(Pixels(Back.get()), Pixels(B.get()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading files
+
+TEST_F(GdiPlusFilter, QuarterTurnsRotateExactlyAndNegativeOnesToo) {
+  // Marked corners: the top-left pixel red, the top-right green.
+  TBitmapPtr Src = MakeBitmap(40, 20);
+  Src->Clear(0xFF808080);
+  Src->Bits()[0] = 0xFFFF0000;
+  Src->Bits()[39] = 0xFF00FF00;
+  const std::string Name = Saved(Src.get(), "turn.png");
+  struct Case {
+    float Angle;
+    int W, H;
+    int RedX, RedY, GreenX, GreenY;
+  } Cases[] = {
+      {0, 40, 20, 0, 0, 39, 0},     {90, 20, 40, 19, 0, 19, 39}, {180, 40, 20, 39, 19, 0, 19},
+      {270, 20, 40, 0, 39, 0, 0},   {-90, 20, 40, 0, 39, 0, 0},  {-270, 20, 40, 19, 0, 19, 39},
+      {450, 20, 40, 19, 0, 19, 39}, {-360, 40, 20, 0, 0, 39, 0}, {NAN, 40, 20, 0, 0, 39, 0},
+  };
+  for (const Case& C : Cases) {
+    TBitmapPtr B = MakeBitmap(1, 1);
+    ASSERT_TRUE(Filter.LoadFromFile(Name, B.get(), C.Angle)) << C.Angle;
+    ASSERT_EQ(B->Width(), C.W) << C.Angle;
+    ASSERT_EQ(B->Height(), C.H) << C.Angle;
+    EXPECT_EQ(Px(B.get(), C.RedX, C.RedY), 0xFFFF0000u) << C.Angle;
+    EXPECT_EQ(Px(B.get(), C.GreenX, C.GreenY), 0xFF00FF00u) << C.Angle;
+  }
+}
+
+TEST_F(GdiPlusFilter, OtherAnglesFillTheTurnedBoundsAndReplaceEveryPixel) {
+  TBitmapPtr Src = MakeBitmap(40, 20);
+  Src->Clear(0xFF2040C0);
+  const std::string Name = Saved(Src.get(), "tilt.png");
+  TBitmapPtr B = MakeBitmap(42, 42);
+  B->Clear(0xFFFF0000);  // already the right size: nothing of this may remain
+  ASSERT_TRUE(Filter.LoadFromFile(Name, B.get(), 45));
+  ASSERT_EQ(B->Width(), 42);
+  ASSERT_EQ(B->Height(), 42);
+  EXPECT_EQ(Px(B.get(), 0, 0), 0u);
+  EXPECT_EQ(Px(B.get(), 41, 41), 0u);
+  EXPECT_EQ(Px(B.get(), 21, 21), 0xFF2040C0u);
+
+  // The same for a plain load: a transparent image over opaque pixels of the same size.
+  TBitmapPtr Clear = MakeBitmap(40, 20);
+  const std::string Empty = Saved(Clear.get(), "empty.png");
+  B->SetSize(40, 20);
+  B->Clear(0xFFFF0000);
+  ASSERT_TRUE(Filter.LoadFromFile(Empty, B.get(), 0));
+  EXPECT_EQ(Pixels(B.get()), std::vector<uint32_t>(40 * 20, 0u));
+}
+
+TEST_F(GdiPlusFilter, ThumbnailsFitWithoutEnlarging) {
+  const std::string Name = Saved(Blocks(100, 50).get(), "thumb.png");
+  struct Case {
+    float MaxW, MaxH;
+    int W, H;
+  } Cases[] = {{400, 400, 100, 50}, {50, 50, 50, 25}, {100, 10, 20, 10}, {0, 0, 100, 50}};
+  for (bool Embedded : {false, true})
+    for (const Case& C : Cases) {
+      TBitmapPtr B = MakeBitmap(1, 1);
+      ASSERT_TRUE(Filter.LoadThumbnailFromFile(Name, Embedded, B.get(), C.MaxW, C.MaxH));
+      EXPECT_EQ(B->Width(), C.W) << C.MaxW << "x" << C.MaxH << " " << Embedded;
+      EXPECT_EQ(B->Height(), C.H) << C.MaxW << "x" << C.MaxH << " " << Embedded;
+      EXPECT_EQ(Px(B.get(), B->Width() / 4, B->Height() / 4), 0xFFC03020u);
+    }
+  EXPECT_EQ(Filter.GetImageSize(Name), (TpxPoint{100, 50}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Damaged and missing input
+
+TEST_F(GdiPlusFilter, DamagedDataLoadsNothingAndLeavesTheBitmap) {
+  TMemoryStream Png;
+  Filter.SaveToStream(Png, Noise(30, 30, true).get(), "png", "");
+  std::vector<uint8_t> Good = Bytes(Png);
+  std::vector<uint8_t> Huge = Good;
+  Huge[16] = 0x7F;  // width 2^30 and more in the header
+  struct Case {
+    const char* Name;
+    std::vector<uint8_t> Data;
+  } Cases[] = {
+      {"empty", {}},
+      {"garbage", std::vector<uint8_t>(100, 0x5A)},
+      {"signature only", std::vector<uint8_t>(Good.begin(), Good.begin() + 8)},
+      {"truncated", std::vector<uint8_t>(Good.begin(), Good.begin() + Good.size() / 2)},
+      {"huge header", Huge},
+      {"bmp header only", {'B', 'M', 0, 0, 0, 0}},
+  };
+  for (const Case& C : Cases) {
+    TBitmapPtr B = MakeBitmap(3, 2);
+    B->Clear(0xFF112233);
+    int Changes = 0;
+    B->OnChange = [&](TObject*) { ++Changes; };
+    TReadOnlyMemoryStream S(C.Data.data(), int64_t(C.Data.size()));
+    EXPECT_FALSE(Filter.LoadFromStream(S, B.get())) << C.Name;
+    S.SetPosition(0);
+    B->LoadFromStream(S);
+    EXPECT_EQ(Changes, 0) << C.Name;
+    EXPECT_EQ(B->Width(), 3) << C.Name;
+    EXPECT_EQ(Pixels(B.get()), std::vector<uint32_t>(6, 0xFF112233u)) << C.Name;
+
+    const std::string Name = File("damaged.png");
+    TFileStream(Name, fmCreate).WriteBuffer(C.Data.data(), int64_t(C.Data.size()));
+    EXPECT_FALSE(Filter.LoadFromFile(Name, B.get(), 30)) << C.Name;
+    EXPECT_FALSE(Filter.LoadThumbnailFromFile(Name, false, B.get(), 10, 10)) << C.Name;
+    EXPECT_EQ(Filter.GetImageSize(Name), (TpxPoint{0, 0})) << C.Name;
+  }
+  TBitmapPtr B = MakeBitmap(1, 1);
+  EXPECT_THROW(Filter.LoadFromFile(File("missing.png"), B.get(), 0), EFOpenError);
+  EXPECT_THROW(Filter.GetImageSize(File("missing.png")), EFOpenError);
+  EXPECT_THROW(B->LoadFromFile(File("missing.png")), EFOpenError);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Through the bitmap
+
+TEST_F(GdiPlusFilter, BitmapsStreamAsPngWithTransparencyAndJpegWithout) {
+  TBitmapPtr Opaque = Blocks(16, 16);
+  TMemoryStream J;
+  Opaque->SaveToStream(J);
+  EXPECT_TRUE(StartsWith(Bytes(J), JpegSig));
+
+  TBitmapPtr Clear = Noise(16, 16, true);
+  TMemoryStream P;
+  Clear->SaveToStream(P);
+  EXPECT_TRUE(StartsWith(Bytes(P), PngSig));
+  P.SetPosition(0);
+  TBitmapPtr Back = MakeBitmap(1, 1);
+  int Changes = 0;
+  Back->OnChange = [&](TObject*) { ++Changes; };
+  Back->LoadFromStream(P);
+  EXPECT_EQ(Changes, 1);
+  EXPECT_EQ(Pixels(Back.get()), Pixels(Clear.get()));
+
+  // Saving by name through the bitmap, and a new canvas over the loaded pixels.
+  Clear->SaveToFile(File("via.tiff"));
+  TBitmapPtr Loaded = MakeBitmap(1, 1);
+  Loaded->LoadFromFile(File("via.tiff"));
+  EXPECT_EQ(Pixels(Loaded.get()), Pixels(Clear.get()));
+  EXPECT_THROW(Clear->SaveToFile(File("via.ico")), EGpImageError);
+}
+
+}  // namespace
