@@ -1,0 +1,224 @@
+#include "converter/winico.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <vector>
+
+#include "engine2d/bitmap.h"
+#include "engine2d/canvas.h"
+#include "host/streams.h"
+#include "host/sysutils.h"
+#include "platform/gdiplus/types.h"
+
+// ---------------------------------------------------------------------------------------------
+// Shared pieces.
+
+TIconImage::TIconImage(TpxBitmap* Source, int32_t Size) : FSource(Source), FSize(Size) {
+  if (!Source) throw EInvalidOperation("No bitmap for the " + IntToStr(Size) + "-pixel icon image");
+  if (Source->Width() == Size && Source->Height() == Size) {
+    // Drawing an image at its own size onto transparent pixels copies it: skip the canvas.
+    FBits = Source->Bits();
+    return;
+  }
+  FWork = Create<TpxBitmap>(Size, Size);
+  try {
+    FWork->GetCanvas()->DrawBitmap(Source, TpxRect{0, 0, float(Source->Width()), float(Source->Height())},
+                                   TpxRect{0, 0, float(Size), float(Size)}, 1, false);
+  } catch (...) {
+    Free(FWork);
+    throw;
+  }
+  FBits = FWork->Bits();
+}
+
+TIconImage::~TIconImage() { Free(FWork); }
+
+uint32_t StraightPixel(uint32_t Premultiplied) { return GpUnpremultiply(Premultiplied); }
+
+namespace {
+
+[[noreturn]] void RaiseFileError(bool Create, const std::string& FileName, int Error) {
+  const std::string Reason = std::strerror(Error);
+  if (Create) throw EFCreateError("Cannot create file \"" + FileName + "\". " + Reason);
+  throw EWriteError("Cannot write file \"" + FileName + "\". " + Reason);
+}
+
+mode_t ProcessUmask() {
+  // Reading the mask through umask() would briefly change it for every thread of the process.
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(Line.c_str() + 6, nullptr, 8));
+  return 022;
+}
+
+// Removes the temporary file unless it was renamed into place.
+struct TTempFile {
+  std::string Name;
+  int Fd = -1;
+  bool Kept = false;
+  ~TTempFile() {
+    if (Fd >= 0) ::close(Fd);
+    if (!Kept) ::unlink(Name.c_str());
+  }
+};
+
+}  // namespace
+
+void SaveIconFile(const std::string& FileName, const void* Data, size_t Size) {
+  const size_t Slash = FileName.rfind('/');
+  const std::string Dir = Slash == std::string::npos ? std::string() : FileName.substr(0, Slash + 1);
+  const std::string Base = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
+  std::string Template = Dir + "." + Base + ".XXXXXX";
+
+  mode_t Mode = 0666 & ~ProcessUmask();
+  struct stat Existing;
+  if (::stat(FileName.c_str(), &Existing) == 0 && S_ISREG(Existing.st_mode)) Mode = Existing.st_mode & 07777;
+
+  const int Fd = ::mkstemp(Template.data());
+  if (Fd < 0) RaiseFileError(true, FileName, errno);
+  TTempFile Temp{Template, Fd};
+  if (::fchmod(Fd, Mode) != 0) RaiseFileError(true, FileName, errno);
+
+  const auto* P = static_cast<const uint8_t*>(Data);
+  size_t Left = Size;
+  while (Left > 0) {
+    const ssize_t N = ::write(Fd, P, Left);
+    if (N < 0) {
+      if (errno == EINTR) continue;
+      RaiseFileError(false, FileName, errno);
+    }
+    P += N;
+    Left -= static_cast<size_t>(N);
+  }
+  Temp.Fd = -1;
+  if (::close(Fd) != 0) RaiseFileError(false, FileName, errno);
+  if (std::rename(Temp.Name.c_str(), FileName.c_str()) != 0) RaiseFileError(true, FileName, errno);
+  Temp.Kept = true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The icon file.
+
+namespace {
+
+// Entry and data order of the icon file; the 16-pixel image comes last.
+constexpr int32_t IcoSizes[6] = {32, 48, 64, 128, 256, 16};
+
+constexpr uint32_t MaskRowBytes(int32_t N) { return uint32_t((N + 31) / 32) * 4; }
+constexpr uint32_t DibImageBytes(int32_t N) { return uint32_t(N * N * 4) + uint32_t(N) * MaskRowBytes(N); }
+constexpr uint32_t DibBytes(int32_t N) { return 40 + DibImageBytes(N); }
+
+// Little-endian output into a buffer of known size.
+class TLEWriter {
+ public:
+  explicit TLEWriter(size_t Size) : FData(Size) {}
+  void U8(uint8_t V) { FData[FPos++] = V; }
+  void U16(uint16_t V) {
+    U8(uint8_t(V));
+    U8(uint8_t(V >> 8));
+  }
+  void U32(uint32_t V) {
+    U16(uint16_t(V));
+    U16(uint16_t(V >> 16));
+  }
+  void Bytes(const void* P, size_t N) {
+    if (N) std::memcpy(FData.data() + FPos, P, N);
+    FPos += N;
+  }
+  void Zeros(size_t N) { FPos += N; }  // the buffer starts zeroed
+  const std::vector<uint8_t>& Data() const { return FData; }
+
+ private:
+  std::vector<uint8_t> FData;
+  size_t FPos = 0;
+};
+
+struct TFilterFree {
+  void operator()(TpxFilter* F) const { Free(F); }
+};
+
+std::vector<uint8_t> EncodePng(TpxBitmap* Bitmap) {
+  if (!DefaultFilterClass) throw EInvalidOperation("No image filter class is set");
+  TIconImage Image(Bitmap, 256);
+  TObject* Obj = DefaultFilterClass->Create(nullptr);
+  std::unique_ptr<TpxFilter, TFilterFree> Filter(As<TpxFilter>(Obj));
+  if (!Filter) {
+    Free(Obj);
+    throw EInvalidOperation(DefaultFilterClass->Name + " is not an image filter class");
+  }
+  TMemoryStream Png;
+  Filter->SaveToStream(Png, Image.Bitmap(), "png", "");
+  return std::move(Png.Bytes());
+}
+
+void WriteDib(TLEWriter& W, TpxBitmap* Bitmap, int32_t N) {
+  W.U32(40);
+  W.U32(uint32_t(N));
+  W.U32(uint32_t(2 * N));  // colour rows and mask rows
+  W.U16(1);
+  W.U16(32);
+  W.U32(0);
+  W.U32(DibImageBytes(N));
+  W.Zeros(16);
+  TIconImage Image(Bitmap, N);
+  for (int32_t Y = N - 1; Y >= 0; --Y) {
+    const uint32_t* Row = Image.Bits() + size_t(Y) * size_t(N);
+    for (int32_t X = 0; X < N; ++X) W.U32(StraightPixel(Row[X]));
+  }
+  // The AND mask: all zero, the alpha channel decides.
+  W.Zeros(size_t(N) * MaskRowBytes(N));
+}
+
+}  // namespace
+
+void SaveIco(TpxBitmap* Bitmap16, TpxBitmap* Bitmap32, TpxBitmap* Bitmap48, TpxBitmap* Bitmap64,
+             TpxBitmap* Bitmap128, TpxBitmap* Bitmap256, const std::string& FileName) {
+  TpxBitmap* const Bitmaps[6] = {Bitmap32, Bitmap48, Bitmap64, Bitmap128, Bitmap256, Bitmap16};
+  std::vector<uint8_t> Png;
+  if (Bitmap256) Png = EncodePng(Bitmap256);
+
+  uint16_t Count = 0;
+  uint32_t Sizes[6] = {};
+  for (int I = 0; I < 6; ++I) {
+    if (!Bitmaps[I]) continue;
+    ++Count;
+    Sizes[I] = IcoSizes[I] == 256 ? uint32_t(Png.size()) : DibBytes(IcoSizes[I]);
+  }
+  uint32_t Offset = 6 + 16u * Count;
+  size_t Total = Offset;
+  for (uint32_t S : Sizes) Total += S;
+
+  TLEWriter W(Total);
+  W.U16(0);
+  W.U16(1);
+  W.U16(Count);
+  for (int I = 0; I < 6; ++I) {
+    if (!Bitmaps[I]) continue;
+    const int32_t N = IcoSizes[I];
+    W.U8(N == 256 ? 0 : uint8_t(N));
+    W.U8(N == 256 ? 0 : uint8_t(N));
+    W.U8(0);
+    W.U8(0);
+    W.U16(1);
+    W.U16(32);
+    W.U32(Sizes[I]);
+    W.U32(Offset);
+    Offset += Sizes[I];
+  }
+  for (int I = 0; I < 6; ++I) {
+    if (!Bitmaps[I]) continue;
+    if (IcoSizes[I] == 256)
+      W.Bytes(Png.data(), Png.size());
+    else
+      WriteDib(W, Bitmaps[I], IcoSizes[I]);
+  }
+  SaveIconFile(FileName, W.Data().data(), W.Data().size());
+}

@@ -1,0 +1,49 @@
+// The Windows icon writer, and the pieces both icon writers share.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+class TpxBitmap;
+
+// Writes a Windows icon: 32-bit images of 16, 32, 48, 64 and 128 pixels with their AND masks, and the
+// 256-pixel image as PNG data made by a new instance of DefaultFilterClass. A nil bitmap leaves its size
+// out; a bitmap of another size is scaled into its slot. Colours are written straight (unpremultiplied).
+// The file is replaced only once it is complete: raises EFCreateError when it cannot be created or
+// EWriteError when it cannot be written, and then leaves whatever was there before.
+void SaveIco(TpxBitmap* Bitmap16, TpxBitmap* Bitmap32, TpxBitmap* Bitmap48, TpxBitmap* Bitmap64,
+             TpxBitmap* Bitmap128, TpxBitmap* Bitmap256, const std::string& FileName);
+
+// ---------------------------------------------------------------------------------------------
+// Shared with the ICNS writer.
+
+// Size x Size premultiplied pixels of Source: its own pixels when it already has that size, otherwise a
+// new bitmap, cleared, into which its canvas draws Source scaled (opacity 1, high quality).
+class TIconImage {
+ public:
+  TIconImage(TpxBitmap* Source, int32_t Size);
+  ~TIconImage();
+  TIconImage(const TIconImage&) = delete;
+  TIconImage& operator=(const TIconImage&) = delete;
+
+  int32_t Size() const { return FSize; }
+  // Size x Size pixels, rows from the top.
+  const uint32_t* Bits() const { return FBits; }
+  // The bitmap that holds those pixels: Source or the scaled copy.
+  TpxBitmap* Bitmap() const { return FWork ? FWork : FSource; }
+
+ private:
+  TpxBitmap* FSource;
+  TpxBitmap* FWork = nullptr;
+  const uint32_t* FBits = nullptr;
+  int32_t FSize = 0;
+};
+
+// The straight (unpremultiplied) ARGB value of a premultiplied pixel, rounded as the PNG encoder does.
+uint32_t StraightPixel(uint32_t Premultiplied);
+
+// Replaces FileName with Size bytes of Data through a temporary file in the same folder that is renamed
+// over it once everything is written (keeping an existing file's permissions). Raises EFCreateError
+// ("Cannot create file ...") or EWriteError ("Cannot write file ..."); no temporary file is left behind.
+void SaveIconFile(const std::string& FileName, const void* Data, size_t Size);
