@@ -20,7 +20,7 @@ function(pictavo_test name dir)
   if(NOT _src)
     return()
   endif()
-  add_executable(${name} ${_src})
+  add_executable(${name} ${_src} ${PROJECT_SOURCE_DIR}/tests/lsan_suppressions.cpp)
   target_link_libraries(${name} PRIVATE ${ARGN} GTest::gtest GTest::gmock GTest::gtest_main)
   target_compile_definitions(${name} PRIVATE PICTAVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # One CTest entry per test program: a sanitizer start-up per test case would cost more than the tests.

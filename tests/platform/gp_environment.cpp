@@ -14,8 +14,3 @@ class TGpEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new TGpEnvironment);
 
 }  // namespace
-
-// fontconfig keeps process-wide caches (the default configuration that Pango's font map loads in the
-// background, pattern and charset caches) that nothing frees: its own shutdown asserts while Pango has
-// used it. Only allocations made inside fontconfig are exempt from the leak check.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
