@@ -1,5 +1,5 @@
 #include "converter/converter_module.h"
 
-#include "engine2d/engine2d_module.h"
+#include "render3d/render3d_module.h"
 
-const TModuleInfo ConverterModule = {"converter", nullptr, nullptr, {&Engine2DModule}};
+const TModuleInfo ConverterModule = {"converter", nullptr, nullptr, {&Render3DModule}};
