@@ -7,6 +7,7 @@
 #include "engine2d/canvas.h"
 #include "host/lists.h"
 #include "scene3d/bitmap3d.h"
+#include "scene3d/objects3d.h"
 
 const TolCanvasClass* DefaultCanvasClass3D = nullptr;
 
@@ -130,10 +131,20 @@ void TolCanvas::SetState(TolCanvasState State) {
 
 void TolCanvas::SetCamera(TolVisualObject* ACamera) {
   FCamera = ACamera;
-  if (ACamera) return;
-  FHasCameraView = false;
-  FViewMatrix = IdentityMatrix3D;
-  FInvViewMatrix = IdentityMatrix3D;
+  if (!ACamera) {
+    FHasCameraView = false;
+    FViewMatrix = IdentityMatrix3D;
+    FInvViewMatrix = IdentityMatrix3D;
+    return;
+  }
+  const TolMatrix M = ACamera->GetAbsoluteMatrix();
+  const TolCamera* C = As<TolCamera>(ACamera);
+  if (C && C->Target()) {
+    const TolVector Target = C->Target()->GetAbsolutePosition();
+    SetCameraView(M, &Target);
+  } else {
+    SetCameraView(M);
+  }
 }
 
 void TolCanvas::SetCameraView(const TolMatrix& CameraMatrix, const TolVector* TargetPosition) {

@@ -94,8 +94,8 @@ class TolCanvas : public TPersistent {
   // system calls it.
   virtual void CopyBits(int32_t X, int32_t Y, uint32_t* Bits) = 0;
   virtual void SetMatrix(const TolMatrix& M) { FWorldMatrix = M; }
-  // Stores the camera; nil also forgets the camera view. The view itself comes from SetCameraView
-  // (the camera's absolute matrix and its target's position).
+  // Stores the camera and takes the view from its absolute matrix, looking at its Target when it is a
+  // TolCamera with one (SetCameraView). Nil forgets the camera and its view.
   virtual void SetCamera(TolVisualObject* ACamera);
   virtual void AddLight(TolLight* ALight) { FLights.push_back(ALight); }
   // Reaches SetProjection only when the state is not in effect yet.

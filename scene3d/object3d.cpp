@@ -6,7 +6,9 @@
 #include "host/streaming.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/mesh_data.h"
+#include "scene3d/objects3d.h"
 #include "scene3d/positions.h"
+#include "scene3d/visual_object3d.h"
 
 // ---------------------------------------------------------------------------------------------
 // TolObject
@@ -29,7 +31,10 @@ void TolObject::BeforeDestruction() {
 void TolObject::TearDown() {
   if (FTornDown) return;
   FTornDown = true;
-  if (FParent) FParent->RemoveObject(this);
+  if (FParent)
+    FParent->RemoveObject(this);
+  else if (FScene)
+    FScene->RemoveObject(this);
   FScene = nullptr;
   DeleteChildren();
   FScene = nullptr;
@@ -37,7 +42,10 @@ void TolObject::TearDown() {
 
 void TolObject::SetParent(TolObject* Value) {
   if (Value == FParent || IsInSubtree(Value)) return;
-  if (FParent) FParent->RemoveObject(this);
+  if (FParent)
+    FParent->RemoveObject(this);
+  else if (FScene)
+    FScene->RemoveObject(this);
   FParent = nullptr;
   if (Value) {
     Value->AddObject(this);
@@ -55,11 +63,22 @@ bool TolObject::IsInSubtree(const TolObject* Value) const {
 
 void TolObject::AddObject(TolObject* Child) {
   if (!Child || Child->IsInSubtree(this)) return;
-  if (Child->FParent) Child->FParent->RemoveObject(Child);
+  if (Child->FParent)
+    Child->FParent->RemoveObject(Child);
+  else if (Child->FScene)
+    Child->FScene->RemoveObject(Child);  // a root no more
   FChildren.push_back(Child);
   Child->FParent = this;
   Child->FScene = FScene;
   UpdateScene();
+  TolVisualObject* Self = AsVisualObject();
+  TolVisualObject* C = Child->AsVisualObject();
+  if (C) C->RecalcOpacity();  // it may have cached the product of its former parents
+  if (Self && C && Self->Projection() == olProjectionScreen) C->SetProjection(olProjectionScreen);
+  if (Self && !IsLoading()) {
+    Self->RecalcAbsoluteMatrix();
+    Self->Realign();
+  }
 }
 
 void TolObject::RemoveObject(TolObject* Child) {
@@ -67,6 +86,15 @@ void TolObject::RemoveObject(TolObject* Child) {
   if (It == FChildren.end()) return;
   FChildren.erase(It);
   if (Child->FParent == this) Child->FParent = nullptr;
+  if (TolVisualObject* C = Child->AsVisualObject()) {
+    // Its cached matrix and opacity were those under this parent.
+    C->RecalcAbsoluteMatrix();
+    C->RecalcOpacity();
+  }
+  if (TolVisualObject* Self = AsVisualObject()) {
+    Self->Realign();
+    Self->Repaint();
+  }
 }
 
 void TolObject::DeleteChildren() {
@@ -100,6 +128,7 @@ void TolObject::BringToFront() {
   if (It == L.end()) return;
   L.erase(It);
   L.push_back(this);
+  if (TolVisualObject* V = AsVisualObject()) V->Repaint();
 }
 
 void TolObject::SendToBack() {
@@ -109,6 +138,12 @@ void TolObject::SendToBack() {
   if (It == L.end()) return;
   L.erase(It);
   L.insert(L.begin(), this);
+  if (TolVisualObject* V = AsVisualObject()) V->Repaint();
+}
+
+TolVisualObject* TolObject::AsVisualObject() const {
+  // The flag is set only by TolVisualObject's constructor and cleared by its destructor.
+  return FIsVisual ? static_cast<TolVisualObject*>(const_cast<TolObject*>(this)) : nullptr;
 }
 
 void TolObject::UpdateScene() {
@@ -244,6 +279,8 @@ static void InitializeScene3D() {
   RegisterClasses({&TolObject::StaticClass()});
   RegisterClasses({&TolBitmapStream::StaticClass(), &TolBitmapCollection::StaticClass(),
                    &TolBitmapList::StaticClass()});
+  RegisterClassesInCategory3D("Scene", {&TolCamera::StaticClass(), &TolLight::StaticClass(), &TolDummy::StaticClass(),
+                                       &TolProxyObject::StaticClass()});
   RegisterClassesInCategory3D("Objects", {&TolBitmapObject::StaticClass()});
 }
 

@@ -9,8 +9,10 @@
 #include "host/modules.h"
 #include "host/streams.h"
 
+class IolScene;
 class TolScene;
 class TolObject;
+class TolVisualObject;
 
 using TolProcessTickEvent = TEvent<TObject*, float, float>;  // Sender, time, deltaTime
 
@@ -30,6 +32,7 @@ class TolObject : public TComponent {
   // ancestors is ignored: that would put the object inside its own subtree.
   virtual void AddObject(TolObject* Child);
   // Removes the child from the list and clears its Parent; its scene reference is left to the caller.
+  // A visual object lays out its other children again and repaints.
   virtual void RemoveObject(TolObject* Child);
   // Frees the children first to last.
   virtual void DeleteChildren();
@@ -38,12 +41,18 @@ class TolObject : public TComponent {
   int GetChildrenCount() const { return static_cast<int>(FChildren.size()); }
   // The object, then its subtree, pre-order.
   void AddObjectsToList(std::vector<TolObject*>& List);
+  // Neither realigns the parent; a visual object repaints.
   void BringToFront();
   void SendToBack();
   bool IsVisual() const { return FIsVisual; }
+  // The object itself when it is visual, else nil.
+  TolVisualObject* AsVisualObject() const;
 
   // The scene whose tree the object belongs to; every object of one tree carries the same one.
-  TolScene* Scene() const { return FScene; }
+  IolScene* Scene() const { return FScene; }
+  // The object's own reference only: the scene sets it on each root it adds, the drawing walk passes
+  // it down, UpdateScene copies it into a subtree.
+  void SetScene(IolScene* Value) { FScene = Value; }
   // Copies the parent's scene into the object and down its subtree.
   void UpdateScene();
 
@@ -80,7 +89,7 @@ class TolObject : public TComponent {
   bool IsInSubtree(const TolObject* Value) const;
 
   TolObject* FParent = nullptr;
-  TolScene* FScene = nullptr;
+  IolScene* FScene = nullptr;
   bool FStored = true;
   bool FTornDown = false;
   std::string FResourceName;

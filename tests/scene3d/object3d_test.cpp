@@ -411,9 +411,14 @@ TEST(Scene3DModuleTest, StartUpRegistersTheCoreClassesAndShutDownFreesTheLists) 
   FreeClassRegistry3D();
   Scene3DModule.Initialize();  // alone: the modules it needs are not the subject here
   const auto& R = ClassRegistry3D();
-  ASSERT_EQ(R.size(), 1u);
+  ASSERT_EQ(R.size(), 5u);
   EXPECT_EQ(R[0].Category, "Objects");
   EXPECT_EQ(R[0].Class, &TolBitmapObject::StaticClass());
+  const char* Scene[] = {"TolProxyObject", "TolDummy", "TolLight", "TolCamera"};  // newest first
+  for (size_t I = 0; I < 4; ++I) {
+    EXPECT_EQ(R[I + 1].Category, "Scene");
+    EXPECT_EQ(R[I + 1].Class->Name, Scene[I]);
+  }
   for (const char* Name : {"TolBitmap", "TolPosition", "TolMeshData", "TolMaterial", "TolBitmapRect", "TolBounds",
                            "TolObject", "TolBitmapStream", "TolBitmapCollection", "TolBitmapList"})
     EXPECT_NE(GetClass(Name), nullptr) << Name;

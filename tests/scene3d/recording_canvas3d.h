@@ -34,6 +34,16 @@ class TRecordingCanvas3D : public TolCanvas {
   TolVector PolyCenter{}, PolySize{};
   TpxRect PolyRect{};
   std::vector<TpxPoint> PolyPoints;
+  // Every line and box drawn: its points (line ends, or centre and size), opacity, and the diffuse
+  // colour and world matrix in effect.
+  struct TDraw {
+    std::string Kind;
+    TolVector A, B;
+    float Opacity;
+    TolColor Diffuse;
+    TolMatrix World;
+  };
+  std::vector<TDraw> Draws;
 
   void Note(const std::string& Entry) {
     Log.push_back(Entry);
@@ -94,10 +104,10 @@ class TRecordingCanvas3D : public TolCanvas {
     TolCanvas::SetMatrix(M);
     Note("SetMatrix");
   }
-  void DrawLine(const TolVector&, const TolVector&, float) override { Note("DrawLine"); }
+  void DrawLine(const TolVector& A, const TolVector& B, float Opacity) override { Drawn("DrawLine", A, B, Opacity); }
   void PrimitiveHook(const TolVector&, const TolVector&, float) override { Note("PrimitiveHook"); }
-  void DrawCube(const TolVector&, const TolVector&, float) override { Note("DrawCube"); }
-  void FillCube(const TolVector&, const TolVector&, float) override { Note("FillCube"); }
+  void DrawCube(const TolVector& A, const TolVector& B, float Opacity) override { Drawn("DrawCube", A, B, Opacity); }
+  void FillCube(const TolVector& A, const TolVector& B, float Opacity) override { Drawn("FillCube", A, B, Opacity); }
   void FillMesh(const TolVector&, const TolVector&, TolMeshData*, float) override { Note("FillMesh"); }
   void FillTriangles(std::span<const TolColorTexVertexNormal>, std::span<const uint16_t>, float) override {
     Note("FillTriangles");
@@ -119,6 +129,10 @@ class TRecordingCanvas3D : public TolCanvas {
     Note("AttachBuffer");
   }
   void DetachBuffer() override { Note("DetachBuffer"); }
+  void Drawn(const char* Kind, const TolVector& A, const TolVector& B, float Opacity) {
+    Note(Kind);
+    Draws.push_back({Kind, A, B, Opacity, Material()->DiffuseColor(), WorldMatrix()});
+  }
 
  private:
   static constexpr float Pi = std::numbers::pi_v<float>;

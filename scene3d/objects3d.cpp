@@ -1,0 +1,285 @@
+#include "scene3d/objects3d.h"
+
+#include <cmath>
+#include <string>
+
+#include "scene3d/canvas3d.h"
+#include "scene3d/mesh_data.h"
+
+namespace {
+
+TolVector Vec(float X, float Y, float Z) { return MakeVector3D(X, Y, Z, 1); }
+
+// The ray (local coordinates) against the object's box, entering through one of its faces; the faces
+// are tried in a fixed order and a little tolerance keeps hits on edges. Hit is in scene coordinates.
+bool RayCastBox(TolVisualObject& O, const TolVector& Pos, const TolVector& Dir, TolVector& Hit) {
+  const float W = O.Width(), H = O.Height(), D = O.Depth();
+  const float HX = 0.501f * W, HY = 0.501f * H, HZ = 0.501f * D;
+  struct TFace {
+    TolVector Normal;
+    float Size;
+  };
+  const TFace Faces[6] = {{{1, 0, 0, 0}, W},  {{0, 1, 0, 0}, H},  {{0, 0, 1, 0}, D},
+                          {{-1, 0, 0, 0}, W}, {{0, -1, 0, 0}, H}, {{0, 0, -1, 0}, D}};
+  for (const TFace& F : Faces) {
+    const float Along = VectorDotProduct3D(F.Normal, Dir);
+    if (!(Along > 0)) continue;
+    const float T = -(VectorDotProduct3D(F.Normal, Pos) + 0.5f * F.Size) / Along;
+    const TolVector P = VectorCombine3D(Pos, Dir, T);
+    if (!(std::fabs(P.X) <= HX && std::fabs(P.Y) <= HY && std::fabs(P.Z) <= HZ)) continue;
+    if (!(VectorDotProduct3D(VectorSubtract3D(P, Pos), Dir) > 0)) continue;
+    Hit = PointToVector3D(O.LocalToAbsolute(VectorToPoint3D(P)), 1);
+    return true;
+  }
+  return false;
+}
+
+// The marker material: a flat colour, no texture.
+void MarkerMaterial(TolMaterial* M, TolColor Diffuse) {
+  M->SetBitmap(std::string());
+  M->SetLighting(false);
+  M->SetDiffuseColor(Diffuse);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TolCamera
+
+void TolCamera::Publish(TPublisher<TolCamera>& c) {
+  c.Republish("HitTest").Default(false);
+  c.Component("Target", &TolCamera::Target, &TolCamera::SetTarget);
+}
+
+TolCamera::TolCamera(TComponent* AOwner) : TolVisualObject(AOwner) {
+  SetHitTest(false);
+  FDesignResizable = false;
+  Position()->SetPoint(MakePoint3D(0, -10, 0));
+}
+
+void TolCamera::Reference(TComponent* New) {
+  // Whoever owns it, a freed object must not stay referenced. Links to former references are left:
+  // removing one could cut a link the other side made for a reference of its own.
+  if (New) FreeNotification(New);
+}
+
+void TolCamera::SetTarget(TolVisualObject* Value) {
+  if (FTarget == Value) return;
+  FTarget = Value;
+  Reference(Value);
+  Repaint();
+}
+
+void TolCamera::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove || !AComponent) return;
+  if (AComponent == FSavedCamera) FSavedCamera = nullptr;
+  if (AComponent == FTarget) {
+    FTarget = nullptr;
+    MatrixChanged(this);
+  }
+}
+
+void TolCamera::DesignClick() {
+  inherited::DesignClick();
+  IolScene* S = Scene();
+  if (!S) return;
+  if (FSavedCamera) {
+    S->SetDesignCamera(FSavedCamera);
+    FSavedCamera = nullptr;
+  } else {
+    FSavedCamera = S->DesignCamera();
+    Reference(FSavedCamera);
+    S->SetDesignCamera(this);
+  }
+  // Switching back changes the view as much as switching over.
+  Repaint();
+}
+
+void TolCamera::Render() {
+  if (!Designing() || Tag() == SceneAuxiliaryTag3D) return;
+  TolCanvas* C = GetCanvas();
+  if (!C) return;
+  C->SetState(olStateLightingOff);
+  MarkerMaterial(C->Material(), 0xFF60A799);
+  C->FillCube(Vec(0, 0, 0), Vec(0.8f, 0.8f, 0.8f), 1);
+  C->Material()->SetDiffuseColor(0xFF9C60A7);
+  C->FillCube(Vec(0, 0.5f, 0), Vec(0.3f, 1.4f, 0.3f), 1);  // along the viewing direction
+  C->DrawLine(Vec(0, 0, 0), Vec(0, 1000, 0), 1);            // the line of sight
+  C->SetState(olStateLightingOn);
+}
+
+bool TolCamera::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
+  if (!Designing()) return false;
+  Hit = GetAbsolutePosition();
+  return RayCastSphereTest3D(RayPos, RayDir, Vec(0, 0, 0), 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolLight
+
+void TolLight::Publish(TPublisher<TolLight>& c) {
+  c.Republish("HitTest").Default(false);
+  c.Bool("Enabled", &TolLight::Enabled, &TolLight::SetEnabled).Default(true);
+  c.Enum("LightType", &TolLight::LightType, &TolLight::SetLightType).Default(olLightDirectional);
+}
+
+TolLight::TolLight(TComponent* AOwner) : TolVisualObject(AOwner) {
+  SetHitTest(false);
+  FDesignResizable = false;
+}
+
+void TolLight::SetupLights() {
+  inherited::SetupLights();
+  if (!FEnabled) return;
+  if (TolCanvas* C = GetCanvas()) C->AddLight(this);
+}
+
+void TolLight::Render() {
+  if (!Designing()) return;
+  TolCanvas* C = GetCanvas();
+  if (!C) return;
+  C->SetState(olStateLightingOff);
+  C->Material()->SetDiffuseColor(0xFFFFFFFF);
+  C->Material()->SetBitmap(std::string());
+  C->Material()->SetLighting(false);
+  C->FillCube(Vec(0, 0, 0), Vec(0.8f, 0.8f, 0.8f), 1);
+  const TolVector O = Vec(0, 0, 0);
+  switch (FLightType) {
+    case olLightDirectional:
+      C->DrawLine(O, Vec(0, 5, 0), 1);
+      break;
+    case olLightPoint:
+      // 36 rays in two planes.
+      for (int Plane = 0; Plane < 2; ++Plane)
+        for (int K = 1; K <= 18; ++K) {
+          float S, Co;
+          SinCos3D(DegToRad3D(20.0f * float(K)), S, Co);
+          C->DrawLine(O, Plane == 0 ? Vec(Co * 2, S * 2, 0) : Vec(Co * 2, 0, S * 2), 1);
+        }
+      break;
+    case olLightSpot:
+      // A cone around +Y.
+      for (const TolVector& D : {Vec(0.2f, 1, -0.2f), Vec(0.2f, 1, 0.2f), Vec(-0.2f, 1, 0.2f), Vec(-0.2f, 1, -0.2f)}) {
+        TolVector E = VectorScale3D(VectorNormalize3D(D), 5);
+        E.W = 1;
+        C->DrawLine(O, E, 1);
+      }
+      break;
+  }
+  C->SetState(olStateLightingOn);
+}
+
+bool TolLight::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
+  return Designing() && RayCastBox(*this, RayPos, RayDir, Hit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolDummy
+
+void TolDummy::Publish(TPublisher<TolDummy>& c) {
+  c.Enum("Align", &TolVisualObject::Align, &TolVisualObject::SetAlign).Default(olNone);
+  c.Int("Body", &TolVisualObject::Body);
+  c.Bool("Collider", &TolVisualObject::Collider, &TolVisualObject::SetCollider).Default(false);
+  c.Bool("ColliseTrack", &TolVisualObject::ColliseTrack, &TolVisualObject::SetColliseTrack).Default(false);
+  c.Bool("Dynamic", &TolVisualObject::Dynamic, &TolVisualObject::SetDynamic).Default(false);
+  c.Object("Velocity", &TolVisualObject::Velocity, &TolVisualObject::SetVelocity);
+  c.Object("Margins", &TolVisualObject::Margins, &TolVisualObject::SetMargins);
+  c.Object("Padding", &TolVisualObject::Padding, &TolVisualObject::SetPadding);
+  c.Republish("HitTest").Default(false);
+}
+
+TolDummy::TolDummy(TComponent* AOwner) : TolVisualObject(AOwner) { SetHitTest(false); }
+
+void TolDummy::Render() {
+  if (!Designing() || Tag() == SceneAuxiliaryTag3D || Locked()) return;
+  TolCanvas* C = GetCanvas();
+  if (!C) return;
+  C->Material()->SetDiffuseColor(0x8060A799);
+  C->DrawCube(Vec(0, 0, 0), Vec(Width(), Height(), Depth()), GetAbsoluteOpacity());
+}
+
+bool TolDummy::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
+  return Designing() && RayCastBox(*this, RayPos, RayDir, Hit);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolProxyObject
+
+void TolProxyObject::Publish(TPublisher<TolProxyObject>& c) {
+  c.Enum("Align", &TolVisualObject::Align, &TolVisualObject::SetAlign).Default(olNone);
+  c.Int("Body", &TolVisualObject::Body);
+  c.Bool("Collider", &TolVisualObject::Collider, &TolVisualObject::SetCollider).Default(false);
+  c.Bool("ColliseTrack", &TolVisualObject::ColliseTrack, &TolVisualObject::SetColliseTrack).Default(false);
+  c.Bool("Dynamic", &TolVisualObject::Dynamic, &TolVisualObject::SetDynamic).Default(false);
+  c.Object("Velocity", &TolVisualObject::Velocity, &TolVisualObject::SetVelocity);
+  c.Object("Margins", &TolVisualObject::Margins, &TolVisualObject::SetMargins);
+  c.Object("Padding", &TolVisualObject::Padding, &TolVisualObject::SetPadding);
+  c.Component("SourceObject", &TolProxyObject::SourceObject, &TolProxyObject::SetSourceObject);
+}
+
+TolProxyObject::TolProxyObject(TComponent* AOwner) : TolVisualObject(AOwner) {}
+
+void TolProxyObject::SetSourceObject(TolVisualObject* Value) {
+  if (FSourceObject == Value) return;
+  FSourceObject = Value;
+  // Whoever owns it, a freed source must not stay referenced.
+  if (Value) FreeNotification(Value);
+  Repaint();
+}
+
+void TolProxyObject::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent && AComponent == FSourceObject) SetSourceObject(nullptr);
+}
+
+void TolProxyObject::Render() {
+  TolVisualObject* S = FSourceObject;
+  if (!S || FDrawing) return;
+  // The source draws with the proxy's absolute matrix and size in its place; its children follow
+  // because their cached matrices are marked stale around the drawing.
+  struct TSwap {
+    TolProxyObject& Proxy;
+    TolVisualObject& Source;
+    TolMatrix Matrix;
+    bool Recalc;
+    float Width, Height, Depth;
+    TSwap(TolProxyObject& P, TolVisualObject& S)
+        : Proxy(P),
+          Source(S),
+          Matrix(S.FAbsoluteMatrix),
+          Recalc(S.FRecalcAbsolute),
+          Width(S.FWidth),
+          Height(S.FHeight),
+          Depth(S.FDepth) {
+      Proxy.FDrawing = true;
+      Source.FAbsoluteMatrix = Proxy.GetAbsoluteMatrix();
+      Source.FRecalcAbsolute = false;
+      Source.FWidth = Proxy.FWidth;
+      Source.FHeight = Proxy.FHeight;
+      Source.FDepth = Proxy.FDepth;
+      StaleChildren();
+    }
+    ~TSwap() {
+      Source.FAbsoluteMatrix = Matrix;
+      Source.FRecalcAbsolute = Recalc;
+      Source.FWidth = Width;
+      Source.FHeight = Height;
+      Source.FDepth = Depth;
+      StaleChildren();
+      Proxy.FDrawing = false;
+    }
+    void StaleChildren() {
+      for (int I = 0; I < Source.GetChildrenCount(); ++I)
+        if (TolVisualObject* C = Source.GetChild(I)->AsVisualObject()) C->RecalcAbsoluteMatrix();
+    }
+  } Swap(*this, *S);
+  S->BeforePaint();
+  S->Render();
+  S->AfterPaint();
+  S->RenderChildren();
+}
+
+bool TolProxyObject::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
+  return !Designing() && RayCastBox(*this, RayPos, RayDir, Hit);
+}

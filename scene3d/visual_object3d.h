@@ -1,0 +1,270 @@
+// TolVisualObject: the base of every 3D object with a place, a size and a look. It keeps a position,
+// a scale and a rotation (edited as angles, applied as a quaternion), the local and the lazily
+// computed absolute matrix, an opacity that multiplies down the tree, the layout of aligned children
+// and the drawing walk. IolScene is what these objects ask of the scene that holds their tree.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "scene3d/object3d.h"
+#include "scene3d/positions.h"
+#include "scene3d/vectors.h"
+
+class TolCamera;
+class TolCanvas;
+class TolProxyObject;
+
+PICTAVO_ENUM(TolAlign, olNone, olScale, olContents, olTopLeft, olTopRight, olBottomLeft, olBottomRight, olTop, olLeft,
+             olRight, olBottom, olMostLeft, olMostRight, olClient, olCenter, olVertCenter, olHorzCenter, olHorizontal,
+             olVertical)
+PICTAVO_ENUM(TolDragMode, olDragManual, olDragAutomatic)
+// Camera: perspective through the scene's camera, Z up. Screen: window pixels, Y down, origin at the
+// view centre.
+PICTAVO_ENUM(TolProjection, olProjectionCamera, olProjectionScreen)
+
+// Sender, canvas; the canvas's world matrix is the sender's absolute matrix.
+using TolPaintEvent = TEvent<TObject*, TolCanvas*>;
+
+// The scene window that holds a tree of 3D objects, as its objects see it. Not reference counted:
+// the scene outlives the objects it holds (it frees its roots).
+class IolScene {
+ public:
+  // The scene edits its tree inside a form designer.
+  virtual bool DesignTime() const = 0;
+  // The scene renders continuously; objects then do not ask for repaints.
+  virtual bool RealTime() const = 0;
+  // A frame is being drawn.
+  virtual bool Rendering() const = 0;
+  // Asks for a frame; requests merge, none draws directly.
+  virtual void RequestRepaint() = 0;
+  // Nil while the scene has no window.
+  virtual TolCanvas* GetCanvas() const = 0;
+  // The camera the designer looks through.
+  virtual TolCamera* DesignCamera() const = 0;
+  virtual void SetDesignCamera(TolCamera* Value) = 0;
+  // Takes a root out of the scene's root list (nothing for any other object); the object's own
+  // references are left to the caller.
+  virtual void RemoveObject(TolObject* AObject) = 0;
+
+ protected:
+  ~IolScene() = default;
+};
+
+class TolVisualObject : public TolObject {
+  DECLARE_PUBLISHED(TolVisualObject, TolObject)
+ public:
+  explicit TolVisualObject(TComponent* AOwner);
+  ~TolVisualObject() override;
+  // Rebuilds the matrix from the streamed values and lays out the children.
+  void Loaded() override;
+  // Adds "Quanternion", the rotation actually used.
+  void DefineProperties(TFiler* Filer) override;
+
+  // --- Virtual operations, in the order subclasses know them.
+
+  // Requests a repaint on a change.
+  virtual void SetVisible(bool Value);
+  // At design time a negative size becomes positive and mirrors the object along that axis.
+  virtual void SetHeight(float Value);
+  virtual void SetWidth(float Value);
+  virtual void SetDepth(float Value);
+  // LocalMatrix times the visual parent's absolute matrix, cached until RecalcAbsoluteMatrix.
+  virtual TolMatrix GetAbsoluteMatrix();
+  // Opacity times the visual parent's absolute opacity, cached until RecalcOpacity.
+  virtual float GetAbsoluteOpacity();
+  // Marks the cached opacity of the object and its visual subtree stale.
+  virtual void RecalcOpacity();
+  // The object became the design selection.
+  virtual void DesignSelect() {}
+  // A design-time double click on the object.
+  virtual void DesignClick() {}
+  // On every visual child, in list order.
+  virtual void ApplyStyle();
+  // On every visual child, in list order; a light adds itself to the canvas here.
+  virtual void SetupLights();
+  virtual void BeforePaint() {}
+  virtual void AfterPaint() {}
+  // Draws the object in its local coordinates: the canvas's world matrix is its absolute matrix.
+  virtual void Render() {}
+  // Draws the children in list order with their render states and matrices.
+  virtual void RenderChildren();
+  // Rebuilds LocalMatrix from Scale, Quaternion and Position: p x S x R x T.
+  virtual void MatrixChanged(TObject* Sender);
+  // Apply the change of one angle as an incremental rotation (about X and Z by the negated change,
+  // about Y by the change), then keep the angle within [-180, 360).
+  virtual void RotateXChanged(TObject* Sender);
+  virtual void RotateYChanged(TObject* Sender);
+  virtual void RotateZChanged(TObject* Sender);
+  // Marks the cached absolute matrix of the object and its visual subtree stale.
+  virtual void RecalcAbsoluteMatrix();
+  virtual TolPoint AbsoluteToLocal(const TolPoint& Point);
+  virtual TolPoint LocalToAbsolute(const TolPoint& Point);
+  // V's own W decides whether the translation applies; the result's W is 1.
+  virtual TolVector AbsoluteToLocalVector(const TolVector& V);
+  virtual TolVector LocalToAbsoluteVector(const TolVector& V);
+  // A ray in local coordinates; Hit receives the hit point in scene coordinates. The base is always
+  // hit, at its origin.
+  virtual bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit);
+  // Lays out the visual children whose Align is not olNone inside the object's box.
+  virtual void Realign();
+
+  // --- Non-virtual operations.
+
+  // The rows of GetAbsoluteMatrix: the object's X, Y and Z axes and its origin in scene coordinates.
+  TolVector GetAbsoluteRight() { return GetAbsoluteMatrix().Row(0); }
+  TolVector GetAbsoluteUp() { return GetAbsoluteMatrix().Row(1); }
+  TolVector GetAbsoluteDirection() { return GetAbsoluteMatrix().Row(2); }
+  TolVector GetAbsolutePosition() { return GetAbsoluteMatrix().Row(3); }
+  // A singular matrix inverts to the identity.
+  TolMatrix GetAbsoluteMatrixInverse();
+  // Canvas when set, else the scene's canvas; nil outside a scene.
+  TolCanvas* GetCanvas() const;
+  // Sets Canvas here and in the whole visual subtree (offscreen rendering through a bitmap's canvas).
+  void SetCanvas(TolCanvas* Value);
+  // Asks the scene for a frame when the object is visible, the scene is designing or not in real-time
+  // mode, no frame is being drawn and the object is not being destroyed.
+  void Repaint();
+  // Whether the object's scene is designing.
+  bool Designing() const;
+
+  // --- Properties.
+
+  bool Visible() const { return FVisible; }
+  bool HitTest() const { return FHitTest; }
+  void SetHitTest(bool Value) { FHitTest = Value; }
+  TolAlign Align() const { return FAlign; }
+  // Realigns the visual parent.
+  void SetAlign(TolAlign Value);
+  bool Locked() const { return FLocked; }
+  void SetLocked(bool Value) { FLocked = Value; }
+  TolCanvas* Canvas() const { return FCanvas; }
+  TolPosition* Position() const { return FPosition; }
+  void SetPosition(TolPosition* Value) { FPosition->Assign(Value); }
+  // Degrees. Only the axis setters rotate; assigning the whole value changes the angles alone.
+  TolPosition* RotateAngle() const { return FRotateAngle; }
+  void SetRotateAngle(TolPosition* Value) { FRotateAngle->Assign(Value); }
+  TolPosition* Scale() const { return FScale; }
+  void SetScale(TolPosition* Value) { FScale->Assign(Value); }
+  const TolQuaternion& Quaternion() const { return FQuaternion; }
+  bool CanFocused() const { return FCanFocused; }
+  bool IsMouseOver() const { return FIsMouseOver; }
+  bool IsFocused() const { return FIsFocused; }
+  bool ZWrite() const { return FZWrite; }
+  void SetZWrite(bool Value);
+  TolProjection Projection() const { return FProjection; }
+  // Also in the whole visual subtree.
+  void SetProjection(TolProjection Value);
+  TolPosition* Velocity() const { return FVelocity; }
+  void SetVelocity(TolPosition* Value) { FVelocity->Assign(Value); }
+  bool Dynamic() const { return FDynamic; }
+  void SetDynamic(bool Value) { FDynamic = Value; }
+  bool Collider() const { return FCollider; }
+  void SetCollider(bool Value) { FCollider = Value; }
+  bool ColliseTrack() const { return FColliseTrack; }
+  void SetColliseTrack(bool Value) { FColliseTrack = Value; }
+  // Read by nothing in the layout; a change realigns the object.
+  TolBounds* Margins() const { return FMargins; }
+  void SetMargins(TolBounds* Value) { FMargins->Assign(Value); }
+  // Read by the parent's layout; a change realigns the visual parent.
+  TolBounds* Padding() const { return FPadding; }
+  void SetPadding(TolBounds* Value) { FPadding->Assign(Value); }
+  bool DesignHide() const { return FDesignHide; }
+  void SetDesignHide(bool Value);
+  bool TwoSide() const { return FTwoSide; }
+  void SetTwoSide(bool Value);
+  TolDragMode DragMode() const { return FDragMode; }
+  void SetDragMode(TolDragMode Value) { FDragMode = Value; }
+  bool DragDisableHighlight() const { return FDragDisableHighlight; }
+  void SetDragDisableHighlight(bool Value) { FDragDisableHighlight = Value; }
+  bool IsDragOver() const { return FIsDragOver; }
+  bool ShowHint() const { return FShowHint; }
+  void SetShowHint(bool Value) { FShowHint = Value; }
+  const std::u16string& Hint() const { return FHint; }
+  void SetHint(const std::u16string& Value) { FHint = Value; }
+  bool Pressed() const { return FPressed; }
+  bool DoubleClicked() const { return FDoubleClicked; }
+  int16_t Cursor() const { return FCursor; }
+  void SetCursor(int16_t Value) { FCursor = Value; }
+  float Width() const { return FWidth; }
+  float Height() const { return FHeight; }
+  float Depth() const { return FDepth; }
+  // The size at the end of the last layout pass.
+  float LastWidth() const { return FLastWidth; }
+  float LastHeight() const { return FLastHeight; }
+  float LastDepth() const { return FLastDepth; }
+  const TolMatrix& LocalMatrix() const { return FLocalMatrix; }
+  bool DesignResizable() const { return FDesignResizable; }
+  bool DesignRotatable() const { return FDesignRotatable; }
+  bool DesignInteractive() const { return FDesignInteractive; }
+  // The physics body handle; 0 without a body.
+  intptr_t Body() const { return FBody; }
+  float Opacity() const { return FOpacity; }
+  // Kept within [0, 1].
+  void SetOpacity(float Value);
+
+  TolPaintEvent OnPaint;
+
+ protected:
+  bool FAutoCapture = false;
+  bool FCanFocused = false;
+  bool FIsMouseOver = false;
+  bool FIsFocused = false;
+  bool FIsDragOver = false;
+  bool FPressed = false;
+  bool FDoubleClicked = false;
+  bool FDesignResizable = true;
+  bool FDesignRotatable = true;
+  bool FDesignInteractive = false;
+  intptr_t FBody = 0;
+
+ private:
+  friend class TolProxyObject;
+  struct TAlignBox {
+    float Left, Top, Near, Right, Bottom, Far;
+  };
+  void AlignPass(TolAlign A, TAlignBox& Box);
+  void AlignChild(TolVisualObject* Child, TolAlign A, TAlignBox& Box);
+  void SetSize(float& Field, float Value, float (TolPosition::*GetScale)() const,
+               void (TolPosition::*SetScale)(float));
+  void RotateChanged(int Axis);
+  void RequestSceneRepaint();
+  void PaddingChanged(TObject* Sender);
+  void ReadQuaternion(TReader& Reader);
+  void WriteQuaternion(TWriter& Writer);
+
+  bool FVisible = true;
+  bool FHitTest = true;
+  TolAlign FAlign = olNone;
+  bool FLocked = false;
+  TolCanvas* FCanvas = nullptr;
+  TolPosition* FPosition = nullptr;
+  TolPosition* FRotateAngle = nullptr;
+  TolPosition* FScale = nullptr;
+  TolQuaternion FQuaternion = IdentityQuaternion3D;
+  bool FZWrite = true;
+  TolProjection FProjection = olProjectionCamera;
+  TolPosition* FVelocity = nullptr;
+  bool FDynamic = false;
+  bool FCollider = false;
+  bool FColliseTrack = false;
+  TolBounds* FMargins = nullptr;
+  TolBounds* FPadding = nullptr;
+  bool FDesignHide = false;
+  bool FTwoSide = false;
+  TolDragMode FDragMode = olDragManual;
+  bool FDragDisableHighlight = false;
+  bool FShowHint = false;
+  std::u16string FHint;
+  int16_t FCursor = 0;
+  float FHeight = 1, FLastHeight = 1;
+  float FWidth = 1, FLastWidth = 1;
+  float FDepth = 1, FLastDepth = 1;
+  TolMatrix FLocalMatrix = IdentityMatrix3D;
+  TolMatrix FAbsoluteMatrix = IdentityMatrix3D;
+  bool FRecalcAbsolute = true;
+  bool FRealigning = false;
+  float FOpacity = 1;
+  float FAbsoluteOpacity = 1;
+  bool FRecalcOpacityFlag = true;
+};

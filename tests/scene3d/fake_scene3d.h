@@ -1,0 +1,92 @@
+// A scene for tests: holds roots (and frees them, as the scene window does), counts repaint requests
+// and draws a frame the way the scene window does, through whatever canvas it is given.
+#pragma once
+
+#include <algorithm>
+#include <vector>
+
+#include "scene3d/canvas3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/visual_object3d.h"
+
+class TFakeScene3D : public IolScene {
+ public:
+  explicit TFakeScene3D(TolCanvas* ACanvas = nullptr) : Canvas(ACanvas) {}
+  TFakeScene3D(const TFakeScene3D&) = delete;
+  TFakeScene3D& operator=(const TFakeScene3D&) = delete;
+  ~TFakeScene3D() {
+    while (!Roots.empty()) {
+      TolObject* R = Roots.front();
+      Roots.erase(Roots.begin());
+      R->SetScene(nullptr);
+      Free(R);
+    }
+  }
+
+  // Makes AObject a root; the scene reference goes down its subtree at once.
+  template <class T>
+  T* Add(T* AObject) {
+    if (AObject->Parent()) AObject->SetParent(nullptr);
+    Roots.push_back(AObject);
+    AObject->SetScene(this);
+    AObject->UpdateScene();
+    if (TolVisualObject* V = AObject->AsVisualObject()) V->Repaint();
+    return AObject;
+  }
+
+  // One frame: reset, camera, lights, then the roots and their subtrees.
+  void Render() {
+    if (FRendering || !Canvas) return;
+    FRendering = true;
+    ++Frames;
+    Canvas->ResetScene();
+    if (Camera) Canvas->SetCamera(Camera);
+    if (Designing && FDesignCamera) Canvas->SetCamera(FDesignCamera);
+    for (TolVisualObject* R : VisibleRoots()) {
+      Canvas->SetMatrix(R->GetAbsoluteMatrix());
+      R->SetupLights();
+    }
+    if (Canvas->BeginScene()) {
+      for (TolCanvasState S : {olStateGouraud, olStateCameraProjection, olStateZWriteOn, olStateLightingOn,
+                               olStateTexLinear, olStateCullCCW})
+        Canvas->SetState(S);
+      Canvas->Clear(0xFF303030);
+      for (TolVisualObject* R : VisibleRoots()) {
+        Canvas->SetMatrix(R->GetAbsoluteMatrix());
+        R->BeforePaint();
+        R->Render();
+        R->RenderChildren();
+      }
+    }
+    Canvas->EndScene();
+    FRendering = false;
+  }
+
+  bool DesignTime() const override { return Designing; }
+  bool RealTime() const override { return RealTimeMode; }
+  bool Rendering() const override { return FRendering; }
+  void RequestRepaint() override { ++RepaintRequests; }
+  TolCanvas* GetCanvas() const override { return Canvas; }
+  TolCamera* DesignCamera() const override { return FDesignCamera; }
+  void SetDesignCamera(TolCamera* Value) override { FDesignCamera = Value; }
+  void RemoveObject(TolObject* AObject) override { std::erase(Roots, AObject); }
+
+  TolCanvas* Canvas;
+  bool Designing = false;
+  bool RealTimeMode = false;
+  int RepaintRequests = 0;
+  int Frames = 0;
+  TolVisualObject* Camera = nullptr;
+  std::vector<TolObject*> Roots;
+
+ private:
+  std::vector<TolVisualObject*> VisibleRoots() const {
+    std::vector<TolVisualObject*> L;
+    for (TolObject* R : Roots)
+      if (TolVisualObject* V = R->AsVisualObject(); V && V->Visible()) L.push_back(V);
+    return L;
+  }
+
+  bool FRendering = false;
+  TolCamera* FDesignCamera = nullptr;
+};
