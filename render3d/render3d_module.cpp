@@ -2,6 +2,7 @@
 
 #include "render3d/filter3d.h"
 #include "scene3d/object3d.h"
+#include "scene3d/primitives3d.h"
 
 static void InitializeRender3D() {
   RegisterClass(TolFilterGdiPlus::StaticClass());
@@ -13,4 +14,4 @@ static void FinalizeRender3D() {
   UnRegisterClass(TolFilterGdiPlus::StaticClass());
 }
 
-const TModuleInfo Render3DModule = {"ol_directx", &InitializeRender3D, &FinalizeRender3D, {&Scene3DModule}};
+const TModuleInfo Render3DModule = {"ol_directx", &InitializeRender3D, &FinalizeRender3D, {&Scene3DModule, &Objects3DModule}};

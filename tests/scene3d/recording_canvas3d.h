@@ -34,6 +34,15 @@ class TRecordingCanvas3D : public TolCanvas {
   TolVector PolyCenter{}, PolySize{};
   TpxRect PolyRect{};
   std::vector<TpxPoint> PolyPoints;
+  // The arguments of the last FillMesh, with the texture and the diffuse colour in effect.
+  TolVector MeshCenter{}, MeshSize{};
+  TolMeshData* MeshData = nullptr;
+  float MeshOpacity = 0;
+  TolBitmap* MeshTexture = nullptr;
+  TolColor MeshDiffuse = 0;
+  // The arguments of the last FillText, with the font size in effect.
+  std::u16string TextDrawn;
+  float TextX = 0, TextY = 0, TextOpacity = 0, TextFontSize = 0;
   // Every line and box drawn: its points (line ends, or centre and size), opacity, and the diffuse
   // colour and world matrix in effect.
   struct TDraw {
@@ -108,7 +117,15 @@ class TRecordingCanvas3D : public TolCanvas {
   void PrimitiveHook(const TolVector&, const TolVector&, float) override { Note("PrimitiveHook"); }
   void DrawCube(const TolVector& A, const TolVector& B, float Opacity) override { Drawn("DrawCube", A, B, Opacity); }
   void FillCube(const TolVector& A, const TolVector& B, float Opacity) override { Drawn("FillCube", A, B, Opacity); }
-  void FillMesh(const TolVector&, const TolVector&, TolMeshData*, float) override { Note("FillMesh"); }
+  void FillMesh(const TolVector& Center, const TolVector& Size, TolMeshData* Data, float Opacity) override {
+    Note("FillMesh");
+    MeshCenter = Center;
+    MeshSize = Size;
+    MeshData = Data;
+    MeshOpacity = Opacity;
+    MeshTexture = Material()->Texture;
+    MeshDiffuse = Material()->DiffuseColor();
+  }
   void FillTriangles(std::span<const TolColorTexVertexNormal>, std::span<const uint16_t>, float) override {
     Note("FillTriangles");
   }
@@ -120,7 +137,14 @@ class TRecordingCanvas3D : public TolCanvas {
     PolyRect = ARect;
     PolyPoints.assign(Polygon.begin(), Polygon.end());
   }
-  void FillText(const std::u16string&, float, float, float) override { Note("FillText"); }
+  void FillText(const std::u16string& AText, float X, float Y, float Opacity) override {
+    Note("FillText");
+    TextDrawn = AText;
+    TextX = X;
+    TextY = Y;
+    TextOpacity = Opacity;
+    TextFontSize = Font()->Size();
+  }
   TolPoint MeasureText(const std::u16string&) override { return TextSize; }
 
  protected:

@@ -1,0 +1,382 @@
+#include "scene3d/shapes3d.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <memory>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "fake_scene3d.h"
+#include "recording_canvas3d.h"
+#include "scene3d/primitives3d.h"
+#include "scene3d/random.h"
+
+namespace {
+
+struct TFreeObject {
+  void operator()(TObject* O) const { Free(O); }
+};
+template <class T>
+using TOwned = std::unique_ptr<T, TFreeObject>;
+
+template <class T>
+TOwned<T> Make() {
+  if constexpr (std::is_base_of_v<TComponent, T>)
+    return TOwned<T>(Create<T>(nullptr));
+  else
+    return TOwned<T>(Create<T>());
+}
+
+TOwned<TRecordingCanvas3D> RecordingCanvas() {
+  TolCanvas* C = CanvasClassOf3D<TRecordingCanvas3D>()->CreateFromWindow(nullptr, 200, 100, false, olLowQuality);
+  return TOwned<TRecordingCanvas3D>(static_cast<TRecordingCanvas3D*>(C));
+}
+
+TolVector V(float X, float Y, float Z, float W = 1) { return MakeVector3D(X, Y, Z, W); }
+
+void ExpectPoint(const TolVector& P, float X, float Y, float Z, float Tol = 1e-5f) {
+  EXPECT_NEAR(P.X, X, Tol);
+  EXPECT_NEAR(P.Y, Y, Tol);
+  EXPECT_NEAR(P.Z, Z, Tol);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Grid
+
+TEST(GridTest, TenBySixGridDrawsItsLinesWithMajorsAtTheMarks) {
+  auto Canvas = RecordingCanvas();
+  auto G = Make<TolGrid>();
+  G->SetWidth(10);
+  G->SetHeight(6);
+  G->SetCanvas(Canvas.get());
+  G->Render();
+  EXPECT_FALSE(Canvas->Material()->Lighting());
+  const TolColor Major = 0xA0505050, Minor = 0x50505050;
+  struct TLine {
+    float AX, AY, BX, BY;
+    TolColor Color;
+  };
+  const std::vector<TLine> Expected = {
+      // Parallel to Y: x = 0, 1, 2, 3, 4 and their mirrors; 5 = Width / 2 is left out.
+      {0, -3, 0, 3, Major}, {-0.0f, -3, -0.0f, 3, Major}, {1, -3, 1, 3, Minor}, {-1, -3, -1, 3, Minor},
+      {2, -3, 2, 3, Minor}, {-2, -3, -2, 3, Minor},        {3, -3, 3, 3, Minor}, {-3, -3, -3, 3, Minor},
+      {4, -3, 4, 3, Major}, {-4, -3, -4, 3, Major},
+      // Parallel to X: y = 0, 1, 2; 3 = Height / 2 is left out.
+      {-5, 0, 5, 0, Major}, {-5, -0.0f, 5, -0.0f, Major}, {-5, 1, 5, 1, Minor}, {-5, -1, 5, -1, Minor},
+      {-5, 2, 5, 2, Minor}, {-5, -2, 5, -2, Minor}};
+  ASSERT_EQ(Canvas->Draws.size(), Expected.size());
+  for (size_t I = 0; I < Expected.size(); ++I) {
+    const auto& D = Canvas->Draws[I];
+    const auto& E = Expected[I];
+    SCOPED_TRACE(I);
+    EXPECT_EQ(D.Kind, "DrawLine");
+    ExpectPoint(D.A, E.AX, E.AY, 0);
+    ExpectPoint(D.B, E.BX, E.BY, 0);
+    EXPECT_EQ(D.Diffuse, E.Color);
+    EXPECT_EQ(D.Opacity, 1);
+  }
+}
+
+TEST(GridTest, FadedParentFadesMajorAndMinorLinesInBothDirections) {
+  auto Canvas = RecordingCanvas();
+  auto Parent = Make<TolDummy>();
+  Parent->SetOpacity(0.5f);
+  auto* G = Create<TolGrid>(nullptr);
+  G->SetParent(Parent.get());
+  G->SetWidth(4);
+  G->SetHeight(4);
+  G->SetCanvas(Canvas.get());
+  G->Render();
+  ASSERT_FALSE(Canvas->Draws.empty());
+  for (const auto& D : Canvas->Draws) {
+    const bool Major = D.A.X == 0 && D.B.X == 0 ? true : D.A.Y == 0 && D.B.Y == 0;
+    EXPECT_EQ(D.Diffuse, ApplyOpacity3D(Major ? 0xA0505050 : 0x50505050, 0.5f));
+    EXPECT_EQ(D.Opacity, 0.5f);
+  }
+}
+
+TEST(GridTest, SettersKeepFrequencyPositiveAndDepthFlat) {
+  auto G = Make<TolGrid>();
+  EXPECT_EQ(G->Depth(), 0.01f);
+  G->SetDepth(5);
+  EXPECT_EQ(G->Depth(), 0.01f);
+  for (float Bad : {0.0f, -2.0f}) {
+    G->SetFrequency(3);
+    G->SetFrequency(Bad);
+    EXPECT_EQ(G->Frequency(), 0.01f) << Bad;
+  }
+  EXPECT_EQ(G->GetLineColor(), "#50505050");
+  G->SetLineColor("#FF112233");
+  EXPECT_EQ(G->LineColor(), 0xFF112233u);
+}
+
+TEST(GridTest, HitOnItsPlaneStrictlyInsideWritesThePointEvenOnAMiss) {
+  auto G = Make<TolGrid>();
+  G->SetWidth(10);
+  G->SetHeight(6);
+  G->Position()->SetPoint(MakePoint3D(1, 2, 3));
+  struct TCase {
+    float X, Y;
+    bool Hit;
+  };
+  for (const TCase& C : {TCase{4.9f, 2.9f, true}, TCase{5, 0, false}, TCase{0, -3, false}, TCase{-6, 0, false}}) {
+    TolVector Hit{};
+    EXPECT_EQ(G->RayCastIntersect(V(C.X, C.Y, 10), V(0, 0, -1, 0), Hit), C.Hit) << C.X << "," << C.Y;
+    ExpectPoint(Hit, C.X + 1, C.Y + 2, 3);
+  }
+  TolVector Hit = V(7, 7, 7);
+  EXPECT_FALSE(G->RayCastIntersect(V(0, 0, 10), V(1, 0, 0, 0), Hit));  // parallel
+  ExpectPoint(Hit, 7, 7, 7);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Box hit test
+
+TEST(BoxHitTest, FacesInFixedOrderWithAGrazingTolerance) {
+  auto Cube = Make<TolCube>();
+  Cube->SetWidth(2);
+  Cube->SetHeight(4);
+  Cube->SetDepth(6);
+  struct TCase {
+    const char* Name;
+    TolVector Pos, Dir;
+    bool Hit;
+    TolVector Expected;
+  };
+  const TCase Cases[] = {
+      {"from -X through the middle", V(-5, 0, 0), V(1, 0, 0, 0), true, V(-1, 0, 0)},
+      {"from +Z through the middle", V(0, 0, 9), V(0, 0, -1, 0), true, V(0, 0, 3)},
+      {"through an edge: +X is tried first", V(-3, -4, 0), V(1, 1, 0, 0), true, V(-1, -2, 0)},
+      {"0.0005 x Width beside a side", V(-5, 0, 3.0015f), V(1, 0, 0, 0), true, V(-1, 0, 3.0015f)},
+      {"0.002 x Depth beside a side", V(-5, 0, 3.012f), V(1, 0, 0, 0), false, {}},
+      {"pointing away", V(-5, 0, 0), V(-1, 0, 0, 0), false, {}},
+  };
+  for (const TCase& C : Cases) {
+    TolVector Hit = V(9, 9, 9);
+    EXPECT_EQ(Cube->RayCastIntersect(C.Pos, C.Dir, Hit), C.Hit) << C.Name;
+    if (C.Hit)
+      ExpectPoint(Hit, C.Expected.X, C.Expected.Y, C.Expected.Z);
+    else
+      ExpectPoint(Hit, 9, 9, 9);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Meshes
+
+TolMeshData* TwoTrianglesAndARest(TolMesh& M) {
+  TolMeshData* D = M.Data();
+  // Triangle 0 lies off the ray; triangle 1 at z = -0.25, triangle 2 at z = 0.25 would be nearer to a
+  // ray from +Z but comes later; the seventh index is an incomplete triple.
+  D->Vertices = {MakeTexVertexNormal(0.3f, 0.3f, 0, 0, 0, 0, 0, 0),     MakeTexVertexNormal(0.5f, 0.3f, 0, 0, 0, 0, 0, 0),
+                 MakeTexVertexNormal(0.3f, 0.5f, 0, 0, 0, 0, 0, 0),     MakeTexVertexNormal(-0.5f, -0.5f, -0.25f, 0, 0, 0, 0, 0),
+                 MakeTexVertexNormal(0.5f, -0.5f, -0.25f, 0, 0, 0, 0, 0), MakeTexVertexNormal(0, 0.5f, -0.25f, 0, 0, 0, 0, 0)};
+  D->Indices = {0, 1, 2, 3, 4, 5, 0};
+  return D;
+}
+
+TEST(MeshHitTest, FirstTriangleInIndexOrderWinsAndIncompleteTriplesAreIgnored) {
+  auto M = Make<TolMesh>();
+  M->SetWidth(2);
+  TolMeshData* D = TwoTrianglesAndARest(*M);
+  TolVector Hit{};
+  ASSERT_TRUE(M->RayCastIntersect(V(0, 0, 5), V(0, 0, -1, 0), Hit));
+  ExpectPoint(Hit, 0, 0, -0.25f);
+
+  D->Indices = {0, 1, 2, 0, 1, 2, 3, 4, 9, 3};  // the one triangle on the ray names a missing vertex
+  EXPECT_FALSE(M->RayCastIntersect(V(0, 0, 5), V(0, 0, -1, 0), Hit));
+  D->Indices = {3, 4, 5};
+  EXPECT_FALSE(M->RayCastIntersect(V(3, 0, 5), V(0, 0, -1, 0), Hit)) << "outside the box";
+}
+
+TEST(MeshHitTest, EmptyMeshIsHitOnlyWhileDesigningAndWithoutAPoint) {
+  auto M = Make<TolMesh>();
+  TolVector Hit = V(9, 9, 9);
+  EXPECT_FALSE(M->RayCastIntersect(V(0, 0, 5), V(0, 0, -1, 0), Hit));
+  M->SetDesigning(true);
+  EXPECT_TRUE(M->RayCastIntersect(V(0, 0, 5), V(0, 0, -1, 0), Hit));
+  EXPECT_FALSE(M->RayCastIntersect(V(5, 5, 5), V(0, 0, -1, 0), Hit)) << "the box still decides";
+  ExpectPoint(Hit, 9, 9, 9);
+}
+
+TEST(MeshTest, DataAndMaterialAreCopiedAndTheirChangesRepaint) {
+  TFakeScene3D Scene;
+  auto* M = Scene.Add(Create<TolMesh>(nullptr));
+  auto Source = Make<TolMeshData>();
+  Source->Vertices.resize(3);
+  Source->Indices = {0, 1, 2};
+  auto Material = Make<TolMaterial>();
+  Material->SetDiffuseColor(0xFF123456);
+  Scene.RepaintRequests = 0;
+  M->SetData(Source.get());
+  M->SetMaterial(Material.get());
+  EXPECT_EQ(Scene.RepaintRequests, 2);
+  EXPECT_EQ(M->Data()->Indices, Source->Indices);
+  EXPECT_NE(M->Data(), Source.get());
+  EXPECT_NE(M->Material(), Material.get());
+  Material->SetDiffuseColor(0xFF000000);
+  EXPECT_EQ(M->Material()->DiffuseColor(), 0xFF123456u);
+}
+
+TEST(MeshTest, RendersItsDataScaledIntoItsBox) {
+  auto Canvas = RecordingCanvas();
+  auto M = Make<TolMesh>();
+  M->SetWidth(2);
+  M->SetHeight(3);
+  M->SetDepth(4);
+  M->SetOpacity(0.5f);
+  M->SetCanvas(Canvas.get());
+  M->Render();
+  EXPECT_EQ(Canvas->TakeLog(), std::vector<std::string>{"FillMesh"});
+  ExpectPoint(Canvas->MeshCenter, 0, 0, 0);
+  ExpectPoint(Canvas->MeshSize, 2, 3, 4);
+  EXPECT_EQ(Canvas->MeshData, M->Data());
+  EXPECT_EQ(Canvas->MeshOpacity, 0.5f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Shape base
+
+TEST(ShapeTest, PaintLendsTheFadedMaterialToTheCanvasAndLeavesItsOwnAlone) {
+  auto Canvas = RecordingCanvas();
+  TFakeScene3D Scene(Canvas.get());
+  auto* S = Scene.Add(Create<TolCube>(nullptr));
+  S->Material()->SetDiffuseColor(0xFF804020);
+  S->Material()->SetBitmap("Wood");
+  S->SetOpacity(0.5f);
+  Scene.RepaintRequests = 0;
+  Canvas->TakeLog();
+  S->BeforePaint();
+  EXPECT_EQ(Canvas->Material()->DiffuseColor(), ApplyOpacity3D(0xFF804020, 0.5f));
+  EXPECT_EQ(Canvas->Material()->Bitmap(), "Wood");
+  EXPECT_EQ(S->Material()->DiffuseColor(), 0xFF804020u);
+  EXPECT_EQ(Scene.RepaintRequests, 0);
+  EXPECT_EQ(Canvas->TakeLog(), std::vector<std::string>{"MaterialChanged"});
+  S->AfterPaint();
+  EXPECT_TRUE(Canvas->GetState(olStateSolid));
+  EXPECT_TRUE(Canvas->GetState(olStateGouraud));
+}
+
+TEST(ShapeTest, RandomColoursAreOpaqueAndReproducible) {
+  RandSeed3D(7);
+  auto A = Make<TolCube>();
+  auto B = Make<TolSphere>();
+  RandSeed3D(7);
+  auto A2 = Make<TolCube>();
+  auto B2 = Make<TolSphere>();
+  EXPECT_EQ(A->Material()->DiffuseColor(), A2->Material()->DiffuseColor());
+  EXPECT_EQ(B->Material()->DiffuseColor(), B2->Material()->DiffuseColor());
+  EXPECT_NE(A->Material()->DiffuseColor(), B->Material()->DiffuseColor());
+  EXPECT_EQ(A->Material()->DiffuseColor() >> 24, 0xFFu);
+  EXPECT_EQ(Random3D(0), 0u);
+}
+
+TEST(StrokeCubeTest, UnlitAndDrawnAsTheEdgesOfItsBox) {
+  auto Canvas = RecordingCanvas();
+  auto S = Make<TolStrokeCube>();
+  EXPECT_FALSE(S->Material()->Lighting());
+  S->SetWidth(2);
+  S->SetCanvas(Canvas.get());
+  S->Render();
+  ASSERT_EQ(Canvas->Draws.size(), 1u);
+  EXPECT_EQ(Canvas->Draws[0].Kind, "DrawCube");
+  ExpectPoint(Canvas->Draws[0].A, 0, 0, 0);
+  ExpectPoint(Canvas->Draws[0].B, 2, 1, 1);
+  TolVector Hit;
+  EXPECT_TRUE(S->RayCastIntersect(V(0, 0, 5), V(0, 0, -1, 0), Hit));
+  ExpectPoint(Hit, 0, 0, 0.5f);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Plane and cube tables
+
+TEST(PlaneTest, TableIsAnElevenByElevenGridOnTheBackFace) {
+  auto P = Make<TolPlane>();
+  const TolMeshData* D = P->Data();
+  ASSERT_EQ(D->Vertices.size(), 121u);
+  ASSERT_EQ(D->Indices.size(), 600u);
+  EXPECT_EQ(std::vector<uint16_t>(D->Indices.begin(), D->Indices.begin() + 6),
+            (std::vector<uint16_t>{11, 12, 0, 1, 0, 12}));
+  struct TCase {
+    int I, J;
+    float NormalZ;
+  };
+  // Normals: 0.01 per triangle at the vertex.
+  for (const TCase& C : {TCase{0, 0, 0.02f}, TCase{10, 0, 0.01f}, TCase{0, 10, 0.01f}, TCase{10, 10, 0.02f},
+                         TCase{5, 0, 0.03f}, TCase{4, 7, 0.06f}}) {
+    const TolTexVertexNormal& Vx = D->Vertices[11 * C.J + C.I];
+    SCOPED_TRACE(C.I * 100 + C.J);
+    EXPECT_NEAR(Vx.X, -0.5f + 0.1f * float(C.I), 1e-6f);
+    EXPECT_NEAR(Vx.Y, -0.5f + 0.1f * float(C.J), 1e-6f);
+    EXPECT_EQ(Vx.Z, -0.5f);
+    EXPECT_NEAR(Vx.U, float(C.I) / 10, 1e-6f);
+    EXPECT_NEAR(Vx.V, 1 - float(C.J) / 10, 1e-6f);
+    EXPECT_NEAR(Vx.NZ, C.NormalZ, 1e-6f);
+    EXPECT_EQ(Vx.NX, 0);
+  }
+}
+
+TEST(PlaneTest, DepthIsFlatOnceAssignedAndTheBoxIsHit) {
+  auto P = Make<TolPlane>();
+  EXPECT_EQ(P->Depth(), 1);
+  P->SetDepth(3);
+  EXPECT_EQ(P->Depth(), 0.01f);
+  TolVector Hit;
+  EXPECT_TRUE(P->RayCastIntersect(V(0.5f, 0, 5), V(0, 0, -1, 0), Hit));
+  ExpectPoint(Hit, 0.5f, 0, 0.005f);
+}
+
+TEST(CubeTest, TableHasFourHundredEightyOutwardTrianglesOnTheUnitBox) {
+  const TolMeshData& D = CubeTable3D();
+  ASSERT_EQ(D.Indices.size(), 1440u);
+  for (uint16_t I : D.Indices) ASSERT_LT(I, D.Vertices.size());
+  for (size_t K = 0; K < D.Indices.size(); K += 3) {
+    const TolVector N = TriangleNormal(D, D.Indices[K], D.Indices[K + 1], D.Indices[K + 2]);
+    const auto& P = D.Vertices[D.Indices[K]];
+    const auto& Q = D.Vertices[D.Indices[K + 1]];
+    const auto& R = D.Vertices[D.Indices[K + 2]];
+    const TolVector Centre = V((P.X + Q.X + R.X) / 3, (P.Y + Q.Y + R.Y) / 3, (P.Z + Q.Z + R.Z) / 3);
+    ASSERT_GT(VectorDotProduct3D(N, Centre), 0) << K;
+  }
+  for (const auto& Vx : D.Vertices) {
+    EXPECT_EQ(std::fmax(std::fabs(Vx.X), std::fmax(std::fabs(Vx.Y), std::fabs(Vx.Z))), 0.5f);
+    EXPECT_GT(Vx.NX * Vx.X + Vx.NY * Vx.Y + Vx.NZ * Vx.Z, 0);
+    EXPECT_GE(Vx.U, 0);
+    EXPECT_LE(Vx.U, 1);
+    const bool TopOrBottom = Vx.NZ != 0;
+    EXPECT_NEAR(Vx.V, TopOrBottom ? 0.5f - Vx.Y : 0.5f - Vx.Z, 1e-6f);
+    if (TopOrBottom) {
+      EXPECT_NEAR(Vx.U, Vx.Z > 0 ? Vx.X + 0.5f : 0.5f - Vx.X, 1e-6f);
+    }
+  }
+}
+
+TEST(CubeTest, EachInstanceOwnsACopyOfTheTable) {
+  auto A = Make<TolCube>();
+  auto B = Make<TolCube>();
+  A->Data()->Vertices[0].X = 7;
+  EXPECT_EQ(B->Data()->Vertices[0], CubeTable3D().Vertices[0]);
+  EXPECT_EQ(B->Data()->Indices.size(), 1440u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+TEST(Objects3DModuleTest, RegistersTheShapesInTheirCategoryInOrder) {
+  FreeClassRegistry3D();
+  Objects3DModule.Initialize();
+  const auto& R = ClassRegistry3D();
+  const char* Names[] = {"TolStrokeCube", "TolGrid", "TolImage", "TolText",  "TolCone", "TolRoundCube",
+                         "TolCylinder",   "TolSphere", "TolMesh", "TolCube", "TolPlane"};  // newest first
+  ASSERT_EQ(R.size(), std::size(Names));
+  for (size_t I = 0; I < R.size(); ++I) {
+    EXPECT_EQ(R[I].Category, "Shapes");
+    EXPECT_EQ(R[I].Class->Name, Names[I]);
+  }
+  EXPECT_NE(GetClass("TolShape"), nullptr);
+  FreeClassRegistry3D();
+}
+
+}  // namespace
