@@ -10,30 +10,6 @@ namespace {
 
 TolVector Vec(float X, float Y, float Z) { return MakeVector3D(X, Y, Z, 1); }
 
-// The ray (local coordinates) against the object's box, entering through one of its faces; the faces
-// are tried in a fixed order and a little tolerance keeps hits on edges. Hit is in scene coordinates.
-bool RayCastBox(TolVisualObject& O, const TolVector& Pos, const TolVector& Dir, TolVector& Hit) {
-  const float W = O.Width(), H = O.Height(), D = O.Depth();
-  const float HX = 0.501f * W, HY = 0.501f * H, HZ = 0.501f * D;
-  struct TFace {
-    TolVector Normal;
-    float Size;
-  };
-  const TFace Faces[6] = {{{1, 0, 0, 0}, W},  {{0, 1, 0, 0}, H},  {{0, 0, 1, 0}, D},
-                          {{-1, 0, 0, 0}, W}, {{0, -1, 0, 0}, H}, {{0, 0, -1, 0}, D}};
-  for (const TFace& F : Faces) {
-    const float Along = VectorDotProduct3D(F.Normal, Dir);
-    if (!(Along > 0)) continue;
-    const float T = -(VectorDotProduct3D(F.Normal, Pos) + 0.5f * F.Size) / Along;
-    const TolVector P = VectorCombine3D(Pos, Dir, T);
-    if (!(std::fabs(P.X) <= HX && std::fabs(P.Y) <= HY && std::fabs(P.Z) <= HZ)) continue;
-    if (!(VectorDotProduct3D(VectorSubtract3D(P, Pos), Dir) > 0)) continue;
-    Hit = PointToVector3D(O.LocalToAbsolute(VectorToPoint3D(P)), 1);
-    return true;
-  }
-  return false;
-}
-
 // The marker material: a flat colour, no texture.
 void MarkerMaterial(TolMaterial* M, TolColor Diffuse) {
   M->SetBitmap(std::string());
@@ -171,7 +147,7 @@ void TolLight::Render() {
 }
 
 bool TolLight::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
-  return Designing() && RayCastBox(*this, RayPos, RayDir, Hit);
+  return Designing() && RayCastBoxIntersect3D(*this, RayPos, RayDir, Hit);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -200,7 +176,7 @@ void TolDummy::Render() {
 }
 
 bool TolDummy::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
-  return Designing() && RayCastBox(*this, RayPos, RayDir, Hit);
+  return Designing() && RayCastBoxIntersect3D(*this, RayPos, RayDir, Hit);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -281,5 +257,5 @@ void TolProxyObject::Render() {
 }
 
 bool TolProxyObject::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
-  return !Designing() && RayCastBox(*this, RayPos, RayDir, Hit);
+  return !Designing() && RayCastBoxIntersect3D(*this, RayPos, RayDir, Hit);
 }

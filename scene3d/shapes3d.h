@@ -6,10 +6,6 @@
 #include "scene3d/mesh_data.h"
 #include "scene3d/visual_object3d.h"
 
-// The ray (local coordinates) against the object's Width x Height x Depth box. The faces are tried in
-// the order +X, +Y, +Z, -X, -Y, -Z and the first one entered wins; a tolerance of 0.001 of each
-// extent keeps grazing rays. Hit (scene coordinates) is written only on a hit.
-bool RayCastBoxIntersect3D(TolVisualObject& Object, const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit);
 
 class TolShape : public TolVisualObject {
   DECLARE_PUBLISHED(TolShape, TolVisualObject)

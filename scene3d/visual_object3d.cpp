@@ -596,3 +596,25 @@ void TolVisualObject::RenderChildren() {
     }
   }
 }
+
+bool RayCastBoxIntersect3D(TolVisualObject& Object, const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
+  const float W = Object.Width(), H = Object.Height(), D = Object.Depth();
+  const float HX = 0.501f * W, HY = 0.501f * H, HZ = 0.501f * D;
+  struct TFace {
+    TolVector Normal;
+    float Size;
+  };
+  const TFace Faces[6] = {{{1, 0, 0, 0}, W},  {{0, 1, 0, 0}, H},  {{0, 0, 1, 0}, D},
+                          {{-1, 0, 0, 0}, W}, {{0, -1, 0, 0}, H}, {{0, 0, -1, 0}, D}};
+  for (const TFace& F : Faces) {
+    const float Along = VectorDotProduct3D(F.Normal, RayDir);
+    if (!(Along > 0)) continue;
+    const float T = -(VectorDotProduct3D(F.Normal, RayPos) + 0.5f * F.Size) / Along;
+    const TolVector P = VectorCombine3D(RayPos, RayDir, T);
+    if (!(std::fabs(P.X) <= HX && std::fabs(P.Y) <= HY && std::fabs(P.Z) <= HZ)) continue;
+    if (!(VectorDotProduct3D(VectorSubtract3D(P, RayPos), RayDir) > 0)) continue;
+    Hit = PointToVector3D(Object.LocalToAbsolute(VectorToPoint3D(P)), 1);
+    return true;
+  }
+  return false;
+}
