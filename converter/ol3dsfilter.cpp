@@ -1,0 +1,360 @@
+#include "converter/ol3dsfilter.h"
+
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <string_view>
+#include <system_error>
+#include <vector>
+
+#include "converter/file3ds.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/mesh_data.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/shapes3d.h"
+
+namespace {
+
+// Indices are 16-bit.
+constexpr size_t MaxPartVertices = 65536;
+constexpr int SmoothingBits = 32;
+
+// Bounds that start from the first point.
+struct TBox {
+  float Min[3] = {0, 0, 0};
+  float Max[3] = {0, 0, 0};
+  bool Empty = true;
+
+  void Add(float X, float Y, float Z) {
+    const float P[3] = {X, Y, Z};
+    for (int A = 0; A < 3; ++A) {
+      if (Empty || P[A] < Min[A]) Min[A] = P[A];
+      if (Empty || P[A] > Max[A]) Max[A] = P[A];
+    }
+    Empty = false;
+  }
+};
+
+// Start and size per axis; an axis without extent gets 0.01 so that nothing divides by zero.
+struct TExtent {
+  float Min[3];
+  float Size[3];
+  float Centre(int A) const { return Min[A] + Size[A] / 2; }
+  // Measured from the minimum, so the result stays within -0.5 .. 0.5 despite rounding.
+  float Unit(int A, float P) const { return (P - Min[A]) / Size[A] - 0.5f; }
+};
+
+TExtent Measure(const TBox& B) {
+  TExtent E;
+  for (int A = 0; A < 3; ++A) {
+    const float Size = std::fabs(B.Max[A] - B.Min[A]);
+    E.Min[A] = B.Min[A];
+    E.Size[A] = Size >= 1E-40f ? Size : 0.01f;
+  }
+  return E;
+}
+
+bool Qualifies(const TMesh3DS& M) { return !M.Hidden && M.VertexCount() > 2; }
+
+// Everything that the conversion reads from a mesh must be usable before any object is made.
+void Validate(const TMesh3DS& M) {
+  const size_t N = M.VertexCount();
+  for (const TFace3DS& F : M.Faces)
+    if (F.A >= N || F.B >= N || F.C >= N)
+      Raise3DSError("Mesh \"" + M.Name + "\" has a face whose vertex index is out of range");
+  for (const TPoint3DS& P : M.Vertices)
+    if (!std::isfinite(P.X) || !std::isfinite(P.Y) || !std::isfinite(P.Z))
+      Raise3DSError("Mesh \"" + M.Name + "\" has a vertex that is not a finite number");
+}
+
+int LowestBit(uint32_t G) { return std::countr_zero(G); }
+
+TolVector Position(const TolTexVertexNormal& V) { return MakeVector3D(V.X, V.Y, V.Z, 1); }
+
+// Builds the flat or smoothed vertex array and the triangle list (winding A, C, B) of one mesh.
+// Corners share a vertex only when their faces' smoothing masks have the same lowest bit.
+void BuildGeometry(const TMesh3DS& M, std::vector<TolTexVertexNormal>& Verts, std::vector<uint32_t>& Tris) {
+  const size_t N = M.VertexCount();
+  Verts.assign(N, TolTexVertexNormal{});
+  for (size_t I = 0; I < N; ++I) {
+    Verts[I].X = M.Vertices[I].X;
+    Verts[I].Y = M.Vertices[I].Y;
+    Verts[I].Z = M.Vertices[I].Z;
+    if (I < M.TexCoordCount()) {
+      Verts[I].U = M.TexCoords[I].U;
+      Verts[I].V = 1 - M.TexCoords[I].V;
+    }
+  }
+  const bool Smooth = !M.SmoothingGroups.empty();
+  std::vector<bool> Assigned(N, false);
+  // Only original vertices are ever looked up, so copies need no row.
+  std::vector<std::array<int32_t, SmoothingBits>> Copies(Smooth ? N : 0);
+
+  auto AppendCopy = [&](uint32_t V, const TolVector& Normal) {
+    TolTexVertexNormal W = Verts[V];
+    W.NX = Normal.X;
+    W.NY = Normal.Y;
+    W.NZ = Normal.Z;
+    Verts.push_back(W);
+    return uint32_t(Verts.size() - 1);
+  };
+
+  Tris.clear();
+  Tris.reserve(M.FaceCount() * 3);
+  for (size_t T = 0; T < M.FaceCount(); ++T) {
+    const TFace3DS& F = M.Faces[T];
+    const TolVector PA = Position(Verts[F.A]);
+    const TolVector Normal =
+        VectorCrossProduct3D(VectorSubtract3D(Position(Verts[F.B]), PA), VectorSubtract3D(Position(Verts[F.C]), PA));
+    const uint32_t G = Smooth && T < M.SmoothingGroups.size() ? M.SmoothingGroups[T] : 0;
+    uint32_t Corner[3] = {F.A, F.B, F.C};
+    for (uint32_t& V : Corner) {
+      if (!Assigned[V]) {
+        Assigned[V] = true;
+        Verts[V].NX = Normal.X;
+        Verts[V].NY = Normal.Y;
+        Verts[V].NZ = Normal.Z;
+        if (Smooth) {
+          Copies[V].fill(-1);
+          if (G != 0) Copies[V][LowestBit(G)] = int32_t(V);
+        }
+      } else if (G != 0) {
+        int32_t& C = Copies[V][LowestBit(G)];
+        if (C >= 0) {
+          TolTexVertexNormal& Shared = Verts[size_t(C)];
+          Shared.NX += Normal.X;
+          Shared.NY += Normal.Y;
+          Shared.NZ += Normal.Z;
+          V = uint32_t(C);
+        } else {
+          const uint32_t W = AppendCopy(V, Normal);
+          C = int32_t(W);
+          V = W;
+        }
+      } else {
+        V = AppendCopy(V, Normal);
+      }
+    }
+    Tris.push_back(Corner[0]);
+    Tris.push_back(Corner[2]);
+    Tris.push_back(Corner[1]);
+  }
+}
+
+// A piece of a mesh small enough for 16-bit indices.
+struct TPart {
+  std::vector<TolTexVertexNormal> Vertices;
+  std::vector<uint16_t> Indices;
+};
+
+// One part holding everything when the indices fit; otherwise consecutive runs of triangles, each
+// with the vertices it uses, so no triangle is lost or wrapped.
+std::vector<TPart> SplitParts(std::vector<TolTexVertexNormal>& Verts, const std::vector<uint32_t>& Tris) {
+  std::vector<TPart> Parts;
+  if (Verts.size() <= MaxPartVertices) {
+    TPart& P = Parts.emplace_back();
+    P.Vertices = std::move(Verts);
+    P.Indices.assign(Tris.begin(), Tris.end());
+    return Parts;
+  }
+  std::vector<int32_t> Local(Verts.size(), -1);
+  std::vector<uint32_t> Used;  // the global vertices of the current part, to reset Local
+  for (size_t T = 0; T + 2 < Tris.size(); T += 3) {
+    size_t New = 0;
+    for (size_t K = 0; K < 3; ++K)
+      if (Local[Tris[T + K]] < 0 && (K == 0 || Tris[T + K] != Tris[T]) && (K < 2 || Tris[T + 2] != Tris[T + 1]))
+        ++New;
+    if (Parts.empty() || Parts.back().Vertices.size() + New > MaxPartVertices) {
+      for (uint32_t G : Used) Local[G] = -1;
+      Used.clear();
+      Parts.emplace_back();
+    }
+    TPart& P = Parts.back();
+    for (size_t K = 0; K < 3; ++K) {
+      const uint32_t G = Tris[T + K];
+      if (Local[G] < 0) {
+        Local[G] = int32_t(P.Vertices.size());
+        P.Vertices.push_back(Verts[G]);
+        Used.push_back(G);
+      }
+      P.Indices.push_back(uint16_t(Local[G]));
+    }
+  }
+  return Parts;
+}
+
+// ASCII, as the file's 8.3 names are.
+bool SameTextAscii(std::string_view A, std::string_view B) {
+  return std::equal(A.begin(), A.end(), B.begin(), B.end(), [](char X, char Y) {
+    auto Lower = [](char C) { return C >= 'A' && C <= 'Z' ? char(C - 'A' + 'a') : C; };
+    return Lower(X) == Lower(Y);
+  });
+}
+
+// The file a material's map name stands for: only its base name counts, only inside Folder, so a
+// stored path never leads elsewhere. Empty when there is none.
+std::filesystem::path FindTexture(const std::filesystem::path& Folder, const std::string& MapName) {
+  namespace fs = std::filesystem;
+  const size_t Slash = MapName.find_last_of("/\\");
+  const std::string Base = Slash == std::string::npos ? MapName : MapName.substr(Slash + 1);
+  if (Base.empty() || Base == "." || Base == "..") return {};
+  std::error_code Ec;
+  const fs::path Exact = Folder / Base;
+  if (fs::is_regular_file(Exact, Ec)) return Exact;
+  // The smallest matching name, so the choice does not depend on the directory's order.
+  fs::path Found;
+  for (fs::directory_iterator It(Folder, fs::directory_options::skip_permission_denied, Ec), End; !Ec && It != End;
+       It.increment(Ec)) {
+    const std::string Name = It->path().filename().string();
+    if (!SameTextAscii(Name, Base) || (!Found.empty() && Name >= Found.filename().string())) continue;
+    std::error_code FileEc;
+    if (It->is_regular_file(FileEc)) Found = It->path();
+  }
+  return Found;
+}
+
+uint8_t ColorByte(float C) {
+  if (!(C > 0)) return 0;  // NaN too
+  if (C >= 1) return 255;
+  return uint8_t(C * 255);
+}
+
+class TConverter {
+ public:
+  TConverter(const std::string& FileName, TolBitmapList* BitmapList, TolDummy* Holder)
+      : FBitmapList(BitmapList), FHolder(Holder) {
+    const size_t Slash = FileName.find_last_of('/');
+    FFolder = Slash == std::string::npos ? std::string(".") : FileName.substr(0, Slash + 1);
+  }
+
+  void Run(TFile3DS& File, TStream* Output) {
+    // Before any mesh exists, so that resizing the holder does not rescale the meshes.
+    NormalizeHolder();
+    TObjectList& Objects = File.ObjectList();
+    std::vector<const TMesh3DS*> Meshes;
+    TBox Global;
+    const int Count = Objects.GetMeshCount();
+    for (int I = 0; I < Count; ++I) {
+      const TMesh3DS* M = Objects.GetMesh(I);
+      if (!M || !Qualifies(*M)) continue;
+      Validate(*M);
+      Meshes.push_back(M);
+      for (const TPoint3DS& P : M->Vertices) Global.Add(P.X, P.Y, P.Z);
+    }
+    if (!Meshes.empty()) {
+      const TExtent G = Measure(Global);
+      const float S = 1 / std::max({G.Size[0], G.Size[1], G.Size[2]});
+      std::vector<TolTexVertexNormal> Verts;
+      std::vector<uint32_t> Tris;
+      for (const TMesh3DS* M : Meshes) {
+        BuildGeometry(*M, Verts, Tris);
+        for (TPart& P : SplitParts(Verts, Tris)) AddMesh(File, *M, P, G, S);
+      }
+    }
+    if (Output) SaveObjectToText3D(FHolder, *Output);
+  }
+
+ private:
+  void AddMesh(TFile3DS& File, const TMesh3DS& Source, TPart& Part, const TExtent& Global, float S) {
+    TBox Box;
+    for (const TolTexVertexNormal& V : Part.Vertices) Box.Add(V.X, V.Y, V.Z);
+    const TExtent E = Measure(Box);
+    for (TolTexVertexNormal& V : Part.Vertices) {
+      V.X = E.Unit(0, V.X);
+      V.Y = E.Unit(1, V.Y);
+      V.Z = E.Unit(2, V.Z);
+    }
+    auto* Mesh = Create<TolMesh>(FHolder->Owner());
+    Mesh->SetParent(FHolder);
+    Mesh->Data()->Vertices = std::move(Part.Vertices);
+    Mesh->Data()->Indices = std::move(Part.Indices);
+    // Aligned first: the holder's first layout may rescale its scaled children, and the geometry
+    // set afterwards must stay as computed.
+    Mesh->SetAlign(olScale);
+    Mesh->SetWidth(E.Size[0] * S);
+    Mesh->SetHeight(E.Size[1] * S);
+    Mesh->SetDepth(E.Size[2] * S);
+    Mesh->Position()->SetX((E.Centre(0) - Global.Centre(0)) * S);
+    Mesh->Position()->SetY((E.Centre(1) - Global.Centre(1)) * S);
+    Mesh->Position()->SetZ((E.Centre(2) - Global.Centre(2)) * S);
+    Mesh->DisplayName = Source.Name;
+    ApplyMaterial(File, Source, *Mesh->Material());
+    Mesh->SetLocked(true);
+    Mesh->SetHitTest(false);
+  }
+
+  void ApplyMaterial(TFile3DS& File, const TMesh3DS& Source, TolMaterial& Material) {
+    if (Source.MaterialGroups.empty()) return;
+    const TMaterial3DS* Mat = File.MaterialList().FindMaterial(Source.MaterialGroups[0].Name);
+    if (!Mat) return;
+    const TColor3DS& D = Mat->DiffuseColor;
+    Material.SetDiffuseColor(MakeColor3D(ColorByte(D.R), ColorByte(D.G), ColorByte(D.B), 255));
+    const std::string& MapName = Mat->TextureMap.Map.Name;
+    if (!MapName.empty() && LoadTexture(MapName)) Material.SetBitmap(MapName);
+  }
+
+  // Once per map name and conversion: every mesh that uses the texture finds the same bitmap.
+  bool LoadTexture(const std::string& MapName) {
+    if (!FBitmapList) return false;
+    auto Known = FTextures.find(MapName);
+    if (Known != FTextures.end()) return Known->second;
+    bool Loaded = false;
+    const std::filesystem::path Path = FindTexture(FFolder, MapName);
+    if (!Path.empty()) {
+      auto* Item = static_cast<TolBitmapStream*>(FBitmapList->Bitmaps()->Add());
+      Item->SetName(MapName);
+      try {
+        Item->Bitmap()->LoadFromFile(Path.string(), 0);
+        Loaded = Item->Bitmap()->Width() > 0 && Item->Bitmap()->Height() > 0;
+      } catch (const std::exception&) {
+        Loaded = false;
+      }
+      if (!Loaded) Free(Item);
+    }
+    FTextures.emplace(MapName, Loaded);
+    return Loaded;
+  }
+
+  // The largest side becomes 1; on ties depth wins over height and height over width.
+  void NormalizeHolder() {
+    const TolVector V = VectorNormalize3D(MakeVector3D(FHolder->Width(), FHolder->Height(), FHolder->Depth(), 0));
+    float Divisor = FHolder->Width();
+    if (V.Y >= V.X && V.Y >= V.Z) Divisor = FHolder->Height();
+    if (V.Z >= V.X && V.Z >= V.Y) Divisor = FHolder->Depth();
+    if (!(Divisor > 0)) return;
+    const float F = 1 / Divisor;
+    FHolder->SetWidth(FHolder->Width() * F);
+    FHolder->SetHeight(FHolder->Height() * F);
+    FHolder->SetDepth(FHolder->Depth() * F);
+  }
+
+  TolBitmapList* FBitmapList;
+  TolDummy* FHolder;
+  std::filesystem::path FFolder;
+  std::map<std::string, bool> FTextures;
+};
+
+}  // namespace
+
+void Load3DSModel(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
+                  TolDummy* Holder) {
+  Holder->DeleteChildren();
+  Holder->SetVisible(false);
+  if (BitmapList) BitmapList->Bitmaps()->Clear();
+  try {
+    TFile3DS File;
+    File.LoadFromStream(Source);
+    TConverter(FileName, BitmapList, Holder).Run(File, Output);
+  } catch (...) {
+    // A half-built model would be mistaken for the file's content.
+    Holder->DeleteChildren();
+    if (BitmapList) BitmapList->Bitmaps()->Clear();
+    Holder->SetVisible(true);
+    throw;
+  }
+  Holder->SetVisible(true);
+}

@@ -1,0 +1,24 @@
+// Load3DSModel: turns a 3D Studio file into the meshes of the icon converter's model.
+//
+// The holder's children and the bitmap list's bitmaps are replaced by one TolMesh per visible mesh
+// of the file (a mesh whose vertex splitting needs more than 16-bit indices becomes several meshes
+// of the same name and material), sized and placed so that the whole model's largest extent is 1.
+// Normals follow the file's smoothing groups. A material's texture is looked for by its base name
+// in the model file's folder, exactly first and then without regard to case; a texture that is
+// missing or unreadable leaves the mesh untextured.
+//
+// The file is outside input: a malformed file raises E3DSError (or EReadError for a cut stream)
+// and leaves the holder and the bitmap list empty.
+#pragma once
+
+#include <string>
+
+#include "host/streams.h"
+
+class TolBitmapList;
+class TolDummy;
+
+// Source holds the whole file and stays owned by the caller; when Output is given the filled
+// holder is written into it as component text.
+void Load3DSModel(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
+                  TolDummy* Holder);

@@ -1,0 +1,461 @@
+#include "converter/ol3dsfilter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "scene3d/bitmap3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/shapes3d.h"
+#include "tests/converter/builder3ds.h"
+
+using namespace b3ds;
+using namespace Chunk3DS;
+namespace fs = std::filesystem;
+
+namespace {
+
+// Reads "WxH" from the file, so a test can tell which file was loaded; anything else fails.
+class TSizeFilter3D : public TolFilter {
+  DECLARE_CLASS(TSizeFilter3D, TolFilter)
+ public:
+  static inline std::vector<std::string> Asked;
+
+  bool LoadFromFile(const std::string& FileName, TolBitmap* Bitmap, float) override {
+    Asked.push_back(FileName);
+    std::ifstream In(FileName);
+    int W = 0, H = 0;
+    char X = 0;
+    if (!(In >> W >> X >> H) || X != 'x' || W <= 0 || H <= 0) return false;
+    Bitmap->SetSize(W, H);
+    return true;
+  }
+  bool LoadThumbnailFromFile(const std::string&, bool, TolBitmap*, float, float) override { return false; }
+  void SaveToFile(const std::string&, TolBitmap*, const std::string&) override {}
+  bool LoadFromStream(TStream&, TolBitmap*) override { return false; }
+  void SaveToStream(TStream&, TolBitmap*, const std::string&, const std::string&) override {}
+};
+
+struct TFreeObject {
+  void operator()(TObject* O) const { Free(O); }
+};
+
+struct TModel {
+  std::unique_ptr<TolDummy, TFreeObject> Holder{Create<TolDummy>(nullptr)};
+  std::unique_ptr<TolBitmapList, TFreeObject> Bitmaps{Create<TolBitmapList>(nullptr)};
+
+  void Load(const Bytes& B, const std::string& FileName = "/nonexistent/model.3ds") {
+    TMemoryStream S;
+    S.WriteBuffer(B.data(), int64_t(B.size()));
+    S.SetPosition(0);
+    Load3DSModel(FileName, Bitmaps.get(), S, nullptr, Holder.get());
+  }
+  int Count() const { return Holder->GetChildrenCount(); }
+  TolMesh* Mesh(int I) const { return dynamic_cast<TolMesh*>(Holder->GetChild(I)); }
+};
+
+Bytes Smoothing(std::initializer_list<uint32_t> Masks) {
+  Bytes R;
+  for (uint32_t M : Masks) R = Cat({R, U32(M)});
+  return Chunk(SmoothingGroups, {R});
+}
+Bytes MaterialGroup(std::string_view Name, std::initializer_list<uint16_t> Faces) {
+  Bytes R = Cat({Str(Name), U16(uint16_t(Faces.size()))});
+  for (uint16_t F : Faces) R = Cat({R, U16(F)});
+  return Chunk(FaceMaterial, {R});
+}
+Bytes Faces(const std::vector<TFace3DS>& List, std::initializer_list<Bytes> Children = {}) {
+  Bytes R = U16(uint16_t(List.size()));
+  for (const TFace3DS& F : List)
+    for (uint16_t V : {F.A, F.B, F.C, F.Flags}) R.insert(R.end(), {uint8_t(V), uint8_t(V >> 8)});
+  return Chunk(FaceList, {R, Cat(Children)});
+}
+Bytes DiffuseMaterial(std::string_view Name, float R, float G, float B, std::string_view Map = "") {
+  Bytes Diffuse = Chunk(MatDiffuse, {Chunk(ColorFloat, {F32(R), F32(G), F32(B)})});
+  if (Map.empty()) return Material(Name, {Diffuse});
+  return Material(Name, {Diffuse, Chunk(TextureMap, {Chunk(MapFileName, {Str(Map)})})});
+}
+
+// Wound counter-clockwise seen from outside.
+const std::vector<TFace3DS> CubeFaces = {{0, 2, 1, 0}, {0, 3, 2, 0}, {4, 5, 6, 0}, {4, 6, 7, 0},
+                                         {0, 5, 4, 0}, {0, 1, 5, 0}, {1, 6, 5, 0}, {1, 2, 6, 0},
+                                         {2, 7, 6, 0}, {2, 3, 7, 0}, {3, 4, 7, 0}, {3, 0, 4, 0}};
+Bytes CubeVertices() {
+  return Vertices({{0, 0, 0}, {2, 0, 0}, {2, 2, 0}, {0, 2, 0}, {0, 0, 2}, {2, 0, 2}, {2, 2, 2}, {0, 2, 2}});
+}
+
+// The box that the model takes in the holder, from the meshes' places and sizes.
+struct TModelBox {
+  float Min[3] = {1e30f, 1e30f, 1e30f}, Max[3] = {-1e30f, -1e30f, -1e30f};
+  float Largest() const { return std::max({Max[0] - Min[0], Max[1] - Min[1], Max[2] - Min[2]}); }
+};
+TModelBox BoxOf(const TModel& M) {
+  TModelBox B;
+  for (int I = 0; I < M.Count(); ++I) {
+    const TolMesh* Mesh = M.Mesh(I);
+    const float C[3] = {Mesh->Position()->X(), Mesh->Position()->Y(), Mesh->Position()->Z()};
+    const float S[3] = {Mesh->Width(), Mesh->Height(), Mesh->Depth()};
+    for (int A = 0; A < 3; ++A) {
+      B.Min[A] = std::min(B.Min[A], C[A] - S[A] / 2);
+      B.Max[A] = std::max(B.Max[A], C[A] + S[A] / 2);
+    }
+  }
+  return B;
+}
+
+void ExpectInsideUnitBox(const TolMesh& Mesh) {
+  for (const TolTexVertexNormal& V : Mesh.Data()->Vertices) {
+    ASSERT_TRUE(std::fabs(V.X) <= 0.5f && std::fabs(V.Y) <= 0.5f && std::fabs(V.Z) <= 0.5f)
+        << V.X << " " << V.Y << " " << V.Z;
+  }
+}
+
+TEST(Load3DSModel, CubeWithoutSharedSmoothingIsFlatWithOneVertexPerCorner) {
+  for (bool WithList : {false, true}) {
+    SCOPED_TRACE(WithList ? "all-zero masks" : "no smoothing list");
+    TModel M;
+    M.Load(Scene({MeshObject(
+        "Cube", {CubeVertices(), WithList ? Faces(CubeFaces, {Smoothing({0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0})})
+                                          : Faces(CubeFaces)})}));
+    ASSERT_EQ(M.Count(), 1);
+    const TolMesh& Cube = *M.Mesh(0);
+    EXPECT_EQ(Cube.DisplayName, "Cube");
+    ASSERT_EQ(Cube.Data()->Vertices.size(), 36u);
+    ASSERT_EQ(Cube.Data()->Indices.size(), 36u);
+    EXPECT_EQ(std::set<uint16_t>(Cube.Data()->Indices.begin(), Cube.Data()->Indices.end()).size(), 36u);
+    // Each corner's normal is its own face's, pointing out of the cube.
+    for (const TolTexVertexNormal& V : Cube.Data()->Vertices) {
+      const float Out = V.X * V.NX + V.Y * V.NY + V.Z * V.NZ;
+      EXPECT_GT(Out, 0);
+      EXPECT_FLOAT_EQ(std::fabs(V.NX) + std::fabs(V.NY) + std::fabs(V.NZ), 4);  // twice the area, on one axis
+    }
+    EXPECT_FLOAT_EQ(Cube.Width(), 1);
+    EXPECT_FLOAT_EQ(Cube.Height(), 1);
+    EXPECT_FLOAT_EQ(Cube.Depth(), 1);
+    EXPECT_EQ(Cube.Position()->GetPoint(), MakePoint3D(0, 0, 0));
+    EXPECT_EQ(Cube.Align(), olScale);
+    EXPECT_TRUE(Cube.Locked());
+    EXPECT_FALSE(Cube.HitTest());
+    EXPECT_TRUE(M.Holder->Visible());
+  }
+}
+
+TEST(Load3DSModel, OutputStreamReceivesTheFilledHolderAsText) {
+  TModel M;
+  TMemoryStream Source, Output;
+  const Bytes B = Scene({MeshObject("Cube", {CubeVertices(), Faces(CubeFaces)})});
+  Source.WriteBuffer(B.data(), int64_t(B.size()));
+  Source.SetPosition(0);
+  Load3DSModel("cube.3ds", nullptr, Source, &Output, M.Holder.get());
+  const std::string Text(reinterpret_cast<const char*>(Output.Memory()), size_t(Output.Size()));
+  EXPECT_NE(Text.find("TolDummy"), std::string::npos) << Text.substr(0, 200);
+  EXPECT_NE(Text.find("TolMesh"), std::string::npos) << Text.substr(0, 200);
+}
+
+// Two triangles of the plane z = 0 that share the edge 1-2; their normals are (0, 0, 2) and (0, 0, 4).
+TEST(Load3DSModel, FacesShareVerticesOnlyWhenTheLowestSmoothingBitsAgree) {
+  struct TCase {
+    uint32_t First, Second;
+    size_t Vertices;
+  };
+  const TCase Cases[] = {{1, 3, 4}, {2, 6, 4}, {2, 4, 6}, {0, 0, 6}, {0, 1, 6}, {0x80000000u, 0x80000000u, 4}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.First) + " and " + std::to_string(C.Second));
+    TModel M;
+    M.Load(Scene({MeshObject("Quad", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {2, 2, 0}}),
+                                      Faces({{0, 1, 2, 0}, {2, 1, 3, 0}}, {Smoothing({C.First, C.Second})})})}));
+    ASSERT_EQ(M.Count(), 1);
+    const TolMeshData& D = *M.Mesh(0)->Data();
+    ASSERT_EQ(D.Vertices.size(), C.Vertices);
+    if (C.Vertices == 4) {
+      // The shared corners sum both face normals, without normalising.
+      EXPECT_FLOAT_EQ(D.Vertices[1].NZ, 1 + 3);
+      EXPECT_FLOAT_EQ(D.Vertices[2].NZ, 1 + 3);
+      EXPECT_FLOAT_EQ(D.Vertices[0].NZ, 1);
+      EXPECT_FLOAT_EQ(D.Vertices[3].NZ, 3);
+    }
+    for (const TolTexVertexNormal& V : D.Vertices) EXPECT_FLOAT_EQ(V.Z, -0.5f);  // flat: extent 0.01
+  }
+}
+
+TEST(Load3DSModel, TrianglesAreWrittenACBWithFlippedVAndZeroWhereThereAreNoCoordinates) {
+  const Bytes Mapped = Chunk(TexCoords, {U16(3), F32(0.25f), F32(0.75f), F32(1), F32(0), F32(0), F32(1)});
+  TModel M;
+  M.Load(Scene({MeshObject("Mapped", {Vertices({{0, 0, 0}, {1, 0, 1}, {0, 1, 1}}), Mapped,
+                                      Faces({{0, 1, 2, 0}})}),
+                MeshObject("Bare", {Vertices({{0, 0, 0}, {1, 0, 1}, {0, 1, 1}}), Faces({{0, 1, 2, 0}})})}));
+  ASSERT_EQ(M.Count(), 2);
+  const TolMeshData& D = *M.Mesh(0)->Data();
+  EXPECT_EQ(D.Indices, (std::vector<uint16_t>{0, 2, 1}));
+  EXPECT_FLOAT_EQ(D.Vertices[0].U, 0.25f);
+  EXPECT_FLOAT_EQ(D.Vertices[0].V, 0.25f);
+  EXPECT_FLOAT_EQ(D.Vertices[1].V, 1);
+  for (const TolTexVertexNormal& V : M.Mesh(1)->Data()->Vertices) {
+    EXPECT_EQ(V.U, 0);
+    EXPECT_EQ(V.V, 0);
+  }
+}
+
+TEST(Load3DSModel, MeshesArePlacedAndSizedInsideAModelWhoseLargestExtentIsOne) {
+  // A box 4 wide, a mesh flat in X and one flat in Z; a hidden mesh and a two-vertex mesh far away
+  // take no part.
+  const Bytes Hidden = Object("Hidden", {Chunk(ObjHidden), Chunk(Mesh, {CubeVertices(), Faces(CubeFaces)})});
+  TModel M;
+  M.Holder->SetWidth(2);  // made 1 before the meshes come, so it does not shrink them
+  M.Load(Scene({MeshObject("Box", {Vertices({{0, 0, 0}, {4, 1, 2}, {0, 1, 2}}), Faces({{0, 1, 2, 0}})}),
+                MeshObject("FlatX", {Vertices({{3, 0, 0}, {3, 1, 0}, {3, 1, 1}}), Faces({{0, 1, 2, 0}})}),
+                MeshObject("FlatZ", {Vertices({{1, 0, 1}, {2, 1, 1}, {1, 1, 1}}), Faces({{0, 1, 2, 0}})}),
+                Hidden, MeshObject("Line", {Vertices({{100, 100, 100}, {-100, 0, 0}})})}));
+  ASSERT_EQ(M.Count(), 3);
+  const TolMesh& Box = *M.Mesh(0);
+  EXPECT_FLOAT_EQ(Box.Width(), 1);
+  EXPECT_FLOAT_EQ(Box.Height(), 0.25f);
+  EXPECT_FLOAT_EQ(Box.Depth(), 0.5f);
+  EXPECT_NEAR(Box.Position()->X(), 0, 1e-6);
+
+  const TolMesh& FlatX = *M.Mesh(1);
+  EXPECT_FLOAT_EQ(FlatX.Width(), 0.01f / 4);
+  EXPECT_NEAR(FlatX.Position()->X(), (3.005f - 2) / 4, 1e-6);
+  for (const TolTexVertexNormal& V : FlatX.Data()->Vertices) EXPECT_FLOAT_EQ(V.X, -0.5f);
+
+  const TolMesh& FlatZ = *M.Mesh(2);
+  EXPECT_EQ(FlatZ.DisplayName, "FlatZ");
+  EXPECT_FLOAT_EQ(FlatZ.Depth(), 0.01f / 4);
+  EXPECT_NEAR(FlatZ.Position()->Y(), 0, 1e-6);
+  EXPECT_NEAR(FlatZ.Position()->Z(), (1.005f - 1) / 4, 1e-6);
+  for (const TolTexVertexNormal& V : FlatZ.Data()->Vertices) EXPECT_FLOAT_EQ(V.Z, -0.5f);
+
+  EXPECT_FLOAT_EQ(BoxOf(M).Largest(), 1);
+  EXPECT_EQ(M.Holder->Width(), 1);
+  EXPECT_EQ(M.Holder->Height(), 0.5f);
+  for (int I = 0; I < M.Count(); ++I) ExpectInsideUnitBox(*M.Mesh(I));
+}
+
+TEST(Load3DSModel, ModelFarFromTheOriginStillFillsTheUnitBox) {
+  TModel M;
+  M.Load(Scene({MeshObject("Far", {Vertices({{70000, 70000, 70000}, {70010, 70005, 70000}, {70000, 70005, 70002}}),
+                                   Faces({{0, 1, 2, 0}})})}));
+  ASSERT_EQ(M.Count(), 1);
+  EXPECT_FLOAT_EQ(M.Mesh(0)->Width(), 1);
+  EXPECT_FLOAT_EQ(M.Mesh(0)->Height(), 0.5f);
+  EXPECT_NEAR(M.Mesh(0)->Position()->X(), 0, 1e-6);
+}
+
+TEST(Load3DSModel, VertexSplittingBeyondSixteenBitIndicesMakesMoreMeshesAndKeepsEveryTriangle) {
+  // 30000 copies of one flat triangle: 90000 corners, each with a vertex of its own.
+  std::vector<TFace3DS> Many(30000, TFace3DS{0, 1, 2, 0});
+  TModel M;
+  const Bytes Triangle = Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}});
+  M.Load(Scene(
+      {DiffuseMaterial("Red", 1, 0, 0), MeshObject("Big", {Triangle, Faces(Many, {MaterialGroup("Red", {0})})})}));
+  ASSERT_EQ(M.Count(), 2);
+  size_t Triangles = 0, VertexTotal = 0;
+  for (int I = 0; I < M.Count(); ++I) {
+    const TolMesh& Part = *M.Mesh(I);
+    EXPECT_EQ(Part.DisplayName, "Big");
+    EXPECT_EQ(Part.Material()->DiffuseColor(), 0xFFFF0000u);
+    const TolMeshData& D = *Part.Data();
+    ASSERT_LE(D.Vertices.size(), 65536u);
+    for (uint16_t Index : D.Indices) ASSERT_LT(Index, D.Vertices.size());
+    Triangles += D.Indices.size() / 3;
+    VertexTotal += D.Vertices.size();
+    EXPECT_FLOAT_EQ(Part.Width(), 1);
+    EXPECT_EQ(Part.Data()->Indices[0], 0);
+  }
+  EXPECT_EQ(Triangles, 30000u);
+  EXPECT_EQ(VertexTotal, 90000u);
+}
+
+TEST(Load3DSModel, BadFilesRaiseAndLeaveTheHolderAndBitmapListEmpty) {
+  struct TCase {
+    const char* Name;
+    Bytes File;
+  };
+  const Bytes CutCube = Scene({MeshObject("Cut", {CubeVertices(), Faces(CubeFaces)})});
+  const TCase Cases[] = {
+      {"face index past the vertices",
+       Scene({MeshObject("Ok", {CubeVertices(), Faces(CubeFaces)}),
+              MeshObject("Bad", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 3, 0}})})})},
+      {"vertex not a number", Scene({MeshObject("NaN", {Vertices({{0, 0, 0}, {NAN, 0, 0}, {0, 1, 0}})})})},
+      {"cut short", Bytes(CutCube.begin(), CutCube.end() - 20)},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TModel M;
+    M.Load(Scene({MeshObject("Old", {CubeVertices(), Faces(CubeFaces)})}));
+    M.Bitmaps->Bitmaps()->Add();
+    ASSERT_EQ(M.Count(), 1);
+    EXPECT_ANY_THROW(M.Load(C.File));
+    EXPECT_EQ(M.Count(), 0);
+    EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), 0);
+    EXPECT_TRUE(M.Holder->Visible());
+  }
+  TModel M;
+  try {
+    M.Load(Cases[0].File);
+    ADD_FAILURE() << "no error";
+  } catch (const E3DSError& E) {
+    EXPECT_NE(E.Message().find("Bad"), std::string::npos) << E.Message();
+  }
+}
+
+class Load3DSTextures : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FSaved = DefaultFilterClass3D;
+    DefaultFilterClass3D = &TSizeFilter3D::StaticClass();
+    Root = fs::temp_directory_path() / ("ol3dsfilter_test_" + std::to_string(::getpid()));
+    fs::create_directories(Root / "model");
+  }
+  void TearDown() override {
+    DefaultFilterClass3D = FSaved;
+    fs::remove_all(Root);
+  }
+  void Write(const fs::path& P, const std::string& Text) { std::ofstream(P) << Text; }
+  // One mesh whose material names Map; returns the mesh.
+  TolMesh* LoadWith(TModel& M, std::string_view Map, float Red = 0.5f) {
+    M.Load(Scene({DiffuseMaterial("Skin", Red, 2.5f, -1, Map),
+                  MeshObject("Box", {CubeVertices(), Faces(CubeFaces, {MaterialGroup("SKIN", {0})})})}),
+           (Root / "model" / "box.3ds").string());
+    return M.Count() == 1 ? M.Mesh(0) : nullptr;
+  }
+
+  fs::path Root;
+
+ private:
+  const TClassInfo* FSaved = nullptr;
+};
+
+TEST_F(Load3DSTextures, MapNamesAreLookedUpByBaseNameInsideTheModelFolder) {
+  Write(Root / "model" / "wall.jpg", "3x1");
+  Write(Root / "model" / "Both.png", "5x1");
+  Write(Root / "model" / "BOTH.PNG", "6x1");
+  Write(Root / "model" / "broken.png", "not a picture");
+  Write(Root / "outside.png", "7x1");
+  fs::create_directories(Root / "model" / "dir.png");
+  struct TCase {
+    const char* Map;
+    int Width;  // 0: untextured
+  };
+  const TCase Cases[] = {
+      {"WALL.JPG", 3},          {"wall.jpg", 3},        {"C:\\MAPS\\WALL.JPG", 3}, {"maps/wall.jpg", 3},
+      {"Both.png", 5},          {"BOTH.PNG", 6},        {"../outside.png", 0},     {"..", 0},
+      {"/etc/outside.png", 0},  {"missing.png", 0},     {"broken.png", 0},         {"dir.png", 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Map);
+    TModel M;
+    TolMesh* Mesh = LoadWith(M, C.Map);
+    ASSERT_NE(Mesh, nullptr);
+    EXPECT_EQ(Mesh->Material()->DiffuseColor(), MakeColor3D(127, 255, 0, 255));  // clamped, not wrapped
+    if (C.Width == 0) {
+      EXPECT_EQ(Mesh->Material()->Bitmap(), "");
+      EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), 0);
+      continue;
+    }
+    EXPECT_EQ(Mesh->Material()->Bitmap(), C.Map);
+    ASSERT_EQ(M.Bitmaps->Bitmaps()->Count(), 1);
+    TolBitmap* B = FindNamedBitmap(C.Map);
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->Width(), C.Width);
+  }
+}
+
+TEST_F(Load3DSTextures, ANewModelReplacesTheBitmapsAndWithoutAListNothingIsLoaded) {
+  Write(Root / "model" / "wall.jpg", "3x1");
+  TModel M;
+  LoadWith(M, "wall.jpg");
+  ASSERT_EQ(M.Bitmaps->Bitmaps()->Count(), 1);
+  LoadWith(M, "");
+  EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), 0);
+  EXPECT_EQ(M.Mesh(0)->Material()->Bitmap(), "");
+
+  TModel NoList;
+  NoList.Bitmaps.reset();
+  TolMesh* Mesh = LoadWith(NoList, "wall.jpg");
+  ASSERT_NE(Mesh, nullptr);
+  EXPECT_EQ(Mesh->Material()->Bitmap(), "");
+}
+
+// Debian's assimp-testmodels, with the mesh and face counts that an independent reader gives.
+TEST(Load3DSModel, PackageModelsLoadInsideTheUnitBox) {
+  const fs::path Dir = "/usr/share/assimp/models/3DS";
+  struct TSample {
+    const char* File;
+    int Meshes;
+    size_t Faces;
+  };
+  const TSample Samples[] = {
+      {"CameraRollAnim.3ds", 1, 12},          {"CameraRollAnimWithChildObject.3ds", 2, 24},
+      {"RotatingCube.3DS", 1, 12},            {"cube_with_diffuse_texture.3DS", 1, 12},
+      {"cube_with_specular_texture.3DS", 1, 12}, {"cubes_with_alpha.3DS", 5, 60},
+      {"fels.3ds", 1, 768},                   {"test1.3ds", 9, 108},
+      {"testFormatDetection", 1, 1368},       {"TargetCameraAnim.3ds", 1, 12},
+  };
+  int Found = 0;
+  for (const TSample& S : Samples) {
+    const fs::path P = Dir / S.File;
+    if (!fs::is_regular_file(P)) continue;
+    ++Found;
+    SCOPED_TRACE(S.File);
+    TMemoryStream Stream;
+    Stream.LoadFromFile(P.string());
+    TModel M;
+    Load3DSModel(P.string(), M.Bitmaps.get(), Stream, nullptr, M.Holder.get());
+    ASSERT_EQ(M.Count(), S.Meshes);
+    size_t Faces = 0;
+    for (int I = 0; I < M.Count(); ++I) {
+      const TolMeshData& D = *M.Mesh(I)->Data();
+      for (uint16_t Index : D.Indices) ASSERT_LT(Index, D.Vertices.size());
+      Faces += D.Indices.size() / 3;
+      ExpectInsideUnitBox(*M.Mesh(I));
+    }
+    EXPECT_EQ(Faces, S.Faces);
+    const TModelBox B = BoxOf(M);
+    EXPECT_NEAR(B.Largest(), 1, 1e-6);
+    for (int A = 0; A < 3; ++A) {
+      EXPECT_GE(B.Min[A], -0.5f - 1e-6f);
+      EXPECT_LE(B.Max[A], 0.5f + 1e-6f);
+    }
+  }
+  const fs::path Empty = "/usr/share/assimp/models/invalid/empty.3ds";
+  if (fs::is_regular_file(Empty)) {
+    TMemoryStream Stream;
+    Stream.LoadFromFile(Empty.string());
+    TModel M;
+    EXPECT_ANY_THROW(Load3DSModel(Empty.string(), M.Bitmaps.get(), Stream, nullptr, M.Holder.get()));
+    EXPECT_EQ(M.Count(), 0);
+  }
+  if (Found == 0) GTEST_SKIP() << "assimp-testmodels is not installed";
+}
+
+TEST(Load3DSModel, PackageTexturesAreLookedForInTheModelFolder) {
+  const fs::path Dir = "/usr/share/assimp/models/3DS";
+  if (!fs::is_regular_file(Dir / "cube_with_diffuse_texture.3DS")) GTEST_SKIP() << "assimp-testmodels is not installed";
+  const TClassInfo* Saved = DefaultFilterClass3D;
+  DefaultFilterClass3D = &TSizeFilter3D::StaticClass();
+  TSizeFilter3D::Asked.clear();
+  TModel M;
+  for (const char* File : {"cube_with_diffuse_texture.3DS", "test1.3ds"}) {
+    TMemoryStream Stream;
+    Stream.LoadFromFile((Dir / File).string());
+    Load3DSModel((Dir / File).string(), M.Bitmaps.get(), Stream, nullptr, M.Holder.get());
+  }
+  DefaultFilterClass3D = Saved;
+  // The pictures themselves cannot be decoded by the test filter: the meshes stay untextured.
+  EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), 0);
+  ASSERT_FALSE(TSizeFilter3D::Asked.empty());
+  for (const std::string& A : TSizeFilter3D::Asked) {
+    EXPECT_EQ(fs::path(A).parent_path(), Dir);
+    EXPECT_TRUE(fs::is_regular_file(A)) << A;
+  }
+}
+
+}  // namespace
