@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "converter/file3ds.h"
+#include "converter/model_bounds.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/objects3d.h"
@@ -23,40 +24,6 @@ namespace {
 constexpr size_t MaxPartVertices = 65536;
 constexpr int SmoothingBits = 32;
 
-// Bounds that start from the first point.
-struct TBox {
-  float Min[3] = {0, 0, 0};
-  float Max[3] = {0, 0, 0};
-  bool Empty = true;
-
-  void Add(float X, float Y, float Z) {
-    const float P[3] = {X, Y, Z};
-    for (int A = 0; A < 3; ++A) {
-      if (Empty || P[A] < Min[A]) Min[A] = P[A];
-      if (Empty || P[A] > Max[A]) Max[A] = P[A];
-    }
-    Empty = false;
-  }
-};
-
-// Start and size per axis; an axis without extent gets 0.01 so that nothing divides by zero.
-struct TExtent {
-  float Min[3];
-  float Size[3];
-  float Centre(int A) const { return Min[A] + Size[A] / 2; }
-  // Measured from the minimum, so the result stays within -0.5 .. 0.5 despite rounding.
-  float Unit(int A, float P) const { return (P - Min[A]) / Size[A] - 0.5f; }
-};
-
-TExtent Measure(const TBox& B) {
-  TExtent E;
-  for (int A = 0; A < 3; ++A) {
-    const float Size = std::fabs(B.Max[A] - B.Min[A]);
-    E.Min[A] = B.Min[A];
-    E.Size[A] = Size >= 1E-40f ? Size : 0.01f;
-  }
-  return E;
-}
 
 bool Qualifies(const TMesh3DS& M) { return !M.Hidden && M.VertexCount() > 2; }
 
@@ -236,7 +203,7 @@ class TConverter {
     NormalizeHolder();
     TObjectList& Objects = File.ObjectList();
     std::vector<const TMesh3DS*> Meshes;
-    TBox Global;
+    TModelBox Global;
     const int Count = Objects.GetMeshCount();
     for (int I = 0; I < Count; ++I) {
       const TMesh3DS* M = Objects.GetMesh(I);
@@ -246,7 +213,7 @@ class TConverter {
       for (const TPoint3DS& P : M->Vertices) Global.Add(P.X, P.Y, P.Z);
     }
     if (!Meshes.empty()) {
-      const TExtent G = Measure(Global);
+      const TModelExtent G = MeasureModelBox(Global);
       const float S = 1 / std::max({G.Size[0], G.Size[1], G.Size[2]});
       std::vector<TolTexVertexNormal> Verts;
       std::vector<uint32_t> Tris;
@@ -259,10 +226,10 @@ class TConverter {
   }
 
  private:
-  void AddMesh(TFile3DS& File, const TMesh3DS& Source, TPart& Part, const TExtent& Global, float S) {
-    TBox Box;
+  void AddMesh(TFile3DS& File, const TMesh3DS& Source, TPart& Part, const TModelExtent& Global, float S) {
+    TModelBox Box;
     for (const TolTexVertexNormal& V : Part.Vertices) Box.Add(V.X, V.Y, V.Z);
-    const TExtent E = Measure(Box);
+    const TModelExtent E = MeasureModelBox(Box);
     for (TolTexVertexNormal& V : Part.Vertices) {
       V.X = E.Unit(0, V.X);
       V.Y = E.Unit(1, V.Y);

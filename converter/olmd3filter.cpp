@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "converter/filemd3.h"
+#include "converter/model_bounds.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/objects3d.h"
@@ -12,50 +13,16 @@
 
 namespace {
 
-// Bounds that start from the first point.
-struct TBox {
-  float Min[3] = {0, 0, 0};
-  float Max[3] = {0, 0, 0};
-  bool Empty = true;
-
-  void Add(float X, float Y, float Z) {
-    const float P[3] = {X, Y, Z};
-    for (int A = 0; A < 3; ++A) {
-      if (Empty || P[A] < Min[A]) Min[A] = P[A];
-      if (Empty || P[A] > Max[A]) Max[A] = P[A];
-    }
-    Empty = false;
-  }
-};
-
-// Start and size per axis; an axis without extent gets 0.01 so that nothing divides by zero.
-struct TExtent {
-  float Min[3];
-  float Size[3];
-  float Centre(int A) const { return Min[A] + Size[A] / 2; }
-  // Measured from the minimum, so the result stays within -0.5 .. 0.5 despite rounding.
-  float Unit(int A, float P) const { return (P - Min[A]) / Size[A] - 0.5f; }
-};
-
-TExtent Measure(const TBox& B) {
-  TExtent E;
-  for (int A = 0; A < 3; ++A) {
-    const float Size = std::fabs(B.Max[A] - B.Min[A]);
-    E.Min[A] = B.Min[A];
-    E.Size[A] = Size >= 1E-40f ? Size : 0.01f;
-  }
-  return E;
-}
 
 // Frame 0 is the first VertexCount entries.
-void AddFrame0(TBox& Box, const TMD3MeshData& Surface) {
+void AddFrame0(TModelBox& Box, const TMD3MeshData& Surface) {
   for (int32_t I = 0; I < Surface.VertexCount; ++I) {
     const TMD3Triangle& V = Surface.Vertices[size_t(I)];
     Box.Add(V.X / MD3XyzScale, V.Y / MD3XyzScale, V.Z / MD3XyzScale);
   }
 }
 
-void AddSurface(const TMD3MeshData& Surface, TolDummy* Holder, const TExtent& Global, float S) {
+void AddSurface(const TMD3MeshData& Surface, TolDummy* Holder, const TModelExtent& Global, float S) {
   const size_t N = size_t(Surface.VertexCount);
   std::vector<TolTexVertexNormal> Verts(N);
   std::vector<uint16_t> Indices;
@@ -67,9 +34,9 @@ void AddSurface(const TMD3MeshData& Surface, TolDummy* Holder, const TExtent& Gl
       Verts[size_t(V)].U = Surface.TexCoords[size_t(V)].S;
       Verts[size_t(V)].V = Surface.TexCoords[size_t(V)].T;
     }
-  TBox Box;
+  TModelBox Box;
   AddFrame0(Box, Surface);
-  const TExtent E = Measure(Box);
+  const TModelExtent E = MeasureModelBox(Box);
   for (size_t I = 0; I < N; ++I) {
     const TMD3Triangle& P = Surface.Vertices[I];
     const TolVector Normal = DecodeMD3Normal(P.Normal[0], P.Normal[1]);
@@ -100,7 +67,7 @@ void AddSurface(const TMD3MeshData& Surface, TolDummy* Holder, const TExtent& Gl
 }
 
 void Convert(const TFileMD3& File, TolDummy* Holder) {
-  TBox Global;
+  TModelBox Global;
   for (const TMD3MeshData& Surface : File.Meshes) AddFrame0(Global, Surface);
   if (Global.Empty) {
     Holder->SetWidth(1);
@@ -108,7 +75,7 @@ void Convert(const TFileMD3& File, TolDummy* Holder) {
     Holder->SetDepth(1);
     return;
   }
-  const TExtent G = Measure(Global);
+  const TModelExtent G = MeasureModelBox(Global);
   const float S = 1 / std::max({G.Size[0], G.Size[1], G.Size[2]});
   Holder->SetWidth(G.Size[0] * S);
   Holder->SetHeight(G.Size[1] * S);
