@@ -1,5 +1,6 @@
 #include "render3d/render3d_module.h"
 
+#include "render3d/canvas_directx.h"
 #include "render3d/filter3d.h"
 #include "scene3d/object3d.h"
 #include "scene3d/primitives3d.h"
@@ -7,9 +8,13 @@
 static void InitializeRender3D() {
   RegisterClass(TolFilterGdiPlus::StaticClass());
   DefaultFilterClass3D = &TolFilterGdiPlus::StaticClass();
+  DefaultCanvasClass3D = CanvasClassOf3D<TolDirectXCanvas>();
+  CreateDirect3D(D3DEntryPoints());
 }
 
 static void FinalizeRender3D() {
+  ReleaseDirect3D();
+  DefaultCanvasClass3D = nullptr;
   DefaultFilterClass3D = nullptr;
   UnRegisterClass(TolFilterGdiPlus::StaticClass());
 }

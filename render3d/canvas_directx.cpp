@@ -1,0 +1,905 @@
+#include "render3d/canvas_directx.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "host/sysutils.h"
+#include "render3d/d3d_helpers.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/objects3d.h"
+
+namespace {
+
+TD3DEntryPoints GEntryPoints;
+std::unique_ptr<TD3DObject> GObject;
+
+constexpr float Pi = 3.1415927f;
+constexpr uint32_t VertexFormat = D3DFvf::XYZ | D3DFvf::Normal | D3DFvf::Diffuse | D3DFvf::Tex1;
+constexpr uint32_t VertexStride = sizeof(TolColorTexVertexNormal);
+constexpr uint32_t BufferUsage = D3DUsage::Dynamic | D3DUsage::WriteOnly;
+constexpr uint32_t DefaultMaxLights = 8;
+
+TD3DTexture* TextureOf(TolBackendHandle Handle) { return static_cast<TD3DTexture*>(Handle); }
+
+// Copies Height rows of Width pixels from a locked surface, honouring its pitch.
+void CopyRows(const TD3DLockedRect& Locked, uint32_t* Dest, int32_t Width, int32_t Height) {
+  const auto* Src = static_cast<const uint8_t*>(Locked.Bits);
+  for (int32_t Y = 0; Y < Height; ++Y)
+    std::memcpy(Dest + static_cast<size_t>(Y) * Width, Src + static_cast<ptrdiff_t>(Y) * Locked.Pitch,
+                static_cast<size_t>(Width) * 4);
+}
+
+bool IsBreak(const TpxPoint& P) { return P.X >= 65535; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// The process's Direct3D object
+
+void CreateDirect3D(const TD3DEntryPoints& EntryPoints) {
+  GObject.reset();
+  GEntryPoints = EntryPoints;
+  if (GEntryPoints.CreateEx) {
+    std::unique_ptr<TD3DObject> Object;
+    if (D3DFailed(GEntryPoints.CreateEx(Object)) || !Object) {
+      Object.reset();
+      GEntryPoints.CreateEx = nullptr;
+    }
+    GObject = std::move(Object);
+  }
+  if (!GObject && GEntryPoints.Create) GObject = GEntryPoints.Create();
+}
+
+void ReleaseDirect3D() {
+  GObject.reset();
+  GEntryPoints = TD3DEntryPoints{};
+}
+
+TD3DObject* Direct3D9Object() { return GObject.get(); }
+
+bool Direct3D9ExActive() { return GObject && GEntryPoints.CreateEx; }
+
+// ---------------------------------------------------------------------------------------------
+// Construction
+
+TolDirectXCanvas::TolDirectXCanvas(TolWindowHandle AHandle, int32_t AWidth, int32_t AHeight, bool ATransparency,
+                                   TolQuality AQuality)
+    : TolCanvas(AHandle, AWidth, AHeight, ATransparency, AQuality) {
+  TD3DObject* D3D = GObject.get();
+  if (!D3D) return;
+  const uint32_t Flags = BehaviorFlags();
+  FMultisample2 = D3DSucceeded(D3D->CheckDeviceMultiSampleType(0, TD3DDevType::HAL, TD3DFormat::A8R8G8B8, true,
+                                                               TD3DMultisample::Samples2, nullptr));
+  FMultisample4 = D3DSucceeded(D3D->CheckDeviceMultiSampleType(0, TD3DDevType::HAL, TD3DFormat::A8R8G8B8, true,
+                                                               TD3DMultisample::Samples4, nullptr));
+  FPresentParameters = BuildPresentParameters(Handle());
+  if (GEntryPoints.CreateEx) {
+    if (D3DSucceeded(D3D->CreateDeviceEx(0, TD3DDevType::HAL, Handle(), Flags, FPresentParameters, FDevice)) &&
+        FDevice) {
+      FDeviceEx = true;
+    } else {
+      FDevice.reset();
+      GEntryPoints.CreateEx = nullptr;
+      FPresentParameters = BuildPresentParameters(Handle());
+      D3D->CreateDevice(0, TD3DDevType::HAL, Handle(), Flags, FPresentParameters, FDevice);
+    }
+  } else {
+    D3D->CreateDevice(0, TD3DDevType::HAL, Handle(), Flags, FPresentParameters, FDevice);
+  }
+  if (!FDevice) return;
+  if (Transparency()) CreateReadback();
+  CreateBuffers();
+  RecordStates();
+}
+
+TolDirectXCanvas::TolDirectXCanvas(TolBitmap* ABitmap) : TolCanvas(ABitmap) {
+  TD3DObject* D3D = GObject.get();
+  if (!D3D) return;
+  const uint32_t Flags = BehaviorFlags();
+  FPresentParameters = BuildPresentParameters(nullptr);
+  D3D->CreateDevice(0, TD3DDevType::HAL, nullptr, Flags, FPresentParameters, FDevice);
+  if (!FDevice) return;
+  CreateReadback();
+  CreateBuffers();
+  RecordStates();
+}
+
+TolDirectXCanvas::~TolDirectXCanvas() = default;
+
+uint32_t TolDirectXCanvas::BehaviorFlags() {
+  TD3DCaps Caps;
+  uint32_t Flags = D3DCreate::SoftwareVertexProcessing;
+  if (D3DSucceeded(GObject->GetDeviceCaps(0, TD3DDevType::HAL, Caps))) {
+    FMaxLights = Caps.MaxActiveLights;
+    if (Caps.DevCaps & D3DDevCaps::HWTransformAndLight) {
+      Flags = D3DCreate::HardwareVertexProcessing;
+      if (Caps.DevCaps & D3DDevCaps::PureDevice) Flags |= D3DCreate::PureDevice;
+    }
+  }
+  if (FMaxLights == 0) FMaxLights = DefaultMaxLights;
+  return Flags | D3DCreate::Multithreaded | D3DCreate::FpuPreserve;
+}
+
+TD3DPresentParameters TolDirectXCanvas::BuildPresentParameters(TolWindowHandle Window) const {
+  TD3DPresentParameters P;
+  P.BackBufferWidth = static_cast<uint32_t>(Width());
+  P.BackBufferHeight = static_cast<uint32_t>(Height());
+  P.BackBufferFormat = TD3DFormat::A8R8G8B8;
+  P.BackBufferCount = 0;
+  P.MultiSampleType = TD3DMultisample::None;
+  if (!Bitmap()) {
+    if (Quality() == olSuperHighQuality && FMultisample4)
+      P.MultiSampleType = TD3DMultisample::Samples4;
+    else if ((Quality() == olHighQuality || Quality() == olSuperHighQuality) && FMultisample2)
+      P.MultiSampleType = TD3DMultisample::Samples2;
+  }
+  P.MultiSampleQuality = 0;
+  P.SwapEffect = TD3DSwapEffect::Discard;
+  P.DeviceWindow = Window;
+  P.Windowed = true;
+  P.EnableAutoDepthStencil = true;
+  P.AutoDepthStencilFormat = TD3DFormat::D24S8;
+  P.Flags = 0;
+  P.FullScreenRefreshRateInHz = 0;
+  P.PresentationInterval = D3DPresentInterval::Immediate;
+  return P;
+}
+
+bool TolDirectXCanvas::WantsResolve() const {
+  return !Bitmap() && (Quality() == olHighQuality || Quality() == olSuperHighQuality) &&
+         (FMultisample2 || FMultisample4);
+}
+
+// The read-back surface, and what a target of this kind needs besides: a bitmap canvas its own
+// render target and depth buffer, a multisampled window canvas a surface to resolve into.
+void TolDirectXCanvas::CreateReadback() {
+  const uint32_t W = static_cast<uint32_t>(Width()), H = static_cast<uint32_t>(Height());
+  if (Bitmap()) {
+    FDevice->CreateRenderTarget(W, H, TD3DFormat::A8R8G8B8, TD3DMultisample::None, 0, false, FTargetSurface);
+    FDevice->CreateDepthStencilSurface(W, H, TD3DFormat::D24S8, TD3DMultisample::None, 0, true, FDepthSurface);
+    FDevice->SetRenderTarget(0, FTargetSurface.get());
+    FDevice->SetDepthStencilSurface(FDepthSurface.get());
+  }
+  FDevice->CreateOffscreenPlainSurface(W, H, TD3DFormat::A8R8G8B8, TD3DPool::SystemMem, FReadbackSurface);
+  if (WantsResolve())
+    FDevice->CreateRenderTarget(W, H, TD3DFormat::A8R8G8B8, TD3DMultisample::None, 0, false, FResolveSurface);
+}
+
+void TolDirectXCanvas::CreateBuffers() {
+  FDevice->CreateVertexBuffer(VertexBufferSize, BufferUsage, D3DFvf::XYZ, TD3DPool::Default, FVertexBuffer);
+  FDevice->CreateIndexBuffer(IndexBufferSize, BufferUsage, TD3DFormat::Index16, TD3DPool::Default, FIndexBuffer);
+  FVertexWritePos = 0;
+  FIndexWritePos = 0;
+}
+
+void TolDirectXCanvas::RecordStates() {
+  for (int S = 0; S < CanvasStateCount3D; ++S) ApplyState(static_cast<TolCanvasState>(S));
+}
+
+void TolDirectXCanvas::ReleaseStates() {
+  for (int S = 0; S < CanvasStateCount3D; ++S) {
+    ReleaseInterface(FStateBlocks[S]);
+    StateBlocks[S] = nullptr;
+  }
+}
+
+bool TolDirectXCanvas::ExPath() const { return FDeviceEx && GEntryPoints.CreateEx; }
+
+// ---------------------------------------------------------------------------------------------
+// Buffers, quality, reset
+
+void TolDirectXCanvas::SetQuality(TolQuality Value) {
+  TolCanvas::SetQuality(Value);
+  ResizeBuffer(Width(), Height());
+}
+
+void TolDirectXCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
+  // A bitmap canvas keeps its bitmap's size and has no back buffer: here it only resets its device.
+  if (!Bitmap()) TolCanvas::ResizeBuffer(AWidth, AHeight);
+  if (!FDevice) return;
+  const bool Readback = Transparency() || Bitmap();
+  if (ExPath()) {
+    ReleaseInterface(FReadbackSurface);
+    ReleaseInterface(FResolveSurface);
+    FPresentParameters = BuildPresentParameters(Handle());
+    FDevice->ResetEx(FPresentParameters);
+    ApplyState(olStateCameraProjection);
+    ApplyState(olStateScreenProjection);
+    if (Readback) CreateReadback();
+    return;
+  }
+  ReleaseInterface(FReadbackSurface);
+  ReleaseInterface(FResolveSurface);
+  ReleaseInterface(FTargetSurface);
+  ReleaseInterface(FDepthSurface);
+  const std::vector<TolCachedBitmap> Cache = CachedBitmaps();
+  for (const TolCachedBitmap& C : Cache) {
+    delete TextureOf(C.Handle);
+    RemoveCachedBitmap(C.Bitmap);
+  }
+  ReleaseInterface(FIndexBuffer);
+  ReleaseInterface(FVertexBuffer);
+  FVertexWritePos = 0;
+  FIndexWritePos = 0;
+  ReleaseStates();
+  FPresentParameters = BuildPresentParameters(Bitmap() ? nullptr : Handle());
+  FDevice->Reset(FPresentParameters);
+  if (Readback) CreateReadback();
+  CreateBuffers();
+  RecordStates();
+}
+
+void TolDirectXCanvas::FreeBuffer() {
+  ReleaseStates();
+  ReleaseInterface(FReadbackSurface);
+  ReleaseInterface(FResolveSurface);
+  ReleaseInterface(FTargetSurface);
+  ReleaseInterface(FDepthSurface);
+  ReleaseInterface(FIndexBuffer);
+  ReleaseInterface(FVertexBuffer);
+  FVertexWritePos = 0;
+  FIndexWritePos = 0;
+  ReleaseInterface(FDevice);
+  TolCanvas::FreeBuffer();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The frame
+
+bool TolDirectXCanvas::BeginScene() {
+  if (!FDevice) return false;
+  auto Check = [this] { return ExPath() ? FDevice->CheckDeviceState(Handle()) : FDevice->TestCooperativeLevel(); };
+  TD3DResult R = Check();
+  if (R == TD3DResult::DeviceLost) return false;
+  if (R == TD3DResult::DeviceNotReset) {
+    ResizeBuffer(Width(), Height());
+    if (D3DFailed(Check())) return false;
+  }
+  if (D3DFailed(FDevice->BeginScene()) || !FVertexBuffer || !FIndexBuffer) return true;
+  SetFrameStates();
+  SetState(olStateCameraProjection);
+  return true;
+}
+
+void TolDirectXCanvas::SetFrameStates() {
+  TD3DDevice& D = *FDevice;
+  using RS = TD3DRenderState;
+  D.SetRenderState(RS::StencilEnable, 0u);
+  D.SetRenderState(RS::AlphaBlendEnable, 1u);
+  D.SetRenderState(RS::AlphaTestEnable, 1u);
+  D.SetRenderState(RS::AlphaFunc, TD3DCmp::GreaterEqual);
+  D.SetRenderState(RS::AlphaRef, 1u);
+  D.SetRenderState(RS::SpecularEnable, 0u);
+  D.SetRenderState(RS::ColorVertex, 1u);
+  D.SetRenderState(RS::DiffuseMaterialSource, TD3DMaterialSource::Material);
+  D.SetRenderState(RS::AmbientMaterialSource, TD3DMaterialSource::Material);
+  D.SetRenderState(RS::SpecularMaterialSource, TD3DMaterialSource::Material);
+  D.SetRenderState(RS::SrcBlend, TD3DBlend::SrcAlpha);
+  D.SetRenderState(RS::DestBlend, TD3DBlend::InvSrcAlpha);
+  if (Transparency()) {
+    D.SetRenderState(RS::SeparateAlphaBlendEnable, 1u);
+    D.SetRenderState(RS::SrcBlendAlpha, TD3DBlend::One);
+    D.SetRenderState(RS::DestBlendAlpha, TD3DBlend::InvSrcAlpha);
+  }
+  D.SetRenderState(RS::Clipping, 1u);
+  D.SetRenderState(RS::ClipPlaneEnable, 0u);
+  D.SetRenderState(RS::FogEnable, 0u);
+  D.SetRenderState(RS::ShadeMode, TD3DShade::Flat);
+  D.SetRenderState(RS::FillMode, TD3DFill::Solid);
+  D.SetRenderState(RS::CullMode, TD3DCull::CCW);
+  D.SetRenderState(RS::NormalizeNormals, 1u);
+  if (Lighting()) {
+    D.SetRenderState(RS::Lighting, 1u);
+    D.SetRenderState(RS::Ambient, AmbientColor());
+    SetLights();
+  } else {
+    D.SetRenderState(RS::Lighting, 0u);
+  }
+}
+
+void TolDirectXCanvas::SetLights() {
+  const std::vector<TolLight*>& List = Lights();
+  for (size_t I = 0; I < List.size(); ++I) {
+    TolLight* Source = List[I];
+    TD3DLight L;
+    L.Ambient = ColorToD3DColorValue(0xFF696969);
+    L.Diffuse = ColorToD3DColorValue(0xFFFFFFFF);
+    L.Specular = ColorToD3DColorValue(0xFFFFFFFF);
+    L.Range = 100.0f;
+    L.Direction = VectorToD3DVector(Source->GetAbsoluteUp());
+    L.Position = VectorToD3DVector(Source->GetAbsolutePosition());
+    switch (Source->LightType()) {
+      case olLightDirectional:
+        L.Type = TD3DLightType::Directional;
+        break;
+      case olLightPoint:
+        L.Type = TD3DLightType::Point;
+        L.Attenuation1 = 0.2f;
+        break;
+      case olLightSpot:
+        L.Type = TD3DLightType::Spot;
+        L.Theta = 0.5f;
+        L.Phi = 1.0f;
+        L.Falloff = 1.0f;
+        L.Attenuation0 = 1.0f;
+        break;
+    }
+    FDevice->SetLight(static_cast<uint32_t>(I), L);
+    FDevice->LightEnable(static_cast<uint32_t>(I), true);
+  }
+  // A light removed or disabled since an earlier frame must not keep lighting.
+  for (uint32_t I = static_cast<uint32_t>(List.size()); I < FMaxLights; ++I) FDevice->LightEnable(I, false);
+}
+
+void TolDirectXCanvas::EndScene() {
+  if (!FDevice) return;
+  // A lost device has nothing worth copying: the target keeps its pixels.
+  if (D3DFailed(FDevice->TestCooperativeLevel())) return;
+  FDevice->EndScene();
+  if (!Bitmap()) {
+    if (ExPath())
+      FDevice->PresentEx(0);
+    else
+      FDevice->Present();
+  }
+  if (Bitmap()) {
+    TolBitmap* B = Bitmap();
+    if (!FTargetSurface || !FReadbackSurface || !B->Pixels() || B->Width() != Width() || B->Height() != Height())
+      return;
+    CopyBits(0, 0, B->Pixels());
+  } else if (BufferBits()) {
+    CopyBits(0, 0, BufferBits());
+  }
+}
+
+void TolDirectXCanvas::CopyBits(int32_t X, int32_t Y, uint32_t* Bits) {
+  (void)X;
+  (void)Y;
+  if (!FDevice || !Bits || !FReadbackSurface) return;
+  TD3DSurface* Source = FTargetSurface.get();
+  if (!Bitmap()) {
+    if (D3DFailed(FDevice->GetBackBuffer(0, 0, TD3DBackBufferType::Mono, Source)) || !Source) return;
+    if (FResolveSurface) {
+      const TD3DRect R{0, 0, Width(), Height()};
+      if (D3DFailed(FDevice->StretchRect(Source, &R, FResolveSurface.get(), &R, TD3DTextureFilter::Linear))) return;
+      Source = FResolveSurface.get();
+    }
+  }
+  if (!Source || D3DFailed(FDevice->GetRenderTargetData(Source, FReadbackSurface.get()))) return;
+  TD3DLockedRect Locked;
+  if (D3DFailed(FReadbackSurface->LockRect(Locked, 0))) return;
+  CopyRows(Locked, Bits, Width(), Height());
+  FReadbackSurface->UnlockRect();
+}
+
+void TolDirectXCanvas::Clear(TolColor AColor) {
+  if (!FDevice) return;
+  FDevice->Clear(D3DClear::Target | D3DClear::ZBuffer, AColor, 1.0f, 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// States and matrices
+
+void TolDirectXCanvas::ApplyState(TolCanvasState State) {
+  if (!FDevice || State < 0 || State >= CanvasStateCount3D) return;
+  ReleaseInterface(FStateBlocks[State]);
+  StateBlocks[State] = nullptr;
+  TD3DDevice& D = *FDevice;
+  using RS = TD3DRenderState;
+  using TS = TD3DTextureStageState;
+  using SS = TD3DSamplerState;
+  if (D3DFailed(D.BeginStateBlock())) return;
+  auto Stage = [&D](TD3DTextureOp Op, TD3DTextureArg Arg1) {
+    D.SetTextureStageState(0, TS::ColorOp, Op);
+    D.SetTextureStageState(0, TS::ColorArg1, Arg1);
+    D.SetTextureStageState(0, TS::ColorArg2, TD3DTextureArg::Diffuse);
+    D.SetTextureStageState(0, TS::AlphaOp, Op);
+    D.SetTextureStageState(0, TS::AlphaArg1, Arg1);
+    D.SetTextureStageState(0, TS::AlphaArg2, TD3DTextureArg::Diffuse);
+  };
+  switch (State) {
+    case olStateScreenProjection:
+    case olStateCameraProjection:
+      D.SetTransform(TD3DTransform::Projection, MatrixToD3DMatrix(State == olStateScreenProjection
+                                                                      ? GetScreenProjectionMatrix()
+                                                                      : GetProjectionMatrix()));
+      D.SetTransform(TD3DTransform::World, TD3DMatrix{});
+      D.SetTransform(TD3DTransform::View, TD3DMatrix{});
+      break;
+    case olStateLightingOn: D.SetRenderState(RS::Lighting, 1u); break;
+    case olStateLightingOff: D.SetRenderState(RS::Lighting, 0u); break;
+    case olStateZTestOn:
+      D.SetRenderState(RS::ZEnable, TD3DZBuffer::True);
+      D.SetRenderState(RS::ZFunc, TD3DCmp::LessEqual);
+      break;
+    case olStateZTestOff: D.SetRenderState(RS::ZEnable, TD3DZBuffer::False); break;
+    case olStateZWriteOn: D.SetRenderState(RS::ZWriteEnable, 1u); break;
+    case olStateZWriteOff: D.SetRenderState(RS::ZWriteEnable, 0u); break;
+    case olStateCullCCW: D.SetRenderState(RS::CullMode, TD3DCull::CCW); break;
+    case olStateCullCW: D.SetRenderState(RS::CullMode, TD3DCull::CW); break;
+    case olStateCullNone: D.SetRenderState(RS::CullMode, TD3DCull::None); break;
+    case olStateBlendAdditive:
+      D.SetRenderState(RS::SrcBlend, TD3DBlend::SrcAlpha);
+      D.SetRenderState(RS::DestBlend, TD3DBlend::One);
+      break;
+    case olStateBlendAlpha:
+      D.SetRenderState(RS::SrcBlend, TD3DBlend::SrcAlpha);
+      D.SetRenderState(RS::DestBlend, TD3DBlend::InvSrcAlpha);
+      break;
+    case olStateTexNearest:
+      D.SetSamplerState(0, SS::MipFilter, TD3DTextureFilter::Linear);
+      D.SetSamplerState(0, SS::MinFilter, TD3DTextureFilter::Point);
+      D.SetSamplerState(0, SS::MagFilter, TD3DTextureFilter::Point);
+      break;
+    case olStateTexLinear:
+      D.SetSamplerState(0, SS::MipFilter, TD3DTextureFilter::Linear);
+      D.SetSamplerState(0, SS::MinFilter, TD3DTextureFilter::Linear);
+      D.SetSamplerState(0, SS::MagFilter, TD3DTextureFilter::Linear);
+      break;
+    case olStateTexDisable:
+      D.SetTextureStageState(0, TS::ColorOp, TD3DTextureOp::SelectArg2);
+      D.SetTextureStageState(0, TS::ColorArg1, TD3DTextureArg::Diffuse);
+      D.SetTextureStageState(0, TS::ColorArg2, TD3DTextureArg::Diffuse);
+      D.SetTextureStageState(0, TS::AlphaOp, TD3DTextureOp::SelectArg2);
+      D.SetTextureStageState(0, TS::AlphaArg1, TD3DTextureArg::Diffuse);
+      D.SetTextureStageState(0, TS::AlphaArg2, TD3DTextureArg::Diffuse);
+      break;
+    case olStateTexReplace: Stage(TD3DTextureOp::SelectArg1, TD3DTextureArg::Texture); break;
+    case olStateTexModulate: Stage(TD3DTextureOp::Modulate, TD3DTextureArg::Texture); break;
+    case olStateWireframe: D.SetRenderState(RS::FillMode, TD3DFill::Wireframe); break;
+    case olStateSolid: D.SetRenderState(RS::FillMode, TD3DFill::Solid); break;
+    case olStateFlat: D.SetRenderState(RS::ShadeMode, TD3DShade::Flat); break;
+    case olStateGouraud: D.SetRenderState(RS::ShadeMode, TD3DShade::Gouraud); break;
+  }
+  if (D3DSucceeded(D.EndStateBlock(FStateBlocks[State]))) StateBlocks[State] = FStateBlocks[State].get();
+}
+
+void TolDirectXCanvas::SetProjection(TolCanvasState State) {
+  if (!FDevice || State < 0 || State >= CanvasStateCount3D) return;
+  if (FStateBlocks[State]) FStateBlocks[State]->Apply();
+  if (State == olStateScreenProjection)
+    FDevice->SetTransform(TD3DTransform::View, TD3DMatrix{});
+  else if (State == olStateCameraProjection)
+    FDevice->SetTransform(TD3DTransform::View, MatrixToD3DMatrix(ViewMatrix()));
+}
+
+TolMatrix TolDirectXCanvas::GetProjectionMatrix() {
+  return CreatePerspectiveMatrix3D(Pi / 4, float(Width()) / float(Height()), 1.0f, 1000.0f);
+}
+
+TolMatrix TolDirectXCanvas::GetScreenProjectionMatrix() {
+  const float W = float(Width()), H = float(Height());
+  const TolMatrix P = CreatePerspectiveMatrix3D(Pi / 6, W / H, 1.0f, 1000.0f);
+  TolMatrix T1 = IdentityMatrix3D;
+  T1.m32 = -2;
+  const float O = CreateOrthoMatrix3D(0, W, 0, H, 1, 1000).m00;
+  const float Scale = 2 * O / P.m00;
+  TolMatrix S = IdentityMatrix3D;
+  S.m00 = Scale;
+  S.m11 = -Scale;
+  S.m22 = -Scale;
+  TolMatrix T2 = IdentityMatrix3D;
+  T2.m30 = -W / 2;
+  T2.m31 = -H / 2;
+  return MatrixMultiply3D(MatrixMultiply3D(MatrixMultiply3D(T2, S), T1), P);
+}
+
+void TolDirectXCanvas::SetMatrix(const TolMatrix& M) {
+  TolCanvas::SetMatrix(M);
+  if (FDevice) FDevice->SetTransform(TD3DTransform::World, MatrixToD3DMatrix(M));
+}
+
+bool TolDirectXCanvas::InScreenProjection() const {
+  return GetState(olStateScreenProjection) && !GetState(olStateCameraProjection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Materials and textures
+
+void TolDirectXCanvas::MaterialChanged(TObject* Sender) {
+  (void)Sender;
+  TolMaterial* M = Material();
+  if (!FDevice || !M) return;
+  TD3DMaterial DM;
+  DM.Diffuse = ColorToD3DColorValue(M->DiffuseColor());
+  DM.Ambient = DM.Diffuse;
+  DM.Specular = ColorToD3DColorValue(0xFFFFFFFF);
+  FDevice->SetMaterial(DM);
+  TolBitmap* B = M->FindBitmap();
+  UpdateBitmap(B);
+  TD3DTexture* T = B ? TextureOf(GetCachedBitmapHandle(B)) : nullptr;
+  using TS = TD3DTextureStageState;
+  if (T) {
+    const TolBitmapRect* R = M->BitmapRect();
+    if (M->BitmapTileX() == 1.0f && M->BitmapTileY() == 1.0f && R->IsEmpty()) {
+      FDevice->SetTextureStageState(0, TS::TextureTransformFlags, TD3DTextureTransformFlags::Disable);
+    } else {
+      TD3DMatrix TM;
+      TM.M[0][0] = M->BitmapTileX();
+      TM.M[1][1] = M->BitmapTileY();
+      if (!R->IsEmpty()) {
+        const float W = float(B->Width()), H = float(B->Height());
+        TM.M[0][0] = (R->Right() - R->Left()) / W;
+        TM.M[1][1] = (R->Bottom() - R->Top()) / H;
+        TM.M[2][0] = R->Left() / W;
+        TM.M[2][1] = R->Top() / H;
+      }
+      FDevice->SetTextureStageState(0, TS::TextureTransformFlags, TD3DTextureTransformFlags::Count2);
+      FDevice->SetTransform(TD3DTransform::Texture0, TM);
+    }
+    SetState(M->BitmapMode() == olTexReplace ? olStateTexReplace : olStateTexModulate);
+    FDevice->SetTexture(0, T);
+  } else {
+    FDevice->SetTextureStageState(0, TS::TextureTransformFlags, TD3DTextureTransformFlags::Disable);
+    SetState(olStateTexDisable);
+  }
+  SetState(M->ShadeMode() == olFlat ? olStateFlat : olStateGouraud);
+  SetState(M->FillMode() == olSolid ? olStateSolid : olStateWireframe);
+  SetState(M->Lighting() ? olStateLightingOn : olStateLightingOff);
+}
+
+void TolDirectXCanvas::UpdateBitmap(TolBitmap* ABitmap) {
+  TolCanvas::UpdateBitmap(ABitmap);
+  if (!ABitmap) return;
+  if (ABitmap->Width() <= 0 || ABitmap->Height() <= 0) {
+    ABitmap->SetNeedUpdate(false);
+    return;
+  }
+  if (!FDevice) return;
+  const uint32_t W = static_cast<uint32_t>(ABitmap->Width()), H = static_cast<uint32_t>(ABitmap->Height());
+  TD3DTexture* T = TextureOf(GetCachedBitmapHandle(ABitmap));
+  if (T) {
+    TD3DSurfaceDesc Desc;
+    if (D3DFailed(T->GetLevelDesc(0, Desc)) || Desc.Width != W || Desc.Height != H) {
+      delete T;
+      T = nullptr;
+      RemoveCachedBitmap(ABitmap);
+    }
+  }
+  if (!T) {
+    std::unique_ptr<TD3DTexture> New;
+    if (D3DFailed(FDevice->CreateTexture(W, H, 1, D3DUsage::Dynamic, TD3DFormat::A8R8G8B8, TD3DPool::Default, New)) ||
+        !New)
+      return;
+    T = New.release();
+    ABitmap->SetNeedUpdate(true);
+    AddCachedBitmap(ABitmap, T);
+  }
+  if (ABitmap->NeedUpdate() && ABitmap->Pixels()) {
+    TD3DLockedRect Locked;
+    if (D3DSucceeded(T->LockRect(0, Locked, D3DLock::Discard))) {
+      auto* Dest = static_cast<uint8_t*>(Locked.Bits);
+      for (uint32_t Y = 0; Y < H; ++Y)
+        std::memcpy(Dest + static_cast<ptrdiff_t>(Y) * Locked.Pitch, ABitmap->Pixels() + static_cast<size_t>(Y) * W,
+                    static_cast<size_t>(W) * 4);
+      T->UnlockRect(0);
+    }
+  }
+  ABitmap->SetNeedUpdate(false);
+}
+
+void TolDirectXCanvas::FreeBitmap(TolBitmap* ABitmap) {
+  if (!ABitmap) return;
+  delete TextureOf(GetCachedBitmapHandle(ABitmap));
+  TolCanvas::FreeBitmap(ABitmap);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+bool TolDirectXCanvas::CanDraw() const { return FDevice && FVertexBuffer && FIndexBuffer; }
+
+TolColor TolDirectXCanvas::CurrentColor(float Opacity) const {
+  return ApplyOpacity3D(Material()->DiffuseColor(), Opacity);
+}
+
+bool TolDirectXCanvas::DrawBatch(TD3DPrimitiveType Type, const TolColorTexVertexNormal* Vertices,
+                                 uint32_t VertexCount, const uint16_t* Indices, uint32_t IndexCount,
+                                 uint32_t PrimitiveCount) {
+  if (!CanDraw() || VertexCount == 0 || IndexCount == 0 || PrimitiveCount == 0) return false;
+  const uint64_t VBytes = uint64_t(VertexCount) * VertexStride, IBytes = uint64_t(IndexCount) * 2;
+  if (VBytes > VertexBufferSize || IBytes > IndexBufferSize) return false;
+  uint32_t VFlags = D3DLock::NoOverwrite, IFlags = D3DLock::NoOverwrite;
+  if (FVertexWritePos + VBytes > VertexBufferSize) {
+    FVertexWritePos = 0;
+    VFlags = D3DLock::Discard;
+  }
+  if (FIndexWritePos + IBytes > IndexBufferSize) {
+    FIndexWritePos = 0;
+    IFlags = D3DLock::Discard;
+  }
+  void* VData = nullptr;
+  if (D3DFailed(FVertexBuffer->Lock(uint32_t(FVertexWritePos), uint32_t(VBytes), VData, VFlags))) return false;
+  std::memcpy(VData, Vertices, VBytes);
+  void* IData = nullptr;
+  if (D3DFailed(FIndexBuffer->Lock(uint32_t(FIndexWritePos), uint32_t(IBytes), IData, IFlags))) {
+    FVertexBuffer->Unlock();
+    return false;
+  }
+  std::memcpy(IData, Indices, IBytes);
+  FVertexBuffer->Unlock();
+  FIndexBuffer->Unlock();
+  FDevice->SetFVF(VertexFormat);
+  FDevice->SetIndices(FIndexBuffer.get());
+  FDevice->SetStreamSource(0, FVertexBuffer.get(), 0, VertexStride);
+  FDevice->DrawIndexedPrimitive(Type, FVertexWritePos / int32_t(VertexStride), 0, VertexCount,
+                                uint32_t(FIndexWritePos / 2), PrimitiveCount);
+  FVertexWritePos += int32_t(VBytes);
+  FIndexWritePos += int32_t(IBytes);
+  return true;
+}
+
+void TolDirectXCanvas::DrawLine(const TolVector& P1, const TolVector& P2, float Opacity) {
+  if (!CanDraw()) return;
+  const TolColor K = CurrentColor(Opacity);
+  const TolColorTexVertexNormal V[2] = {MakeColorTexVertexNormal(P1.X, P1.Y, P1.Z, 0, 0, 0, K, 0, 0),
+                                        MakeColorTexVertexNormal(P2.X, P2.Y, P2.Z, 0, 0, 0, K, 1, 1)};
+  const uint16_t I[2] = {0, 1};
+  DrawBatch(TD3DPrimitiveType::LineList, V, 2, I, 2, 1);
+}
+
+void TolDirectXCanvas::PrimitiveHook(const TolVector& P1, const TolVector& P2, float Opacity) {
+  (void)P1;
+  (void)P2;
+  (void)Opacity;
+}
+
+void TolDirectXCanvas::DrawCube(const TolVector& Center, const TolVector& Size, float Opacity) {
+  if (!CanDraw()) return;
+  const TolVector P = VectorSubtract3D(Center, VectorScale3D(Size, 0.5f));
+  const TolVector Q = VectorAdd3D(Center, VectorScale3D(Size, 0.5f));
+  auto V = [](float X, float Y, float Z) { return TolVector{X, Y, Z, 1}; };
+  const float YZ[4][2] = {{P.Y, Q.Z}, {P.Y, P.Z}, {Q.Y, Q.Z}, {Q.Y, P.Z}};
+  for (const auto& E : YZ) DrawLine(V(P.X, E[0], E[1]), V(Q.X, E[0], E[1]), Opacity);
+  const float XZ[4][2] = {{P.X, P.Z}, {P.X, Q.Z}, {Q.X, P.Z}, {Q.X, Q.Z}};
+  for (const auto& E : XZ) DrawLine(V(E[0], P.Y, E[1]), V(E[0], Q.Y, E[1]), Opacity);
+  const float XY[4][2] = {{P.X, P.Y}, {Q.X, P.Y}, {P.X, Q.Y}, {Q.X, Q.Y}};
+  for (const auto& E : XY) DrawLine(V(E[0], E[1], P.Z), V(E[0], E[1], Q.Z), Opacity);
+}
+
+void TolDirectXCanvas::FillCube(const TolVector& Center, const TolVector& Size, float Opacity) {
+  if (!CanDraw()) return;
+  const TolVector P = VectorSubtract3D(Center, VectorScale3D(Size, 0.5f));
+  const TolVector Q = VectorAdd3D(Center, VectorScale3D(Size, 0.5f));
+  const TolColor K = CurrentColor(Opacity);
+  const float AX = std::fabs(Size.Y * Size.Z), AY = std::fabs(Size.X * Size.Z), AZ = std::fabs(Size.X * Size.Y);
+  struct TFace {
+    float N[3];
+    float C[4][3];
+  };
+  const TFace Faces[6] = {
+      {{0, -AY, 0}, {{P.X, P.Y, Q.Z}, {Q.X, P.Y, Q.Z}, {Q.X, P.Y, P.Z}, {P.X, P.Y, P.Z}}},
+      {{AX, 0, 0}, {{Q.X, P.Y, Q.Z}, {Q.X, Q.Y, Q.Z}, {Q.X, Q.Y, P.Z}, {Q.X, P.Y, P.Z}}},
+      {{-AX, 0, 0}, {{P.X, Q.Y, Q.Z}, {P.X, P.Y, Q.Z}, {P.X, P.Y, P.Z}, {P.X, Q.Y, P.Z}}},
+      {{0, AY, 0}, {{Q.X, Q.Y, Q.Z}, {P.X, Q.Y, Q.Z}, {P.X, Q.Y, P.Z}, {Q.X, Q.Y, P.Z}}},
+      {{0, 0, AZ}, {{P.X, Q.Y, Q.Z}, {Q.X, Q.Y, Q.Z}, {Q.X, P.Y, Q.Z}, {P.X, P.Y, Q.Z}}},
+      {{0, 0, -AZ}, {{P.X, P.Y, P.Z}, {Q.X, P.Y, P.Z}, {Q.X, Q.Y, P.Z}, {P.X, Q.Y, P.Z}}}};
+  const float UV[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  TolColorTexVertexNormal V[24];
+  uint16_t I[36];
+  for (int F = 0; F < 6; ++F) {
+    for (int J = 0; J < 4; ++J) {
+      const float* C = Faces[F].C[J];
+      V[4 * F + J] = MakeColorTexVertexNormal(C[0], C[1], C[2], Faces[F].N[0], Faces[F].N[1], Faces[F].N[2], K,
+                                              UV[J][0], UV[J][1]);
+    }
+    const uint16_t B = uint16_t(4 * F);
+    const uint16_t Tri[6] = {B, uint16_t(B + 1), uint16_t(B + 3), uint16_t(B + 3), uint16_t(B + 1), uint16_t(B + 2)};
+    std::copy(Tri, Tri + 6, I + 6 * F);
+  }
+  DrawBatch(TD3DPrimitiveType::TriangleList, V, 24, I, 36, 12);
+}
+
+namespace {
+
+// The whole triangles of Indices whose corners all lie below VertexCount.
+std::vector<uint16_t> ValidTriangles(std::span<const uint16_t> Indices, size_t VertexCount) {
+  std::vector<uint16_t> Out;
+  Out.reserve(Indices.size());
+  for (size_t I = 0; I + 2 < Indices.size(); I += 3)
+    if (Indices[I] < VertexCount && Indices[I + 1] < VertexCount && Indices[I + 2] < VertexCount)
+      Out.insert(Out.end(), {Indices[I], Indices[I + 1], Indices[I + 2]});
+  return Out;
+}
+
+bool BatchFits(size_t VertexCount, size_t IndexCount) {
+  return VertexCount > 0 && IndexCount > 0 && VertexCount * VertexStride <= TolDirectXCanvas::VertexBufferSize &&
+         IndexCount * 2 <= TolDirectXCanvas::IndexBufferSize;
+}
+
+}  // namespace
+
+void TolDirectXCanvas::FillMesh(const TolVector& Center, const TolVector& Size, TolMeshData* MeshData,
+                                float Opacity) {
+  if (!CanDraw() || !MeshData) return;
+  const std::vector<TolTexVertexNormal>& Src = MeshData->Vertices;
+  if (!BatchFits(Src.size(), MeshData->Indices.size())) return;
+  const TolColor K = CurrentColor(Opacity);
+  const bool Screen = InScreenProjection();
+  std::vector<TolColorTexVertexNormal> V(Src.size());
+  for (size_t I = 0; I < Src.size(); ++I) {
+    const TolTexVertexNormal& P = Src[I];
+    float X = Center.X + Size.X * P.X, Y = Center.Y + Size.Y * P.Y;
+    if (Screen) {
+      X = float(Trunc(X)) - 0.5f;
+      Y = float(Trunc(Y)) - 0.5f;
+    }
+    V[I] = MakeColorTexVertexNormal(X, Y, Center.Z + Size.Z * P.Z, P.NX, P.NY, P.NZ, K, P.U, P.V);
+  }
+  const std::vector<uint16_t> Idx = ValidTriangles(MeshData->Indices, Src.size());
+  DrawBatch(TD3DPrimitiveType::TriangleList, V.data(), uint32_t(V.size()), Idx.data(), uint32_t(Idx.size()),
+            uint32_t(Idx.size() / 3));
+}
+
+void TolDirectXCanvas::FillTriangles(std::span<const TolColorTexVertexNormal> Vertices,
+                                     std::span<const uint16_t> Indices, float Opacity) {
+  (void)Opacity;
+  if (!CanDraw() || !BatchFits(Vertices.size(), Indices.size())) return;
+  const std::vector<uint16_t> Idx = ValidTriangles(Indices, Vertices.size());
+  DrawBatch(TD3DPrimitiveType::TriangleList, Vertices.data(), uint32_t(Vertices.size()), Idx.data(),
+            uint32_t(Idx.size()), uint32_t(Idx.size() / 3));
+}
+
+void TolDirectXCanvas::RestoreGroupStates() {
+  using RS = TD3DRenderState;
+  FDevice->SetRenderState(RS::StencilEnable, 0u);
+  FDevice->SetRenderState(RS::ColorWriteEnable, D3DColorWrite::All);
+  FDevice->SetRenderState(RS::ZWriteEnable, GetState(olStateZWriteOff) ? 0u : 1u);
+  TD3DCull Cull = TD3DCull::CCW;
+  if (GetState(olStateCullCW)) Cull = TD3DCull::CW;
+  if (GetState(olStateCullNone)) Cull = TD3DCull::None;
+  FDevice->SetRenderState(RS::CullMode, Cull);
+}
+
+void TolDirectXCanvas::FillPolygon(const TolVector& C, const TolVector& S, const TpxRect& ARect,
+                                   std::span<const TpxPoint> Polygon, float Opacity) {
+  if (!CanDraw() || Polygon.empty()) return;
+  const size_t L = Polygon.size();
+  if (L > 65535) return;
+  float MinX = 65535, MinY = 65535, MaxX = -65535, MaxY = -65535;
+  bool Any = false;
+  for (const TpxPoint& P : Polygon) {
+    if (IsBreak(P)) continue;
+    Any = true;
+    MinX = std::min(MinX, P.X);
+    MinY = std::min(MinY, P.Y);
+    MaxX = std::max(MaxX, P.X);
+    MaxY = std::max(MaxY, P.Y);
+  }
+  if (!Any) return;
+  if (!RectIsEmpty(ARect)) {
+    MinX = std::min(MinX, ARect.Left);
+    MinY = std::min(MinY, ARect.Top);
+    MaxX = std::max(MaxX, ARect.Right);
+    MaxY = std::max(MaxY, ARect.Bottom);
+  }
+  const float DX = std::fabs(MaxX - MinX), DY = std::fabs(MaxY - MinY);
+  // An outline on one line has no area.
+  if (!(DX > 0) || !(DY > 0)) return;
+
+  const bool Screen = InScreenProjection();
+  const TolColor K = CurrentColor(Opacity);
+  std::vector<float> NX(L, 0), NY(L, 0);
+  for (size_t I = 0; I < L; ++I)
+    if (!IsBreak(Polygon[I])) {
+      NX[I] = (Polygon[I].X - MinX) / DX;
+      NY[I] = (Polygon[I].Y - MinY) / DY;
+    }
+  auto Place = [&](float X, float Y, float Z, bool CapY) {
+    TolVector R{0, 0, C.Z - S.Z / 2 + S.Z * Z, 1};
+    if (Screen) {
+      R.X = C.X - S.X / 2 + std::nearbyint(S.X * X) + 0.5f;
+      R.Y = C.Y - S.Y / 2 + std::nearbyint(S.Y * Y) + 0.5f;
+    } else {
+      R.X = C.X - S.X / 2 + S.X * X;
+      R.Y = CapY ? C.Y + S.Y / 2 - S.Y * Y : C.Y - S.Y / 2 + S.Y * Y;
+    }
+    return R;
+  };
+
+  // Fan triangles; one that reaches a break marker is left out, it would reach a point that is none.
+  std::vector<uint16_t> Fan;
+  size_t Start = 0;
+  for (size_t I = 0; I + 1 < L; ++I) {
+    if (IsBreak(Polygon[I])) {
+      Start = I + 1;
+      continue;
+    }
+    if (IsBreak(Polygon[I + 1])) continue;
+    Fan.insert(Fan.end(), {uint16_t(Start), uint16_t(I + 1), uint16_t(I)});
+  }
+
+  using RS = TD3DRenderState;
+  TD3DDevice& D = *FDevice;
+  std::vector<TolColorTexVertexNormal> V(L);
+  auto Cap = [&](bool Front) {
+    const float NZ = Front ? 1.0f : 0.0f;
+    for (size_t I = 0; I < L; ++I) {
+      if (IsBreak(Polygon[I])) {
+        V[I] = TolColorTexVertexNormal{};
+        continue;
+      }
+      const TolVector P = Place(NX[I], NY[I], NZ, true);
+      const float U = Front ? NX[I] * 0.96f + 0.02f : NX[I], W = Front ? NY[I] * 0.96f + 0.02f : NY[I];
+      V[I] = MakeColorTexVertexNormal(P.X, P.Y, P.Z, 0, 0, Front ? 1.0f : -1.0f, K, U, W);
+    }
+    D.SetRenderState(RS::StencilEnable, 1u);
+    D.Clear(D3DClear::Stencil, 0, 0.0f, 0);
+    D.SetRenderState(RS::StencilFunc, TD3DCmp::Always);
+    D.SetRenderState(RS::StencilPass, TD3DStencilOp::Invert);
+    D.SetRenderState(RS::StencilFail, TD3DStencilOp::Keep);
+    D.SetRenderState(RS::StencilZFail, TD3DStencilOp::Keep);
+    D.SetRenderState(RS::StencilMask, 0xFFFFFFFFu);
+    D.SetRenderState(RS::ColorWriteEnable, 0u);
+    D.SetRenderState(RS::ZWriteEnable, 0u);
+    D.SetRenderState(RS::CullMode, TD3DCull::None);
+    if (!Fan.empty())
+      DrawBatch(TD3DPrimitiveType::TriangleList, V.data(), uint32_t(L), Fan.data(), uint32_t(Fan.size()),
+                uint32_t(Fan.size() / 3));
+    D.SetRenderState(RS::CullMode, TD3DCull::CCW);
+    D.SetRenderState(RS::ColorWriteEnable, D3DColorWrite::All);
+
+    const float Corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+    TolColorTexVertexNormal Q[4];
+    for (int J = 0; J < 4; ++J) {
+      TolVector P;
+      if (Screen) {
+        P = Place(Corner[J][0], Corner[J][1], NZ, true);
+      } else {
+        P = TolVector{C.X + (Corner[J][0] - 0.5f) * S.X, C.Y + (Corner[J][1] - 0.5f) * S.Y,
+                      C.Z + (Front ? 0.5f : -0.5f) * S.Z, 1};
+      }
+      Q[J] = MakeColorTexVertexNormal(P.X, P.Y, P.Z, 0, 0, Front ? 1.0f : -1.0f, K, Corner[J][0], Corner[J][1]);
+    }
+    const uint16_t FrontIdx[6] = {0, 3, 1, 1, 3, 2}, BackIdx[6] = {0, 1, 3, 1, 2, 3};
+    D.SetRenderState(RS::StencilFunc, TD3DCmp::NotEqual);
+    D.SetRenderState(RS::StencilPass, TD3DStencilOp::Keep);
+    D.SetRenderState(RS::ZWriteEnable, 1u);
+    DrawBatch(TD3DPrimitiveType::TriangleList, Q, 4, Front ? FrontIdx : BackIdx, 6, 2);
+    D.SetRenderState(RS::StencilEnable, 0u);
+  };
+  Cap(true);
+  Cap(false);
+
+  TolMeshData Walls;
+  Walls.Vertices.resize(2 * L);
+  for (size_t I = 0; I < L; ++I) {
+    if (IsBreak(Polygon[I])) continue;
+    const float Vy = Screen ? NY[I] : 1 - NY[I];
+    const float U = NX[I] * 0.96f + 0.02f, W = (1 - NY[I]) * 0.96f + 0.02f;
+    Walls.Vertices[I] = MakeTexVertexNormal(NX[I], Vy, 1, 0, 0, 0, U, W);
+    Walls.Vertices[L + I] = MakeTexVertexNormal(NX[I], Vy, 0, 0, 0, 0, U, W);
+  }
+  for (size_t I = 0; I + 1 < L; ++I)
+    if (!IsBreak(Polygon[I]) && !IsBreak(Polygon[I + 1])) {
+      const uint16_t A = uint16_t(I), B = uint16_t(L + I), B1 = uint16_t(L + I + 1), A1 = uint16_t(I + 1);
+      Walls.Indices.insert(Walls.Indices.end(), {A, B, B1, B1, A1, A});
+    }
+  if (!Walls.Indices.empty()) {
+    Walls.CalcNormals();
+    std::vector<TolColorTexVertexNormal> WV(2 * L);
+    for (size_t I = 0; I < 2 * L; ++I) {
+      const TolTexVertexNormal& P = Walls.Vertices[I];
+      const TolVector Q = Place(P.X, P.Y, P.Z, false);
+      WV[I] = MakeColorTexVertexNormal(Q.X, Q.Y, Q.Z, P.NX, P.NY, P.NZ, K, P.U, P.V);
+    }
+    D.SetRenderState(RS::CullMode, TD3DCull::None);
+    DrawBatch(TD3DPrimitiveType::TriangleList, WV.data(), uint32_t(WV.size()), Walls.Indices.data(),
+              uint32_t(Walls.Indices.size()), uint32_t(Walls.Indices.size() / 3));
+  }
+  RestoreGroupStates();
+}
+
+void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, float Opacity) {
+  (void)AText;
+  (void)X;
+  (void)Y;
+  (void)Opacity;
+}
+
+TolPoint TolDirectXCanvas::MeasureText(const std::u16string& AText) {
+  (void)AText;
+  return TolPoint{};
+}

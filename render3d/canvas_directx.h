@@ -1,0 +1,108 @@
+// TolDirectXCanvas: the 3D canvas on the Direct3D 9 device layer. A bitmap canvas renders offscreen
+// into a target of the bitmap's size and copies every finished frame into the bitmap's pixels; a
+// window canvas renders into its device's implicit back buffer, and a transparent one copies every
+// finished frame into its back buffer. Also the process's one Direct3D object.
+#pragma once
+
+#include <array>
+#include <memory>
+
+#include "platform/d3d9/d3d9.h"
+#include "scene3d/canvas3d.h"
+
+// Makes the process's Direct3D object from a runtime's entry points: the extended one first when it
+// is offered, else (or when it fails, which then switches the extended path off for good) the plain
+// one. Without an object no canvas gets a device and nothing is drawn.
+void CreateDirect3D(const TD3DEntryPoints& EntryPoints);
+// Frees the object and forgets the entry points. Every canvas must be gone.
+void ReleaseDirect3D();
+TD3DObject* Direct3D9Object();
+// Whether the extended runtime is in use.
+bool Direct3D9ExActive();
+
+class TolDirectXCanvas : public TolCanvas {
+  DECLARE_CLASS(TolDirectXCanvas, TolCanvas)
+ public:
+  static constexpr uint32_t VertexBufferSize = 65535 * 36;
+  static constexpr uint32_t IndexBufferSize = 131070 * 2;
+
+  TolDirectXCanvas(TolWindowHandle AHandle, int32_t AWidth, int32_t AHeight, bool ATransparency,
+                   TolQuality AQuality);
+  explicit TolDirectXCanvas(TolBitmap* ABitmap);
+  ~TolDirectXCanvas() override;
+
+  void MaterialChanged(TObject* Sender) override;
+  void ApplyState(TolCanvasState State) override;
+  void SetProjection(TolCanvasState State) override;
+  TolMatrix GetProjectionMatrix() override;
+  TolMatrix GetScreenProjectionMatrix() override;
+  void UpdateBitmap(TolBitmap* ABitmap) override;
+  void FreeBitmap(TolBitmap* ABitmap) override;
+  void SetQuality(TolQuality Value) override;
+  bool BeginScene() override;
+  void EndScene() override;
+  void FreeBuffer() override;
+  void ResizeBuffer(int32_t AWidth, int32_t AHeight) override;
+  void Clear(TolColor AColor) override;
+  // Brings the frame's pixels into Bits (Width x Height, rows from the top).
+  void CopyBits(int32_t X, int32_t Y, uint32_t* Bits) override;
+  void SetMatrix(const TolMatrix& M) override;
+  void DrawLine(const TolVector& P1, const TolVector& P2, float Opacity) override;
+  void PrimitiveHook(const TolVector& P1, const TolVector& P2, float Opacity) override;
+  void DrawCube(const TolVector& Center, const TolVector& Size, float Opacity) override;
+  void FillCube(const TolVector& Center, const TolVector& Size, float Opacity) override;
+  void FillMesh(const TolVector& Center, const TolVector& Size, TolMeshData* MeshData, float Opacity) override;
+  void FillTriangles(std::span<const TolColorTexVertexNormal> Vertices, std::span<const uint16_t> Indices,
+                     float Opacity) override;
+  void FillPolygon(const TolVector& Center, const TolVector& Size, const TpxRect& ARect,
+                   std::span<const TpxPoint> Polygon, float Opacity) override;
+  // Text needs the glyph atlases, which this canvas does not build yet: nothing is drawn or measured.
+  void FillText(const std::u16string& AText, float X, float Y, float Opacity) override;
+  TolPoint MeasureText(const std::u16string& AText) override;
+
+  TD3DPresentParameters BuildPresentParameters(TolWindowHandle Window) const;
+
+  TD3DDevice* Device() const { return FDevice.get(); }
+  const TD3DPresentParameters& PresentParameters() const { return FPresentParameters; }
+  bool Multisample2() const { return FMultisample2; }
+  bool Multisample4() const { return FMultisample4; }
+  TD3DSurface* ReadbackSurface() const { return FReadbackSurface.get(); }
+  TD3DSurface* ResolveSurface() const { return FResolveSurface.get(); }
+  int32_t VertexWritePos() const { return FVertexWritePos; }
+  int32_t IndexWritePos() const { return FIndexWritePos; }
+
+ private:
+  bool ExPath() const;
+  bool InScreenProjection() const;
+  // Also learns the device's light limit.
+  uint32_t BehaviorFlags();
+  void CreateBuffers();
+  void RecordStates();
+  void ReleaseStates();
+  void CreateReadback();
+  bool WantsResolve() const;
+  void SetFrameStates();
+  void SetLights();
+  bool DrawBatch(TD3DPrimitiveType Type, const TolColorTexVertexNormal* Vertices, uint32_t VertexCount,
+                 const uint16_t* Indices, uint32_t IndexCount, uint32_t PrimitiveCount);
+  bool CanDraw() const;
+  TolColor CurrentColor(float Opacity) const;
+  // Puts the device's culling and depth writes back to what the canvas's state flags say.
+  void RestoreGroupStates();
+
+  TD3DPresentParameters FPresentParameters;
+  std::unique_ptr<TD3DDevice> FDevice;
+  bool FDeviceEx = false;
+  std::unique_ptr<TD3DVertexBuffer> FVertexBuffer;
+  std::unique_ptr<TD3DIndexBuffer> FIndexBuffer;
+  int32_t FVertexWritePos = 0;
+  int32_t FIndexWritePos = 0;
+  bool FMultisample2 = false;
+  bool FMultisample4 = false;
+  std::unique_ptr<TD3DSurface> FReadbackSurface;
+  std::unique_ptr<TD3DSurface> FTargetSurface;
+  std::unique_ptr<TD3DSurface> FResolveSurface;
+  std::unique_ptr<TD3DSurface> FDepthSurface;
+  std::array<std::unique_ptr<TD3DStateBlock>, CanvasStateCount3D> FStateBlocks;
+  uint32_t FMaxLights = 0;
+};

@@ -1,0 +1,19 @@
+// Small conversions between the 3D library's records and the device layer's.
+#pragma once
+
+#include <memory>
+
+#include "platform/d3d9/d3d9.h"
+#include "scene3d/vectors.h"
+
+// Each channel byte over 255.
+TD3DColorValue ColorToD3DColorValue(TolColor Color);
+TD3DVector VectorToD3DVector(const TolVector& V);
+TD3DMatrix MatrixToD3DMatrix(const TolMatrix& M);
+bool D3DFailed(TD3DResult Result);
+
+// Frees a device resource and leaves the owner empty; nothing when it is empty already.
+template <class T>
+void ReleaseInterface(std::unique_ptr<T>& Interface) {
+  Interface.reset();
+}

@@ -1,0 +1,388 @@
+// The Direct3D canvas on the recording fake runtime: device creation paths, lost devices, presenting,
+// multisampling, and what the drawing operations hand to the device.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/d3d9/fake.h"
+#include "render3d/canvas_directx.h"
+#include "render3d/d3d_helpers.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/objects3d.h"
+
+namespace {
+
+constexpr uint32_t Sentinel = 0x12345678;
+TolWindowHandle const Window = reinterpret_cast<TolWindowHandle>(0x1000);
+
+class DirectXFakeTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (Canvas) Free(Canvas);
+    if (Bitmap) Free(Bitmap);
+    ReleaseDirect3D();
+  }
+  void Start() { CreateDirect3D(Fake.EntryPoints()); }
+  TolDirectXCanvas* MakeBitmapCanvas(int W = 8, int H = 4) {
+    Bitmap = Create<TolBitmap>(W, H);
+    std::fill(Bitmap->Pixels(), Bitmap->Pixels() + W * H, Sentinel);
+    return Canvas = Create<TolDirectXCanvas>(Bitmap);
+  }
+  TolDirectXCanvas* MakeWindowCanvas(bool Transparent, TolQuality Quality = olLowQuality) {
+    return Canvas = Create<TolDirectXCanvas>(Window, 16, 8, Transparent, Quality);
+  }
+  size_t Count(const std::string& Prefix) const { return Fake.CallsOf(Prefix).size(); }
+  bool BitmapKept() const {
+    return std::all_of(Bitmap->Pixels(), Bitmap->Pixels() + Bitmap->Width() * Bitmap->Height(),
+                       [](uint32_t P) { return P == Sentinel; });
+  }
+  void Frame() {
+    Canvas->ResetScene();
+    ASSERT_TRUE(Canvas->BeginScene());
+  }
+
+  TD3DFake Fake;
+  TolBitmap* Bitmap = nullptr;
+  TolDirectXCanvas* Canvas = nullptr;
+};
+
+TEST(D3DHelpersTest, ColourAndVectorConversions) {
+  EXPECT_EQ(ColorToD3DColorValue(0x80FF0000), (TD3DColorValue{1.0f, 0.0f, 0.0f, float(128.0 / 255.0)}));
+  EXPECT_EQ(VectorToD3DVector(TolVector{1, -2, 3, 7}), (TD3DVector{1, -2, 3}));
+  for (uint32_t Code : {0x80000000u, 0x88760868u, 0xFFFFFFFFu}) EXPECT_TRUE(D3DFailed(TD3DResult(Code))) << Code;
+  for (uint32_t Code : {0u, 1u, 0x7FFFFFFFu}) EXPECT_FALSE(D3DFailed(TD3DResult(Code))) << Code;
+  auto P = std::make_unique<int>(1);
+  ReleaseInterface(P);
+  EXPECT_EQ(P, nullptr);
+  ReleaseInterface(P);
+}
+
+struct TNoDeviceCase {
+  const char* Name;
+  std::set<std::string> Failing;
+};
+
+class DirectXNoDeviceTest : public DirectXFakeTest, public ::testing::WithParamInterface<TNoDeviceCase> {};
+
+TEST_P(DirectXNoDeviceTest, NothingIsDrawnAndTheBitmapKeepsItsPixels) {
+  Fake->Cues.Failing = GetParam().Failing;
+  Start();
+  MakeBitmapCanvas();
+  EXPECT_EQ(Canvas->Device(), nullptr);
+  Canvas->ResetScene();
+  EXPECT_FALSE(Canvas->BeginScene());
+  Canvas->Clear(0xFF00FF00);
+  Canvas->FillCube(TolVector{}, TolVector{1, 1, 1, 0}, 1);
+  Canvas->EndScene();
+  EXPECT_TRUE(BitmapKept());
+  EXPECT_TRUE(Fake->Draws.empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DirectXNoDeviceTest,
+                         ::testing::Values(TNoDeviceCase{"NoObject", {"CreateD3DObject", "CreateD3DObjectEx"}},
+                                           TNoDeviceCase{"NoDevice", {"CreateDevice"}}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(DirectXFakeTest, BitmapCanvasRendersOffscreenAndCopiesEveryFrame) {
+  Start();
+  MakeBitmapCanvas();
+  ASSERT_NE(Canvas->Device(), nullptr);
+  EXPECT_EQ(Count("CreateDeviceEx"), 0u);  // a bitmap canvas never takes the extended path
+  Frame();
+  Canvas->Clear(0xFF00FF00);
+  Canvas->EndScene();
+  EXPECT_TRUE(std::all_of(Bitmap->Pixels(), Bitmap->Pixels() + 32, [](uint32_t P) { return P == 0xFF00FF00; }));
+  EXPECT_EQ(Count("Present"), 0u);
+}
+
+TEST_F(DirectXFakeTest, LostDeviceSkipsFramesAndANotResetDeviceIsResetAndDraws) {
+  Start();
+  MakeBitmapCanvas();
+  Fake->Cues.CooperativeLevel = TD3DResult::DeviceLost;
+  Canvas->ResetScene();
+  EXPECT_FALSE(Canvas->BeginScene());
+  Canvas->Clear(0xFF00FF00);
+  Canvas->EndScene();
+  EXPECT_TRUE(BitmapKept());
+
+  Fake->Cues.CooperativeLevel = TD3DResult::DeviceNotReset;
+  Canvas->ResetScene();
+  EXPECT_TRUE(Canvas->BeginScene());
+  EXPECT_EQ(Count("Reset("), 1u);
+  Canvas->Clear(0xFF0000FF);
+  Canvas->FillCube(TolVector{}, TolVector{1, 1, 1, 0}, 1);
+  Canvas->EndScene();
+  EXPECT_EQ(Fake->Draws.size(), 1u);
+  EXPECT_EQ(Bitmap->Pixels()[0], 0xFF0000FFu);
+}
+
+struct TPathCase {
+  const char* Name;
+  bool OfferEx;
+  std::set<std::string> Failing;
+  bool ExpectEx;
+};
+
+class DirectXDevicePathTest : public DirectXFakeTest, public ::testing::WithParamInterface<TPathCase> {};
+
+TEST_P(DirectXDevicePathTest, WindowCanvasChecksResetsAndPresentsOnItsPath) {
+  const TPathCase& T = GetParam();
+  Fake->Cues.OfferEx = T.OfferEx;
+  Fake->Cues.Failing = T.Failing;
+  Start();
+  MakeWindowCanvas(false);
+  ASSERT_NE(Canvas->Device(), nullptr);
+  EXPECT_EQ(Direct3D9ExActive(), T.ExpectEx);
+  Fake->Cues.Failing.clear();
+  Fake->Calls.clear();
+  Frame();
+  Canvas->EndScene();
+  Canvas->ResizeBuffer(32, 16);
+  EXPECT_EQ(Count("CheckDeviceState"), T.ExpectEx ? 1u : 0u);
+  EXPECT_EQ(Count("PresentEx"), T.ExpectEx ? 1u : 0u);
+  EXPECT_EQ(Count("Present("), T.ExpectEx ? 0u : 1u);
+  EXPECT_EQ(Count("ResetEx"), T.ExpectEx ? 1u : 0u);
+  EXPECT_EQ(Count("Reset("), T.ExpectEx ? 0u : 1u);
+  EXPECT_EQ(Canvas->PresentParameters().BackBufferWidth, 32u);
+  // The canvas still draws after the reset.
+  Frame();
+  Canvas->FillCube(TolVector{}, TolVector{1, 1, 1, 0}, 1);
+  Canvas->EndScene();
+  EXPECT_EQ(Fake->Draws.size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectXDevicePathTest,
+    ::testing::Values(TPathCase{"Extended", true, {}, true}, TPathCase{"Plain", false, {}, false},
+                      TPathCase{"ExtendedObjectFails", true, {"CreateD3DObjectEx"}, false},
+                      TPathCase{"ExtendedDeviceFails", true, {"CreateDeviceEx"}, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+struct TSampleCase {
+  const char* Name;
+  TolQuality Quality;
+  bool Samples2, Samples4;
+  TD3DMultisample Expected;
+};
+
+class DirectXMultisampleTest : public DirectXFakeTest, public ::testing::WithParamInterface<TSampleCase> {};
+
+TEST_P(DirectXMultisampleTest, QualityChoosesSamplesAndTheFrameReachesTheBackBuffer) {
+  const TSampleCase& T = GetParam();
+  Fake->Cues.Samples2 = T.Samples2;
+  Fake->Cues.Samples4 = T.Samples4;
+  Start();
+  MakeWindowCanvas(true, T.Quality);
+  ASSERT_NE(Canvas->Device(), nullptr);
+  EXPECT_EQ(Canvas->PresentParameters().MultiSampleType, T.Expected);
+  EXPECT_EQ(Canvas->ResolveSurface() != nullptr, T.Expected != TD3DMultisample::None);
+  Frame();
+  Canvas->Clear(0xFF112233);
+  Canvas->EndScene();
+  ASSERT_NE(Canvas->BufferBits(), nullptr);
+  EXPECT_EQ(Canvas->BufferBits()[0], 0xFF112233u);
+  EXPECT_EQ(Canvas->BufferBits()[16 * 8 - 1], 0xFF112233u);
+
+  Canvas->SetQuality(olLowQuality);
+  EXPECT_EQ(Canvas->PresentParameters().MultiSampleType, TD3DMultisample::None);
+  EXPECT_EQ(Canvas->ResolveSurface(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectXMultisampleTest,
+    ::testing::Values(TSampleCase{"SuperFour", olSuperHighQuality, true, true, TD3DMultisample::Samples4},
+                      TSampleCase{"SuperFallsBackToTwo", olSuperHighQuality, true, false, TD3DMultisample::Samples2},
+                      TSampleCase{"SuperWithoutSupport", olSuperHighQuality, false, false, TD3DMultisample::None},
+                      TSampleCase{"HighTwo", olHighQuality, true, true, TD3DMultisample::Samples2},
+                      TSampleCase{"Low", olLowQuality, true, true, TD3DMultisample::None}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(DirectXFakeTest, LightsBeyondTheFramesCountAreDisabled) {
+  Start();
+  MakeBitmapCanvas();
+  TolLight* A = Create<TolLight>(nullptr);
+  TolLight* B = Create<TolLight>(nullptr);
+  B->SetLightType(olLightSpot);
+  for (size_t Lights : {2u, 1u}) {
+    Canvas->ResetScene();
+    Canvas->SetLighting(true);
+    Canvas->AddLight(A);
+    if (Lights == 2) Canvas->AddLight(B);
+    ASSERT_TRUE(Canvas->BeginScene());
+    Canvas->FillCube(TolVector{}, TolVector{1, 1, 1, 0}, 1);
+    Canvas->EndScene();
+    const TD3DDeviceState& S = Fake->Draws.back().State;
+    EXPECT_TRUE(S.LightEnabled[0]);
+    EXPECT_EQ(S.LightEnabled[1], Lights == 2);
+    for (size_t I = 2; I < S.LightEnabled.size(); ++I) EXPECT_FALSE(S.LightEnabled[I]) << I;
+  }
+  EXPECT_EQ(Fake->Draws[0].State.Lights[1].Type, TD3DLightType::Spot);
+  Free(A);
+  Free(B);
+}
+
+TEST_F(DirectXFakeTest, FillPolygonRestoresTheStatesItChanges) {
+  Start();
+  MakeBitmapCanvas();
+  Frame();
+  Canvas->SetState(olStateZWriteOff);
+  Canvas->SetState(olStateCullNone);
+  const std::vector<TpxPoint> Square = {{0, 0}, {4, 0}, {4, 4}, {0, 4}, {0, 0}, {65535, 65535}};
+  Canvas->FillPolygon(TolVector{2, 2, 0, 1}, TolVector{4, 4, 1, 0}, TpxRect{}, Square, 1);
+  EXPECT_EQ(Fake->Draws.size(), 5u);  // two passes for each cap, then the walls
+  Canvas->FillCube(TolVector{}, TolVector{1, 1, 1, 0}, 1);
+  const TD3DDeviceState& S = Fake->Draws.back().State;
+  EXPECT_EQ(S.RenderState(TD3DRenderState::ZWriteEnable), 0u);
+  EXPECT_EQ(S.RenderState(TD3DRenderState::CullMode), uint32_t(TD3DCull::None));
+  EXPECT_EQ(S.RenderState(TD3DRenderState::StencilEnable), 0u);
+  EXPECT_EQ(S.RenderState(TD3DRenderState::ColorWriteEnable), D3DColorWrite::All);
+  Canvas->EndScene();
+}
+
+TEST_F(DirectXFakeTest, OutlinesWithoutAreaDrawNothing) {
+  Start();
+  MakeBitmapCanvas();
+  Frame();
+  const std::vector<std::vector<TpxPoint>> Outlines = {
+      {{3, 0}, {3, 5}, {3, 9}, {3, 0}}, {{0, 2}, {7, 2}, {0, 2}}, {{65535, 65535}}, {}};
+  for (const auto& O : Outlines) Canvas->FillPolygon(TolVector{}, TolVector{4, 4, 1, 0}, TpxRect{}, O, 1);
+  EXPECT_TRUE(Fake->Draws.empty());
+  Canvas->EndScene();
+}
+
+TEST_F(DirectXFakeTest, TrianglesWithIndicesOutOfRangeAreSkippedAndOversizedBatchesNotDrawn) {
+  Start();
+  MakeBitmapCanvas();
+  Frame();
+  TolMeshData Mesh;
+  Mesh.Vertices.resize(3);
+  Mesh.Indices = {0, 1, 2, 0, 1, 7, 2, 1};
+  Canvas->FillMesh(TolVector{}, TolVector{1, 1, 1, 0}, &Mesh, 1);
+  ASSERT_EQ(Fake->Draws.size(), 1u);
+  EXPECT_EQ(Fake->Draws[0].PrimitiveCount, 1u);
+  EXPECT_EQ(Fake->Draws[0].Indices, (std::vector<uint16_t>{0, 1, 2}));
+
+  const std::vector<TolColorTexVertexNormal> V(3);
+  const std::vector<uint16_t> Bad = {0, 3, 1};
+  Canvas->FillTriangles(V, Bad, 1);
+  Mesh.Vertices.resize(65536);
+  Mesh.Indices = {0, 1, 2};
+  Canvas->FillMesh(TolVector{}, TolVector{1, 1, 1, 0}, &Mesh, 1);
+  Mesh.Vertices.resize(3);
+  Mesh.Indices.assign(131073, 0);
+  Canvas->FillMesh(TolVector{}, TolVector{1, 1, 1, 0}, &Mesh, 1);
+  EXPECT_EQ(Fake->Draws.size(), 1u);
+  Canvas->EndScene();
+}
+
+struct TRingCase {
+  const char* Name;
+  uint32_t Before;  // vertices drawn before the line
+  int32_t LineBase;
+};
+
+class DirectXRingTest : public DirectXFakeTest, public ::testing::WithParamInterface<TRingCase> {};
+
+TEST_P(DirectXRingTest, TheVertexRingWrapsOnlyWhenABatchDoesNotFit) {
+  Start();
+  MakeBitmapCanvas();
+  Frame();
+  const std::vector<TolColorTexVertexNormal> V(GetParam().Before);
+  const uint16_t I[3] = {0, 1, 2};
+  Canvas->FillTriangles(V, I, 1);
+  EXPECT_EQ(Canvas->VertexWritePos(), int32_t(GetParam().Before * 36));
+  Canvas->DrawLine(TolVector{}, TolVector{1, 1, 1, 1}, 1);
+  ASSERT_EQ(Fake->Draws.size(), 2u);
+  EXPECT_EQ(Fake->Draws[1].BaseVertexIndex, GetParam().LineBase);
+  EXPECT_EQ(Fake->Draws[1].Type, TD3DPrimitiveType::LineList);
+  EXPECT_EQ(Canvas->VertexWritePos(), GetParam().LineBase * 36 + 72);
+  Canvas->EndScene();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DirectXRingTest,
+                         ::testing::Values(TRingCase{"FitsExactly", 65533, 65533}, TRingCase{"Wraps", 65534, 0}),
+                         [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(DirectXFakeTest, TiledMaterialGetsATextureMatrix) {
+  Start();
+  MakeBitmapCanvas();
+  Frame();
+  TolBitmap* Texture = Create<TolBitmap>(4, 4);
+  Canvas->Material()->Texture = Texture;
+  Canvas->Material()->SetBitmapTileX(2);
+  Canvas->Material()->SetBitmapTileY(3);
+  Canvas->FillCube(TolVector{}, TolVector{1, 1, 1, 0}, 1);
+  const TD3DDeviceState& S = Fake->Draws.back().State;
+  EXPECT_EQ(S.StageState(TD3DTextureStageState::TextureTransformFlags), uint32_t(TD3DTextureTransformFlags::Count2));
+  TD3DMatrix Expected;
+  Expected.M[0][0] = 2;
+  Expected.M[1][1] = 3;
+  EXPECT_EQ(S.Transform(TD3DTransform::Texture0), Expected);
+  EXPECT_NE(Fake->Draws.back().Texture, nullptr);
+  Canvas->EndScene();
+  Canvas->Material()->Texture = nullptr;
+  Free(Texture);  // drops its texture from the canvas
+  EXPECT_TRUE(Canvas->CachedBitmaps().empty());
+}
+
+
+TEST_F(DirectXFakeTest, BoxEdgesAreTwelveLinesAndABoxIsOneDraw) {
+  Start();
+  MakeBitmapCanvas();
+  Frame();
+  Canvas->Material()->SetDiffuseColor(0xFF336699);
+  Canvas->DrawCube(TolVector{}, TolVector{2, 4, 6, 0}, 0.5f);
+  ASSERT_EQ(Fake->Draws.size(), 12u);
+  for (const TD3DFakeDraw& D : Fake->Draws) {
+    EXPECT_EQ(D.Type, TD3DPrimitiveType::LineList);
+    EXPECT_EQ(D.Vertices()[0].Color, ApplyOpacity3D(0xFF336699, 0.5f));
+  }
+  Fake->Draws.clear();
+  Canvas->FillCube(TolVector{1, 2, 3, 1}, TolVector{2, 4, 6, 0}, 1);
+  ASSERT_EQ(Fake->Draws.size(), 1u);
+  const TD3DFakeDraw& D = Fake->Draws[0];
+  EXPECT_EQ(D.NumVertices, 24u);
+  EXPECT_EQ(D.Indices.size(), 36u);
+  EXPECT_EQ(D.PrimitiveCount, 12u);
+  // Each face's normal points outward from the centre.
+  const std::vector<TD3DFakeVertex> V = D.Vertices();
+  for (int F = 0; F < 6; ++F) {
+    const TD3DFakeVertex& P = V[4 * F];
+    EXPECT_GT((P.X - 1) * P.NX + (P.Y - 2) * P.NY + (P.Z - 3) * P.NZ, 0) << F;
+  }
+  Canvas->EndScene();
+}
+
+TEST_F(DirectXFakeTest, TexturesAreRefreshedWhenTheBitmapChangesAndReplacedWhenItsSizeDoes) {
+  Start();
+  MakeBitmapCanvas();
+  TolBitmap* Texture = Create<TolBitmap>(2, 2);
+  Texture->Pixels()[3] = 0xFF010203;
+  Canvas->UpdateBitmap(Texture);
+  auto* T = static_cast<TD3DTexture*>(Canvas->GetCachedBitmapHandle(Texture));
+  ASSERT_NE(T, nullptr);
+  EXPECT_FALSE(Texture->NeedUpdate());
+  EXPECT_EQ(TD3DFakeDevice::TexturePixels(T)[3], 0xFF010203u);
+
+  Texture->Pixels()[3] = 0xFF040506;
+  Canvas->UpdateBitmap(Texture);  // unchanged as far as the canvas knows
+  EXPECT_EQ(TD3DFakeDevice::TexturePixels(T)[3], 0xFF010203u);
+  Texture->SetNeedUpdate(true);
+  Canvas->UpdateBitmap(Texture);
+  EXPECT_EQ(TD3DFakeDevice::TexturePixels(T)[3], 0xFF040506u);
+
+  Texture->SetSize(3, 1);
+  Canvas->UpdateBitmap(Texture);
+  auto* T2 = static_cast<TD3DTexture*>(Canvas->GetCachedBitmapHandle(Texture));
+  ASSERT_NE(T2, nullptr);
+  TD3DSurfaceDesc Desc;
+  ASSERT_EQ(T2->GetLevelDesc(0, Desc), TD3DResult::Ok);
+  EXPECT_EQ(Desc.Width, 3u);
+  EXPECT_EQ(Desc.Height, 1u);
+  EXPECT_EQ(Canvas->CachedBitmaps().size(), 1u);
+  Free(Texture);
+}
+
+}  // namespace
