@@ -7,6 +7,7 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
 #include "recording_canvas.h"
+#include "tests/capture_filer.h"
 
 namespace {
 
@@ -54,24 +55,6 @@ class TRecordingFilter : public TpxFilter {
     Stream.WriteValue(W);
     Stream.WriteValue(H);
     Stream.WriteBuffer(Bitmap->Bits(), int64_t(W) * H * 4);
-  }
-};
-
-// Captures what DefineProperties declares.
-class TCaptureFiler : public TFiler {
- public:
-  std::string Name;
-  std::function<void(TStream&)> Read, Write;
-  bool HasData = false;
-  void DefineProperty(const std::string&, std::function<void(TReader&)>, std::function<void(TWriter&)>, bool) override {
-    ADD_FAILURE() << "a bitmap defines only binary data";
-  }
-  void DefineBinaryProperty(const std::string& AName, std::function<void(TStream&)> R, std::function<void(TStream&)> W,
-                            bool H) override {
-    Name = AName;
-    Read = std::move(R);
-    Write = std::move(W);
-    HasData = H;
   }
 };
 

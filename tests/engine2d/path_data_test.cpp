@@ -14,6 +14,7 @@
 
 #include "host/streams.h"
 #include "host/sysutils.h"
+#include "tests/capture_filer.h"
 
 namespace {
 
@@ -35,28 +36,6 @@ bool AllFinite(const TpxPathData& P) {
 }
 
 float Distance(const TpxPoint& A, const TpxPoint& B) { return std::hypot(A.X - B.X, A.Y - B.Y); }
-
-// Captures what a path registers with component streaming.
-class TCaptureFiler : public TFiler {
- public:
-  int Calls = 0;
-  std::string Name;
-  std::function<void(TStream&)> Read, Write;
-  bool HasData = false;
-
-  void DefineProperty(const std::string&, std::function<void(TReader&)>, std::function<void(TWriter&)>,
-                      bool) override {
-    ADD_FAILURE() << "path data defines no value property";
-  }
-  void DefineBinaryProperty(const std::string& AName, std::function<void(TStream&)> R,
-                            std::function<void(TStream&)> W, bool H) override {
-    ++Calls;
-    Name = AName;
-    Read = std::move(R);
-    Write = std::move(W);
-    HasData = H;
-  }
-};
 
 void PutInt(std::vector<uint8_t>& B, int32_t V) {
   uint8_t Raw[4];

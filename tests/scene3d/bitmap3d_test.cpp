@@ -9,6 +9,7 @@
 #include "scene3d/canvas3d.h"
 #include "scene3d/mesh_data.h"
 #include "test_filter3d.h"
+#include "tests/capture_filer.h"
 
 namespace {
 
@@ -37,24 +38,6 @@ class TQuietCanvas3D : public TolCanvas {
   void FillPolygon(const TolVector&, const TolVector&, const TpxRect&, std::span<const TpxPoint>, float) override {}
   void FillText(const std::u16string&, float, float, float) override {}
   TolPoint MeasureText(const std::u16string&) override { return TolPoint{}; }
-};
-
-// Captures what DefineProperties declares.
-class TCaptureFiler : public TFiler {
- public:
-  std::string Name;
-  std::function<void(TStream&)> Read, Write;
-  bool HasData = false;
-  void DefineProperty(const std::string&, std::function<void(TReader&)>, std::function<void(TWriter&)>, bool) override {
-    ADD_FAILURE() << "a bitmap defines only binary data";
-  }
-  void DefineBinaryProperty(const std::string& AName, std::function<void(TStream&)> R, std::function<void(TStream&)> W,
-                            bool H) override {
-    Name = AName;
-    Read = std::move(R);
-    Write = std::move(W);
-    HasData = H;
-  }
 };
 
 class TolBitmapTest : public ::testing::Test {

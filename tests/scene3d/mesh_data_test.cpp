@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/streams.h"
+#include "tests/capture_filer.h"
 
 namespace {
 
@@ -24,28 +25,6 @@ void PutWord(std::vector<uint8_t>& B, uint16_t V) {
   B.push_back(static_cast<uint8_t>(V & 0xFF));
   B.push_back(static_cast<uint8_t>(V >> 8));
 }
-
-// Captures what an object registers with component streaming.
-class TCaptureFiler : public TFiler {
- public:
-  int Calls = 0;
-  std::string Name;
-  std::function<void(TStream&)> Read, Write;
-  bool HasData = false;
-
-  void DefineProperty(const std::string&, std::function<void(TReader&)>, std::function<void(TWriter&)>,
-                      bool) override {
-    ADD_FAILURE() << "mesh data defines no value property";
-  }
-  void DefineBinaryProperty(const std::string& AName, std::function<void(TStream&)> R,
-                            std::function<void(TStream&)> W, bool H) override {
-    ++Calls;
-    Name = AName;
-    Read = std::move(R);
-    Write = std::move(W);
-    HasData = H;
-  }
-};
 
 TolMeshData* MakeTriangle() {
   auto* M = Create<TolMeshData>();
