@@ -40,22 +40,39 @@ void TpxEffect::EffectChanged() {
 
 void TpxEffect::ApplyTrigger(TpxObject* AObject, const std::string& PropertyName) {
   if (FTrigger.empty() || !AObject) return;
-  if (LowerCase(FTrigger).find(LowerCase(PropertyName)) == std::string::npos) return;
+  if (!TriggerMentions(FTrigger, PropertyName)) return;
   bool Result = false;
-  const std::string_view Text = FTrigger;
-  size_t Start = 0;
-  while (Start <= Text.size()) {
-    size_t End = Text.find(';', Start);
-    if (End == std::string_view::npos) End = Text.size();
-    const std::string_view Condition = Text.substr(Start, End - Start);
-    Start = End + 1;
-    const size_t Eq = Condition.find('=');
-    const std::string Name = Trim(Condition.substr(0, Eq));
-    const std::string Value = Eq == std::string_view::npos ? std::string() : Trim(Condition.substr(Eq + 1));
-    const TPropInfo* Prop = AObject->ClassType().FindProp(Name);
-    if (!Prop || Prop->Kind != pkBool || !Prop->GetOrd) continue;
-    const bool State = Prop->GetOrd(AObject) != 0;
-    Result = (SameText(Value, "true") && State) || (SameText(Value, "false") && !State);
+  for (const TpxTriggerCondition& C : ParseTrigger(FTrigger)) {
+    const int Holds = TriggerConditionHolds(AObject, C.Name, Trim(C.Value));
+    if (Holds >= 0) Result = Holds > 0;
   }
   SetEnabled(Result);
+}
+
+std::vector<TpxTriggerCondition> ParseTrigger(std::string_view Trigger) {
+  std::vector<TpxTriggerCondition> Result;
+  size_t Start = 0;
+  while (Start <= Trigger.size()) {
+    size_t End = Trigger.find(';', Start);
+    if (End == std::string_view::npos) End = Trigger.size();
+    const std::string Condition = Trim(Trigger.substr(Start, End - Start));
+    Start = End + 1;
+    const size_t Eq = Condition.find('=');
+    TpxTriggerCondition C;
+    C.Name = Trim(std::string_view(Condition).substr(0, Eq));
+    if (Eq != std::string::npos) C.Value = Condition.substr(Eq + 1);
+    Result.push_back(std::move(C));
+  }
+  return Result;
+}
+
+bool TriggerMentions(std::string_view Trigger, std::string_view PropertyName) {
+  return LowerCase(Trigger).find(LowerCase(PropertyName)) != std::string::npos;
+}
+
+int TriggerConditionHolds(const TObject* Obj, const std::string& Name, std::string_view Value) {
+  const TPropInfo* Prop = Obj ? Obj->ClassType().FindProp(Name) : nullptr;
+  if (!Prop || Prop->Kind != pkBool || !Prop->GetOrd) return -1;
+  const bool State = Prop->GetOrd(Obj) != 0;
+  return ((SameText(Value, "true") && State) || (SameText(Value, "false") && !State)) ? 1 : 0;
 }

@@ -1,8 +1,12 @@
 #include "engine2d/object.h"
 
 #include <algorithm>
+#include <thread>
 
+#include "engine2d/animation.h"
+#include "engine2d/animations.h"
 #include "engine2d/effect.h"
+#include "host/application.h"
 #include "engine2d/visual_object.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -315,6 +319,138 @@ bool TpxObject::HasAfterPaintEffect() const {
     if (auto* E = As<TpxEffect>(C); E && E->Enabled() && E->AfterPaint()) return true;
   }
   return false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animations
+
+namespace {
+
+// The parts of a cloned style template, through which the trigger operations pass.
+bool IsStylePart(TpxObject* O) {
+  TpxVisualObject* V = O->AsVisualObject();
+  return V && V->Locked() && !V->HitTest();
+}
+
+// Learns when a component is freed while a wait runs the message loop.
+class TWaitWatch : public TComponent {
+ public:
+  explicit TWaitWatch(TComponent* ATarget) : TComponent(nullptr), Target(ATarget) {
+    if (Target) Target->FreeNotification(this);
+  }
+  ~TWaitWatch() override {
+    if (Target) Target->RemoveFreeNotification(this);
+  }
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Target) Target = nullptr;
+  }
+  TComponent* Target;
+};
+
+// One pass of a wait: pending messages, then the rest of the time slice. False when no loop could
+// ever end the wait.
+bool WaitStep() {
+  if (Application)
+    Application->ProcessMessages();
+  else if (TEventLoopBackend* Loop = GetEventLoopBackend())
+    Loop->ProcessMessages();
+  else
+    return false;
+  std::this_thread::yield();
+  return true;
+}
+
+// Waits while the animation runs; false when Watched was freed meanwhile.
+bool WaitWhileRunning(TpxAnimation* Animation, TWaitWatch& AnimationWatch, TWaitWatch& Watched) {
+  while (AnimationWatch.Target && Watched.Target && Animation->Running())
+    if (!WaitStep()) break;
+  return Watched.Target != nullptr;
+}
+
+}  // namespace
+
+void TpxObject::StartAnimation(std::string_view AName) {
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (auto* A = As<TpxAnimation>(GetChild(I)); A && SameText(A->Name(), AName)) A->Start();
+}
+
+void TpxObject::StopAnimation(std::string_view AName) {
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (auto* A = As<TpxAnimation>(GetChild(I)); A && SameText(A->Name(), AName)) A->Stop();
+}
+
+void TpxObject::StartTriggerAnimation(TpxObject* Instance, const std::string& PropertyName) {
+  StopTriggerAnimation(Instance);
+  for (int I = 0; I < GetChildrenCount(); ++I) {
+    TpxObject* C = GetChild(I);
+    if (auto* A = As<TpxAnimation>(C))
+      A->StartTrigger(Instance, PropertyName);
+    else if (IsStylePart(C))
+      C->StartTriggerAnimation(Instance, PropertyName);
+  }
+}
+
+void TpxObject::StartTriggerAnimationWait(TpxObject* Instance, const std::string& PropertyName) {
+  StopTriggerAnimation(Instance);
+  TWaitWatch Self(this);
+  for (int I = 0; Self.Target && I < GetChildrenCount(); ++I) {
+    TpxObject* C = GetChild(I);
+    if (auto* A = As<TpxAnimation>(C)) {
+      TWaitWatch AnimationWatch(A);
+      A->StartTrigger(Instance, PropertyName);
+      if (!WaitWhileRunning(A, AnimationWatch, Self)) return;
+    } else if (IsStylePart(C)) {
+      C->StartTriggerAnimationWait(Instance, PropertyName);
+    }
+  }
+}
+
+void TpxObject::StopTriggerAnimation(TpxObject* Instance) {
+  for (int I = 0; I < GetChildrenCount(); ++I) {
+    TpxObject* C = GetChild(I);
+    if (auto* A = As<TpxAnimation>(C)) {
+      if (!A->Trigger().empty()) A->Stop();
+    } else if (IsStylePart(C)) {
+      C->StopTriggerAnimation(Instance);
+    }
+  }
+}
+
+namespace {
+
+TpxFloatAnimation* MakeFloatAnimation(TpxObject* Owner, const std::string& PropertyName, float NewValue,
+                                      float Duration, TpxAnimationType AnimationType,
+                                      TpxInterpolationType Interpolation) {
+  auto* A = Create<TpxFloatAnimation>(Owner);
+  A->SetParent(Owner);
+  A->SetAnimationType(AnimationType);
+  A->SetInterpolation(Interpolation);
+  A->SetDuration(Duration);
+  A->SetPropertyName(PropertyName);
+  A->SetStopValue(NewValue);
+  A->SetStartFromCurrent(true);
+  return A;
+}
+
+}  // namespace
+
+void TpxObject::AnimateFloat(const std::string& PropertyName, float NewValue, float Duration,
+                             TpxAnimationType AnimationType, TpxInterpolationType Interpolation) {
+  TpxFloatAnimation* A = MakeFloatAnimation(this, PropertyName, NewValue, Duration, AnimationType, Interpolation);
+  A->OnFinish = [A](TObject*) { Free(A); };
+  A->Start();
+}
+
+void TpxObject::AnimateFloatWait(const std::string& PropertyName, float NewValue, float Duration,
+                                 TpxAnimationType AnimationType, TpxInterpolationType Interpolation) {
+  TpxFloatAnimation* A = MakeFloatAnimation(this, PropertyName, NewValue, Duration, AnimationType, Interpolation);
+  TWaitWatch Self(this);
+  TWaitWatch AnimationWatch(A);
+  A->Start();
+  WaitWhileRunning(A, AnimationWatch, Self);
+  // Freeing this object frees the animation with it.
+  if (AnimationWatch.Target) Free(A);
 }
 
 void TpxObject::ApplyTriggerEffect(TpxObject* Instance, const std::string& PropertyName) {

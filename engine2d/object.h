@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "engine2d/animation_types.h"
 #include "engine2d/object_list.h"
 #include "engine2d/scene_intf.h"
 #include "host/component.h"
@@ -87,6 +88,25 @@ class TpxObject : public TComponent {
   bool HasEffect();
   bool HasDisablePaintEffect() const;
   bool HasAfterPaintEffect() const;
+  // Child animations by name (without regard to case); grandchildren are not searched.
+  virtual void StartAnimation(std::string_view AName);
+  virtual void StopAnimation(std::string_view AName);
+  // Stops the running trigger animations, then starts those whose trigger holds for the state
+  // PropertyName of Instance; style parts pass both steps on.
+  virtual void StartTriggerAnimation(TpxObject* Instance, const std::string& PropertyName);
+  // The same, but waits for each started animation to end, processing messages meanwhile: the tree
+  // may change during the wait.
+  virtual void StartTriggerAnimationWait(TpxObject* Instance, const std::string& PropertyName);
+  virtual void StopTriggerAnimation(TpxObject* Instance);
+  // Animates the float property at the dotted path to NewValue from its current value. The first
+  // returns at once and the animation frees itself when it ends; the second waits for the end,
+  // processing messages meanwhile.
+  void AnimateFloat(const std::string& PropertyName, float NewValue, float Duration = 0.2f,
+                    TpxAnimationType AnimationType = pnAnimationIn,
+                    TpxInterpolationType Interpolation = pnInterpolationLinear);
+  void AnimateFloatWait(const std::string& PropertyName, float NewValue, float Duration = 0.2f,
+                        TpxAnimationType AnimationType = pnAnimationIn,
+                        TpxInterpolationType Interpolation = pnInterpolationLinear);
   // Every child effect applies its trigger for the state PropertyName of Instance; style parts pass
   // it on to their own effects.
   virtual void ApplyTriggerEffect(TpxObject* Instance, const std::string& PropertyName);

@@ -576,7 +576,7 @@ void TpxVisualObject::SetVisible(bool Value) {
   if (!IsLoading())
     if (TpxVisualObject* P = VisualParentOf(this); P && FAlign != vaNone) P->Realign();
   if (FScene) FScene->AddUpdateRect(GetUpdateRect());
-  // The "IsVisible" trigger animations start here once animations exist.
+  StartTriggerAnimation(this, "IsVisible");
 }
 
 bool TpxVisualObject::IsParentedVisible() const {

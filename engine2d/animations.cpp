@@ -1,0 +1,517 @@
+#include "engine2d/animations.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine2d/bitmap.h"
+#include "engine2d/brushes.h"
+#include "engine2d/canvas.h"
+#include "engine2d/path_data.h"
+#include "engine2d/visual_object.h"
+#include "engine2d/value_types.h"
+
+namespace {
+
+// Learns whether a component was freed meanwhile (a handler may free its animation).
+class TAliveWatch : public TComponent {
+ public:
+  explicit TAliveWatch(TComponent* ATarget) : TComponent(nullptr), FTarget(ATarget) { FTarget->FreeNotification(this); }
+  ~TAliveWatch() override {
+    if (FTarget) FTarget->RemoveFreeNotification(this);
+  }
+  bool Alive() const { return FTarget != nullptr; }
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FTarget) FTarget = nullptr;
+  }
+
+ private:
+  TComponent* FTarget;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Target resolution
+
+void TpxAnimationTarget::Resolve(TpxObject* Parent, const std::string& PropertyName) {
+  if (Resolved || !Parent || PropertyName.empty()) return;
+  Resolved = true;
+  Instance = Parent;
+  Path = PropertyName;
+  size_t Dot;
+  while ((Dot = Path.find('.')) != std::string::npos) {
+    const std::string Segment = Trim(std::string_view(Path).substr(0, Dot));
+    Path.erase(0, Dot + 1);
+    if (!Instance) continue;
+    const TPropInfo* P = Instance->ClassType().FindProp(Segment);
+    // A segment that names no object property is skipped.
+    if (P && (P->Kind == pkObject || P->Kind == pkComponent) && P->GetObj) Instance = P->GetObj(Instance);
+  }
+}
+
+const TPropInfo* TpxAnimationTarget::Prop(std::initializer_list<TPropKind> Kinds) const {
+  if (!Instance) return nullptr;
+  const TPropInfo* P = Instance->ClassType().FindProp(Path);
+  if (!P || std::find(Kinds.begin(), Kinds.end(), P->Kind) == Kinds.end()) return nullptr;
+  return P;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxFloatAnimation
+
+void TpxFloatAnimation::Publish(TPublisher<TpxFloatAnimation>& c) {
+  c.Float("StartValue", &TpxFloatAnimation::StartValue, &TpxFloatAnimation::SetStartValue);
+  c.Bool("StartFromCurrent", &TpxFloatAnimation::StartFromCurrent, &TpxFloatAnimation::SetStartFromCurrent)
+      .Default(false);
+  c.Float("StopValue", &TpxFloatAnimation::StopValue, &TpxFloatAnimation::SetStopValue);
+  c.String("PropertyName", &TpxFloatAnimation::PropertyName, &TpxFloatAnimation::SetPropertyName);
+}
+
+void TpxFloatAnimation::Start() {
+  FTarget.Resolve(FParent, FPropertyName);
+  if (FStartFromCurrent)
+    if (const TPropInfo* P = FTarget.Prop({pkSingle, pkDouble}); P && P->GetFloat)
+      FStartValue = static_cast<float>(P->GetFloat(FTarget.Instance));
+  inherited::Start();
+}
+
+void TpxFloatAnimation::ProcessAnimation() {
+  const TPropInfo* P = FTarget.Prop({pkSingle, pkDouble});
+  if (!P || !P->SetFloat) return;
+  P->SetFloat(FTarget.Instance, FStartValue + (FStopValue - FStartValue) * NormalizedTime());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxColorAnimation
+
+void TpxColorAnimation::Publish(TPublisher<TpxColorAnimation>& c) {
+  c.String("StartValue", &TpxColorAnimation::StartText, &TpxColorAnimation::SetStartText);
+  c.Bool("StartFromCurrent", &TpxColorAnimation::StartFromCurrent, &TpxColorAnimation::SetStartFromCurrent)
+      .Default(false);
+  c.String("StopValue", &TpxColorAnimation::StopText, &TpxColorAnimation::SetStopText);
+  c.String("PropertyName", &TpxColorAnimation::PropertyName, &TpxColorAnimation::SetPropertyName);
+}
+
+void TpxColorAnimation::Start() {
+  FTarget.Resolve(FParent, FPropertyName);
+  if (FStartFromCurrent) {
+    if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->GetStr)
+      FStartValue = StringToColor(P->GetStr(FTarget.Instance));
+    else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->GetOrd)
+      FStartValue = static_cast<TpxColor>(I->GetOrd(FTarget.Instance));
+  }
+  inherited::Start();
+}
+
+void TpxColorAnimation::ProcessAnimation() {
+  if (!FTarget.Instance) return;
+  const TpxColor C = InterpolateColor(FStartValue, FStopValue, NormalizedTime());
+  if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->SetStr)
+    P->SetStr(FTarget.Instance, ColorToString(C));
+  else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->SetOrd)
+    I->SetOrd(FTarget.Instance, static_cast<int64_t>(C));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxGradientAnimation
+
+void TpxGradientAnimation::Publish(TPublisher<TpxGradientAnimation>& c) {
+  c.Object("StartValue", &TpxGradientAnimation::StartValue, &TpxGradientAnimation::SetStartValue);
+  c.Bool("StartFromCurrent", &TpxGradientAnimation::StartFromCurrent, &TpxGradientAnimation::SetStartFromCurrent)
+      .Default(false);
+  c.Object("StopValue", &TpxGradientAnimation::StopValue, &TpxGradientAnimation::SetStopValue);
+  c.String("PropertyName", &TpxGradientAnimation::PropertyName, &TpxGradientAnimation::SetPropertyName);
+}
+
+TpxGradientAnimation::TpxGradientAnimation(TComponent* AOwner)
+    : TpxAnimation(AOwner), FStartValue(Create<TpxGradient>()), FStopValue(Create<TpxGradient>()) {}
+
+TpxGradientAnimation::~TpxGradientAnimation() {
+  Free(FStartValue);
+  Free(FStopValue);
+}
+
+void TpxGradientAnimation::SetStartValue(TpxGradient* Value) { FStartValue->Assign(Value); }
+void TpxGradientAnimation::SetStopValue(TpxGradient* Value) { FStopValue->Assign(Value); }
+
+TpxGradient* TpxGradientAnimation::TargetGradient() const {
+  const TPropInfo* P = FTarget.Prop({pkObject});
+  return P && P->GetObj ? As<TpxGradient>(P->GetObj(FTarget.Instance)) : nullptr;
+}
+
+void TpxGradientAnimation::Start() {
+  FTarget.Resolve(FParent, FPropertyName);
+  if (FStartFromCurrent)
+    if (TpxGradient* G = TargetGradient()) FStartValue->Assign(G);
+  inherited::Start();
+}
+
+void TpxGradientAnimation::ProcessAnimation() {
+  TpxGradient* G = TargetGradient();
+  if (!G) return;
+  const float T = NormalizedTime();
+  const int N = std::min({G->Points()->Count(), FStartValue->Points()->Count(), FStopValue->Points()->Count()});
+  for (int I = 0; I < N; ++I)
+    G->Points()->GetPoint(I)->SetIntColor(InterpolateColor(FStartValue->Points()->GetPoint(I)->IntColor(),
+                                                           FStopValue->Points()->GetPoint(I)->IntColor(), T));
+  G->OnChanged(G);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxRectAnimation
+
+void TpxRectAnimation::Publish(TPublisher<TpxRectAnimation>& c) {
+  c.Object("StartValue", &TpxRectAnimation::StartValue, &TpxRectAnimation::SetStartValue);
+  c.Bool("StartFromCurrent", &TpxRectAnimation::StartFromCurrent, &TpxRectAnimation::SetStartFromCurrent)
+      .Default(false);
+  c.Object("StopValue", &TpxRectAnimation::StopValue, &TpxRectAnimation::SetStopValue);
+  c.String("PropertyName", &TpxRectAnimation::PropertyName, &TpxRectAnimation::SetPropertyName);
+}
+
+TpxRectAnimation::TpxRectAnimation(TComponent* AOwner)
+    : TpxAnimation(AOwner),
+      FStartValue(Create<TpxBounds>(TpxRect{0, 0, 0, 0})),
+      FCurrent(Create<TpxBounds>(TpxRect{0, 0, 0, 0})),
+      FStopValue(Create<TpxBounds>(TpxRect{0, 0, 0, 0})) {}
+
+TpxRectAnimation::~TpxRectAnimation() {
+  Free(FStartValue);
+  Free(FCurrent);
+  Free(FStopValue);
+}
+
+void TpxRectAnimation::SetStartValue(TpxBounds* Value) { FStartValue->Assign(Value); }
+void TpxRectAnimation::SetStopValue(TpxBounds* Value) { FStopValue->Assign(Value); }
+
+TPersistent* TpxRectAnimation::TargetObject() const {
+  const TPropInfo* P = FTarget.Prop({pkObject});
+  return P && P->GetObj ? As<TPersistent>(P->GetObj(FTarget.Instance)) : nullptr;
+}
+
+void TpxRectAnimation::Start() {
+  FTarget.Resolve(FParent, FPropertyName);
+  if (FStartFromCurrent)
+    if (TPersistent* O = TargetObject()) FStartValue->Assign(O);
+  inherited::Start();
+}
+
+void TpxRectAnimation::ProcessAnimation() {
+  if (!FTarget.Instance) return;
+  const float T = NormalizedTime();
+  auto Mix = [T](float A, float B) { return A + (B - A) * T; };
+  FCurrent->SetLeft(Mix(FStartValue->Left(), FStopValue->Left()));
+  FCurrent->SetTop(Mix(FStartValue->Top(), FStopValue->Top()));
+  FCurrent->SetRight(Mix(FStartValue->Right(), FStopValue->Right()));
+  FCurrent->SetBottom(Mix(FStartValue->Bottom(), FStopValue->Bottom()));
+  if (TPersistent* O = TargetObject()) O->Assign(FCurrent);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+void TpxKey::Publish(TPublisher<TpxKey>& c) { c.Float("Key", &TpxKey::Key, &TpxKey::SetKey); }
+
+void TpxKey::SetKey(float Value) {
+  if (std::isnan(Value)) Value = 0;
+  FKey = std::clamp(Value, 0.0f, 1.0f);
+}
+
+void TpxKey::Assign(TPersistent* Source) {
+  if (auto* K = As<TpxKey>(Source)) {
+    FKey = K->FKey;
+    return;
+  }
+  inherited::Assign(Source);
+}
+
+void TpxColorKey::Publish(TPublisher<TpxColorKey>& c) {
+  c.String("Value", &TpxColorKey::Value, &TpxColorKey::SetValue);
+}
+
+void TpxColorKey::Assign(TPersistent* Source) {
+  if (auto* K = As<TpxColorKey>(Source)) FValue = K->FValue;
+  inherited::Assign(Source);
+}
+
+void TpxFloatKey::Publish(TPublisher<TpxFloatKey>& c) {
+  c.Float("Value", &TpxFloatKey::Value, &TpxFloatKey::SetValue);
+}
+
+void TpxFloatKey::Assign(TPersistent* Source) {
+  if (auto* K = As<TpxFloatKey>(Source)) FValue = K->FValue;
+  inherited::Assign(Source);
+}
+
+bool FindKeyPair(const TpxKeys* Keys, float Time, TpxKey*& Key1, TpxKey*& Key2) {
+  Key1 = Key2 = nullptr;
+  if (!Keys || Keys->Count() < 2) return false;
+  for (int I = 0; I + 1 < Keys->Count(); ++I) {
+    TpxKey* A = Keys->Key(I);
+    TpxKey* B = Keys->Key(I + 1);
+    if (Time >= A->Key() && Time <= B->Key()) {
+      Key1 = A;
+      Key2 = B;
+      return true;
+    }
+  }
+  return false;
+}
+
+// The local fraction between the keys around the animation's time; false when there is none.
+static bool KeyFraction(const TpxKeys* Keys, float NT, TpxKey*& K1, TpxKey*& K2, float& F) {
+  if (!FindKeyPair(Keys, NT, K1, K2)) return false;
+  const float Span = K2->Key() - K1->Key();
+  if (Span == 0) return false;
+  F = (NT - K1->Key()) / Span;
+  return true;
+}
+
+void TpxColorKeyAnimation::Publish(TPublisher<TpxColorKeyAnimation>& c) {
+  c.String("PropertyName", &TpxColorKeyAnimation::PropertyName, &TpxColorKeyAnimation::SetPropertyName);
+  c.Object("Keys", &TpxColorKeyAnimation::Keys, &TpxColorKeyAnimation::SetKeys);
+  c.Bool("StartFromCurrent", &TpxColorKeyAnimation::StartFromCurrent, &TpxColorKeyAnimation::SetStartFromCurrent);
+}
+
+TpxColorKeyAnimation::TpxColorKeyAnimation(TComponent* AOwner)
+    : TpxAnimation(AOwner), FKeys(Create<TpxKeys>(this, TpxColorKey::StaticClass())) {}
+
+TpxColorKeyAnimation::~TpxColorKeyAnimation() { Free(FKeys); }
+
+void TpxColorKeyAnimation::SetKeys(TpxKeys* Value) { FKeys->Assign(Value); }
+
+void TpxColorKeyAnimation::Start() {
+  FTarget.Resolve(FParent, FPropertyName);
+  if (FStartFromCurrent && FKeys->Count() > 0 && FTarget.Instance) {
+    auto* First = static_cast<TpxColorKey*>(FKeys->Key(0));
+    if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->GetStr)
+      First->SetValue(P->GetStr(FTarget.Instance));
+    else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->GetOrd)
+      First->SetValue(ColorToString(static_cast<TpxColor>(I->GetOrd(FTarget.Instance))));
+  }
+  inherited::Start();
+}
+
+void TpxColorKeyAnimation::ProcessAnimation() {
+  if (!FTarget.Instance) return;
+  TpxKey *K1, *K2;
+  float F;
+  if (!KeyFraction(FKeys, NormalizedTime(), K1, K2, F)) return;
+  const TpxColor C = InterpolateColor(StringToColor(static_cast<TpxColorKey*>(K1)->Value()),
+                                      StringToColor(static_cast<TpxColorKey*>(K2)->Value()), F);
+  if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->SetStr)
+    P->SetStr(FTarget.Instance, ColorToString(C));
+  else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->SetOrd)
+    I->SetOrd(FTarget.Instance, static_cast<int64_t>(C));
+}
+
+void TpxFloatKeyAnimation::Publish(TPublisher<TpxFloatKeyAnimation>& c) {
+  c.String("PropertyName", &TpxFloatKeyAnimation::PropertyName, &TpxFloatKeyAnimation::SetPropertyName);
+  c.Object("Keys", &TpxFloatKeyAnimation::Keys, &TpxFloatKeyAnimation::SetKeys);
+  c.Bool("StartFromCurrent", &TpxFloatKeyAnimation::StartFromCurrent, &TpxFloatKeyAnimation::SetStartFromCurrent);
+}
+
+TpxFloatKeyAnimation::TpxFloatKeyAnimation(TComponent* AOwner)
+    : TpxAnimation(AOwner), FKeys(Create<TpxKeys>(this, TpxFloatKey::StaticClass())) {}
+
+TpxFloatKeyAnimation::~TpxFloatKeyAnimation() { Free(FKeys); }
+
+void TpxFloatKeyAnimation::SetKeys(TpxKeys* Value) { FKeys->Assign(Value); }
+
+void TpxFloatKeyAnimation::Start() {
+  FTarget.Resolve(FParent, FPropertyName);
+  if (FStartFromCurrent && FKeys->Count() > 0)
+    if (const TPropInfo* P = FTarget.Prop({pkSingle, pkDouble}); P && P->GetFloat)
+      static_cast<TpxFloatKey*>(FKeys->Key(0))->SetValue(static_cast<float>(P->GetFloat(FTarget.Instance)));
+  inherited::Start();
+}
+
+void TpxFloatKeyAnimation::ProcessAnimation() {
+  const TPropInfo* P = FTarget.Prop({pkSingle, pkDouble});
+  if (!P || !P->SetFloat) return;
+  TpxKey *K1, *K2;
+  float F;
+  if (!KeyFraction(FKeys, NormalizedTime(), K1, K2, F)) return;
+  const float V1 = static_cast<TpxFloatKey*>(K1)->Value();
+  const float V2 = static_cast<TpxFloatKey*>(K2)->Value();
+  P->SetFloat(FTarget.Instance, V1 + (V2 - V1) * F);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Spline
+
+std::vector<float> SolveSplineSystem(const std::vector<float>& R) {
+  const size_t N = R.size() - 1;
+  std::vector<float> L(N + 1), U(N + 1), Y(N + 1), S(N + 1);
+  L[0] = 1.41421354f;
+  U[0] = 0.70710683f;
+  for (size_t I = 1; I < N; ++I) {
+    L[I] = std::sqrt(4 - U[I - 1] * U[I - 1]);
+    U[I] = 1 / L[I];
+  }
+  L[N] = std::sqrt(2 - U[N - 1] * U[N - 1]);
+  Y[0] = R[0] / L[0];
+  for (size_t I = 1; I <= N; ++I) Y[I] = (R[I] - U[I - 1] * Y[I - 1]) / L[I];
+  S[N] = Y[N] / L[N];
+  for (size_t I = N; I-- > 0;) S[I] = (Y[I] - U[I] * S[I + 1]) / L[I];
+  return S;
+}
+
+std::vector<TpxSpline::TSegment> CalcSplineCoefficients(const std::vector<float>& V) {
+  std::vector<TpxSpline::TSegment> Result;
+  if (V.size() < 2) return Result;
+  const size_t N = V.size() - 1;
+  std::vector<float> R(N + 1);
+  R[0] = 3 * (V[1] - V[0]);
+  R[N] = 3 * (V[N] - V[N - 1]);
+  for (size_t I = 1; I < N; ++I) R[I] = 3 * (V[I + 1] - V[I - 1]);
+  const std::vector<float> S = SolveSplineSystem(R);
+  Result.resize(N);
+  for (size_t Seg = 0; Seg < N; ++Seg) {
+    const float I = static_cast<float>(Seg);
+    const float a = -2 * (V[Seg + 1] - V[Seg]) + S[Seg] + S[Seg + 1];
+    const float b = 3 * (V[Seg + 1] - V[Seg]) - 2 * S[Seg] - S[Seg + 1];
+    const float c = S[Seg];
+    const float d = V[Seg];
+    TpxSpline::TSegment& T = Result[Seg];
+    T.A = a;
+    T.B = b - 3 * I * a;
+    T.C = (3 * I * a - 2 * b) * I + c;
+    T.D = ((b - I * a) * I - c) * I + d;
+  }
+  return Result;
+}
+
+float EvaluateSplineCubic(int Count, float X, const std::vector<TpxSpline::TSegment>& Table) {
+  if (Table.empty() || Count < 2) return 0;
+  int I;
+  if (X <= 0)
+    I = 0;
+  else if (X > static_cast<float>(Count - 1))
+    I = Count - 1;
+  else
+    I = static_cast<int>(X);
+  if (I >= Count - 1) I = Count - 2;
+  const TpxSpline::TSegment& S = Table[static_cast<size_t>(I)];
+  return ((S.A * X + S.B) * X + S.C) * X + S.D;
+}
+
+TpxSpline::TpxSpline(const TpxPolygon& Polygon) : FCount(static_cast<int>(Polygon.size())) {
+  std::vector<float> Xs, Ys;
+  Xs.reserve(Polygon.size());
+  Ys.reserve(Polygon.size());
+  for (const TpxPoint& P : Polygon) {
+    Xs.push_back(P.X);
+    Ys.push_back(P.Y);
+  }
+  FX = CalcSplineCoefficients(Xs);
+  FY = CalcSplineCoefficients(Ys);
+}
+
+void TpxSpline::Evaluate(float X, float& OutX, float& OutY) const {
+  OutX = EvaluateSplineCubic(FCount, X, FX);
+  OutY = EvaluateSplineCubic(FCount, X, FY);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxPathAnimation
+
+void TpxPathAnimation::Publish(TPublisher<TpxPathAnimation>& c) {
+  c.Object("Path", &TpxPathAnimation::Path, &TpxPathAnimation::SetPath);
+  c.Bool("Rotate", &TpxPathAnimation::Rotate, &TpxPathAnimation::SetRotate).Default(false);
+}
+
+TpxPathAnimation::TpxPathAnimation(TComponent* AOwner) : TpxAnimation(AOwner), FPath(Create<TpxPathData>()) {}
+
+TpxPathAnimation::~TpxPathAnimation() {
+  delete FSpline;
+  Free(FPath);
+}
+
+void TpxPathAnimation::SetPath(TpxPathData* Value) { FPath->Assign(Value); }
+
+void TpxPathAnimation::Start() {
+  {
+    // The base Start may end in OnFinish, whose handler may free this animation.
+    TAliveWatch Alive(this);
+    inherited::Start();
+    if (!Alive.Alive()) return;
+  }
+  delete FSpline;
+  FSpline = nullptr;
+  FPolygon.clear();
+  if (FScene && FScene->GetCanvas()) {
+    TpxPoint Size{0, 0};
+    FPath->FlattenToPolygon(FPolygon, Size, 0.25f);
+    if (FPolygon.size() > 1)
+      for (size_t I = 1; I < FPolygon.size(); ++I)
+        if (FPolygon[I].X == 65535 && FPolygon[I].Y == 65535) FPolygon[I] = FPolygon[I - 1];
+    FSpline = new TpxSpline(FPolygon);
+  }
+  FObject = FParent ? FParent->AsVisualObject() : nullptr;
+  if (FObject) {
+    FStartX = FObject->Position()->X();
+    FStartY = FObject->Position()->Y();
+  }
+}
+
+void TpxPathAnimation::ProcessAnimation() {
+  if (FPolygon.empty() || !FObject || !FSpline) return;
+  const float OldX = FObject->Position()->X();
+  const float OldY = FObject->Position()->Y();
+  const float NT = NormalizedTime();
+  float X, Y;
+  FSpline->Evaluate(static_cast<float>(FPolygon.size() - 1) * NT, X, Y);
+  FObject->Position()->SetX(FStartX + X);
+  FObject->Position()->SetY(FStartY + Y);
+  if (!FRotate || NT == 0 || NT == 1) return;
+  const float NewX = FObject->Position()->X();
+  const float NewY = FObject->Position()->Y();
+  if (NewX == OldX || NewY == OldY) return;
+  const TpxVector D{NewX - OldX, NewY - OldY, 0};
+  const TpxVector Down{0, 1, 0};
+  const float Theta = RadToDeg(std::acos(VectorAngleCosine(D, Down)));
+  const float S = VectorCrossProductZ(D, Down);
+  if (!FInverse)
+    FObject->SetRotateAngle(S < 0 ? Theta : -Theta);
+  else
+    FObject->SetRotateAngle(S < 0 ? Theta + 180 : 180 - Theta);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxBitmapAnimation
+
+void TpxBitmapAnimation::Publish(TPublisher<TpxBitmapAnimation>& c) {
+  c.Object("StartValue", &TpxBitmapAnimation::StartValue, &TpxBitmapAnimation::SetStartValue);
+  c.Object("StopValue", &TpxBitmapAnimation::StopValue, &TpxBitmapAnimation::SetStopValue);
+  c.String("PropertyName", &TpxBitmapAnimation::PropertyName, &TpxBitmapAnimation::SetPropertyName);
+}
+
+TpxBitmapAnimation::TpxBitmapAnimation(TComponent* AOwner)
+    : TpxAnimation(AOwner),
+      FStartValue(Create<TpxBitmap>(1, 1)),
+      FStopValue(Create<TpxBitmap>(1, 1)),
+      FCurrent(Create<TpxBitmap>(1, 1)) {}
+
+TpxBitmapAnimation::~TpxBitmapAnimation() {
+  Free(FStartValue);
+  Free(FStopValue);
+  Free(FCurrent);
+}
+
+void TpxBitmapAnimation::SetStartValue(TpxBitmap* Value) { FStartValue->Assign(Value); }
+void TpxBitmapAnimation::SetStopValue(TpxBitmap* Value) { FStopValue->Assign(Value); }
+
+void TpxBitmapAnimation::ProcessAnimation() {
+  if (!FParent || FPropertyName.empty()) return;
+  FTarget.Resolve(FParent, FPropertyName);
+  const TPropInfo* P = FTarget.Prop({pkObject});
+  TPersistent* Target = P && P->GetObj ? As<TPersistent>(P->GetObj(FTarget.Instance)) : nullptr;
+  if (!Target) return;
+  FCurrent->Assign(FStartValue);
+  // Bitmaps of different sizes: the stop bitmap is stretched over the start bitmap.
+  const TpxRect Src{0, 0, static_cast<float>(FStopValue->Width()), static_cast<float>(FStopValue->Height())};
+  const TpxRect Dst{0, 0, static_cast<float>(FCurrent->Width()), static_cast<float>(FCurrent->Height())};
+  FCurrent->GetCanvas()->DrawBitmap(FStopValue, Src, Dst, NormalizedTime(), false);
+  Target->Assign(FCurrent);
+}
