@@ -1,9 +1,13 @@
 #include "scene3d/object3d.h"
 
 #include <algorithm>
+#include <thread>
 
 #include "engine2d/engine2d_module.h"
+#include "host/application.h"
 #include "host/streaming.h"
+#include "host/sysutils.h"
+#include "scene3d/animation3d.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/objects3d.h"
@@ -168,6 +172,129 @@ void TolObject::ProcessTick(float Time, float DeltaTime) {
     FChildren[I]->ProcessTick(Time, DeltaTime);
   }
   OnTick(this, Time, DeltaTime);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Animations of the children
+
+namespace {
+
+// A part of a styled object: triggers pass through it to its own animations.
+bool IsStylePart(const TolObject* Child) {
+  const TolVisualObject* V = Child->AsVisualObject();
+  return V && V->Locked() && !V->HitTest();
+}
+
+// Learns when a component is freed while a wait runs the message loop.
+class TWaitWatch3D : public TComponent {
+ public:
+  explicit TWaitWatch3D(TComponent* ATarget) : TComponent(nullptr), Target(ATarget) {
+    if (Target) Target->FreeNotification(this);
+  }
+  ~TWaitWatch3D() override {
+    if (Target) Target->RemoveFreeNotification(this);
+  }
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Target) Target = nullptr;
+  }
+  TComponent* Target;
+};
+
+// One pass of a wait: pending messages, then the rest of the time slice. False when no loop could
+// ever end the wait.
+bool WaitStep3D() {
+  if (Application)
+    Application->ProcessMessages();
+  else if (TEventLoopBackend* Loop = GetEventLoopBackend())
+    Loop->ProcessMessages();
+  else
+    return false;
+  std::this_thread::yield();
+  return true;
+}
+
+TolFloatAnimation* MakeFloatAnimation3D(TolObject* Owner, const std::string& PropertyName, float NewValue,
+                                        float Duration) {
+  auto* A = Create<TolFloatAnimation>(Owner);
+  A->SetParent(Owner);
+  A->SetDuration(Duration);
+  A->SetPropertyName(PropertyName);
+  A->SetStartFromCurrent(true);
+  A->SetStopValue(NewValue);
+  return A;
+}
+
+}  // namespace
+
+void TolObject::ForEachChild(const std::function<void(TolObject*)>& Proc) {
+  // Finish handlers may free children: visit a copy and skip those that left the list.
+  const std::vector<TolObject*> Snapshot = FChildren;
+  for (TolObject* C : Snapshot)
+    if (std::find(FChildren.begin(), FChildren.end(), C) != FChildren.end()) Proc(C);
+}
+
+void TolObject::StartAnimation(std::string_view AName) {
+  ForEachChild([&](TolObject* C) {
+    if (auto* A = As<TolAnimation>(C); A && (SameText(A->Name(), AName) || SameText(A->ResourceName(), AName)))
+      A->Start();
+  });
+}
+
+void TolObject::StopAnimation(std::string_view AName) {
+  ForEachChild([&](TolObject* C) {
+    if (auto* A = As<TolAnimation>(C); A && (SameText(A->Name(), AName) || SameText(A->ResourceName(), AName)))
+      A->Stop();
+  });
+}
+
+void TolObject::StartTriggerAnimation(TolObject* Instance, const std::string& Trigger) {
+  StopTriggerAnimation(Instance);
+  ForEachChild([&](TolObject* C) {
+    if (auto* A = As<TolAnimation>(C))
+      A->StartTrigger(Instance, Trigger);
+    else if (IsStylePart(C))
+      C->StartTriggerAnimation(Instance, Trigger);
+  });
+}
+
+void TolObject::StopTriggerAnimation(TolObject* Instance) {
+  ForEachChild([&](TolObject* C) {
+    if (auto* A = As<TolAnimation>(C)) {
+      if (!A->Trigger().empty()) A->Stop();
+    } else if (IsStylePart(C)) {
+      C->StopTriggerAnimation(Instance);
+    }
+  });
+}
+
+void TolObject::StopPropertyAnimation(const std::string& PropertyName) {
+  ForEachChild([&](TolObject* C) {
+    if (auto* F = As<TolFloatAnimation>(C)) {
+      if (SameText(F->PropertyName(), PropertyName)) F->Stop();
+    } else if (auto* K = As<TolColorAnimation>(C)) {
+      if (SameText(K->PropertyName(), PropertyName)) K->Stop();
+    }
+  });
+}
+
+void TolObject::AnimateFloat(const std::string& PropertyName, float NewValue, float Duration) {
+  StopPropertyAnimation(PropertyName);
+  TolFloatAnimation* A = MakeFloatAnimation3D(this, PropertyName, NewValue, Duration);
+  A->OnFinish = [](TObject* Sender) { Free(Sender); };
+  A->Start();
+}
+
+void TolObject::AnimateFloatWait(const std::string& PropertyName, float NewValue, float Duration) {
+  StopPropertyAnimation(PropertyName);
+  TolFloatAnimation* A = MakeFloatAnimation3D(this, PropertyName, NewValue, Duration);
+  TWaitWatch3D Self(this);
+  TWaitWatch3D AnimationWatch(A);
+  A->Start();
+  while (Self.Target && AnimationWatch.Target && A->Running())
+    if (!WaitStep3D()) break;
+  // Freeing this object during the wait freed the animation with it.
+  if (AnimationWatch.Target) Free(A);
 }
 
 void TolObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/component.h"
@@ -66,6 +67,21 @@ class TolObject : public TComponent {
   // Children from the last to the first, then OnTick.
   virtual void ProcessTick(float Time, float DeltaTime);
 
+  // Direct child animations whose Name, or else ResourceName, equals AName in any ASCII case.
+  virtual void StartAnimation(std::string_view AName);
+  virtual void StopAnimation(std::string_view AName);
+  // Stops the triggered animations first, so that opposite triggers take turns. Recurses into
+  // children that are parts of a styled object (locked, not hit-tested).
+  virtual void StartTriggerAnimation(TolObject* Instance, const std::string& Trigger);
+  virtual void StopTriggerAnimation(TolObject* Instance);
+  // Stops the direct float and colour animations of the property (ASCII case ignored).
+  void StopPropertyAnimation(const std::string& PropertyName);
+  // Animates the property from its current value to NewValue; the animation frees itself.
+  void AnimateFloat(const std::string& PropertyName, float NewValue, float Duration);
+  // The same, returning once the animation has finished; runs the message loop meanwhile, so the
+  // object itself may be freed before it returns.
+  void AnimateFloatWait(const std::string& PropertyName, float NewValue, float Duration);
+
   // Streaming hooks.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   TComponent* GetParentComponent() const override;
@@ -85,6 +101,7 @@ class TolObject : public TComponent {
   friend void SaveObjectToText3D(TolObject* Object, TStream& Stream);
   void TearDown();
   void ClearScene();
+  void ForEachChild(const std::function<void(TolObject*)>& Proc);
   // True for the object itself and its descendants.
   bool IsInSubtree(const TolObject* Value) const;
 

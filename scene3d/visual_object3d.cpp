@@ -173,6 +173,7 @@ void TolVisualObject::SetVisible(bool Value) {
   FVisible = Value;
   // Repaint() asks nothing for a hidden object; the scene must still drop it from the picture.
   RequestSceneRepaint();
+  if (Value && Scene()) StartTriggerAnimation(this, "IsVisible");
 }
 
 void TolVisualObject::SetAlign(TolAlign Value) {
