@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "engine2d/conversions.h"
+#include "engine2d/input_types.h"
 #include "engine2d/object.h"
 #include "engine2d/value_types.h"
 
@@ -22,6 +23,19 @@ PICTAVO_ENUM(TpxDragMode, pnDragManual, pnDragAutomatic)
 
 // Sender, canvas and the object's local rectangle; the canvas matrix is the object's absolute matrix.
 using TOnPaintEvent = TEvent<TObject*, TpxCanvas*, const TpxRect&>;
+// Sender, button, shift state and the point in the sender's local coordinates.
+using TpxMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, float, float>;
+// Sender, shift state, the point, then the movement since the previous move.
+using TpxMouseMoveEvent = TEvent<TObject*, TShiftState, float, float, float, float>;
+// Sender, shift state, wheel delta, the scene's mouse position, and whether the turn was used.
+using TpxMouseWheelEvent = TEvent<TObject*, TShiftState, int32_t, const TpxPoint&, bool&>;
+// Virtual key code and character, both changeable by the handler; no sender.
+using TpxKeyEvent = TEvent<uint16_t&, char16_t&, TShiftState>;
+// Points of drag events are scene coordinates.
+using TpxDragEnterEvent = TEvent<TObject*, const TpxDragObject&, const TpxPoint&>;
+using TpxDragOverEvent = TEvent<TObject*, const TpxDragObject&, const TpxPoint&, bool&>;
+using TpxDragDropEvent = TEvent<TObject*, const TpxDragObject&, const TpxPoint&>;
+using TpxDragLeaveEvent = TEvent<TObject*>;
 
 class TpxVisualObject : public TpxObject {
   DECLARE_PUBLISHED(TpxVisualObject, TpxObject)
@@ -162,7 +176,55 @@ class TpxVisualObject : public TpxObject {
   virtual bool PointInObject(float X, float Y);
   bool CheckHitTest();
   TpxVisualObject* ObjectByPoint(float X, float Y);
+  // The topmost object under Point whose DragOver accepts Data.
+  TpxVisualObject* FindDropTarget(const TpxPoint& Point, const TpxDragObject& Data);
 
+  // Mouse (local coordinates).
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
+  virtual void MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
+  virtual void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled);
+  virtual void Click();
+  virtual void DblClick();
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  // P is in screen coordinates.
+  virtual void ContextMenu(const TpxPoint& P);
+
+  // Keyboard.
+  virtual void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  virtual void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+
+  // Focus.
+  void SetFocus();
+  virtual void EnterFocus();
+  virtual void KillFocus();
+
+  // Drag and drop (scene coordinates).
+  virtual void DragEnter(const TpxDragObject& Data, const TpxPoint& Point);
+  virtual void DragOver(const TpxDragObject& Data, const TpxPoint& Point, bool& Accept);
+  virtual void DragDrop(const TpxDragObject& Data, const TpxPoint& Point);
+  virtual void DragLeave();
+
+  // Design-time editing.
+  virtual void DesignSelect() {}
+  virtual void DesignClick() {}
+  virtual void DesignInsert() {}
+
+  TpxDragEnterEvent OnDragEnter;
+  TpxDragLeaveEvent OnDragLeave;
+  TpxDragOverEvent OnDragOver;
+  TpxDragDropEvent OnDragDrop;
+  TpxKeyEvent OnKeyDown;
+  TpxKeyEvent OnKeyUp;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TpxMouseEvent OnMouseDown;
+  TpxMouseMoveEvent OnMouseMove;
+  TpxMouseEvent OnMouseUp;
+  TpxMouseWheelEvent OnMouseWheel;
+  TNotifyEvent OnMouseEnter;
+  TNotifyEvent OnMouseLeave;
   TOnPaintEvent OnPaint;
 
  protected:
@@ -175,6 +237,8 @@ class TpxVisualObject : public TpxObject {
   bool FIsMouseOver = false;
   bool FIsFocused = false;
   bool FIsDragOver = false;
+  bool FClickArmed = false;
+  bool FDoubleClicked = false;
   bool FOwnDesignGrips = false;
   bool FEffectImageStale = true;
   bool FDisableAlign = false;
@@ -188,6 +252,7 @@ class TpxVisualObject : public TpxObject {
   void MarkUpdateRectStale();
   TpxBitmap*& EffectImageSlot(TpxEffect* Effect);
   void DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const TpxRect& R);
+  void StateChanged(const char* PropertyName);
 
   bool FHitTest = true;
   bool FClipChildren = false;

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "engine2d/object.h"
+#include "engine2d/visual_object.h"
 
 class TFakeScene : public TComponent, public IpnScene {
  public:
@@ -17,6 +18,11 @@ class TFakeScene : public TComponent, public IpnScene {
   TpxVisualObject* Selected = nullptr;
   TpxVisualObject* Captured = nullptr;
   TpxVisualObject* Focused = nullptr;
+  std::vector<TpxObject*> AutoDragged;
+  std::vector<TpxObject*> DesignDblClicked;
+  TpxPoint MousePos{0, 0};
+  // Added by ClientToScreen: where the client area lies on the screen.
+  TPoint ScreenOrigin{0, 0};
 
   void AddObject(TpxObject* AObject) override {
     Roots.push_back(AObject);
@@ -53,11 +59,17 @@ class TFakeScene : public TComponent, public IpnScene {
   TpxRect GetUpdateRect(int Index) override { return UpdateRects[static_cast<size_t>(Index)]; }
   void SetCaptured(TpxVisualObject* Value) override { Captured = Value; }
   TpxVisualObject* GetCaptured() override { return Captured; }
-  void SetFocused(TpxVisualObject* Value) override { Focused = Value; }
+  // Moves the focus as a scene window does.
+  void SetFocused(TpxVisualObject* Value) override {
+    if (Value == Focused) return;
+    if (Focused) Focused->KillFocus();
+    Focused = Value;
+    if (Focused) Focused->EnterFocus();
+  }
   TpxVisualObject* GetFocused() override { return Focused; }
-  void DesignDblClick(TpxObject*) override {}
-  TpxPoint GetMousePos() override { return TpxPoint{0, 0}; }
-  TPoint ClientToScreen(const TPoint& P) override { return P; }
-  void BeginAutoDrag(TpxObject*) override {}
+  void DesignDblClick(TpxObject* AObject) override { DesignDblClicked.push_back(AObject); }
+  TpxPoint GetMousePos() override { return MousePos; }
+  TPoint ClientToScreen(const TPoint& P) override { return TPoint{P.X + ScreenOrigin.X, P.Y + ScreenOrigin.Y}; }
+  void BeginAutoDrag(TpxObject* AObject) override { AutoDragged.push_back(AObject); }
   void SetSelected(TpxObject*) override {}
 };
