@@ -1,0 +1,230 @@
+#include "engine2d/image_shapes.h"
+
+#include "engine2d/brushes.h"
+#include "engine2d/canvas.h"
+#include "host/utf.h"
+
+namespace {
+
+// Draws through the canvas clipped to the object's local rectangle.
+template <class F>
+void Clipped(TpxCanvas* C, const TpxRect& L, F&& Draw) {
+  const int32_t State = C->SaveCanvas();
+  try {
+    C->IntersectClipRect(L);
+    Draw();
+  } catch (...) {
+    C->RestoreCanvas(State);
+    throw;
+  }
+  C->RestoreCanvas(State);
+}
+
+// The dashed grey frame that lets an empty or transparent object be found in the designer.
+void DrawDesignFrame(TpxVisualObject* O) {
+  IpnScene* S = O->Scene();
+  TpxCanvas* C = O->GetCanvas();
+  if (!C || !S || !S->GetDesignTime() || O->Locked() || O->InPaintTo()) return;
+  C->SetStrokeThickness(1);
+  C->SetStrokeDash(pnDashDash);
+  C->Stroke()->SetStyle(pnBrushSolid);
+  C->Stroke()->SetSolidColor(MakeColor(144, 144, 144, 160));
+  TpxRect R = O->GetLocalRect();
+  RectInflate(R, -0.5f, -0.5f);
+  C->DrawRect(R, 0, 0, AllCorners, O->GetAbsoluteOpacity(), pnCornerRound);
+  C->SetStrokeDash(pnDashSolid);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TpxImage
+
+void TpxImage::Publish(TPublisher<TpxImage>& c) {
+  c.Object("Bitmap", &TpxImage::Bitmap, &TpxImage::SetBitmap);
+  c.Object("BitmapMargins", &TpxImage::BitmapMargins, &TpxImage::SetBitmapMargins);
+  c.Enum("WrapMode", &TpxImage::WrapMode, &TpxImage::SetWrapMode).NoDefault();
+  c.Bool("DisableInterpolation", &TpxImage::DisableInterpolation, &TpxImage::SetDisableInterpolation)
+      .Default(false);
+  c.Event("OnBitmapLoaded", &TpxImage::OnBitmapLoaded);
+}
+
+TpxImage::TpxImage(TComponent* AOwner) : TpxVisualObject(AOwner) {
+  FBitmap = Create<TpxBitmap>(1, 1);
+  FBitmap->OnChange.Bind(this, &TpxImage::BitmapChanged);
+  FBitmap->OnLoaded.Bind(this, &TpxImage::BitmapLoaded);
+  FBitmap->OnResize = [](TObject*) {};
+  FBitmapMargins = Create<TpxBounds>(TpxRect{0, 0, 0, 0});
+  FBitmapMargins->OnChange = [this](TObject*) { RepaintObject(this); };
+  FWrapMode = pnImageFit;
+}
+
+TpxImage::~TpxImage() {
+  Free(FBitmapMargins);
+  Free(FBitmap);
+}
+
+void TpxImage::SetBitmap(TpxBitmap* Value) {
+  FBitmap->Assign(Value);
+  RepaintObject(this);
+}
+
+void TpxImage::SetWrapMode(TpxImageWrapMode Value) {
+  if (FWrapMode == Value) return;
+  FWrapMode = Value;
+  RepaintObject(this);
+}
+
+void TpxImage::SetDisableInterpolation(bool Value) {
+  if (FDisableInterpolation == Value) return;
+  FDisableInterpolation = Value;
+  RepaintObject(this);
+}
+
+void TpxImage::BitmapChanged(TObject*) {
+  FEffectImageStale = true;
+  RepaintObject(this);
+}
+
+void TpxImage::BitmapLoaded(TObject*) {
+  OnBitmapLoaded(this);
+  if (!IsDestroying()) RepaintObject(this);
+}
+
+TVariant TpxImage::GetData() { return TVariant(std::string()); }
+
+void TpxImage::SetData(const TVariant& Value) { FBitmap->LoadFromFile(Value.AsString(), 0); }
+
+void TpxImage::Paint() {
+  TpxCanvas* C = GetCanvas();
+  if (!C) return;
+  DrawDesignFrame(this);
+  const float O = GetAbsoluteOpacity();
+  const float W = Width(), H = Height();
+  const float bw = static_cast<float>(FBitmap->Width()), bh = static_cast<float>(FBitmap->Height());
+  const TpxRect P{0, 0, bw, bh};
+  const TpxRect L = GetLocalRect();
+  auto Draw = [&](const TpxRect& Src, const TpxRect& Dst, bool HighSpeed) {
+    C->DrawBitmap(FBitmap, Src, Dst, O, HighSpeed);
+  };
+  if (FBitmapMargins->MarginEmpty()) {
+    switch (FWrapMode) {
+      case pnImageOriginal:
+        Clipped(C, L, [&] { Draw(P, P, true); });
+        break;
+      case pnImageFit: {
+        TpxRect D = P;
+        RectFit(D, L);
+        Draw(P, D, FDisableInterpolation);
+        break;
+      }
+      case pnImageStretch:
+        Draw(P, L, FDisableInterpolation);
+        break;
+      case pnImageTile:
+        Clipped(C, L, [&] {
+          const int32_t Cols = Round(W / bw), Rows = Round(H / bh);
+          for (int32_t Col = 0; Col <= Cols; ++Col)
+            for (int32_t Row = 0; Row <= Rows; ++Row) {
+              const float X = Col * bw, Y = Row * bh;
+              Draw(P, TpxRect{X, Y, X + bw, Y + bh}, true);
+            }
+        });
+        break;
+    }
+    return;
+  }
+  const float ml = FBitmapMargins->Left(), mt = FBitmapMargins->Top();
+  const float mr = FBitmapMargins->Right(), mb = FBitmapMargins->Bottom();
+  Draw({0, 0, ml, mt}, {0, 0, ml, mt}, true);
+  Draw({ml, 0, bw - mr, mt}, {ml, 0, W - mr, mt}, true);
+  Draw({bw - mr, 0, bw, mt}, {W - mr, 0, W, mt}, true);
+  Draw({0, mt, ml, bh - mb}, {0, mt, ml, H - mb}, true);
+  Draw({ml, mt, bw - mr, bh - mb}, {ml, mt, W - mr, H - mb}, true);
+  Draw({bw - mr, mt, bw, bh - mb}, {W - mr, mt, W, H - mb}, true);
+  Draw({0, bh - mb, ml, bh}, {0, H - mb, ml, H}, true);
+  Draw({ml, bh - mb, bw - mr, bh}, {ml, H - mb, W - mr, H}, true);
+  Draw({bw - mr, bh - mb, bw, bh}, {W - mr, H - mb, W, H}, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxPath
+
+void TpxPath::Publish(TPublisher<TpxPath>& c) {
+  c.Object("Data", &TpxPath::Data, static_cast<void (TpxPath::*)(TpxPathData*)>(&TpxPath::SetData));
+  c.Object("Fill", &TpxShape::Fill, &TpxShape::SetFill);
+  c.Object("Stroke", &TpxShape::Stroke, &TpxShape::SetStroke);
+  c.Enum("StrokeCap", &TpxShape::StrokeCap, &TpxShape::SetStrokeCap).Default(pnCapFlat);
+  c.Enum("StrokeDash", &TpxShape::StrokeDash, &TpxShape::SetStrokeDash).Default(pnDashSolid);
+  c.Enum("StrokeJoin", &TpxShape::StrokeJoin, &TpxShape::SetStrokeJoin).Default(pnJoinMiter);
+  c.Float("StrokeThickness", &TpxShape::StrokeThickness, &TpxShape::SetStrokeThickness).Default(1.0f);
+  c.Enum("WrapMode", &TpxPath::WrapMode, &TpxPath::SetWrapMode).Default(pnPathStretch);
+}
+
+TpxPath::TpxPath(TComponent* AOwner) : TpxShape(AOwner) {
+  FData = Create<TpxPathData>();
+  FData->OnChanged.Bind(this, &TpxPath::DataChanged);
+}
+
+TpxPath::~TpxPath() { Free(FData); }
+
+void TpxPath::DataChanged(TObject*) { RepaintObject(this); }
+
+void TpxPath::SetWrapMode(TpxPathWrapMode Value) {
+  if (FWrapMode == Value) return;
+  FWrapMode = Value;
+  RepaintObject(this);
+}
+
+bool TpxPath::PointInObject(float X, float Y) {
+  TpxCanvas* C = GetCanvas();
+  if (C && FData->Count() > 1) return C->PtInPath(AbsoluteToLocal(TpxPoint{X, Y}), GetShapeRect(), FData);
+  return inherited::PointInObject(X, Y);
+}
+
+void TpxPath::Paint() {
+  TpxCanvas* C = GetCanvas();
+  if (!C) return;
+  const float O = GetAbsoluteOpacity();
+  const TpxRect S = GetShapeRect();
+  const TpxRect L = GetLocalRect();
+  const TpxRect B = FData->GetBounds();
+  auto Draw = [&](const TpxRect& R) {
+    C->FillPath(FData, R, O);
+    C->DrawPath(FData, R, O);
+  };
+  auto Shifted = [&](float Dx, float Dy) {
+    TpxRect R = B;
+    RectOffset(R, S.Left + Dx, S.Top + Dy);
+    return R;
+  };
+  if (!FData->IsEmpty()) {
+    switch (FWrapMode) {
+      case pnPathOriginal:
+        Clipped(C, L, [&] { Draw(Shifted(0, 0)); });
+        break;
+      case pnPathFit: {
+        TpxRect R = B;
+        RectFit(R, S);
+        Draw(R);
+        break;
+      }
+      case pnPathStretch:
+        Draw(S);
+        break;
+      case pnPathTile: {
+        const float BW = RectWidth(B), BH = RectHeight(B);
+        // Flat bounds give no tile size: nothing to repeat.
+        if (!(BW > 0) || !(BH > 0)) break;
+        Clipped(C, L, [&] {
+          const int32_t Cols = Round(Width() / BW), Rows = Round(Height() / BH);
+          for (int32_t Col = 0; Col <= Cols; ++Col)
+            for (int32_t Row = 0; Row <= Rows; ++Row)
+              Draw(Shifted((BW + 2 * S.Left) * Col, (BH + 2 * S.Top) * Row));
+        });
+        break;
+      }
+    }
+  }
+  DrawDesignFrame(this);
+}

@@ -1,0 +1,194 @@
+// Shapes: the visual objects that style templates are built from. TpxShape owns the fill and stroke
+// brushes and the stroke settings; the subclasses draw rectangles, round-ended rectangles, ellipses,
+// lines, text and blurred rectangles (soft shadows and glows).
+#pragma once
+
+#include <string>
+
+#include "engine2d/brushes.h"
+#include "engine2d/canvas.h"
+#include "engine2d/visual_object.h"
+
+PICTAVO_ENUM(TpxLineType, pnLineNormal, pnLineHorizontal, pnLineVertical)
+
+class TpxShape : public TpxVisualObject {
+  DECLARE_CLASS(TpxShape, TpxVisualObject)
+ public:
+  explicit TpxShape(TComponent* AOwner);
+  ~TpxShape() override;
+
+  TpxBrush* Fill() const { return FFill; }
+  void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
+  TpxBrush* Stroke() const { return FStroke; }
+  void SetStroke(TpxBrush* Value) { FStroke->Assign(Value); }
+  float StrokeThickness() const { return FStrokeThickness; }
+  void SetStrokeThickness(float Value);
+  TpxStrokeCap StrokeCap() const { return FStrokeCap; }
+  void SetStrokeCap(TpxStrokeCap Value);
+  TpxStrokeJoin StrokeJoin() const { return FStrokeJoin; }
+  void SetStrokeJoin(TpxStrokeJoin Value);
+  TpxStrokeDash StrokeDash() const { return FStrokeDash; }
+  void SetStrokeDash(TpxStrokeDash Value);
+
+  // The local rectangle shrunk by half the stroke, so that the stroke stays inside the bounds.
+  TpxRect GetShapeRect();
+  void BeforePaint() override;
+  void AfterPaint() override;
+
+ protected:
+  virtual void FillChanged(TObject* Sender);
+  virtual void StrokeChanged(TObject* Sender);
+  // Repaints; MarkEffect also marks the effect image stale.
+  void Changed(bool MarkEffect);
+  // Replaces an owned brush by one with other reference values (the streamed defaults).
+  void ResetFill(TpxBrushStyle Style, TpxColor Color);
+  void ResetStroke(TpxBrushStyle Style, TpxColor Color);
+
+  TpxBrush* FFill = nullptr;
+  float FStrokeThickness = 1;
+  TpxBrush* FStroke = nullptr;
+  TpxStrokeCap FStrokeCap = pnCapFlat;
+  TpxStrokeJoin FStrokeJoin = pnJoinMiter;
+  TpxStrokeDash FStrokeDash = pnDashSolid;
+};
+
+class TpxLine : public TpxShape {
+  DECLARE_PUBLISHED(TpxLine, TpxShape)
+ public:
+  explicit TpxLine(TComponent* AOwner) : TpxShape(AOwner) {}
+  TpxLineType LineType() const { return FLineType; }
+  void SetLineType(TpxLineType Value);
+  void Paint() override;
+
+ private:
+  TpxLineType FLineType = pnLineNormal;
+};
+
+class TpxEllipse : public TpxShape {
+  DECLARE_PUBLISHED(TpxEllipse, TpxShape)
+ public:
+  explicit TpxEllipse(TComponent* AOwner) : TpxShape(AOwner) {}
+  void Paint() override;
+  bool PointInObject(float X, float Y) override;
+};
+
+class TpxRectangle : public TpxShape {
+  DECLARE_PUBLISHED(TpxRectangle, TpxShape)
+ public:
+  explicit TpxRectangle(TComponent* AOwner) : TpxShape(AOwner) {}
+  float xRadius() const { return FxRadius; }
+  virtual void SetxRadius(float Value);
+  float yRadius() const { return FyRadius; }
+  virtual void SetyRadius(float Value);
+  TpxCorners Corners() const { return FCorners; }
+  virtual void SetCorners(TpxCorners Value);
+  TpxCornerType CornerType() const { return FCornerType; }
+  virtual void SetCornerType(TpxCornerType Value);
+  void Paint() override;
+
+ protected:
+  float FyRadius = 0;
+  float FxRadius = 0;
+  TpxCorners FCorners = AllCorners;
+  TpxCornerType FCornerType = pnCornerRound;
+};
+
+class TpxRoundRect : public TpxShape {
+  DECLARE_PUBLISHED(TpxRoundRect, TpxShape)
+ public:
+  explicit TpxRoundRect(TComponent* AOwner) : TpxShape(AOwner) {}
+  TpxCorners Corners() const { return FCorners; }
+  virtual void SetCorners(TpxCorners Value);
+  void Paint() override;
+
+ protected:
+  TpxCorners FCorners = AllCorners;
+};
+
+// The soft rectangles draw once into a cache bitmap, blur it, and draw the cache on every paint.
+class TpxBlurRectangle : public TpxRectangle {
+  DECLARE_PUBLISHED(TpxBlurRectangle, TpxRectangle)
+ public:
+  explicit TpxBlurRectangle(TComponent* AOwner);
+  ~TpxBlurRectangle() override;
+  void SetxRadius(float Value) override;
+  void SetyRadius(float Value) override;
+  void SetCorners(TpxCorners Value) override;
+  void SetCornerType(TpxCornerType Value) override;
+  float Softness() const { return FSoftness; }
+  void SetSoftness(float Value);
+  void Paint() override;
+  TpxBitmap* Cache() const { return FCache; }
+
+ protected:
+  void FillChanged(TObject* Sender) override;
+  void StrokeChanged(TObject* Sender) override;
+
+ private:
+  TpxBitmap* FCache = nullptr;
+  float FSoftness = 0.3f;
+  bool FCacheStale = true;
+};
+
+class TpxBlurRoundRect : public TpxRoundRect {
+  DECLARE_PUBLISHED(TpxBlurRoundRect, TpxRoundRect)
+ public:
+  explicit TpxBlurRoundRect(TComponent* AOwner);
+  ~TpxBlurRoundRect() override;
+  void SetCorners(TpxCorners Value) override;
+  float Softness() const { return FSoftness; }
+  void SetSoftness(float Value);
+  void Paint() override;
+  TpxBitmap* Cache() const { return FCache; }
+
+ protected:
+  void FillChanged(TObject* Sender) override;
+  void StrokeChanged(TObject* Sender) override;
+
+ private:
+  TpxBitmap* FCache = nullptr;
+  float FSoftness = 0.3f;
+  bool FCacheStale = true;
+};
+
+class TpxText : public TpxShape {
+  DECLARE_PUBLISHED(TpxText, TpxShape)
+ public:
+  explicit TpxText(TComponent* AOwner);
+  ~TpxText() override;
+
+  const std::u16string& Text() const { return FText; }
+  void SetText(const std::u16string& Value);
+  TpxFont* Font() const { return FFont; }
+  void SetFont(TpxFont* Value);
+  TpxTextAlign VertTextAlign() const { return FVertTextAlign; }
+  void SetVertTextAlign(TpxTextAlign Value);
+  TpxTextAlign HorzTextAlign() const { return FHorzTextAlign; }
+  void SetHorzTextAlign(TpxTextAlign Value);
+  bool WordWrap() const { return FWordWrap; }
+  void SetWordWrap(bool Value);
+  bool AutoSize() const { return FAutoSize; }
+  void SetAutoSize(bool Value);
+  bool Stretch() const { return FStretch; }
+  void SetStretch(bool Value);
+
+  TVariant GetData() override;
+  void SetData(const TVariant& Value) override;
+  void Realign() override;
+  void Paint() override;
+  // Sizes the object to its text when AutoSize is on.
+  void FitSize();
+
+ protected:
+  virtual void FontChanged(TObject* Sender);
+
+ private:
+  std::u16string FText;
+  TpxFont* FFont = nullptr;
+  TpxTextAlign FVertTextAlign = pnTextAlignCenter;
+  TpxTextAlign FHorzTextAlign = pnTextAlignCenter;
+  bool FWordWrap = true;
+  bool FAutoSize = false;
+  bool FStretch = false;
+  bool FFitting = false;
+};
