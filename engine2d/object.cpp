@@ -5,6 +5,7 @@
 
 #include "engine2d/animation.h"
 #include "engine2d/animations.h"
+#include "engine2d/control.h"
 #include "engine2d/effect.h"
 #include "host/application.h"
 #include "engine2d/visual_object.h"
@@ -274,6 +275,7 @@ void TpxObject::SetStored(bool Value) {
 
 void TpxObject::UpdateStyle() {
   if (IsLoading() || IsDestroying()) return;
+  if (auto* C = As<TpxControl>(this)) C->SetResource(std::string(C->Resource()));
   for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->UpdateStyle();
 }
 
@@ -466,10 +468,10 @@ void TpxObject::ApplyTriggerEffect(TpxObject* Instance, const std::string& Prope
 
 void TpxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
   inherited::GetChildren(Proc, Root);
-  if (InheritsFromClassName(this, "TpxContent")) return;
+  if (Is<TpxContent>()) return;
   for (int I = 0; I < GetChildrenCount(); ++I) {
     TpxObject* C = GetChild(I);
-    if (InheritsFromClassName(C, "TpxContent"))
+    if (C->Is<TpxContent>())
       for (int J = 0; J < C->GetChildrenCount(); ++J)
         if (C->GetChild(J)->FStored) Proc(C->GetChild(J));
     if (C->FStored) Proc(C);
@@ -478,7 +480,7 @@ void TpxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TCompo
 
 TComponent* TpxObject::GetParentComponent() const {
   if (FParent) {
-    if (InheritsFromClassName(FParent, "TpxContent") || InheritsFromClassName(FParent, "TpxComboListBox"))
+    if (FParent->Is<TpxContent>() || InheritsFromClassName(FParent, "TpxComboListBox"))
       return FParent->FParent;
     return FParent;
   }

@@ -6,6 +6,7 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
+#include "engine2d/control.h"
 #include "engine2d/effect.h"
 
 namespace {
@@ -1011,7 +1012,7 @@ TpxVisualObject* TpxVisualObject::ObjectByPoint(float X, float Y) {
   const bool Design = InDesign(FScene);
   if (!FVisible && !Design) return nullptr;
   // Disabled controls and their subtrees are transparent to the mouse at run time.
-  if (!Design && !GetAbsoluteEnabled() && InheritsFromClassName(this, "TpxControl")) return nullptr;
+  if (!Design && !GetAbsoluteEnabled() && Is<TpxControl>()) return nullptr;
   if (!(Design && FDesignHide))
     for (int I = GetChildrenCount() - 1; I >= 0; --I) {
       TpxVisualObject* C = GetChild(I)->AsVisualObject();
@@ -1026,7 +1027,7 @@ TpxVisualObject* TpxVisualObject::ObjectByPoint(float X, float Y) {
 TpxVisualObject* TpxVisualObject::FindDropTarget(const TpxPoint& Point, const TpxDragObject& Data) {
   const bool Design = InDesign(FScene);
   if (!FVisible && !Design) return nullptr;
-  if (!Design && !GetAbsoluteEnabled() && InheritsFromClassName(this, "TpxControl")) return nullptr;
+  if (!Design && !GetAbsoluteEnabled() && Is<TpxControl>()) return nullptr;
   if (!(Design && FDesignHide))
     for (int I = GetChildrenCount() - 1; I >= 0; --I) {
       TpxVisualObject* C = GetChild(I)->AsVisualObject();

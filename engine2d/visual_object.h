@@ -245,6 +245,7 @@ class TpxVisualObject : public TpxObject {
 
  private:
   friend class TpxEffect;
+  friend class TpxControl;  // hides its style object while a background paints
   void AlignChild(TpxVisualObject* C, TpxAlign Mode, TpxRect& L);
   // Stores a position or scale without its change callback.
   static void StorePoint(TpxPosition* P, float X, float Y);

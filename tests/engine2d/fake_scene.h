@@ -23,6 +23,9 @@ class TFakeScene : public TComponent, public IpnScene {
   TpxPoint MousePos{0, 0};
   // Added by ClientToScreen: where the client area lies on the screen.
   TPoint ScreenOrigin{0, 0};
+  TpxResources* Style = nullptr;
+  int UpdateResourceCalls = 0;
+  bool Transparency = false;
 
   void AddObject(TpxObject* AObject) override {
     Roots.push_back(AObject);
@@ -46,9 +49,13 @@ class TFakeScene : public TComponent, public IpnScene {
   TpxObject* GetRoot() override { return Roots.empty() ? nullptr : Roots.front(); }
   TComponent* GetOwner() override { return Owner(); }
   TComponent* GetComponent() override { return this; }
-  TpxResources* GetStyle() override { return nullptr; }
-  bool GetTransparency() override { return false; }
-  void UpdateResource() override {}
+  TpxResources* GetStyle() override { return Style; }
+  bool GetTransparency() override { return Transparency; }
+  // As a scene does: every control of the tree looks its template up again.
+  void UpdateResource() override {
+    ++UpdateResourceCalls;
+    if (TpxObject* Root = GetRoot()) Root->UpdateStyle();
+  }
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove) Removed.push_back(AComponent);

@@ -1,0 +1,84 @@
+// TpxControl: the base of every styled 2D control, whose look is a clone of a named template found in
+// the scene's style resources, the default style or the process-wide list of objects. Beside it the
+// content area of a style (TpxContent) and the brush-filled root control (TpxBackground).
+#pragma once
+
+#include <string>
+
+#include "engine2d/brushes.h"
+#include "engine2d/visual_object.h"
+
+class TpxControl : public TpxVisualObject {
+  DECLARE_PUBLISHED(TpxControl, TpxVisualObject)
+ public:
+  explicit TpxControl(TComponent* AOwner);
+  ~TpxControl() override;
+
+  const std::string& Resource() const { return FResource; }
+  // Always forces a new lookup, even with the same name; at once unless the control is loading.
+  void SetResource(const std::string& Value);
+
+  void ApplyStyle() override;
+  void BeforePaint() override;
+  void Paint() override {}
+  void RemoveObject(TpxObject* Child) override;
+  void DeleteChildren() override;
+
+  // The clone that gives the control its look; nil until a lookup succeeded.
+  TpxObject* StyleObject() const { return FStyleObject; }
+  // The class name without its first three letters, plus "style".
+  std::string ClassStyleName() const;
+
+ protected:
+  // Binds the named parts of the style object; parts are found with FindResource on the control.
+  virtual void ApplyStyleParts() {}
+  // Clears or sets the visible flag of an object without repaint, layout or trigger.
+  static void SetVisibleField(TpxVisualObject* O, bool Value) { O->FVisible = Value; }
+
+  std::string FResource;
+  TpxObject* FStyleObject = nullptr;
+  bool FNeedStyleLookup = true;
+
+ private:
+  TpxObject* LookupStyle();
+  bool IsSelfOrAncestor(const TpxObject* O) const;
+};
+
+// The content area of a control's style: a change inside it lets the control lay out its style first.
+class TpxContent : public TpxVisualObject {
+  DECLARE_CLASS(TpxContent, TpxVisualObject)
+ public:
+  using TpxVisualObject::TpxVisualObject;
+  TComponent* GetParentComponent() const override { return inherited::GetParentComponent(); }
+  void Realign() override;
+  void Paint() override {}
+
+ private:
+  bool FParentRealigning = false;
+};
+
+// A control that fills itself with a brush; the usual root object of a scene.
+class TpxBackground : public TpxControl {
+  DECLARE_PUBLISHED(TpxBackground, TpxControl)
+ public:
+  explicit TpxBackground(TComponent* AOwner);
+  ~TpxBackground() override;
+  TpxBrush* Fill() const { return FFill; }
+  void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
+  void Paint() override;
+  void PaintChildren() override;
+
+ protected:
+  virtual void FillChanged();
+
+ private:
+  TpxBrush* FFill = nullptr;
+};
+
+// The root object of the default style; nil until a lookup first needs it, and while the embedded
+// resource is missing or unreadable.
+extern TpxObject* DefaultStyle;
+// Reads the embedded resource "default" of type "PXSTYLE" unless the style is already loaded.
+void LoadDefaultStyle();
+// Module shut-down.
+void FreeDefaultStyle();

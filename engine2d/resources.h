@@ -1,0 +1,42 @@
+// TpxResources: a style on a form. It keeps the style as component text, builds the object tree of
+// templates from it, streams that tree in binary form and tells the linked scenes of every change.
+#pragma once
+
+#include <vector>
+
+#include "engine2d/object.h"
+#include "host/lists.h"
+
+class TpxResources : public TComponent {
+  DECLARE_PUBLISHED(TpxResources, TComponent)
+ public:
+  explicit TpxResources(TComponent* AOwner);
+  ~TpxResources() override;
+
+  TStrings* Resource() const { return FResource; }
+  // Copies the lines; the tree is rebuilt and the scenes are told.
+  void SetResource(TStrings* Lines);
+  // The tree built from the style; nil when there is none. Owned.
+  TpxObject* Root() const { return FRoot; }
+
+  // Writes Root as component text into Resource (which rebuilds Root from it).
+  void StoreResourceText();
+  void UpdateScenes();
+  // A scene linked twice is told twice.
+  int AddSceneLink(IpnScene* Scene);
+  void RemoveSceneLink(IpnScene* Scene);
+
+  void DefineProperties(TFiler* Filer) override;
+
+ protected:
+  void ResourceChanged();
+  void ReadResourcesBin(TStream& Stream);
+  void WriteResourcesBin(TStream& Stream);
+
+ private:
+  void SetRoot(TpxObject* Value);
+
+  TStringList* FResource = nullptr;
+  TpxObject* FRoot = nullptr;
+  std::vector<IpnScene*>* FSceneLinks = nullptr;
+};
