@@ -2,7 +2,10 @@
 
 #include "engine2d/canvas.h"
 #include "engine2d/canvas_gdiplus.h"
+#include "engine2d/control.h"
 #include "engine2d/filter_gdiplus.h"
+#include "engine2d/object.h"
+#include "engine2d/registry.h"
 #include "platform/gdiplus/text.h"
 
 static void Engine2DInitialize() {
@@ -13,11 +16,15 @@ static void Engine2DInitialize() {
 }
 
 static void Engine2DFinalize() {
+  // The default style goes while the drawing layer it may hold objects of is still up.
+  FreeDefaultStyle();
   UnRegisterClass(TpxFilterGdiPlus::StaticClass());
   UnRegisterClass(TpxCanvasGdiPlus::StaticClass());
   DefaultCanvasClass = nullptr;
   DefaultFilterClass = nullptr;
   GpShutdown();
+  FreeClassRegistry();
+  FreeObjectList();
 }
 
 const TModuleInfo Engine2DModule = {"ol_pncore", &Engine2DInitialize, &Engine2DFinalize, {&HostModule}};
