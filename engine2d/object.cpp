@@ -1,7 +1,6 @@
 #include "engine2d/object.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "engine2d/animation.h"
 #include "engine2d/animations.h"
@@ -334,37 +333,8 @@ bool IsStylePart(TpxObject* O) {
   return V && V->Locked() && !V->HitTest();
 }
 
-// Learns when a component is freed while a wait runs the message loop.
-class TWaitWatch : public TComponent {
- public:
-  explicit TWaitWatch(TComponent* ATarget) : TComponent(nullptr), Target(ATarget) {
-    if (Target) Target->FreeNotification(this);
-  }
-  ~TWaitWatch() override {
-    if (Target) Target->RemoveFreeNotification(this);
-  }
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == Target) Target = nullptr;
-  }
-  TComponent* Target;
-};
-
-// One pass of a wait: pending messages, then the rest of the time slice. False when no loop could
-// ever end the wait.
-bool WaitStep() {
-  if (Application)
-    Application->ProcessMessages();
-  else if (TEventLoopBackend* Loop = GetEventLoopBackend())
-    Loop->ProcessMessages();
-  else
-    return false;
-  std::this_thread::yield();
-  return true;
-}
-
 // Waits while the animation runs; false when Watched was freed meanwhile.
-bool WaitWhileRunning(TpxAnimation* Animation, TWaitWatch& AnimationWatch, TWaitWatch& Watched) {
+bool WaitWhileRunning(TpxAnimation* Animation, TComponentWatch& AnimationWatch, TComponentWatch& Watched) {
   while (AnimationWatch.Target && Watched.Target && Animation->Running())
     if (!WaitStep()) break;
   return Watched.Target != nullptr;
@@ -395,11 +365,11 @@ void TpxObject::StartTriggerAnimation(TpxObject* Instance, const std::string& Pr
 
 void TpxObject::StartTriggerAnimationWait(TpxObject* Instance, const std::string& PropertyName) {
   StopTriggerAnimation(Instance);
-  TWaitWatch Self(this);
+  TComponentWatch Self(this);
   for (int I = 0; Self.Target && I < GetChildrenCount(); ++I) {
     TpxObject* C = GetChild(I);
     if (auto* A = As<TpxAnimation>(C)) {
-      TWaitWatch AnimationWatch(A);
+      TComponentWatch AnimationWatch(A);
       A->StartTrigger(Instance, PropertyName);
       if (!WaitWhileRunning(A, AnimationWatch, Self)) return;
     } else if (IsStylePart(C)) {
@@ -447,8 +417,8 @@ void TpxObject::AnimateFloat(const std::string& PropertyName, float NewValue, fl
 void TpxObject::AnimateFloatWait(const std::string& PropertyName, float NewValue, float Duration,
                                  TpxAnimationType AnimationType, TpxInterpolationType Interpolation) {
   TpxFloatAnimation* A = MakeFloatAnimation(this, PropertyName, NewValue, Duration, AnimationType, Interpolation);
-  TWaitWatch Self(this);
-  TWaitWatch AnimationWatch(A);
+  TComponentWatch Self(this);
+  TComponentWatch AnimationWatch(A);
   A->Start();
   WaitWhileRunning(A, AnimationWatch, Self);
   // Freeing this object frees the animation with it.

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <thread>
 
 #include "host/headless/headless_loop.h"
 #include "host/timer.h"
@@ -65,4 +66,15 @@ void FinalizeEventLoop() {
     if (GetEventLoopBackend() == OwnBackend.get()) SetEventLoopBackend(nullptr);
     OwnBackend.reset();
   }
+}
+
+bool WaitStep() {
+  if (Application)
+    Application->ProcessMessages();
+  else if (TEventLoopBackend* Loop = GetEventLoopBackend())
+    Loop->ProcessMessages();
+  else
+    return false;
+  std::this_thread::yield();
+  return true;
 }

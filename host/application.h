@@ -47,5 +47,9 @@ extern TApplication* Application;
 
 // Host module start-up and shut-down: install the headless back end when none is installed, register
 // TTimer and TApplication, and create Application; the reverse.
+// One pass of a wait loop: pending messages, then the rest of the time slice. False when no event
+// loop exists that could ever end the wait.
+bool WaitStep();
+
 void InitializeEventLoop();
 void FinalizeEventLoop();

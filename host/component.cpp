@@ -195,3 +195,19 @@ void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComp
   (void)Proc;
   (void)Root;
 }
+
+// ---------------------------------------------------------------------------------------------
+// TComponentWatch
+
+TComponentWatch::TComponentWatch(TComponent* ATarget) : TComponent(nullptr), Target(ATarget) {
+  if (Target) Target->FreeNotification(this);
+}
+
+TComponentWatch::~TComponentWatch() {
+  if (Target) Target->RemoveFreeNotification(this);
+}
+
+void TComponentWatch::Notification(TComponent* AComponent, TOperation Operation) {
+  TComponent::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == Target) Target = nullptr;
+}

@@ -127,3 +127,13 @@ class TComponent : public TPersistent {
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
 };
+
+// A reference to a component that becomes nil when the component is freed, through free
+// notification; for code that keeps a component across a call that may free it.
+class TComponentWatch : public TComponent {
+ public:
+  explicit TComponentWatch(TComponent* ATarget);
+  ~TComponentWatch() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  TComponent* Target = nullptr;
+};

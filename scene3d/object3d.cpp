@@ -1,7 +1,6 @@
 #include "scene3d/object3d.h"
 
 #include <algorithm>
-#include <thread>
 
 #include "engine2d/engine2d_module.h"
 #include "host/application.h"
@@ -185,35 +184,6 @@ bool IsStylePart(const TolObject* Child) {
   return V && V->Locked() && !V->HitTest();
 }
 
-// Learns when a component is freed while a wait runs the message loop.
-class TWaitWatch3D : public TComponent {
- public:
-  explicit TWaitWatch3D(TComponent* ATarget) : TComponent(nullptr), Target(ATarget) {
-    if (Target) Target->FreeNotification(this);
-  }
-  ~TWaitWatch3D() override {
-    if (Target) Target->RemoveFreeNotification(this);
-  }
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == Target) Target = nullptr;
-  }
-  TComponent* Target;
-};
-
-// One pass of a wait: pending messages, then the rest of the time slice. False when no loop could
-// ever end the wait.
-bool WaitStep3D() {
-  if (Application)
-    Application->ProcessMessages();
-  else if (TEventLoopBackend* Loop = GetEventLoopBackend())
-    Loop->ProcessMessages();
-  else
-    return false;
-  std::this_thread::yield();
-  return true;
-}
-
 TolFloatAnimation* MakeFloatAnimation3D(TolObject* Owner, const std::string& PropertyName, float NewValue,
                                         float Duration) {
   auto* A = Create<TolFloatAnimation>(Owner);
@@ -288,11 +258,11 @@ void TolObject::AnimateFloat(const std::string& PropertyName, float NewValue, fl
 void TolObject::AnimateFloatWait(const std::string& PropertyName, float NewValue, float Duration) {
   StopPropertyAnimation(PropertyName);
   TolFloatAnimation* A = MakeFloatAnimation3D(this, PropertyName, NewValue, Duration);
-  TWaitWatch3D Self(this);
-  TWaitWatch3D AnimationWatch(A);
+  TComponentWatch Self(this);
+  TComponentWatch AnimationWatch(A);
   A->Start();
   while (Self.Target && AnimationWatch.Target && A->Running())
-    if (!WaitStep3D()) break;
+    if (!WaitStep()) break;
   // Freeing this object during the wait freed the animation with it.
   if (AnimationWatch.Target) Free(A);
 }
