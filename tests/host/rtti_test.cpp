@@ -235,14 +235,16 @@ TEST(Rtti, ClassRegistryAndFactories) {
   UnRegisterClass(TAbstractThing::StaticClass());
 }
 
+// Remembers the class name it saw in AfterConstruction.
+class TNamed : public TComponent {
+  DECLARE_CLASS(TNamed, TComponent)
+ public:
+  using TComponent::TComponent;
+  std::string Seen;
+  void AfterConstruction() override { Seen = ClassName(); }
+};
+
 TEST(Rtti, AfterConstructionSeesTheFinalClass) {
-  struct TNamed : TComponent {
-    DECLARE_CLASS(TNamed, TComponent)
-   public:
-    using TComponent::TComponent;
-    std::string Seen;
-    void AfterConstruction() override { Seen = ClassName(); }
-  };
   auto* N = Create<TNamed>(nullptr);
   EXPECT_EQ(N->Seen, "TNamed");
   Free(N);
