@@ -296,7 +296,8 @@ void TpxAnimation::Publish(TPublisher<TpxAnimation>& c) {
   c.Enum("AnimationType", &TpxAnimation::AnimationType, &TpxAnimation::SetAnimationType).Default(pnAnimationIn);
   c.Bool("AutoReverse", &TpxAnimation::AutoReverse, &TpxAnimation::SetAutoReverse).Default(false);
   c.Bool("Enabled", &TpxAnimation::Enabled, &TpxAnimation::SetEnabled).Default(false);
-  c.Float("Duration", &TpxAnimation::Duration, &TpxAnimation::SetDuration);
+  // The construction value is 0.2: declared as the default so that a duration of 0 is written.
+  c.Float("Duration", &TpxAnimation::Duration, &TpxAnimation::SetDuration).Default(0.2f);
   c.Enum("Interpolation", &TpxAnimation::Interpolation, &TpxAnimation::SetInterpolation)
       .Default(pnInterpolationLinear);
   c.Bool("Inverse", &TpxAnimation::Inverse, &TpxAnimation::SetInverse);

@@ -62,7 +62,8 @@ void TolAniThread::Tick(TObject*) {
 void TolAnimation::Publish(TPublisher<TolAnimation>& c) {
   c.Enum("AnimationType", &TolAnimation::AnimationType, &TolAnimation::SetAnimationType).Default(pnAnimationIn);
   c.Bool("AutoReverse", &TolAnimation::AutoReverse, &TolAnimation::SetAutoReverse).Default(false);
-  c.Float("Duration", &TolAnimation::Duration, &TolAnimation::SetDuration);
+  // The construction value is 0.2: declared as the default so that a duration of 0 is written.
+  c.Float("Duration", &TolAnimation::Duration, &TolAnimation::SetDuration).Default(0.2f);
   c.Bool("Enabled", &TolAnimation::Enabled, &TolAnimation::SetEnabled).Default(false);
   c.Enum("Interpolation", &TolAnimation::Interpolation, &TolAnimation::SetInterpolation)
       .Default(pnInterpolationLinear);

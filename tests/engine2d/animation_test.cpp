@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "engine2d/animations.h"
+#include "engine2d/registry.h"
 #include "engine2d/visual_object.h"
 #include "fake_scene.h"
 #include "host/headless/headless_loop.h"
@@ -450,6 +452,27 @@ TEST_F(AnimationTest, BecomingVisibleStartsIsVisibleTriggers) {
   EXPECT_FALSE(A->Running());
   Root->SetVisible(true);
   EXPECT_TRUE(A->Running());
+}
+
+}  // namespace
+
+namespace {
+
+// A duration of 0 differs from the construction value and must survive a copy through the stream.
+TEST(AnimationStreaming, ZeroDurationSurvivesCloning) {
+  RegisterClass(TpxFloatAnimation::StaticClass());
+  auto* A = Create<TpxFloatAnimation>(nullptr);
+  A->SetDuration(0);
+  TpxObject* C = CloneObject(A, nullptr);
+  EXPECT_EQ(static_cast<TpxAnimation*>(C)->Duration(), 0.0f);
+  auto* B = Create<TpxFloatAnimation>(nullptr);
+  TpxObject* D = CloneObject(B, nullptr);
+  EXPECT_FLOAT_EQ(static_cast<TpxAnimation*>(D)->Duration(), 0.2f);
+  Free(D);
+  Free(B);
+  Free(C);
+  Free(A);
+  UnRegisterClass(TpxFloatAnimation::StaticClass());
 }
 
 }  // namespace
