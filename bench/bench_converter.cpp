@@ -16,13 +16,11 @@
 #include "engine2d/filter_gdiplus.h"
 #include "host/streams.h"
 #include "platform/gdiplus/gdiplus.h"
+#include "host/scoped.h"
 
 namespace {
 
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-using TBitmapPtr = std::unique_ptr<TpxBitmap, TFreeObject>;
+using TBitmapPtr = TOwned<TpxBitmap>;
 
 // Icon-like content: a shaded disc with soft edges on a transparent background, a half-transparent
 // shadow and fine detail.

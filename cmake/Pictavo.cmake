@@ -14,6 +14,10 @@ function(pictavo_library name dir)
   target_link_libraries(${name} PUBLIC ${ARGN})
 endfunction()
 
+# What every sanitized test program runs with: leaks fail, the first error stops the program.
+set(PICTAVO_SANITIZER_ENV
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+
 # A GoogleTest program from every .cpp of a tests/ folder, registered with CTest.
 function(pictavo_test name dir)
   file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
@@ -25,8 +29,7 @@ function(pictavo_test name dir)
   target_compile_definitions(${name} PRIVATE PICTAVO_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   # One CTest entry per test program: a sanitizer start-up per test case would cost more than the tests.
   add_test(NAME ${name} COMMAND ${name} --gtest_brief=1 WORKING_DIRECTORY ${PROJECT_SOURCE_DIR})
-  set_tests_properties(${name} PROPERTIES
-    ENVIRONMENT "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "${PICTAVO_SANITIZER_ENV}")
 endfunction()
 
 # Embeds files as resources: each file <dir>/<TYPE>/<NAME>[.ext] becomes the resource NAME of type TYPE,

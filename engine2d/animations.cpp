@@ -10,27 +10,6 @@
 #include "engine2d/visual_object.h"
 #include "engine2d/value_types.h"
 
-namespace {
-
-// Learns whether a component was freed meanwhile (a handler may free its animation).
-class TAliveWatch : public TComponent {
- public:
-  explicit TAliveWatch(TComponent* ATarget) : TComponent(nullptr), FTarget(ATarget) { FTarget->FreeNotification(this); }
-  ~TAliveWatch() override {
-    if (FTarget) FTarget->RemoveFreeNotification(this);
-  }
-  bool Alive() const { return FTarget != nullptr; }
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FTarget) FTarget = nullptr;
-  }
-
- private:
-  TComponent* FTarget;
-};
-
-}  // namespace
-
 // ---------------------------------------------------------------------------------------------
 // Target resolution
 
@@ -433,9 +412,9 @@ void TpxPathAnimation::SetPath(TpxPathData* Value) { FPath->Assign(Value); }
 void TpxPathAnimation::Start() {
   {
     // The base Start may end in OnFinish, whose handler may free this animation.
-    TAliveWatch Alive(this);
+    TComponentWatch Alive(this);
     inherited::Start();
-    if (!Alive.Alive()) return;
+    if (!Alive.Target) return;
   }
   delete FSpline;
   FSpline = nullptr;

@@ -8,6 +8,7 @@
 #include "engine2d/canvas.h"
 #include "engine2d/control.h"
 #include "engine2d/effect.h"
+#include "host/scoped.h"
 
 namespace {
 
@@ -385,11 +386,7 @@ void TpxVisualObject::Realign() {
   }
   if (GetChildrenCount() == 0) return;
 
-  struct TGuard {
-    bool& Flag;
-    ~TGuard() { Flag = false; }
-  } Guard{FDisableAlign};
-  FDisableAlign = true;
+  TFlagGuard Guard(FDisableAlign);
 
   // Decided by this object's children alone, so that one layout never depends on earlier ones.
   bool AlignSeen = false;

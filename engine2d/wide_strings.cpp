@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "host/lists.h"
+#include "host/list_streaming.h"
 #include "host/streaming.h"
 #include "host/streams.h"
 #include "host/utf.h"
@@ -213,16 +214,6 @@ int TpxWideStrings::Add(const std::u16string& S) {
   return Index;
 }
 
-void TpxWideStrings::BeginUpdate() {
-  if (FUpdateCount == 0) SetUpdateState(true);
-  ++FUpdateCount;
-}
-
-void TpxWideStrings::EndUpdate() {
-  if (FUpdateCount <= 0) return;
-  if (--FUpdateCount == 0) SetUpdateState(false);
-}
-
 bool TpxWideStrings::Equals(const TpxWideStrings* Strings) const {
   if (!Strings) return false;
   int N = GetCount();
@@ -263,15 +254,10 @@ void TpxWideStrings::Assign(TPersistent* Source) {
 
 void TpxWideStrings::AssignTo(TPersistent* Dest) {
   if (auto* D = As<TStrings>(Dest)) {
-    D->BeginUpdate();
-    try {
+    WithUpdate(*D, [&] {
       D->Clear();
       for (int I = 0, N = GetCount(); I < N; ++I) D->AddObject(Utf16ToUtf8(Get(I)), GetObject(I));
-    } catch (...) {
-      D->EndUpdate();
-      throw;
-    }
-    D->EndUpdate();
+    });
     return;
   }
   if (auto* W = As<TpxWideStrings>(Dest)) {
@@ -293,23 +279,7 @@ bool TpxWideStrings::HasStringsData(const TPersistent* Ancestor) const {
 
 void TpxWideStrings::DefineProperties(TFiler* Filer) {
   inherited::DefineProperties(Filer);
-  // Objects are not streamed, only the texts.
-  Filer->DefineProperty(
-      "strings",
-      [this](TReader& R) {
-        R.ReadListBegin();
-        Updating([&] {
-          Clear();
-          while (!R.EndOfList()) Add(R.ReadWideString());
-        });
-        R.ReadListEnd();
-      },
-      [this](TWriter& W) {
-        W.WriteListBegin();
-        for (int I = 0; I < GetCount(); ++I) W.WriteWideString(Get(I));
-        W.WriteListEnd();
-      },
-      HasStringsData(Filer->Ancestor()));
+  DefineStringListProperty(Filer, "strings", this, HasStringsData(Filer->Ancestor()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,13 +8,14 @@
 #include <vector>
 
 #include "host/component.h"
+#include "host/scoped.h"
 
 class TStream;
 class TStrings;
 
 PICTAVO_ENUM(TpxDuplicates, DuplicatesIgnore, DuplicatesAccept, DuplicatesError)
 
-class TpxWideStrings : public TPersistent {
+class TpxWideStrings : public TPersistent, public TUpdateCounter {
   DECLARE_CLASS(TpxWideStrings, TPersistent)
  public:
   TpxWideStrings() = default;
@@ -35,7 +36,6 @@ class TpxWideStrings : public TPersistent {
   // Splits at U+0000 (which also ends the text), LF, VT, FF, CR, CR LF, U+2028 and U+2029; a final
   // line end gives no empty last string.
   virtual void SetTextStr(const std::u16string& Value);
-  virtual void SetUpdateState(bool Updating) { (void)Updating; }
   virtual int AddObject(const std::u16string& S, TObject* AObject);
   virtual void AddStrings(TStrings* Strings);
   virtual void AddWideStrings(TpxWideStrings* Strings);
@@ -58,9 +58,6 @@ class TpxWideStrings : public TPersistent {
   virtual void Delete(int Index) { (void)Index; }
   virtual void Clear() {}
 
-  void BeginUpdate();
-  void EndUpdate();
-  int UpdateCount() const { return FUpdateCount; }
   // Same count and the same strings, unit for unit; objects are not compared.
   bool Equals(const TpxWideStrings* Strings) const;
   void InsertObject(int Index, const std::u16string& S, TObject* AObject);
@@ -81,19 +78,6 @@ class TpxWideStrings : public TPersistent {
 
  protected:
   void AssignTo(TPersistent* Dest) override;
-  template <class F>
-  void Updating(F&& Work) {
-    BeginUpdate();
-    try {
-      Work();
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
-  }
-
-  int FUpdateCount = 0;
 
  private:
   bool FCaseSensitive = false;

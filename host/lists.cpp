@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/list_streaming.h"
 #include "host/streaming.h"
 #include "host/streams.h"
 
@@ -375,16 +376,6 @@ void TStrings::SaveToFile(const std::string& FileName) const {
   Stream.Close();
 }
 
-void TStrings::BeginUpdate() {
-  if (FUpdateCount == 0) SetUpdateState(true);
-  ++FUpdateCount;
-}
-
-void TStrings::EndUpdate() {
-  if (FUpdateCount <= 0) return;
-  if (--FUpdateCount == 0) SetUpdateState(false);
-}
-
 void TStrings::Assign(TPersistent* Source) {
   if (Source == this) return;
   if (auto* S = As<TStrings>(Source)) {
@@ -401,22 +392,7 @@ void TStrings::DefineProperties(TFiler* Filer) {
   inherited::DefineProperties(Filer);
   bool HasData = Count() > 0;
   if (auto* A = As<TStrings>(Filer->Ancestor())) HasData = !Equals(A);
-  Filer->DefineProperty(
-      "Strings",
-      [this](TReader& R) {
-        R.ReadListBegin();
-        Updating([&] {
-          Clear();
-          while (!R.EndOfList()) Add(R.ReadString());
-        });
-        R.ReadListEnd();
-      },
-      [this](TWriter& W) {
-        W.WriteListBegin();
-        for (int I = 0; I < Count(); ++I) W.WriteString(Strings(I));
-        W.WriteListEnd();
-      },
-      HasData);
+  DefineStringListProperty(Filer, "Strings", this, HasData);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/component.h"
+#include "host/scoped.h"
 
 class TStream;
 
@@ -117,7 +118,7 @@ class TList : public TObject {
 // TStrings: the abstract string list. Comparisons go through CompareStrings (ASCII letters fold by
 // default). Text is split at CR LF, LF or CR and joined with LF after every line.
 
-class TStrings : public TPersistent {
+class TStrings : public TPersistent, public TUpdateCounter {
   DECLARE_CLASS(TStrings, TPersistent)
  public:
   TStrings() = default;
@@ -174,10 +175,7 @@ class TStrings : public TPersistent {
   void LoadFromFile(const std::string& FileName);
   void SaveToFile(const std::string& FileName) const;
 
-  // Nested; the change events of a list are held back until the outermost EndUpdate.
-  void BeginUpdate();
-  void EndUpdate();
-  int UpdateCount() const { return FUpdateCount; }
+  // BeginUpdate / EndUpdate nest; the change events of a list are held back until the outermost end.
 
   // Copies strings and objects from another string list (other sources: the source's AssignTo).
   void Assign(TPersistent* Source) override;
@@ -185,23 +183,7 @@ class TStrings : public TPersistent {
   void DefineProperties(TFiler* Filer) override;
 
  protected:
-  virtual void SetUpdateState(bool Updating) { (void)Updating; }
-  // Runs Work inside BeginUpdate / EndUpdate; the end runs also when Work raises.
-  template <class F>
-  void Updating(F&& Work) {
-    BeginUpdate();
-    try {
-      Work();
-    } catch (...) {
-      EndUpdate();
-      throw;
-    }
-    EndUpdate();
-  }
   [[noreturn]] static void IndexError(int Index);
-
- private:
-  int FUpdateCount = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -6,14 +6,9 @@
 
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
+#include "host/scoped.h"
 
 namespace {
-
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TFreeObject>;
 
 TOwned<TpxFilter> NewFilter2D() {
   if (!DefaultFilterClass) throw EInvalidOperation("No image filter class is set");

@@ -6,16 +6,11 @@
 
 #include "host/sysutils.h"
 #include "scene3d/canvas3d.h"
+#include "host/scoped.h"
 
 namespace {
 
 TolVector Vec(float X, float Y, float Z) { return MakeVector3D(X, Y, Z, 1); }
-
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TFreeObject>;
 
 // A box read from outside data may hold NaN or infinities, which must not reach the canvas.
 bool FiniteBox(TolVisualObject& O) {

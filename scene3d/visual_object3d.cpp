@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "host/scoped.h"
 #include "host/streaming.h"
 #include "scene3d/canvas3d.h"
 
@@ -371,11 +372,7 @@ void TolVisualObject::Realign() {
     return;
   }
   if (GetChildrenCount() == 0) return;
-  struct TGuard {
-    bool& Flag;
-    ~TGuard() { Flag = false; }
-  } Guard{FRealigning};
-  FRealigning = true;
+  TFlagGuard Guard(FRealigning);
 
   bool AnyAligned = false;
   for (int I = 0; I < GetChildrenCount() && !AnyAligned; ++I)

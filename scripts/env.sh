@@ -4,4 +4,5 @@ PICTAVO_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 export CCACHE_BASEDIR="$PICTAVO_ROOT"
 export CCACHE_NOHASHDIR=1
 export CCACHE_MAXSIZE="${CCACHE_MAXSIZE:-5G}"
-JOBS="$(nproc 2>/dev/null || echo 2)"
+# Build and test jobs; set JOBS to share the machine.
+JOBS="${JOBS:-$(nproc 2>/dev/null || echo 2)}"

@@ -24,15 +24,13 @@
 #include "engine2d/filter_gdiplus.h"
 #include "platform/gdiplus/codec.h"
 #include "platform/gdiplus/types.h"
+#include "host/scoped.h"
 
 extern char** environ;
 
 namespace icontest {
 
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-using TBitmapPtr = std::unique_ptr<TpxBitmap, TFreeObject>;
+using TBitmapPtr = TOwned<TpxBitmap>;
 
 // The pixel every test bitmap has at its top-left corner: red at half opacity, straight and premultiplied.
 constexpr uint32_t HalfRedStraight = 0x80FF0000u;

@@ -15,6 +15,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/converter/builder3ds.h"
+#include "host/scoped.h"
 
 using namespace b3ds;
 using namespace Chunk3DS;
@@ -43,13 +44,9 @@ class TSizeFilter3D : public TolFilter {
   void SaveToStream(TStream&, TolBitmap*, const std::string&, const std::string&) override {}
 };
 
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-
 struct TModel {
-  std::unique_ptr<TolDummy, TFreeObject> Holder{Create<TolDummy>(nullptr)};
-  std::unique_ptr<TolBitmapList, TFreeObject> Bitmaps{Create<TolBitmapList>(nullptr)};
+  TOwned<TolDummy> Holder{Create<TolDummy>(nullptr)};
+  TOwned<TolBitmapList> Bitmaps{Create<TolBitmapList>(nullptr)};
 
   void Load(const Bytes& B, const std::string& FileName = "/nonexistent/model.3ds") {
     TMemoryStream S;

@@ -9,18 +9,15 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/converter/buildermd3.h"
+#include "host/scoped.h"
 
 using namespace bmd3;
 
 namespace {
 
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-
 struct TModel {
-  std::unique_ptr<TolDummy, TFreeObject> Holder{Create<TolDummy>(nullptr)};
-  std::unique_ptr<TolBitmapList, TFreeObject> Bitmaps{Create<TolBitmapList>(nullptr)};
+  TOwned<TolDummy> Holder{Create<TolDummy>(nullptr)};
+  TOwned<TolBitmapList> Bitmaps{Create<TolBitmapList>(nullptr)};
 
   void Load(const Bytes& B) {
     TMemoryStream S;

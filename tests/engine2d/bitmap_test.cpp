@@ -8,6 +8,7 @@
 #include "engine2d/canvas.h"
 #include "recording_canvas.h"
 #include "tests/capture_filer.h"
+#include "host/scoped.h"
 
 namespace {
 
@@ -72,10 +73,7 @@ class TpxBitmapTest : public ::testing::Test {
   }
 };
 
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-using TBitmapPtr = std::unique_ptr<TpxBitmap, TFreeObject>;
+using TBitmapPtr = TOwned<TpxBitmap>;
 TBitmapPtr MakeBitmap(int32_t W, int32_t H) { return TBitmapPtr(Create<TpxBitmap>(W, H)); }
 
 std::vector<uint32_t> Pixels(const TpxBitmap& B) { return {B.Bits(), B.Bits() + B.Width() * B.Height()}; }

@@ -7,14 +7,12 @@
 #include "engine2d/brushes.h"
 #include "engine2d/value_types.h"
 #include "engine2d/visual_object.h"
+#include "host/scoped.h"
 
 namespace {
 
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
 template <class T>
-using TPtr = std::unique_ptr<T, TFreeObject>;
+using TPtr = TOwned<T>;
 
 template <class T, class... A>
 TPtr<T> Make(A&&... Args) {

@@ -19,6 +19,7 @@
 #include "engine2d/value_types.h"
 #include "engine2d/visual_object.h"
 #include "fake_scene.h"
+#include "host/scoped.h"
 
 namespace {
 
@@ -29,11 +30,8 @@ class TFontEnvironment : public ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const FontEnv = ::testing::AddGlobalTestEnvironment(new TFontEnvironment);
 
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
 template <class T>
-using TPtr = std::unique_ptr<T, TFreeObject>;
+using TPtr = TOwned<T>;
 using TBitmapPtr = TPtr<TpxBitmap>;
 
 TBitmapPtr MakeBitmap(int32_t W, int32_t H) { return TBitmapPtr(Create<TpxBitmap>(W, H)); }

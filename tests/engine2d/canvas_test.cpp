@@ -6,13 +6,11 @@
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
 #include "recording_canvas.h"
+#include "host/scoped.h"
 
 namespace {
 
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-using TCanvasPtr = std::unique_ptr<TRecordingCanvas, TFreeObject>;
+using TCanvasPtr = TOwned<TRecordingCanvas>;
 
 TCanvasPtr MakeCanvas(int32_t W, int32_t H) {
   TpxCanvas* C = CanvasClassOf<TRecordingCanvas>()->CreateFromWindow(W, H);

@@ -14,15 +14,13 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas_gdiplus.h"
 #include "engine2d/filter_gdiplus.h"
+#include "host/scoped.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-using TBitmapPtr = std::unique_ptr<TpxBitmap, TFreeObject>;
+using TBitmapPtr = TOwned<TpxBitmap>;
 TBitmapPtr MakeBitmap(int32_t W, int32_t H) { return TBitmapPtr(Create<TpxBitmap>(W, H)); }
 
 std::vector<uint32_t> Pixels(const TpxBitmap* B) { return {B->Bits(), B->Bits() + size_t(B->Width()) * B->Height()}; }

@@ -14,16 +14,14 @@
 #include "host/sysutils.h"
 #include "recording_canvas3d.h"
 #include "scene3d/bitmap3d.h"
+#include "host/scoped.h"
 
 namespace {
 
 using TLog = std::vector<std::string>;
 
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-using TCanvasPtr = std::unique_ptr<TRecordingCanvas3D, TFreeObject>;
-using TBitmapPtr = std::unique_ptr<TolBitmap, TFreeObject>;
+using TCanvasPtr = TOwned<TRecordingCanvas3D>;
+using TBitmapPtr = TOwned<TolBitmap>;
 
 TCanvasPtr WindowCanvas(int32_t W, int32_t H, bool Transparency = false) {
   TolCanvas* C = CanvasClassOf3D<TRecordingCanvas3D>()->CreateFromWindow(nullptr, W, H, Transparency, olHighQuality);

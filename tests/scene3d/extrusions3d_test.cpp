@@ -16,14 +16,9 @@
 #include "fake_scene3d.h"
 #include "platform/gdiplus/text.h"
 #include "recording_canvas3d.h"
+#include "host/scoped.h"
 
 namespace {
-
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TFreeObject>;
 
 template <class T>
 TOwned<T> Make() {

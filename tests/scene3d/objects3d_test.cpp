@@ -12,14 +12,9 @@
 #include "fake_scene3d.h"
 #include "host/streaming.h"
 #include "recording_canvas3d.h"
+#include "host/scoped.h"
 
 namespace {
-
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TFreeObject>;
 
 TOwned<TRecordingCanvas3D> RecordingCanvas(int W = 200, int H = 100) {
   TolCanvas* C = CanvasClassOf3D<TRecordingCanvas3D>()->CreateFromWindow(nullptr, W, H, false, olLowQuality);

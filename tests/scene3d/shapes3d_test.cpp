@@ -12,14 +12,9 @@
 #include "recording_canvas3d.h"
 #include "scene3d/primitives3d.h"
 #include "scene3d/random.h"
+#include "host/scoped.h"
 
 namespace {
-
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TFreeObject>;
 
 template <class T>
 TOwned<T> Make() {

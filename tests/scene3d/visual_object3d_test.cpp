@@ -14,14 +14,9 @@
 #include "host/streaming.h"
 #include "recording_canvas3d.h"
 #include "scene3d/objects3d.h"
+#include "host/scoped.h"
 
 namespace {
-
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
-template <class T>
-using TOwned = std::unique_ptr<T, TFreeObject>;
 
 // A visual object the tests can put under the drag highlight.
 class TProbe3D : public TolVisualObject {
