@@ -2,10 +2,4 @@
 // name them.
 #pragma once
 
-#include "host/rtti.h"
-
-PICTAVO_ENUM(TpxAnimationType, pnAnimationIn, pnAnimationOut, pnAnimationInOut)
-PICTAVO_ENUM(TpxInterpolationType, pnInterpolationLinear, pnInterpolationQuadratic, pnInterpolationCubic,
-             pnInterpolationQuartic, pnInterpolationQuintic, pnInterpolationSinusoidal,
-             pnInterpolationExponential, pnInterpolationCircular, pnInterpolationElastic, pnInterpolationBack,
-             pnInterpolationBounce)
+#include "core/easing.h"

@@ -48,31 +48,3 @@ void TpxEffect::ApplyTrigger(TpxObject* AObject, const std::string& PropertyName
   }
   SetEnabled(Result);
 }
-
-std::vector<TpxTriggerCondition> ParseTrigger(std::string_view Trigger) {
-  std::vector<TpxTriggerCondition> Result;
-  size_t Start = 0;
-  while (Start <= Trigger.size()) {
-    size_t End = Trigger.find(';', Start);
-    if (End == std::string_view::npos) End = Trigger.size();
-    const std::string Condition = Trim(Trigger.substr(Start, End - Start));
-    Start = End + 1;
-    const size_t Eq = Condition.find('=');
-    TpxTriggerCondition C;
-    C.Name = Trim(std::string_view(Condition).substr(0, Eq));
-    if (Eq != std::string::npos) C.Value = Condition.substr(Eq + 1);
-    Result.push_back(std::move(C));
-  }
-  return Result;
-}
-
-bool TriggerMentions(std::string_view Trigger, std::string_view PropertyName) {
-  return LowerCase(Trigger).find(LowerCase(PropertyName)) != std::string::npos;
-}
-
-int TriggerConditionHolds(const TObject* Obj, const std::string& Name, std::string_view Value) {
-  const TPropInfo* Prop = Obj ? Obj->ClassType().FindProp(Name) : nullptr;
-  if (!Prop || Prop->Kind != pkBool || !Prop->GetOrd) return -1;
-  const bool State = Prop->GetOrd(Obj) != 0;
-  return ((SameText(Value, "true") && State) || (SameText(Value, "false") && !State)) ? 1 : 0;
-}

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/animation_core.h"
 #include "engine2d/conversions.h"
 #include "engine2d/object.h"
 
@@ -61,19 +62,6 @@ class TpxEffect : public TpxObject {
   bool FAfterPaint = false;
 };
 
-// Trigger texts ("IsMouseOver=true;IsPressed=false"), shared by effects and animations.
-struct TpxTriggerCondition {
-  std::string Name;   // trimmed
-  std::string Value;  // the text after the first "=", as written
-};
-// Splits at ";"; each condition is trimmed at both ends before it is split at its first "=".
-std::vector<TpxTriggerCondition> ParseTrigger(std::string_view Trigger);
-// Whether PropertyName occurs in Trigger, without regard to case.
-bool TriggerMentions(std::string_view Trigger, std::string_view PropertyName);
-// Whether a condition's value holds for the published Boolean property Name of Obj: 1 holds, 0 fails,
-// -1 when Obj publishes no readable Boolean property of that name. Only "true" and "false" (any
-// case) can hold.
-int TriggerConditionHolds(const TObject* Obj, const std::string& Name, std::string_view Value);
 
 // A value below Lo (not-a-number included) becomes Lo, one above Hi becomes Hi.
 inline float ClampEffectValue(float Value, float Lo, float Hi) {

@@ -337,13 +337,6 @@ bool IsStylePart(TpxObject* O) {
   return V && V->Locked() && !V->HitTest();
 }
 
-// Waits while the animation runs; false when Watched was freed meanwhile.
-bool WaitWhileRunning(TpxAnimation* Animation, TComponentWatch& AnimationWatch, TComponentWatch& Watched) {
-  while (AnimationWatch.Target && Watched.Target && Animation->Running())
-    if (!WaitStep()) break;
-  return Watched.Target != nullptr;
-}
-
 }  // namespace
 
 void TpxObject::StartAnimation(std::string_view AName) {
@@ -420,13 +413,7 @@ void TpxObject::AnimateFloat(const std::string& PropertyName, float NewValue, fl
 
 void TpxObject::AnimateFloatWait(const std::string& PropertyName, float NewValue, float Duration,
                                  TpxAnimationType AnimationType, TpxInterpolationType Interpolation) {
-  TpxFloatAnimation* A = MakeFloatAnimation(this, PropertyName, NewValue, Duration, AnimationType, Interpolation);
-  TComponentWatch Self(this);
-  TComponentWatch AnimationWatch(A);
-  A->Start();
-  WaitWhileRunning(A, AnimationWatch, Self);
-  // Freeing this object frees the animation with it.
-  if (AnimationWatch.Target) Free(A);
+  StartAndWait(this, MakeFloatAnimation(this, PropertyName, NewValue, Duration, AnimationType, Interpolation));
 }
 
 void TpxObject::ApplyTriggerEffect(TpxObject* Instance, const std::string& PropertyName) {

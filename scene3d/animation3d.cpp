@@ -21,39 +21,10 @@ void FreeAnimationTimer3D() {
   if (T) Free(T);
 }
 
-TolAniThread::TolAniThread() : TTimer(nullptr) {
-  SetInterval(16);
-  OnTimer.Bind(this, &TolAniThread::Tick);
-  FStartTime = TimeGetTime64();
-}
+TolAniThread::TolAniThread() : TAnimationClock(16) {}
 
 TolAniThread::~TolAniThread() {
   if (GAnimationTimer3D == this) GAnimationTimer3D = nullptr;
-}
-
-void TolAniThread::Add(TolAnimation* Animation) {
-  if (!Contains(Animation)) FAnimations.push_back(Animation);
-}
-
-void TolAniThread::Remove(TolAnimation* Animation) { std::erase(FAnimations, Animation); }
-
-bool TolAniThread::Contains(const TolAnimation* Animation) const {
-  return std::find(FAnimations.begin(), FAnimations.end(), Animation) != FAnimations.end();
-}
-
-void TolAniThread::Tick(TObject*) {
-  const double T = static_cast<double>(TimeGetTime64() - FStartTime) / 1000;
-  FDeltaTime = static_cast<float>(T - FTime);
-  FTime = T;
-  // A tick may stop or free other animations, or this timer: walk a copy and tick only those still
-  // registered.
-  const std::vector<TolAnimation*> Snapshot = FAnimations;
-  const float Time = static_cast<float>(FTime);
-  const float Delta = FDeltaTime;
-  for (size_t I = Snapshot.size(); I-- > 0;) {
-    if (!GAnimationTimer3D || !GAnimationTimer3D->Contains(Snapshot[I])) continue;
-    if (Snapshot[I]->Running()) Snapshot[I]->ProcessTick(Time, Delta);
-  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -73,7 +44,8 @@ void TolAnimation::Publish(TPublisher<TolAnimation>& c) {
   c.Event("OnFinish", &TolAnimation::OnFinish);
 }
 
-TolAnimation::TolAnimation(TComponent* AOwner) : TolObject(AOwner) {}
+// Blanks around a trigger's values are ignored.
+TolAnimation::TolAnimation(TComponent* AOwner) : TolObject(AOwner), TAnimationCore(true) {}
 
 TolAnimation::~TolAnimation() {
   if (GAnimationTimer3D) GAnimationTimer3D->Remove(this);
@@ -90,110 +62,24 @@ bool TolAnimation::ParentHidden() const {
 
 void TolAnimation::Loaded() {
   inherited::Loaded();
-  if (!SceneDesigning() && FEnabled) Start();
+  StartLoaded();
 }
 
-void TolAnimation::SetEnabled(bool Value) {
-  if (FEnabled == Value) return;
-  FEnabled = Value;
-  if (SceneDesigning() || IsLoading()) return;
-  if (Value)
-    Start();
-  else
-    Stop();
+void TolAnimation::Schedule() {
+  if (SceneRealTime()) return;
+  if (!GAnimationTimer3D) GAnimationTimer3D = Create<TolAniThread>();
+  GAnimationTimer3D->Add(this);
 }
 
-float TolAnimation::NormalizedTime() const {
-  if (!(FDuration > 0)) return 0;
-  return static_cast<float>(InterpolateKind(FInterpolation, FCurrentTime, 0, 1, FDuration, FAnimationType));
-}
-
-void TolAnimation::Start() {
-  if (ParentHidden()) return;
-  if (std::fabs(FDuration) < 0.001f || SceneDesigning()) {
-    // The end value is applied at once; the duration is given back for a later start.
-    const float OldDuration = FDuration;
-    FCurrentTime = FInverse ? 0 : 1;
-    FDuration = 1;
-    FRunning = true;
-    ProcessAnimation();
-    FRunning = false;
-    FCurrentTime = 0;
-    FDuration = OldDuration;
-    FEnabled = false;
-    OnFinish(this);
-    return;
-  }
-  FRunning = true;
-  FCurrentTime = FInverse ? FDuration : 0;
-  ProcessAnimation();
-  // In real-time mode the scene's own tick reaches the animation through the tree.
-  if (!SceneRealTime()) {
-    if (!GAnimationTimer3D) GAnimationTimer3D = Create<TolAniThread>();
-    GAnimationTimer3D->Add(this);
-  }
-  FEnabled = true;
-}
-
-void TolAnimation::Stop() {
-  if (!FRunning) return;
+void TolAnimation::Unschedule() {
   if (GAnimationTimer3D) GAnimationTimer3D->Remove(this);
-  FCurrentTime = FInverse ? 0 : FDuration;
-  ProcessAnimation();
-  FRunning = false;
-  FEnabled = false;
-  OnFinish(this);
 }
 
-void TolAnimation::StartTrigger(TolObject* Instance, const std::string& TriggerName) {
-  if (FTrigger.empty() || !Instance) return;
-  if (!TriggerMentions(FTrigger, TriggerName)) return;
-  bool Holds = false;
-  for (const TpxTriggerCondition& C : ParseTrigger(FTrigger)) {
-    // Blanks around the value are ignored too.
-    const int Result = TriggerConditionHolds(Instance, C.Name, Trim(C.Value));
-    if (Result < 0) continue;
-    Holds = Result > 0;
-    if (!Holds) return;
-  }
-  if (Holds) Start();
-}
+bool TolAnimation::FinishesInStep() const { return Scene() && !Scene()->RealTime(); }
 
 void TolAnimation::ProcessTick(float Time, float DeltaTime) {
   inherited::ProcessTick(Time, DeltaTime);
-  if (ParentHidden()) {
-    // Stop ends with OnFinish, which may free the animation.
-    Stop();
-    return;
-  }
-  if (!FRunning) return;
-  FCurrentTime = FInverse ? FCurrentTime - DeltaTime : FCurrentTime + DeltaTime;
-  if (FCurrentTime >= FDuration) {
-    FCurrentTime = FDuration;
-    if (FLoop) {
-      if (FAutoReverse)
-        FInverse = true;
-      else
-        FCurrentTime = 0;
-    } else {
-      FRunning = false;
-    }
-  } else if (FCurrentTime <= 0) {
-    FCurrentTime = 0;
-    if (FLoop) {
-      if (FAutoReverse)
-        FInverse = false;
-      else
-        FCurrentTime = FDuration;
-    } else {
-      FRunning = false;
-    }
-  }
-  ProcessAnimation();
-  if (Scene() && !Scene()->RealTime() && !FRunning) {
-    if (GAnimationTimer3D) GAnimationTimer3D->Remove(this);
-    OnFinish(this);
-  }
+  Advance(DeltaTime);
 }
 
 // ---------------------------------------------------------------------------------------------

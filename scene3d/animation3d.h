@@ -2,10 +2,10 @@
 // one shared 16 ms timer.
 #pragma once
 
-#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "core/animation_core.h"
 #include "engine2d/animation_types.h"
 #include "host/timer.h"
 #include "scene3d/object3d.h"
@@ -13,30 +13,15 @@
 
 class TolAnimation;
 
-class TolAniThread : public TTimer {
-  DECLARE_CLASS(TolAniThread, TTimer)
+// The shared 16 ms timer of the 3D animations.
+class TolAniThread : public TAnimationClock {
+  DECLARE_CLASS(TolAniThread, TAnimationClock)
  public:
   TolAniThread();
   ~TolAniThread() override;
 
-  void Add(TolAnimation* Animation);
-  void Remove(TolAnimation* Animation);
-  bool Contains(const TolAnimation* Animation) const;
-  const std::vector<TolAnimation*>& Animations() const { return FAnimations; }
-  // Milliseconds of the animation clock at creation.
-  uint64_t StartTime() const { return FStartTime; }
-  // Seconds since creation at the last tick, and between the last two ticks.
-  float Time() const { return static_cast<float>(FTime); }
-  float DeltaTime() const { return FDeltaTime; }
-
-  void Tick(TObject* Sender);
-
- private:
-  std::vector<TolAnimation*> FAnimations;  // not owned
-  // Kept wide: in singles the clock loses whole ticks after a few hours of uptime.
-  uint64_t FStartTime = 0;
-  double FTime = 0;
-  float FDeltaTime = 0;
+  float Time() const { return static_cast<float>(TAnimationClock::Time()); }
+  void Tick(TObject* Sender) { TimerTick(Sender); }
 };
 
 // Nil until the first animation starts outside real-time mode.
@@ -44,61 +29,34 @@ TolAniThread* AnimationTimer3D();
 // Called by the last scene that goes away.
 void FreeAnimationTimer3D();
 
-class TolAnimation : public TolObject {
+class TolAnimation : public TolObject, public TAnimationCore {
   DECLARE_PUBLISHED(TolAnimation, TolObject)
  public:
   explicit TolAnimation(TComponent* AOwner);
   ~TolAnimation() override;
   void Loaded() override;
 
-  float Duration() const { return FDuration; }
-  void SetDuration(float Value) { FDuration = Value; }
-  bool Inverse() const { return FInverse; }
-  void SetInverse(bool Value) { FInverse = Value; }
-  const std::string& Trigger() const { return FTrigger; }
-  void SetTrigger(const std::string& Value) { FTrigger = Value; }
-  bool Loop() const { return FLoop; }
-  void SetLoop(bool Value) { FLoop = Value; }
-  TpxInterpolationType Interpolation() const { return FInterpolation; }
-  void SetInterpolation(TpxInterpolationType Value) { FInterpolation = Value; }
-  TpxAnimationType AnimationType() const { return FAnimationType; }
-  void SetAnimationType(TpxAnimationType Value) { FAnimationType = Value; }
-  bool Enabled() const { return FEnabled; }
-  void SetEnabled(bool Value);
-  bool AutoReverse() const { return FAutoReverse; }
-  void SetAutoReverse(bool Value) { FAutoReverse = Value; }
-  bool Running() const { return FRunning; }
-  float CurrentTime() const { return FCurrentTime; }
+  float CurrentTime() const { return FTime; }
 
   // The handler may free the animation: firing it is always the last step.
   TEvent<TObject*> OnFinish;
 
-  // The eased progress, not clamped: 0 at the start value, 1 at the stop value.
-  float NormalizedTime() const;
-  virtual void ProcessAnimation() {}
-  virtual void Start();
-  virtual void Stop();
-  // Starts when TriggerName occurs in Trigger and the last condition naming a published Boolean
-  // property of Instance holds, all earlier ones holding too.
-  virtual void StartTrigger(TolObject* Instance, const std::string& TriggerName);
+  // In real-time mode the scene's own tick reaches the animation through the tree.
   void ProcessTick(float Time, float DeltaTime) override;
+  void ClockStep(float Time, float Delta) override { ProcessTick(Time, Delta); }
 
  protected:
-  float FDuration = 0.2f;
-  bool FInverse = false;
-  std::string FTrigger;
-  bool FLoop = false;
-  TpxInterpolationType FInterpolation = pnInterpolationLinear;
-  TpxAnimationType FAnimationType = pnAnimationIn;
-  bool FEnabled = false;
-  bool FAutoReverse = false;
-  bool FRunning = false;
-  float FCurrentTime = 0;
+  bool ParentHidden() const override;
+  bool SceneDesigning() const override;
+  bool ComponentLoading() const override { return IsLoading(); }
+  bool RunsOverTime() const override { return !SceneDesigning(); }
+  void Schedule() override;
+  void Unschedule() override;
+  bool FinishesInStep() const override;
+  void Finished() override { OnFinish(this); }
 
  private:
-  bool SceneDesigning() const;
   bool SceneRealTime() const;
-  bool ParentHidden() const;
 };
 
 // The property an animation writes, named by a dotted path from the parent; resolved once.

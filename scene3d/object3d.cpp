@@ -257,14 +257,7 @@ void TolObject::AnimateFloat(const std::string& PropertyName, float NewValue, fl
 
 void TolObject::AnimateFloatWait(const std::string& PropertyName, float NewValue, float Duration) {
   StopPropertyAnimation(PropertyName);
-  TolFloatAnimation* A = MakeFloatAnimation3D(this, PropertyName, NewValue, Duration);
-  TComponentWatch Self(this);
-  TComponentWatch AnimationWatch(A);
-  A->Start();
-  while (Self.Target && AnimationWatch.Target && A->Running())
-    if (!WaitStep()) break;
-  // Freeing this object during the wait freed the animation with it.
-  if (AnimationWatch.Target) Free(A);
+  StartAndWait(this, MakeFloatAnimation3D(this, PropertyName, NewValue, Duration));
 }
 
 void TolObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {

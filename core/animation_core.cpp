@@ -1,0 +1,187 @@
+#include "core/animation_core.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "host/application.h"
+#include "host/sysutils.h"
+
+// ---------------------------------------------------------------------------------------------
+// State triggers
+
+std::vector<TpxTriggerCondition> ParseTrigger(std::string_view Trigger) {
+  std::vector<TpxTriggerCondition> Result;
+  size_t Start = 0;
+  while (Start <= Trigger.size()) {
+    size_t End = Trigger.find(';', Start);
+    if (End == std::string_view::npos) End = Trigger.size();
+    const std::string Condition = Trim(Trigger.substr(Start, End - Start));
+    Start = End + 1;
+    const size_t Eq = Condition.find('=');
+    TpxTriggerCondition C;
+    C.Name = Trim(std::string_view(Condition).substr(0, Eq));
+    if (Eq != std::string::npos) C.Value = Condition.substr(Eq + 1);
+    Result.push_back(std::move(C));
+  }
+  return Result;
+}
+
+bool TriggerMentions(std::string_view Trigger, std::string_view PropertyName) {
+  return LowerCase(Trigger).find(LowerCase(PropertyName)) != std::string::npos;
+}
+
+int TriggerConditionHolds(const TObject* Obj, const std::string& Name, std::string_view Value) {
+  const TPropInfo* Prop = Obj ? Obj->ClassType().FindProp(Name) : nullptr;
+  if (!Prop || Prop->Kind != pkBool || !Prop->GetOrd) return -1;
+  const bool State = Prop->GetOrd(Obj) != 0;
+  return ((SameText(Value, "true") && State) || (SameText(Value, "false") && !State)) ? 1 : 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAnimationCore
+
+void TAnimationCore::SetEnabled(bool Value) {
+  if (FEnabled == Value) return;
+  FEnabled = Value;
+  if (SceneDesigning() || ComponentLoading()) return;
+  if (Value)
+    Start();
+  else
+    Stop();
+}
+
+void TAnimationCore::StartLoaded() {
+  if (!SceneDesigning() && FEnabled) Start();
+}
+
+float TAnimationCore::NormalizedTime() const {
+  if (!(FDuration > 0)) return 0;
+  return static_cast<float>(InterpolateKind(FInterpolation, FTime, 0, 1, FDuration, FAnimationType));
+}
+
+void TAnimationCore::Start() {
+  if (ParentHidden()) return;
+  if (std::fabs(FDuration) < 0.001f || !RunsOverTime()) {
+    // The end value is applied at once; the duration is given back for a later start.
+    const float OldDuration = FDuration;
+    FTime = FInverse ? 0 : 1;
+    FDuration = 1;
+    FRunning = true;
+    ProcessAnimation();
+    FRunning = false;
+    FTime = 0;
+    FDuration = OldDuration;
+    FEnabled = false;
+    Finished();
+    return;
+  }
+  FRunning = true;
+  FTime = FInverse ? FDuration : 0;
+  ProcessAnimation();
+  Schedule();
+  FEnabled = true;
+}
+
+void TAnimationCore::Stop() {
+  if (!FRunning) return;
+  Unschedule();
+  FTime = FInverse ? 0 : FDuration;
+  ProcessAnimation();
+  FRunning = false;
+  FEnabled = false;
+  Finished();
+}
+
+void TAnimationCore::StartTrigger(const TObject* Instance, const std::string& PropertyName) {
+  if (FTrigger.empty() || !Instance) return;
+  if (!TriggerMentions(FTrigger, PropertyName)) return;
+  bool Holds = false;
+  for (const TpxTriggerCondition& C : ParseTrigger(FTrigger)) {
+    const int Result = TriggerConditionHolds(Instance, C.Name, FTrimTriggerValues ? Trim(C.Value) : C.Value);
+    if (Result < 0) continue;
+    Holds = Result > 0;
+    if (!Holds) return;
+  }
+  if (Holds) Start();
+}
+
+void TAnimationCore::Advance(float Delta) {
+  if (ParentHidden()) {
+    // Stop ends with the finish event, which may free the animation.
+    Stop();
+    return;
+  }
+  if (!FRunning) return;
+  FTime = FInverse ? FTime - Delta : FTime + Delta;
+  if (FTime >= FDuration) {
+    FTime = FDuration;
+    if (FLoop) {
+      if (FAutoReverse)
+        FInverse = true;
+      else
+        FTime = 0;
+    } else {
+      FRunning = false;
+    }
+  } else if (FTime <= 0) {
+    FTime = 0;
+    if (FLoop) {
+      if (FAutoReverse)
+        FInverse = false;
+      else
+        FTime = FDuration;
+    } else {
+      FRunning = false;
+    }
+  }
+  ProcessAnimation();
+  if (!FRunning && FinishesInStep()) {
+    Unschedule();
+    Finished();
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TAnimationClock
+
+TAnimationClock::TAnimationClock(uint32_t IntervalMs) : TTimer(nullptr) {
+  SetInterval(IntervalMs);
+  OnTimer.Bind(this, &TAnimationClock::TimerTick);
+  FStartTime = TimeGetTime64();
+}
+
+void TAnimationClock::Add(TAnimationCore* Animation) {
+  if (!Contains(Animation)) FAnimations.push_back(Animation);
+}
+
+void TAnimationClock::Remove(TAnimationCore* Animation) { std::erase(FAnimations, Animation); }
+
+bool TAnimationClock::Contains(const TAnimationCore* Animation) const {
+  return std::find(FAnimations.begin(), FAnimations.end(), Animation) != FAnimations.end();
+}
+
+void TAnimationClock::TimerTick(TObject*) {
+  const double T = static_cast<double>(TimeGetTime64() - FStartTime) / 1000;
+  FDeltaTime = static_cast<float>(T - FTime);
+  FTime = T;
+  if (FAnimations.empty()) return;
+  // A step may stop or free other animations, or free this clock: walk a copy and step only those
+  // still registered with a clock still alive.
+  const std::vector<TAnimationCore*> Snapshot = FAnimations;
+  const float Time = static_cast<float>(FTime);
+  const float Delta = FDeltaTime;
+  TComponentWatch Self(this);
+  for (size_t I = Snapshot.size(); I-- > 0;) {
+    if (!Self.Target || !Contains(Snapshot[I])) continue;
+    if (Snapshot[I]->Running()) Snapshot[I]->ClockStep(Time, Delta);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Waiting
+
+bool WaitWhileRunning(const TAnimationCore* Animation, TComponentWatch& AnimationWatch, TComponentWatch& Watched) {
+  while (AnimationWatch.Target && Watched.Target && Animation->Running())
+    if (!WaitStep()) break;
+  return Watched.Target != nullptr;
+}
