@@ -11,32 +11,6 @@
 #include "engine2d/value_types.h"
 
 // ---------------------------------------------------------------------------------------------
-// Target resolution
-
-void TpxAnimationTarget::Resolve(TpxObject* Parent, const std::string& PropertyName) {
-  if (Resolved || !Parent || PropertyName.empty()) return;
-  Resolved = true;
-  Instance = Parent;
-  Path = PropertyName;
-  size_t Dot;
-  while ((Dot = Path.find('.')) != std::string::npos) {
-    const std::string Segment = Trim(std::string_view(Path).substr(0, Dot));
-    Path.erase(0, Dot + 1);
-    if (!Instance) continue;
-    const TPropInfo* P = Instance->ClassType().FindProp(Segment);
-    // A segment that names no object property is skipped.
-    if (P && (P->Kind == pkObject || P->Kind == pkComponent) && P->GetObj) Instance = P->GetObj(Instance);
-  }
-}
-
-const TPropInfo* TpxAnimationTarget::Prop(std::initializer_list<TPropKind> Kinds) const {
-  if (!Instance) return nullptr;
-  const TPropInfo* P = Instance->ClassType().FindProp(Path);
-  if (!P || std::find(Kinds.begin(), Kinds.end(), P->Kind) == Kinds.end()) return nullptr;
-  return P;
-}
-
-// ---------------------------------------------------------------------------------------------
 // TpxFloatAnimation
 
 void TpxFloatAnimation::Publish(TPublisher<TpxFloatAnimation>& c) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/property_path.h"
 #include "engine2d/animation.h"
 #include "engine2d/conversions.h"
 #include "host/collection.h"
@@ -13,17 +14,7 @@ class TpxBounds;
 class TpxBitmap;
 class TpxPathData;
 
-// The property an animation writes: a dotted path of published property names from the parent
-// ("Fill.Color"). Resolved once, the first time it is needed with a parent and a non-empty path.
-struct TpxAnimationTarget {
-  TObject* Instance = nullptr;  // owns the final property; may be nil when a sub-object is nil
-  std::string Path;             // the final property's name
-  bool Resolved = false;
-
-  void Resolve(TpxObject* Parent, const std::string& PropertyName);
-  // The final property when it has one of the kinds; nil otherwise or while unresolved.
-  const TPropInfo* Prop(std::initializer_list<TPropKind> Kinds) const;
-};
+using TpxAnimationTarget = TPropertyTarget;
 
 class TpxFloatAnimation : public TpxAnimation {
   DECLARE_PUBLISHED(TpxFloatAnimation, TpxAnimation)

@@ -1,7 +1,5 @@
 #include "scene3d/animation3d.h"
 
-#include <algorithm>
-#include <cmath>
 
 #include "engine2d/animation.h"
 #include "engine2d/effect.h"
@@ -83,31 +81,6 @@ void TolAnimation::ProcessTick(float Time, float DeltaTime) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Target resolution
-
-void TolAnimationTarget::Resolve(TolObject* Parent, const std::string& PropertyName) {
-  if (Resolved || !Parent || PropertyName.empty()) return;
-  Resolved = true;
-  Target = Parent;
-  std::string Rest = PropertyName;
-  while (Rest.find('.') != std::string::npos) {
-    const std::string Segment = GetToken3D(Rest, ".", "");
-    if (!Target) continue;
-    const TPropInfo* P = Target->ClassType().FindProp(Segment);
-    // A segment that names no object property is skipped.
-    if (P && (P->Kind == pkObject || P->Kind == pkComponent) && P->GetObj) Target = P->GetObj(Target);
-  }
-  TargetProperty = Rest;
-}
-
-const TPropInfo* TolAnimationTarget::Prop(std::initializer_list<TPropKind> Kinds) const {
-  if (!Target) return nullptr;
-  const TPropInfo* P = Target->ClassType().FindProp(TargetProperty);
-  if (!P || std::find(Kinds.begin(), Kinds.end(), P->Kind) == Kinds.end()) return nullptr;
-  return P;
-}
-
-// ---------------------------------------------------------------------------------------------
 // TolFloatAnimation
 
 void TolFloatAnimation::Publish(TPublisher<TolFloatAnimation>& c) {
@@ -119,17 +92,17 @@ void TolFloatAnimation::Publish(TPublisher<TolFloatAnimation>& c) {
 }
 
 void TolFloatAnimation::Start() {
-  FTarget.Resolve(Parent(), FPropertyName);
+  FTarget.Resolve(Parent(), FPropertyName, true);
   if (FStartFromCurrent)
     if (const TPropInfo* P = FTarget.Prop({pkSingle, pkDouble}); P && P->GetFloat)
-      FStartValue = static_cast<float>(P->GetFloat(FTarget.Target));
+      FStartValue = static_cast<float>(P->GetFloat(FTarget.Instance));
   inherited::Start();
 }
 
 void TolFloatAnimation::ProcessAnimation() {
   const TPropInfo* P = FTarget.Prop({pkSingle, pkDouble});
   if (!P || !P->SetFloat) return;
-  P->SetFloat(FTarget.Target, InterpolateSingle3D(FStartValue, FStopValue, NormalizedTime()));
+  P->SetFloat(FTarget.Instance, InterpolateSingle3D(FStartValue, FStopValue, NormalizedTime()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -144,21 +117,21 @@ void TolColorAnimation::Publish(TPublisher<TolColorAnimation>& c) {
 }
 
 void TolColorAnimation::Start() {
-  FTarget.Resolve(Parent(), FPropertyName);
+  FTarget.Resolve(Parent(), FPropertyName, true);
   if (FStartFromCurrent) {
     if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->GetStr)
-      FStartValue = StringToColor3D(P->GetStr(FTarget.Target));
+      FStartValue = StringToColor3D(P->GetStr(FTarget.Instance));
     else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->GetOrd)
-      FStartValue = static_cast<TolColor>(I->GetOrd(FTarget.Target));
+      FStartValue = static_cast<TolColor>(I->GetOrd(FTarget.Instance));
   }
   inherited::Start();
 }
 
 void TolColorAnimation::ProcessAnimation() {
-  if (!FTarget.Target) return;
+  if (!FTarget.Instance) return;
   const TolColor C = InterpolateColor3D(FStartValue, FStopValue, NormalizedTime());
   if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->SetStr)
-    P->SetStr(FTarget.Target, ColorToString3D(C));
+    P->SetStr(FTarget.Instance, ColorToString3D(C));
   else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->SetOrd)
-    I->SetOrd(FTarget.Target, static_cast<int64_t>(C));
+    I->SetOrd(FTarget.Instance, static_cast<int64_t>(C));
 }

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/animation_core.h"
+#include "core/property_path.h"
 #include "engine2d/animation_types.h"
 #include "host/timer.h"
 #include "scene3d/object3d.h"
@@ -59,16 +60,7 @@ class TolAnimation : public TolObject, public TAnimationCore {
   bool SceneRealTime() const;
 };
 
-// The property an animation writes, named by a dotted path from the parent; resolved once.
-struct TolAnimationTarget {
-  TObject* Target = nullptr;
-  std::string TargetProperty;
-  bool Resolved = false;
-
-  void Resolve(TolObject* Parent, const std::string& PropertyName);
-  // The target property when it has one of the kinds, else nil.
-  const TPropInfo* Prop(std::initializer_list<TPropKind> Kinds) const;
-};
+using TolAnimationTarget = TPropertyTarget;
 
 class TolFloatAnimation : public TolAnimation {
   DECLARE_PUBLISHED(TolFloatAnimation, TolAnimation)
@@ -83,8 +75,8 @@ class TolFloatAnimation : public TolAnimation {
   void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
   const std::string& PropertyName() const { return FPropertyName; }
   void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-  TObject* Target() const { return FTarget.Target; }
-  const std::string& TargetProperty() const { return FTarget.TargetProperty; }
+  TObject* Target() const { return FTarget.Instance; }
+  const std::string& TargetProperty() const { return FTarget.Path; }
 
   void Start() override;
   void ProcessAnimation() override;
@@ -110,8 +102,8 @@ class TolColorAnimation : public TolAnimation {
   void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
   const std::string& PropertyName() const { return FPropertyName; }
   void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-  TObject* Target() const { return FTarget.Target; }
-  const std::string& TargetProperty() const { return FTarget.TargetProperty; }
+  TObject* Target() const { return FTarget.Instance; }
+  const std::string& TargetProperty() const { return FTarget.Path; }
 
   void Start() override;
   void ProcessAnimation() override;
