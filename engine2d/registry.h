@@ -5,13 +5,11 @@
 #include <string>
 #include <vector>
 
+#include "core/tree_streaming.h"
 #include "engine2d/object.h"
 #include "host/streams.h"
 
-struct TpxCategoryClass {
-  std::string Category;
-  const TClassInfo* Class;
-};
+using TpxCategoryClass = TCategoryClass;
 
 // Inserts each (Category, class) at the front of the registry, in array order, and registers the
 // class with component streaming.

@@ -277,87 +277,32 @@ void TolObject::SetParentComponent(TComponent* Value) {
 // ---------------------------------------------------------------------------------------------
 // The class registry
 
-static std::vector<TolCategoryClass>* GClassRegistry3D = nullptr;
+static TCategoryRegistry GClassRegistry3D;
 
-void AddToClassRegistry3D(const std::string& Category, const TClassInfo& Class) {
-  if (!GClassRegistry3D) GClassRegistry3D = new std::vector<TolCategoryClass>();
-  GClassRegistry3D->insert(GClassRegistry3D->begin(), TolCategoryClass{Category, &Class});
-}
+void AddToClassRegistry3D(const std::string& Category, const TClassInfo& Class) { GClassRegistry3D.Add(Category, Class); }
 
 void RegisterClassesInCategory3D(const std::string& Category, std::initializer_list<const TClassInfo*> Classes) {
-  for (const TClassInfo* C : Classes) {
-    AddToClassRegistry3D(Category, *C);
-    RegisterClass(*C);
-  }
+  GClassRegistry3D.Register(Category, Classes);
 }
 
-const std::vector<TolCategoryClass>& ClassRegistry3D() {
-  static const std::vector<TolCategoryClass> Empty;
-  return GClassRegistry3D ? *GClassRegistry3D : Empty;
-}
+const std::vector<TolCategoryClass>& ClassRegistry3D() { return GClassRegistry3D.Classes(); }
 
-void FreeClassRegistry3D() {
-  delete GClassRegistry3D;
-  GClassRegistry3D = nullptr;
-}
+void FreeClassRegistry3D() { GClassRegistry3D.Free(); }
 
 // ---------------------------------------------------------------------------------------------
 // Component text
 
-void ReadRootObject3D(TolObject* Object, TStream& Stream) {
-  TReader Reader(Stream, 1024);
-  Reader.OnSetName = [](TReader&, TComponent*, std::string& Name) { Name.clear(); };
-  // With every name emptied, a reference between objects of the tree can never be resolved; such a
-  // property, like one the class does not know, is skipped rather than failing the whole tree.
-  Reader.OnError = [](TReader&, const std::string&, bool& Handled) { Handled = true; };
-  Reader.ReadRootComponent(Object);
-}
+void ReadRootObject3D(TolObject* Object, TStream& Stream) { ReadTreeProperties(Object, Stream); }
 
 TolObject* LoadObjectFromText3D(TComponent* Owner, TStream& Stream) {
-  TolObject* Object = nullptr;
-  try {
-    TMemoryStream Binary;
-    ObjectTextToBinary(Stream, Binary);
-    Binary.SetPosition(0);
-    std::string ClassName;
-    {
-      TReader Reader(Binary, 4096);
-      Reader.ReadSignature();
-      TFilerFlags Flags;
-      int ChildPos = 0;
-      Reader.ReadPrefix(Flags, ChildPos);
-      ClassName = Reader.ReadStr();
-    }
-    const TClassInfo* Class = GetClass(ClassName);
-    if (!Class || !Class->InheritsFrom(TolObject::StaticClass())) return nullptr;
-    Object = static_cast<TolObject*>(Class->Create(Owner));
-    if (!Object) return nullptr;
-    Binary.SetPosition(0);
-    ReadRootObject3D(Object, Binary);
-    return Object;
-  } catch (const std::exception&) {
-    Free(Object);
-    return nullptr;
-  }
+  return static_cast<TolObject*>(LoadTreeFromText(Owner, Stream, TolObject::StaticClass()));
 }
 
 void SaveObjectToText3D(TolObject* Object, TStream& Stream) {
   // The name is blanked without SetName, whose overrides (a bitmap object's list entry) must not
   // see the temporary name.
-  struct TNameBlank {
-    TolObject* Object;
-    std::string Name;
-    explicit TNameBlank(TolObject* O) : Object(O), Name(O->Name()) { Object->ChangeName(std::string()); }
-    ~TNameBlank() { Object->ChangeName(Name); }
-  } Blank(Object);
-  TMemoryStream Binary;
-  {
-    TWriter Writer(Binary);
-    Writer.WriteDescendent(Object, nullptr);
-    Writer.FlushBuffer();
-  }
-  Binary.SetPosition(0);
-  ObjectBinaryToText(Binary, Stream);
+  SaveTreeToText(Object, Stream,
+                 [](TComponent* O, const std::string& Name) { static_cast<TolObject*>(O)->ChangeName(Name); });
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tree_streaming.h"
 #include "host/component.h"
 #include "host/modules.h"
 #include "host/streams.h"
@@ -114,10 +115,7 @@ class TolObject : public TComponent {
 };
 
 // The 3D class registry: (category, class) pairs, newest registration first.
-struct TolCategoryClass {
-  std::string Category;
-  const TClassInfo* Class;
-};
+using TolCategoryClass = TCategoryClass;
 // Each class in array order: AddToClassRegistry3D, then registration with component streaming.
 void RegisterClassesInCategory3D(const std::string& Category, std::initializer_list<const TClassInfo*> Classes);
 // Inserts the pair at the front; duplicates are kept.

@@ -1,0 +1,141 @@
+#include "core/tree_streaming.h"
+
+#include "host/streaming.h"
+
+// ---------------------------------------------------------------------------------------------
+// The registry
+
+void TCategoryRegistry::Add(const std::string& Category, const TClassInfo& Class) {
+  if (!FClasses) FClasses = new std::vector<TCategoryClass>();
+  FClasses->insert(FClasses->begin(), TCategoryClass{Category, &Class});
+}
+
+void TCategoryRegistry::Register(const std::string& Category, std::initializer_list<const TClassInfo*> Classes) {
+  for (const TClassInfo* C : Classes) {
+    Add(Category, *C);
+    RegisterClass(*C);
+  }
+}
+
+const std::vector<TCategoryClass>& TCategoryRegistry::Classes() const {
+  static const std::vector<TCategoryClass> Empty;
+  return FClasses ? *FClasses : Empty;
+}
+
+void TCategoryRegistry::Free() {
+  delete FClasses;
+  FClasses = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Reading
+
+namespace {
+
+void EmptyNames(TReader& Reader) {
+  Reader.OnSetName = [](TReader&, TComponent*, std::string& Name) { Name.clear(); };
+}
+
+// Reads the signature and the root's class name, and creates the root; nil for an unknown class.
+TComponent* CreateRoot(TComponent* Owner, TStream& Stream, const TClassInfo& Base) {
+  std::string ClassName;
+  {
+    TReader Reader(Stream, 4096);
+    Reader.ReadSignature();
+    TFilerFlags Flags;
+    int ChildPos = 0;
+    Reader.ReadPrefix(Flags, ChildPos);
+    ClassName = Reader.ReadStr();
+  }
+  const TClassInfo* Class = GetClass(ClassName);
+  if (!Class || !Class->InheritsFrom(Base)) return nullptr;
+  return static_cast<TComponent*>(Class->Create(Owner));
+}
+
+// Empties a root's name for the time of a write and puts it back on every path.
+class TNameBlank {
+ public:
+  TNameBlank(TComponent* Root, const TNameSetter& SetName) : FRoot(Root), FName(Root->Name()), FSetName(SetName) {
+    FSetName(FRoot, std::string());
+  }
+  ~TNameBlank() {
+    try {
+      FSetName(FRoot, FName);
+    } catch (...) {
+      // The old name was valid a moment ago; nothing sensible is left to do if it no longer is.
+    }
+  }
+
+ private:
+  TComponent* FRoot;
+  std::string FName;
+  const TNameSetter& FSetName;
+};
+
+}  // namespace
+
+void ReadTreeProperties(TComponent* Root, TStream& Stream) {
+  TReader Reader(Stream, 1024);
+  EmptyNames(Reader);
+  Reader.OnError = [](TReader&, const std::string&, bool& Handled) { Handled = true; };
+  Reader.ReadRootComponent(Root);
+}
+
+TComponent* LoadTreeFromBinary(TComponent* Owner, TStream& Stream, const TClassInfo& Base) {
+  TComponent* Root = nullptr;
+  try {
+    const int64_t Start = Stream.Position();
+    Root = CreateRoot(Owner, Stream, Base);
+    if (!Root) return nullptr;
+    Stream.SetPosition(Start);
+    ReadTreeProperties(Root, Stream);
+    return Root;
+  } catch (const std::exception&) {
+    Free(Root);
+    return nullptr;
+  }
+}
+
+TComponent* LoadTreeFromText(TComponent* Owner, TStream& Stream, const TClassInfo& Base) {
+  TMemoryStream Binary;
+  try {
+    ObjectTextToBinary(Stream, Binary);
+  } catch (const std::exception&) {
+    return nullptr;
+  }
+  Binary.SetPosition(0);
+  return LoadTreeFromBinary(Owner, Binary, Base);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Writing and cloning
+
+void SaveTreeToBinary(TComponent* Root, TStream& Stream, const TNameSetter& SetName) {
+  TNameBlank Blank(Root, SetName);
+  TWriter Writer(Stream);
+  Writer.WriteDescendent(Root, nullptr);
+  Writer.FlushBuffer();
+}
+
+void SaveTreeToText(TComponent* Root, TStream& Stream, const TNameSetter& SetName) {
+  TMemoryStream Binary;
+  SaveTreeToBinary(Root, Binary, SetName);
+  Binary.SetPosition(0);
+  ObjectBinaryToText(Binary, Stream);
+}
+
+TComponent* CloneTree(TComponent* Source, TComponent* Owner, const TNameSetter& SetName) {
+  TMemoryStream Binary;
+  SaveTreeToBinary(Source, Binary, SetName);
+  Binary.SetPosition(0);
+  auto* Clone = static_cast<TComponent*>(Source->ClassType().Create(Owner));
+  try {
+    TReader Reader(Binary, 1024);
+    EmptyNames(Reader);
+    Reader.ReadRootComponent(Clone);
+  } catch (...) {
+    Free(Clone);
+    throw;
+  }
+  return Clone;
+}
