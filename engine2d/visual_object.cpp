@@ -24,26 +24,22 @@ TpxMatrix Translation(float X, float Y) {
 }
 
 // Whether Newcomer goes before an already collected child of its align group.
-bool PlacedBefore(TpxAlign Mode, TpxVisualObject* Newcomer, TpxVisualObject* Placed) {
-  switch (Mode) {
-    case vaTop:
-      return Placed->Position()->Y() > Newcomer->Position()->Y();
-    case vaLeft:
-    case vaMostLeft:
-      return Placed->Position()->X() > Newcomer->Position()->X();
-    case vaBottom:
-      return Placed->Position()->Y() + Placed->Height() <= Newcomer->Position()->Y() + Newcomer->Height();
-    case vaRight:
-    case vaMostRight:
-      return Placed->Position()->X() + Placed->Width() <= Newcomer->Position()->X() + Newcomer->Width();
-    default:
-      return false;
-  }
-}
+// The layout passes, in order: vaNone and vaTopLeft children are never moved.
+constexpr TLayoutAlign AlignGroups[] = {laMostLeft,   laMostRight,  laTop,      laBottom,   laLeft,       laRight,
+                                        laClient,     laHorizontal, laVertical, laContents, laCenter,     laHorzCenter,
+                                        laVertCenter, laScale,      laFit,      laTopRight, laBottomLeft, laBottomRight};
 
-constexpr TpxAlign AlignGroups[] = {vaMostLeft,   vaMostRight,  vaTop,      vaBottom,   vaLeft,       vaRight,
-                                    vaClient,     vaHorizontal, vaVertical, vaContents, vaCenter,     vaHorzCenter,
-                                    vaVertCenter, vaScale,      vaFit,      vaTopRight, vaBottomLeft, vaBottomRight};
+// Positions are top-left corners; a centred child's offset is truncated; a stretched child starts
+// its kept axis at its position plus its padding, so the padding counts twice there.
+constexpr TLayoutRules LayoutRules2D{
+    2, 0, 2, [](float Room) { return static_cast<float>(Trunc(Room / 2)); }, 1, AlignGroups};
+
+// The neutral mode of each TpxAlign value, in declaration order.
+constexpr TLayoutAlign LayoutAligns[] = {laNone,      laTopLeft, laTopRight,   laBottomLeft, laBottomRight,
+                                         laTop,       laLeft,    laRight,      laBottom,     laMostLeft,
+                                         laMostRight, laClient,  laContents,   laCenter,     laVertCenter,
+                                         laHorzCenter, laHorizontal, laVertical, laScale,    laFit};
+static_assert(std::size(LayoutAligns) == vaFit + 1);
 
 }  // namespace
 
@@ -375,206 +371,69 @@ void TpxVisualObject::PaddingChanged() {
 // ---------------------------------------------------------------------------------------------
 // Layout.
 
-void TpxVisualObject::Realign() {
-  if (IsDestroying()) return;
-  if ((FWidth > -2 && FWidth < 2) || (FHeight > -2 && FHeight < 2)) return;
-  if (FDisableAlign) return;
-  if (IsLoading()) {
-    FLastWidth = FWidth;
-    FLastHeight = FHeight;
-    return;
-  }
-  if (GetChildrenCount() == 0) return;
+void TpxVisualObject::Realign() { RealignChildren(*this, LayoutRules2D); }
 
-  TFlagGuard Guard(FDisableAlign);
-
-  // Decided by this object's children alone, so that one layout never depends on earlier ones.
-  bool AlignSeen = false;
-  for (int I = 0; I < GetChildrenCount() && !AlignSeen; ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) AlignSeen = C->FAlign != vaNone;
-  if (!AlignSeen) return;
-
-  TpxRect L = FMargins->MarginRect(TpxRect{0, 0, FWidth, FHeight});
-  std::vector<TpxVisualObject*> Group;
-  for (TpxAlign Mode : AlignGroups) {
-    Group.clear();
-    for (int I = 0; I < GetChildrenCount(); ++I) {
-      TpxVisualObject* C = GetChild(I)->AsVisualObject();
-      if (!C || C->FAlign != Mode || !C->FVisible) continue;
-      auto At = std::find_if(Group.begin(), Group.end(),
-                             [&](TpxVisualObject* Placed) { return PlacedBefore(Mode, C, Placed); });
-      Group.insert(At, C);
-    }
-    for (TpxVisualObject* C : Group) AlignChild(C, Mode, L);
-  }
-
-  if (FLastWidth != FWidth || FLastHeight != FHeight) FEffectImageStale = true;
+void TpxVisualObject::RememberLayoutSize() {
   FLastWidth = FWidth;
   FLastHeight = FHeight;
+}
+
+void TpxVisualObject::LayoutDone() {
+  if (FLastWidth != FWidth || FLastHeight != FHeight) FEffectImageStale = true;
+  RememberLayoutSize();
   RepaintObject(this);
 }
 
-void TpxVisualObject::AlignChild(TpxVisualObject* C, TpxAlign Mode, TpxRect& L) {
-  if (!C->FVisible) return;
+ILayoutItem* TpxVisualObject::LayoutChild(int Index) const {
+  TpxVisualObject* C = GetChild(Index)->AsVisualObject();
+  return C ? static_cast<ILayoutItem*>(C) : nullptr;
+}
+
+TLayoutBox TpxVisualObject::LayoutBox() const {
+  const TpxRect L = FMargins->MarginRect(TpxRect{0, 0, FWidth, FHeight});
+  return TLayoutBox{{L.Left, L.Top, 0}, {L.Right, L.Bottom, 0}};
+}
+
+TLayoutAlign TpxVisualObject::LayoutAlign() const { return LayoutAligns[FAlign]; }
+
+float TpxVisualObject::LayoutPosition(int Axis) const { return Axis == 0 ? FPosition->X() : FPosition->Y(); }
+
+float TpxVisualObject::LayoutPadding(int Axis, bool High) const {
+  if (Axis == 0) return High ? FPadding->Right() : FPadding->Left();
+  return High ? FPadding->Bottom() : FPadding->Top();
+}
+
+void TpxVisualObject::StoreLayoutSize(const TLayoutVec& Size) {
+  FWidth = Size[0];
+  FHeight = Size[1];
+}
+
+void TpxVisualObject::ShiftLayoutPosition(const TLayoutVec& Delta, const std::array<bool, 2>& Move) {
+  if (Move[0] && Move[1])
+    FPosition->SetPoint(TpxPoint{FPosition->X() + Delta[0], FPosition->Y() + Delta[1]});
+  else if (Move[0])
+    FPosition->SetX(FPosition->X() + Delta[0]);
+  else if (Move[1])
+    FPosition->SetY(FPosition->Y() + Delta[1]);
+}
+
+void TpxVisualObject::FitLayoutChild(ILayoutItem& Item) {
+  auto* C = static_cast<TpxVisualObject*>(&Item);
   TpxBounds* Pad = C->FPadding;
-  const float Ow = C->FWidth + Pad->Left() + Pad->Right();
-  const float Oh = C->FHeight + Pad->Top() + Pad->Bottom();
-  float W = L.Right - L.Left;
-  switch (Mode) {
-    case vaTopLeft:
-    case vaTopRight:
-    case vaBottomLeft:
-    case vaBottomRight:
-    case vaLeft:
-    case vaRight:
-    case vaMostLeft:
-    case vaMostRight:
-    case vaVertical:
-      W = Ow;
-      break;
-    default:
-      if (W < 0) W = Ow;
+  const TpxRect B{FMargins->Left(), FMargins->Top(), FWidth - FMargins->Right(), FHeight - FMargins->Bottom()};
+  TpxRect O{C->FPosition->X() - Pad->Left(), C->FPosition->Y() - Pad->Top(),
+            C->FPosition->X() + C->FWidth + Pad->Right(), C->FPosition->Y() + C->FHeight + Pad->Bottom()};
+  const float Ratio = RectFit(O, B);
+  // A child without area has nothing to enlarge.
+  if (Ratio > 0 && Ratio < 1) {
+    O = TpxRect{O.Left / Ratio, O.Top / Ratio, O.Right / Ratio, O.Bottom / Ratio};
+    RectCenter(O, B);
   }
-  float H = L.Bottom - L.Top;
-  switch (Mode) {
-    case vaTopLeft:
-    case vaTopRight:
-    case vaBottomLeft:
-    case vaBottomRight:
-    case vaTop:
-    case vaBottom:
-    case vaHorizontal:
-      H = Oh;
-      break;
-    default:
-      if (H < 0) H = Oh;
-  }
-  float X = L.Left, Y = L.Top;
-  if (Mode == vaVertical) X = Pad->Left() + C->FPosition->X();
-  if (Mode == vaHorizontal) Y = Pad->Top() + C->FPosition->Y();
-
-  // Sizes and places are stored directly so that a layout pass causes no nested parent realign.
-  auto Resized = [C](float NewX, float NewY, float NewW, float NewH) {
-    StorePoint(C->FPosition, NewX, NewY);
-    C->FWidth = NewW;
-    C->FHeight = NewH;
-    C->MatrixChanged();
-    C->Realign();
-  };
-
-  switch (Mode) {
-    case vaTopRight: {
-      const float D = FWidth - FLastWidth;
-      C->FPosition->SetX(C->FPosition->X() + D);
-      return;
-    }
-    case vaBottomLeft: {
-      const float D = FHeight - FLastHeight;
-      C->FPosition->SetY(C->FPosition->Y() + D);
-      return;
-    }
-    case vaBottomRight: {
-      const float Dx = FWidth - FLastWidth, Dy = FHeight - FLastHeight;
-      C->FPosition->SetPoint(TpxPoint{C->FPosition->X() + Dx, C->FPosition->Y() + Dy});
-      return;
-    }
-    case vaTop:
-      L.Top = L.Top + H;
-      break;
-    case vaLeft:
-    case vaMostLeft:
-      L.Left = L.Left + W;
-      break;
-    case vaRight:
-    case vaMostRight:
-      L.Right = L.Right - W;
-      X = L.Right;
-      break;
-    case vaBottom:
-      L.Bottom = L.Bottom - H;
-      Y = L.Bottom;
-      break;
-    case vaContents:
-      Resized(Pad->Left(), Pad->Top(), FWidth - Pad->Left() - Pad->Right(), FHeight - Pad->Top() - Pad->Bottom());
-      return;
-    case vaCenter: {
-      const float Dx = (W - Ow) / 2, Dy = (H - Oh) / 2;
-      X = L.Left + static_cast<float>(Trunc(Dx));
-      W = Ow;
-      Y = L.Top + static_cast<float>(Trunc(Dy));
-      H = Oh;
-      break;
-    }
-    case vaHorzCenter: {
-      const float Dx = (W - Ow) / 2;
-      X = L.Left + static_cast<float>(Trunc(Dx));
-      W = Ow;
-      break;
-    }
-    case vaVertCenter: {
-      const float Dy = (H - Oh) / 2;
-      Y = L.Top + static_cast<float>(Trunc(Dy));
-      H = Oh;
-      break;
-    }
-    case vaScale:
-      if (FLastWidth > 0 && FLastHeight > 0 && FWidth > 0 && FHeight > 0) {
-        const float Fx = FWidth / FLastWidth, Fy = FHeight / FLastHeight;
-        Resized(C->FPosition->X() * Fx, C->FPosition->Y() * Fy, C->FWidth * Fx, C->FHeight * Fy);
-      }
-      return;
-    case vaFit: {
-      const TpxRect B{FMargins->Left(), FMargins->Top(), FWidth - FMargins->Right(), FHeight - FMargins->Bottom()};
-      TpxRect O{C->FPosition->X() - Pad->Left(), C->FPosition->Y() - Pad->Top(),
-                C->FPosition->X() + C->FWidth + Pad->Right(), C->FPosition->Y() + C->FHeight + Pad->Bottom()};
-      const float Ratio = RectFit(O, B);
-      // A child without area has nothing to enlarge.
-      if (Ratio > 0 && Ratio < 1) {
-        O = TpxRect{O.Left / Ratio, O.Top / Ratio, O.Right / Ratio, O.Bottom / Ratio};
-        RectCenter(O, B);
-      }
-      Resized(O.Left + Pad->Left(), O.Top + Pad->Top(), RectWidth(O) - Pad->Left() - Pad->Right(),
-              RectHeight(O) - Pad->Top() - Pad->Bottom());
-      return;
-    }
-    default:  // vaClient, vaHorizontal, vaVertical
-      break;
-  }
-
-  StorePoint(C->FPosition, X + Pad->Left(), Y + Pad->Top());
-  const float NewW = W - Pad->Left() - Pad->Right();
-  const float NewH = H - Pad->Top() - Pad->Bottom();
-  if (NewW != C->FWidth || NewH != C->FHeight) {
-    C->FWidth = NewW;
-    C->FHeight = NewH;
-    C->Realign();
-  }
+  StorePoint(C->FPosition, O.Left + Pad->Left(), O.Top + Pad->Top());
+  C->FWidth = RectWidth(O) - Pad->Left() - Pad->Right();
+  C->FHeight = RectHeight(O) - Pad->Top() - Pad->Bottom();
   C->MatrixChanged();
-
-  // A child that kept another size gives back, or takes, the difference.
-  const float Ow2 = C->FWidth + Pad->Left() + Pad->Right();
-  const float Oh2 = C->FHeight + Pad->Top() + Pad->Bottom();
-  if (Ow2 == W && Oh2 == H) return;
-  switch (Mode) {
-    case vaTop:
-      L.Top = L.Top - (H - Oh2);
-      break;
-    case vaLeft:
-      L.Left = L.Left - (W - Ow2);
-      break;
-    case vaRight:
-      L.Right = L.Right + (W - Ow2);
-      break;
-    case vaBottom:
-      L.Bottom = L.Bottom + (H - Oh2);
-      break;
-    case vaClient:
-      L.Right = L.Right + (W - Ow2);
-      L.Bottom = L.Bottom + (H - Oh2);
-      break;
-    default:
-      break;
-  }
+  C->Realign();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 
 #include "engine2d/conversions.h"
 #include "engine2d/input_types.h"
+#include "core/layout.h"
 #include "engine2d/object.h"
 #include "engine2d/value_types.h"
 
@@ -37,7 +38,7 @@ using TpxDragOverEvent = TEvent<TObject*, const TpxDragObject&, const TpxPoint&,
 using TpxDragDropEvent = TEvent<TObject*, const TpxDragObject&, const TpxPoint&>;
 using TpxDragLeaveEvent = TEvent<TObject*>;
 
-class TpxVisualObject : public TpxObject {
+class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutItem {
   DECLARE_PUBLISHED(TpxVisualObject, TpxObject)
  public:
   explicit TpxVisualObject(TComponent* AOwner);
@@ -246,7 +247,28 @@ class TpxVisualObject : public TpxObject {
  private:
   friend class TpxEffect;
   friend class TpxControl;  // hides its style object while a background paints
-  void AlignChild(TpxVisualObject* C, TpxAlign Mode, TpxRect& L);
+  // The layout pass's view of the object, as a parent and as a child.
+  bool LayoutDisabled() const override { return IsDestroying(); }
+  bool LayoutLoading() const override { return IsLoading(); }
+  bool& LayoutGuard() override { return FDisableAlign; }
+  float LayoutSize(int Axis) const override { return Axis == 0 ? FWidth : FHeight; }
+  float LastLayoutSize(int Axis) const override { return Axis == 0 ? FLastWidth : FLastHeight; }
+  void RememberLayoutSize() override;
+  int LayoutChildCount() const override { return GetChildrenCount(); }
+  ILayoutItem* LayoutChild(int Index) const override;
+  TLayoutBox LayoutBox() const override;
+  void FitLayoutChild(ILayoutItem& Child) override;
+  void LayoutDone() override;
+  TLayoutAlign LayoutAlign() const override;
+  bool LayoutCollected() const override { return FVisible; }
+  bool LayoutVisible() const override { return FVisible; }
+  float LayoutPosition(int Axis) const override;
+  float LayoutPadding(int Axis, bool High) const override;
+  void StoreLayoutPosition(const TLayoutVec& Position) override { StorePoint(FPosition, Position[0], Position[1]); }
+  void StoreLayoutSize(const TLayoutVec& Size) override;
+  void ShiftLayoutPosition(const TLayoutVec& Delta, const std::array<bool, 2>& Move) override;
+  void LayoutMatrixChanged() override { MatrixChanged(); }
+  void LayoutRealign() override { Realign(); }
   // Stores a position or scale without its change callback.
   static void StorePoint(TpxPosition* P, float X, float Y);
   void MirrorNegativeSize(bool Horizontal);
