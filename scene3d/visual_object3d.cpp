@@ -12,30 +12,21 @@ namespace {
 TolVisualObject* VisualParentOf(const TolObject* O) { return O->Parent() ? O->Parent()->AsVisualObject() : nullptr; }
 
 // The passes of a layout, in order; olContents runs twice, olVertCenter and olHorzCenter never.
-constexpr TolAlign AlignPasses[] = {olScale,  olContents,   olMostLeft, olMostRight, olTop,      olBottom,
-                                    olLeft,   olRight,      olClient,   olHorizontal, olVertical, olContents,
-                                    olCenter, olTopLeft,    olTopRight, olBottomLeft, olBottomRight};
+constexpr TLayoutAlign AlignPasses[] = {laScale,  laContents,   laMostLeft, laMostRight, laTop,      laBottom,
+                                        laLeft,   laRight,      laClient,   laHorizontal, laVertical, laContents,
+                                        laCenter, laTopLeft,    laTopRight, laBottomLeft, laBottomRight};
 
-// Whether Child goes before an already collected Entry of its pass: top and left stacks keep list
-// order among equal keys, right and bottom stacks put the later child first.
-bool CompareAlign(TolVisualObject* Child, TolVisualObject* Entry, TolAlign A) {
-  switch (A) {
-    case olTop:
-      return Child->Position()->Y() < Entry->Position()->Y();
-    case olLeft:
-    case olMostLeft:
-      return Child->Position()->X() < Entry->Position()->X();
-    case olRight:
-    case olMostRight:
-      return Entry->Position()->X() + Entry->Width() <= Child->Position()->X() + Child->Width();
-    case olBottom:
-      return Entry->Position()->Y() + Entry->Height() <= Child->Position()->Y() + Child->Height();
-    default:
-      return false;
-  }
-}
+// Positions are centres; a centred child's offset is half the room, rounded to the nearest whole
+// number; a stretched child keeps its place exactly.
+constexpr TLayoutRules LayoutRules3D{
+    3, 0.5f, 0.2f, [](float Room) { return std::nearbyint(Room / 2); }, -1, AlignPasses};
 
-float RoundHalf(float V) { return std::nearbyint(V / 2); }
+// The neutral mode of each TolAlign value, in declaration order.
+constexpr TLayoutAlign LayoutAligns[] = {laNone,     laScale,   laContents,  laTopLeft,    laTopRight,
+                                         laBottomLeft, laBottomRight, laTop,  laLeft,       laRight,
+                                         laBottom,   laMostLeft, laMostRight, laClient,    laCenter,
+                                         laVertCenter, laHorzCenter, laHorizontal, laVertical};
+static_assert(std::size(LayoutAligns) == olVertical + 1);
 
 }  // namespace
 
@@ -361,191 +352,54 @@ void TolVisualObject::RecalcOpacity() {
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-void TolVisualObject::Realign() {
-  if (IsDestroying()) return;
-  if ((FWidth > -0.2f && FWidth < 0.2f) || (FHeight > -0.2f && FHeight < 0.2f)) return;
-  if (FRealigning) return;
-  if (IsLoading()) {
-    FLastWidth = FWidth;
-    FLastHeight = FHeight;
-    FLastDepth = FDepth;
-    return;
-  }
-  if (GetChildrenCount() == 0) return;
-  TFlagGuard Guard(FRealigning);
+void TolVisualObject::Realign() { RealignChildren(*this, LayoutRules3D); }
 
-  bool AnyAligned = false;
-  for (int I = 0; I < GetChildrenCount() && !AnyAligned; ++I)
-    if (TolVisualObject* C = GetChild(I)->AsVisualObject()) AnyAligned = C->FAlign != olNone;
-  if (!AnyAligned) return;
-
-  TAlignBox Box{-FWidth / 2, -FHeight / 2, -FDepth / 2, FWidth / 2, FHeight / 2, FDepth / 2};
-  for (TolAlign A : AlignPasses) AlignPass(A, Box);
+void TolVisualObject::RememberLayoutSize() {
   FLastWidth = FWidth;
   FLastHeight = FHeight;
   FLastDepth = FDepth;
+}
+
+void TolVisualObject::LayoutDone() {
+  RememberLayoutSize();
   Repaint();
 }
 
-void TolVisualObject::AlignPass(TolAlign A, TAlignBox& Box) {
-  std::vector<TolVisualObject*> Sorted;
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TolVisualObject* C = GetChild(I)->AsVisualObject();
-    if (!C || C->FAlign != A || !(C->FVisible || C->Designing())) continue;
-    auto At = Sorted.begin();
-    while (At != Sorted.end() && !CompareAlign(C, *At, A)) ++At;
-    Sorted.insert(At, C);
-  }
-  for (TolVisualObject* C : Sorted) AlignChild(C, A, Box);
+ILayoutItem* TolVisualObject::LayoutChild(int Index) const {
+  TolVisualObject* C = GetChild(Index)->AsVisualObject();
+  return C ? static_cast<ILayoutItem*>(C) : nullptr;
 }
 
-void TolVisualObject::AlignChild(TolVisualObject* Child, TolAlign A, TAlignBox& Box) {
-  if (!Child->FVisible) return;
-  const TolBounds& P = *Child->FPadding;
-  TolPosition* Pos = Child->FPosition;
+TLayoutBox TolVisualObject::LayoutBox() const {
+  return TLayoutBox{{-FWidth / 2, -FHeight / 2, -FDepth / 2}, {FWidth / 2, FHeight / 2, FDepth / 2}};
+}
 
-  // 1. The cell.
-  float CW = Box.Right - Box.Left;
-  switch (A) {
-    case olTopLeft: case olTopRight: case olBottomLeft: case olBottomRight: case olLeft: case olRight:
-    case olMostLeft: case olMostRight: case olVertical:
-      CW = Child->FWidth + P.Left() + P.Right();
-      break;
-    default:
-      if (CW < 0) CW = Child->FWidth + P.Left() + P.Right();
-  }
-  float CH = Box.Bottom - Box.Top;
-  switch (A) {
-    case olTopLeft: case olTopRight: case olBottomLeft: case olBottomRight: case olTop: case olBottom:
-    case olHorizontal:
-      CH = Child->FHeight + P.Top() + P.Bottom();
-      break;
-    default:
-      if (CH < 0) CH = Child->FHeight + P.Top() + P.Bottom();
-  }
-  float CD = Box.Far - Box.Near;
-  if (CD < 0) CD = Child->FDepth + P.ZNear() + P.ZFar();
+TLayoutAlign TolVisualObject::LayoutAlign() const { return LayoutAligns[FAlign]; }
 
-  // 2. The centre before padding, from the child's size before this step changes it. A stretched
-  // child keeps its place along the axis it is not stretched in.
-  float CX = Box.Left + Child->FWidth / 2;
-  if (A == olVertical) CX = Pos->X() - P.Left();
-  float CY = Box.Top + Child->FHeight / 2;
-  if (A == olHorizontal) CY = Pos->Y() - P.Top();
-  float CZ = Box.Near + Child->FDepth / 2;
+float TolVisualObject::LayoutPosition(int Axis) const {
+  return Axis == 0 ? FPosition->X() : Axis == 1 ? FPosition->Y() : FPosition->Z();
+}
 
-  // 3. By alignment.
-  const float DW = FWidth - FLastWidth;
-  const float DH = FHeight - FLastHeight;
-  switch (A) {
-    case olContents:
-      Pos->SetPointNoChange(MakePoint3D(P.Left() / 2 - P.Right() / 2, P.Top() / 2 - P.Bottom() / 2,
-                                        P.ZNear() / 2 - P.ZFar() / 2));
-      Child->FWidth = FWidth - P.Left() - P.Right();
-      Child->FHeight = FHeight - P.Top() - P.Bottom();
-      Child->FDepth = FDepth - P.ZNear() - P.ZFar();
-      Child->MatrixChanged(this);
-      Child->Realign();
-      return;
-    case olTopLeft:
-      Pos->SetX(Pos->X() - DW / 2);
-      Pos->SetY(Pos->Y() - DH / 2);
-      return;
-    case olTopRight:
-      Pos->SetX(Pos->X() + DW / 2);
-      Pos->SetY(Pos->Y() - DH / 2);
-      return;
-    case olBottomLeft:
-      Pos->SetX(Pos->X() - DW / 2);
-      Pos->SetY(Pos->Y() + DH / 2);
-      return;
-    case olBottomRight:
-      Pos->SetX(Pos->X() + DW / 2);
-      Pos->SetY(Pos->Y() + DH / 2);
-      return;
-    case olTop:
-      Box.Top = Box.Top + CH;
-      break;
-    case olLeft:
-    case olMostLeft:
-      Box.Left = Box.Left + CW;
-      break;
-    case olRight:
-    case olMostRight:
-      Box.Right = Box.Right - CW;
-      CX = Box.Right + Child->FWidth / 2;
-      break;
-    case olBottom:
-      Box.Bottom = Box.Bottom - CH;
-      CY = Box.Bottom + Child->FHeight / 2;
-      break;
-    case olCenter: {
-      // Centred: the rounded offset of the cell plus half the child, since a position is a centre.
-      const float SW = Child->FWidth + P.Left() + P.Right();
-      const float SH = Child->FHeight + P.Top() + P.Bottom();
-      const float SD = Child->FDepth + P.ZNear() + P.ZFar();
-      CY = Box.Top + RoundHalf(CH - SH) + Child->FHeight / 2;
-      CX = Box.Left + RoundHalf(CW - SW) + Child->FWidth / 2;
-      CZ = Box.Near + RoundHalf(CD - SD) + Child->FDepth / 2;
-      CW = SW;
-      CH = SH;
-      CD = SD;
-      break;
-    }
-    case olScale:
-      if (FLastWidth > 0 && FLastHeight > 0 && FLastDepth > 0 && FWidth > 0 && FHeight > 0 && FDepth > 0) {
-        const float SX = FWidth / FLastWidth, SY = FHeight / FLastHeight, SZ = FDepth / FLastDepth;
-        Pos->SetPointNoChange(MakePoint3D(Pos->X() * SX, Pos->Y() * SY, Pos->Z() * SZ));
-        Child->FWidth = Child->FWidth * SX;
-        Child->FHeight = Child->FHeight * SY;
-        Child->FDepth = Child->FDepth * SZ;
-        Child->MatrixChanged(this);
-        Child->Realign();
-      }
-      return;
-    default:
-      break;
-  }
+float TolVisualObject::LayoutPadding(int Axis, bool High) const {
+  if (Axis == 0) return High ? FPadding->Right() : FPadding->Left();
+  if (Axis == 1) return High ? FPadding->Bottom() : FPadding->Top();
+  return High ? FPadding->ZFar() : FPadding->ZNear();
+}
 
-  // 4. Place and size, written directly so that no nested layout of this object starts.
-  Pos->SetPointNoChange(MakePoint3D(CX + P.Left(), CY + P.Top(), CZ + P.ZNear()));
-  const float NW = CW - P.Left() - P.Right();
-  const float NH = CH - P.Top() - P.Bottom();
-  const float ND = CD - P.ZNear() - P.ZFar();
-  if (Child->FWidth != NW || Child->FHeight != NH || Child->FDepth != ND) {
-    Child->FWidth = NW;
-    Child->FHeight = NH;
-    Child->FDepth = ND;
-    Child->Realign();
-  }
-  Child->MatrixChanged(this);
+void TolVisualObject::StoreLayoutPosition(const TLayoutVec& Position) {
+  FPosition->SetPointNoChange(MakePoint3D(Position[0], Position[1], Position[2]));
+}
 
-  // 5. A child that keeps another size gives the rest back to the box.
-  const float EW = CW - (Child->FWidth + P.Left() + P.Right());
-  const float EH = CH - (Child->FHeight + P.Top() + P.Bottom());
-  const float ED = CD - (Child->FDepth + P.ZNear() + P.ZFar());
-  if (EW == 0 && EH == 0 && ED == 0) return;
-  switch (A) {
-    case olTop:
-      Box.Top = Box.Top - EH;
-      break;
-    case olLeft:
-      Box.Left = Box.Left - EW;
-      break;
-    case olRight:
-      Box.Right = Box.Right + EW;
-      break;
-    case olBottom:
-      Box.Bottom = Box.Bottom + EH;
-      break;
-    case olClient:
-      Box.Right = Box.Right + EW;
-      Box.Bottom = Box.Bottom + EH;
-      Box.Far = Box.Far + ED;
-      break;
-    default:
-      break;
-  }
+void TolVisualObject::StoreLayoutSize(const TLayoutVec& Size) {
+  FWidth = Size[0];
+  FHeight = Size[1];
+  FDepth = Size[2];
+}
+
+void TolVisualObject::ShiftLayoutPosition(const TLayoutVec& Delta, const std::array<bool, 2>&) {
+  // Every corner lies off the centre on both axes.
+  FPosition->SetX(FPosition->X() + Delta[0]);
+  FPosition->SetY(FPosition->Y() + Delta[1]);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "core/layout.h"
 #include "scene3d/object3d.h"
 #include "scene3d/positions.h"
 #include "scene3d/vectors.h"
@@ -51,7 +52,7 @@ class IolScene {
   ~IolScene() = default;
 };
 
-class TolVisualObject : public TolObject {
+class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutItem {
   DECLARE_PUBLISHED(TolVisualObject, TolObject)
  public:
   explicit TolVisualObject(TComponent* AOwner);
@@ -220,11 +221,27 @@ class TolVisualObject : public TolObject {
 
  private:
   friend class TolProxyObject;
-  struct TAlignBox {
-    float Left, Top, Near, Right, Bottom, Far;
-  };
-  void AlignPass(TolAlign A, TAlignBox& Box);
-  void AlignChild(TolVisualObject* Child, TolAlign A, TAlignBox& Box);
+  // The layout pass's view of the object, as a parent and as a child.
+  bool LayoutDisabled() const override { return IsDestroying(); }
+  bool LayoutLoading() const override { return IsLoading(); }
+  bool& LayoutGuard() override { return FRealigning; }
+  float LayoutSize(int Axis) const override { return Axis == 0 ? FWidth : Axis == 1 ? FHeight : FDepth; }
+  float LastLayoutSize(int Axis) const override { return Axis == 0 ? FLastWidth : Axis == 1 ? FLastHeight : FLastDepth; }
+  void RememberLayoutSize() override;
+  int LayoutChildCount() const override { return GetChildrenCount(); }
+  ILayoutItem* LayoutChild(int Index) const override;
+  TLayoutBox LayoutBox() const override;
+  void LayoutDone() override;
+  TLayoutAlign LayoutAlign() const override;
+  bool LayoutCollected() const override { return FVisible || Designing(); }
+  bool LayoutVisible() const override { return FVisible; }
+  float LayoutPosition(int Axis) const override;
+  float LayoutPadding(int Axis, bool High) const override;
+  void StoreLayoutPosition(const TLayoutVec& Position) override;
+  void StoreLayoutSize(const TLayoutVec& Size) override;
+  void ShiftLayoutPosition(const TLayoutVec& Delta, const std::array<bool, 2>& Move) override;
+  void LayoutMatrixChanged() override { MatrixChanged(Parent()); }
+  void LayoutRealign() override { Realign(); }
   void SetSize(float& Field, float Value, float (TolPosition::*GetScale)() const,
                void (TolPosition::*SetScale)(float));
   void RotateChanged(int Axis);
