@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
+#include "platform/d3d9/render_states.h"
 
 inline constexpr uint32_t D3DMaxLights = 8;
 inline constexpr uint32_t D3DMaxTargetSize = 16384;
@@ -19,7 +20,7 @@ inline constexpr uint32_t D3DMaxTargetSize = 16384;
 uint32_t D3DVertexSize(uint32_t FVF);
 
 struct TD3DDeviceState {
-  std::array<uint32_t, 209> RenderStates{};
+  std::array<uint32_t, D3DRenderStateSlots> RenderStates{};
   TD3DMatrix World, View, Projection, Texture0;
   std::array<uint32_t, 25> Stage{};   // stage 0, by TD3DTextureStageState
   std::array<uint32_t, 8> Sampler{};  // sampler 0, by TD3DSamplerState
