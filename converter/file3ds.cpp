@@ -1,6 +1,8 @@
 #include "converter/file3ds.h"
 
 #include <algorithm>
+#include <array>
+#include <iterator>
 #include <bit>
 #include <cstring>
 #include <type_traits>
@@ -349,59 +351,153 @@ void TFile3DS::ReadChunkData(TChunkNode3DS& Node) {
   Node.Payload = DecodePayload(Node);
 }
 
+namespace {
+
+// What a chunk's payload holds, by chunk id. Ids not listed keep their bytes raw; None: the chunk
+// only holds sub-chunks.
+enum class TPayload3DS { ColorFloat, Color24, SmallInt, Single, String, Points, Words, Faces, MatGroup, TexVerts, SmoothGroups, Matrix, Byte, MapInfo, BoxMap, AutoReflect, Bytes, None };
+
+struct TPayloadOf3DS {
+  uint16_t Id;
+  TPayload3DS Kind;
+};
+
+namespace C = Chunk3DS;
+using P = TPayload3DS;
+constexpr TPayloadOf3DS PayloadTable[] = {
+    // ColorFloat
+    {C::ColorFloat, P::ColorFloat},
+    // Color24
+    {C::Color24, P::Color24}, {C::LinearColor24, P::Color24}, {C::MapTint1, P::Color24},
+    {C::MapTint2, P::Color24}, {C::MapRedTint, P::Color24}, {C::MapGreenTint, P::Color24},
+    {C::MapBlueTint, P::Color24},
+    // SmallInt
+    {C::PercentInt, P::SmallInt}, {C::MatShading, P::SmallInt}, {C::MatBumpPercent, P::SmallInt},
+    {C::MapTiling, P::SmallInt},
+    // Single
+    {C::PercentFloat, P::Single}, {C::MatWireSize, P::Single}, {C::MapBlur, P::Single},
+    {C::MapUScale, P::Single}, {C::MapVScale, P::Single}, {C::MapUOffset, P::Single},
+    {C::MapVOffset, P::Single}, {C::MapRotation, P::Single},
+    // String
+    {C::NamedObject, P::String}, {C::ProcName, P::String}, {C::MatName, P::String},
+    {C::MapFileName, P::String},
+    // Points
+    {C::VertexList, P::Points},
+    // Words
+    {C::VertexFlags, P::Words},
+    // Faces
+    {C::FaceList, P::Faces},
+    // MatGroup
+    {C::FaceMaterial, P::MatGroup},
+    // TexVerts
+    {C::TexCoords, P::TexVerts},
+    // SmoothGroups
+    {C::SmoothingGroups, P::SmoothGroups},
+    // Matrix
+    {C::LocalMatrix, P::Matrix},
+    // Byte
+    {C::MeshColor, P::Byte},
+    // MapInfo
+    {C::MapInfo, P::MapInfo},
+    // BoxMap
+    {C::BoxMap, P::BoxMap},
+    // AutoReflect
+    {C::AutoReflection, P::AutoReflect},
+    // Bytes
+    {C::ProcData, P::Bytes}, {C::TextureMapData, P::Bytes}, {C::Texture2MapData, P::Bytes},
+    {C::OpacityMapData, P::Bytes}, {C::BumpMapData, P::Bytes}, {C::SpecularMapData, P::Bytes},
+    {C::ShininessMapData, P::Bytes}, {C::SelfIllumMapData, P::Bytes}, {C::TextureMaskData, P::Bytes},
+    {C::Texture2MaskData, P::Bytes}, {C::OpacityMaskData, P::Bytes}, {C::BumpMaskData, P::Bytes},
+    {C::SpecularMaskData, P::Bytes}, {C::ShininessMaskData, P::Bytes}, {C::SelfIllumMaskData, P::Bytes},
+    {C::ReflectionMaskData, P::Bytes},
+    // None
+    {C::EditorData, P::None}, {C::MaterialLibrary, P::None}, {C::Mesh, P::None}, {C::Main, P::None},
+    {C::MatAmbient, P::None}, {C::MatDiffuse, P::None}, {C::MatSpecular, P::None}, {C::MatShininess, P::None},
+    {C::MatShininessStrength, P::None}, {C::MatShininessUnused, P::None}, {C::MatTransparency, P::None},
+    {C::MatTransparencyFalloff, P::None}, {C::MatReflectionBlur, P::None}, {C::MatSelfIllumPercent, P::None},
+    {C::TextureMap, P::None}, {C::SpecularMap, P::None}, {C::OpacityMap, P::None},
+    {C::ReflectionMap, P::None}, {C::BumpMap, P::None}, {C::Texture2Map, P::None}, {C::ShininessMap, P::None},
+    {C::SelfIllumMap, P::None}, {C::TextureMask, P::None}, {C::Texture2Mask, P::None},
+    {C::OpacityMask, P::None}, {C::BumpMask, P::None}, {C::ShininessMask, P::None},
+    {C::SpecularMask, P::None}, {C::SelfIllumMask, P::None}, {C::ReflectionMask, P::None},
+    {C::MaterialEntry, P::None}, {C::Project, P::None},
+};
+
+// Sorted by id once, for the lookup of every chunk read.
+constexpr auto PayloadById = [] {
+  std::array<TPayloadOf3DS, std::size(PayloadTable)> T{};
+  std::copy(std::begin(PayloadTable), std::end(PayloadTable), T.begin());
+  std::sort(T.begin(), T.end(), [](const TPayloadOf3DS& A, const TPayloadOf3DS& B) { return A.Id < B.Id; });
+  return T;
+}();
+
+const TPayloadOf3DS* FindPayload(uint16_t Id) {
+  auto It = std::lower_bound(PayloadById.begin(), PayloadById.end(), Id,
+                             [](const TPayloadOf3DS& E, uint16_t V) { return E.Id < V; });
+  return It != PayloadById.end() && It->Id == Id ? &*It : nullptr;
+}
+
+}  // namespace
+
 std::unique_ptr<TChunkData3DS> TFile3DS::DecodePayload(const TChunkNode3DS& Node) {
   const int64_t DataSize = std::max<int64_t>(int64_t(Node.Length) - 6, 0);
-  switch (Node.Id) {
-    case 0x0010:
+  auto Bytes = [&] {
+    auto B = std::make_unique<TChunkList3DS<uint8_t>>();
+    ReadArray(B->Items, DataSize);
+    return B;
+  };
+  const TPayloadOf3DS* Entry = FindPayload(Node.Id);
+  if (!Entry) return DataSize == 0 ? nullptr : Bytes();
+  switch (Entry->Kind) {
+    case P::ColorFloat:
       return Value(TColor3DS{ReadSingle(), ReadSingle(), ReadSingle()});
-    case 0x0011: case 0x0012: case 0xA360: case 0xA362: case 0xA364: case 0xA366: case 0xA368:
+    case P::Color24:
       return Value(TColor24_3DS{ReadByte(), ReadByte(), ReadByte()});
-    case 0x0030: case 0xA100: case 0xA252: case 0xA351:
+    case P::SmallInt:
       return Value(ReadSmallInt());
-    case 0x0031: case 0xA087: case 0xA353: case 0xA354: case 0xA356: case 0xA358: case 0xA35A:
-    case 0xA35C:
+    case P::Single:
       return Value(ReadSingle());
-    case 0x4000: case 0x4181: case 0xA000: case 0xA300:
+    case P::String:
       return Value(ReadString());
-    case 0x4110: {
-      auto P = std::make_unique<TChunkList3DS<TPoint3DS>>();
-      ReadArray(P->Items, ReadWord());
-      return P;
+    case P::Points: {
+      auto L = std::make_unique<TChunkList3DS<TPoint3DS>>();
+      ReadArray(L->Items, ReadWord());
+      return L;
     }
-    case 0x4111: {
-      auto P = std::make_unique<TChunkList3DS<uint16_t>>();
-      ReadArray(P->Items, ReadWord());
-      return P;
+    case P::Words: {
+      auto L = std::make_unique<TChunkList3DS<uint16_t>>();
+      ReadArray(L->Items, ReadWord());
+      return L;
     }
-    case 0x4120: {
-      auto P = std::make_unique<TChunkList3DS<TFace3DS>>();
-      ReadArray(P->Items, ReadWord());
-      return P;
+    case P::Faces: {
+      auto L = std::make_unique<TChunkList3DS<TFace3DS>>();
+      ReadArray(L->Items, ReadWord());
+      return L;
     }
-    case 0x4130: {
-      auto P = std::make_unique<TChunkMatGroup3DS>();
-      P->Name = ReadString();
-      ReadArray(P->Faces, ReadWord());
-      return P;
+    case P::MatGroup: {
+      auto G = std::make_unique<TChunkMatGroup3DS>();
+      G->Name = ReadString();
+      ReadArray(G->Faces, ReadWord());
+      return G;
     }
-    case 0x4140: {
-      auto P = std::make_unique<TChunkList3DS<TTexVert3DS>>();
-      ReadArray(P->Items, ReadWord());
-      return P;
+    case P::TexVerts: {
+      auto L = std::make_unique<TChunkList3DS<TTexVert3DS>>();
+      ReadArray(L->Items, ReadWord());
+      return L;
     }
-    case 0x4150: {
-      auto P = std::make_unique<TChunkList3DS<uint32_t>>();
-      ReadArray(P->Items, DataSize / 4);
-      return P;
+    case P::SmoothGroups: {
+      auto L = std::make_unique<TChunkList3DS<uint32_t>>();
+      ReadArray(L->Items, DataSize / 4);
+      return L;
     }
-    case 0x4160: {
+    case P::Matrix: {
       TMatrix3DS M;
       for (float& F : M) F = ReadSingle();
       return Value(M);
     }
-    case 0x4165:
+    case P::Byte:
       return Value(ReadByte());
-    case 0x4170: {
+    case P::MapInfo: {
       TMapInfo3DS I;
       I.MapType = ReadSmallInt();
       I.TileU = ReadSingle();
@@ -414,12 +510,12 @@ std::unique_ptr<TChunkData3DS> TFile3DS::DecodePayload(const TChunkNode3DS& Node
       I.CylinderHeight = ReadSingle();
       return Value(I);
     }
-    case 0x4190: {
+    case P::BoxMap: {
       std::array<std::string, 6> Names;
       for (std::string& S : Names) S = ReadString();
       return Value(std::move(Names));
     }
-    case 0xA310: {
+    case P::AutoReflect: {
       TAutoReflect3DS A;
       A.Antialias = ReadByte();
       A.Filter = ReadByte();
@@ -428,24 +524,10 @@ std::unique_ptr<TChunkData3DS> TFile3DS::DecodePayload(const TChunkNode3DS& Node
       A.FrameStep = ReadInteger();
       return Value(A);
     }
-    case 0x4182: case 0xA320: case 0xA321: case 0xA322: case 0xA324: case 0xA325: case 0xA326:
-    case 0xA328: case 0xA32A: case 0xA32C: case 0xA32E: case 0xA330: case 0xA332: case 0xA334:
-    case 0xA336: case 0xA338: {
-      auto P = std::make_unique<TChunkList3DS<uint8_t>>();
-      ReadArray(P->Items, DataSize);
-      return P;
-    }
-    case 0x3D3D: case 0x3DAA: case 0x4100: case 0x4D4D: case 0xA010: case 0xA020: case 0xA030:
-    case 0xA040: case 0xA041: case 0xA042: case 0xA050: case 0xA052: case 0xA053: case 0xA084:
-    case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA33A: case 0xA33C:
-    case 0xA33D: case 0xA33E: case 0xA340: case 0xA342: case 0xA344: case 0xA346: case 0xA348:
-    case 0xA34A: case 0xA34C: case 0xAFFF: case 0xC23D:
+    case P::Bytes:
+      return Bytes();
+    case P::None:
       return nullptr;
-    default: {
-      if (DataSize == 0) return nullptr;
-      auto P = std::make_unique<TChunkList3DS<uint8_t>>();
-      ReadArray(P->Items, DataSize);
-      return P;
-    }
   }
+  return nullptr;
 }
