@@ -365,52 +365,34 @@ struct TPayloadOf3DS {
 namespace C = Chunk3DS;
 using P = TPayload3DS;
 constexpr TPayloadOf3DS PayloadTable[] = {
-    // ColorFloat
     {C::ColorFloat, P::ColorFloat},
-    // Color24
     {C::Color24, P::Color24}, {C::LinearColor24, P::Color24}, {C::MapTint1, P::Color24},
     {C::MapTint2, P::Color24}, {C::MapRedTint, P::Color24}, {C::MapGreenTint, P::Color24},
     {C::MapBlueTint, P::Color24},
-    // SmallInt
     {C::PercentInt, P::SmallInt}, {C::MatShading, P::SmallInt}, {C::MatBumpPercent, P::SmallInt},
     {C::MapTiling, P::SmallInt},
-    // Single
     {C::PercentFloat, P::Single}, {C::MatWireSize, P::Single}, {C::MapBlur, P::Single},
     {C::MapUScale, P::Single}, {C::MapVScale, P::Single}, {C::MapUOffset, P::Single},
     {C::MapVOffset, P::Single}, {C::MapRotation, P::Single},
-    // String
     {C::NamedObject, P::String}, {C::ProcName, P::String}, {C::MatName, P::String},
     {C::MapFileName, P::String},
-    // Points
     {C::VertexList, P::Points},
-    // Words
     {C::VertexFlags, P::Words},
-    // Faces
     {C::FaceList, P::Faces},
-    // MatGroup
     {C::FaceMaterial, P::MatGroup},
-    // TexVerts
     {C::TexCoords, P::TexVerts},
-    // SmoothGroups
     {C::SmoothingGroups, P::SmoothGroups},
-    // Matrix
     {C::LocalMatrix, P::Matrix},
-    // Byte
     {C::MeshColor, P::Byte},
-    // MapInfo
     {C::MapInfo, P::MapInfo},
-    // BoxMap
     {C::BoxMap, P::BoxMap},
-    // AutoReflect
     {C::AutoReflection, P::AutoReflect},
-    // Bytes
     {C::ProcData, P::Bytes}, {C::TextureMapData, P::Bytes}, {C::Texture2MapData, P::Bytes},
     {C::OpacityMapData, P::Bytes}, {C::BumpMapData, P::Bytes}, {C::SpecularMapData, P::Bytes},
     {C::ShininessMapData, P::Bytes}, {C::SelfIllumMapData, P::Bytes}, {C::TextureMaskData, P::Bytes},
     {C::Texture2MaskData, P::Bytes}, {C::OpacityMaskData, P::Bytes}, {C::BumpMaskData, P::Bytes},
     {C::SpecularMaskData, P::Bytes}, {C::ShininessMaskData, P::Bytes}, {C::SelfIllumMaskData, P::Bytes},
     {C::ReflectionMaskData, P::Bytes},
-    // None
     {C::EditorData, P::None}, {C::MaterialLibrary, P::None}, {C::Mesh, P::None}, {C::Main, P::None},
     {C::MatAmbient, P::None}, {C::MatDiffuse, P::None}, {C::MatSpecular, P::None}, {C::MatShininess, P::None},
     {C::MatShininessStrength, P::None}, {C::MatShininessUnused, P::None}, {C::MatTransparency, P::None},
