@@ -1,5 +1,6 @@
 #include "converter/converter_module.h"
 
+#include "controls2d/controls2d_module.h"
 #include "render3d/render3d_module.h"
 
-const TModuleInfo ConverterModule = {"converter", nullptr, nullptr, {&Render3DModule}};
+const TModuleInfo ConverterModule = {"converter", nullptr, nullptr, {&Controls2DModule, &Render3DModule}};

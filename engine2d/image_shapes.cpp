@@ -20,6 +20,8 @@ void Clipped(TpxCanvas* C, const TpxRect& L, F&& Draw) {
   C->RestoreCanvas(State);
 }
 
+}  // namespace
+
 // The dashed grey frame that lets an empty or transparent object be found in the designer.
 void DrawDesignFrame(TpxVisualObject* O) {
   IpnScene* S = O->Scene();
@@ -34,8 +36,6 @@ void DrawDesignFrame(TpxVisualObject* O) {
   C->DrawRect(R, 0, 0, AllCorners, O->GetAbsoluteOpacity(), pnCornerRound);
   C->SetStrokeDash(pnDashSolid);
 }
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TpxImage

@@ -66,3 +66,7 @@ class TpxPath : public TpxShape {
   TpxPathData* FData = nullptr;
   TpxPathWrapMode FWrapMode = pnPathStretch;
 };
+
+// The dashed grey frame that lets an empty or transparent object be found in the designer; drawn only
+// at design time, for an unlocked object that is not being painted into another canvas.
+void DrawDesignFrame(TpxVisualObject* O);

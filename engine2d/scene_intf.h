@@ -49,3 +49,9 @@ class IpnScene {
   virtual void BeginAutoDrag(TpxObject* AObject) = 0;
   virtual void SetSelected(TpxObject* AObject) = 0;
 };
+
+// Marks an object whose press lets the scene resize its host window.
+class IpnSizeGrip {
+ public:
+  virtual ~IpnSizeGrip() = default;
+};

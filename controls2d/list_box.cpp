@@ -1,0 +1,587 @@
+#include "controls2d/list_box.h"
+
+#include <algorithm>
+
+#include "engine2d/scene_intf.h"
+#include "host/sysutils.h"
+
+namespace {
+
+constexpr uint16_t VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40;
+
+struct TFlagGuard {
+  bool& Flag;
+  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
+  ~TFlagGuard() { Flag = false; }
+};
+
+// The ancestor of O that is of class T, or nil.
+template <class T>
+T* AncestorOf(const TpxObject* O) {
+  for (TpxObject* A = O->Parent(); A; A = A->Parent())
+    if (auto* R = As<T>(A)) return R;
+  return nullptr;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TpxListBoxItem
+
+void TpxListBoxItem::Publish(TPublisher<TpxListBoxItem>&) {}
+
+TpxListBoxItem::TpxListBoxItem(TComponent* AOwner) : TpxControl(AOwner) {
+  SetHeight(19);
+  SetWidth(19);
+  SetHitTest(false);
+}
+
+void TpxListBoxItem::BeforeDestruction() {
+  TpxListBox* List = GetListBox();
+  if (List && !List->IsDestroying()) {
+    FParent->RemoveObject(this);
+    List->Realign();
+    if (List->ItemIndex() >= List->GetCount()) List->SetItemIndex(List->GetCount() - 1);
+  }
+  inherited::BeforeDestruction();
+}
+
+TpxListBox* TpxListBoxItem::GetListBox() const { return AncestorOf<TpxListBox>(this); }
+
+TpxControl* TpxListBoxItem::GetComboBox() const {
+  for (TpxObject* A = Parent(); A; A = A->Parent())
+    if (InheritsFromClassName(A, "TpxComboBox")) return As<TpxControl>(A);
+  return nullptr;
+}
+
+TComponent* TpxListBoxItem::GetParentComponent() const {
+  if (TpxControl* C = GetComboBox()) return C;
+  if (TpxListBox* L = GetListBox()) return L;
+  return inherited::GetParentComponent();
+}
+
+void TpxListBoxItem::DesignSelect() {
+  inherited::DesignSelect();
+  if (TpxControl* C = GetComboBox()) C->DesignClick();
+  if (TpxListBox* L = GetListBox()) L->SetItemIndex(FIndex);
+}
+
+void TpxListBoxItem::DesignInsert() {
+  inherited::DesignInsert();
+  if (TpxControl* C = GetComboBox()) C->DesignClick();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxListBoxSelection
+
+void TpxListBoxSelection::Publish(TPublisher<TpxListBoxSelection>&) {}
+
+TpxListBoxSelection::TpxListBoxSelection(TComponent* AOwner) : TpxControl(AOwner) { SetHitTest(false); }
+
+void TpxListBoxSelection::PaintChildren() {
+  if (IsDesigning()) return;
+  inherited::PaintChildren();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxListBox
+
+void TpxListBox::Publish(TPublisher<TpxListBox>& c) {
+  c.Bool("DisableMouseWheel", &TpxListBox::DisableMouseWheel, &TpxListBox::SetDisableMouseWheel);
+  c.Int("Columns", &TpxListBox::Columns, &TpxListBox::SetColumns).Default(1);
+  c.Bool("HideSelectionUnfocused", &TpxListBox::HideSelectionUnfocused, &TpxListBox::SetHideSelectionUnfocused)
+      .Default(true);
+  c.Float("ScrollBarSize", &TpxListBox::ScrollBarSize, &TpxListBox::SetScrollBarSize);
+  c.Int("ItemIndex", &TpxListBox::ItemIndex, &TpxListBox::SetItemIndex);
+  c.Float("ItemWidth", &TpxListBox::ItemWidth, &TpxListBox::SetItemWidth);
+  c.Float("ItemHeight", &TpxListBox::ItemHeight, &TpxListBox::SetItemHeight);
+  c.Event("OnChange", &TpxListBox::OnChange);
+}
+
+TpxListBox::TpxListBox(TComponent* AOwner) : TpxControl(AOwner) {
+  SetCanFocused(true);
+  FAutoCapture = true;
+  SetWidth(100);
+  SetHeight(100);
+  FContent = Create<TpxContent>(this);
+  FContent->SetParent(this);
+  FContent->SetClipChildren(true);
+  FContent->SetHitTest(false);
+  FContent->SetStored(false);
+  FContent->SetLocked(true);
+}
+
+TpxListBox::~TpxListBox() = default;
+
+int TpxListBox::GetCount() const {
+  int N = 0;
+  for (int I = 0; FContent && I < FContent->GetChildrenCount(); ++I)
+    if (As<TpxListBoxItem>(FContent->GetChild(I))) ++N;
+  return N;
+}
+
+TpxListBoxItem* TpxListBox::GetItem(int Index) const {
+  for (int I = 0; FContent && I < FContent->GetChildrenCount(); ++I)
+    if (auto* It = As<TpxListBoxItem>(FContent->GetChild(I)); It && It->Index() == Index) return It;
+  return nullptr;
+}
+
+TpxListBoxItem* TpxListBox::ItemAt(float X, float Y) {
+  const TpxPoint P = LocalToAbsolute(TpxPoint{X, Y});
+  for (int I = 0; FContent && I < FContent->GetChildrenCount(); ++I)
+    if (auto* It = As<TpxListBoxItem>(FContent->GetChild(I)); It && It->PointInObject(P.X, P.Y)) return It;
+  return nullptr;
+}
+
+TpxRect TpxListBox::GetContentRect() {
+  TpxRect R{0, 0, Width(), Height()};
+  TpxObject* Bg = FindResource("background");
+  TpxVisualObject* V = Bg ? Bg->AsVisualObject() : nullptr;
+  return (V ? V : this)->Margins()->MarginRect(R);
+}
+
+TpxListBoxSelection* TpxListBox::GetSelectionPart() { return As<TpxListBoxSelection>(FindResource("selection")); }
+
+TpxScrollBar* TpxListBox::GetVScrollBar() { return As<TpxScrollBar>(FindResource("vscrollbar")); }
+
+void TpxListBox::AddObject(TpxObject* Child) {
+  if (FContent && (As<TpxListBoxItem>(Child) || As<TpxListBoxSelection>(Child))) {
+    FContent->AddObject(Child);
+    Realign();
+    return;
+  }
+  inherited::AddObject(Child);
+}
+
+void TpxListBox::Clear() {
+  BeginUpdate();
+  for (int I = FContent ? FContent->GetChildrenCount() - 1 : -1; I >= 0; --I) {
+    if (I >= FContent->GetChildrenCount()) continue;
+    if (auto* It = As<TpxListBoxItem>(FContent->GetChild(I))) Free(It);
+  }
+  EndUpdate();
+}
+
+void TpxListBox::EndUpdate() {
+  if (FUpdateCount > 0) --FUpdateCount;
+  if (FUpdateCount == 0) Realign();
+}
+
+void TpxListBox::SetColumns(int Value) {
+  if (FColumns == Value) return;
+  FColumns = Value <= 0 ? 1 : Value;
+  Realign();
+}
+
+void TpxListBox::SetItemWidth(float Value) {
+  if (FItemWidth == Value) return;
+  FItemWidth = Value;
+  Realign();
+}
+
+void TpxListBox::SetItemHeight(float Value) {
+  if (FItemHeight == Value) return;
+  FItemHeight = Value;
+  Realign();
+}
+
+void TpxListBox::SetScrollBarSize(float Value) {
+  FScrollBarSize = Value < 1 ? 1 : Value;
+  if (TpxScrollBar* B = GetVScrollBar()) {
+    B->SetWidth(FScrollBarSize);
+    if (!IsLoading()) Realign();
+  }
+}
+
+void TpxListBox::ApplyStyleParts() {
+  inherited::ApplyStyleParts();
+  if (TpxScrollBar* B = GetVScrollBar()) {
+    B->OnChange = [this](TObject*) { PositionItems(); };
+    if (Is<TpxHorzListBox>()) {
+      B->SetOrientation(pnHorizontal);
+      B->SetHeight(FScrollBarSize);
+    } else {
+      B->SetOrientation(pnVertical);
+      B->SetWidth(FScrollBarSize);
+    }
+    B->SetLocked(true);
+  }
+  Realign();
+}
+
+void TpxListBox::PlaceSelection(TpxListBoxItem* Item, bool Visible) {
+  TpxListBoxSelection* S = GetSelectionPart();
+  if (!S) return;
+  S->SetVisible(Visible);
+  RepaintObject(S);
+  if (Item)
+    S->SetBounds(Item->Position()->X() + FContent->Position()->X(), Item->Position()->Y() + FContent->Position()->Y(),
+                 Item->Width(), Item->Height());
+}
+
+void TpxListBox::HideSelection() {
+  if (TpxListBoxSelection* S = GetSelectionPart()) {
+    S->SetVisible(false);
+    S->SetHeight(1);
+  }
+}
+
+void TpxListBox::Realign() {
+  if (FUpdateCount > 0) return;
+  LayoutVertical();
+}
+
+void TpxListBox::LayoutVertical() {
+  inherited::Realign();
+  if (FAligning) return;
+  TFlagGuard Guard(FAligning);
+  TpxRect R = GetContentRect();
+  if (!FContent) return;
+  FContent->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  TpxScrollBar* Bar = GetVScrollBar();
+  const int Count = FContent->GetChildrenCount();
+  auto Child = [this](int I) { return FContent->GetChild(I)->AsVisualObject(); };
+
+  if (FItemWidth != 0) {
+    const float W = Bar && Bar->Visible() ? Bar->Width() : 0;
+    FColumns = std::max(1, Trunc((R.Right - R.Left - W) / FItemWidth));
+    for (int I = 0; I < Count; ++I)
+      if (TpxVisualObject* C = Child(I))
+        C->SetBounds(C->Position()->X(), C->Position()->Y(), FItemWidth, FItemHeight != 0 ? FItemHeight : C->Height());
+  } else if (FItemHeight != 0) {
+    for (int I = 0; I < Count; ++I)
+      if (TpxVisualObject* C = Child(I)) C->SetBounds(C->Position()->X(), C->Position()->Y(), C->Width(), FItemHeight);
+  }
+  const int Cols = FColumns;
+
+  // Rows of equal height: the tallest item of each row sets it.
+  auto RowHeight = [&](int Row) {
+    float H = 0;
+    for (int K = 0; K < Cols && Row * Cols + K < Count; ++K)
+      if (auto* It = As<TpxListBoxItem>(FContent->GetChild(Row * Cols + K)))
+        H = std::max(H, It->Padding()->Top() + It->Height() + It->Padding()->Bottom());
+    return H;
+  };
+  const int Rows = Count == 0 ? 0 : (Count - 1) / Cols + 1;
+  float Total = 0;
+  for (int Row = 0; Row < Rows; ++Row) {
+    const float H = RowHeight(Row);
+    for (int K = 0; K < Cols && Row * Cols + K < Count; ++K)
+      if (auto* It = As<TpxListBoxItem>(FContent->GetChild(Row * Cols + K)))
+        It->SetHeight(H - It->Padding()->Top() - It->Padding()->Bottom());
+    Total += H;
+  }
+
+  if (Bar) {
+    Bar->SetVisible(Total > R.Bottom - R.Top);
+    if (Bar->Visible()) {
+      Bar->SetOrientation(pnVertical);
+      Bar->SetWidth(FScrollBarSize);
+      Bar->SetMax(Total);
+      Bar->SetViewportSize(R.Bottom - R.Top);
+      if (const int N = GetCount(); N > 0) Bar->SetSmallChange(Total / static_cast<float>(N));
+      Bar->SetBounds(R.Right - Bar->Width(), R.Top, Bar->Width(), R.Bottom - R.Top);
+      R.Right = Bar->Position()->X();
+    }
+  }
+
+  const float W = FItemWidth != 0 ? FItemWidth : (R.Right - R.Left) / static_cast<float>(Cols);
+  const float Scroll = Bar && Bar->Visible() ? Bar->Value() : 0;
+  TpxListBoxSelection* Sel = GetSelectionPart();
+  float Y0 = 0;
+  int N = 0;
+  for (int Row = 0; Row < Rows; ++Row) {
+    for (int K = 0; K < Cols && Row * Cols + K < Count; ++K) {
+      auto* It = As<TpxListBoxItem>(FContent->GetChild(Row * Cols + K));
+      if (!It) continue;
+      It->SetBounds(static_cast<float>(K) * W + It->Padding()->Left(), Y0 + It->Padding()->Top() - Scroll, W,
+                    It->Height());
+      It->SetIndex(N);
+      if (N == FItemIndex && Sel) PlaceSelection(It, FHideSelectionUnfocused ? IsFocused() : true);
+      ++N;
+    }
+    Y0 += RowHeight(Row);
+  }
+  if (FItemIndex < 0 || GetCount() == 0) HideSelection();
+}
+
+void TpxListBox::PositionItems() {
+  if (!FContent) return;
+  IpnScene* S = FScene;
+  if (S) S->BeginUpdate();
+  {
+    TFlagGuard Guard(FAligning);
+    TpxRect R = GetContentRect();
+    TpxScrollBar* Bar = GetVScrollBar();
+    if (Bar && Bar->Visible()) R.Right = Bar->Position()->X();
+    const int Count = FContent->GetChildrenCount();
+    const int Cols = FColumns;
+    const float W = FItemWidth != 0 ? FItemWidth : (R.Right - R.Left) / static_cast<float>(Cols);
+    const float Scroll = Bar ? Bar->Value() : 0;
+    TpxListBoxSelection* Sel = GetSelectionPart();
+    float Y0 = 0;
+    int N = 0;
+    for (int Row = 0; Row * Cols < Count; ++Row) {
+      float H = 0;
+      for (int K = 0; K < Cols && Row * Cols + K < Count; ++K) {
+        auto* It = As<TpxListBoxItem>(FContent->GetChild(Row * Cols + K));
+        if (!It) continue;
+        It->SetBounds(static_cast<float>(K) * W + It->Padding()->Left(), Y0 + It->Padding()->Top() - Scroll, W,
+                      It->Height());
+        It->SetIndex(N);
+        if (N == FItemIndex && Sel) PlaceSelection(It, FHideSelectionUnfocused ? IsFocused() : true);
+        ++N;
+        H = std::max(H, It->Padding()->Top() + It->Height() + It->Padding()->Bottom());
+      }
+      Y0 += H;
+    }
+  }
+  if (S) S->EndUpdateNoDraw();
+  RepaintObject(this);
+}
+
+void TpxListBox::ScrollIntoView(TpxListBoxItem* Item, bool Horizontal) {
+  TpxScrollBar* Bar = GetVScrollBar();
+  if (!Item || !FContent || !Bar) return;
+  TpxBounds* P = Item->Padding();
+  if (Horizontal) {
+    const float B = P->Left() + Item->Position()->X() + P->Right() + Item->Width();
+    if (B > FContent->Width()) Bar->SetValue(B - FContent->Width() + Bar->Value());
+    if (Item->Position()->X() < 0) Bar->SetValue(Item->Position()->X() + Bar->Value());
+  } else {
+    const float B = P->Top() + Item->Position()->Y() + P->Bottom() + Item->Height();
+    if (B > FContent->Height()) Bar->SetValue(B - FContent->Height() + Bar->Value());
+    if (Item->Position()->Y() < 0) Bar->SetValue(Item->Position()->Y() + Bar->Value());
+  }
+}
+
+void TpxListBox::SetItemIndex(int Value) {
+  if (FItemIndex == Value) return;
+  if (TpxListBoxItem* Old = GetItem(FItemIndex)) RepaintObject(Old);
+  FItemIndex = Value;
+  const bool Horizontal = Is<TpxHorzListBox>();
+  TpxListBoxItem* Item = GetItem(FItemIndex);
+  ScrollIntoView(Item, Horizontal);
+  if (FItemIndex >= 0 && GetSelectionPart()) {
+    PlaceSelection(Item, Horizontal || !FHideSelectionUnfocused || IsFocused());
+    if (Item) RepaintObject(Item);
+  } else if (FItemIndex < 0) {
+    HideSelection();
+  }
+  OnChange(GetItem(FItemIndex));
+}
+
+void TpxListBox::SelectAt(float X, float Y) {
+  if (TpxListBoxItem* It = ItemAt(X, Y)) SetItemIndex(It->Index());
+}
+
+void TpxListBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  SelectAt(X, Y);
+  FMouseSelecting = true;
+}
+
+void TpxListBox::MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) {
+  inherited::MouseMove(Shift, X, Y, MoveX, MoveY);
+  if (Shift.Contains(ssLeft) && FMouseSelecting) SelectAt(X, Y);
+}
+
+void TpxListBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  FMouseSelecting = false;
+}
+
+void TpxListBox::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {
+  inherited::MouseWheel(Shift, WheelDelta, Handled);
+  if (FDisableMouseWheel) return;
+  TpxScrollBar* Bar = GetVScrollBar();
+  if (!Bar || !Bar->Visible()) return;
+  Bar->SetValue(Bar->Value() - static_cast<float>(WheelDelta) / 5);
+  Handled = true;
+}
+
+void TpxListBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  inherited::KeyDown(Key, KeyChar, Shift);
+  const int Count = GetCount();
+  if (Count == 0) return;
+  switch (Key) {
+    case VkEnd: SetItemIndex(Count - FColumns); break;
+    case VkHome: SetItemIndex(0); break;
+    case VkLeft:
+      if (FItemIndex > 0) SetItemIndex(FItemIndex - 1);
+      break;
+    case VkUp:
+      if (FItemIndex >= 1) {
+        SetItemIndex(FItemIndex - FColumns);
+        if (FItemIndex < 0) SetItemIndex(0);
+      }
+      break;
+    case VkRight:
+      if (FItemIndex < Count - 1) SetItemIndex(FItemIndex + 1);
+      break;
+    case VkDown:
+      if (FItemIndex < Count - 1) {
+        SetItemIndex(FItemIndex + FColumns);
+        if (FItemIndex > Count - 1) SetItemIndex(Count - 1);
+      }
+      break;
+    default: return;
+  }
+  Key = 0;
+}
+
+void TpxListBox::EnterFocus() {
+  inherited::EnterFocus();
+  if (FHideSelectionUnfocused && FItemIndex >= 0)
+    if (TpxListBoxSelection* S = GetSelectionPart()) S->SetVisible(true);
+}
+
+void TpxListBox::KillFocus() {
+  inherited::KillFocus();
+  if (FHideSelectionUnfocused)
+    if (TpxListBoxSelection* S = GetSelectionPart()) S->SetVisible(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxHorzListBox
+
+TpxHorzListBox::TpxHorzListBox(TComponent* AOwner) : TpxListBox(AOwner) {
+  FNeedStyleLookup = true;
+  FResource = "listboxstyle";
+}
+
+void TpxHorzListBox::SetScrollBarSize(float Value) {
+  FScrollBarSize = Value < 1 ? 1 : Value;
+  if (TpxScrollBar* B = GetVScrollBar()) {
+    B->SetHeight(FScrollBarSize);
+    if (!IsLoading()) Realign();
+  }
+}
+
+void TpxHorzListBox::PlaceColumns(const TpxRect& R) {
+  const int Count = FContent->GetChildrenCount();
+  const int Cols = FColumns;
+  TpxScrollBar* Bar = GetVScrollBar();
+  const float Scroll = Bar ? Bar->Value() : 0;
+  TpxListBoxSelection* Sel = GetSelectionPart();
+  float X0 = 0;
+  int N = 0;
+  for (int G = 0; G * Cols < Count; ++G) {
+    const float H = FItemHeight != 0 ? FItemHeight : (R.Bottom - R.Top) / static_cast<float>(Cols);
+    float W = 0;
+    for (int K = 0; K < Cols && G * Cols + K < Count; ++K) {
+      auto* It = As<TpxListBoxItem>(FContent->GetChild(G * Cols + K));
+      if (!It) continue;
+      It->SetBounds(It->Padding()->Left() + X0 - Scroll, static_cast<float>(K) * H + It->Padding()->Top(), It->Width(),
+                    H);
+      It->SetIndex(N);
+      if (N == FItemIndex && Sel) PlaceSelection(It, FHideSelectionUnfocused ? IsFocused() : true);
+      ++N;
+      W = std::max(W, It->Padding()->Left() + It->Width() + It->Padding()->Right());
+    }
+    X0 += W;
+  }
+}
+
+void TpxHorzListBox::Realign() {
+  if (FUpdateCount > 0) return;
+  {
+    TpxContent* Saved = FContent;
+    FContent = nullptr;
+    try {
+      LayoutVertical();
+    } catch (...) {
+      FContent = Saved;
+      throw;
+    }
+    FContent = Saved;
+  }
+  if (FAligning) return;
+  TFlagGuard Guard(FAligning);
+  TpxRect R = GetContentRect();
+  if (!FContent) return;
+  FContent->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
+  TpxScrollBar* Bar = GetVScrollBar();
+  const int Count = FContent->GetChildrenCount();
+  if (FItemHeight != 0) {
+    const float H = Bar && Bar->Visible() ? Bar->Height() : 0;
+    const int C = Trunc((R.Bottom - R.Top - Padding()->Top() - Padding()->Bottom() - H) / FItemHeight);
+    FColumns = C <= 0 ? 1 : C;
+    for (int I = 0; I < Count; ++I)
+      if (TpxVisualObject* O = FContent->GetChild(I)->AsVisualObject())
+        O->SetBounds(O->Position()->X(), O->Position()->Y(), FItemWidth != 0 ? FItemWidth : O->Width(), FItemHeight);
+  } else if (FItemWidth != 0) {
+    for (int I = 0; I < Count; ++I)
+      if (TpxVisualObject* O = FContent->GetChild(I)->AsVisualObject())
+        O->SetBounds(O->Position()->X(), O->Position()->Y(), FItemWidth, O->Height());
+  }
+  const int Cols = FColumns;
+  float Total = 0;
+  for (int G = 0; G * Cols < Count; ++G) {
+    float W = 0;
+    for (int K = 0; K < Cols && G * Cols + K < Count; ++K)
+      if (auto* It = As<TpxListBoxItem>(FContent->GetChild(G * Cols + K)))
+        W = std::max(W, It->Padding()->Left() + It->Width() + It->Padding()->Right());
+    for (int K = 0; K < Cols && G * Cols + K < Count; ++K)
+      if (auto* It = As<TpxListBoxItem>(FContent->GetChild(G * Cols + K)))
+        It->SetWidth(W - It->Padding()->Left() - It->Padding()->Right());
+    Total += W;
+  }
+  if (Bar) {
+    Bar->SetVisible(Total > R.Right - R.Left);
+    if (Bar->Visible()) {
+      Bar->SetOrientation(pnHorizontal);
+      Bar->SetHeight(FScrollBarSize);
+      Bar->SetMax(Total);
+      Bar->SetViewportSize(R.Right - R.Left);
+      if (const int N = GetCount(); N > 0) Bar->SetSmallChange(Total / static_cast<float>(N));
+      Bar->SetBounds(R.Left, R.Bottom - Bar->Height(), R.Right - R.Left, Bar->Height());
+      R.Bottom = Bar->Position()->Y();
+    }
+  }
+  if (FItemIndex > GetCount() - 1) FItemIndex = GetCount() - 1;
+  PlaceColumns(R);
+  if (FItemIndex < 0 || GetCount() == 0) HideSelection();
+}
+
+void TpxHorzListBox::PositionItems() {
+  if (!FContent) return;
+  TFlagGuard Guard(FAligning);
+  TpxRect R = GetContentRect();
+  TpxScrollBar* Bar = GetVScrollBar();
+  if (Bar && Bar->Visible()) R.Bottom = Bar->Position()->Y();
+  PlaceColumns(R);
+}
+
+void TpxHorzListBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  const int Count = GetCount();
+  if (Count == 0) {
+    inherited::KeyDown(Key, KeyChar, Shift);
+    return;
+  }
+  switch (Key) {
+    case VkEnd: SetItemIndex(Count - FColumns); break;
+    case VkHome: SetItemIndex(0); break;
+    case VkLeft:
+      if (FItemIndex > 0) {
+        SetItemIndex(FItemIndex - FColumns);
+        if (FItemIndex < 0) SetItemIndex(0);
+      }
+      break;
+    case VkUp:
+      if (FItemIndex > 0) SetItemIndex(FItemIndex - 1);
+      break;
+    case VkRight:
+      if (FItemIndex < Count - 1) {
+        SetItemIndex(FItemIndex + FColumns);
+        if (FItemIndex > Count - 1) SetItemIndex(Count - 1);
+      }
+      break;
+    case VkDown:
+      if (FItemIndex < Count - 1) SetItemIndex(FItemIndex + 1);
+      break;
+    default: inherited::KeyDown(Key, KeyChar, Shift); break;
+  }
+  Key = 0;
+}

@@ -1,0 +1,128 @@
+// List boxes: items laid out in rows of Columns cells (or, in the horizontal list, in columns), one
+// selected item highlighted by the style's selection part, and the style's scroll bar.
+#pragma once
+
+#include "controls2d/range_controls.h"
+#include "engine2d/control.h"
+
+class TpxListBox;
+
+// A numbered cell of a list; blind to the mouse, so that the list box gets the input.
+class TpxListBoxItem : public TpxControl {
+  DECLARE_PUBLISHED(TpxListBoxItem, TpxControl)
+ public:
+  explicit TpxListBoxItem(TComponent* AOwner);
+  // Leaves its list first, so that the list lays out and moves its selection back into range.
+  void BeforeDestruction() override;
+
+  int Index() const { return FIndex; }
+  void SetIndex(int Value) { FIndex = Value; }
+  TpxListBox* GetListBox() const;
+  // The nearest ancestor that is a combo box, or nil.
+  TpxControl* GetComboBox() const;
+
+  TComponent* GetParentComponent() const override;
+  void DesignSelect() override;
+  void DesignInsert() override;
+
+ private:
+  int FIndex = 0;
+};
+
+// The highlight over the selected item; never drawn in the designer.
+class TpxListBoxSelection : public TpxControl {
+  DECLARE_PUBLISHED(TpxListBoxSelection, TpxControl)
+ public:
+  explicit TpxListBoxSelection(TComponent* AOwner);
+  void PaintChildren() override;
+};
+
+class TpxListBox : public TpxControl {
+  DECLARE_PUBLISHED(TpxListBox, TpxControl)
+ public:
+  explicit TpxListBox(TComponent* AOwner);
+  ~TpxListBox() override;
+
+  int ItemIndex() const { return FItemIndex; }
+  // Any integer is stored; an index without an item selects nothing.
+  virtual void SetItemIndex(int Value);
+  bool DisableMouseWheel() const { return FDisableMouseWheel; }
+  void SetDisableMouseWheel(bool Value) { FDisableMouseWheel = Value; }
+  int Columns() const { return FColumns; }
+  void SetColumns(int Value);
+  bool HideSelectionUnfocused() const { return FHideSelectionUnfocused; }
+  void SetHideSelectionUnfocused(bool Value) { FHideSelectionUnfocused = Value; }
+  float ScrollBarSize() const { return FScrollBarSize; }
+  virtual void SetScrollBarSize(float Value);
+  float ItemWidth() const { return FItemWidth; }
+  void SetItemWidth(float Value);
+  float ItemHeight() const { return FItemHeight; }
+  void SetItemHeight(float Value);
+
+  int GetCount() const;
+  TpxListBoxItem* GetItem(int Index) const;
+  TpxListBoxItem* GetSelected() const { return GetItem(FItemIndex); }
+  // X and Y in the list's local coordinates.
+  TpxListBoxItem* ItemAt(float X, float Y);
+  TpxRect GetContentRect();
+  TpxListBoxSelection* GetSelectionPart();
+  TpxScrollBar* GetVScrollBar();
+  TpxContent* Content() const { return FContent; }
+
+  // Places the items for the scroll bar's value, without changing sizes.
+  virtual void PositionItems();
+  virtual void Clear();
+  virtual void BeginUpdate() { ++FUpdateCount; }
+  virtual void EndUpdate();
+
+  std::string ItemClass() const override { return "TpxListBoxItem"; }
+  // Items and selections go into the content; anything else is the list's own child.
+  void AddObject(TpxObject* Child) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) override;
+  void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
+  void EnterFocus() override;
+  void KillFocus() override;
+  void Realign() override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void ApplyStyleParts() override;
+  // Runs the vertical list's layout steps; the horizontal list runs them without its content.
+  void LayoutVertical();
+  // The selection laid over Item, in list coordinates, shown as the focus rule says.
+  void PlaceSelection(TpxListBoxItem* Item, bool Visible);
+  void HideSelection();
+  // Moves the bar so that the item lies inside the content, along X or Y.
+  void ScrollIntoView(TpxListBoxItem* Item, bool Horizontal);
+  void SelectAt(float X, float Y);
+
+  TpxContent* FContent = nullptr;
+  int FItemIndex = 0;
+  bool FMouseSelecting = false;
+  bool FDisableMouseWheel = false;
+  float FScrollBarSize = 16;
+  int FColumns = 1;
+  float FItemWidth = 0;
+  float FItemHeight = 0;
+  int FUpdateCount = 0;
+  bool FHideSelectionUnfocused = true;
+  bool FAligning = false;
+};
+
+// The transposed list: Columns items stacked per column, scrolled sideways.
+class TpxHorzListBox : public TpxListBox {
+  DECLARE_CLASS(TpxHorzListBox, TpxListBox)
+ public:
+  explicit TpxHorzListBox(TComponent* AOwner);
+  void SetScrollBarSize(float Value) override;
+  void PositionItems() override;
+  void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
+  void Realign() override;
+
+ private:
+  void PlaceColumns(const TpxRect& R);
+};

@@ -1,0 +1,417 @@
+#include "controls2d/range_controls.h"
+
+#include <cmath>
+
+#include "host/sysutils.h"
+
+namespace {
+
+constexpr uint16_t VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40;
+
+bool Finite(float V) { return std::isfinite(V); }
+
+// Sets Flag for the lifetime of the guard, also when the guarded code throws.
+struct TFlagGuard {
+  bool& Flag;
+  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
+  ~TFlagGuard() { Flag = false; }
+};
+
+TpxVisualObject* VisualPart(TpxObject* O) { return O ? O->AsVisualObject() : nullptr; }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TpxProgressBar
+
+void TpxProgressBar::Publish(TPublisher<TpxProgressBar>& c) {
+  c.Float("Min", &TpxProgressBar::Min, &TpxProgressBar::SetMin);
+  c.Float("Max", &TpxProgressBar::Max, &TpxProgressBar::SetMax);
+  c.Enum("Orientation", &TpxProgressBar::Orientation, &TpxProgressBar::SetOrientation).NoDefault();
+  c.Float("Value", &TpxProgressBar::Value, &TpxProgressBar::SetValue);
+}
+
+TpxProgressBar::TpxProgressBar(TComponent* AOwner) : TpxControl(AOwner) {
+  SetCanFocused(false);
+  FMax = 100;
+  SetWidth(100);
+  SetHeight(20);
+}
+
+void TpxProgressBar::SetMin(float Value) {
+  if (Finite(Value)) FMin = Value;
+}
+
+void TpxProgressBar::SetMax(float Value) {
+  if (Finite(Value)) FMax = Value;
+}
+
+void TpxProgressBar::SetOrientation(TpxOrientation Value) { FOrientation = Value; }
+
+void TpxProgressBar::SetValue(float Value) {
+  if (FValue == Value || !Finite(Value)) return;
+  FValue = Value;
+  Realign();
+}
+
+void TpxProgressBar::SetData(const TVariant& Value) {
+  try {
+    SetValue(static_cast<float>(Value.AsFloat()));
+  } catch (...) {
+  }
+}
+
+void TpxProgressBar::ApplyStyleParts() {
+  inherited::ApplyStyleParts();
+  if (TpxVisualObject* I = VisualPart(FindResource(FOrientation == pnVertical ? "vindicator" : "hindicator")))
+    I->StartTriggerAnimation(this, "IsVisible");
+  Realign();
+}
+
+void TpxProgressBar::Realign() {
+  if (!FRealigning) {
+    TFlagGuard Guard(FRealigning);
+    TpxVisualObject* Track = VisualPart(FindResource("Track"));
+    TpxVisualObject* H = VisualPart(FindResource("hindicator"));
+    TpxVisualObject* V = VisualPart(FindResource("vindicator"));
+    if (Track && FMin < FMax) {
+      const float F = (FValue - FMin) / (FMax - FMin);
+      TpxBounds* M = Track->Margins();
+      if (FOrientation == pnHorizontal) {
+        if (H) {
+          const float W = (Track->Width() - M->Left() - M->Right() - H->Padding()->Left() - H->Padding()->Right()) * F;
+          H->SetWidth(W);
+          H->SetVisible(W > 2);
+        }
+        if (V) V->SetVisible(false);
+      } else {
+        if (V) {
+          const float Ht = (Track->Height() - M->Top() - M->Bottom() - V->Padding()->Top() - V->Padding()->Bottom()) * F;
+          V->SetHeight(Ht);
+          V->SetVisible(Ht > 2);
+        }
+        if (H) H->SetVisible(false);
+      }
+    }
+  }
+  inherited::Realign();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxThumb
+
+TpxThumb::TpxThumb(TComponent* AOwner) : TpxControl(AOwner) {
+  SetCanFocused(false);
+  FAutoCapture = true;
+}
+
+void TpxThumb::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft || !GetAbsoluteEnabled()) return;
+  FPressed = true;
+  FDownX = X;
+  FDownY = Y;
+  if (FTrack) FTrack->SetFocus();
+}
+
+void TpxThumb::MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) {
+  inherited::MouseMove(Shift, X, Y, MoveX, MoveY);
+  if (!FPressed || !FTrack || !GetAbsoluteEnabled()) return;
+  TpxCustomTrack* T = FTrack;
+  const float Range = T->FMax - T->FMin + T->FViewportSize;
+  if (T->FOrientation == pnHorizontal) {
+    if (T->Width() != 0) T->SetValue(T->FMin + (X + Position()->X() - FDownX) / T->Width() * Range);
+  } else if (T->Height() != 0) {
+    T->SetValue(T->FMin + (Y + Position()->Y() - FDownY) / T->Height() * Range);
+  }
+}
+
+void TpxThumb::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  if (!FPressed) return;
+  if (FTrack && !FTrack->FTracking) FTrack->OnChange(this);
+  FPressed = false;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxCustomTrack
+
+TpxCustomTrack::TpxCustomTrack(TComponent* AOwner) : TpxControl(AOwner) {
+  SetCanFocused(true);
+  FMax = 1;
+  FViewportSize = 0.1f;
+  FTracking = true;
+  SetWidth(100);
+  SetHeight(15);
+}
+
+TpxCustomTrack::~TpxCustomTrack() = default;
+
+void TpxCustomTrack::SetValue(float Value) {
+  if (!Finite(Value)) return;
+  if (FFrequency != 0) Value = FFrequency * static_cast<float>(Round(Value / FFrequency));
+  // Compared before clamping: a value beyond the end the track sits at is still announced.
+  if (Value == FValue) return;
+  FValue = Value;
+  if (FValue < FMin) FValue = FMin;
+  if (FValue > FMax) FValue = FMax;
+  OnTracking(this);
+  if (FTracking) OnChange(this);
+  Realign();
+}
+
+void TpxCustomTrack::SetMax(float Value) {
+  if (FMax == Value || !Finite(Value)) return;
+  FMax = Value;
+  if (FMax < FMin) FMax = FMin + 0.001f;
+  if (FViewportSize > FMax - FMin) FViewportSize = FMax - FMin;
+  Realign();
+}
+
+void TpxCustomTrack::SetMin(float Value) {
+  if (FMin == Value || !Finite(Value)) return;
+  FMin = Value;
+  Realign();
+}
+
+void TpxCustomTrack::SetOrientation(TpxOrientation Value) {
+  if (FOrientation == Value) return;
+  FOrientation = Value;
+  Realign();
+}
+
+void TpxCustomTrack::SetFrequency(float Value) {
+  if (FFrequency == Value || !Finite(Value)) return;
+  FFrequency = Value;
+  if (FFrequency != 0) SetValue(FFrequency * static_cast<float>(Round(FValue / FFrequency)));
+}
+
+void TpxCustomTrack::SetViewportSize(float Value) {
+  if (FViewportSize == Value || !Finite(Value)) return;
+  FViewportSize = Value;
+  if (FViewportSize > FMax - FMin) FViewportSize = FMax - FMin;
+  Realign();
+}
+
+void TpxCustomTrack::SetData(const TVariant& Value) {
+  try {
+    SetValue(static_cast<float>(Value.AsFloat()));
+  } catch (...) {
+  }
+}
+
+TpxThumb* TpxCustomTrack::GetThumb() {
+  TpxThumb* T = As<TpxThumb>(FindResource("thumb"));
+  if (T) T->FTrack = this;
+  return T;
+}
+
+TpxRect TpxCustomTrack::GetThumbRect() {
+  TpxRect R{0, 0, Width(), Height()};
+  const float L = FOrientation == pnHorizontal ? Width() : Height();
+  const float D = FMax - FMin;
+  const float V = FViewportSize;
+  if (D > 0) {
+    float Len = V / (D + V) * L;
+    if (Len < 12) Len = 12;
+    float P = static_cast<float>(Round((FValue - FMin) / (D + V) * L));
+    if (P + Len > L) P = L - Len;
+    if (FOrientation == pnHorizontal) {
+      R.Left = P;
+      R.Right = P + Len;
+    } else {
+      R.Top = P;
+      R.Bottom = P + Len;
+    }
+  }
+  TpxThumb* T = GetThumb();
+  TpxVisualObject* Par = T && T->Parent() ? T->Parent()->AsVisualObject() : nullptr;
+  if (Par) {
+    TpxBounds* PM = Par->Margins();
+    TpxBounds* TP = T->Padding();
+    if (R.Right - R.Left > TP->Left() + PM->Left() + PM->Right() - TP->Right()) {
+      R.Left += PM->Left() + TP->Left();
+      R.Right -= PM->Right() + TP->Right();
+    }
+    R.Top += PM->Top() + TP->Top();
+    R.Bottom -= PM->Bottom() + TP->Bottom();
+  }
+  return R;
+}
+
+void TpxCustomTrack::Realign() {
+  inherited::Realign();
+  TpxThumb* T = GetThumb();
+  if (!T) return;
+  const TpxRect R = GetThumbRect();
+  T->Position()->SetPoint(TpxPoint{R.Left, R.Top});
+  if (R.Right - R.Left > 0) T->SetWidth(static_cast<float>(Round(R.Right - R.Left)));
+  if (R.Bottom - R.Top > 0) T->SetHeight(static_cast<float>(Round(R.Bottom - R.Top)));
+}
+
+void TpxCustomTrack::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  inherited::KeyDown(Key, KeyChar, Shift);
+  const float Step = FFrequency != 0 ? FFrequency : 1;
+  float NewValue;
+  switch (Key) {
+    case VkEnd: NewValue = FMax; break;
+    case VkHome: NewValue = FMin; break;
+    case VkLeft:
+    case VkUp: NewValue = FValue - Step; break;
+    case VkRight:
+    case VkDown: NewValue = FValue + Step; break;
+    default: return;
+  }
+  SetValue(NewValue);
+  if (!FTracking) OnChange(this);
+  Key = 0;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxTrack
+
+void TpxTrack::Publish(TPublisher<TpxTrack>& c) {
+  c.Float("Min", &TpxTrack::Min, &TpxTrack::SetMin);
+  c.Float("Max", &TpxTrack::Max, &TpxTrack::SetMax);
+  c.Float("Frequency", &TpxTrack::Frequency, &TpxTrack::SetFrequency);
+  c.Enum("Orientation", &TpxTrack::Orientation, &TpxTrack::SetOrientation).NoDefault();
+  c.Float("Value", &TpxTrack::Value, &TpxTrack::SetValue);
+  c.Float("ViewportSize", &TpxTrack::ViewportSize, &TpxTrack::SetViewportSize);
+  c.Bool("Tracking", &TpxTrack::Tracking, &TpxTrack::SetTracking).NoDefault();
+  c.Event("OnChange", static_cast<TNotifyEvent TpxTrack::*>(&TpxTrack::OnChange));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxTrackBar
+
+void TpxTrackBar::Publish(TPublisher<TpxTrackBar>& c) {
+  c.Float("Min", &TpxTrackBar::Min, &TpxTrackBar::SetMin);
+  c.Float("Max", &TpxTrackBar::Max, &TpxTrackBar::SetMax);
+  c.Float("Frequency", &TpxTrackBar::Frequency, &TpxTrackBar::SetFrequency);
+  c.Enum("Orientation", &TpxTrackBar::Orientation, &TpxTrackBar::SetOrientation).NoDefault();
+  c.Float("Value", &TpxTrackBar::Value, &TpxTrackBar::SetValue);
+  c.Bool("Tracking", &TpxTrackBar::Tracking, &TpxTrackBar::SetTracking).NoDefault();
+  c.Event("OnChange", static_cast<TNotifyEvent TpxTrackBar::*>(&TpxTrackBar::OnChange));
+}
+
+TpxTrackBar::TpxTrackBar(TComponent* AOwner) : TpxCustomTrack(AOwner) { SetCanFocused(true); }
+
+void TpxTrackBar::Loaded() {
+  inherited::Loaded();
+  FViewportSize = (FMax - FMin) / 5;
+}
+
+void TpxTrackBar::SetMax(float Value) {
+  if (FMax == Value) return;
+  inherited::SetMax(Value);
+  FViewportSize = (FMax - FMin) / 5;
+}
+
+void TpxTrackBar::SetMin(float Value) {
+  if (FMin == Value) return;
+  inherited::SetMin(Value);
+  FViewportSize = (FMax - FMin) / 5;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxScrollBar
+
+void TpxScrollBar::Publish(TPublisher<TpxScrollBar>& c) {
+  c.Float("Min", &TpxScrollBar::Min, &TpxScrollBar::SetMin);
+  c.Float("Max", &TpxScrollBar::Max, &TpxScrollBar::SetMax);
+  c.Enum("Orientation", &TpxScrollBar::Orientation, &TpxScrollBar::SetOrientation).NoDefault();
+  c.Float("Value", &TpxScrollBar::Value, &TpxScrollBar::SetValue);
+  c.Float("ViewportSize", &TpxScrollBar::ViewportSize, &TpxScrollBar::SetViewportSize);
+  c.Float("SmallChange", &TpxScrollBar::SmallChange, &TpxScrollBar::SetSmallChange);
+  c.Event("OnChange", &TpxScrollBar::OnChange);
+}
+
+TpxScrollBar::TpxScrollBar(TComponent* AOwner) : TpxControl(AOwner) {
+  FMax = 1;
+  FViewportSize = 0.1f;
+  FSmallChange = 0.05f;
+}
+
+void TpxScrollBar::SetValue(float Value) {
+  if (FValue == Value || !Finite(Value)) return;
+  FValue = Value;
+  if (FValue < FMin) FValue = FMin;
+  if (FValue > FMax - FViewportSize) FValue = FMax - FViewportSize;
+  OnChange(this);
+  Realign();
+}
+
+void TpxScrollBar::SetMax(float Value) {
+  if (FMax == Value || !Finite(Value)) return;
+  FMax = Value;
+  if (FMax < FMin) FMax = FMin + 0.001f;
+  if (FViewportSize > FMax - FMin) FViewportSize = FMax - FMin;
+  Realign();
+}
+
+void TpxScrollBar::SetMin(float Value) {
+  if (FMin == Value || !Finite(Value)) return;
+  FMin = Value;
+  Realign();
+}
+
+void TpxScrollBar::SetViewportSize(float Value) {
+  if (FViewportSize == Value || !Finite(Value)) return;
+  FViewportSize = Value;
+  if (FViewportSize > FMax - FMin) FViewportSize = FMax - FMin;
+  Realign();
+}
+
+void TpxScrollBar::SetOrientation(TpxOrientation Value) {
+  if (FOrientation == Value) return;
+  FOrientation = Value;
+  Realign();
+}
+
+void TpxScrollBar::SetData(const TVariant& Value) {
+  try {
+    SetValue(static_cast<float>(Value.AsFloat()));
+  } catch (...) {
+  }
+}
+
+void TpxScrollBar::TrackChanged(TObject* Sender) {
+  if (auto* T = As<TpxCustomTrack>(Sender)) SetValue(T->Value());
+}
+
+void TpxScrollBar::BindTrack(const char* Part, TpxOrientation Orientation) {
+  auto* T = As<TpxCustomTrack>(FindResource(Part));
+  if (!T) return;
+  T->FOrientation = Orientation;
+  T->FMax = FMax - FViewportSize;
+  T->FMin = FMin;
+  T->FValue = FValue;
+  T->SetViewportSize(FViewportSize);
+  T->SetVisible(FOrientation == Orientation);
+  T->OnChange = [this](TObject* Sender) { TrackChanged(Sender); };
+  T->SetCanFocused(false);
+  if (T->Visible()) T->Realign();
+}
+
+void TpxScrollBar::BindButton(const char* Part, bool Visible, float Direction) {
+  auto* B = As<TpxButton>(FindResource(Part));
+  if (!B) return;
+  B->SetVisible(Visible);
+  // SmallChange is read at the click: the list boxes set it after binding.
+  B->OnClick = [this, Direction](TObject*) { SetValue(FValue + Direction * FSmallChange); };
+  B->SetCanFocused(false);
+}
+
+void TpxScrollBar::Realign() {
+  if (!FRealigning) {
+    TFlagGuard Guard(FRealigning);
+    BindTrack("htrack", pnHorizontal);
+    BindTrack("vtrack", pnVertical);
+    const bool Horizontal = FOrientation == pnHorizontal;
+    BindButton("leftbutton", Horizontal, -1);
+    BindButton("topbutton", !Horizontal, -1);
+    BindButton("rightbutton", Horizontal, 1);
+    BindButton("bottombutton", !Horizontal, 1);
+  }
+  inherited::Realign();
+}
