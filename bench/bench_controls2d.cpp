@@ -1,0 +1,82 @@
+// The default style and the list box: reading the style, cloning a button's look, and scrolling a list of
+// 10,000 items by one page (layout of the visible window and its paint, which styles only visible items).
+#include <benchmark/benchmark.h>
+
+#include "controls2d/buttons.h"
+#include "controls2d/controls2d_module.h"
+#include "controls2d/list_box.h"
+#include "engine2d/bitmap.h"
+#include "engine2d/canvas.h"
+#include "engine2d/control.h"
+#include "engine2d/registry.h"
+#include "resources/resources.h"
+#include "tests/engine2d/fake_scene.h"
+
+namespace {
+
+void Start() {
+  StartModule(ResourcesModule);
+  StartModule(Controls2DModule);
+}
+
+void BM_ReadDefaultStyle(benchmark::State& State) {
+  Start();
+  for (auto _ : State) {
+    FreeDefaultStyle();
+    LoadDefaultStyle();
+    benchmark::DoNotOptimize(DefaultStyle);
+  }
+}
+BENCHMARK(BM_ReadDefaultStyle)->Unit(benchmark::kMillisecond);
+
+void BM_CloneButtonTemplate(benchmark::State& State) {
+  Start();
+  LoadDefaultStyle();
+  TpxObject* Template = DefaultStyle->FindResource("buttonstyle");
+  for (auto _ : State) {
+    TpxObject* Clone = CloneObject(Template, nullptr);
+    benchmark::DoNotOptimize(Clone);
+    Free(Clone);
+  }
+}
+BENCHMARK(BM_CloneButtonTemplate)->Unit(benchmark::kMicrosecond);
+
+// One page down (wrapping to the top at the end), then the paint of the list.
+void BM_ListBoxScrollPage(benchmark::State& State) {
+  Start();
+  TpxBitmap* Bitmap = Create<TpxBitmap>(200, 300);
+  TFakeScene Scene;
+  Scene.Canvas = Bitmap->GetCanvas();
+  auto* List = Create<TpxListBox>(nullptr);
+  Scene.AddObject(List);
+  List->SetBounds(0, 0, 200, 300);
+  List->BeginUpdate();
+  for (int I = 0; I < 10000; ++I) Create<TpxListBoxItem>(nullptr)->SetParent(List);
+  List->EndUpdate();
+  List->ApplyStyle();
+  TpxScrollBar* Bar = List->GetVScrollBar();
+  TpxCanvas* C = Bitmap->GetCanvas();
+  auto Paint = [&] {
+    Scene.UpdateRects = {TpxRect{0, 0, 200, 300}};
+    if (!C->BeginScene()) return;
+    C->SetMatrix(List->GetAbsoluteMatrix());
+    List->BeforePaint();
+    List->Paint();
+    List->PaintChildren();
+    C->EndScene();
+  };
+  Paint();
+  for (auto _ : State) {
+    const float Next = Bar->Value() + Bar->ViewportSize();
+    Bar->SetValue(Next > Bar->Max() - Bar->ViewportSize() ? 0 : Next);
+    Paint();
+  }
+  int Styled = 0;
+  for (int I = 0; I < List->GetCount(); ++I) Styled += List->GetItem(I)->StyleObject() != nullptr;
+  State.counters["styled_items"] = Styled;
+  Free(List);
+  Free(Bitmap);
+}
+BENCHMARK(BM_ListBoxScrollPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace

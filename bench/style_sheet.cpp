@@ -1,0 +1,264 @@
+// Renders every control of the default style in its normal, mouse-over, pressed, checked and disabled
+// states, and the HUD set on a dark backdrop, into one PNG: a sheet to look at, not a test.
+// Usage: style_sheet OUT.png
+#include <cstdio>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "controls2d/buttons.h"
+#include "controls2d/controls2d_module.h"
+#include "controls2d/layouts.h"
+#include "controls2d/list_box.h"
+#include "controls2d/range_controls.h"
+#include "controls2d/text_control.h"
+#include "controls2d/toggles.h"
+#include "engine2d/animation.h"
+#include "engine2d/bitmap.h"
+#include "engine2d/canvas.h"
+#include "engine2d/shapes.h"
+#include "host/headless/headless_loop.h"
+#include "resources/resources.h"
+#include "tests/engine2d/fake_scene.h"
+
+namespace {
+
+enum TState { stNormal, stOver, stPressed, stChecked, stDisabled };
+const char* const StateNames[] = {"normal", "mouse over", "pressed", "checked", "disabled"};
+constexpr float ColW = 150, RowH = 34, Left = 130, Top = 30;
+
+class TSheet {
+ public:
+  TSheet(TpxVisualObject* Root) : FRoot(Root) {}
+
+  template <class T>
+  T* Add(float X, float Y, float W, float H, const char* Resource = nullptr) {
+    T* C = Create<T>(nullptr);
+    C->SetParent(FRoot);
+    C->SetBounds(X, Y, W, H);
+    if constexpr (std::is_base_of_v<TpxControl, T>)
+      if (Resource) C->SetResource(Resource);
+    return C;
+  }
+  void Label(float X, float Y, float W, const std::string& Text, bool Hud = false) {
+    TpxLabel* L = Add<TpxLabel>(X, Y, W, 18, Hud ? "hudlabelstyle" : nullptr);
+    L->SetText(std::u16string(Text.begin(), Text.end()));
+    L->SetTextAlign(pnTextAlignNear);
+    L->SetWordWrap(false);
+  }
+  // One row: a caption, then the control made in each state.
+  template <class T, class F>
+  void Row(float Y, const char* Caption, float W, float H, F&& Setup, const char* Resource = nullptr, bool Hud = false,
+           int States = 5) {
+    Label(8, Y + (H - 18) / 2, Left - 10, Caption, Hud);
+    for (int S = 0; S < States; ++S) {
+      T* C = Add<T>(Left + ColW * static_cast<float>(S), Y, W, H, Resource);
+      Setup(C, static_cast<TState>(S));
+      FStates.push_back({C, static_cast<TState>(S)});
+    }
+  }
+  // Applied once every look exists, so that the states reach the cloned templates.
+  void ApplyStates() {
+    for (auto& [C, S] : FStates) {
+      switch (S) {
+        case stOver: C->MouseEnter(); break;
+        case stPressed:
+          C->MouseEnter();
+          C->MouseDown(mbLeft, {ssLeft}, C->Width() / 2, C->Height() / 2);
+          break;
+        case stDisabled: C->SetEnabled(false); break;
+        default: break;
+      }
+    }
+  }
+
+ private:
+  TpxVisualObject* FRoot;
+  std::vector<std::pair<TpxVisualObject*, TState>> FStates;
+};
+
+void Styles(TpxVisualObject* O) {
+  for (int I = 0; I < 5; ++I) O->ApplyStyle();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: style_sheet OUT.png\n");
+    return 2;
+  }
+  StartModule(ResourcesModule);
+  StartModule(Controls2DModule);
+  {
+    THeadlessEventLoop Loop;
+    TEventLoopScope Scope(&Loop);
+    SceneHostCreated();
+    constexpr int W = 900, H = 1090;
+    TpxBitmap* Bitmap = Create<TpxBitmap>(W, H);
+    TFakeScene Scene;
+    Scene.Canvas = Bitmap->GetCanvas();
+
+    auto* Root = Create<TpxBackground>(nullptr);
+    Scene.AddObject(Root);
+    Root->SetBounds(0, 0, W, H);
+    Root->Fill()->SetStyle(pnBrushSolid);
+    Root->Fill()->SetSolidColor(TpxColor(0xFF404040));
+    TSheet S(Root);
+    for (int I = 0; I < 5; ++I) S.Label(Left + ColW * static_cast<float>(I), 6, ColW, StateNames[I]);
+
+    float Y = Top;
+    auto Next = [&](float H) {
+      const float R = Y;
+      Y += H;
+      return R;
+    };
+    S.Row<TpxButton>(Next(RowH), "TpxButton", 100, 24, [](TpxButton* B, TState St) {
+      B->SetText(u"Button");
+      if (St == stChecked) {
+        B->SetStaysPressed(true);
+        B->SetIsPressed(true);
+      }
+    });
+    S.Row<TpxSpeedButton>(Next(RowH), "TpxSpeedButton", 24, 24, [](TpxSpeedButton* B, TState) { B->SetText(u"S"); });
+    S.Row<TpxCheckBox>(Next(RowH - 8), "TpxCheckBox", 120, 19, [](TpxCheckBox* C, TState St) {
+      C->SetText(u"Check box");
+      C->SetIsChecked(St == stChecked || St == stDisabled);
+    });
+    S.Row<TpxRadioButton>(Next(RowH - 8), "TpxRadioButton", 120, 19, [](TpxRadioButton* C, TState St) {
+      C->SetText(u"Radio button");
+      C->SetGroupName("plain" + std::to_string(St));
+      C->SetIsChecked(St == stChecked || St == stDisabled);
+    });
+    S.Row<TpxTrackBar>(Next(RowH - 6), "TpxTrackBar", 120, 20, [](TpxTrackBar* T, TState St) {
+      T->SetValue(St == stChecked ? 0.8f : 0.35f);
+    });
+    S.Row<TpxTrack>(Next(RowH - 8), "TpxTrack", 120, 15, [](TpxTrack* T, TState) { T->SetValue(0.4f); });
+    S.Row<TpxScrollBar>(Next(RowH - 8), "TpxScrollBar", 120, 16, [](TpxScrollBar* B, TState) {
+      B->SetViewportSize(0.3f);
+      B->SetValue(0.2f);
+    });
+    S.Row<TpxProgressBar>(Next(RowH - 6), "TpxProgressBar", 120, 18,
+                          [](TpxProgressBar* P, TState St) { P->SetValue(20 + 20 * static_cast<float>(St)); });
+    S.Row<TpxLabel>(Next(RowH - 10), "TpxLabel", 120, 18, [](TpxLabel* L, TState) { L->SetText(u"A label"); });
+    const char* const Boxes[][2] = {{"textboxstyle", "text box"},   {"numberboxstyle", "number box"},
+                                    {"popupboxstyle", "popup box"}, {"comboboxstyle", "combo box"},
+                                    {"tabitemstyle", "tab item"},   {"inspectorbuttonstyle", "inspector btn"}};
+    for (const auto& B : Boxes)
+      S.Row<TpxControl>(Next(RowH - 4), B[1], B[0][0] == 'i' ? 22 : 120, 22, [](TpxControl*, TState) {}, B[0]);
+
+    // Containers and the rest, in their normal state.
+    float Y2 = Next(8);
+    auto* Group = S.Add<TpxGroupBox>(Left, Y2, 140, 90);
+    Group->SetText(u"Group box");
+    auto* List = S.Add<TpxListBox>(Left + ColW, Y2, 140, 90);
+    for (int I = 0; I < 8; ++I) {
+      auto* It = Create<TpxListBoxItem>(nullptr);
+      It->SetParent(List);
+      auto* L = Create<TpxLabel>(nullptr);
+      L->SetParent(It);
+      L->SetAlign(vaClient);
+      L->Padding()->SetLeft(4);
+      L->SetTextAlign(pnTextAlignNear);
+      const std::string T = "Item " + std::to_string(I + 1);
+      L->SetText(std::u16string(T.begin(), T.end()));
+    }
+    List->SetHideSelectionUnfocused(false);
+    List->SetItemIndex(2);
+    S.Add<TpxControl>(Left + ColW * 2, Y2, 140, 90, "memostyle");
+    S.Add<TpxControl>(Left + ColW * 3, Y2, 140, 90, "windowstyle");
+    S.Add<TpxControl>(Left + ColW * 4, Y2, 140, 90, "tabcontrolstyle");
+    S.Label(8, Y2 + 36, Left - 10, "containers");
+    Y = Y2 + 98;
+    float X = Left;
+    for (const char* R : {"panelstyle", "expanderstyle", "toolbarstyle", "statusbarstyle"}) {
+      S.Add<TpxControl>(X, Y, 140, 40, R);
+      X += ColW;
+    }
+    S.Label(8, Y + 12, Left - 10, "bars, panel");
+    Y += 48;
+    X = Left;
+    for (const char* R : {"CloseButtonStyle", "ExpanderButtonStyle", "sizegripstyle", "treeviewexpanderbuttonstyle"}) {
+      S.Add<TpxControl>(X, Y, 16, 16, R);
+      X += 30;
+    }
+    S.Add<TpxControl>(X, Y - 12, 40, 40, "anglebuttonstyle");
+    S.Add<TpxControl>(X + 50, Y - 12, 5, 40, "splitterstyle");
+    X += 70;
+    for (const char* R : {"iconconfirmation", "iconinformation", "iconwarning", "iconerror"}) {
+      S.Add<TpxControl>(X, Y - 8, 32, 32, R);
+      X += 40;
+    }
+    S.Add<TpxControl>(X + 10, Y - 12, 120, 40, "droptargetstyle");
+    S.Label(8, Y, Left - 10, "small parts");
+    Y += 40;
+
+    // The HUD set on a dark backdrop.
+    auto* Dark = S.Add<TpxRectangle>(0, Y, W, H - Y);
+    Dark->Stroke()->SetStyle(pnBrushNone);
+    Dark->Fill()->SetSolidColor(TpxColor(0xFF141A22));
+    Dark->SetHitTest(false);
+    Y += 10;
+    S.Row<TpxHudButton>(Next(RowH), "TpxHudButton", 100, 22, [](TpxHudButton* B, TState St) {
+      B->SetText(u"HUD button");
+      if (St == stChecked) {
+        B->SetStaysPressed(true);
+        B->SetIsPressed(true);
+      }
+    }, nullptr, true);
+    S.Row<TpxHudCheckBox>(Next(RowH - 8), "TpxHudCheckBox", 120, 19, [](TpxHudCheckBox* C, TState St) {
+      C->SetText(u"Check box");
+      C->SetIsChecked(St == stChecked || St == stDisabled);
+    }, nullptr, true);
+    S.Row<TpxHudRadioButton>(Next(RowH - 8), "TpxHudRadioButton", 120, 19, [](TpxHudRadioButton* C, TState St) {
+      C->SetText(u"Radio button");
+      C->SetGroupName("hud" + std::to_string(St));
+      C->SetIsChecked(St == stChecked || St == stDisabled);
+    }, nullptr, true);
+    S.Row<TpxHudTrackBar>(Next(RowH - 6), "TpxHudTrackBar", 120, 20,
+                          [](TpxHudTrackBar* T, TState St) { T->SetValue(St == stChecked ? 0.8f : 0.35f); }, nullptr,
+                          true);
+    S.Row<TpxHudTrack>(Next(RowH - 8), "TpxHudTrack", 120, 15, [](TpxHudTrack* T, TState) { T->SetValue(0.4f); },
+                       nullptr, true);
+    S.Row<TpxHudScrollBar>(Next(RowH - 8), "TpxHudScrollBar", 120, 16, [](TpxHudScrollBar* B, TState) {
+      B->SetViewportSize(0.3f);
+      B->SetValue(0.2f);
+    }, nullptr, true);
+    const char* const HudBoxes[][2] = {{"hudtextboxstyle", "HUD text box"},
+                                       {"hudnumberboxstyle", "HUD number box"},
+                                       {"hudpopupboxstyle", "HUD popup box"},
+                                       {"hudcomboboxstyle", "HUD combo box"},
+                                       {"hudtabitemstyle", "HUD tab item"}};
+    for (const auto& B : HudBoxes)
+      S.Row<TpxControl>(Next(RowH - 4), B[1], 120, 22, [](TpxControl*, TState) {}, B[0], true);
+    Y2 = Next(4);
+    auto* HudGroup = S.Add<TpxHudGroupBox>(Left, Y2, 140, 90);
+    HudGroup->SetText(u"HUD group");
+    S.Add<TpxControl>(Left + ColW, Y2, 140, 90, "hudwindowstyle");
+    S.Add<TpxControl>(Left + ColW * 2, Y2, 140, 90, "hudpanelstyle");
+    S.Add<TpxControl>(Left + ColW * 3, Y2, 140, 90, "hudmemostyle");
+    S.Add<TpxControl>(Left + ColW * 4, Y2, 140, 90, "hudtabcontrolstyle");
+    S.Label(8, Y2 + 36, Left - 10, "HUD containers", true);
+
+    Styles(Root);
+    S.ApplyStates();
+    for (int I = 0; I < 60; ++I) Loop.Advance(25);
+    Styles(Root);
+
+    TpxCanvas* C = Bitmap->GetCanvas();
+    Scene.UpdateRects = {TpxRect{0, 0, W, H}};
+    if (C->BeginScene()) {
+      C->SetMatrix(Root->GetAbsoluteMatrix());
+      Root->BeforePaint();
+      Root->Paint();
+      Root->PaintChildren();
+      C->EndScene();
+    }
+    Bitmap->SaveToFile(argv[1]);
+    Free(Root);
+    Free(Bitmap);
+    SceneHostDestroyed();
+  }
+  StopModules();
+  return 0;
+}
