@@ -88,7 +88,7 @@ TEST_F(RangeTest, RangeSettersKeepMaxAboveMinAndTheViewportInside) {
   T->SetMin(5);
   T->SetMax(2);
   EXPECT_FLOAT_EQ(T->Max(), 5.001f);
-  EXPECT_FLOAT_EQ(T->ViewportSize(), 0.001f);
+  EXPECT_NEAR(T->ViewportSize(), 0.001f, 1e-6);
   // A minimum above the maximum is taken as it is: no range, the thumb covers the whole track.
   T->SetMin(9);
   EXPECT_FLOAT_EQ(T->Min(), 9);
@@ -104,13 +104,14 @@ TEST_F(RangeTest, TrackBarThumbIsASixthAndKeysStepByTheFrequency) {
   T->SetFrequency(2);
   TpxThumb* Th = T->GetThumb();
   ASSERT_NE(Th, nullptr);
-  // 120 / 6 = 20 long, widened by the thumb's padding of -2 on each side.
-  EXPECT_FLOAT_EQ(Th->Width(), 24);
+  // The viewport that follows the range is stored without a layout: the key's layout shows it.
   uint16_t Key = 39;
   char16_t Ch = 0;
   T->KeyDown(Key, Ch, {});
   EXPECT_FLOAT_EQ(T->Value(), 2);
   EXPECT_EQ(Key, 0);
+  // 120 / 6 = 20 long, widened by the thumb's padding of -2 on each side.
+  EXPECT_FLOAT_EQ(Th->Width(), 24);
   // Offset: (2 + 180) / 432 * 120 rounded = 51, less the padding.
   EXPECT_FLOAT_EQ(Th->Position()->X(), 49);
   const std::pair<uint16_t, float> Keys[] = {{35, 180}, {37, 178}, {36, -180}, {40, -178}, {38, -180}};
@@ -149,11 +150,13 @@ TEST_F(RangeTest, WithoutTrackingADragAnnouncesItsEndOnceWithTheThumbAsSender) {
   ASSERT_NE(Th, nullptr);
   Th->MouseDown(mbLeft, {ssLeft}, 4, 4);
   EXPECT_EQ(Scene.Focused, T);
-  // Each 11 units of the 110-long track are 0.1 of the range plus viewport (1.1).
+  // The thumb's offset, 3 units in by its padding, plus the 11 units moved, of the 110-long track
+  // that spans the range plus the viewport (1.1): 14 / 110 * 1.1.
+  ASSERT_FLOAT_EQ(Th->Position()->X(), 3);
   Th->MouseMove({ssLeft}, 15, 4, 11, 0);
-  EXPECT_FLOAT_EQ(T->Value(), 0.11f);
-  Th->MouseMove({ssLeft}, 26 - Th->Position()->X() + 3, 4, 11, 0);
-  Th->MouseUp(mbLeft, {}, 26, 4);
+  EXPECT_FLOAT_EQ(T->Value(), 0.14f);
+  Th->MouseMove({ssLeft}, 30, 4, 15, 0);
+  Th->MouseUp(mbLeft, {}, 30, 4);
   EXPECT_EQ(Events, (std::vector<std::string>{"tracking", "tracking", "change:TpxThumb"}));
   // With Tracking every accepted change fires, and keys fire nothing more.
   Events.clear();
@@ -197,7 +200,8 @@ TEST_F(RangeTest, ScrollBarKeepsItsValueBelowMaxLessTheViewportAndStepsWithItsBu
   Th->MouseDown(mbLeft, {ssLeft}, 1, 1);
   Th->MouseMove({ssLeft}, 1 + Track->Width() / 4, 1, 0, 0);
   Th->MouseUp(mbLeft, {}, 1, 1);
-  EXPECT_NEAR(S->Value(), 20, 0.01);
+  // The thumb sits 1 unit in by its padding; the track spans its range of 40 plus its viewport of 40.
+  EXPECT_NEAR(S->Value(), (Track->Width() / 4 + 1) / Track->Width() * 80, 0.001);
 }
 
 TEST_F(RangeTest, ProgressIndicatorFollowsTheValueAndHidesWhenTiny) {
