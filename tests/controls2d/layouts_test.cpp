@@ -1,0 +1,98 @@
+// Layouts, the grid, the scaled layout and the scroll box.
+#include "controls2d/layouts.h"
+
+#include "engine2d/shapes.h"
+#include "tests/controls2d/style_fixture.h"
+#include "tests/engine2d/recording_canvas.h"
+
+namespace {
+
+class LayoutsTest : public StyledTest {
+ protected:
+  template <class T = TpxRectangle>
+  T* Child(TpxObject* Parent, float X, float Y, float W, float H) {
+    // Placed before it joins: a scroll box measures its children when they are added.
+    auto* C = Create<T>(nullptr);
+    C->SetBounds(X, Y, W, H);
+    C->SetParent(Parent);
+    return C;
+  }
+};
+
+TEST_F(LayoutsTest, ALayoutIsBlindToTheMouseAndDrawsOnlyInTheDesigner) {
+  auto* L = Make<TpxLayout>(100, 100);
+  EXPECT_FALSE(L->HitTest());
+  auto* Canvas = Create<TRecordingCanvas>(100, 100);
+  Scene.Canvas = Canvas;
+  Canvas->Log.clear();
+  L->Paint();
+  EXPECT_TRUE(Canvas->Log.empty());
+  Scene.DesignTime = true;
+  L->Paint();
+  EXPECT_FALSE(Canvas->Log.empty());
+  Scene.Canvas = nullptr;
+  Free(Canvas);
+}
+
+TEST_F(LayoutsTest, GridWrapsItsCellsIntoRowsOrColumns) {
+  auto* G = Make<TpxGrid>(200, 200);
+  for (int I = 0; I < 4; ++I) Child(G, 0, 0, 10, 10);
+  G->Realign();
+  // Three 64-wide cells fit in 200; the fourth starts the next row.
+  const float Rows[][2] = {{0, 0}, {64, 0}, {128, 0}, {0, 64}};
+  for (int I = 0; I < 4; ++I) {
+    auto* C = G->GetChild(I)->AsVisualObject();
+    EXPECT_FLOAT_EQ(C->Position()->X(), Rows[I][0]) << I;
+    EXPECT_FLOAT_EQ(C->Position()->Y(), Rows[I][1]) << I;
+    EXPECT_FLOAT_EQ(C->Width(), 64);
+  }
+  G->SetOrientation(pnVertical);
+  EXPECT_FLOAT_EQ(G->GetChild(3)->AsVisualObject()->Position()->X(), 64);
+  EXPECT_FLOAT_EQ(G->GetChild(1)->AsVisualObject()->Position()->Y(), 64);
+}
+
+TEST_F(LayoutsTest, ScaledLayoutScalesItsChildrenFromTheDesignSize) {
+  auto* S = Make<TpxScaledLayout>();
+  EXPECT_FLOAT_EQ(S->OriginalWidth(), 50);
+  S->SetWidth(100);
+  auto* C = Child(S, 10, 10, 10, 10);
+  const TpxPoint P = C->LocalToAbsolute(TpxPoint{0, 0});
+  EXPECT_FLOAT_EQ(P.X, 20);
+  EXPECT_FLOAT_EQ(P.Y, 10);
+  S->SetOriginalWidth(0);
+  EXPECT_FLOAT_EQ(S->OriginalWidth(), 1);
+}
+
+TEST_F(LayoutsTest, ScrollBoxShowsTheBarsItsChildrenNeed) {
+  auto* B = Make<TpxScrollBox>(200, 200);
+  TpxScrollBar* H = B->HScrollBar();
+  TpxScrollBar* V = B->VScrollBar();
+  auto* Fits = Child(B, 10, 10, 50, 50);
+  EXPECT_EQ(Fits->Parent(), B->Content());
+  EXPECT_FALSE(H->Enabled());
+  EXPECT_FALSE(V->Visible());
+  EXPECT_FLOAT_EQ(B->Content()->Position()->Y(), 0);
+  EXPECT_FLOAT_EQ(B->Content()->Width(), 200);
+
+  Child(B, 0, 300, 50, 50);
+  EXPECT_TRUE(V->Enabled());
+  EXPECT_TRUE(V->Visible());
+  EXPECT_FLOAT_EQ(V->Max(), 350);
+  EXPECT_FLOAT_EQ(V->ViewportSize(), 200);
+  V->SetValue(150);
+  EXPECT_FLOAT_EQ(B->Content()->Position()->Y(), -150);
+  bool Handled = false;
+  B->MouseWheel({}, 120, Handled);
+  EXPECT_TRUE(Handled);
+  EXPECT_FLOAT_EQ(V->Value(), 126);
+
+  Child(B, -40, 0, 10, 10);
+  EXPECT_TRUE(H->Visible());
+  EXPECT_FLOAT_EQ(H->Min(), -40);
+  // The clip window excludes the bars.
+  const TpxRect Clip = B->Content()->GetClipRect();
+  EXPECT_FLOAT_EQ(Clip.Right - Clip.Left, 200 - V->Width());
+  EXPECT_FLOAT_EQ(Clip.Bottom - Clip.Top, 200 - H->Height());
+}
+
+}  // namespace
