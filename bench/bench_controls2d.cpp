@@ -53,8 +53,6 @@ void BM_ListBoxScrollPage(benchmark::State& State) {
   List->BeginUpdate();
   for (int I = 0; I < 10000; ++I) Create<TpxListBoxItem>(nullptr)->SetParent(List);
   List->EndUpdate();
-  List->ApplyStyle();
-  TpxScrollBar* Bar = List->GetVScrollBar();
   TpxCanvas* C = Bitmap->GetCanvas();
   auto Paint = [&] {
     Scene.UpdateRects = {TpxRect{0, 0, 200, 300}};
@@ -65,14 +63,16 @@ void BM_ListBoxScrollPage(benchmark::State& State) {
     List->PaintChildren();
     C->EndScene();
   };
-  Paint();
+  Paint();  // the first paint gives the list its look, and with it the scroll bar
+  TpxScrollBar* Bar = List->GetVScrollBar();
   for (auto _ : State) {
     const float Next = Bar->Value() + Bar->ViewportSize();
     Bar->SetValue(Next > Bar->Max() - Bar->ViewportSize() ? 0 : Next);
     Paint();
   }
   int Styled = 0;
-  for (int I = 0; I < List->GetCount(); ++I) Styled += List->GetItem(I)->StyleObject() != nullptr;
+  for (int I = 0; I < List->Content()->GetChildrenCount(); ++I)
+    Styled += static_cast<TpxControl*>(List->Content()->GetChild(I))->StyleObject() != nullptr;
   State.counters["styled_items"] = Styled;
   Free(List);
   Free(Bitmap);

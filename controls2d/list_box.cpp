@@ -103,7 +103,7 @@ TpxListBox::TpxListBox(TComponent* AOwner) : TpxControl(AOwner) {
   FAutoCapture = true;
   SetWidth(100);
   SetHeight(100);
-  FContent = Create<TpxContent>(this);
+  FContent = Create<TpxListBoxContent>(this);
   FContent->SetParent(this);
   FContent->SetClipChildren(true);
   FContent->SetHitTest(false);

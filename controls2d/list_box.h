@@ -37,6 +37,15 @@ class TpxListBoxSelection : public TpxControl {
   void PaintChildren() override;
 };
 
+// The holder of a list's items. Items take their looks when they are first painted, so that a long
+// list clones only the looks of the items it shows.
+class TpxListBoxContent : public TpxContent {
+  DECLARE_CLASS(TpxListBoxContent, TpxContent)
+ public:
+  using TpxContent::TpxContent;
+  void ApplyStyle() override {}
+};
+
 class TpxListBox : public TpxControl {
   DECLARE_PUBLISHED(TpxListBox, TpxControl)
  public:
