@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "engine2d/bitmap.h"
+#include "engine2d/canvas.h"
 #include "tests/controls2d/style_fixture.h"
 
 namespace {
@@ -189,6 +191,29 @@ TEST_F(ListBoxTest, HorizontalListStacksColumnsAndScrollsSideways) {
   TpxListBoxItem* Last = L->GetItem(8);
   EXPECT_LE(Last->Position()->X() + Last->Width(), L->Content()->Width() + 0.001f);
   EXPECT_GT(Bar->Value(), 0);
+}
+
+TEST_F(ListBoxTest, APaintStylesOnlyTheItemsItShows) {
+  auto* L = MakeList(std::vector<float>(200, 19));
+  TpxBitmap* Bitmap = Create<TpxBitmap>(100, 100);
+  Scene.Canvas = Bitmap->GetCanvas();
+  auto Paint = [&] {
+    Scene.UpdateRects = {TpxRect{0, 0, 100, 100}};
+    L->BeforePaint();
+    L->PaintChildren();
+  };
+  auto Styled = [&](int Index) { return L->GetItem(Index)->StyleObject() != nullptr; };
+  Paint();
+  EXPECT_TRUE(Styled(0));
+  EXPECT_TRUE(Styled(4));
+  EXPECT_FALSE(Styled(6));
+  EXPECT_FALSE(Styled(150));
+  L->SetItemIndex(150);
+  Paint();
+  EXPECT_TRUE(Styled(150));
+  EXPECT_FALSE(Styled(100));
+  Scene.Canvas = nullptr;
+  Free(Bitmap);
 }
 
 }  // namespace
