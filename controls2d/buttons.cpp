@@ -1,5 +1,6 @@
 #include "controls2d/buttons.h"
 
+#include "controls2d/control_helpers.h"
 #include "engine2d/scene_intf.h"
 
 namespace {
@@ -31,8 +32,6 @@ void LayOutGlyph(TpxVisualObject* O, TpxButtonLayout Layout, float Size, float S
       break;
   }
 }
-
-TpxVisualObject* VisualPart(TpxObject* O) { return O ? O->AsVisualObject() : nullptr; }
 
 }  // namespace
 

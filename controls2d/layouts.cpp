@@ -1,16 +1,7 @@
 #include "controls2d/layouts.h"
 
+#include "controls2d/control_helpers.h"
 #include "engine2d/image_shapes.h"
-
-namespace {
-
-struct TFlagGuard {
-  bool& Flag;
-  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
-  ~TFlagGuard() { Flag = false; }
-};
-
-}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TpxLayout

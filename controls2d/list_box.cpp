@@ -1,19 +1,12 @@
 #include "controls2d/list_box.h"
 
+#include "controls2d/control_helpers.h"
 #include <algorithm>
 
 #include "engine2d/scene_intf.h"
 #include "host/sysutils.h"
 
 namespace {
-
-constexpr uint16_t VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40;
-
-struct TFlagGuard {
-  bool& Flag;
-  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
-  ~TFlagGuard() { Flag = false; }
-};
 
 // The ancestor of O that is of class T, or nil.
 template <class T>
@@ -231,6 +224,87 @@ void TpxListBox::Realign() {
   LayoutVertical();
 }
 
+
+// The groups are the rows of the vertical list and the columns of the horizontal one: group G holds the
+// content children C * G .. C * G + C - 1.
+template <class F>
+void TpxListBox::ForGroup(int Group, F&& Visit) {
+  const int Count = FContent->GetChildrenCount();
+  for (int K = 0; K < FColumns && Group * FColumns + K < Count; ++K)
+    if (auto* It = As<TpxListBoxItem>(FContent->GetChild(Group * FColumns + K))) Visit(It, K);
+}
+
+int TpxListBox::GroupCount() const {
+  const int Count = FContent->GetChildrenCount();
+  return Count == 0 ? 0 : (Count - 1) / FColumns + 1;
+}
+
+float TpxListBox::GroupExtent(int Group, bool Horizontal) {
+  float E = 0;
+  ForGroup(Group, [&](TpxListBoxItem* It, int) {
+    TpxBounds* P = It->Padding();
+    E = std::max(E, Horizontal ? P->Left() + It->Width() + P->Right() : P->Top() + It->Height() + P->Bottom());
+  });
+  return E;
+}
+
+float TpxListBox::EqualizeGroups(bool Horizontal) {
+  float Total = 0;
+  for (int G = 0; G < GroupCount(); ++G) {
+    const float E = GroupExtent(G, Horizontal);
+    ForGroup(G, [&](TpxListBoxItem* It, int) {
+      TpxBounds* P = It->Padding();
+      if (Horizontal)
+        It->SetWidth(E - P->Left() - P->Right());
+      else
+        It->SetHeight(E - P->Top() - P->Bottom());
+    });
+    Total += E;
+  }
+  return Total;
+}
+
+void TpxListBox::FitBar(TpxScrollBar* Bar, TpxRect& R, float Total, bool Horizontal) {
+  if (!Bar) return;
+  const float Room = Horizontal ? R.Right - R.Left : R.Bottom - R.Top;
+  Bar->SetVisible(Total > Room);
+  if (!Bar->Visible()) return;
+  Bar->SetOrientation(Horizontal ? pnHorizontal : pnVertical);
+  if (Horizontal)
+    Bar->SetHeight(FScrollBarSize);
+  else
+    Bar->SetWidth(FScrollBarSize);
+  Bar->SetMax(Total);
+  Bar->SetViewportSize(Room);
+  if (const int N = GetCount(); N > 0) Bar->SetSmallChange(Total / static_cast<float>(N));
+  if (Horizontal) {
+    Bar->SetBounds(R.Left, R.Bottom - Bar->Height(), R.Right - R.Left, Bar->Height());
+    R.Bottom = Bar->Position()->Y();
+  } else {
+    Bar->SetBounds(R.Right - Bar->Width(), R.Top, Bar->Width(), R.Bottom - R.Top);
+    R.Right = Bar->Position()->X();
+  }
+}
+
+void TpxListBox::PlaceSelected(TpxListBoxItem* It, int N) {
+  if (N == FItemIndex && GetSelectionPart()) PlaceSelection(It, FHideSelectionUnfocused ? IsFocused() : true);
+}
+
+void TpxListBox::PlaceRows(const TpxRect& R, float Scroll) {
+  const float W = FItemWidth != 0 ? FItemWidth : (R.Right - R.Left) / static_cast<float>(FColumns);
+  float Y0 = 0;
+  int N = 0;
+  for (int Row = 0; Row < GroupCount(); ++Row) {
+    ForGroup(Row, [&](TpxListBoxItem* It, int K) {
+      It->SetBounds(static_cast<float>(K) * W + It->Padding()->Left(), Y0 + It->Padding()->Top() - Scroll, W,
+                    It->Height());
+      It->SetIndex(N);
+      PlaceSelected(It, N++);
+    });
+    Y0 += GroupExtent(Row, false);
+  }
+}
+
 void TpxListBox::LayoutVertical() {
   inherited::Realign();
   if (FAligning) return;
@@ -240,68 +314,19 @@ void TpxListBox::LayoutVertical() {
   FContent->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
   TpxScrollBar* Bar = GetVScrollBar();
   const int Count = FContent->GetChildrenCount();
-  auto Child = [this](int I) { return FContent->GetChild(I)->AsVisualObject(); };
-
   if (FItemWidth != 0) {
-    const float W = Bar && Bar->Visible() ? Bar->Width() : 0;
-    FColumns = std::max(1, Trunc((R.Right - R.Left - W) / FItemWidth));
+    const float BarW = Bar && Bar->Visible() ? Bar->Width() : 0;
+    FColumns = std::max(1, Trunc((R.Right - R.Left - BarW) / FItemWidth));
     for (int I = 0; I < Count; ++I)
-      if (TpxVisualObject* C = Child(I))
+      if (TpxVisualObject* C = FContent->GetChild(I)->AsVisualObject())
         C->SetBounds(C->Position()->X(), C->Position()->Y(), FItemWidth, FItemHeight != 0 ? FItemHeight : C->Height());
   } else if (FItemHeight != 0) {
     for (int I = 0; I < Count; ++I)
-      if (TpxVisualObject* C = Child(I)) C->SetBounds(C->Position()->X(), C->Position()->Y(), C->Width(), FItemHeight);
+      if (TpxVisualObject* C = FContent->GetChild(I)->AsVisualObject())
+        C->SetBounds(C->Position()->X(), C->Position()->Y(), C->Width(), FItemHeight);
   }
-  const int Cols = FColumns;
-
-  // Rows of equal height: the tallest item of each row sets it.
-  auto RowHeight = [&](int Row) {
-    float H = 0;
-    for (int K = 0; K < Cols && Row * Cols + K < Count; ++K)
-      if (auto* It = As<TpxListBoxItem>(FContent->GetChild(Row * Cols + K)))
-        H = std::max(H, It->Padding()->Top() + It->Height() + It->Padding()->Bottom());
-    return H;
-  };
-  const int Rows = Count == 0 ? 0 : (Count - 1) / Cols + 1;
-  float Total = 0;
-  for (int Row = 0; Row < Rows; ++Row) {
-    const float H = RowHeight(Row);
-    for (int K = 0; K < Cols && Row * Cols + K < Count; ++K)
-      if (auto* It = As<TpxListBoxItem>(FContent->GetChild(Row * Cols + K)))
-        It->SetHeight(H - It->Padding()->Top() - It->Padding()->Bottom());
-    Total += H;
-  }
-
-  if (Bar) {
-    Bar->SetVisible(Total > R.Bottom - R.Top);
-    if (Bar->Visible()) {
-      Bar->SetOrientation(pnVertical);
-      Bar->SetWidth(FScrollBarSize);
-      Bar->SetMax(Total);
-      Bar->SetViewportSize(R.Bottom - R.Top);
-      if (const int N = GetCount(); N > 0) Bar->SetSmallChange(Total / static_cast<float>(N));
-      Bar->SetBounds(R.Right - Bar->Width(), R.Top, Bar->Width(), R.Bottom - R.Top);
-      R.Right = Bar->Position()->X();
-    }
-  }
-
-  const float W = FItemWidth != 0 ? FItemWidth : (R.Right - R.Left) / static_cast<float>(Cols);
-  const float Scroll = Bar && Bar->Visible() ? Bar->Value() : 0;
-  TpxListBoxSelection* Sel = GetSelectionPart();
-  float Y0 = 0;
-  int N = 0;
-  for (int Row = 0; Row < Rows; ++Row) {
-    for (int K = 0; K < Cols && Row * Cols + K < Count; ++K) {
-      auto* It = As<TpxListBoxItem>(FContent->GetChild(Row * Cols + K));
-      if (!It) continue;
-      It->SetBounds(static_cast<float>(K) * W + It->Padding()->Left(), Y0 + It->Padding()->Top() - Scroll, W,
-                    It->Height());
-      It->SetIndex(N);
-      if (N == FItemIndex && Sel) PlaceSelection(It, FHideSelectionUnfocused ? IsFocused() : true);
-      ++N;
-    }
-    Y0 += RowHeight(Row);
-  }
+  FitBar(Bar, R, EqualizeGroups(false), false);
+  PlaceRows(R, Bar && Bar->Visible() ? Bar->Value() : 0);
   if (FItemIndex < 0 || GetCount() == 0) HideSelection();
 }
 
@@ -314,27 +339,7 @@ void TpxListBox::PositionItems() {
     TpxRect R = GetContentRect();
     TpxScrollBar* Bar = GetVScrollBar();
     if (Bar && Bar->Visible()) R.Right = Bar->Position()->X();
-    const int Count = FContent->GetChildrenCount();
-    const int Cols = FColumns;
-    const float W = FItemWidth != 0 ? FItemWidth : (R.Right - R.Left) / static_cast<float>(Cols);
-    const float Scroll = Bar ? Bar->Value() : 0;
-    TpxListBoxSelection* Sel = GetSelectionPart();
-    float Y0 = 0;
-    int N = 0;
-    for (int Row = 0; Row * Cols < Count; ++Row) {
-      float H = 0;
-      for (int K = 0; K < Cols && Row * Cols + K < Count; ++K) {
-        auto* It = As<TpxListBoxItem>(FContent->GetChild(Row * Cols + K));
-        if (!It) continue;
-        It->SetBounds(static_cast<float>(K) * W + It->Padding()->Left(), Y0 + It->Padding()->Top() - Scroll, W,
-                      It->Height());
-        It->SetIndex(N);
-        if (N == FItemIndex && Sel) PlaceSelection(It, FHideSelectionUnfocused ? IsFocused() : true);
-        ++N;
-        H = std::max(H, It->Padding()->Top() + It->Height() + It->Padding()->Bottom());
-      }
-      Y0 += H;
-    }
+    PlaceRows(R, Bar ? Bar->Value() : 0);
   }
   if (S) S->EndUpdateNoDraw();
   RepaintObject(this);
@@ -460,33 +465,26 @@ void TpxHorzListBox::SetScrollBarSize(float Value) {
 }
 
 void TpxHorzListBox::PlaceColumns(const TpxRect& R) {
-  const int Count = FContent->GetChildrenCount();
-  const int Cols = FColumns;
   TpxScrollBar* Bar = GetVScrollBar();
   const float Scroll = Bar ? Bar->Value() : 0;
-  TpxListBoxSelection* Sel = GetSelectionPart();
+  const float H = FItemHeight != 0 ? FItemHeight : (R.Bottom - R.Top) / static_cast<float>(FColumns);
   float X0 = 0;
   int N = 0;
-  for (int G = 0; G * Cols < Count; ++G) {
-    const float H = FItemHeight != 0 ? FItemHeight : (R.Bottom - R.Top) / static_cast<float>(Cols);
-    float W = 0;
-    for (int K = 0; K < Cols && G * Cols + K < Count; ++K) {
-      auto* It = As<TpxListBoxItem>(FContent->GetChild(G * Cols + K));
-      if (!It) continue;
+  for (int G = 0; G < GroupCount(); ++G) {
+    ForGroup(G, [&](TpxListBoxItem* It, int K) {
       It->SetBounds(It->Padding()->Left() + X0 - Scroll, static_cast<float>(K) * H + It->Padding()->Top(), It->Width(),
                     H);
       It->SetIndex(N);
-      if (N == FItemIndex && Sel) PlaceSelection(It, FHideSelectionUnfocused ? IsFocused() : true);
-      ++N;
-      W = std::max(W, It->Padding()->Left() + It->Width() + It->Padding()->Right());
-    }
-    X0 += W;
+      PlaceSelected(It, N++);
+    });
+    X0 += GroupExtent(G, true);
   }
 }
 
 void TpxHorzListBox::Realign() {
   if (FUpdateCount > 0) return;
   {
+    // The vertical layout without content: only its own aligned children.
     TpxContent* Saved = FContent;
     FContent = nullptr;
     try {
@@ -505,8 +503,8 @@ void TpxHorzListBox::Realign() {
   TpxScrollBar* Bar = GetVScrollBar();
   const int Count = FContent->GetChildrenCount();
   if (FItemHeight != 0) {
-    const float H = Bar && Bar->Visible() ? Bar->Height() : 0;
-    const int C = Trunc((R.Bottom - R.Top - Padding()->Top() - Padding()->Bottom() - H) / FItemHeight);
+    const float BarH = Bar && Bar->Visible() ? Bar->Height() : 0;
+    const int C = Trunc((R.Bottom - R.Top - Padding()->Top() - Padding()->Bottom() - BarH) / FItemHeight);
     FColumns = C <= 0 ? 1 : C;
     for (int I = 0; I < Count; ++I)
       if (TpxVisualObject* O = FContent->GetChild(I)->AsVisualObject())
@@ -516,30 +514,7 @@ void TpxHorzListBox::Realign() {
       if (TpxVisualObject* O = FContent->GetChild(I)->AsVisualObject())
         O->SetBounds(O->Position()->X(), O->Position()->Y(), FItemWidth, O->Height());
   }
-  const int Cols = FColumns;
-  float Total = 0;
-  for (int G = 0; G * Cols < Count; ++G) {
-    float W = 0;
-    for (int K = 0; K < Cols && G * Cols + K < Count; ++K)
-      if (auto* It = As<TpxListBoxItem>(FContent->GetChild(G * Cols + K)))
-        W = std::max(W, It->Padding()->Left() + It->Width() + It->Padding()->Right());
-    for (int K = 0; K < Cols && G * Cols + K < Count; ++K)
-      if (auto* It = As<TpxListBoxItem>(FContent->GetChild(G * Cols + K)))
-        It->SetWidth(W - It->Padding()->Left() - It->Padding()->Right());
-    Total += W;
-  }
-  if (Bar) {
-    Bar->SetVisible(Total > R.Right - R.Left);
-    if (Bar->Visible()) {
-      Bar->SetOrientation(pnHorizontal);
-      Bar->SetHeight(FScrollBarSize);
-      Bar->SetMax(Total);
-      Bar->SetViewportSize(R.Right - R.Left);
-      if (const int N = GetCount(); N > 0) Bar->SetSmallChange(Total / static_cast<float>(N));
-      Bar->SetBounds(R.Left, R.Bottom - Bar->Height(), R.Right - R.Left, Bar->Height());
-      R.Bottom = Bar->Position()->Y();
-    }
-  }
+  FitBar(Bar, R, EqualizeGroups(true), true);
   if (FItemIndex > GetCount() - 1) FItemIndex = GetCount() - 1;
   PlaceColumns(R);
   if (FItemIndex < 0 || GetCount() == 0) HideSelection();

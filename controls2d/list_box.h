@@ -108,6 +108,19 @@ class TpxListBox : public TpxControl {
   // Moves the bar so that the item lies inside the content, along X or Y.
   void ScrollIntoView(TpxListBoxItem* Item, bool Horizontal);
   void SelectAt(float X, float Y);
+  // The items of one row (vertical) or column (horizontal); Visit gets each item and its cell number.
+  template <class F>
+  void ForGroup(int Group, F&& Visit);
+  int GroupCount() const;
+  // The largest padded height (or width) of the group's items.
+  float GroupExtent(int Group, bool Horizontal);
+  // Gives every item its group's extent; returns the sum of the extents.
+  float EqualizeGroups(bool Horizontal);
+  // Shows the bar when Total outgrows the area and takes its room from R.
+  void FitBar(TpxScrollBar* Bar, TpxRect& R, float Total, bool Horizontal);
+  void PlaceRows(const TpxRect& R, float Scroll);
+  // Lays the selection over the item numbered N when N is the selected index.
+  void PlaceSelected(TpxListBoxItem* It, int N);
 
   TpxContent* FContent = nullptr;
   int FItemIndex = 0;

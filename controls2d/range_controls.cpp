@@ -2,22 +2,33 @@
 
 #include <cmath>
 
+#include "controls2d/control_helpers.h"
 #include "host/sysutils.h"
 
 namespace {
 
-constexpr uint16_t VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40;
-
 bool Finite(float V) { return std::isfinite(V); }
 
-// Sets Flag for the lifetime of the guard, also when the guarded code throws.
-struct TFlagGuard {
-  bool& Flag;
-  explicit TFlagGuard(bool& F) : Flag(F) { Flag = true; }
-  ~TFlagGuard() { Flag = false; }
-};
+// The range setters shared by the tracks and the scroll bar; each answers whether anything changed.
+bool StoreFinite(float& Field, float Value) {
+  if (Field == Value || !Finite(Value)) return false;
+  Field = Value;
+  return true;
+}
 
-TpxVisualObject* VisualPart(TpxObject* O) { return O ? O->AsVisualObject() : nullptr; }
+// The maximum stays above the minimum, and the viewport inside the range.
+bool StoreMax(float& Max, float& Viewport, float Min, float Value) {
+  if (!StoreFinite(Max, Value)) return false;
+  if (Max < Min) Max = Min + 0.001f;
+  if (Viewport > Max - Min) Viewport = Max - Min;
+  return true;
+}
+
+bool StoreViewport(float& Viewport, float Min, float Max, float Value) {
+  if (!StoreFinite(Viewport, Value)) return false;
+  if (Viewport > Max - Min) Viewport = Max - Min;
+  return true;
+}
 
 }  // namespace
 
@@ -161,17 +172,11 @@ void TpxCustomTrack::SetValue(float Value) {
 }
 
 void TpxCustomTrack::SetMax(float Value) {
-  if (FMax == Value || !Finite(Value)) return;
-  FMax = Value;
-  if (FMax < FMin) FMax = FMin + 0.001f;
-  if (FViewportSize > FMax - FMin) FViewportSize = FMax - FMin;
-  Realign();
+  if (StoreMax(FMax, FViewportSize, FMin, Value)) Realign();
 }
 
 void TpxCustomTrack::SetMin(float Value) {
-  if (FMin == Value || !Finite(Value)) return;
-  FMin = Value;
-  Realign();
+  if (StoreFinite(FMin, Value)) Realign();
 }
 
 void TpxCustomTrack::SetOrientation(TpxOrientation Value) {
@@ -181,16 +186,12 @@ void TpxCustomTrack::SetOrientation(TpxOrientation Value) {
 }
 
 void TpxCustomTrack::SetFrequency(float Value) {
-  if (FFrequency == Value || !Finite(Value)) return;
-  FFrequency = Value;
+  if (!StoreFinite(FFrequency, Value)) return;
   if (FFrequency != 0) SetValue(FFrequency * static_cast<float>(Round(FValue / FFrequency)));
 }
 
 void TpxCustomTrack::SetViewportSize(float Value) {
-  if (FViewportSize == Value || !Finite(Value)) return;
-  FViewportSize = Value;
-  if (FViewportSize > FMax - FMin) FViewportSize = FMax - FMin;
-  Realign();
+  if (StoreViewport(FViewportSize, FMin, FMax, Value)) Realign();
 }
 
 void TpxCustomTrack::SetData(const TVariant& Value) {
@@ -342,24 +343,15 @@ void TpxScrollBar::SetValue(float Value) {
 }
 
 void TpxScrollBar::SetMax(float Value) {
-  if (FMax == Value || !Finite(Value)) return;
-  FMax = Value;
-  if (FMax < FMin) FMax = FMin + 0.001f;
-  if (FViewportSize > FMax - FMin) FViewportSize = FMax - FMin;
-  Realign();
+  if (StoreMax(FMax, FViewportSize, FMin, Value)) Realign();
 }
 
 void TpxScrollBar::SetMin(float Value) {
-  if (FMin == Value || !Finite(Value)) return;
-  FMin = Value;
-  Realign();
+  if (StoreFinite(FMin, Value)) Realign();
 }
 
 void TpxScrollBar::SetViewportSize(float Value) {
-  if (FViewportSize == Value || !Finite(Value)) return;
-  FViewportSize = Value;
-  if (FViewportSize > FMax - FMin) FViewportSize = FMax - FMin;
-  Realign();
+  if (StoreViewport(FViewportSize, FMin, FMax, Value)) Realign();
 }
 
 void TpxScrollBar::SetOrientation(TpxOrientation Value) {
