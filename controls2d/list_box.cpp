@@ -286,6 +286,14 @@ void TpxListBox::FitBar(TpxScrollBar* Bar, TpxRect& R, float Total, bool Horizon
   }
 }
 
+void TpxListBox::SizeCells() {
+  if (FItemWidth == 0 && FItemHeight == 0) return;
+  for (int I = 0; I < FContent->GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = FContent->GetChild(I)->AsVisualObject())
+      C->SetBounds(C->Position()->X(), C->Position()->Y(), FItemWidth != 0 ? FItemWidth : C->Width(),
+                   FItemHeight != 0 ? FItemHeight : C->Height());
+}
+
 void TpxListBox::PlaceSelected(TpxListBoxItem* It, int N) {
   if (N == FItemIndex && GetSelectionPart()) PlaceSelection(It, FHideSelectionUnfocused ? IsFocused() : true);
 }
@@ -313,18 +321,11 @@ void TpxListBox::LayoutVertical() {
   if (!FContent) return;
   FContent->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
   TpxScrollBar* Bar = GetVScrollBar();
-  const int Count = FContent->GetChildrenCount();
   if (FItemWidth != 0) {
     const float BarW = Bar && Bar->Visible() ? Bar->Width() : 0;
     FColumns = std::max(1, Trunc((R.Right - R.Left - BarW) / FItemWidth));
-    for (int I = 0; I < Count; ++I)
-      if (TpxVisualObject* C = FContent->GetChild(I)->AsVisualObject())
-        C->SetBounds(C->Position()->X(), C->Position()->Y(), FItemWidth, FItemHeight != 0 ? FItemHeight : C->Height());
-  } else if (FItemHeight != 0) {
-    for (int I = 0; I < Count; ++I)
-      if (TpxVisualObject* C = FContent->GetChild(I)->AsVisualObject())
-        C->SetBounds(C->Position()->X(), C->Position()->Y(), C->Width(), FItemHeight);
   }
+  SizeCells();
   FitBar(Bar, R, EqualizeGroups(false), false);
   PlaceRows(R, Bar && Bar->Visible() ? Bar->Value() : 0);
   if (FItemIndex < 0 || GetCount() == 0) HideSelection();
@@ -501,19 +502,12 @@ void TpxHorzListBox::Realign() {
   if (!FContent) return;
   FContent->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
   TpxScrollBar* Bar = GetVScrollBar();
-  const int Count = FContent->GetChildrenCount();
   if (FItemHeight != 0) {
     const float BarH = Bar && Bar->Visible() ? Bar->Height() : 0;
     const int C = Trunc((R.Bottom - R.Top - Padding()->Top() - Padding()->Bottom() - BarH) / FItemHeight);
     FColumns = C <= 0 ? 1 : C;
-    for (int I = 0; I < Count; ++I)
-      if (TpxVisualObject* O = FContent->GetChild(I)->AsVisualObject())
-        O->SetBounds(O->Position()->X(), O->Position()->Y(), FItemWidth != 0 ? FItemWidth : O->Width(), FItemHeight);
-  } else if (FItemWidth != 0) {
-    for (int I = 0; I < Count; ++I)
-      if (TpxVisualObject* O = FContent->GetChild(I)->AsVisualObject())
-        O->SetBounds(O->Position()->X(), O->Position()->Y(), FItemWidth, O->Height());
   }
+  SizeCells();
   FitBar(Bar, R, EqualizeGroups(true), true);
   if (FItemIndex > GetCount() - 1) FItemIndex = GetCount() - 1;
   PlaceColumns(R);

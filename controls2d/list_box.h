@@ -119,6 +119,8 @@ class TpxListBox : public TpxControl {
   // Shows the bar when Total outgrows the area and takes its room from R.
   void FitBar(TpxScrollBar* Bar, TpxRect& R, float Total, bool Horizontal);
   void PlaceRows(const TpxRect& R, float Scroll);
+  // Gives every content child the fixed cell sizes that are set; 0 keeps the child's own.
+  void SizeCells();
   // Lays the selection over the item numbered N when N is the selected index.
   void PlaceSelected(TpxListBoxItem* It, int N);
 
