@@ -80,3 +80,30 @@ void BM_ListBoxScrollPage(benchmark::State& State) {
 BENCHMARK(BM_ListBoxScrollPage)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+namespace {
+
+// Clearing runs the removal rule of every item, last to first.
+void BM_ListBoxClear(benchmark::State& State) {
+  Start();
+  TFakeScene Scene;
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto* List = Create<TpxListBox>(nullptr);
+    Scene.AddObject(List);
+    List->SetBounds(0, 0, 200, 300);
+    List->BeginUpdate();
+    for (int I = 0; I < State.range(0); ++I) Create<TpxListBoxItem>(nullptr)->SetParent(List);
+    List->EndUpdate();
+    List->SetItemIndex(static_cast<int>(State.range(1)));
+    State.ResumeTiming();
+    List->Clear();
+    State.PauseTiming();
+    Free(List);
+    State.ResumeTiming();
+  }
+}
+// The selection near the top, and on the last item (it then walks down with every removal).
+BENCHMARK(BM_ListBoxClear)->Args({1000, 2})->Args({10000, 2})->Args({10000, 9999})->Unit(benchmark::kMillisecond);
+
+}  // namespace

@@ -77,6 +77,24 @@ void TpxListBoxSelection::PaintChildren() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TpxListBoxContent
+
+void TpxListBoxContent::ChildAdded(TpxObject* Child) {
+  if (As<TpxListBoxItem>(Child)) ++FItemCount;
+  inherited::ChildAdded(Child);
+}
+
+void TpxListBoxContent::RemoveObject(TpxObject* Child) {
+  if (As<TpxListBoxItem>(Child) && Child->Parent() == this) --FItemCount;
+  inherited::RemoveObject(Child);
+}
+
+void TpxListBoxContent::DeleteChildren() {
+  FItemCount = 0;
+  inherited::DeleteChildren();
+}
+
+// ---------------------------------------------------------------------------------------------
 // TpxListBox
 
 void TpxListBox::Publish(TPublisher<TpxListBox>& c) {
@@ -106,15 +124,14 @@ TpxListBox::TpxListBox(TComponent* AOwner) : TpxControl(AOwner) {
 
 TpxListBox::~TpxListBox() = default;
 
-int TpxListBox::GetCount() const {
-  int N = 0;
-  for (int I = 0; FContent && I < FContent->GetChildrenCount(); ++I)
-    if (As<TpxListBoxItem>(FContent->GetChild(I))) ++N;
-  return N;
-}
+int TpxListBox::GetCount() const { return FContent ? FContent->ItemCount() : 0; }
 
 TpxListBoxItem* TpxListBox::GetItem(int Index) const {
-  for (int I = 0; FContent && I < FContent->GetChildrenCount(); ++I)
+  if (!FContent) return nullptr;
+  // A layout numbers the items in content order, so the item numbered Index usually stands at that
+  // place, and then no earlier one carries the number: a long list finds it without a walk.
+  if (auto* It = As<TpxListBoxItem>(FContent->GetChild(Index)); It && It->Index() == Index) return It;
+  for (int I = 0; I < FContent->GetChildrenCount(); ++I)
     if (auto* It = As<TpxListBoxItem>(FContent->GetChild(I)); It && It->Index() == Index) return It;
   return nullptr;
 }
@@ -486,7 +503,7 @@ void TpxHorzListBox::Realign() {
   if (FUpdateCount > 0) return;
   {
     // The vertical layout without content: only its own aligned children.
-    TpxContent* Saved = FContent;
+    TpxListBoxContent* Saved = FContent;
     FContent = nullptr;
     try {
       LayoutVertical();

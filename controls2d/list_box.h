@@ -39,11 +39,21 @@ class TpxListBoxSelection : public TpxControl {
 
 // The holder of a list's items. Items take their looks when they are first painted, so that a long
 // list clones only the looks of the items it shows.
+// It also counts its items, so that the removal of each item of a long list costs no count.
 class TpxListBoxContent : public TpxContent {
   DECLARE_CLASS(TpxListBoxContent, TpxContent)
  public:
   using TpxContent::TpxContent;
   void ApplyStyle() override {}
+  void RemoveObject(TpxObject* Child) override;
+  void DeleteChildren() override;
+  int ItemCount() const { return FItemCount; }
+
+ protected:
+  void ChildAdded(TpxObject* Child) override;
+
+ private:
+  int FItemCount = 0;
 };
 
 class TpxListBox : public TpxControl {
@@ -124,7 +134,7 @@ class TpxListBox : public TpxControl {
   // Lays the selection over the item numbered N when N is the selected index.
   void PlaceSelected(TpxListBoxItem* It, int N);
 
-  TpxContent* FContent = nullptr;
+  TpxListBoxContent* FContent = nullptr;
   int FItemIndex = 0;
   bool FMouseSelecting = false;
   bool FDisableMouseWheel = false;

@@ -173,7 +173,12 @@ void TpxObject::RemoveObject(TpxObject* Child) {
   if (!Child) return;
   Child->FParent = nullptr;
   Child->FScene = nullptr;
-  if (FChildren) FChildren->Remove(Child);
+  // A child stands once in the list; searched from the back, where long lists are emptied from.
+  for (int I = FChildren ? FChildren->Count - 1 : -1; I >= 0; --I)
+    if (FChildren->Items[I] == Child) {
+      FChildren->Delete(I);
+      break;
+    }
   FHasEffectsStale = true;
 }
 

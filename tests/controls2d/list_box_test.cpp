@@ -155,6 +155,12 @@ TEST_F(ListBoxTest, ClearingWalksTheSelectionDownAndDestroyedItemsLeaveTheList) 
   EXPECT_EQ(M->GetCount(), 2);
   EXPECT_EQ(M->ItemIndex(), 1);
   EXPECT_FLOAT_EQ(M->GetItem(1)->Position()->Y(), 19);
+  // Items that move to another list are counted there; a selection in the content is no item.
+  M->GetItem(0)->SetParent(L);
+  Create<TpxListBoxSelection>(nullptr)->SetParent(L);
+  EXPECT_EQ(M->GetCount(), 1);
+  EXPECT_EQ(L->GetCount(), 1);
+  EXPECT_EQ(L->Content()->GetChildrenCount(), 2);
 }
 
 TEST_F(ListBoxTest, HorizontalListStacksColumnsAndScrollsSideways) {
