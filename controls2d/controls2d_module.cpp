@@ -20,42 +20,34 @@
 #include "engine2d/value_types.h"
 #include "engine2d/wide_strings.h"
 
-template <class... T>
-static void Stream() {
-  RegisterClasses({&T::StaticClass()...});
-}
-
-template <class... T>
-static void Category(const char* Name) {
-  RegisterClassesInCategory(Name, {&T::StaticClass()...});
-}
-
 // The registry lists the newest registration first, so this order decides the designers' menus.
 static void Controls2DInitialize() {
-  Stream<TpxWideStrings, TpxWideStringList>();
-  Stream<TpxBitmap, TpxPathData, TpxBrush, TpxBounds, TpxPosition, TpxGradient, TpxGradientPoints, TpxGradientPoint,
-         TpxVisual>();
-  Stream<TpxResources, TpxObject, TpxContent>();
-  Category<TpxControl>("Layout");
-  Category<TpxBrushObject>("Resources");
-  Category<TpxColorAnimation, TpxGradientAnimation, TpxFloatAnimation, TpxRectAnimation, TpxBitmapAnimation,
-           TpxColorKeyAnimation, TpxFloatKeyAnimation, TpxPathAnimation>("Animations");
-  Category<TpxShadowEffect, TpxBlurEffect, TpxGlowEffect, TpxInnerGlowEffect, TpxBevelEffect, TpxReflectionEffect>(
-      "Effects");
-  Category<TpxLine, TpxRectangle, TpxBlurRectangle, TpxRoundRect, TpxBlurRoundRect, TpxEllipse, TpxText, TpxPath,
-           TpxImage, TpxPaintBox>("Shapes");
-  Category<TpxSelection, TpxSelectionPoint>("Design");
-  Category<TpxBackground, TpxSizeGrip, TpxCloseButton>("Windows");
-  Category<TpxLabel, TpxValueLabel, TpxButton, TpxBitmapButton, TpxPathButton, TpxSpeedButton, TpxCheckBox,
-           TpxRadioButton, TpxGroupBox, TpxProgressBar, TpxTrack, TpxThumb, TpxScrollBar, TpxTrackBar, TpxToolButton,
-           TpxToolPathButton, TpxSplitter, TpxStatusBar, TpxToolBar, TpxBitmapStateButton>("Controls");
-  Category<TpxHudButton, TpxHudSpeedButton, TpxHudTrack, TpxHudTrackBar, TpxHudScrollBar, TpxHudLabel,
-           TpxHudCheckBox, TpxHudRadioButton, TpxHudGroupBox, TpxHudCloseButton, TpxHudStatusBar, TpxHudSizeGrip>(
-      "HUD");
-  Category<TpxLayout, TpxScaledLayout, TpxScrollBox, TpxGrid>("Layout");
-  Category<TpxListBox, TpxListBoxSelection, TpxHorzListBox>("Controls");
-  Category<TpxListBoxItem>("Items");
-  Category<TpxIPhoneButton>("Ext. Controls");
+  RegisterClasses<TpxWideStrings, TpxWideStringList>();
+  RegisterClasses<TpxBitmap, TpxPathData, TpxBrush, TpxBounds, TpxPosition, TpxGradient, TpxGradientPoints,
+                  TpxGradientPoint, TpxVisual>();
+  RegisterClasses<TpxResources, TpxObject, TpxContent>();
+  RegisterClassesInCategory<TpxControl>("Layout");
+  RegisterClassesInCategory<TpxBrushObject>("Resources");
+  RegisterClassesInCategory<TpxColorAnimation, TpxGradientAnimation, TpxFloatAnimation, TpxRectAnimation,
+                            TpxBitmapAnimation, TpxColorKeyAnimation, TpxFloatKeyAnimation, TpxPathAnimation>(
+      "Animations");
+  RegisterClassesInCategory<TpxShadowEffect, TpxBlurEffect, TpxGlowEffect, TpxInnerGlowEffect, TpxBevelEffect,
+                            TpxReflectionEffect>("Effects");
+  RegisterClassesInCategory<TpxLine, TpxRectangle, TpxBlurRectangle, TpxRoundRect, TpxBlurRoundRect, TpxEllipse,
+                            TpxText, TpxPath, TpxImage, TpxPaintBox>("Shapes");
+  RegisterClassesInCategory<TpxSelection, TpxSelectionPoint>("Design");
+  RegisterClassesInCategory<TpxBackground, TpxSizeGrip, TpxCloseButton>("Windows");
+  RegisterClassesInCategory<TpxLabel, TpxValueLabel, TpxButton, TpxBitmapButton, TpxPathButton, TpxSpeedButton,
+                            TpxCheckBox, TpxRadioButton, TpxGroupBox, TpxProgressBar, TpxTrack, TpxThumb, TpxScrollBar,
+                            TpxTrackBar, TpxToolButton, TpxToolPathButton, TpxSplitter, TpxStatusBar, TpxToolBar,
+                            TpxBitmapStateButton>("Controls");
+  RegisterClassesInCategory<TpxHudButton, TpxHudSpeedButton, TpxHudTrack, TpxHudTrackBar, TpxHudScrollBar, TpxHudLabel,
+                            TpxHudCheckBox, TpxHudRadioButton, TpxHudGroupBox, TpxHudCloseButton, TpxHudStatusBar,
+                            TpxHudSizeGrip>("HUD");
+  RegisterClassesInCategory<TpxLayout, TpxScaledLayout, TpxScrollBox, TpxGrid>("Layout");
+  RegisterClassesInCategory<TpxListBox, TpxListBoxSelection, TpxHorzListBox>("Controls");
+  RegisterClassesInCategory<TpxListBoxItem>("Items");
+  RegisterClassesInCategory<TpxIPhoneButton>("Ext. Controls");
 }
 
 const TModuleInfo Controls2DModule = {"ol_pncore_controls", &Controls2DInitialize, nullptr, {&Engine2DModule}};

@@ -5,16 +5,14 @@
 // ---------------------------------------------------------------------------------------------
 // The registry
 
-void TCategoryRegistry::Add(const std::string& Category, const TClassInfo& Class) {
+void TCategoryRegistry::AddInfo(const std::string& Category, const TClassInfo& Class) {
   if (!FClasses) FClasses = new std::vector<TCategoryClass>();
   FClasses->insert(FClasses->begin(), TCategoryClass{Category, &Class});
 }
 
-void TCategoryRegistry::Register(const std::string& Category, std::initializer_list<const TClassInfo*> Classes) {
-  for (const TClassInfo* C : Classes) {
-    Add(Category, *C);
-    RegisterClass(*C);
-  }
+void TCategoryRegistry::RegisterInfo(const std::string& Category, const TClassInfo& Class) {
+  AddInfo(Category, Class);
+  RegisterClassInfo(Class);
 }
 
 const std::vector<TCategoryClass>& TCategoryRegistry::Classes() const {

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -16,18 +15,28 @@ struct TCategoryClass {
   const TClassInfo* Class;
 };
 
-// (category, class) pairs, newest registration first; duplicates are kept.
+// (category, class) pairs, newest registration first; duplicates are kept. Classes come in by type,
+// so that one lacking its own declaration cannot stand under its parent's record.
 class TCategoryRegistry {
  public:
   // Inserts the pair at the front.
-  void Add(const std::string& Category, const TClassInfo& Class);
-  // Each class in array order: Add, then registration with component streaming.
-  void Register(const std::string& Category, std::initializer_list<const TClassInfo*> Classes);
+  template <OwnClassDeclaration T>
+  void Add(const std::string& Category) {
+    AddInfo(Category, ClassOf<T>());
+  }
+  // Each class in list order: Add, then registration with component streaming.
+  template <OwnClassDeclaration... T>
+  void Register(const std::string& Category) {
+    (RegisterInfo(Category, ClassOf<T>()), ...);
+  }
   const std::vector<TCategoryClass>& Classes() const;
   // Empties the registry and releases its storage (module shut-down).
   void Free();
 
  private:
+  void AddInfo(const std::string& Category, const TClassInfo& Class);
+  void RegisterInfo(const std::string& Category, const TClassInfo& Class);
+
   std::vector<TCategoryClass>* FClasses = nullptr;
 };
 

@@ -12,14 +12,13 @@ static void Engine2DInitialize() {
   GpStartup();
   DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
   DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
-  RegisterClasses({&TpxCanvasGdiPlus::StaticClass(), &TpxFilterGdiPlus::StaticClass()});
+  RegisterClasses<TpxCanvasGdiPlus, TpxFilterGdiPlus>();
 }
 
 static void Engine2DFinalize() {
   // The default style goes while the drawing layer it may hold objects of is still up.
   FreeDefaultStyle();
-  UnRegisterClass(TpxFilterGdiPlus::StaticClass());
-  UnRegisterClass(TpxCanvasGdiPlus::StaticClass());
+  UnRegisterClasses<TpxFilterGdiPlus, TpxCanvasGdiPlus>();
   DefaultCanvasClass = nullptr;
   DefaultFilterClass = nullptr;
   GpShutdown();

@@ -2,9 +2,7 @@
 
 static TCategoryRegistry GCategories;
 
-void RegisterClassesInCategory(const std::string& Category, std::initializer_list<const TClassInfo*> Classes) {
-  GCategories.Register(Category, Classes);
-}
+TCategoryRegistry& CategoryRegistry() { return GCategories; }
 
 const std::vector<TpxCategoryClass>& CategoryClasses() { return GCategories.Classes(); }
 

@@ -11,9 +11,13 @@
 
 using TpxCategoryClass = TCategoryClass;
 
-// Inserts each (Category, class) at the front of the registry, in array order, and registers the
+TCategoryRegistry& CategoryRegistry();
+// Inserts each (Category, class) at the front of the registry, in list order, and registers the
 // class with component streaming.
-void RegisterClassesInCategory(const std::string& Category, std::initializer_list<const TClassInfo*> Classes);
+template <OwnClassDeclaration... T>
+void RegisterClassesInCategory(const std::string& Category) {
+  CategoryRegistry().Register<T...>(Category);
+}
 // The registry, newest registration first.
 const std::vector<TpxCategoryClass>& CategoryClasses();
 void FreeClassRegistry();

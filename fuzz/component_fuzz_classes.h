@@ -165,7 +165,7 @@ inline void TFzNode::Publish(TPublisher<TFzNode>& c) {
 
 inline void RegisterFuzzClasses() {
   static bool Done = [] {
-    RegisterClass(TFzNode::StaticClass());
+    RegisterClasses<TFzNode>();
     return true;
   }();
   (void)Done;

@@ -54,14 +54,13 @@ void InitializeEventLoop() {
     OwnBackend = std::make_unique<THeadlessEventLoop>();
     SetEventLoopBackend(OwnBackend.get());
   }
-  RegisterClasses({&TTimer::StaticClass(), &TApplication::StaticClass()});
+  RegisterClasses<TTimer, TApplication>();
   if (!Application) Application = Create<TApplication>(nullptr);
 }
 
 void FinalizeEventLoop() {
   FreeAndNil(Application);
-  UnRegisterClass(TApplication::StaticClass());
-  UnRegisterClass(TTimer::StaticClass());
+  UnRegisterClasses<TApplication, TTimer>();
   if (OwnBackend) {
     if (GetEventLoopBackend() == OwnBackend.get()) SetEventLoopBackend(nullptr);
     OwnBackend.reset();

@@ -131,6 +131,7 @@ class TComponent : public TPersistent {
 // A reference to a component that becomes nil when the component is freed, through free
 // notification; for code that keeps a component across a call that may free it.
 class TComponentWatch : public TComponent {
+  DECLARE_CLASS(TComponentWatch, TComponent)
  public:
   explicit TComponentWatch(TComponent* ATarget);
   ~TComponentWatch() override;

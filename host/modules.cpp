@@ -34,13 +34,12 @@ void StopModules() {
 }
 
 static void HostInitialize() {
-  RegisterClasses({&TPersistent::StaticClass(), &TComponent::StaticClass()});
+  RegisterClasses<TPersistent, TComponent>();
   InitializeEventLoop();
 }
 static void HostFinalize() {
   FinalizeEventLoop();
-  UnRegisterClass(TComponent::StaticClass());
-  UnRegisterClass(TPersistent::StaticClass());
+  UnRegisterClasses<TComponent, TPersistent>();
 }
 
 const TModuleInfo HostModule = {"host", &HostInitialize, &HostFinalize, {}};

@@ -332,13 +332,9 @@ std::map<std::string, const TClassInfo*, TextLess>& Registry() {
 }
 }  // namespace
 
-void RegisterClass(const TClassInfo& Info) { Registry()[Info.Name] = &Info; }
+void RegisterClassInfo(const TClassInfo& Info) { Registry()[Info.Name] = &Info; }
 
-void RegisterClasses(std::initializer_list<const TClassInfo*> Infos) {
-  for (const TClassInfo* I : Infos) RegisterClass(*I);
-}
-
-void UnRegisterClass(const TClassInfo& Info) {
+void UnRegisterClassInfo(const TClassInfo& Info) {
   auto It = Registry().find(Info.Name);
   if (It != Registry().end() && It->second == &Info) Registry().erase(It);
 }

@@ -4,7 +4,8 @@
 // itself with DECLARE_CLASS (no published members of its own) or DECLARE_PUBLISHED (then it defines
 // `static void Publish(TPublisher<Class>& c)` in its source file, listing its properties in stream
 // order). Objects are made with Create<T>(...) or TClassInfo::Create so that AfterConstruction runs
-// once the object is complete.
+// once the object is complete. Create<T>, ClassOf<T> and registration by type refuse, at compile time,
+// a class that lacks its own macro.
 #pragma once
 
 #include <any>
@@ -238,6 +239,7 @@ struct TClassInfo {
 
 class TObject {
  public:
+  using DeclaredClass_ = TObject;
   using PublishClass_ = void;
   TObject() = default;
   TObject(const TObject&) = delete;
@@ -267,8 +269,19 @@ void FreeAndNil(T*& Obj) {
   Free(P);
 }
 
+// Met by a class that carries its own DECLARE_CLASS or DECLARE_PUBLISHED. One without would silently
+// answer with its parent's name and record, so creation and registration require it.
+template <class T>
+concept OwnClassDeclaration = std::is_same_v<typename T::DeclaredClass_, T>;
+
+// The class record of T.
+template <OwnClassDeclaration T>
+const TClassInfo& ClassOf() {
+  return T::StaticClass();
+}
+
 // Constructs, then runs AfterConstruction; an exception there frees the half-made object and passes on.
-template <class T, class... A>
+template <OwnClassDeclaration T, class... A>
 T* Create(A&&... Args) {
   T* P = new T(std::forward<A>(Args)...);
   try {
@@ -314,6 +327,7 @@ const TClassInfo& MakeClassInfo(const char* Name, const TClassInfo* Parent);
 #define PICTAVO_CLASS_COMMON(Class, ParentClass)                              \
  public:                                                                      \
   using inherited = ParentClass;                                              \
+  using DeclaredClass_ = Class;                                               \
   static const TClassInfo& StaticClass() {                                    \
     static const TClassInfo& Info = MakeClassInfo<Class>(#Class, &ParentClass::StaticClass()); \
     return Info;                                                              \
@@ -573,9 +587,18 @@ const TClassInfo& MakeClassInfo(const char* Name, const TClassInfo* Parent) {
 // ---------------------------------------------------------------------------------------------
 // The class registry of the streaming system: classes that component text may name.
 
-void RegisterClass(const TClassInfo& Info);
-void RegisterClasses(std::initializer_list<const TClassInfo*> Infos);
-void UnRegisterClass(const TClassInfo& Info);
+// By class record: for records taken from ClassOf or from another registry.
+void RegisterClassInfo(const TClassInfo& Info);
+void UnRegisterClassInfo(const TClassInfo& Info);
+// By type, so that a class lacking its own declaration cannot be registered under its parent's name.
+template <OwnClassDeclaration... T>
+void RegisterClasses() {
+  (RegisterClassInfo(ClassOf<T>()), ...);
+}
+template <OwnClassDeclaration... T>
+void UnRegisterClasses() {
+  (UnRegisterClassInfo(ClassOf<T>()), ...);
+}
 const TClassInfo* GetClass(std::string_view Name);  // nil when not registered
 const TClassInfo& FindClass(std::string_view Name);  // raises EClassNotFound
 

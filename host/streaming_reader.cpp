@@ -18,6 +18,7 @@ using namespace streaming_detail;
 // Hears of the destruction of components while they are being read (a setter or Loaded may free
 // one), so that the lists of the reader never hold a freed component.
 class TReader::TWatch : public TComponent {
+  DECLARE_CLASS(TWatch, TComponent)
  public:
   explicit TWatch(TReader* AReader) : TComponent(nullptr), FReader(AReader) {}
   void Notification(TComponent* AComponent, TOperation Operation) override {

@@ -6,7 +6,7 @@
 #include "scene3d/primitives3d.h"
 
 static void InitializeRender3D() {
-  RegisterClass(TolFilterGdiPlus::StaticClass());
+  RegisterClasses<TolFilterGdiPlus>();
   DefaultFilterClass3D = &TolFilterGdiPlus::StaticClass();
   DefaultCanvasClass3D = CanvasClassOf3D<TolDirectXCanvas>();
   CreateDirect3D(D3DEntryPoints());
@@ -16,7 +16,7 @@ static void FinalizeRender3D() {
   ReleaseDirect3D();
   DefaultCanvasClass3D = nullptr;
   DefaultFilterClass3D = nullptr;
-  UnRegisterClass(TolFilterGdiPlus::StaticClass());
+  UnRegisterClasses<TolFilterGdiPlus>();
 }
 
 const TModuleInfo Render3DModule = {"ol_directx", &InitializeRender3D, &FinalizeRender3D, {&Scene3DModule, &Objects3DModule}};

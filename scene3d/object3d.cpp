@@ -279,11 +279,7 @@ void TolObject::SetParentComponent(TComponent* Value) {
 
 static TCategoryRegistry GClassRegistry3D;
 
-void AddToClassRegistry3D(const std::string& Category, const TClassInfo& Class) { GClassRegistry3D.Add(Category, Class); }
-
-void RegisterClassesInCategory3D(const std::string& Category, std::initializer_list<const TClassInfo*> Classes) {
-  GClassRegistry3D.Register(Category, Classes);
-}
+TCategoryRegistry& CategoryRegistry3D() { return GClassRegistry3D; }
 
 const std::vector<TolCategoryClass>& ClassRegistry3D() { return GClassRegistry3D.Classes(); }
 
@@ -309,14 +305,11 @@ void SaveObjectToText3D(TolObject* Object, TStream& Stream) {
 // The module
 
 static void InitializeScene3D() {
-  RegisterClasses({&TolBitmap::StaticClass(), &TolPosition::StaticClass(), &TolMeshData::StaticClass(),
-                   &TolMaterial::StaticClass(), &TolBitmapRect::StaticClass(), &TolBounds::StaticClass()});
-  RegisterClasses({&TolObject::StaticClass()});
-  RegisterClasses({&TolBitmapStream::StaticClass(), &TolBitmapCollection::StaticClass(),
-                   &TolBitmapList::StaticClass()});
-  RegisterClassesInCategory3D("Scene", {&TolCamera::StaticClass(), &TolLight::StaticClass(), &TolDummy::StaticClass(),
-                                       &TolProxyObject::StaticClass()});
-  RegisterClassesInCategory3D("Objects", {&TolBitmapObject::StaticClass()});
+  RegisterClasses<TolBitmap, TolPosition, TolMeshData, TolMaterial, TolBitmapRect, TolBounds>();
+  RegisterClasses<TolObject>();
+  RegisterClasses<TolBitmapStream, TolBitmapCollection, TolBitmapList>();
+  RegisterClassesInCategory3D<TolCamera, TolLight, TolDummy, TolProxyObject>("Scene");
+  RegisterClassesInCategory3D<TolBitmapObject>("Objects");
 }
 
 static void FinalizeScene3D() {

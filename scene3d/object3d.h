@@ -116,10 +116,17 @@ class TolObject : public TComponent {
 
 // The 3D class registry: (category, class) pairs, newest registration first.
 using TolCategoryClass = TCategoryClass;
-// Each class in array order: AddToClassRegistry3D, then registration with component streaming.
-void RegisterClassesInCategory3D(const std::string& Category, std::initializer_list<const TClassInfo*> Classes);
+TCategoryRegistry& CategoryRegistry3D();
+// Each class in list order: AddToClassRegistry3D, then registration with component streaming.
+template <OwnClassDeclaration... T>
+void RegisterClassesInCategory3D(const std::string& Category) {
+  CategoryRegistry3D().Register<T...>(Category);
+}
 // Inserts the pair at the front; duplicates are kept.
-void AddToClassRegistry3D(const std::string& Category, const TClassInfo& Class);
+template <OwnClassDeclaration T>
+void AddToClassRegistry3D(const std::string& Category) {
+  CategoryRegistry3D().Add<T>(Category);
+}
 const std::vector<TolCategoryClass>& ClassRegistry3D();
 void FreeClassRegistry3D();
 

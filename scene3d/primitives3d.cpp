@@ -441,12 +441,9 @@ bool TolImage::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir
 // The module
 
 static void InitializeObjects3D() {
-  RegisterClasses({&TolShape::StaticClass()});
-  RegisterClassesInCategory3D(
-      "Shapes", {&TolPlane::StaticClass(), &TolCube::StaticClass(), &TolMesh::StaticClass(), &TolSphere::StaticClass(),
-                 &TolCylinder::StaticClass(), &TolRoundCube::StaticClass(), &TolCone::StaticClass(),
-                 &TolText::StaticClass(), &TolImage::StaticClass(), &TolGrid::StaticClass(),
-                 &TolStrokeCube::StaticClass()});
+  RegisterClasses<TolShape>();
+  RegisterClassesInCategory3D<TolPlane, TolCube, TolMesh, TolSphere, TolCylinder, TolRoundCube, TolCone, TolText,
+                              TolImage, TolGrid, TolStrokeCube>("Shapes");
 }
 
 const TModuleInfo Objects3DModule = {"ol_objects", &InitializeObjects3D, nullptr, {&Scene3DModule}};

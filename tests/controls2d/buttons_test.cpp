@@ -7,12 +7,9 @@
 #include <vector>
 
 #include "engine2d/animations.h"
-#include "engine2d/filter_gdiplus.h"
 #include "engine2d/registry.h"
-#include "engine2d/resources.h"
-#include "host/resources.h"
 #include "host/streaming.h"
-#include "tests/engine2d/fake_scene.h"
+#include "tests/controls2d/own_style_fixture.h"
 #include "tests/engine2d/recording_canvas.h"
 
 namespace {
@@ -87,13 +84,9 @@ const std::string DefaultText =
     "  end\n"
     "end\n";
 
-const std::vector<const TClassInfo*> Classes = {&TpxVisualObject::StaticClass(), &TpxText::StaticClass(),
-                                                &TpxRectangle::StaticClass(),    &TpxFloatAnimation::StaticClass(),
-                                                &TpxImage::StaticClass(),        &TpxPath::StaticClass(),
-                                                &TpxButton::StaticClass()};
-
 // Records which bitmap was drawn where.
 class TBitmapCanvas : public TRecordingCanvas {
+  DECLARE_CLASS(TBitmapCanvas, TRecordingCanvas)
  public:
   using TRecordingCanvas::TRecordingCanvas;
   TpxBitmap* Drawn = nullptr;
@@ -104,32 +97,13 @@ class TBitmapCanvas : public TRecordingCanvas {
   }
 };
 
-class ButtonsTest : public ::testing::Test {
+class ButtonsTest : public OwnStyleTest<TBitmapCanvas, TpxVisualObject, TpxText, TpxRectangle, TpxFloatAnimation,
+                                         TpxImage, TpxPath, TpxButton> {
  protected:
-  void SetUp() override {
-    for (const TClassInfo* C : Classes) RegisterClass(*C);
-    FreeDefaultStyle();
-    RegisterResource("default", "PXSTYLE", reinterpret_cast<const uint8_t*>(DefaultText.data()), DefaultText.size());
-    LoadDefaultStyle();
-    // Cloning a template streams the bitmaps of its images.
-    OldFilter = DefaultFilterClass;
-    DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
-    Canvas = Create<TBitmapCanvas>(300, 300);
-    Scene.Canvas = Canvas;
-  }
-  void TearDown() override {
-    for (TpxObject* O : Roots) Free(O);
-    Free(Canvas);
-    FreeDefaultStyle();
-    DefaultFilterClass = OldFilter;
-    RegisterResource("default", "PXSTYLE", nullptr, 0);
-    for (const TClassInfo* C : Classes) UnRegisterClass(*C);
-  }
+  ButtonsTest() : OwnStyleTest(DefaultText) {}
   template <class T>
   T* Make() {
-    T* C = Create<T>(nullptr);
-    Roots.push_back(C);
-    Scene.AddObject(C);
+    T* C = AddRoot<T>();
     C->ApplyStyle();
     return C;
   }
@@ -141,11 +115,6 @@ class ButtonsTest : public ::testing::Test {
     TpxObject* P = C->FindResource(Name);
     return P ? P->AsVisualObject() : nullptr;
   }
-
-  TFakeScene Scene;
-  TBitmapCanvas* Canvas = nullptr;
-  const TClassInfo* OldFilter = nullptr;
-  std::vector<TpxObject*> Roots;
 };
 
 TEST_F(ButtonsTest, PressDragOffDragBackAndRelease) {

@@ -7,10 +7,8 @@
 #include <vector>
 
 #include "engine2d/registry.h"
-#include "engine2d/resources.h"
-#include "host/resources.h"
 #include "host/streaming.h"
-#include "tests/engine2d/fake_scene.h"
+#include "tests/controls2d/own_style_fixture.h"
 #include "tests/engine2d/recording_canvas.h"
 
 namespace {
@@ -67,40 +65,16 @@ const std::string DefaultText =
     "  end\n"
     "end\n";
 
-const std::vector<const TClassInfo*> Classes = {&TpxVisualObject::StaticClass(), &TpxText::StaticClass(),
-                                                &TpxBrushObject::StaticClass()};
-
-class TextControlTest : public ::testing::Test {
+class TextControlTest : public OwnStyleTest<TRecordingCanvas, TpxVisualObject, TpxText, TpxBrushObject> {
  protected:
-  void SetUp() override {
-    for (const TClassInfo* C : Classes) RegisterClass(*C);
-    FreeDefaultStyle();
-    RegisterResource("default", "PXSTYLE", reinterpret_cast<const uint8_t*>(DefaultText.data()),
-                     DefaultText.size());
-    LoadDefaultStyle();
-    Canvas = Create<TRecordingCanvas>(300, 300);
-    Scene.Canvas = Canvas;
-  }
-  void TearDown() override {
-    for (TpxObject* O : Roots) Free(O);
-    Free(Canvas);
-    FreeDefaultStyle();
-    RegisterResource("default", "PXSTYLE", nullptr, 0);
-    for (const TClassInfo* C : Classes) UnRegisterClass(*C);
-  }
+  TextControlTest() : OwnStyleTest(DefaultText) {}
   template <class T>
   T* Make(const std::string& Resource = "") {
-    T* C = Create<T>(nullptr);
-    Roots.push_back(C);
-    Scene.AddObject(C);
+    T* C = AddRoot<T>();
     C->SetResource(Resource);
     return C;
   }
   static TpxText* TextOf(TpxControl* C) { return As<TpxText>(C->FindResource("text")); }
-
-  TFakeScene Scene;
-  TRecordingCanvas* Canvas = nullptr;
-  std::vector<TpxObject*> Roots;
 };
 
 TEST_F(TextControlTest, StyleApplicationPushesTextFontFillAndAlignments) {

@@ -460,7 +460,7 @@ namespace {
 
 // A duration of 0 differs from the construction value and must survive a copy through the stream.
 TEST(AnimationStreaming, ZeroDurationSurvivesCloning) {
-  RegisterClass(TpxFloatAnimation::StaticClass());
+  RegisterClasses<TpxFloatAnimation>();
   auto* A = Create<TpxFloatAnimation>(nullptr);
   A->SetDuration(0);
   TpxObject* C = CloneObject(A, nullptr);
@@ -472,7 +472,7 @@ TEST(AnimationStreaming, ZeroDurationSurvivesCloning) {
   Free(B);
   Free(C);
   Free(A);
-  UnRegisterClass(TpxFloatAnimation::StaticClass());
+  UnRegisterClasses<TpxFloatAnimation>();
 }
 
 }  // namespace

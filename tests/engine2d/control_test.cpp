@@ -104,8 +104,7 @@ const std::string SceneText =
 class ControlTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterClasses({&TpxVisualObject::StaticClass(), &TpxContent::StaticClass(), &TpxBrushObject::StaticClass(),
-                     &TpxTestButton::StaticClass(), &TpxTestProbe::StaticClass(), &TpxTestFragile::StaticClass()});
+    RegisterClasses<TpxVisualObject, TpxContent, TpxBrushObject, TpxTestButton, TpxTestProbe, TpxTestFragile>();
     UseDefault(DefaultText);
   }
   void TearDown() override {
@@ -113,10 +112,7 @@ class ControlTest : public ::testing::Test {
     FreeAndNil(Style);
     FreeDefaultStyle();
     RegisterResource("default", "PXSTYLE", nullptr, 0);
-    for (const TClassInfo* C : {&TpxVisualObject::StaticClass(), &TpxContent::StaticClass(),
-                                &TpxBrushObject::StaticClass(), &TpxTestButton::StaticClass(),
-                                &TpxTestProbe::StaticClass(), &TpxTestFragile::StaticClass()})
-      UnRegisterClass(*C);
+    UnRegisterClasses<TpxVisualObject, TpxContent, TpxBrushObject, TpxTestButton, TpxTestProbe, TpxTestFragile>();
   }
   void UseDefault(const std::string& Text) {
     FreeDefaultStyle();
@@ -311,7 +307,7 @@ TEST_F(ControlTest, LoadingSceneKeepsUpdatesDisabledWhileTheStyleIsInserted) {
 }
 
 TEST_F(ControlTest, BackgroundWithAFillHidesItsStyleWhileChildrenPaint) {
-  RegisterClass(TpxBackground::StaticClass());
+  RegisterClasses<TpxBackground>();
   TRecordingCanvas Canvas(100, 100);
   Scene.Canvas = &Canvas;
   Scene.UpdateRects.push_back(TpxRect{0, 0, 100, 100});
@@ -338,7 +334,7 @@ TEST_F(ControlTest, BackgroundWithAFillHidesItsStyleWhileChildrenPaint) {
     EXPECT_TRUE(Bg->StyleObject()->AsVisualObject()->Visible());
   }
   Scene.Canvas = nullptr;
-  UnRegisterClass(TpxBackground::StaticClass());
+  UnRegisterClasses<TpxBackground>();
 }
 
 TEST_F(ControlTest, ContentRealignLetsTheParentLayOutFirst) {

@@ -7,6 +7,7 @@
 #include "engine2d/visual_object.h"
 
 class TFakeScene : public TComponent, public IpnScene {
+  DECLARE_CLASS(TFakeScene, TComponent)
  public:
   explicit TFakeScene(TComponent* AOwner = nullptr) : TComponent(AOwner) {}
   std::vector<TpxObject*> Roots;

@@ -33,7 +33,7 @@ void TTestItems::Publish(TPublisher<TTestItems>& c) {
 }
 
 TEST(ListStreaming, StringListsRoundTripThroughComponentText) {
-  RegisterClass(TTestItems::StaticClass());
+  RegisterClasses<TTestItems>();
   auto* O = Create<TTestItems>(nullptr);
   O->Items()->Add(u"caf\u00e9");
   O->Items()->Add(u"it's");
@@ -62,7 +62,7 @@ TEST(ListStreaming, StringListsRoundTripThroughComponentText) {
   Free(Empty);
   Free(Back);
   Free(O);
-  UnRegisterClass(TTestItems::StaticClass());
+  UnRegisterClasses<TTestItems>();
 }
 
 }  // namespace

@@ -18,6 +18,7 @@ TpxObjectList* ListOf(std::initializer_list<TObject*> Items) {
 
 // Counts its destruction; may take itself and one other object out of a list as it dies.
 class TTracked : public TObject {
+  DECLARE_CLASS(TTracked, TObject)
  public:
   TTracked(int& Freed, TpxObjectList* List = nullptr) : FFreed(Freed), FList(List) {}
   ~TTracked() override {
@@ -36,6 +37,7 @@ class TTracked : public TObject {
 };
 
 class TTestObjectList : public TpxObjectList {
+  DECLARE_CLASS(TTestObjectList, TpxObjectList)
  public:
   explicit TTestObjectList(int& Clears) : FClears(Clears) {}
   void Clear() override {

@@ -37,12 +37,21 @@ class TTestLabel : public TpxObject {
 };
 void TTestLabel::Publish(TPublisher<TTestLabel>& c) { c.WString("Text", &TTestLabel::Text, &TTestLabel::Text); }
 
+// Without its own declaration it would be listed under TTestLabel's record.
+class TUndeclaredLabel : public TTestLabel {
+ public:
+  using TTestLabel::TTestLabel;
+};
+template <class... T>
+constexpr bool Listable = requires { RegisterClassesInCategory<T...>("Shapes"); };
+static_assert(Listable<TTestBox, TTestLabel> && !Listable<TTestBox, TUndeclaredLabel>);
+
 class RegistryTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     FreeClassRegistry();
-    RegisterClassesInCategory("Shapes", {&TTestBox::StaticClass(), &TTestLabel::StaticClass()});
-    RegisterClassesInCategory("Layout", {&TpxObject::StaticClass()});
+    RegisterClassesInCategory<TTestBox, TTestLabel>("Shapes");
+    RegisterClassesInCategory<TpxObject>("Layout");
   }
   static void TearDownTestSuite() { FreeClassRegistry(); }
 

@@ -58,11 +58,11 @@ class TShapeCanvas : public TRecordingCanvas {
 };
 
 // Gives tests access to the effect-image mark.
-template <class T>
-class TOpen : public T {
+class TOpenRectangle : public TpxRectangle {
+  DECLARE_CLASS(TOpenRectangle, TpxRectangle)
  public:
-  using T::T;
-  void ClearEffectStale() { this->FEffectImageStale = false; }
+  using TpxRectangle::TpxRectangle;
+  void ClearEffectStale() { FEffectImageStale = false; }
 };
 
 template <class T>
@@ -197,7 +197,7 @@ TEST_F(ShapesTest, SettersRepaintAndSomeMarkTheEffectImage) {
       {"Corners", [](TpxRectangle* R) { R->SetCorners(TpxCorners{}); }, false},
   };
   for (const TCase& C : Cases) {
-    auto* R = Add<TOpen<TpxRectangle>>(10, 10);
+    auto* R = Add<TOpenRectangle>(10, 10);
     R->GetAbsoluteMatrix();  // the first matrix computation repaints by itself
     R->ClearEffectStale();
     Scene.UpdateRects.clear();
@@ -237,7 +237,7 @@ TEST_F(ShapesTest, PublishedDefaultsDecideWhatIsStored) {
 }
 
 TEST_F(ShapesTest, ShapesRoundTripThroughComponentTextWritingOnlyChangedValues) {
-  RegisterClasses({&TpxRectangle::StaticClass(), &TpxText::StaticClass()});
+  RegisterClasses<TpxRectangle, TpxText>();
   auto Save = [](TpxObject* O) {
     TMemoryStream S;
     SaveObjectToText(O, S);
@@ -271,8 +271,7 @@ TEST_F(ShapesTest, ShapesRoundTripThroughComponentTextWritingOnlyChangedValues) 
   EXPECT_EQ(Back->StrokeThickness(), 2.5f);
   EXPECT_EQ(Back->xRadius(), 6);
   EXPECT_EQ(Back->yRadius(), 0);
-  UnRegisterClass(TpxRectangle::StaticClass());
-  UnRegisterClass(TpxText::StaticClass());
+  UnRegisterClasses<TpxRectangle, TpxText>();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -30,14 +30,12 @@ const std::string StyleText =
 class StyleResourcesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    RegisterClasses({&TpxVisualObject::StaticClass(), &TpxResources::StaticClass(), &TpxStyledThing::StaticClass()});
+    RegisterClasses<TpxVisualObject, TpxResources, TpxStyledThing>();
     Res = Create<TpxResources>(nullptr);
   }
   void TearDown() override {
     Free(Res);
-    for (const TClassInfo* C :
-         {&TpxVisualObject::StaticClass(), &TpxResources::StaticClass(), &TpxStyledThing::StaticClass()})
-      UnRegisterClass(*C);
+    UnRegisterClasses<TpxVisualObject, TpxResources, TpxStyledThing>();
   }
   static std::string BinaryAsText(TMemoryStream& Bin) {
     Bin.SetPosition(0);

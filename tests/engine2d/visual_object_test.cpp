@@ -290,7 +290,7 @@ TEST_F(VisualObjectTest, BringToFrontRepaintsAndSendToBackRealigns) {
 // Streaming: defaults are not written, and a read tree gets its first layout at Loaded.
 
 TEST(TpxVisualObjectStreaming, ReadTreeIsLaidOutWhenLoaded) {
-  RegisterClass(TpxVisualObject::StaticClass());
+  RegisterClasses<TpxVisualObject>();
   auto* Plain = Create<TpxVisualObject>(nullptr);
   TMemoryStream Out;
   SaveObjectToText(Plain, Out);
@@ -324,7 +324,7 @@ TEST(TpxVisualObjectStreaming, ReadTreeIsLaidOutWhenLoaded) {
   EXPECT_TRUE(IsBox(Bottom, {5, 65, 90, 10}));
   EXPECT_TRUE(IsBox(Hidden, {0, 0, 50, 50}));
   Free(O);
-  UnRegisterClass(TpxVisualObject::StaticClass());
+  UnRegisterClasses<TpxVisualObject>();
 }
 
 }  // namespace

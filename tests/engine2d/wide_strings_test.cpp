@@ -51,6 +51,7 @@ struct TEventLog {
 // A list that keeps its strings elsewhere and gives only the five basic operations, as a view over
 // another object's text does; everything else must work through them.
 class TViewLines : public TpxWideStrings {
+  DECLARE_CLASS(TViewLines, TpxWideStrings)
  public:
   W Store;
   std::u16string Get(int Index) const override {

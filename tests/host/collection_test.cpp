@@ -27,6 +27,7 @@ void TCItem::Publish(TPublisher<TCItem>& c) { c.String("Caption", &TCItem::Capti
 
 // Logs what the collection tells its descendants.
 class TLogCollection : public TOwnedCollection {
+  DECLARE_CLASS(TLogCollection, TOwnedCollection)
  public:
   TLogCollection(TPersistent* AOwner, std::vector<std::string>& Log)
       : TOwnedCollection(AOwner, TCItem::StaticClass()), FLog(Log) {}

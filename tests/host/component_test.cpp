@@ -119,15 +119,19 @@ TEST(Component, StatesPropagateToOwnedComponents) {
   Free(Root);
 }
 
+// Notes whether it was marked as destroying when its own destructor ran.
+class TDestroyProbe : public TComponent {
+  DECLARE_CLASS(TDestroyProbe, TComponent)
+ public:
+  using TComponent::TComponent;
+  bool* Seen = nullptr;
+  ~TDestroyProbe() override { *Seen = IsDestroying(); }
+};
+
 TEST(Component, DestroyingIsSetBeforeAnyDestructorRuns) {
-  struct TProbe : TComponent {
-    using TComponent::TComponent;
-    bool* Seen = nullptr;
-    ~TProbe() override { *Seen = IsDestroying(); }
-  };
   bool Seen = false;
   auto* Root = Create<TComponent>(nullptr);
-  auto* P = Create<TProbe>(Root);
+  auto* P = Create<TDestroyProbe>(Root);
   P->Seen = &Seen;
   Free(Root);
   EXPECT_TRUE(Seen);

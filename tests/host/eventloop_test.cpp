@@ -352,7 +352,7 @@ TEST(EventLoopModule, InstallsAHeadlessLoopOnlyWhenNoneIsSetAndRegistersTheClass
     EXPECT_EQ(GetEventLoopBackend(), &Mine);
   }
   Application = Saved;
-  if (Saved) RegisterClasses({&TTimer::StaticClass(), &TApplication::StaticClass()});
+  if (Saved) RegisterClasses<TTimer, TApplication>();
 }
 
 }  // namespace

@@ -150,6 +150,7 @@ TStringList* ListOf(std::initializer_list<const char*> Items) {
 
 // Counts its destruction.
 class TTracked : public TObject {
+  DECLARE_CLASS(TTracked, TObject)
  public:
   explicit TTracked(int& Freed) : FFreed(Freed) {}
   ~TTracked() override { ++FFreed; }

@@ -213,7 +213,7 @@ TEST(Rtti, ComponentReferencesAndEventsByName) {
 }
 
 TEST(Rtti, ClassRegistryAndFactories) {
-  RegisterClasses({&TTestShape::StaticClass(), &TTestSquare::StaticClass(), &TAbstractThing::StaticClass()});
+  RegisterClasses<TTestShape, TTestSquare, TAbstractThing>();
   EXPECT_EQ(GetClass("ttestsquare"), &TTestSquare::StaticClass());
   EXPECT_EQ(GetClass("TNotThere"), nullptr);
   EXPECT_THROW(FindClass("TNotThere"), EClassNotFound);
@@ -229,11 +229,28 @@ TEST(Rtti, ClassRegistryAndFactories) {
   EXPECT_NE(As<TTestShape>(O), nullptr);
   EXPECT_EQ(As<TTestBrush>(O), nullptr);
   Free(Owner);
-  UnRegisterClass(TTestShape::StaticClass());
+  UnRegisterClasses<TTestShape>();
   EXPECT_EQ(GetClass("TTestShape"), nullptr);
-  UnRegisterClass(TTestSquare::StaticClass());
-  UnRegisterClass(TAbstractThing::StaticClass());
+  UnRegisterClasses<TTestSquare, TAbstractThing>();
 }
+
+// Forgets its declaration, so it would answer with TTestSquare's name and record.
+class TForgetful : public TTestSquare {
+ public:
+  using TTestSquare::TTestSquare;
+};
+template <class... T>
+constexpr bool Creatable = requires { (Create<T>(nullptr), ...); };
+template <class... T>
+constexpr bool Registrable = requires {
+  RegisterClasses<T...>();
+  UnRegisterClasses<T...>();
+};
+template <class T>
+constexpr bool HasRecord = requires { ClassOf<T>(); };
+static_assert(Creatable<TTestSquare, TComponent> && Registrable<TTestSquare, TAbstractThing> && HasRecord<TTestSquare>);
+static_assert(!Creatable<TForgetful> && !HasRecord<TForgetful>);
+static_assert(!Registrable<TForgetful> && !Registrable<TTestSquare, TForgetful>);
 
 // Remembers the class name it saw in AfterConstruction.
 class TNamed : public TComponent {

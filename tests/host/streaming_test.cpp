@@ -200,8 +200,8 @@ void TSNode::Publish(TPublisher<TSNode>& c) {
 
 class StreamingTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterClass(TSNode::StaticClass()); }
-  void TearDown() override { UnRegisterClass(TSNode::StaticClass()); }
+  void SetUp() override { RegisterClasses<TSNode>(); }
+  void TearDown() override { UnRegisterClasses<TSNode>(); }
 };
 
 std::string BinaryToText(TMemoryStream& Bin) {

@@ -186,6 +186,7 @@ TEST(Path3DTest, WrapModesSizeTheOutline) {
 
 // Records the centre of every tile.
 class TTileCanvas3D : public TRecordingCanvas3D {
+  DECLARE_CLASS(TTileCanvas3D, TRecordingCanvas3D)
  public:
   using TRecordingCanvas3D::TRecordingCanvas3D;
   std::vector<std::pair<float, float>> Centers;
@@ -330,6 +331,7 @@ TEST(Shape3DTest, PropertyChangesRepaintExceptWordWrap) {
 // Mouse
 
 class TMouseShape3D : public TolShape3D {
+  DECLARE_CLASS(TMouseShape3D, TolShape3D)
  public:
   using TolShape3D::TolShape3D;
   std::vector<std::string> Calls;

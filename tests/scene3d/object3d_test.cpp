@@ -214,19 +214,31 @@ TEST(TolObjectTree, TicksReachChildrenLastToFirstThenTheHandler) {
 // ---------------------------------------------------------------------------------------------
 // The registry and component text
 
+// Without its own declaration it would be listed under TTestObject3D's record.
+class TUndeclaredObject3D : public TTestObject3D {
+ public:
+  using TTestObject3D::TTestObject3D;
+};
+template <class... T>
+constexpr bool Listable3D = requires {
+  RegisterClassesInCategory3D<T...>("Shapes");
+  (AddToClassRegistry3D<T>("Shapes"), ...);
+};
+static_assert(Listable3D<TTestObject3D, TolBitmapObject> && !Listable3D<TUndeclaredObject3D>);
+
 class Object3DStreaming : public ::testing::Test {
  protected:
   void SetUp() override {
     FreeClassRegistry3D();
-    RegisterClassesInCategory3D("Shapes", {&TTestObject3D::StaticClass(), &TolBitmapObject::StaticClass()});
-    RegisterClasses({&TolBitmapList::StaticClass()});
+    RegisterClassesInCategory3D<TTestObject3D, TolBitmapObject>("Shapes");
+    RegisterClasses<TolBitmapList>();
   }
   void TearDown() override { FreeClassRegistry3D(); }
   TTestFilterScope Filter;
 };
 
 TEST_F(Object3DStreaming, RegistrationsAreNewestFirstAndKeepDuplicates) {
-  RegisterClassesInCategory3D("Shapes", {&TolBitmapObject::StaticClass()});
+  RegisterClassesInCategory3D<TolBitmapObject>("Shapes");
   const auto& R = ClassRegistry3D();
   ASSERT_EQ(R.size(), 3u);
   EXPECT_EQ(R[0].Category, "Shapes");

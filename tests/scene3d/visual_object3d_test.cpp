@@ -57,7 +57,7 @@ std::string SaveText(TolObject* O) {
 }
 
 TolObject* LoadText(const std::string& Text) {
-  RegisterClasses({&TolDummy::StaticClass()});
+  RegisterClasses<TolDummy>();
   TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
   return LoadObjectFromText3D(nullptr, S);
 }
