@@ -391,6 +391,7 @@ void TolDirectXCanvas::ApplyState(TolCanvasState State) {
   using TS = TD3DTextureStageState;
   using SS = TD3DSamplerState;
   if (D3DFailed(D.BeginStateBlock())) return;
+  // Colour and alpha alike: Op over Arg1 and the vertex colour.
   auto Stage = [&D](TD3DTextureOp Op, TD3DTextureArg Arg1) {
     D.SetTextureStageState(0, TS::ColorOp, Op);
     D.SetTextureStageState(0, TS::ColorArg1, Arg1);
@@ -398,6 +399,11 @@ void TolDirectXCanvas::ApplyState(TolCanvasState State) {
     D.SetTextureStageState(0, TS::AlphaOp, Op);
     D.SetTextureStageState(0, TS::AlphaArg1, Arg1);
     D.SetTextureStageState(0, TS::AlphaArg2, TD3DTextureArg::Diffuse);
+  };
+  auto Filter = [&D](TD3DTextureFilter MinMag) {
+    D.SetSamplerState(0, SS::MipFilter, TD3DTextureFilter::Linear);
+    D.SetSamplerState(0, SS::MinFilter, MinMag);
+    D.SetSamplerState(0, SS::MagFilter, MinMag);
   };
   switch (State) {
     case olStateScreenProjection:
@@ -428,24 +434,10 @@ void TolDirectXCanvas::ApplyState(TolCanvasState State) {
       D.SetRenderState(RS::SrcBlend, TD3DBlend::SrcAlpha);
       D.SetRenderState(RS::DestBlend, TD3DBlend::InvSrcAlpha);
       break;
-    case olStateTexNearest:
-      D.SetSamplerState(0, SS::MipFilter, TD3DTextureFilter::Linear);
-      D.SetSamplerState(0, SS::MinFilter, TD3DTextureFilter::Point);
-      D.SetSamplerState(0, SS::MagFilter, TD3DTextureFilter::Point);
-      break;
-    case olStateTexLinear:
-      D.SetSamplerState(0, SS::MipFilter, TD3DTextureFilter::Linear);
-      D.SetSamplerState(0, SS::MinFilter, TD3DTextureFilter::Linear);
-      D.SetSamplerState(0, SS::MagFilter, TD3DTextureFilter::Linear);
-      break;
-    case olStateTexDisable:
-      D.SetTextureStageState(0, TS::ColorOp, TD3DTextureOp::SelectArg2);
-      D.SetTextureStageState(0, TS::ColorArg1, TD3DTextureArg::Diffuse);
-      D.SetTextureStageState(0, TS::ColorArg2, TD3DTextureArg::Diffuse);
-      D.SetTextureStageState(0, TS::AlphaOp, TD3DTextureOp::SelectArg2);
-      D.SetTextureStageState(0, TS::AlphaArg1, TD3DTextureArg::Diffuse);
-      D.SetTextureStageState(0, TS::AlphaArg2, TD3DTextureArg::Diffuse);
-      break;
+    case olStateTexNearest: Filter(TD3DTextureFilter::Point); break;
+    case olStateTexLinear: Filter(TD3DTextureFilter::Linear); break;
+    // Untextured: the vertex colour alone.
+    case olStateTexDisable: Stage(TD3DTextureOp::SelectArg2, TD3DTextureArg::Diffuse); break;
     case olStateTexReplace: Stage(TD3DTextureOp::SelectArg1, TD3DTextureArg::Texture); break;
     case olStateTexModulate: Stage(TD3DTextureOp::Modulate, TD3DTextureArg::Texture); break;
     case olStateWireframe: D.SetRenderState(RS::FillMode, TD3DFill::Wireframe); break;

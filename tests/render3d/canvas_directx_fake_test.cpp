@@ -385,4 +385,44 @@ TEST_F(DirectXFakeTest, TexturesAreRefreshedWhenTheBitmapChangesAndReplacedWhenI
   Free(Texture);
 }
 
+// What each texture and filter state records into its block. Colour and alpha of stage 0 take the same
+// operation over (Arg1, diffuse); with the texture off, diffuse passes through as the second argument.
+TEST_F(DirectXFakeTest, TextureAndFilterStatesRecordTheirStageAndSamplerSetUps) {
+  Start();
+  Fake->Calls.clear();
+  MakeBitmapCanvas();
+  // The canvas builds one block per state, in state order.
+  std::vector<std::vector<std::string>> Blocks;
+  for (const std::string& C : Fake->Calls)
+    if (C == "BeginStateBlock()")
+      Blocks.emplace_back();
+    else if (!Blocks.empty() && C.rfind("Set", 0) == 0)
+      Blocks.back().push_back(C);
+  ASSERT_EQ(Blocks.size(), size_t(CanvasStateCount3D));
+
+  auto N = [](auto E) { return std::to_string(uint32_t(E)); };
+  auto Stage = [&](TD3DTextureOp Op, TD3DTextureArg Arg1) {
+    std::vector<std::string> R;
+    for (const char* Part : {"Color", "Alpha"}) {
+      R.push_back("SetTextureStageState(0, " + std::string(Part) + "Op, " + N(Op) + ")");
+      R.push_back("SetTextureStageState(0, " + std::string(Part) + "Arg1, " + N(Arg1) + ")");
+      R.push_back("SetTextureStageState(0, " + std::string(Part) + "Arg2, " + N(TD3DTextureArg::Diffuse) + ")");
+    }
+    return R;
+  };
+  auto Filter = [&](TD3DTextureFilter MinMag) {
+    return std::vector<std::string>{"SetSamplerState(0, MipFilter, " + N(TD3DTextureFilter::Linear) + ")",
+                                    "SetSamplerState(0, MinFilter, " + N(MinMag) + ")",
+                                    "SetSamplerState(0, MagFilter, " + N(MinMag) + ")"};
+  };
+  const std::pair<TolCanvasState, std::vector<std::string>> Cases[] = {
+      {olStateTexDisable, Stage(TD3DTextureOp::SelectArg2, TD3DTextureArg::Diffuse)},
+      {olStateTexReplace, Stage(TD3DTextureOp::SelectArg1, TD3DTextureArg::Texture)},
+      {olStateTexModulate, Stage(TD3DTextureOp::Modulate, TD3DTextureArg::Texture)},
+      {olStateTexNearest, Filter(TD3DTextureFilter::Point)},
+      {olStateTexLinear, Filter(TD3DTextureFilter::Linear)},
+  };
+  for (const auto& [State, Expected] : Cases) EXPECT_EQ(Blocks[State], Expected) << State;
+}
+
 }  // namespace
