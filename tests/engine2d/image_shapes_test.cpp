@@ -11,9 +11,9 @@
 
 #include "engine2d/canvas_gdiplus.h"
 #include "engine2d/filter_gdiplus.h"
-#include "fake_scene.h"
 #include "platform/gdiplus/text.h"
 #include "recording_canvas.h"
+#include "shape_paint_fixture.h"
 
 namespace {
 
@@ -25,8 +25,7 @@ class TPlaceCanvas : public TRecordingCanvas {
   using TRecordingCanvas::TRecordingCanvas;
   void SetMatrix(const TpxMatrix& M) override { TpxCanvas::SetMatrix(M); }
   void DrawBitmap(TpxBitmap* B, const TpxRect& S, const TpxRect& D, float O, bool HighSpeed) override {
-    Log.push_back("DrawBitmap " + std::to_string(B->Width()) + "x" + std::to_string(B->Height()) + " " +
-                  RectToString(S) + " " + RectToString(D) + " " + F(O) + (HighSpeed ? " fast" : " smooth"));
+    Log.push_back(DrawBitmapEntry(B, S, D, O, HighSpeed));
   }
   void DrawRect(const TpxRect& R, float, float, TpxCorners, float O, TpxCornerType) override {
     Log.push_back("DrawRect " + RectToString(R) + " " + F(O) + " dash" + std::to_string(StrokeDash()) + " " +
@@ -40,40 +39,7 @@ class TPlaceCanvas : public TRecordingCanvas {
   }
 };
 
-class ImageShapesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    OldCanvas = DefaultCanvasClass;
-    DefaultCanvasClass = CanvasClassOf<TPlaceCanvas>();
-    Canvas = Create<TPlaceCanvas>(300, 300);
-    Scene.Canvas = Canvas;
-  }
-  void TearDown() override {
-    for (TpxObject* O : Objects) Free(O);
-    Free(Canvas);
-    DefaultCanvasClass = OldCanvas;
-  }
-  template <class T>
-  T* Add(float W, float H) {
-    T* S = Create<T>(nullptr);
-    S->SetBounds(0, 0, W, H);
-    Scene.AddObject(S);
-    Objects.push_back(S);
-    return S;
-  }
-  std::vector<std::string> PaintLog(TpxVisualObject* S) {
-    Canvas->Log.clear();
-    S->BeforePaint();
-    S->Paint();
-    S->AfterPaint();
-    return Canvas->Log;
-  }
-
-  TFakeScene Scene;
-  TPlaceCanvas* Canvas = nullptr;
-  const TpxCanvasClass* OldCanvas = nullptr;
-  std::vector<TpxObject*> Objects;
-};
+using ImageShapesTest = ShapePaintTest<TPlaceCanvas>;
 
 using TLog = std::vector<std::string>;
 

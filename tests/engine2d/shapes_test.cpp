@@ -11,10 +11,10 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas_gdiplus.h"
 #include "engine2d/registry.h"
-#include "fake_scene.h"
 #include "host/utf.h"
 #include "platform/gdiplus/text.h"
 #include "recording_canvas.h"
+#include "shape_paint_fixture.h"
 
 namespace {
 
@@ -39,8 +39,7 @@ class TShapeCanvas : public TRecordingCanvas {
   void FillEllipse(const TpxRect& R, float O) override { Log.push_back("FillEllipse " + RectToString(R) + " " + F(O)); }
   void DrawEllipse(const TpxRect& R, float O) override { Log.push_back("DrawEllipse " + RectToString(R) + " " + F(O)); }
   void DrawBitmap(TpxBitmap* B, const TpxRect& S, const TpxRect& D, float O, bool HighSpeed) override {
-    Log.push_back("DrawBitmap " + std::to_string(B->Width()) + "x" + std::to_string(B->Height()) + " " +
-                  RectToString(S) + " " + RectToString(D) + " " + F(O) + (HighSpeed ? " fast" : " smooth"));
+    Log.push_back(DrawBitmapEntry(B, S, D, O, HighSpeed));
   }
   void FillText(const TpxRect& R, const TpxRect& Clip, const std::u16string& Text, bool Wrap, float O, TpxTextAlign H,
                 TpxTextAlign V) override {
@@ -70,41 +69,7 @@ T* Make() {
   return Create<T>(nullptr);
 }
 
-class ShapesTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    OldCanvas = DefaultCanvasClass;
-    DefaultCanvasClass = CanvasClassOf<TShapeCanvas>();
-    Canvas = Create<TShapeCanvas>(300, 300);
-    Scene.Canvas = Canvas;
-  }
-  void TearDown() override {
-    for (TpxObject* O : Objects) Free(O);
-    Free(Canvas);
-    DefaultCanvasClass = OldCanvas;
-  }
-  template <class T>
-  T* Add(float W, float H) {
-    T* S = Create<T>(nullptr);
-    S->SetBounds(0, 0, W, H);
-    Scene.AddObject(S);
-    Objects.push_back(S);
-    return S;
-  }
-  std::vector<std::string> PaintLog(TpxVisualObject* S, TShapeCanvas* On = nullptr) {
-    TShapeCanvas* C = On ? On : Canvas;
-    C->Log.clear();
-    S->BeforePaint();
-    S->Paint();
-    S->AfterPaint();
-    return C->Log;
-  }
-
-  TFakeScene Scene;
-  TShapeCanvas* Canvas = nullptr;
-  const TpxCanvasClass* OldCanvas = nullptr;
-  std::vector<TpxObject*> Objects;
-};
+using ShapesTest = ShapePaintTest<TShapeCanvas>;
 
 using TLog = std::vector<std::string>;
 

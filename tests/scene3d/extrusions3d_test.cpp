@@ -16,27 +16,10 @@
 #include "fake_scene3d.h"
 #include "platform/gdiplus/text.h"
 #include "recording_canvas3d.h"
+#include "scene3d_test_util.h"
 #include "host/scoped.h"
 
 namespace {
-
-template <class T>
-TOwned<T> Make() {
-  return TOwned<T>(Create<T>(nullptr));
-}
-
-TOwned<TRecordingCanvas3D> RecordingCanvas() {
-  TolCanvas* C = CanvasClassOf3D<TRecordingCanvas3D>()->CreateFromWindow(nullptr, 200, 100, false, olLowQuality);
-  return TOwned<TRecordingCanvas3D>(static_cast<TRecordingCanvas3D*>(C));
-}
-
-TolVector V(float X, float Y, float Z, float W = 1) { return MakeVector3D(X, Y, Z, W); }
-
-void ExpectVector(const TolVector& P, float X, float Y, float Z, float Tol = 1e-5f) {
-  EXPECT_NEAR(P.X, X, Tol);
-  EXPECT_NEAR(P.Y, Y, Tol);
-  EXPECT_NEAR(P.Z, Z, Tol);
-}
 
 // The extent of a polygon's points, break markers left out.
 TpxRect OutlineBounds(const std::vector<TpxPoint>& Polygon) {
@@ -109,8 +92,8 @@ TEST(Shape3DTest, BeforePaintShiftsTheWorldByHalfTheBox) {
   S->SetCanvas(Canvas.get());
   S->BeforePaint();
   const TolMatrix& M = Canvas->WorldMatrix();
-  ExpectVector(M.Row(3), 1 - 3, 2 - 1, 3);
-  ExpectVector(M.Row(0), 1, 0, 0);
+  ExpectPoint(M.Row(3), 1 - 3, 2 - 1, 3);
+  ExpectPoint(M.Row(0), 1, 0, 0);
 }
 
 TEST(Shape3DTest, RectangleAndEllipseFillTheirOutlineOverTheBox) {
@@ -130,8 +113,8 @@ TEST(Shape3DTest, RectangleAndEllipseFillTheirOutlineOverTheBox) {
     C.Shape->SetCanvas(Canvas.get());
     C.Shape->Render();
     ASSERT_EQ(CountOf(Canvas->Log, "FillPolygon"), 1u);
-    ExpectVector(Canvas->PolyCenter, 2.5f, 1, 0);
-    ExpectVector(Canvas->PolySize, 5, 2, 0.5f);
+    ExpectPoint(Canvas->PolyCenter, 2.5f, 1, 0);
+    ExpectPoint(Canvas->PolySize, 5, 2, 0.5f);
     EXPECT_TRUE(RectIsEmpty(Canvas->PolyRect));
     const TpxRect B = OutlineBounds(Canvas->PolyPoints);
     EXPECT_NEAR(B.Left, 0, 1e-4);
@@ -178,8 +161,8 @@ TEST(Path3DTest, WrapModesSizeTheOutline) {
     P->SetCanvas(Canvas.get());
     P->Render();
     ASSERT_EQ(CountOf(Canvas->Log, "FillPolygon"), 1u);
-    ExpectVector(Canvas->PolyCenter, 2, 2, 0);
-    ExpectVector(Canvas->PolySize, C.SX, C.SY, 1);
+    ExpectPoint(Canvas->PolyCenter, 2, 2, 0);
+    ExpectPoint(Canvas->PolySize, C.SX, C.SY, 1);
     EXPECT_TRUE(RectIsEmpty(Canvas->PolyRect));
   }
 }
@@ -205,7 +188,7 @@ TEST(Path3DTest, UnitPathTilesAFourByFourObjectWithTwentyFiveTilesInTheirCells) 
   P->SetCanvas(&Canvas);
   P->Render();
   ASSERT_EQ(Canvas.Centers.size(), 25u);
-  ExpectVector(Canvas.PolySize, 1, 1, 1);
+  ExpectPoint(Canvas.PolySize, 1, 1, 1);
   // Column by column, from the 2D top-left, whose y runs down while the object's Y runs up.
   EXPECT_EQ(Canvas.Centers.front(), std::make_pair(0.5f, 3.5f));
   EXPECT_EQ(Canvas.Centers[1], std::make_pair(0.5f, 2.5f));
@@ -277,8 +260,8 @@ TEST(Path3DTest, DesignedPathDrawsItsBoxUnlessLocked) {
     EXPECT_EQ(Canvas->Draws[0].Kind, "DrawCube");
     EXPECT_EQ(Canvas->Draws[0].Diffuse, 0x8060A799u);
     // Centred on the object once the world's half-box shift applies.
-    ExpectVector(Canvas->Draws[0].A, 1.5f, 2, 0);
-    ExpectVector(Canvas->Draws[0].B, 3, 4, 1);
+    ExpectPoint(Canvas->Draws[0].A, 1.5f, 2, 0);
+    ExpectPoint(Canvas->Draws[0].B, 3, 4, 1);
   }
 }
 
@@ -404,8 +387,8 @@ TEST_F(Text3DTest, StretchedTextFillsTheWholeBox) {
   T->SetStretch(true);
   T->Render();
   ASSERT_EQ(CountOf(Canvas->Log, "FillPolygon"), 1u);
-  ExpectVector(Canvas->PolyCenter, 1.5f, 0.5f, 0);
-  ExpectVector(Canvas->PolySize, 3, 1, 0.3f);
+  ExpectPoint(Canvas->PolyCenter, 1.5f, 0.5f, 0);
+  ExpectPoint(Canvas->PolySize, 3, 1, 0.3f);
   EXPECT_TRUE(RectIsEmpty(Canvas->PolyRect));
 }
 
@@ -417,8 +400,8 @@ TEST_F(Text3DTest, ShortTextKeepsItsPlaceInTheLayoutBox) {
     Canvas->TakeLog();
     T->Render();
     ASSERT_EQ(CountOf(Canvas->Log, "FillPolygon"), 1u);
-    ExpectVector(Canvas->PolyCenter, 1.5f, 0.5f, 0);
-    ExpectVector(Canvas->PolySize, 3, 1, 0.3f);
+    ExpectPoint(Canvas->PolyCenter, 1.5f, 0.5f, 0);
+    ExpectPoint(Canvas->PolySize, 3, 1, 0.3f);
     EXPECT_EQ(Canvas->PolyRect, MakeRect(0, 0, 30, 10));
     const TpxRect B = OutlineBounds(Canvas->PolyPoints);
     const float Mid = (B.Left + B.Right) / 2;

@@ -8,6 +8,7 @@
 #include "scene3d/mesh_data.h"
 #include "scene3d/object3d.h"
 #include "scene3d/positions.h"
+#include "scene3d_test_util.h"
 #include "test_filter3d.h"
 
 namespace {
@@ -102,12 +103,6 @@ std::string Hints(TolObject* Parent) {
   std::string S;
   for (int I = 0; I < Parent->GetChildrenCount(); ++I) S += static_cast<TTestObject3D*>(Parent->GetChild(I))->Hint;
   return S;
-}
-
-std::string SaveText(TolObject* O) {
-  TMemoryStream S;
-  SaveObjectToText3D(O, S);
-  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
 }
 
 TolObject* LoadText(const std::string& Text, TComponent* Owner) {

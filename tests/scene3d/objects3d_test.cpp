@@ -12,20 +12,10 @@
 #include "fake_scene3d.h"
 #include "host/streaming.h"
 #include "recording_canvas3d.h"
+#include "scene3d_test_util.h"
 #include "host/scoped.h"
 
 namespace {
-
-TOwned<TRecordingCanvas3D> RecordingCanvas(int W = 200, int H = 100) {
-  TolCanvas* C = CanvasClassOf3D<TRecordingCanvas3D>()->CreateFromWindow(nullptr, W, H, false, olLowQuality);
-  return TOwned<TRecordingCanvas3D>(static_cast<TRecordingCanvas3D*>(C));
-}
-
-void ExpectPoint(const TolVector& V, float X, float Y, float Z, float Tol = 1e-5f) {
-  EXPECT_NEAR(V.X, X, Tol);
-  EXPECT_NEAR(V.Y, Y, Tol);
-  EXPECT_NEAR(V.Z, Z, Tol);
-}
 
 // The pixel a scene point lands on through the canvas's view and camera projection.
 TpxPoint ToPixel(TolCanvas& C, const TolVector& P) {
@@ -47,12 +37,6 @@ T* Child(TolObject* Parent, TComponent* Owner = nullptr) {
   T* O = Create<T>(Owner);
   O->SetParent(Parent);
   return O;
-}
-
-std::string SaveText(TolObject* O) {
-  TMemoryStream S;
-  SaveObjectToText3D(O, S);
-  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,27 +9,10 @@
 #include <vector>
 
 #include "recording_canvas3d.h"
+#include "scene3d_test_util.h"
 #include "host/scoped.h"
 
 namespace {
-
-template <class T>
-TOwned<T> Make() {
-  return TOwned<T>(Create<T>(nullptr));
-}
-
-TOwned<TRecordingCanvas3D> RecordingCanvas() {
-  TolCanvas* C = CanvasClassOf3D<TRecordingCanvas3D>()->CreateFromWindow(nullptr, 200, 100, false, olLowQuality);
-  return TOwned<TRecordingCanvas3D>(static_cast<TRecordingCanvas3D*>(C));
-}
-
-TolVector V(float X, float Y, float Z, float W = 1) { return MakeVector3D(X, Y, Z, W); }
-
-void ExpectPoint(const TolVector& P, float X, float Y, float Z, float Tol = 1e-5f) {
-  EXPECT_NEAR(P.X, X, Tol);
-  EXPECT_NEAR(P.Y, Y, Tol);
-  EXPECT_NEAR(P.Z, Z, Tol);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Tables

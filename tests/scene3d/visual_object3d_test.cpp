@@ -13,6 +13,7 @@
 #include "fake_scene3d.h"
 #include "host/streaming.h"
 #include "recording_canvas3d.h"
+#include "scene3d_test_util.h"
 #include "scene3d/objects3d.h"
 #include "host/scoped.h"
 
@@ -32,28 +33,11 @@ TolVisualObject* Visual(TolObject* Parent = nullptr) {
   return O;
 }
 
-TOwned<TRecordingCanvas3D> RecordingCanvas(int W = 200, int H = 100) {
-  TolCanvas* C = CanvasClassOf3D<TRecordingCanvas3D>()->CreateFromWindow(nullptr, W, H, false, olLowQuality);
-  return TOwned<TRecordingCanvas3D>(static_cast<TRecordingCanvas3D*>(C));
-}
-
 using TRows = std::array<std::array<float, 4>, 4>;
 
 void ExpectRows(const TolMatrix& M, const TRows& Rows, float Tol = 1e-6f) {
   for (int R = 0; R < 4; ++R)
     for (int C = 0; C < 4; ++C) EXPECT_NEAR(M.At(R, C), Rows[R][C], Tol) << "row " << R << " column " << C;
-}
-
-void ExpectPoint(const TolVector& V, float X, float Y, float Z, float Tol = 1e-5f) {
-  EXPECT_NEAR(V.X, X, Tol);
-  EXPECT_NEAR(V.Y, Y, Tol);
-  EXPECT_NEAR(V.Z, Z, Tol);
-}
-
-std::string SaveText(TolObject* O) {
-  TMemoryStream S;
-  SaveObjectToText3D(O, S);
-  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
 }
 
 TolObject* LoadText(const std::string& Text) {
