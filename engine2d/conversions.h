@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "host/types.h"
+
 // ---------------------------------------------------------------------------------------------
 // Types.
 
@@ -28,21 +30,6 @@ struct TpxRect {
   float Right = 0;
   float Bottom = 0;
   bool operator==(const TpxRect&) const = default;
-};
-
-// The platform's integer point and rectangle records.
-struct TPoint {
-  int32_t X = 0;
-  int32_t Y = 0;
-  bool operator==(const TPoint&) const = default;
-};
-
-struct TRect {
-  int32_t Left = 0;
-  int32_t Top = 0;
-  int32_t Right = 0;
-  int32_t Bottom = 0;
-  bool operator==(const TRect&) const = default;
 };
 
 using TpxPolygon = std::vector<TpxPoint>;

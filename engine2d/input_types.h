@@ -5,18 +5,11 @@
 #include <vector>
 
 #include "engine2d/conversions.h"
+#include "host/input.h"
 #include "host/rtti.h"
 #include "host/variant.h"
 
 class TpxObject;
-
-PICTAVO_ENUM(TShiftStateItem, ssShift, ssAlt, ssCtrl, ssLeft, ssRight, ssMiddle, ssDouble)
-// Modifier keys and held buttons; ssDouble marks the second press of a double click.
-using TShiftState = TSet<TShiftStateItem>;
-
-PICTAVO_ENUM(TMouseButton, mbLeft, mbRight, mbMiddle)
-
-using TNotifyEvent = TEvent<TObject*>;
 
 // What a drag carries: the dragged object (or nil), the names of dropped files, and free data.
 struct TpxDragObject {

@@ -33,6 +33,16 @@ void DispatchLoopProc(const TLoopProc& Proc) noexcept {
   }
 }
 
+bool RunIdleProc(const TIdleProc& Idle) noexcept {
+  if (!Idle) return true;
+  try {
+    return Idle();
+  } catch (...) {
+    HandleLoopException();
+    return true;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // TPostQueue
 

@@ -84,6 +84,9 @@ class TEventLoopBackend {
 
 // Runs a callback of the loop; an exception leaving it goes to HandleLoopException.
 void DispatchLoopProc(const TLoopProc& Proc) noexcept;
+// Runs the idle handler (when given) and returns its Done; true when it raised, so that a failing
+// handler does not make the loop spin.
+bool RunIdleProc(const TIdleProc& Idle) noexcept;
 
 // The queue of posted callbacks, shared by the back ends: order of posting, merging by key, and no
 // re-entry of a keyed callback from a nested loop while it runs.

@@ -4,6 +4,7 @@
 
 #include "host/application.h"
 #include "host/component.h"
+#include "host/forms.h"
 
 namespace {
 std::vector<const TModuleInfo*>& Started() {
@@ -35,10 +36,12 @@ void StopModules() {
 
 static void HostInitialize() {
   RegisterClasses<TPersistent, TComponent>();
+  RegisterFormClasses();
   InitializeEventLoop();
 }
 static void HostFinalize() {
   FinalizeEventLoop();
+  UnregisterFormClasses();
   UnRegisterClasses<TComponent, TPersistent>();
 }
 

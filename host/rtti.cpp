@@ -299,7 +299,12 @@ const TMethodInfo* TClassInfo::FindMethod(std::string_view MethodName) const {
 TObject* TClassInfo::Create(TComponent* Owner) const {
   TObject* Obj = Factory ? Factory(Owner) : nullptr;
   if (!Obj) throw EInvalidOperation("Cannot create an instance of the abstract class " + Name);
-  Obj->AfterConstruction();
+  try {
+    Obj->AfterConstruction();
+  } catch (...) {
+    Free(Obj);
+    throw;
+  }
   return Obj;
 }
 

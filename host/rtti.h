@@ -226,7 +226,8 @@ struct TClassInfo {
   const std::vector<const TPropInfo*>& Props() const;
   const TPropInfo* FindProp(std::string_view PropName) const;  // case-insensitive
   const TMethodInfo* FindMethod(std::string_view MethodName) const;
-  // Runs the factory, then AfterConstruction. Raises EClassNotFound-style errors for abstract classes.
+  // Runs the factory, then AfterConstruction; an exception there frees the half-made object and passes on.
+  // Raises EInvalidOperation for abstract classes.
   TObject* Create(TComponent* Owner) const;
 
  private:

@@ -103,16 +103,7 @@ bool THeadlessEventLoop::FireEarliestDue() {
 
 bool THeadlessEventLoop::RunOnce(bool MayBlock, const TIdleProc& Idle) {
   if (FPosted.DispatchOne() || FireEarliestDue()) return true;
-  bool Done = true;
-  if (Idle) {
-    try {
-      Done = Idle();
-    } catch (...) {
-      HandleLoopException();
-      Done = true;  // a failing idle handler must not spin
-    }
-  }
-  if (!Done || !MayBlock) return false;
+  if (!RunIdleProc(Idle) || !MayBlock) return false;
   if (FWoken) {
     FWoken = false;
     return false;

@@ -1,0 +1,370 @@
+#include "host/forms.h"
+
+#include <algorithm>
+
+#include "host/application.h"
+#include "host/dialogs.h"
+#include "host/menus.h"
+#include "host/streaming.h"
+#include "host/streams.h"
+
+namespace {
+TScreen TheScreen;
+TCustomForm* TheMainForm = nullptr;
+// Posted to free a released form; keyed by the form, so a second Release merges.
+constexpr uint32_t CM_RELEASE = 0xB000 + 33;
+}  // namespace
+
+TScreen* Screen = &TheScreen;
+
+// ---------------------------------------------------------------------------------------------
+// TSizeConstraints
+
+void TSizeConstraints::Publish(TPublisher<TSizeConstraints>& c) {
+  c.Int("MinWidth", &TSizeConstraints::MinWidth, &TSizeConstraints::SetMinWidth).Default(0);
+  c.Int("MinHeight", &TSizeConstraints::MinHeight, &TSizeConstraints::SetMinHeight).Default(0);
+}
+
+void TSizeConstraints::SetMinWidth(int32_t Value) {
+  if (Value == FMinWidth) return;
+  FMinWidth = std::max(Value, 0);
+  OnChange();
+}
+
+void TSizeConstraints::SetMinHeight(int32_t Value) {
+  if (Value == FMinHeight) return;
+  FMinHeight = std::max(Value, 0);
+  OnChange();
+}
+
+void TSizeConstraints::Assign(TPersistent* Source) {
+  if (auto* S = As<TSizeConstraints>(Source)) {
+    FMinWidth = S->FMinWidth;
+    FMinHeight = S->FMinHeight;
+    OnChange();
+    return;
+  }
+  inherited::Assign(Source);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCustomForm
+
+void TCustomForm::Publish(TPublisher<TCustomForm>& c) {
+  c.Republish("Visible").Default(false);
+  c.String("Caption", &TCustomForm::Caption, &TCustomForm::SetCaption);
+  c.Int("ClientWidth", &TCustomForm::ClientWidth, &TCustomForm::SetClientWidth).Stored(false);
+  c.Int("ClientHeight", &TCustomForm::ClientHeight, &TCustomForm::SetClientHeight).Stored(false);
+  c.Enum("Position", &TCustomForm::Position, &TCustomForm::SetPosition).Default(poDesigned);
+  c.Enum("BorderStyle", &TCustomForm::BorderStyle, &TCustomForm::SetBorderStyle).Default(bsSizeable);
+  c.Enum("FormStyle", &TCustomForm::FormStyle, &TCustomForm::SetFormStyle).Default(fsNormal);
+  c.Object("Constraints", &TCustomForm::Constraints, &TCustomForm::SetConstraints);
+  c.Component("Menu", &TCustomForm::Menu, &TCustomForm::SetMenu);
+  c.Event("OnCreate", &TCustomForm::OnCreate);
+  c.Event("OnDestroy", &TCustomForm::OnDestroy);
+  c.Event("OnResize", &TCustomForm::OnResize);
+  c.Event("OnShow", &TCustomForm::OnShow);
+  c.Event("OnHide", &TCustomForm::OnHide);
+  c.Event("OnClose", &TCustomForm::OnClose);
+  c.Event("OnCloseQuery", &TCustomForm::OnCloseQuery);
+}
+
+bool& TCustomForm::NextFormIsNew() {
+  static bool Flag = false;
+  return Flag;
+}
+
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+  FCreatedNew = NextFormIsNew();
+  NextFormIsNew() = false;
+  FVisible = false;
+  FWidth = 320;
+  FHeight = 240;
+  FConstraints = Create<TSizeConstraints>();
+  FConstraints->OnChange = [this] { ConstraintsChanged(); };
+  Screen->FForms.insert(Screen->FForms.begin(), this);
+}
+
+TCustomForm::~TCustomForm() { Free(FConstraints); }
+
+void TCustomForm::AfterConstruction() {
+  inherited::AfterConstruction();
+  if (!FCreatedNew && ClassType().Name != "TForm" && ClassType().Name != "TCustomForm") ReadFormResource();
+  try {
+    OnCreate(this);
+  } catch (...) {
+    // The form is whole: a failing handler is reported and the form stays.
+    HandleLoopException();
+  }
+}
+
+void TCustomForm::ReadFormResource() {
+  TResourceStream Stream(ClassName(), "FORMDATA");
+  TReader Reader(Stream);
+  // A second instance of a form class gets a name of its own ("Form1_1") beside the first.
+  Reader.OnSetName = [this](TReader&, TComponent* C, std::string& Name) {
+    if (C != this || !Owner()) return;
+    const std::string Base = Name;
+    for (int I = 1; Owner()->FindComponent(Name) && Owner()->FindComponent(Name) != this; ++I)
+      Name = Base + "_" + std::to_string(I);
+  };
+  Reader.ReadRootComponent(this);
+}
+
+void TCustomForm::BeforeDestruction() {
+  Destroying();
+  try {
+    OnDestroy(this);
+  } catch (...) {
+    HandleLoopException();
+  }
+  if (TheMainForm == this) TheMainForm = nullptr;
+  std::erase(Screen->FForms, this);
+  inherited::BeforeDestruction();
+}
+
+void TCustomForm::SetCaption(const std::string& Value) {
+  FCaption = Value;
+  if (HandleAllocated()) Handle()->SetCaption(Value);
+}
+
+void TCustomForm::SetMenu(TMainMenu* Value) {
+  if (Value == FMenu) return;
+  if (FMenu) FMenu->RemoveFreeNotification(this);
+  FMenu = Value;
+  if (FMenu) FMenu->FreeNotification(this);
+  ApplyMenu();
+}
+
+void TCustomForm::ApplyMenu() {
+  if (HandleAllocated() && !IsDestroying()) Handle()->SetMenu(FMenu);
+}
+
+void TCustomForm::ConstraintsChanged() {
+  if (HandleAllocated()) Handle()->SetMinSize(FConstraints->MinWidth(), FConstraints->MinHeight());
+}
+
+void TCustomForm::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  // Components without a parent (menus, dialogs, timers) first, then the controls.
+  if (Root == this)
+    for (int I = 0; I < ComponentCount(); ++I)
+      if (TComponent* C = Components(I); !C->HasParent()) Proc(C);
+  inherited::GetChildren(Proc, Root);
+}
+
+void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FMenu) {
+    FMenu = nullptr;
+    ApplyMenu();
+  }
+}
+
+TWindowParams TCustomForm::CreateParams() {
+  TWindowParams P;
+  P.Kind = wkForm;
+  P.Bounds = BoundsRect();
+  P.Borderless = FBorderStyle == bsNone;
+  P.Sizeable = FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin;
+  P.StayOnTop = FFormStyle == fsStayOnTop;
+  return P;
+}
+
+void TCustomForm::CreateWnd() {
+  TNativeWindow* H = Handle();
+  H->SetCaption(FCaption);
+  H->SetMinSize(FConstraints->MinWidth(), FConstraints->MinHeight());
+  if (FMenu) H->SetMenu(FMenu);
+}
+
+void TCustomForm::BoundsChanged() {
+  try {
+    OnResize(this);
+  } catch (...) {
+    HandleLoopException();
+  }
+}
+
+void TCustomForm::WMBoundsChanged(const TRect& R) {
+  const bool Sized = R.Width() != FWidth || R.Height() != FHeight;
+  if (!Sized) {
+    FLeft = R.Left;
+    FTop = R.Top;
+    return;
+  }
+  inherited::WMBoundsChanged(R);
+}
+
+void TCustomForm::PlaceForm() {
+  if (FPlaced) return;
+  FPlaced = true;
+  if (FPosition != poScreenCenter && FPosition != poDesktopCenter && FPosition != poMainFormCenter &&
+      FPosition != poOwnerFormCenter)
+    return;
+  const TRect W = Screen->WorkAreaRect();
+  SetBounds(W.Left + (W.Width() - FWidth) / 2, W.Top + (W.Height() - FHeight) / 2, FWidth, FHeight);
+}
+
+void TCustomForm::Show() {
+  SetVisible(true);
+  if (HandleAllocated()) Handle()->SetVisible(true);  // raises a form that was shown already
+}
+
+void TCustomForm::Hide() { SetVisible(false); }
+
+void TCustomForm::VisibleChanged() {
+  if (IsLoading() || IsDestroying()) return;
+  if (FVisible) {
+    PlaceForm();
+    HandleNeeded();
+    Handle()->SetVisible(true);
+    OnShow(this);
+  } else if (HandleAllocated()) {
+    Handle()->SetVisible(false);
+    OnHide(this);
+  }
+}
+
+void TCustomForm::Loaded() {
+  inherited::Loaded();
+  if (FVisible) VisibleChanged();
+}
+
+void TCustomForm::SetModalResult(TModalResult Value) { FModalResult = Value; }
+
+bool TCustomForm::CloseQuery() {
+  bool CanClose = true;
+  OnCloseQuery(this, CanClose);
+  return CanClose;
+}
+
+void TCustomForm::DoClose(TCloseAction& Action) { OnClose(this, Action); }
+
+TModalResult TCustomForm::ShowModal() {
+  if (FModal || FVisible) throw EInvalidOperation("Cannot make a visible window modal");
+  CancelDrag();
+  if (TWinControl* C = GetCaptureControl()) C->SetMouseCapture(false);
+  TComponentWatch Self(this);
+  FModal = true;
+  FModalResult = mrNone;
+  Show();
+  Handle()->SetModal(true);
+  try {
+    while (Self.Target) {
+      if (Application)
+        Application->HandleMessage();
+      else
+        EventLoop().RunOnce(true, nullptr);
+      if (!Self.Target) break;
+      if (Application && Application->Terminated()) FModalResult = mrCancel;
+      if (FModalResult == mrNone) continue;
+      // The close handlers may refuse (caNone, or CanClose false): the loop goes on.
+      TCloseAction Action = caHide;
+      if (!CloseQuery()) {
+        FModalResult = mrNone;
+        continue;
+      }
+      DoClose(Action);
+      if (Action == caNone) {
+        FModalResult = mrNone;
+        continue;
+      }
+      if (Action == caFree) Release();
+      break;
+    }
+  } catch (...) {
+    if (Self.Target) {
+      FModal = false;
+      if (HandleAllocated()) Handle()->SetModal(false);
+      Hide();
+    }
+    throw;
+  }
+  if (!Self.Target) return mrCancel;
+  FModal = false;
+  Handle()->SetModal(false);
+  Hide();
+  return FModalResult;
+}
+
+void TCustomForm::Close() {
+  if (FModal) {
+    FModalResult = mrCancel;
+    return;
+  }
+  if (!CloseQuery()) return;
+  TCloseAction Action = caHide;
+  DoClose(Action);
+  if (Action == caNone) return;
+  if (TheMainForm == this) {
+    if (Application) Application->Terminate();
+    Hide();
+    return;
+  }
+  if (Action == caFree)
+    Release();
+  else
+    Hide();
+}
+
+void TCustomForm::WMClose() {
+  try {
+    Close();
+  } catch (...) {
+    HandleLoopException();
+  }
+}
+
+void TCustomForm::Release() {
+  Hide();
+  EventLoop().Post([this] { Free(this); }, TPostKey{this, CM_RELEASE});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Class registration
+
+// The window layer's classes that forms may name.
+void RegisterFormClasses() {
+  RegisterClasses<TControl, TWinControl, TCustomControl, TCustomForm, TForm, TMenuItem, TMainMenu, TPopupMenu,
+                  TOpenDialog, TSaveDialog, TColorDialog, TFontDialog>();
+}
+
+void UnregisterFormClasses() {
+  UnRegisterClasses<TControl, TWinControl, TCustomControl, TCustomForm, TForm, TMenuItem, TMainMenu, TPopupMenu,
+                    TOpenDialog, TSaveDialog, TColorDialog, TFontDialog>();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen and application helpers
+
+TRect TScreen::WorkAreaRect() const { return WidgetSet().WorkArea(); }
+int32_t TScreen::Width() const { return WidgetSet().ScreenRect().Width(); }
+int32_t TScreen::Height() const { return WidgetSet().ScreenRect().Height(); }
+TPoint TScreen::CursorPos() const { return WidgetSet().CursorPos(); }
+uint32_t TScreen::DoubleClickTime() const { return WidgetSet().DoubleClickTime(); }
+int32_t TScreen::DoubleClickDistance() const { return WidgetSet().DoubleClickDistance(); }
+
+TCustomForm* OwnerForm(TComponent* Component) {
+  for (TComponent* C = Component; C; C = C->Owner())
+    if (auto* F = As<TCustomForm>(C)) return F;
+  return nullptr;
+}
+
+TCustomForm* MainForm() { return TheMainForm; }
+
+TCustomForm* CreateForm(const TClassInfo& FormClass) {
+  if (!FormClass.InheritsFrom(TCustomForm::StaticClass()))
+    throw EInvalidOperation(FormClass.Name + " is not a form class");
+  auto* F = static_cast<TCustomForm*>(FormClass.Create(Application));
+  if (!TheMainForm) TheMainForm = F;
+  return F;
+}
+
+TModalResult MessageDlg(const std::string& Text, TMsgButtons Buttons) {
+  TDialogAnswer A;
+  if (DialogScript().Take(TDialogAnswer::akButton, A))
+    return A.Kind == TDialogAnswer::akCancel ? (Buttons == mbYesNo ? mrNo : mrOk) : A.Value;
+  return WidgetSet().MessageBox(Application ? Application->Title() : std::string(), Text, Buttons);
+}
+
+bool ShellOpen(const std::string& Target) { return WidgetSet().OpenDocument(Target); }

@@ -1,0 +1,166 @@
+// Forms: top-level windows whose layout comes from an embedded "FORMDATA" resource (binary component
+// form, "TPF0"), shown modelessly or modally; and the screen with its facts.
+//
+// A form class other than TForm itself reads the resource named after its class when it is created
+// (after construction, so the final class is known) and then fires OnCreate; a resource that is missing
+// or cannot be read raises, and the half-built form is freed before the exception leaves the creation.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "host/controls.h"
+
+class TMainMenu;
+
+PICTAVO_ENUM(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
+             poMainFormCenter, poOwnerFormCenter)
+PICTAVO_ENUM(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
+PICTAVO_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
+PICTAVO_ENUM(TCloseAction, caNone, caHide, caFree, caMinimize)
+
+using TCloseEvent = TEvent<TObject*, TCloseAction&>;
+using TCloseQueryEvent = TEvent<TObject*, bool&>;
+
+// The size limits of a form; 0 is no limit.
+class TSizeConstraints : public TPersistent {
+  DECLARE_PUBLISHED(TSizeConstraints, TPersistent)
+ public:
+  int32_t MinWidth() const { return FMinWidth; }
+  void SetMinWidth(int32_t Value);
+  int32_t MinHeight() const { return FMinHeight; }
+  void SetMinHeight(int32_t Value);
+  void Assign(TPersistent* Source) override;
+  TEvent<> OnChange;
+
+ private:
+  int32_t FMinWidth = 0;
+  int32_t FMinHeight = 0;
+};
+
+class TCustomForm : public TWinControl {
+  DECLARE_PUBLISHED(TCustomForm, TWinControl)
+ public:
+  explicit TCustomForm(TComponent* AOwner);
+  ~TCustomForm() override;
+  void AfterConstruction() override;
+  void BeforeDestruction() override;
+
+  // A form of class T without reading its resource (a form built in code).
+  template <class T>
+  static T* CreateNew(TComponent* AOwner) {
+    NextFormIsNew() = true;
+    return Create<T>(AOwner);
+  }
+
+  const std::string& Caption() const { return FCaption; }
+  void SetCaption(const std::string& Value);
+  TPosition Position() const { return FPosition; }
+  void SetPosition(TPosition Value) { FPosition = Value; }
+  TFormBorderStyle BorderStyle() const { return FBorderStyle; }
+  void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
+  TFormStyle FormStyle() const { return FFormStyle; }
+  void SetFormStyle(TFormStyle Value) { FFormStyle = Value; }
+  TSizeConstraints* Constraints() const { return FConstraints; }
+  void SetConstraints(TSizeConstraints* Value) { FConstraints->Assign(Value); }
+  TMainMenu* Menu() const { return FMenu; }
+  void SetMenu(TMainMenu* Value);
+  // The client area is the whole window: the menu bar, when there is one, lies above it.
+  void SetClientWidth(int32_t Value) { SetWidth(Value); }
+  void SetClientHeight(int32_t Value) { SetHeight(Value); }
+
+  void Show();
+  void Hide();
+  // Shows the form modally and runs a message loop until ModalResult is set or the form goes away;
+  // returns ModalResult (mrCancel when the form went away).
+  TModalResult ShowModal();
+  bool Modal() const { return FModal; }
+  TModalResult ModalResult() const { return FModalResult; }
+  void SetModalResult(TModalResult Value);
+  // A modal form gets mrCancel; otherwise CloseQuery, OnClose and the chosen action (hide or free).
+  // Closing the main form ends the application.
+  void Close();
+  bool CloseQuery();
+  // Frees the form from the event loop, after the current handler returned.
+  void Release();
+
+  void WMClose() override;
+  void WMBoundsChanged(const TRect& R) override;
+
+  TNotifyEvent OnCreate;
+  TNotifyEvent OnDestroy;
+  TNotifyEvent OnResize;
+  TNotifyEvent OnShow;
+  TNotifyEvent OnHide;
+  TCloseEvent OnClose;
+  TCloseQueryEvent OnCloseQuery;
+
+ protected:
+  TWindowParams CreateParams() override;
+  void CreateWnd() override;
+  void BoundsChanged() override;
+  void VisibleChanged() override;
+  void Loaded() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  virtual void DoClose(TCloseAction& Action);
+  // Moves the form to its place by Position before it is first shown.
+  void PlaceForm();
+
+ private:
+  static bool& NextFormIsNew();
+  void ReadFormResource();
+  void ApplyMenu();
+  void ConstraintsChanged();
+
+  std::string FCaption;
+  TPosition FPosition = poDesigned;
+  TFormBorderStyle FBorderStyle = bsSizeable;
+  TFormStyle FFormStyle = fsNormal;
+  TSizeConstraints* FConstraints = nullptr;
+  TMainMenu* FMenu = nullptr;
+  TModalResult FModalResult = mrNone;
+  bool FModal = false;
+  bool FPlaced = false;
+  bool FCreatedNew = false;
+};
+
+class TForm : public TCustomForm {
+  DECLARE_CLASS(TForm, TCustomForm)
+ public:
+  using TCustomForm::TCustomForm;
+};
+
+// The screen: its forms and the facts the controls use.
+class TScreen {
+ public:
+  int FormCount() const { return static_cast<int>(FForms.size()); }
+  TCustomForm* Forms(int Index) const { return FForms[static_cast<size_t>(Index)]; }
+  TRect WorkAreaRect() const;
+  int32_t Width() const;
+  int32_t Height() const;
+  TPoint CursorPos() const;
+  uint32_t DoubleClickTime() const;
+  int32_t DoubleClickDistance() const;
+
+ private:
+  friend class TCustomForm;
+  std::vector<TCustomForm*> FForms;  // newest first
+};
+
+extern TScreen* Screen;
+
+// Host module start-up and shut-down: the window layer's classes that forms name.
+void RegisterFormClasses();
+void UnregisterFormClasses();
+// The first form on the owner chain that starts at Component (Component itself included); nil when none.
+TCustomForm* OwnerForm(TComponent* Component);
+// The main form: the first form made through CreateForm. Closing it ends the application.
+TCustomForm* MainForm();
+// Creates a form of the class (reading its resource) as the application's; the first becomes the main
+// form. Exceptions pass to the caller with nothing left behind.
+TCustomForm* CreateForm(const TClassInfo& FormClass);
+// A message box through the widget set (or the scripted answers); returns mrOk, mrYes or mrNo.
+TModalResult MessageDlg(const std::string& Text, TMsgButtons Buttons = mbOKOnly);
+// Opens a web link or a document with the desktop's default handler.
+bool ShellOpen(const std::string& Target);

@@ -1,0 +1,149 @@
+#include "host/headless/headless_widgets.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "host/controls.h"
+#include "host/eventloop.h"
+
+namespace {
+constexpr uint32_t WM_PAINT = 15;
+
+// Paints land in the window's own surface.
+class TSurfaceTarget : public IPaintTarget {
+ public:
+  explicit TSurfaceTarget(THeadlessWindow& W) : FW(W) {}
+  void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    const int32_t CW = FW.Bounds.Width(), CH = FW.Bounds.Height();
+    for (int32_t R = 0; R < H; ++R) {
+      const int32_t DY = Y + R;
+      if (DY < 0 || DY >= CH) continue;
+      for (int32_t C = 0; C < W; ++C) {
+        const int32_t DX = X + C;
+        if (DX >= 0 && DX < CW) FW.Pixels[static_cast<size_t>(DY) * CW + DX] = Bits[static_cast<size_t>(R) * Stride + C];
+      }
+    }
+  }
+
+ private:
+  THeadlessWindow& FW;
+};
+}  // namespace
+
+THeadlessWindow::THeadlessWindow(THeadlessWidgetSet& Set, TWinControl* AControl, THeadlessWindow* AParent,
+                                 const TWindowParams& AParams)
+    : Control(AControl), Parent(AParent), Params(AParams), FSet(Set) {
+  SetBounds(AParams.Bounds);
+  FSet.FWindows.push_back(this);
+}
+
+THeadlessWindow::~THeadlessWindow() {
+  if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePostedFor(this);
+  if (FSet.FFocused == this) FSet.FFocused = nullptr;
+  std::erase(FSet.FWindows, this);
+}
+
+void THeadlessWindow::SetBounds(const TRect& R) {
+  const bool Sized = R.Width() != Bounds.Width() || R.Height() != Bounds.Height();
+  Bounds = R;
+  if (!Sized) return;
+  Pixels.assign(static_cast<size_t>(std::max(R.Width(), 0)) * std::max(R.Height(), 0), 0);
+  Invalidate(nullptr);
+}
+
+void THeadlessWindow::Invalidate(const TRect* R) {
+  const TRect All{0, 0, Bounds.Width(), Bounds.Height()};
+  TRect A = R ? *R : All;
+  A.Left = std::max(A.Left, 0);
+  A.Top = std::max(A.Top, 0);
+  A.Right = std::min(A.Right, All.Right);
+  A.Bottom = std::min(A.Bottom, All.Bottom);
+  if (A.Left >= A.Right || A.Top >= A.Bottom) return;
+  Invalid.push_back(A);
+  if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->Post([this] { Paint(); }, TPostKey{this, WM_PAINT});
+}
+
+void THeadlessWindow::Update() {
+  if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePosted(TPostKey{this, WM_PAINT});
+  Paint();
+}
+
+void THeadlessWindow::Paint() {
+  if (Invalid.empty()) return;
+  std::vector<TRect> Rects;
+  Rects.swap(Invalid);
+  ++PaintCount;
+  LastPaintRects = Rects;
+  TSurfaceTarget Target(*this);
+  Control->WMPaint(Target, Rects);
+}
+
+void THeadlessWindow::SetFocus() {
+  if (FSet.FFocused == this) return;
+  THeadlessWindow* Old = FSet.FFocused;
+  FSet.FFocused = this;
+  if (Old) Old->Control->WMKillFocus();
+  Control->WMSetFocus();
+}
+
+bool THeadlessWindow::Focused() const { return FSet.FFocused == this; }
+
+TPoint THeadlessWindow::ClientToScreen(TPoint P) const {
+  const TPoint Q{P.X + Bounds.Left, P.Y + Bounds.Top};
+  return Parent ? Parent->ClientToScreen(Q) : Q;
+}
+
+bool THeadlessWindow::SetLayered() {
+  Layered = true;
+  return true;
+}
+
+void THeadlessWindow::UpdateLayered(int32_t X, int32_t Y, int32_t W, int32_t H, const uint32_t* Bits) {
+  Bounds = TRect{X, Y, X + W, Y + H};
+  Pixels.assign(Bits, Bits + static_cast<size_t>(std::max(W, 0)) * std::max(H, 0));
+  ++PaintCount;
+}
+
+uint32_t THeadlessWindow::Pixel(int32_t X, int32_t Y) const {
+  if (X < 0 || Y < 0 || X >= Bounds.Width() || Y >= Bounds.Height()) return 0;
+  return Pixels[static_cast<size_t>(Y) * Bounds.Width() + X];
+}
+
+// ---------------------------------------------------------------------------------------------
+
+THeadlessWidgetSet::~THeadlessWidgetSet() = default;
+
+TNativeWindow* THeadlessWidgetSet::CreateNativeWindow(TWinControl* Control, TNativeWindow* Parent,
+                                                      const TWindowParams& Params) {
+  return new THeadlessWindow(*this, Control, static_cast<THeadlessWindow*>(Parent), Params);
+}
+
+THeadlessWindow* THeadlessWidgetSet::WindowOf(const TWinControl* Control) const {
+  for (THeadlessWindow* W : FWindows)
+    if (W->Control == Control) return W;
+  return nullptr;
+}
+
+void THeadlessWidgetSet::PopupMenu(TPopupMenu* Menu, int32_t X, int32_t Y) { Popups.push_back({Menu, TPoint{X, Y}}); }
+
+bool THeadlessWidgetSet::RunFileDialog(TFileDialogParams&) {
+  throw EInvalidOperation("A file dialog was shown without a scripted answer");
+}
+
+bool THeadlessWidgetSet::RunColorDialog(uint32_t&) {
+  throw EInvalidOperation("A colour dialog was shown without a scripted answer");
+}
+
+bool THeadlessWidgetSet::RunFontDialog(TFontSpec&) {
+  throw EInvalidOperation("A font dialog was shown without a scripted answer");
+}
+
+TModalResult THeadlessWidgetSet::MessageBox(const std::string&, const std::string& Text, TMsgButtons) {
+  Messages.push_back(Text);
+  throw EInvalidOperation("A message box was shown without a scripted answer: " + Text);
+}
+
+bool THeadlessWidgetSet::OpenDocument(const std::string& Target) {
+  Opened.push_back(Target);
+  return true;
+}

@@ -1,0 +1,123 @@
+// The window system behind the controls: native windows, menus, common dialogs, the clipboard, the
+// desktop's document handler and the screen's facts. The program installs the GTK widget set; tests
+// without a display use the headless one, which keeps windows in memory.
+//
+// A native window belongs to one TWinControl: the control creates it, sets its state through the calls
+// below and frees it; the window reports what happens to it through the control's WM... handlers, on the
+// user-interface thread, from inside the event loop. Coordinates are pixels: a form's bounds are screen
+// coordinates, a child window's bounds are in its parent's client area.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/input.h"
+#include "host/types.h"
+
+class TWinControl;
+class TMenu;
+class TPopupMenu;
+
+// Where a window paint puts its pixels: 32-bit premultiplied B, G, R, A rows copied to (X, Y).
+class IPaintTarget {
+ public:
+  virtual ~IPaintTarget() = default;
+  // Bits is the first pixel to copy, Stride the pixels per source row.
+  virtual void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) = 0;
+};
+
+enum TWindowKind {
+  wkForm,   // a top-level window
+  wkChild,  // a control inside its parent's client area
+};
+
+struct TWindowParams {
+  TWindowKind Kind = wkChild;
+  TRect Bounds;
+  bool Borderless = false;
+  bool Sizeable = true;
+  bool StayOnTop = false;
+};
+
+class TNativeWindow {
+ public:
+  virtual ~TNativeWindow() = default;
+  virtual void SetBounds(const TRect& R) = 0;
+  virtual void SetVisible(bool Value) = 0;
+  virtual void SetCaption(const std::string& Value) = 0;
+  virtual void SetMinSize(int32_t W, int32_t H) = 0;
+  // A modal form stays above the other forms of the program, which take no input meanwhile.
+  virtual void SetModal(bool Value) = 0;
+  virtual void SetMenu(TMenu* Menu) = 0;  // the menu bar of a form; nil removes it
+  // Marks the area (the whole client area for nil) for a paint; the paint comes from the event loop.
+  virtual void Invalidate(const TRect* R) = 0;
+  // Paints what is marked now.
+  virtual void Update() = 0;
+  virtual void SetCursor(TCursor Cursor) = 0;
+  // Routes all mouse input of the program to this window until released.
+  virtual void SetCapture(bool Value) = 0;
+  virtual void SetFocus() = 0;
+  virtual bool Focused() const = 0;
+  virtual TPoint ClientToScreen(TPoint P) const = 0;
+  virtual void SetAcceptFiles(bool Value) = 0;
+  // Per-pixel alpha for a form: false when the window system offers none (the picture is then opaque).
+  virtual bool SetLayered() = 0;
+  // Presents Bits (W x H premultiplied pixels, stride W) as the whole form, moved to the screen point
+  // (X, Y) and sized W x H.
+  virtual void UpdateLayered(int32_t X, int32_t Y, int32_t W, int32_t H, const uint32_t* Bits) = 0;
+};
+
+// Answers of the common dialogs.
+struct TFileDialogParams {
+  bool Save = false;
+  std::string Title;
+  std::string FileName;    // in: the proposal; out: the chosen file
+  std::string InitialDir;
+  // Pairs of description and patterns ("*.3ds;*.md3").
+  std::vector<std::pair<std::string, std::string>> Filters;
+  int FilterIndex = 1;     // 1-based, in and out
+};
+
+struct TFontSpec {
+  std::string Name;
+  int32_t Size = 0;  // points
+  bool Bold = false;
+  bool Italic = false;
+};
+
+enum TMsgButtons { mbOKOnly, mbYesNo };
+
+class TWidgetSet {
+ public:
+  TWidgetSet() = default;
+  TWidgetSet(const TWidgetSet&) = delete;
+  TWidgetSet& operator=(const TWidgetSet&) = delete;
+  virtual ~TWidgetSet() = default;
+
+  // Parent is nil for a form.
+  virtual TNativeWindow* CreateNativeWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params) = 0;
+  // Shows the menu at the screen point; a chosen item's Click runs from the event loop.
+  virtual void PopupMenu(TPopupMenu* Menu, int32_t X, int32_t Y) = 0;
+  // The dialogs return false when the user cancels.
+  virtual bool RunFileDialog(TFileDialogParams& Params) = 0;
+  virtual bool RunColorDialog(uint32_t& Color) = 0;  // 0x00BBGGRR
+  virtual bool RunFontDialog(TFontSpec& Font) = 0;
+  // mrOk, mrYes or mrNo.
+  virtual TModalResult MessageBox(const std::string& Caption, const std::string& Text, TMsgButtons Buttons) = 0;
+  virtual std::string ClipboardText() = 0;
+  virtual void SetClipboardText(const std::string& Text) = 0;
+  // Opens a web link or a file with the desktop's default handler; false when none could be started.
+  virtual bool OpenDocument(const std::string& Target) = 0;
+  virtual TRect ScreenRect() = 0;
+  virtual TRect WorkArea() = 0;
+  virtual TPoint CursorPos() = 0;
+  virtual uint32_t DoubleClickTime() = 0;      // milliseconds
+  virtual int32_t DoubleClickDistance() = 0;   // pixels
+};
+
+// The installed widget set; the headless one when none was installed.
+TWidgetSet& WidgetSet();
+// Returns the previous one; the caller keeps ownership. Nil restores the headless default.
+TWidgetSet* SetWidgetSet(TWidgetSet* Value);

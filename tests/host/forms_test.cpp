@@ -1,0 +1,356 @@
+// Forms, menus, dialogs and the drag and capture bookkeeping of the window layer, on the headless widget
+// set: forms read from their "FORMDATA" resource, failures that leave nothing behind, modal loops that
+// end whatever happens to the form, and the scripted answers of the common dialogs.
+#include "host/forms.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/application.h"
+#include "host/dialogs.h"
+#include "host/headless/headless_loop.h"
+#include "host/headless/headless_widgets.h"
+#include "host/menus.h"
+#include "host/modules.h"
+#include "host/resources.h"
+#include "host/streaming.h"
+#include "host/streams.h"
+
+namespace {
+
+class TTestForm : public TForm {
+  DECLARE_PUBLISHED(TTestForm, TForm)
+ public:
+  using TForm::TForm;
+  void FormCreate(TObject*) { ++Created; }
+  void Save1Click(TObject*) { ++Saved; }
+  int Created = 0;
+  int Saved = 0;
+};
+
+void TTestForm::Publish(TPublisher<TTestForm>& c) {
+  c.Method("FormCreate", &TTestForm::FormCreate);
+  c.Method("Save1Click", &TTestForm::Save1Click);
+}
+
+// Forms whose resources are broken in different ways.
+class TBrokenForm : public TForm {
+  DECLARE_CLASS(TBrokenForm, TForm)
+ public:
+  using TForm::TForm;
+};
+class TUnknownPropForm : public TForm {
+  DECLARE_CLASS(TUnknownPropForm, TForm)
+ public:
+  using TForm::TForm;
+};
+class TRaisingForm : public TForm {
+  DECLARE_PUBLISHED(TRaisingForm, TForm)
+ public:
+  using TForm::TForm;
+  void FormCreate(TObject*) { throw EInvalidOperation("create failed"); }
+};
+void TRaisingForm::Publish(TPublisher<TRaisingForm>& c) { c.Method("FormCreate", &TRaisingForm::FormCreate); }
+
+class TMissingForm : public TForm {
+  DECLARE_CLASS(TMissingForm, TForm)
+ public:
+  using TForm::TForm;
+};
+
+// Resources live as long as the process, as the program's own data does.
+void RegisterFormText(const char* Name, const std::string& Text) {
+  static std::vector<std::unique_ptr<TMemoryStream>> Kept;
+  auto* Bin = Kept.emplace_back(std::make_unique<TMemoryStream>()).get();
+  TMemoryStream In;
+  In.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
+  In.SetPosition(0);
+  ObjectTextToBinary(In, *Bin);
+  RegisterResource(Name, "FORMDATA", Bin->Memory(), static_cast<size_t>(Bin->Size()));
+}
+
+const char* const TestFormText =
+    "object TestForm: TTestForm\n"
+    "  Width = 300\n"
+    "  Height = 200\n"
+    "  Caption = 'Test form'\n"
+    "  Position = poScreenCenter\n"
+    "  Constraints.MinWidth = 120\n"
+    "  Menu = MainMenu1\n"
+    "  OnCreate = FormCreate\n"
+    "  object MainMenu1: TMainMenu\n"
+    "    object File1: TMenuItem\n"
+    "      Caption = '&File'\n"
+    "      object Save1: TMenuItem\n"
+    "        Caption = '&Save...'\n"
+    "        ShortCut = 16467\n"  // Ctrl+S: scCtrl + 'S'
+    "        OnClick = Save1Click\n"
+    "      end\n"
+    "    end\n"
+    "  end\n"
+    "  object Panel1: TCustomControl\n"
+    "    Align = alClient\n"
+    "  end\n"
+    "end\n";
+
+class Forms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartModule(HostModule);
+    Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
+    Widgets = dynamic_cast<THeadlessWidgetSet*>(&WidgetSet());
+    ASSERT_TRUE(Loop && Widgets);
+    RegisterClasses<TTestForm, TBrokenForm, TUnknownPropForm, TRaisingForm>();
+    static bool Registered = false;
+    if (!Registered) {
+      Registered = true;
+      RegisterFormText("TTestForm", TestFormText);
+      RegisterFormText("TRaisingForm", "object F: TRaisingForm\n  Caption = 'raising'\n  OnCreate = FormCreate\nend\n");
+      RegisterFormText("TUnknownPropForm", "object F: TUnknownPropForm\n  Colour = 5\nend\n");
+      static const uint8_t Garbage[] = {'T', 'P', 'F', '0', 0xF0, 200, 'X'};
+      RegisterResource("TBrokenForm", "FORMDATA", Garbage, sizeof(Garbage));
+    }
+    Loop->ClearShownExceptions();
+    DialogScript().Clear();
+  }
+  void TearDown() override {
+    EXPECT_TRUE(DialogScript().Empty()) << "every scripted answer is used";
+    DialogScript().Clear();
+    while (Screen->FormCount() > 0) Free(Screen->Forms(0));
+    StopModules();  // a fresh application for the next test: one test ends it
+  }
+
+  THeadlessEventLoop* Loop = nullptr;
+  THeadlessWidgetSet* Widgets = nullptr;
+};
+
+TEST_F(Forms, AFormReadsItsResourceBindsItsEventsAndIsCentredWhenShown) {
+  auto* F = static_cast<TTestForm*>(CreateForm(TTestForm::StaticClass()));
+  EXPECT_EQ(MainForm(), F);
+  EXPECT_EQ(F->Caption(), "Test form");
+  EXPECT_EQ(F->Created, 1) << "OnCreate is bound by method name and runs once the form is read";
+  EXPECT_EQ(F->Constraints()->MinWidth(), 120);
+  ASSERT_NE(F->Menu(), nullptr);
+  ASSERT_EQ(F->ControlCount(), 1);
+  F->Show();
+  // The headless work area is 1920 x 1040.
+  EXPECT_EQ(F->Left(), (1920 - 300) / 2);
+  EXPECT_EQ(F->Top(), (1040 - 200) / 2);
+  EXPECT_EQ(F->Controls(0)->BoundsRect(), (TRect{0, 0, 300, 200}));
+  THeadlessWindow* W = Widgets->WindowOf(F);
+  ASSERT_NE(W, nullptr);
+  EXPECT_TRUE(W->Visible);
+  EXPECT_EQ(W->Caption, "Test form");
+  EXPECT_EQ(W->MinSize.X, 120);
+  // A menu shortcut pressed in any control of the form clicks its item.
+  static_cast<TWinControl*>(F->Controls(0))->WMKeyDown('S', {ssCtrl});
+  EXPECT_EQ(F->Saved, 1);
+  // Closing the main form ends the application.
+  F->Close();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_FALSE(F->Visible());
+}
+
+TEST_F(Forms, AFormThatCannotBeReadRaisesAndLeavesNothingBehind) {
+  RegisterClasses<TMissingForm>();
+  struct {
+    const TClassInfo& Class;
+    const char* Message;
+  } Cases[] = {
+      {TMissingForm::StaticClass(), "TMissingForm"},
+      {TBrokenForm::StaticClass(), ""},
+      {TUnknownPropForm::StaticClass(), "Colour"},
+  };
+  const int Forms = Screen->FormCount(), Owned = Application->ComponentCount();
+  for (const auto& C : Cases) {
+    try {
+      CreateForm(C.Class);
+      ADD_FAILURE() << C.Class.Name << " was created";
+    } catch (const Exception& E) {
+      EXPECT_NE(std::string(E.what()).find(C.Message), std::string::npos) << E.what();
+    }
+    EXPECT_EQ(Screen->FormCount(), Forms);
+    EXPECT_EQ(Application->ComponentCount(), Owned);
+    EXPECT_EQ(MainForm(), nullptr);
+  }
+  // From the event loop the failure reaches the application's handler, and the loop goes on.
+  bool After = false;
+  EventLoop().Post([] { CreateForm(TBrokenForm::StaticClass()); });
+  EventLoop().Post([&] { After = true; });
+  Loop->ProcessMessages();
+  EXPECT_EQ(Loop->ShownExceptions().size(), 1u);
+  EXPECT_TRUE(After);
+  UnRegisterClasses<TMissingForm>();
+}
+
+TEST_F(Forms, AnOnCreateHandlerThatRaisesIsShownAndTheFormStays) {
+  TCustomForm* F = CreateForm(TRaisingForm::StaticClass());
+  ASSERT_EQ(Loop->ShownExceptions().size(), 1u);
+  EXPECT_EQ(Loop->ShownExceptions()[0], "create failed");
+  EXPECT_EQ(F->Caption(), "raising") << "the form was read whole before its handler ran";
+}
+
+TEST_F(Forms, ShowModalEndsWithTheResultOrWhenTheFormGoes) {
+  enum TEnd { SetResult, CloseBox, Freed, RefusedOnce };
+  struct {
+    TEnd How;
+    TModalResult Expected;
+  } Cases[] = {{SetResult, mrOk}, {CloseBox, mrCancel}, {Freed, mrCancel}, {RefusedOnce, mrYes}};
+  for (const auto& C : Cases) {
+    TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+    int Queries = 0;
+    F->OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = C.How != RefusedOnce || ++Queries > 1; };
+    switch (C.How) {
+      case SetResult: EventLoop().Post([F] { F->SetModalResult(mrOk); }); break;
+      case CloseBox: EventLoop().Post([F] { F->WMClose(); }); break;
+      case Freed: EventLoop().Post([F] { Free(F); }); break;
+      case RefusedOnce:
+        EventLoop().Post([F] { F->SetModalResult(mrNo); });
+        EventLoop().Post([F] { F->SetModalResult(mrYes); });
+        break;
+    }
+    EXPECT_EQ(F->ShowModal(), C.Expected) << C.How;
+    if (C.How == Freed) continue;
+    EXPECT_FALSE(F->Visible());
+    EXPECT_FALSE(F->Modal());
+    EXPECT_FALSE(Widgets->WindowOf(F)->Modal);
+    Free(F);
+  }
+}
+
+TEST_F(Forms, ReleaseFreesTheFormFromTheLoop) {
+  TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+  F->OnClose = [](TObject*, TCloseAction& A) { A = caFree; };
+  TComponentWatch Watch(F);
+  CreateForm(TForm::StaticClass());  // the main form is another one
+  F->Show();
+  F->Close();
+  EXPECT_NE(Watch.Target, nullptr) << "the form lives until the current handler returns";
+  Loop->ProcessMessages();
+  EXPECT_EQ(Watch.Target, nullptr);
+}
+
+TEST_F(Forms, CaptureAndDragsEndWithTheControlThatHeldThem) {
+  TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+  auto* A = Create<TCustomControl>(F);
+  auto* B = Create<TCustomControl>(F);
+  auto* Target = Create<TCustomControl>(F);
+  for (TControl* C : {static_cast<TControl*>(A), static_cast<TControl*>(B), static_cast<TControl*>(Target)}) C->SetParent(F);
+  Target->SetBounds(100, 0, 50, 50);
+  F->Show();
+  A->SetMouseCapture(true);
+  ASSERT_EQ(GetCaptureControl(), A);
+  Free(A);
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+
+  // A drag whose source goes away ends quietly; the target hears that the drag left it.
+  std::vector<TDragState> States;
+  Target->OnDragOver = [&](TObject*, TObject*, int32_t, int32_t, TDragState S, bool& Accept) {
+    States.push_back(S);
+    Accept = true;
+  };
+  B->BeginDrag(true);
+  ASSERT_TRUE(B->Dragging());
+  B->WMMouseMove({ssLeft}, 120, 10);
+  Free(B);
+  EXPECT_EQ(States, (std::vector<TDragState>{dsDragEnter, dsDragLeave}));
+  EXPECT_EQ(GetCaptureControl(), nullptr);
+  Free(F);
+}
+
+TEST_F(Forms, FilesDroppedOnAWindowReachItsControl) {
+  TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+  F->SetAcceptFiles(true);
+  F->Show();
+  EXPECT_TRUE(Widgets->WindowOf(F)->AcceptFiles);
+  std::vector<std::string> Got;
+  F->OnDropFiles = [&](TObject*, const std::vector<std::string>& Files) { Got = Files; };
+  F->WMDropFiles({"/tmp/a.3ds", "/tmp/b c.md3"});
+  EXPECT_EQ(Got, (std::vector<std::string>{"/tmp/a.3ds", "/tmp/b c.md3"}));
+  Free(F);
+}
+
+TEST_F(Forms, SaveDialogAddsTheExtensionAndAsksBeforeReplacing) {
+  const std::filesystem::path Dir = std::filesystem::temp_directory_path() / "pictavo_forms_test";
+  std::filesystem::create_directories(Dir);
+  std::ofstream((Dir / "taken.png").string()) << "x";
+  auto* D = Create<TSaveDialog>(nullptr);
+  D->SetDefaultExt("png");
+  D->SetFilter("PNG picture|*.png|All files|*");
+  D->SetOptions(TOpenOptions{ofOverwritePrompt});
+  // Refused replacement shows the dialog again.
+  DialogScript().File((Dir / "taken").string());
+  DialogScript().Button(mrNo);
+  DialogScript().File((Dir / "fresh").string(), 2);
+  ASSERT_TRUE(D->Execute());
+  EXPECT_EQ(D->FileName(), (Dir / "fresh.png").string());
+  EXPECT_EQ(D->FilterIndex(), 2);
+  // Accepted replacement, and a name with its own extension.
+  DialogScript().File((Dir / "taken.png").string());
+  DialogScript().Button(mrYes);
+  ASSERT_TRUE(D->Execute());
+  EXPECT_EQ(D->FileName(), (Dir / "taken.png").string());
+  DialogScript().Cancel();
+  EXPECT_FALSE(D->Execute());
+  EXPECT_EQ(D->FileName(), (Dir / "taken.png").string()) << "a cancelled dialog keeps the old name";
+  // An answer for another dialog is an error of the test, not a silent pass.
+  DialogScript().Color(0x123456);
+  EXPECT_THROW(D->Execute(), EInvalidOperation);
+  DialogScript().Clear();
+  // Without an answer the headless dialog raises instead of waiting for a user.
+  EXPECT_THROW(D->Execute(), EInvalidOperation);
+  Free(D);
+  std::filesystem::remove_all(Dir);
+}
+
+TEST_F(Forms, ColourAndFontDialogsTakeTheirAnswers) {
+  auto* C = Create<TColorDialog>(nullptr);
+  auto* Fd = Create<TFontDialog>(nullptr);
+  DialogScript().Color(0xFF00FF80);
+  DialogScript().Font("DejaVu Sans", 14);
+  DialogScript().Cancel();
+  EXPECT_TRUE(C->Execute());
+  EXPECT_EQ(C->Color(), 0x0000FF80u) << "the top byte is not part of a colour";
+  EXPECT_TRUE(Fd->Execute());
+  EXPECT_EQ(Fd->FontName(), "DejaVu Sans");
+  EXPECT_EQ(Fd->FontSize(), 14);
+  EXPECT_FALSE(C->Execute());
+  EXPECT_EQ(C->Color(), 0x0000FF80u);
+  Free(C);
+  Free(Fd);
+}
+
+TEST_F(Forms, APopupMenuClickComesFromTheLoopAfterPopupReturned) {
+  auto* M = Create<TPopupMenu>(nullptr);
+  auto* Cut = Create<TMenuItem>(M);
+  Cut->SetCaption("Cu&t");
+  auto* Paste = Create<TMenuItem>(M);
+  Paste->SetCaption("&Paste");
+  Paste->SetShortCut(scCtrl | 'V');
+  M->Items()->Add(Cut);
+  M->Items()->Add(Paste);
+  std::vector<std::string> Clicks;
+  Paste->OnClick = [&](TObject*) { Clicks.push_back("paste"); };
+  DialogScript().MenuItem("Paste");
+  M->Popup(10, 20);
+  EXPECT_TRUE(Clicks.empty());
+  Loop->ProcessMessages();
+  EXPECT_EQ(Clicks, std::vector<std::string>{"paste"});
+  // Unscripted, the menu is shown by the widget set at the point.
+  M->Popup(30, 40);
+  ASSERT_EQ(Widgets->Popups.size(), 1u);
+  EXPECT_EQ(Widgets->Popups[0].Pos, (TPoint{30, 40}));
+  Widgets->Popups.clear();
+  EXPECT_EQ(M->FindItem(scCtrl | 'V'), Paste);
+  EXPECT_EQ(StripHotkey("Cu&t && &Paste"), "Cut & Paste");
+  EXPECT_EQ(ShortCutToText(scCtrl | scShift | 'S'), "Shift+Ctrl+S");
+  Free(M);
+}
+
+}  // namespace
