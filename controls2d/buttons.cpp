@@ -2,6 +2,7 @@
 
 #include "controls2d/control_helpers.h"
 #include "engine2d/scene_intf.h"
+#include "host/forms.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ void TpxButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y
 
 void TpxButton::Click() {
   inherited::Click();
-  // Handing ModalResult to the hosting form is left out: the host has no forms with a modal result yet.
+  if (FModalResult == mrNone || !FScene) return;
+  if (TCustomForm* F = OwnerForm(FScene->GetOwner())) F->SetModalResult(FModalResult);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -343,7 +345,8 @@ void TpxCloseButton::MouseDown(TMouseButton Button, TShiftState Shift, float X, 
 void TpxCloseButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
   inherited::MouseUp(Button, Shift, X, Y);
   if (!FPressed) return;
-  // Closing the hosting form when CloseForm is on is left out: the host has no forms to close yet.
+  if (FCloseForm && FScene)
+    if (TCustomForm* F = OwnerForm(FScene->GetOwner())) F->Close();
   FPressed = false;
   OnClick(this);
 }

@@ -11,8 +11,6 @@
 
 PICTAVO_ENUM(TpxButtonLayout, pnGlyphLeft, pnGlyphRight, pnGlyphTop, pnGlyphBottom)
 
-using TModalResult = int32_t;
-
 class TpxButton : public TpxTextControl {
   DECLARE_PUBLISHED(TpxButton, TpxTextControl)
  public:

@@ -11,11 +11,13 @@
 #include "engine2d/brushes.h"
 #include "engine2d/effects.h"
 #include "engine2d/engine2d_module.h"
+#include "engine2d/frame.h"
 #include "engine2d/image_shapes.h"
 #include "engine2d/paint_box.h"
 #include "engine2d/path_data.h"
 #include "engine2d/registry.h"
 #include "engine2d/resources.h"
+#include "engine2d/scene.h"
 #include "engine2d/shapes.h"
 #include "engine2d/value_types.h"
 #include "engine2d/wide_strings.h"
@@ -25,8 +27,9 @@ static void Controls2DInitialize() {
   RegisterClasses<TpxWideStrings, TpxWideStringList>();
   RegisterClasses<TpxBitmap, TpxPathData, TpxBrush, TpxBounds, TpxPosition, TpxGradient, TpxGradientPoints,
                   TpxGradientPoint, TpxVisual>();
-  RegisterClasses<TpxResources, TpxObject, TpxContent>();
-  RegisterClassesInCategory<TpxControl>("Layout");
+  // Forms name the published scene class beside the scene base.
+  RegisterClasses<TpxCustomScene, TpxScene, TpxResources, TpxObject, TpxContent>();
+  RegisterClassesInCategory<TpxFrame, TpxControl>("Layout");
   RegisterClassesInCategory<TpxBrushObject>("Resources");
   RegisterClassesInCategory<TpxColorAnimation, TpxGradientAnimation, TpxFloatAnimation, TpxRectAnimation,
                             TpxBitmapAnimation, TpxColorKeyAnimation, TpxFloatKeyAnimation, TpxPathAnimation>(

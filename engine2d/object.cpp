@@ -184,18 +184,13 @@ void TpxObject::RemoveObject(TpxObject* Child) {
 
 void TpxObject::DeleteChildren() {
   if (!FChildren) return;
-  // First to last, taken from the back of the reversed list so that a long list goes in linear
-  // time. Each child leaves the list before it is freed, so it finds no parent to detach from; a
-  // destructor that removes a sibling is safe too.
-  std::reverse(FChildren->Items, FChildren->Items + FChildren->Count);
-  while (FChildren->Count > 0) {
-    auto* Child = static_cast<TpxObject*>(FChildren->GetItem(FChildren->Count - 1));
-    FChildren->Delete(FChildren->Count - 1);
-    if (Child) {
-      Child->FParent = nullptr;
-      Free(Child);
-    }
-  }
+  // Each child leaves the list before it is freed, so it finds no parent to detach from; a destructor
+  // that removes a sibling is safe too.
+  FChildren->TakeAll([](TObject* Item) {
+    auto* Child = static_cast<TpxObject*>(Item);
+    Child->FParent = nullptr;
+    Free(Child);
+  });
   FreeAndNil(FChildren);
 }
 

@@ -2,6 +2,7 @@
 // asked to free its entries, and the hot reads (Items, GetItem) are unchecked array accesses.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "host/component.h"
@@ -39,6 +40,17 @@ class TpxObjectList : public TPersistent {
   // that remove themselves or others from the list during destruction are freed once.
   void FreeItems();
   virtual void FreeAll();
+  // Takes every entry out, first to last, in linear time, and hands each non-nil one to Take once it
+  // has left the list (Take may free it, and its destructor may remove later entries).
+  template <class F>
+  void TakeAll(F&& Take) {
+    std::reverse(Items, Items + Count);
+    while (Count > 0) {
+      TObject* Item = Items[Count - 1];
+      Delete(Count - 1);
+      if (Item) Take(Item);
+    }
+  }
   // Frees the list's objects and then the list; nothing for nil.
   static void FreeWithItems(TpxObjectList* List);
   // Raises EListError("List index error").

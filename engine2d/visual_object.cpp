@@ -8,6 +8,7 @@
 #include "engine2d/canvas.h"
 #include "engine2d/control.h"
 #include "engine2d/effect.h"
+#include "host/menus.h"
 #include "host/scoped.h"
 
 namespace {
@@ -73,6 +74,7 @@ void TpxVisualObject::Publish(TPublisher<TpxVisualObject>& c) {
   c.Bool("ShowHint", &TpxVisualObject::ShowHint, &TpxVisualObject::SetShowHint).Default(false);
   c.Bool("CanClipped", &TpxVisualObject::CanClipped, &TpxVisualObject::SetCanClipped).Default(true);
   c.Bool("CanFocused", &TpxVisualObject::CanFocused, &TpxVisualObject::SetCanFocused).Default(false);
+  c.Component("PopupMenu", &TpxVisualObject::PopupMenu, &TpxVisualObject::SetPopupMenu);
   c.Object("Scale", &TpxVisualObject::Scale, &TpxVisualObject::SetScale);
   c.Bool("Visible", &TpxVisualObject::Visible, &TpxVisualObject::SetVisible).Default(true);
   c.Bool("DesignHide", &TpxVisualObject::DesignHide, &TpxVisualObject::SetDesignHide).Default(false);
@@ -971,7 +973,23 @@ void TpxVisualObject::MouseLeave() {
   OnMouseLeave(this);
 }
 
-void TpxVisualObject::ContextMenu(const TpxPoint& P) { (void)P; }
+void TpxVisualObject::ContextMenu(const TpxPoint& P) {
+  if (!FPopupMenu) return;
+  FPopupMenu->SetPopupComponent(this);
+  FPopupMenu->Popup(Round(P.X), Round(P.Y));
+}
+
+void TpxVisualObject::SetPopupMenu(TPopupMenu* Value) {
+  if (Value == FPopupMenu) return;
+  if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
+  FPopupMenu = Value;
+  if (FPopupMenu) FPopupMenu->FreeNotification(this);
+}
+
+void TpxVisualObject::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
+}
 
 void TpxVisualObject::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   constexpr uint16_t VK_APPS = 93;

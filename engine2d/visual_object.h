@@ -13,6 +13,7 @@
 #include "engine2d/object.h"
 #include "engine2d/value_types.h"
 
+class TPopupMenu;
 class TpxBitmap;
 class TpxCanvas;
 class TpxEffect;
@@ -143,6 +144,10 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   void SetHint(const std::u16string& Value) { FHint = Value; }
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool Value) { FShowHint = Value; }
+  // Shown by ContextMenu; cleared when the menu is freed.
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // State flags, set by the input side.
   bool IsMouseOver() const { return FIsMouseOver; }
@@ -189,7 +194,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   virtual void DblClick();
   virtual void MouseEnter();
   virtual void MouseLeave();
-  // P is in screen coordinates.
+  // P is in screen coordinates: shows PopupMenu there, for this object.
   virtual void ContextMenu(const TpxPoint& P);
 
   // Keyboard.
@@ -296,6 +301,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   bool FDragDisableHighlight = false;
   std::u16string FHint;
   bool FShowHint = false;
+  TPopupMenu* FPopupMenu = nullptr;
   bool FAbsEnabledStale = true;
   bool FEnabled = true;
   bool FAbsEnabled = true;

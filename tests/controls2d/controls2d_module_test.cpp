@@ -32,9 +32,9 @@ TEST_F(ModuleTest, CategoriesListTheirClassesNewestFirst) {
       if (C.Category == Category) Names.push_back(C.Class->Name);
     return Names;
   };
-  // "Layout" gathers two steps of the list: the control base first, the layouts later.
-  EXPECT_EQ(InCategory("Layout"),
-            (std::vector<std::string>{"TpxGrid", "TpxScrollBox", "TpxScaledLayout", "TpxLayout", "TpxControl"}));
+  // "Layout" gathers two steps of the list: the frame and the control base first, the layouts later.
+  EXPECT_EQ(InCategory("Layout"), (std::vector<std::string>{"TpxGrid", "TpxScrollBox", "TpxScaledLayout", "TpxLayout",
+                                                            "TpxControl", "TpxFrame"}));
   EXPECT_EQ(InCategory("Items"), std::vector<std::string>{"TpxListBoxItem"});
   const std::vector<std::string> Hud = InCategory("HUD");
   EXPECT_EQ(Hud.front(), "TpxHudSizeGrip");

@@ -1,0 +1,96 @@
+#include "engine2d/frame.h"
+
+#include "engine2d/scene.h"
+#include "host/forms.h"
+
+void TpxFrame::Publish(TPublisher<TpxFrame>& c) {
+  c.Component("SceneObject", &TpxFrame::SceneObject, &TpxFrame::SetSceneObject);
+}
+
+TpxFrame::TpxFrame(TComponent* AOwner) : TpxVisualObject(AOwner) {}
+
+void TpxFrame::BeforeDestruction() {
+  Destroying();
+  if (Borrowing()) GiveBack();
+  Watch(nullptr);
+  inherited::BeforeDestruction();
+}
+
+bool TpxFrame::Borrowing() const {
+  return (!FScene || !FScene->GetDesignTime()) && FSceneObject && GetChildrenCount() > 0;
+}
+
+void TpxFrame::Watch(TpxCustomScene* Value) {
+  if (FSceneObject) FSceneObject->RemoveFreeNotification(this);
+  FSceneObject = Value;
+  if (FSceneObject) FSceneObject->FreeNotification(this);
+}
+
+void TpxFrame::GiveBack() {
+  TpxCustomScene* S = FSceneObject;
+  S->AddObject(GetChild(0));
+  if (S->FFrame == this) S->FFrame = nullptr;
+  if (TComponent* Instance = S->FFrameForm) {
+    // The instance holds S itself: S goes with it.
+    S->FFrameForm = nullptr;
+    Watch(nullptr);
+    Free(Instance);
+  }
+}
+
+void TpxFrame::Attach() {
+  TpxObject* Root = FSceneObject->GetRoot();
+  if (!Root) return;
+  FSceneObject->FFrame = this;
+  Root->SetParent(this);
+  if (TpxVisualObject* V = Root->AsVisualObject()) {
+    V->SetAlign(vaClient);
+    Realign();
+  }
+}
+
+void TpxFrame::SetSceneObject(TpxCustomScene* Value) {
+  if (Value == FSceneObject) return;
+  if (FScene && Value && static_cast<TComponent*>(Value) == FScene->GetComponent()) return;
+  const bool Running = !FScene || !FScene->GetDesignTime();
+  if (Borrowing()) GiveBack();
+  Watch(Value);
+  if (Running && FSceneObject) {
+    if (FSceneObject->FFrame && FSceneObject->FFrame != this)
+      FNeedSceneInstance = true;
+    else
+      Attach();
+  }
+  if (!Running) RepaintObject(this);
+}
+
+void TpxFrame::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
+
+void TpxFrame::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FSceneObject) SetSceneObject(nullptr);
+}
+
+void TpxFrame::Paint() {
+  if (!FNeedSceneInstance) return;
+  FNeedSceneInstance = false;
+  if ((FScene && FScene->GetDesignTime()) || !FSceneObject) return;
+  if (FSceneObject->FFrame && FSceneObject->FFrame != this) {
+    TComponent* FormOwner = FSceneObject->Owner();
+    TCustomForm* Instance = nullptr;
+    if (FormOwner && FormOwner->Is<TCustomForm>()) Instance = CreateForm(FormOwner->ClassType());
+    if (!Instance) {
+      Watch(nullptr);
+      return;
+    }
+    auto* S = As<TpxCustomScene>(Instance->FindComponent(FSceneObject->Name()));
+    if (!S) {
+      Free(Instance);
+      Watch(nullptr);
+      return;
+    }
+    Watch(S);
+    S->FFrameForm = Instance;
+  }
+  Attach();
+}

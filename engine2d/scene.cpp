@@ -1,0 +1,788 @@
+#include "engine2d/scene.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "engine2d/animation.h"
+#include "engine2d/frame.h"
+#include "engine2d/resources.h"
+#include "engine2d/visual_object.h"
+#include "host/eventloop.h"
+#include "host/forms.h"
+#include "host/scoped.h"
+#include "host/streaming.h"
+#include "host/utf.h"
+
+namespace {
+TpxVisualObject* GDropTarget = nullptr;
+
+// The window paint's target as the canvas presents to it.
+class TPaintTargetAdapter : public IpnBufferTarget {
+ public:
+  explicit TPaintTargetAdapter(IPaintTarget& T) : FTarget(T) {}
+  void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    FTarget.CopyPixels(X, Y, Bits, Stride, W, H);
+  }
+
+ private:
+  IPaintTarget& FTarget;
+};
+
+// Paints of other controls land in the scene's buffer, moved by an origin and clipped to the pending
+// rectangles; with KeepAlpha the buffer's alpha survives what they draw.
+class TBufferPaintTarget : public IPaintTarget {
+ public:
+  TBufferPaintTarget(TpxCanvas* C, int32_t OX, int32_t OY, const std::vector<TpxRect>& Clip, bool KeepAlpha)
+      : FCanvas(C), FOX(OX), FOY(OY), FClip(Clip), FKeepAlpha(KeepAlpha) {}
+  void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    uint32_t* Dest = FCanvas->BufferBits();
+    const int32_t BW = FCanvas->Width(), BH = FCanvas->Height();
+    for (int32_t R = 0; R < H; ++R) {
+      const int32_t DY = Y + FOY + R;
+      if (DY < 0 || DY >= BH) continue;
+      for (int32_t C = 0; C < W; ++C) {
+        const int32_t DX = X + FOX + C;
+        if (DX < 0 || DX >= BW || !Clipped(DX, DY)) continue;
+        uint32_t& D = Dest[static_cast<size_t>(DY) * BW + DX];
+        const uint32_t S = Bits[static_cast<size_t>(R) * Stride + C];
+        D = FKeepAlpha ? (S & 0x00FFFFFF) | (D & 0xFF000000) : S;
+      }
+    }
+  }
+
+ private:
+  bool Clipped(int32_t X, int32_t Y) const {
+    for (const TpxRect& R : FClip)
+      if (X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom) return true;
+    return false;
+  }
+  TpxCanvas* FCanvas;
+  int32_t FOX, FOY;
+  const std::vector<TpxRect>& FClip;
+  bool FKeepAlpha;
+};
+
+// The hidden carrier of an automatic drag: its tag is the dragged object.
+class TpxAutoDragControl : public TWinControl {
+  DECLARE_CLASS(TpxAutoDragControl, TWinControl)
+ public:
+  using TWinControl::TWinControl;
+};
+
+TpxRect WidenToPixels(const TpxRect& R) {
+  return TpxRect{static_cast<float>(Trunc(R.Left)), static_cast<float>(Trunc(R.Top)),
+                 static_cast<float>(Trunc(R.Right)) + 1, static_cast<float>(Trunc(R.Bottom)) + 1};
+}
+
+TpxPoint Local(TpxVisualObject* O, const TpxPoint& P) { return O->AbsoluteToLocal(P); }
+}  // namespace
+
+TpxVisualObject* CurrentDropTarget() { return GDropTarget; }
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+void TpxCustomScene::Publish(TPublisher<TpxCustomScene>&) {}
+
+void TpxScene::Publish(TPublisher<TpxScene>& c) {
+  c.Bool("AlignRoot", &TpxScene::AlignRoot, &TpxScene::SetAlignRoot).Default(true);
+  c.Bool("AllowDrag", &TpxScene::AllowDrag, &TpxScene::SetAllowDrag).Default(false);
+  c.Float("DesignSnapGridSize", &TpxScene::DesignSnapGridSize, &TpxScene::SetDesignSnapGridSize).NoDefault();
+  c.Object("Fill", &TpxScene::Fill, &TpxScene::SetFill);
+  c.Bool("Transparency", &TpxScene::Transparency, &TpxScene::SetTransparency).Default(false);
+  c.Enum("TextRendering", &TpxScene::TextRendering, &TpxScene::SetTextRendering).Default(pnAntiAlias);
+  c.Component("Style", &TpxScene::Style, &TpxScene::SetStyle);
+}
+
+TpxCustomScene::TpxCustomScene(TComponent* AOwner) : TCustomControl(AOwner) {
+  FShowHint = true;
+  FDesignTime = IsDesigning();
+  if (!DefaultCanvasClass) throw EInvalidOperation("No canvas class is set: the 2D engine is not started");
+  FWidth = 100;
+  FHeight = 100;
+  FCanvas = DefaultCanvasClass->CreateFromWindow(FWidth, FHeight);
+  FFill = Create<TpxBrush>(pnBrushNone, TpxColor(0xFF000000));
+  FFill->OnChanged = [this](TObject*) { FillChanged(); };
+  SceneHostCreated();
+}
+
+TpxCustomScene::~TpxCustomScene() {
+  Free(FFill);
+  Free(FCanvas);
+}
+
+void TpxCustomScene::BeforeDestruction() {
+  Destroying();
+  if (GetEventLoopBackend()) EventLoop().RemovePostedFor(this);
+  SceneHostDestroyed();
+  if (FFrame) FFrame->SetSceneObject(nullptr);
+  DeleteChildren();
+  SetStyle(nullptr);
+  inherited::BeforeDestruction();
+}
+
+void TpxCustomScene::Loaded() {
+  inherited::Loaded();
+  FDefaultCursor = Cursor();
+  if (FSnapToLines) FSnapToGrid = false;
+  if (!FLoadTimer && GetEventLoopBackend()) {
+    FLoadTimer = Create<TTimer>(this);
+    FLoadTimer->SetInterval(1);
+    FLoadTimer->OnTimer = [this](TObject*) {
+      TTimer* T = FLoadTimer;
+      FLoadTimer = nullptr;
+      Free(T);
+      AddUpdateRect(TpxRect{0, 0, 65535, 65535});
+    };
+  }
+}
+
+void TpxCustomScene::DefineProperties(TFiler* Filer) {
+  inherited::DefineProperties(Filer);
+  auto Flag = [Filer](const char* Name, bool& Field, bool ForceOffAtRunTime, TpxCustomScene* S) {
+    Filer->DefineProperty(
+        Name,
+        [&Field, ForceOffAtRunTime, S](TReader& R) {
+          Field = R.ReadBoolean();
+          if (ForceOffAtRunTime && !S->IsDesigning()) Field = false;
+        },
+        [&Field](TWriter& W) { W.WriteBoolean(Field); }, true);
+  };
+  Flag("DesignSnapGridShow", FShowSnapGrid, true, this);
+  Flag("DesignSnapToGrid", FSnapToGrid, false, this);
+  Flag("DesignSnapToLines", FSnapToLines, false, this);
+}
+
+void TpxCustomScene::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  inherited::GetChildren(Proc, Root);
+  for (int I = 0; I < RootCount(); ++I)
+    if (TpxObject* O = this->Root(I); O && O->Stored()) Proc(O);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Root objects
+
+void TpxCustomScene::AddObject(TpxObject* AObject) {
+  if (!AObject) return;
+  if (AObject->Parent()) AObject->SetParent(nullptr);
+  if (!FChildren) FChildren = Create<TpxObjectList>();
+  FChildren->Add(AObject);
+  AObject->SetScene(this);
+  if (AObject->IsVisual() && !IsDestroying()) RepaintObject(AObject->AsVisualObject());
+}
+
+void TpxCustomScene::RemoveObject(TpxObject* AObject) {
+  if (!FChildren) return;
+  Invalidate();
+  AObject->SetScene(nullptr);
+  Notification(AObject, opRemove);
+  FChildren->Remove(AObject);
+}
+
+TpxObject* TpxCustomScene::GetRoot() {
+  if (!FChildren || FChildren->Count == 0) return nullptr;
+  return static_cast<TpxObject*>(FChildren->GetItem(0));
+}
+
+void TpxCustomScene::RealignRoot() {
+  TpxObject* R = GetRoot();
+  if (!R || !R->IsVisual()) return;
+  TpxVisualObject* V = R->AsVisualObject();
+  V->Position()->SetPoint(TpxPoint{0, 0});
+  const TpxPoint S{V->Scale()->X(), V->Scale()->Y()};
+  V->SetSizeWithoutRealign(S.X != 0 ? ClientWidth() / S.X : 0, S.Y != 0 ? ClientHeight() / S.Y : 0);
+  V->RecalcAbsoluteMatrix();
+  V->RecalcUpdateRect();
+  V->Realign();
+}
+
+void TpxCustomScene::DeleteChildren() {
+  if (!FChildren) return;
+  FChildren->TakeAll([](TObject* Item) {
+    auto* O = static_cast<TpxObject*>(Item);
+    O->SetScene(nullptr);
+    Free(O);
+  });
+  FreeAndNil(FChildren);
+}
+
+TpxVisualObject* TpxCustomScene::ObjectAtPoint(float X, float Y) {
+  for (int I = RootCount() - 1; I >= 0; --I) {
+    TpxObject* O = Root(I);
+    if (!O || !O->IsVisual()) break;
+    TpxVisualObject* V = O->AsVisualObject();
+    if (!V->Visible() && !FDesignTime) continue;
+    if (TpxVisualObject* Hit = V->ObjectByPoint(X, Y)) return Hit;
+  }
+  return nullptr;
+}
+
+void TpxCustomScene::SelectObject(TpxObject* AObject) {
+  TpxVisualObject* V = AObject ? AObject->AsVisualObject() : nullptr;
+  if (V == FSelected) return;
+  if (FSelected) RepaintObject(FSelected);
+  FSelected = V;
+  if (V) RepaintObject(V);
+  OnDesignSelect(this);
+  AddUpdateRect(TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())});
+  Draw();
+}
+
+void TpxCustomScene::SetSelected(TpxObject* AObject) {
+  SelectObject(AObject);
+  if (FSelected) FSelected->DesignSelect();
+}
+
+void TpxCustomScene::UpdateResource() {
+  if (TpxObject* R = GetRoot()) R->UpdateStyle();
+}
+
+void TpxCustomScene::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomControl::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  // The window lets the mouse go with the object that held it.
+  if (AComponent == FCaptured) SetCaptured(nullptr);
+  if (AComponent == FSelected) FSelected = nullptr;
+  if (AComponent == FHovered) FHovered = nullptr;
+  if (AComponent == FFocused) FFocused = nullptr;
+  if (AComponent == FDesignPlaceObject) FDesignPlaceObject = nullptr;
+  if (AComponent == FDesignDblClickObject) FDesignDblClickObject = nullptr;
+  if (AComponent == GDropTarget) GDropTarget = nullptr;
+  if (FAutoDragControl && AComponent == FAutoDragControl) FAutoDragControl = nullptr;
+  if (FAutoDragControl && FAutoDragControl->Tag() == reinterpret_cast<intptr_t>(AComponent)) FAutoDragControl->SetTag(0);
+  if (AComponent == FStyle) SetStyle(nullptr);
+  if (AComponent == FFrameForm) FFrameForm = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+void TpxCustomScene::SetDesignSnapGridSize(float Value) {
+  if (Value == FDesignSnapGridSize) return;
+  FDesignSnapGridSize = Value < 0.01f ? 0.01f : Value;
+  if (FShowSnapGrid) {
+    Invalidate();
+    Update();
+  }
+}
+
+void TpxCustomScene::SetTransparency(bool Value) {
+  if (Value == FTransparency) return;
+  FTransparency = Value;
+  AddUpdateRect(TpxRect{0, 0, 1000, 1000});
+}
+
+void TpxCustomScene::SetTextRendering(TpxTextRendering Value) {
+  if (Value == FTextRendering) return;
+  FTextRendering = Value;
+  FCanvas->SetTextRendering(Value);
+  Invalidate();
+}
+
+void TpxCustomScene::SetStyle(TpxResources* Value) {
+  if (Value == FStyle) return;
+  if (FStyle) {
+    FStyle->RemoveSceneLink(this);
+    FStyle->RemoveFreeNotification(this);
+  }
+  FStyle = Value;
+  if (FStyle) {
+    FStyle->FreeNotification(this);
+    FStyle->AddSceneLink(this);
+  }
+  if (!IsDestroying()) UpdateResource();
+}
+
+void TpxCustomScene::FillChanged() {
+  FUpdateRects.clear();
+  AddUpdateRect(TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())});
+}
+
+float TpxCustomScene::SnapToGrid(float Value) const {
+  if (!FSnapToGrid || FDesignSnapGridSize <= 0) return Value;
+  return static_cast<float>(Round(Value / FDesignSnapGridSize)) * FDesignSnapGridSize;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repainting
+
+bool TpxCustomScene::OnLayeredForm() const {
+  return FTransparency && FParent && FParent->Is<TCustomForm>() && !IsDesigning();
+}
+
+void TpxCustomScene::EndUpdate() {
+  FDisableUpdate = false;
+  Invalidate();
+}
+
+void TpxCustomScene::AddUpdateRect(const TpxRect& R) {
+  if (FDisableUpdate || IsLoading() || (!HandleAllocated() && !OnFlush) || IsDestroying() ||
+      (FCanvas->OwnsBuffer() && !FCanvas->BufferBits()))
+    return;
+  const TpxRect W = WidenToPixels(R);
+  if (!RectsOverlap(W, TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())})) return;
+  if (OnFlush || (OnLayeredForm() && FLayered)) {
+    FUpdateRects.push_back(W);
+    // One queued message per scene: the loop merges the posts, so a batch of requests paints once.
+    if (TEventLoopBackend* Loop = GetEventLoopBackend())
+      Loop->Post([this] { DeferredPaint(); }, TPostKey{this, WM_PXSCENEPAINT});
+    else
+      Draw();
+    return;
+  }
+  InvalidateRect(TRect{static_cast<int32_t>(W.Left), static_cast<int32_t>(W.Top), static_cast<int32_t>(W.Right),
+                       static_cast<int32_t>(W.Bottom)});
+}
+
+void TpxCustomScene::DeferredPaint() { Draw(); }
+
+void TpxCustomScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
+  FUpdateRects.clear();
+  for (const TRect& R : Rects)
+    FUpdateRects.push_back(TpxRect{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
+                                   static_cast<float>(R.Bottom)});
+  FPaintTarget = &Target;
+  try {
+    Draw();
+  } catch (...) {
+    FPaintTarget = nullptr;
+    throw;
+  }
+  FPaintTarget = nullptr;
+}
+
+void TpxCustomScene::Draw() {
+  if ((!FDesignTime && FFrame) || FDrawing || FUpdateRects.empty()) return;
+  // Also when painting raises, the draw ends with nothing pending.
+  TFlagGuard Drawing(FDrawing);
+  struct TClearPending {
+    std::vector<TpxRect>& Rects;
+    ~TClearPending() { Rects.clear(); }
+  } ClearPending{FUpdateRects};
+
+  if (FUpdateRects.size() > 20) {
+    for (size_t I = 1; I < FUpdateRects.size(); ++I) FUpdateRects[0] = RectUnion(FUpdateRects[0], FUpdateRects[I]);
+    FUpdateRects.resize(1);
+  }
+  const bool ParentIsForm = FParent && FParent->Is<TCustomForm>();
+  if (FCanvas->BeginScene()) {
+    FCanvas->ResetClipRect();
+    FCanvas->SetMatrix(IdentityMatrix);
+    FCanvas->SetClipRects(FUpdateRects);
+    const TpxRect Whole{-1, -1, static_cast<float>(Width()) + 1, static_cast<float>(Height()) + 1};
+    const TpxBrushStyle FillStyle = FFill->Style();
+    auto PaintFill = [&] {
+      FCanvas->Fill()->Assign(FFill);
+      FCanvas->FillRect(Whole, 0, 0, AllCorners, 1, pnCornerRound);
+    };
+    if (!FTransparency || ParentIsForm) {
+      if (FillStyle == pnBrushNone || (FillStyle == pnBrushSolid && (FFill->GetSolidColor() >> 24) == 0)) {
+        const uint32_t Clear = FTransparency ? 0 : (FFill->GetSolidColor() & 0x00FFFFFF);
+        for (const TpxRect& R : FUpdateRects) FCanvas->ClearRect(R, Clear);
+      } else {
+        PaintFill();
+      }
+    } else if (FillStyle != pnBrushNone) {
+      PaintFill();
+    } else {
+      PaintParentBackground();
+    }
+    FCanvas->SetStrokeThickness(1);
+    FCanvas->SetStrokeCap(pnCapFlat);
+    FCanvas->SetStrokeJoin(pnJoinMiter);
+    FCanvas->SetStrokeDash(pnDashSolid);
+    FCanvas->Stroke()->SetStyle(pnBrushSolid);
+    FCanvas->Fill()->SetStyle(pnBrushSolid);
+    // A root may free later roots while it paints: index and count are read afresh.
+    for (int I = 0; I < RootCount(); ++I) {
+      TpxObject* O = Root(I);
+      if (!O || !O->IsVisual()) continue;
+      TpxVisualObject* V = O->AsVisualObject();
+      if (!V->Visible()) continue;
+      const TpxRect U = V->GetUpdateRect();
+      if (std::none_of(FUpdateRects.begin(), FUpdateRects.end(), [&](const TpxRect& R) { return RectsOverlap(R, U); }))
+        continue;
+      FCanvas->SetMatrix(V->GetAbsoluteMatrix());
+      V->BeforePaint();
+      V->Paint();
+      V->AfterPaint();
+      V->PaintChildren();
+      if (V->OnPaint) {
+        FCanvas->SetMatrix(V->GetAbsoluteMatrix());
+        V->OnPaint(V, FCanvas, V->GetLocalRect());
+      }
+    }
+    FCanvas->EndScene();
+  }
+  if (OnFlush) {
+    OnFlush(this);
+  } else {
+    if ((!FTransparency || !ParentIsForm || IsDesigning() || !FLayered) && FPaintTarget) {
+      TPaintTargetAdapter Target(*FPaintTarget);
+      for (const TpxRect& R : FUpdateRects) FCanvas->FlushBufferRect(0, 0, &Target, R);
+    }
+    if (OnLayeredForm() && FLayered) UpdateLayered();
+  }
+}
+
+void TpxCustomScene::PaintControlsInto(TWinControl* Parent, int32_t OriginX, int32_t OriginY, bool KeepAlpha,
+                                       TControl* StopAt) {
+  for (int I = 0; I < Parent->ControlCount(); ++I) {
+    TControl* C = Parent->Controls(I);
+    if (C == StopAt) break;
+    auto* W = As<TWinControl>(C);
+    if (!W || !W->Visible()) continue;
+    const int32_t OX = OriginX + W->Left(), OY = OriginY + W->Top();
+    if (OX >= FCanvas->Width() || OY >= FCanvas->Height() || OX + W->Width() <= 0 || OY + W->Height() <= 0) continue;
+    TBufferPaintTarget Target(FCanvas, OX, OY, FUpdateRects, KeepAlpha);
+    std::vector<TRect> Rects;
+    for (const TpxRect& R : FUpdateRects)
+      Rects.push_back(TRect{Trunc(R.Left) - OX, Trunc(R.Top) - OY, Trunc(R.Right) - OX, Trunc(R.Bottom) - OY});
+    W->WMPaint(Target, Rects);
+    PaintControlsInto(W, OX, OY, KeepAlpha, nullptr);
+  }
+}
+
+void TpxCustomScene::PaintParentBackground() {
+  if (!FParent) return;
+  // The parent's own look: a form shows its window colour; a control paints itself.
+  if (FParent->Is<TCustomForm>()) {
+    for (const TpxRect& R : FUpdateRects) FCanvas->ClearRect(R, 0xFFF0F0F0);
+  } else {
+    TBufferPaintTarget Target(FCanvas, -FLeft, -FTop, FUpdateRects, false);
+    std::vector<TRect> Rects;
+    for (const TpxRect& R : FUpdateRects)
+      Rects.push_back(TRect{Trunc(R.Left) + FLeft, Trunc(R.Top) + FTop, Trunc(R.Right) + FLeft, Trunc(R.Bottom) + FTop});
+    FParent->WMPaint(Target, Rects);
+  }
+  // The siblings below the scene, with their own children.
+  PaintControlsInto(FParent, -FLeft, -FTop, false, this);
+}
+
+void TpxCustomScene::UpdateLayered() {
+  if (IsDesigning()) return;
+  TCustomForm* F = As<TCustomForm>(FParent);
+  if (!F || !F->HandleAllocated() || !FCanvas->BufferBits()) return;
+  if (ControlCount() > 0) PaintControlsInto(this, 0, 0, true, nullptr);
+  // The buffer is the whole picture of the form, which stays where it is.
+  F->Handle()->UpdateLayered(F->Left(), F->Top(), Width(), Height(), FCanvas->BufferBits());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window life
+
+void TpxCustomScene::CreateWnd() {
+  FCanvas->ResizeBuffer(Width(), Height());
+  FCanvas->SetTextRendering(FTextRendering);
+  RealignRoot();
+  AddUpdateRect(TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())});
+  if (OnLayeredForm()) {
+    auto* F = static_cast<TCustomForm*>(FParent);
+    FLayered = F->Handle()->SetLayered();
+    if (FLayered) {
+      UpdateLayered();
+      AddUpdateRect(TpxRect{0, 0, 65535, 65535});
+    }
+  }
+}
+
+void TpxCustomScene::BoundsChanged() {
+  if (!FCanvas || !HandleAllocated()) return;
+  FCanvas->ResizeBuffer(Width(), Height());
+  FCanvas->SetTextRendering(FTextRendering);
+  if (FAlignRoot) RealignRoot();
+  // A layered form shows nothing but the buffer: a new size needs a whole new picture.
+  if (OnLayeredForm() && FLayered) AddUpdateRect(TpxRect{0, 0, 65535, 65535});
+}
+
+void TpxCustomScene::ShowingChanged() {
+  AddUpdateRect(TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+bool TpxCustomScene::IsRunning() const { return !FDesignTime && !OnFlush && !IsDesigning(); }
+
+void TpxCustomScene::SetMousePos(int32_t X, int32_t Y) {
+  FMousePos = TpxPoint{static_cast<float>(X), static_cast<float>(Y)};
+  FSnappedMousePos = TpxPoint{SnapToGrid(FMousePos.X), SnapToGrid(FMousePos.Y)};
+}
+
+void TpxCustomScene::SetCaptured(TpxVisualObject* Value) {
+  FCaptured = Value;
+  if (!OnFlush) SetMouseCapture(Value != nullptr);
+}
+
+void TpxCustomScene::SetFocused(TpxVisualObject* Value) {
+  if (Value == FFocused) return;
+  if (FFocused) FFocused->KillFocus();
+  FFocused = Value;
+  if (FFocused) FFocused->EnterFocus();
+}
+
+bool TpxCustomScene::StartWindowDrag() {
+  FMovingWindow = true;
+  if (auto* F = As<TCustomForm>(Owner())) {
+    const TPoint P = F->ScreenToClient(Screen->CursorPos());
+    FDownPos = TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)};
+  }
+  return MouseCapture();
+}
+
+bool TpxCustomScene::StartWindowResize() {
+  FResizingWindow = true;
+  if (auto* F = As<TCustomForm>(Owner())) {
+    const TPoint P = F->ScreenToClient(Screen->CursorPos());
+    FDownPos = TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)};
+    FWindowSize = TPoint{F->Width(), F->Height()};
+  }
+  return MouseCapture();
+}
+
+void TpxCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  // The scene takes the mouse on a press, as a window control that captures on press does.
+  SetMouseCapture(true);
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (IsRunning() && HandleAllocated() && !Focused()) SetFocus();
+  SetMousePos(X, Y);
+  FDownPos = FSnappedMousePos;
+  if (FDesignTime) return;
+  TpxVisualObject* Obj = ObjectAtPoint(FSnappedMousePos.X, FSnappedMousePos.Y);
+  if (Obj) {
+    if (dynamic_cast<IpnSizeGrip*>(Obj)) {
+      StartWindowResize();
+    } else {
+      const TpxPoint L = Local(Obj, FSnappedMousePos);
+      Obj->MouseDown(Button, Shift, L.X, L.Y);
+    }
+  } else if (FAllowDrag) {
+    StartWindowDrag();
+  }
+}
+
+void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseMove(Shift, X, Y);
+  TCursor NewCursor = FDefaultCursor;
+  auto* Form = As<TCustomForm>(Owner());
+  if (FMovingWindow) {
+    if (Form) {
+      const TPoint P = Form->ScreenToClient(ClientToScreen(TPoint{X, Y}));
+      Form->SetBounds(Round(P.X - FDownPos.X + Form->Left()), Round(P.Y - FDownPos.Y + Form->Top()), Form->Width(),
+                      Form->Height());
+    }
+    return;
+  }
+  if (FResizingWindow) {
+    FWindowSize = TPoint{Round(X - FMousePos.X + FWindowSize.X), Round(Y - FMousePos.Y + FWindowSize.Y)};
+    if (Form) Form->SetBounds(Form->Left(), Form->Top(), FWindowSize.X, FWindowSize.Y);
+    SetCursor(crSizeNWSE);
+    FMousePos = TpxPoint{static_cast<float>(X), static_cast<float>(Y)};
+    return;
+  }
+  SetMousePos(X, Y);
+  if (FDesignTime) return;
+  if (FCaptured) {
+    const TpxPoint L = Local(FCaptured, FSnappedMousePos);
+    FCaptured->MouseMove(Shift, L.X, L.Y, 0, 0);
+    return;
+  }
+  TpxVisualObject* Obj = ObjectAtPoint(FSnappedMousePos.X, FSnappedMousePos.Y);
+  if (Obj) {
+    NewCursor = dynamic_cast<IpnSizeGrip*>(Obj) ? crSizeNWSE : Obj->Cursor();
+    if (Obj != FHovered) {
+      if (FHovered) FHovered->MouseLeave();
+      FHovered = Obj;
+      Obj->MouseEnter();
+    }
+    // The enter handlers may free the object.
+    if (FHovered == Obj) {
+      const TpxPoint L = Local(Obj, FSnappedMousePos);
+      Obj->MouseMove(Shift, L.X, L.Y, 0, 0);
+    }
+  } else if (FHovered) {
+    TpxVisualObject* Old = FHovered;
+    FHovered = nullptr;
+    Old->MouseLeave();
+  }
+  SetCursor(NewCursor);
+  FDownPos = FSnappedMousePos;
+}
+
+void TpxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  if (!FCaptured) SetMouseCapture(false);
+  inherited::MouseUp(Button, Shift, X, Y);
+  FMovingWindow = false;
+  FResizingWindow = false;
+  if (FDesignTime) return;
+  if (FCaptured) {
+    const TpxPoint L = Local(FCaptured, FSnappedMousePos);
+    FCaptured->MouseUp(Button, Shift, L.X, L.Y);
+  } else if (TpxVisualObject* Obj = ObjectAtPoint(FSnappedMousePos.X, FSnappedMousePos.Y)) {
+    const TpxPoint L = Local(Obj, FSnappedMousePos);
+    Obj->MouseUp(Button, Shift, L.X, L.Y);
+  }
+}
+
+bool TpxCustomScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
+  bool Handled = inherited::DoMouseWheel(Shift, Delta, MousePos);
+  if (FDesignTime) return Handled;
+  if (FCaptured) {
+    FCaptured->MouseWheel(Shift, Delta, Handled);
+    return Handled;
+  }
+  TpxVisualObject* Obj = ObjectAtPoint(FSnappedMousePos.X, FSnappedMousePos.Y);
+  while (Obj && !Handled) {
+    Obj->MouseWheel(Shift, Delta, Handled);
+    TpxObject* P = Obj->Parent();
+    Obj = P ? P->AsVisualObject() : nullptr;
+  }
+  return Handled;
+}
+
+void TpxCustomScene::TabToNext() {
+  std::vector<TpxObject*> List;
+  GetRoot()->AddObjectsToList(List);
+  int Start = 0;
+  if (FFocused) {
+    auto It = std::find(List.begin(), List.end(), FFocused);
+    Start = It == List.end() ? 0 : static_cast<int>(It - List.begin()) + 1;
+  }
+  if (List.size() <= 2) return;
+  auto TryRange = [&](int From, int To) {
+    for (int I = From; I < To; ++I)
+      if (TpxVisualObject* V = List[static_cast<size_t>(I)]->AsVisualObject(); V && V->CanFocused()) {
+        V->SetFocus();
+        return true;
+      }
+    return false;
+  };
+  if (!TryRange(Start, static_cast<int>(List.size())) && Start > 0) TryRange(0, Start);
+}
+
+void TpxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
+  inherited::KeyDown(Key, Shift);
+  FLastShift = Shift;
+  if (Shift.Contains(ssMeta) && (Key == 'C' || Key == 'V' || Key == 'X' || Key == 'Z')) {
+    if (FFocused) {
+      uint16_t K = 0;
+      char16_t C = static_cast<char16_t>(Key - 'A' + 'a');
+      TComponentWatch Watch(FFocused);
+      FFocused->KeyDown(K, C, TShiftState{ssCtrl});
+      if (Watch.Target && FFocused == Watch.Target) {
+        K = 0;
+        C = static_cast<char16_t>(Key - 'A' + 'a');
+        FFocused->KeyUp(K, C, TShiftState{ssCtrl});
+      }
+    }
+    return;
+  }
+  if (Key == VK_TAB && GetRoot()) {
+    Key = 0;
+    TabToNext();
+    return;
+  }
+  if (FFocused) {
+    char16_t C = 0;
+    FFocused->KeyDown(Key, C, Shift);
+  }
+}
+
+void TpxCustomScene::KeyPress(char32_t& Char) {
+  inherited::KeyPress(Char);
+  if (Char == 0) return;
+  // The first UTF-16 unit: the character itself, or the high surrogate of one beyond the basic plane.
+  const char32_t C32 = Char;
+  char16_t Ch = C32 < 0x10000 ? static_cast<char16_t>(C32) : static_cast<char16_t>(0xD800 + ((C32 - 0x10000) >> 10));
+  switch (Ch) {
+    case 3: Ch = u'c'; break;
+    case 22: Ch = u'v'; break;
+    case 24: Ch = u'x'; break;
+    case 26: Ch = u'z'; break;
+    default: break;
+  }
+  if (FFocused) {
+    TComponentWatch Watch(FFocused);
+    uint16_t K = 0;
+    char16_t C = Ch;
+    FFocused->KeyDown(K, C, FLastShift);
+    if (Watch.Target && FFocused == Watch.Target) {
+      K = 0;
+      C = Ch;
+      FFocused->KeyUp(K, C, FLastShift);
+    }
+  }
+  Char = 0;
+}
+
+void TpxCustomScene::KeyUp(uint16_t& Key, TShiftState Shift) {
+  inherited::KeyUp(Key, Shift);
+  FLastShift = TShiftState{};
+  if (FFocused) {
+    char16_t C = 0;
+    FFocused->KeyUp(Key, C, Shift);
+  }
+}
+
+bool TpxCustomScene::HintAt(TPoint P, std::string& Text, TRect& Area) {
+  TpxVisualObject* Obj = ObjectAtPoint(static_cast<float>(P.X), static_cast<float>(P.Y));
+  if (!Obj || !Obj->ShowHint()) {
+    Text.clear();
+    return false;
+  }
+  Text = Utf16ToUtf8(Obj->Hint());
+  const TpxRect R = Obj->GetAbsoluteRect();
+  Area = TRect{Round(R.Left), Round(R.Top), Round(R.Right), Round(R.Bottom)};
+  return !Text.empty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drag and drop between window controls
+
+TpxObject* TpxCustomScene::AutoDragObject() const {
+  return FAutoDragControl ? reinterpret_cast<TpxObject*>(FAutoDragControl->Tag()) : nullptr;
+}
+
+void TpxCustomScene::BeginAutoDrag(TpxObject* AObject) {
+  auto* C = Create<TpxAutoDragControl>(this);
+  C->SetVisible(false);
+  C->SetParent(this);
+  C->SetTag(reinterpret_cast<intptr_t>(AObject));
+  if (AObject) AObject->FreeNotification(this);
+  FAutoDragControl = C;
+  C->OnEndDrag = [C](TObject*, TObject*, int32_t, int32_t) { C->SetTag(0); };
+  C->BeginDrag(true);
+}
+
+TpxDragObject TpxCustomScene::MakeDragObject(TObject* Source) const {
+  TpxDragObject D;
+  if (TpxObject* Carried = AutoDragObject())
+    D.Source = Carried;
+  else
+    D.Source = As<TpxObject>(Source);
+  return D;
+}
+
+void TpxCustomScene::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+  (void)State;
+  Accept = false;
+  TpxObject* RootObj = GetRoot();
+  if (!RootObj || !RootObj->IsVisual()) return;
+  const TpxDragObject D = MakeDragObject(Source);
+  const TpxPoint P{static_cast<float>(X), static_cast<float>(Y)};
+  TpxVisualObject* Target = RootObj->AsVisualObject()->FindDropTarget(P, D);
+  if (D.Source && D.Source == Target) return;
+  if (GDropTarget) GDropTarget->DragOver(D, P, Accept);
+  if (Target != GDropTarget) {
+    if (GDropTarget) GDropTarget->DragLeave();
+    GDropTarget = Target;
+    if (Target) Target->DragEnter(D, P);
+  }
+  if (!GDropTarget) Accept = false;
+}
+
+void TpxCustomScene::DragDrop(TObject* Source, int32_t X, int32_t Y) {
+  if (GDropTarget) GDropTarget->DragDrop(MakeDragObject(Source), TpxPoint{static_cast<float>(X), static_cast<float>(Y)});
+  if (FAutoDragControl) FAutoDragControl->SetTag(0);
+  GDropTarget = nullptr;
+}

@@ -1,0 +1,202 @@
+// TpxCustomScene: the window control that hosts a tree of 2D objects on a form. It owns the canvas
+// that draws into the window and the root objects, collects the objects' repaint requests as update
+// rectangles and paints them in one buffered pass; it routes mouse, wheel, keys, focus, capture and drags
+// to the objects; a transparent scene on a form presents its buffer with per-pixel alpha. TpxScene
+// publishes it for forms.
+//
+// Repaint scheme. AddUpdateRect widens a request to whole pixels and drops it unless it touches the
+// client area. Normally it invalidates the window, whose paint hands the invalid rectangles to Draw; a
+// scene with a flush handler, or a transparent scene on a form, queues the rectangles and posts one
+// deferred paint (message 1147, merged in the event loop) that runs Draw. Draw paints every visible root
+// object whose update rectangle meets a pending one, at most once, then copies the pending rectangles to
+// the window (or calls the flush handler, or updates the layered form). More than 20 pending rectangles
+// are merged into their union first.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "engine2d/brushes.h"
+#include "engine2d/canvas.h"
+#include "engine2d/input_types.h"
+#include "engine2d/object.h"
+#include "host/controls.h"
+#include "host/timer.h"
+
+class TpxFrame;
+class TpxResources;
+class TpxVisualObject;
+
+// The deferred paint message (WM_USER + 123).
+constexpr uint32_t WM_PXSCENEPAINT = 1147;
+
+class TpxCustomScene : public TCustomControl, public IpnScene {
+  DECLARE_PUBLISHED(TpxCustomScene, TCustomControl)
+ public:
+  explicit TpxCustomScene(TComponent* AOwner);
+  ~TpxCustomScene() override;
+  void BeforeDestruction() override;
+  void Loaded() override;
+  void DefineProperties(TFiler* Filer) override;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+
+  // IpnScene.
+  void AddObject(TpxObject* AObject) override;
+  void RemoveObject(TpxObject* AObject) override;
+  void BeginUpdate() override { FDisableUpdate = true; }
+  void EndUpdate() override;
+  void EndUpdateNoDraw() override { FDisableUpdate = false; }
+  bool StartWindowDrag() override;
+  bool StartWindowResize() override;
+  void AddUpdateRect(const TpxRect& R) override;
+  void InsertObject(const std::string& ClassName) override { (void)ClassName; }
+  bool GetDisableUpdate() override { return FDisableUpdate; }
+  void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
+  bool GetDesignTime() override { return FDesignTime; }
+  TpxCanvas* GetCanvas() override { return FCanvas; }
+  TpxObject* GetRoot() override;
+  TComponent* GetOwner() override { return Owner(); }
+  TComponent* GetComponent() override { return this; }
+  TpxResources* GetStyle() override { return FStyle; }
+  bool GetTransparency() override { return FTransparency; }
+  void UpdateResource() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  TpxVisualObject* GetSelected() override { return FSelected; }
+  TpxVisualObject* GetDesignPlaceObject() override { return FDesignPlaceObject; }
+  int GetUpdateRectsCount() override { return static_cast<int>(FUpdateRects.size()); }
+  TpxRect GetUpdateRect(int Index) override { return FUpdateRects[static_cast<size_t>(Index)]; }
+  void SetCaptured(TpxVisualObject* Value) override;
+  TpxVisualObject* GetCaptured() override { return FCaptured; }
+  void SetFocused(TpxVisualObject* Value) override;
+  TpxVisualObject* GetFocused() override { return FFocused; }
+  void DesignDblClick(TpxObject* AObject) override { FDesignDblClickObject = AObject; }
+  TpxPoint GetMousePos() override { return FSnappedMousePos; }
+  TPoint ClientToScreen(const TPoint& P) override { return TWinControl::ClientToScreen(P); }
+  void BeginAutoDrag(TpxObject* AObject) override;
+  void SetSelected(TpxObject* AObject) override;
+
+  // Root objects, in paint order; the scene owns them.
+  int RootCount() const { return FChildren ? FChildren->Count : 0; }
+  TpxObject* Root(int Index) const { return static_cast<TpxObject*>(FChildren->GetItem(Index)); }
+  void RealignRoot();
+  void SelectObject(TpxObject* AObject);
+  TpxVisualObject* ObjectAtPoint(float X, float Y);
+  void DeleteChildren();
+  virtual void Draw();
+  // Presents the buffer on a layered form.
+  void UpdateLayered();
+  // Paints what the parent and the sibling controls below the scene show into the canvas's buffer,
+  // clipped to the pending rectangles.
+  void PaintParentBackground();
+  // Design-time grid snapping of a coordinate (the coordinate itself unless snapping to the grid).
+  float SnapToGrid(float Value) const;
+
+  // Published.
+  bool AlignRoot() const { return FAlignRoot; }
+  void SetAlignRoot(bool Value) { FAlignRoot = Value; }
+  bool AllowDrag() const { return FAllowDrag; }
+  void SetAllowDrag(bool Value) { FAllowDrag = Value; }
+  float DesignSnapGridSize() const { return FDesignSnapGridSize; }
+  void SetDesignSnapGridSize(float Value);
+  TpxBrush* Fill() const { return FFill; }
+  void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
+  bool Transparency() const { return FTransparency; }
+  void SetTransparency(bool Value);
+  TpxTextRendering TextRendering() const { return FTextRendering; }
+  void SetTextRendering(TpxTextRendering Value);
+  TpxResources* Style() const { return FStyle; }
+  void SetStyle(TpxResources* Value);
+  bool DesignSnapToGrid() const { return FSnapToGrid; }
+  bool DesignSnapToLines() const { return FSnapToLines; }
+  bool DesignSnapGridShow() const { return FShowSnapGrid; }
+
+  // When assigned, the host presents the finished buffer itself.
+  TNotifyEvent OnFlush;
+  TNotifyEvent OnDesignSelect;
+
+  // The frame that shows this scene's root elsewhere, and the form made for a frame (owned).
+  TpxFrame* Frame() const { return FFrame; }
+
+  bool MovingWindow() const { return FMovingWindow; }
+  bool ResizingWindow() const { return FResizingWindow; }
+  TpxVisualObject* Hovered() const { return FHovered; }
+  // Drags between window controls reach the 2D drop target under the point.
+  void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int32_t X, int32_t Y) override;
+  // The scene's hint at a client point: the hint of the object under it.
+  bool HintAt(TPoint P, std::string& Text, TRect& Area) override;
+  // The object carried by the last automatic drag; nil when none runs.
+  TpxObject* AutoDragObject() const;
+
+ protected:
+  void CreateWnd() override;
+  void BoundsChanged() override;
+  void ShowingChanged() override;
+  void Paint(IPaintTarget& Target, std::span<const TRect> Rects) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  bool DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char32_t& Char) override;
+
+ private:
+  friend class TpxFrame;
+  void FillChanged();
+  void DeferredPaint();
+  bool OnLayeredForm() const;
+  bool IsRunning() const;
+  void SetMousePos(int32_t X, int32_t Y);
+  TpxDragObject MakeDragObject(TObject* Source) const;
+  void TabToNext();
+  void PaintControlsInto(TWinControl* Parent, int32_t OriginX, int32_t OriginY, bool KeepAlpha, TControl* StopAt);
+
+  TShiftState FLastShift;
+  TpxCanvas* FCanvas = nullptr;
+  bool FDisableUpdate = false;
+  TpxObjectList* FChildren = nullptr;
+  TpxObject* FDesignDblClickObject = nullptr;
+  TpxVisualObject* FSelected = nullptr;
+  TpxVisualObject* FCaptured = nullptr;
+  TpxVisualObject* FHovered = nullptr;
+  TpxVisualObject* FFocused = nullptr;
+  TpxVisualObject* FDesignPlaceObject = nullptr;
+  TpxPoint FMousePos;
+  TpxPoint FSnappedMousePos;
+  TpxPoint FDownPos;
+  TPoint FWindowSize;
+  bool FMovingWindow = false;
+  bool FResizingWindow = false;
+  bool FDesignTime = false;
+  TpxBrush* FFill = nullptr;
+  bool FTransparency = false;
+  bool FLayered = false;  // the form took per-pixel alpha when the window was made
+  bool FAllowDrag = false;
+  bool FSnapToGrid = false;
+  bool FSnapToLines = true;
+  bool FShowSnapGrid = false;
+  float FDesignSnapGridSize = 1;
+  bool FAlignRoot = true;
+  TpxFrame* FFrame = nullptr;
+  TComponent* FFrameForm = nullptr;
+  bool FDrawing = false;
+  TTimer* FLoadTimer = nullptr;
+  TpxResources* FStyle = nullptr;
+  TpxTextRendering FTextRendering = pnAntiAlias;
+  TCursor FDefaultCursor = crDefault;
+  TWinControl* FAutoDragControl = nullptr;
+  std::vector<TpxRect> FUpdateRects;
+  IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
+};
+
+class TpxScene : public TpxCustomScene {
+  DECLARE_PUBLISHED(TpxScene, TpxCustomScene)
+ public:
+  using TpxCustomScene::TpxCustomScene;
+};
+
+// The 2D drop target shared by every scene: the object a drag is over; nil when none.
+TpxVisualObject* CurrentDropTarget();

@@ -1,0 +1,411 @@
+// The scene window without a display: update rectangles, the deferred paint, painting into the window,
+// the transparent form, streaming, and the routing of mouse, wheel, keys, Tab and drags to the objects.
+// Windows are the headless widget set's, whose surfaces keep what the paints copied.
+#include "engine2d/scene.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine2d/animation.h"
+#include "engine2d/animations.h"
+#include "engine2d/control.h"
+#include "engine2d/engine2d_module.h"
+#include "engine2d/shapes.h"
+#include "host/forms.h"
+#include "host/headless/headless_loop.h"
+#include "host/headless/headless_widgets.h"
+#include "host/menus.h"
+#include "host/streaming.h"
+#include "host/streams.h"
+#include "tests/engine2d/probe_object.h"
+
+namespace {
+
+class TGrip : public TProbe, public IpnSizeGrip {
+  DECLARE_CLASS(TGrip, TProbe)
+ public:
+  using TProbe::TProbe;
+};
+
+class SceneWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    StartModule(Engine2DModule);
+    Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
+    Widgets = dynamic_cast<THeadlessWidgetSet*>(&WidgetSet());
+    ASSERT_TRUE(Loop && Widgets);
+  }
+  void TearDown() override { Free(Form); }
+
+  // A form at (100, 100) whose client area the scene fills, shown and painted once.
+  void MakeForm(bool Transparent = false, TAlign Align = alClient) {
+    Form = TCustomForm::CreateNew<TForm>(nullptr);
+    Form->SetBounds(100, 100, 200, 150);
+    Scene = Create<TpxScene>(Form);
+    Scene->SetTransparency(Transparent);
+    Scene->SetParent(Form);
+    Scene->SetAlign(Align);
+    Root = Create<TpxVisualObject>(Form);
+    Scene->AddObject(Root);
+    Form->Show();
+    Settle();
+  }
+  // Runs what is queued, and what that queues, until nothing is left.
+  void Settle() {
+    while (Loop->ProcessMessages()) {
+    }
+  }
+  template <class T>
+  T* Add(float X, float Y, float W, float H, TpxObject* Parent = nullptr) {
+    T* O = Create<T>(Form);
+    O->SetBounds(X, Y, W, H);
+    (Parent ? Parent : Root)->AddObject(O);
+    return O;
+  }
+  THeadlessWindow* Win(TWinControl* C) const { return Widgets->WindowOf(C); }
+
+  THeadlessEventLoop* Loop = nullptr;
+  THeadlessWidgetSet* Widgets = nullptr;
+  TForm* Form = nullptr;
+  TpxScene* Scene = nullptr;
+  TpxVisualObject* Root = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Update rectangles and drawing
+
+TEST_F(SceneWindow, RequestsAreWidenedToPixelsAndDroppedOutsideTheClientArea) {
+  TpxScene* S = Create<TpxScene>(nullptr);  // 100 x 100; a flush handler lets it queue without a window
+  S->OnFlush = [](TObject*) {};
+  struct {
+    TpxRect In;
+    bool Kept;
+    TpxRect Queued;  // Left and Top truncated, Right and Bottom truncated plus one
+  } Cases[] = {
+      {{0.5f, 0.5f, 10.2f, 10.7f}, true, {0, 0, 11, 11}},
+      {{100, 20, 130, 30}, true, {100, 20, 131, 31}},  // touches the right edge: still scheduled
+      {{101, 20, 130, 30}, false, {}},
+      {{-9.5f, -9.5f, -1.5f, -1.5f}, true, {-9, -9, 0, 0}},  // truncation toward zero meets the corner
+      {{20, -30, 30, -2}, false, {}},
+  };
+  for (const auto& C : Cases) {
+    const int Before = S->GetUpdateRectsCount();
+    S->AddUpdateRect(C.In);
+    ASSERT_EQ(S->GetUpdateRectsCount() - Before, C.Kept ? 1 : 0) << C.In.Left << "," << C.In.Top;
+    if (C.Kept) {
+      EXPECT_EQ(S->GetUpdateRect(S->GetUpdateRectsCount() - 1), C.Queued);
+    }
+  }
+  Free(S);
+}
+
+TEST_F(SceneWindow, TwentyRectanglesStaySeparateAndTwentyOneMerge) {
+  for (int N : {20, 21}) {
+    TpxScene* S = Create<TpxScene>(nullptr);
+    std::vector<TpxRect> Flushed;
+    S->OnFlush = [&](TObject*) {
+      for (int I = 0; I < S->GetUpdateRectsCount(); ++I) Flushed.push_back(S->GetUpdateRect(I));
+    };
+    for (int I = 0; I < N; ++I) S->AddUpdateRect(TpxRect{float(I * 4), float(I), float(I * 4 + 1), float(I + 1)});
+    Loop->ProcessMessages();
+    if (N == 20) {
+      EXPECT_EQ(Flushed.size(), 20u);
+    } else {
+      ASSERT_EQ(Flushed.size(), 1u);
+      EXPECT_EQ(Flushed[0], (TpxRect{0, 0, 82, 22}));  // the union of (4i, i, 4i + 2, i + 2)
+    }
+    EXPECT_EQ(S->GetUpdateRectsCount(), 0) << "a draw empties the pending list";
+    Free(S);
+  }
+}
+
+TEST_F(SceneWindow, PaintCopiesTheSceneIntoTheWindow) {
+  MakeForm();
+  auto* R = Add<TpxRectangle>(20, 10, 50, 40);
+  R->Fill()->SetColor("#FFE04040");
+  R->Stroke()->SetStyle(pnBrushNone);
+  Loop->ProcessMessages();
+  THeadlessWindow* W = Win(Scene);
+  ASSERT_NE(W, nullptr);
+  EXPECT_EQ(W->Pixel(40, 30), 0xFFE04040u);
+  // The unpainted background of a scene with no fill is its fill colour, black, with alpha 0.
+  EXPECT_EQ(W->Pixel(150, 100), 0u);
+  // A change repaints only what it touches.
+  R->SetOpacity(0.5f);
+  Loop->ProcessMessages();
+  ASSERT_EQ(W->LastPaintRects.size(), 1u);
+  EXPECT_LE(W->LastPaintRects[0].Width(), 52);
+}
+
+TEST_F(SceneWindow, SolidFillWithoutAlphaClearsToItsColour) {
+  MakeForm();
+  Scene->Fill()->SetStyle(pnBrushSolid);
+  Scene->Fill()->SetColor("#00FF0000");
+  Loop->ProcessMessages();
+  EXPECT_EQ(Scene->GetCanvas()->BufferBits()[5], 0x00FF0000u);
+  Scene->Fill()->SetColor("#FF00FF00");
+  Loop->ProcessMessages();
+  EXPECT_EQ(Win(Scene)->Pixel(5, 5), 0xFF00FF00u);
+}
+
+TEST_F(SceneWindow, UpdatesCanBeHeldAndReleased) {
+  MakeForm();
+  THeadlessWindow* W = Win(Scene);
+  Scene->BeginUpdate();
+  Add<TpxRectangle>(10, 10, 20, 20);
+  EXPECT_TRUE(W->Invalid.empty());
+  Scene->EndUpdateNoDraw();
+  EXPECT_TRUE(W->Invalid.empty()) << "the old picture stays until the next request";
+  Scene->BeginUpdate();
+  Scene->EndUpdate();
+  ASSERT_EQ(W->Invalid.size(), 1u);
+  EXPECT_EQ(W->Invalid[0], (TRect{0, 0, 200, 150}));
+}
+
+TEST_F(SceneWindow, TransparentSceneOnAFormPaintsEachBatchOnceIntoTheLayeredForm) {
+  MakeForm(true);
+  THeadlessWindow* F = Win(Form);
+  ASSERT_TRUE(F->Layered);
+  auto* R = Add<TpxRectangle>(20, 10, 50, 40);
+  R->Fill()->SetColor("#80FF0000");
+  R->Stroke()->SetStyle(pnBrushNone);
+  Loop->ProcessMessages();
+  const int Before = F->PaintCount;
+  for (int I = 0; I < 50; ++I) Scene->AddUpdateRect(TpxRect{float(I), 0, float(I + 2), 10});
+  EXPECT_EQ(Loop->PostedCount(), 1) << "one deferred paint message is queued";
+  Loop->ProcessMessages();
+  EXPECT_EQ(F->PaintCount - Before, 1);
+  // Where nothing paints the form is fully transparent; the shape keeps its own alpha (premultiplied).
+  EXPECT_EQ(F->Pixel(150, 100), 0u);
+  EXPECT_EQ(F->Pixel(40, 30) >> 24, 0x80u);
+  EXPECT_EQ(F->Bounds, (TRect{100, 100, 300, 250})) << "the form keeps its place and takes the scene's size";
+}
+
+TEST_F(SceneWindow, StreamingWritesStoredRootsAndTheDesignOptions) {
+  Form = TCustomForm::CreateNew<TForm>(nullptr);
+  Scene = Create<TpxScene>(Form);
+  Scene->SetName("Scene1");
+  Scene->SetParent(Form);
+  auto* Kept = Create<TpxRectangle>(Form);
+  Kept->SetName("Kept");
+  auto* Hidden = Create<TpxRectangle>(Form);
+  Hidden->SetName("Hidden");
+  Hidden->SetStored(false);
+  Scene->AddObject(Kept);
+  Scene->AddObject(Hidden);
+  Scene->SetDesignSnapGridSize(0);
+  EXPECT_FLOAT_EQ(Scene->DesignSnapGridSize(), 0.01f);
+  TMemoryStream Bin, Text;
+  {
+    TWriter W(Bin);
+    W.WriteDescendent(Form);
+  }
+  Bin.SetPosition(0);
+  ObjectBinaryToText(Bin, Text);
+  const std::string S(reinterpret_cast<const char*>(Text.Memory()), static_cast<size_t>(Text.Size()));
+  EXPECT_NE(S.find("object Kept: TpxRectangle"), std::string::npos) << S;
+  EXPECT_EQ(S.find("Hidden"), std::string::npos) << S;
+  EXPECT_NE(S.find("DesignSnapToLines = True"), std::string::npos) << S;
+  EXPECT_NE(S.find("DesignSnapGridSize = 0.01"), std::string::npos) << S;
+}
+
+TEST_F(SceneWindow, TheLastSceneFreesTheAnimationTimer) {
+  for (int Round = 0; Round < 2; ++Round) {
+    MakeForm();
+    auto* A = Create<TpxFloatAnimation>(Form);
+    A->SetPropertyName("Opacity");
+    A->SetStopValue(0.5f);
+    A->SetDuration(10);
+    Root->AddObject(A);
+    A->Start();
+    ASSERT_NE(AniThread(), nullptr) << "round " << Round;
+    FreeAndNil(Form);
+    EXPECT_EQ(AniThread(), nullptr) << "round " << Round;
+  }
+}
+
+TEST_F(SceneWindow, RemovedObjectsLeaveNoReferenceBehind) {
+  MakeForm();
+  auto* P = Add<TProbe>(10, 10, 40, 40);
+  P->SetCanFocused(true);
+  Scene->WMMouseMove({}, 20, 20);
+  ASSERT_EQ(Scene->Hovered(), P);
+  Scene->SetCaptured(P);
+  Scene->SetFocused(P);
+  Scene->SelectObject(P);
+  Free(P);
+  EXPECT_EQ(Scene->GetCaptured(), nullptr);
+  EXPECT_EQ(Scene->GetFocused(), nullptr);
+  EXPECT_EQ(Scene->GetSelected(), nullptr);
+  EXPECT_EQ(Scene->Hovered(), nullptr);
+  EXPECT_FALSE(Scene->MouseCapture());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input routing
+
+TEST_F(SceneWindow, ASizeGripResizesTheFormInsteadOfTakingThePress) {
+  MakeForm();
+  auto* G = Add<TGrip>(180, 130, 20, 20);
+  Scene->WMMouseDown(mbLeft, {ssLeft}, 190, 140);
+  EXPECT_TRUE(Scene->ResizingWindow());
+  EXPECT_TRUE(G->Log.empty());
+  Scene->WMMouseMove({ssLeft}, 220, 160);
+  EXPECT_EQ(Form->Width(), 230);
+  EXPECT_EQ(Form->Height(), 170);
+  EXPECT_EQ(Scene->Cursor(), crSizeNWSE);
+  Scene->WMMouseUp(mbLeft, {}, 220, 160);
+  EXPECT_FALSE(Scene->ResizingWindow());
+  Scene->WMMouseMove({}, 100, 100);
+  EXPECT_EQ(Form->Width(), 230);
+}
+
+TEST_F(SceneWindow, APressOnEmptyAreaDragsTheFormOnlyWithAllowDrag) {
+  for (bool Allow : {false, true}) {
+    MakeForm(false, alNone);
+    Scene->SetBounds(10, 20, 150, 100);  // not at the form's client origin
+    Scene->SetAllowDrag(Allow);
+    Root->SetHitTest(false);  // the press lands on empty scene area
+    Widgets->SetCursorPos(Scene->ClientToScreen(TPoint{30, 30}));
+    Scene->WMMouseDown(mbLeft, {ssLeft}, 30, 30);
+    Scene->WMMouseMove({ssLeft}, 55, 45);
+    Scene->WMMouseUp(mbLeft, {}, 55, 45);
+    EXPECT_EQ(Form->Left(), Allow ? 125 : 100);
+    EXPECT_EQ(Form->Top(), Allow ? 115 : 100);
+    FreeAndNil(Form);
+  }
+}
+
+TEST_F(SceneWindow, TheCapturedObjectTakesEveryMoveAndOthersSeeNothing) {
+  MakeForm();
+  auto* A = Add<TProbe>(10, 10, 40, 40);
+  auto* B = Add<TProbe>(100, 10, 40, 40);
+  A->AutoCapture();
+  B->SetCursor(crHandPoint);
+  Scene->WMMouseMove({}, 20, 20);
+  Scene->WMMouseDown(mbLeft, {ssLeft}, 20, 20);
+  ASSERT_EQ(Scene->GetCaptured(), A);
+  Scene->WMMouseMove({ssLeft}, 110, 20);
+  EXPECT_TRUE(B->Log.empty());
+  EXPECT_EQ(A->Log.back(), "move 100,10");
+  EXPECT_EQ(Scene->Cursor(), crDefault);
+  Scene->WMMouseUp(mbLeft, {}, 110, 20);
+  EXPECT_EQ(A->Log.back(), "up 100,10");
+  EXPECT_EQ(Scene->GetCaptured(), nullptr);
+  Scene->WMMouseMove({}, 110, 20);
+  EXPECT_EQ(B->Log, (std::vector<std::string>{"enter", "move 10,10"}));
+  EXPECT_EQ(Scene->Cursor(), crHandPoint);
+}
+
+TEST_F(SceneWindow, AWheelTurnClimbsToTheFirstVisualParentThatTakesIt) {
+  MakeForm();
+  auto* Outer = Add<TProbe>(10, 10, 150, 100);
+  auto* Inner = Add<TProbe>(10, 10, 50, 50, Outer);
+  Outer->HandlesWheel = true;
+  Scene->WMMouseMove({}, 30, 30);
+  Scene->WMMouseWheel({}, -120, 30, 30);
+  EXPECT_EQ(Inner->Log.back(), "wheel -120");
+  EXPECT_EQ(Outer->Log.back(), "wheel -120");
+}
+
+TEST_F(SceneWindow, TabWalksTheFocusableObjectsInPreOrderAndWraps) {
+  MakeForm();
+  auto* A = Add<TProbe>(0, 0, 10, 10);
+  auto* Plain = Add<TProbe>(20, 0, 10, 10);
+  auto* B = Add<TProbe>(0, 0, 5, 5, Plain);
+  A->SetCanFocused(true);
+  B->SetCanFocused(true);
+  Plain->SetCanFocused(false);
+  struct {
+    TShiftState Shift;
+    TpxVisualObject* Expected;
+  } Steps[] = {{{}, A}, {{}, B}, {{}, A}, {{ssShift}, B}};  // wraps; Shift+Tab also moves forward
+  for (const auto& S : Steps) {
+    Scene->WMKeyDown(VK_TAB, S.Shift);
+    EXPECT_EQ(Scene->GetFocused(), S.Expected);
+  }
+}
+
+TEST_F(SceneWindow, KeysAndTypedCharactersReachTheFocusedObject) {
+  MakeForm();
+  auto* P = Add<TProbe>(0, 0, 10, 10);
+  P->SetCanFocused(true);
+  P->SetFocus();
+  // Ctrl+V: the key, then its control character as "v" with the Ctrl state of the press.
+  Scene->WMKeyDown('V', {ssCtrl});
+  Scene->WMChar(22);
+  Scene->WMKeyUp('V', {ssCtrl});
+  EXPECT_EQ(P->Log, (std::vector<std::string>{"keydown 86 0 ctrl", "keydown 0 118 ctrl", "keyup 0 118 ctrl",
+                                              "keyup 86 0 ctrl"}));
+  P->Log.clear();
+  Scene->WMKeyDown('C', {ssMeta});
+  EXPECT_EQ(P->Log, (std::vector<std::string>{"keydown 0 99 ctrl", "keyup 0 99 ctrl"}));
+}
+
+TEST_F(SceneWindow, ARightPressAndTheMenuKeyShowTheObjectsPopupMenu) {
+  MakeForm();
+  auto* P = Add<TProbe>(20, 10, 40, 30);
+  P->SetCanFocused(true);
+  auto* Menu = Create<TPopupMenu>(Form);
+  P->SetPopupMenu(Menu);
+  int Clicks = 0;
+  P->OnClick = [&](TObject*) { ++Clicks; };
+  // The form's client area starts at (100, 100) of the screen.
+  Scene->WMMouseMove({}, 30, 20);
+  Scene->WMMouseDown(mbRight, {ssRight}, 30, 20);
+  Scene->WMMouseUp(mbRight, {}, 30, 20);
+  ASSERT_EQ(Widgets->Popups.size(), 1u);
+  EXPECT_EQ(Widgets->Popups[0].Pos, (TPoint{130, 120}));
+  EXPECT_EQ(Menu->PopupComponent(), P);
+  EXPECT_EQ(Clicks, 0);
+  // The context-menu key opens it at the object's centre, and is not a key press of the object.
+  P->Log.clear();
+  Scene->WMKeyDown(VK_APPS, {});
+  ASSERT_EQ(Widgets->Popups.size(), 2u);
+  EXPECT_EQ(Widgets->Popups[1].Pos, (TPoint{140, 125}));
+  Widgets->Popups.clear();
+  Free(Menu);
+  EXPECT_EQ(P->PopupMenu(), nullptr);
+}
+
+TEST_F(SceneWindow, TheHintIsThatOfTheObjectUnderThePoint) {
+  MakeForm();
+  auto* P = Add<TProbe>(10.4f, 10, 40, 30.6f);
+  P->SetHint(u"Größe");
+  std::string Text;
+  TRect Area;
+  EXPECT_FALSE(Scene->HintAt(TPoint{20, 20}, Text, Area)) << "ShowHint is off";
+  P->SetShowHint(true);
+  ASSERT_TRUE(Scene->HintAt(TPoint{20, 20}, Text, Area));
+  EXPECT_EQ(Text, "Größe");
+  EXPECT_EQ(Area, (TRect{10, 10, 50, 41}));  // the object's edges, each to the nearest pixel
+  EXPECT_FALSE(Scene->HintAt(TPoint{150, 120}, Text, Area));
+  EXPECT_TRUE(Text.empty());
+}
+
+TEST_F(SceneWindow, DragsBetweenControlsFindDropTargetsButNeverTheDraggedObject) {
+  MakeForm();
+  auto* Source = Add<TProbe>(10, 10, 40, 40);
+  auto* Target = Add<TProbe>(100, 10, 40, 40);
+  Source->SetDragMode(pnDragAutomatic);
+  Scene->WMMouseDown(mbLeft, {ssLeft}, 20, 20);
+  ASSERT_EQ(Scene->AutoDragObject(), Source);
+  Scene->WMMouseMove({ssLeft}, 25, 25);  // over itself: refused
+  EXPECT_EQ(CurrentDropTarget(), nullptr);
+  Scene->WMMouseMove({ssLeft}, 110, 20);
+  EXPECT_EQ(CurrentDropTarget(), Target);
+  Scene->WMMouseUp(mbLeft, {}, 110, 20);
+  EXPECT_EQ(Target->Log, (std::vector<std::string>{"dragenter", "drop"}));
+  EXPECT_EQ(Scene->AutoDragObject(), nullptr);
+  EXPECT_EQ(CurrentDropTarget(), nullptr);
+
+  // A scene without roots refuses every drag.
+  TpxScene* Empty = Create<TpxScene>(Form);
+  bool Accept = true;
+  Empty->DragOver(Scene, 5, 5, dsDragMove, Accept);
+  EXPECT_FALSE(Accept);
+}
+
+}  // namespace
