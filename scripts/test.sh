@@ -1,9 +1,35 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with the sanitizers and runs every test.
+# Installs what is missing, builds everything with the sanitizers and runs every test. The window tests
+# run on an Xvfb display of their own, started here for the whole run and stopped at exit.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$PICTAVO_ROOT/scripts/setup.sh"
 cd "$PICTAVO_ROOT"
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$JOBS"
+
+XVFB_PID=""
+DISPLAY_FILE="$(mktemp)"
+cleanup() {
+  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+  rm -f "$DISPLAY_FILE"
+}
+trap cleanup EXIT
+# Xvfb picks a free display number itself (other runs may share the machine) and writes it once it listens.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DISPLAY_FILE" 2>/dev/null &
+XVFB_PID=$!
+for _ in $(seq 100); do
+  [ -s "$DISPLAY_FILE" ] && break
+  kill -0 "$XVFB_PID" 2>/dev/null || break
+  sleep 0.1
+done
+DISPLAY_NUM="$(head -n 1 "$DISPLAY_FILE" | tr -d '[:space:]')"
+if [ -n "$DISPLAY_NUM" ]; then
+  export DISPLAY=":$DISPLAY_NUM"
+  echo "Window tests run on Xvfb display $DISPLAY"
+else
+  unset DISPLAY
+  echo "No Xvfb display came up: the window tests fail under CI and are skipped elsewhere"
+fi
+export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GTK_IM_MODULE=gtk-im-context-simple
 ctest --preset test -j "$JOBS"

@@ -1,0 +1,95 @@
+// The GTK 3 back end of the window layer: the event loop on the GLib main loop and the widget set on
+// GTK widgets. It runs wherever GDK finds a display (X11 or Wayland).
+//
+// Event loop. Posted callbacks live in the shared post queue and are dispatched by a GLib source of
+// their own (ready while the queue holds a callback that may run; it may recurse, so nested loops keep
+// dispatching them); timers are GLib timeouts; the clock is GLib's monotonic clock. Modal loops nest
+// on the same main context.
+//
+// Windows. A form is a GtkWindow holding a vertical box with the menu bar (when the menu has items) and
+// a GtkLayout as client area; a child control is a GtkLayout (with a window of its own, so it takes
+// input and can hold children) placed in its parent's layout. A paint hands the clip rectangles of the
+// draw signal to the control, whose pixels are blitted with cairo straight from its buffer. A layered
+// form uses the screen's RGBA visual and shows a copy of the scene's buffer as its whole picture; where
+// no compositor runs, the window system shows the same pixels opaque.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/eventloop.h"
+#include "host/widgetset.h"
+
+// Opens the display once per process; false when there is none.
+bool GtkDisplayAvailable();
+
+class TGtkEventLoop : public TEventLoopBackend {
+ public:
+  TGtkEventLoop();
+  ~TGtkEventLoop() override;
+
+  uint64_t Now() const override;
+  TTimerId AddTimer(uint32_t Interval, TLoopProc Proc) override;
+  void RemoveTimer(TTimerId Id) override;
+  bool Post(TLoopProc Proc, TPostKey Key = {}) override;
+  int RemovePosted(TPostKey Key) override;
+  int RemovePostedFor(const void* Target) override;
+  bool ProcessMessages() override;
+  bool RunOnce(bool MayBlock, const TIdleProc& Idle) override;
+  void Wake() override;
+  // A modal message dialog, unless quiet (tests): then the message goes to stderr and is kept.
+  void ShowException(const std::string& Caption, const std::string& Message) override;
+
+  void SetQuiet(bool Value) { FQuiet = Value; }
+  const std::vector<std::string>& ShownExceptions() const { return FShown; }
+  void ClearShownExceptions() { FShown.clear(); }
+
+ private:
+  struct TImpl;
+  std::unique_ptr<TImpl> FImpl;
+  bool FQuiet = false;
+  std::vector<std::string> FShown;
+};
+
+class TGtkWidgetSet : public TWidgetSet {
+ public:
+  TGtkWidgetSet();
+  ~TGtkWidgetSet() override;
+  TNativeWindow* CreateNativeWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params) override;
+  void PopupMenu(TPopupMenu* Menu, int32_t X, int32_t Y) override;
+  bool RunFileDialog(TFileDialogParams& Params) override;
+  bool RunColorDialog(uint32_t& Color) override;
+  bool RunFontDialog(TFontSpec& Font) override;
+  TModalResult MessageBox(const std::string& Caption, const std::string& Text, TMsgButtons Buttons) override;
+  std::string ClipboardText() override;
+  void SetClipboardText(const std::string& Text) override;
+  // Starts xdg-open with the target as its only argument, without a shell.
+  bool OpenDocument(const std::string& Target) override;
+  TRect ScreenRect() override;
+  TRect WorkArea() override;
+  TPoint CursorPos() override;
+  uint32_t DoubleClickTime() override;
+  int32_t DoubleClickDistance() override;
+
+  // Counts the paints that reached a window (for tests and benchmarks that wait for pixels).
+  static uint64_t PaintCount();
+};
+
+// Installs the GTK event loop and widget set for its lifetime and restores the previous ones after.
+// Raises EInvalidOperation when no display can be opened.
+class TGtkHost {
+ public:
+  TGtkHost();
+  ~TGtkHost();
+  TGtkHost(const TGtkHost&) = delete;
+  TGtkHost& operator=(const TGtkHost&) = delete;
+  TGtkEventLoop& Loop() { return *FLoop; }
+  TGtkWidgetSet& Widgets() { return *FWidgets; }
+
+ private:
+  std::unique_ptr<TGtkEventLoop> FLoop;
+  std::unique_ptr<TGtkWidgetSet> FWidgets;
+  TEventLoopBackend* FPrevLoop = nullptr;
+  TWidgetSet* FPrevWidgets = nullptr;
+};

@@ -1,0 +1,148 @@
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <map>
+
+#include "host/gtk/gtk_host.h"
+#include "host/sysutils.h"
+
+bool GtkDisplayAvailable() {
+  static const bool Available = gtk_init_check(nullptr, nullptr);
+  return Available;
+}
+
+namespace {
+struct TPostSource {
+  GSource Base;
+  TPostQueue* Queue;
+  int* Suspended;
+};
+
+gboolean PostReady(GSource* S) {
+  auto* P = reinterpret_cast<TPostSource*>(S);
+  return *P->Suspended == 0 && P->Queue->HasReady();
+}
+
+gboolean PostPrepare(GSource* S, gint* Timeout) {
+  *Timeout = -1;
+  return PostReady(S);
+}
+
+gboolean PostDispatch(GSource* S, GSourceFunc, gpointer) {
+  reinterpret_cast<TPostSource*>(S)->Queue->DispatchOne();
+  return G_SOURCE_CONTINUE;
+}
+
+GSourceFuncs PostFuncs = {PostPrepare, PostReady, PostDispatch, nullptr, nullptr, nullptr};
+
+struct TTimerRec {
+  TLoopProc Proc;
+};
+
+gboolean TimerFire(gpointer Data) {
+  // A copy: the callback may remove its own timer.
+  TLoopProc Proc = static_cast<TTimerRec*>(Data)->Proc;
+  DispatchLoopProc(Proc);
+  return G_SOURCE_CONTINUE;
+}
+
+void TimerFree(gpointer Data) { delete static_cast<TTimerRec*>(Data); }
+}  // namespace
+
+struct TGtkEventLoop::TImpl {
+  TPostQueue Posted;
+  int Suspended = 0;  // while ProcessMessages iterates GLib, posted callbacks wait for the next call
+  GSource* Source = nullptr;
+  std::map<TTimerId, guint> Timers;
+  bool Woken = false;
+};
+
+TGtkEventLoop::TGtkEventLoop() : FImpl(std::make_unique<TImpl>()) {
+  GSource* S = g_source_new(&PostFuncs, sizeof(TPostSource));
+  auto* P = reinterpret_cast<TPostSource*>(S);
+  P->Queue = &FImpl->Posted;
+  P->Suspended = &FImpl->Suspended;
+  g_source_set_priority(S, G_PRIORITY_DEFAULT);
+  g_source_set_can_recurse(S, TRUE);
+  g_source_attach(S, nullptr);
+  FImpl->Source = S;
+}
+
+TGtkEventLoop::~TGtkEventLoop() {
+  for (const auto& [Id, Tag] : FImpl->Timers) g_source_remove(Tag);
+  FImpl->Timers.clear();
+  g_source_destroy(FImpl->Source);
+  g_source_unref(FImpl->Source);
+  // Closures may own objects whose destructors look at the loop: let them go while it is still whole.
+  FImpl->Posted.Clear();
+}
+
+uint64_t TGtkEventLoop::Now() const { return static_cast<uint64_t>(g_get_monotonic_time() / 1000) + 1; }
+
+TTimerId TGtkEventLoop::AddTimer(uint32_t Interval, TLoopProc Proc) {
+  const TTimerId Id = NewTimerId();
+  auto* Rec = new TTimerRec{std::move(Proc)};
+  FImpl->Timers[Id] = g_timeout_add_full(G_PRIORITY_DEFAULT, Interval == 0 ? 1 : Interval, &TimerFire, Rec, &TimerFree);
+  return Id;
+}
+
+void TGtkEventLoop::RemoveTimer(TTimerId Id) {
+  auto It = FImpl->Timers.find(Id);
+  if (It == FImpl->Timers.end()) return;
+  const guint Tag = It->second;
+  FImpl->Timers.erase(It);
+  g_source_remove(Tag);
+}
+
+bool TGtkEventLoop::Post(TLoopProc Proc, TPostKey Key) {
+  const bool Queued = FImpl->Posted.Post(std::move(Proc), Key);
+  g_main_context_wakeup(nullptr);
+  return Queued;
+}
+
+int TGtkEventLoop::RemovePosted(TPostKey Key) { return FImpl->Posted.Remove(Key); }
+
+int TGtkEventLoop::RemovePostedFor(const void* Target) { return FImpl->Posted.RemoveFor(Target); }
+
+bool TGtkEventLoop::ProcessMessages() {
+  bool Ran = false;
+  const uint64_t Mark = FImpl->Posted.Mark();
+  while (FImpl->Posted.DispatchOne(Mark)) Ran = true;
+  ++FImpl->Suspended;
+  // Bounded: a source that is always ready must not keep the caller here.
+  for (int I = 0; I < 256 && g_main_context_iteration(nullptr, FALSE); ++I) Ran = true;
+  --FImpl->Suspended;
+  return Ran;
+}
+
+bool TGtkEventLoop::RunOnce(bool MayBlock, const TIdleProc& Idle) {
+  if (g_main_context_iteration(nullptr, FALSE)) return true;
+  if (!RunIdleProc(Idle) || !MayBlock) return false;
+  if (FImpl->Woken) {
+    FImpl->Woken = false;
+    return false;
+  }
+  if (FImpl->Posted.HasReady()) return false;
+  g_main_context_iteration(nullptr, TRUE);
+  return true;
+}
+
+void TGtkEventLoop::Wake() {
+  FImpl->Woken = true;
+  g_main_context_wakeup(nullptr);
+}
+
+void TGtkEventLoop::ShowException(const std::string& Caption, const std::string& Message) {
+  std::fprintf(stderr, "%s%s%s\n", Caption.c_str(), Caption.empty() ? "" : ": ", Message.c_str());
+  try {
+    FShown.push_back(Message);
+  } catch (...) {
+  }
+  if (FQuiet) return;
+  GtkWidget* D = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
+                                        Message.c_str());
+  gtk_window_set_title(GTK_WINDOW(D), Caption.c_str());
+  gtk_window_set_position(GTK_WINDOW(D), GTK_WIN_POS_CENTER);
+  gtk_dialog_run(GTK_DIALOG(D));
+  gtk_widget_destroy(D);
+}

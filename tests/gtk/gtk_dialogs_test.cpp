@@ -1,0 +1,188 @@
+// GTK's own dialogs, popup menu, clipboard and document handler behind the window layer. Each dialog is
+// opened for real and answered through GTK, as a user's click would.
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+
+#include "host/dialogs.h"
+#include "host/forms.h"
+#include "host/menus.h"
+#include "tests/gtk/gtk_env.h"
+
+namespace {
+
+// Answers the next dialog GTK shows: Act runs on it every 20 ms while it is shown, until it reported
+// that it answered and the dialog is gone (a chooser may check a name in the background and ignore an
+// answer given meanwhile).
+void AnswerNextDialog(std::function<bool(GtkDialog*)> Act) {
+  struct TPending {
+    std::function<bool(GtkDialog*)> Act;
+    bool Answered = false;
+    GtkDialog* Dialog = nullptr;  // the dialog met first: the answer is for it alone
+  };
+  g_timeout_add(
+      20,
+      [](gpointer Data) -> gboolean {
+        auto* P = static_cast<TPending*>(Data);
+        GtkDialog* Found = nullptr;
+        GList* L = gtk_window_list_toplevels();
+        for (GList* I = L; I; I = I->next)
+          if (GTK_IS_DIALOG(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data)) && (!P->Dialog || P->Dialog == I->data))
+            Found = GTK_DIALOG(I->data);
+        g_list_free(L);
+        if (Found) P->Dialog = Found;
+        if (!Found && P->Answered) {
+          delete P;
+          return G_SOURCE_REMOVE;
+        }
+        if (Found && P->Act(Found)) P->Answered = true;
+        return G_SOURCE_CONTINUE;
+      },
+      new TPending{std::move(Act)});
+}
+
+class GtkDialogs : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!GtkHost()) return;
+    Dir = std::filesystem::temp_directory_path() / ("pictavo_gtk_" + std::to_string(getpid()));
+    std::filesystem::create_directories(Dir);
+  }
+  void TearDown() override {
+    if (!Dir.empty()) std::filesystem::remove_all(Dir);
+  }
+  std::filesystem::path Dir;
+};
+
+TEST_F(GtkDialogs, TheFileDialogsAnswerThroughGtk) {
+  REQUIRE_DISPLAY();
+  const std::string Model = (Dir / "cube.3ds").string();
+  std::ofstream(Model) << "x";
+  auto* Open = Create<TOpenDialog>(nullptr);
+  Open->SetFilter("3DS files (*.3ds)|*.3ds|All files|*");
+  // The chooser loads its folder in the background: the answer waits until the file is selected.
+  AnswerNextDialog([&](GtkDialog* D) {
+    GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
+    gchar* Now = gtk_file_chooser_get_filename(FC);
+    const bool Selected = Now && Model == Now;
+    g_free(Now);
+    if (!Selected) {
+      gtk_file_chooser_set_filename(FC, Model.c_str());
+      return false;
+    }
+    gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
+    return true;
+  });
+  ASSERT_TRUE(Open->Execute());
+  EXPECT_EQ(Open->FileName(), Model);
+
+  auto* Save = Create<TSaveDialog>(nullptr);
+  Save->SetDefaultExt("ico");
+  Save->SetFileName((Dir / "icon").string());
+  AnswerNextDialog([](GtkDialog* D) {
+    gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
+    return true;
+  });
+  ASSERT_TRUE(Save->Execute());
+  EXPECT_EQ(Save->FileName(), (Dir / "icon.ico").string()) << "the proposed name, with the default extension";
+  AnswerNextDialog([](GtkDialog* D) {
+    gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
+    return true;
+  });
+  EXPECT_FALSE(Save->Execute());
+  Free(Open);
+  Free(Save);
+}
+
+TEST_F(GtkDialogs, TheColourFontAndMessageDialogsAnswerThroughGtk) {
+  REQUIRE_DISPLAY();
+  auto* C = Create<TColorDialog>(nullptr);
+  C->SetColor(0x000000FF);  // red, as 0x00BBGGRR
+  uint32_t Shown = 0;
+  AnswerNextDialog([&](GtkDialog* D) {
+    GdkRGBA Rgba;
+    gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(D), &Rgba);
+    Shown = Rgba.red > 0.99 && Rgba.green < 0.01 ? 1 : 0;
+    const GdkRGBA Blue{0, 0, 1, 1};
+    gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(D), &Blue);
+    gtk_dialog_response(D, GTK_RESPONSE_OK);
+    return true;
+  });
+  ASSERT_TRUE(C->Execute());
+  EXPECT_EQ(Shown, 1u) << "the dialog opened on the current colour";
+  EXPECT_EQ(C->Color(), 0x00FF0000u);
+
+  auto* F = Create<TFontDialog>(nullptr);
+  AnswerNextDialog([](GtkDialog* D) {
+    gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
+    return true;
+  });
+  EXPECT_FALSE(F->Execute());
+
+  AnswerNextDialog([](GtkDialog* D) {
+    gtk_dialog_response(D, GTK_RESPONSE_YES);
+    return true;
+  });
+  EXPECT_EQ(MessageDlg("Replace it?", mbYesNo), mrYes);
+  Free(C);
+  Free(F);
+}
+
+TEST_F(GtkDialogs, APopupMenuItemChosenInGtkClicksTheItem) {
+  REQUIRE_DISPLAY();
+  auto* M = Create<TPopupMenu>(nullptr);
+  auto* Copy = Create<TMenuItem>(M);
+  Copy->SetCaption("&Copy");
+  Copy->SetShortCut(scCtrl | 'C');
+  M->Items()->Add(Copy);
+  int Clicks = 0;
+  Copy->OnClick = [&](TObject*) { ++Clicks; };
+  M->Popup(200, 200);
+  GtkMenuShell* Shown = nullptr;
+  ASSERT_TRUE(PumpUntil([&] {
+    GList* L = gtk_window_list_toplevels();
+    for (GList* I = L; I; I = I->next)
+      if (gtk_widget_get_mapped(GTK_WIDGET(I->data)))
+        if (GtkWidget* Child = gtk_bin_get_child(GTK_BIN(I->data)); Child && GTK_IS_MENU(Child)) Shown = GTK_MENU_SHELL(Child);
+    g_list_free(L);
+    return Shown != nullptr;
+  }));
+  GList* Items = gtk_container_get_children(GTK_CONTAINER(Shown));
+  ASSERT_NE(Items, nullptr);
+  gtk_menu_shell_activate_item(Shown, GTK_WIDGET(Items->data), TRUE);
+  g_list_free(Items);
+  ASSERT_TRUE(PumpUntil([&] { return Clicks == 1; }));
+  Free(M);
+}
+
+TEST_F(GtkDialogs, TheClipboardKeepsText) {
+  REQUIRE_DISPLAY();
+  Clipboard().SetAsText("Grüße, Pictavo");
+  EXPECT_EQ(Clipboard().AsText(), "Grüße, Pictavo");
+}
+
+TEST_F(GtkDialogs, LinksGoToXdgOpenAsOneArgumentWithoutAShell) {
+  REQUIRE_DISPLAY();
+  const std::filesystem::path Bin = Dir / "bin", Out = Dir / "opened.txt";
+  std::filesystem::create_directories(Bin);
+  {
+    std::ofstream S((Bin / "xdg-open").string());
+    S << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << Out.string() << "'\n";
+  }
+  std::filesystem::permissions(Bin / "xdg-open", std::filesystem::perms::owner_all);
+  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  setenv("PATH", (Bin.string() + ":" + OldPath).c_str(), 1);
+  const std::string Link = "https://example.org/a b;touch " + (Dir / "injected").string();
+  EXPECT_TRUE(ShellOpen(Link));
+  setenv("PATH", OldPath.c_str(), 1);
+  ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(Out) && std::filesystem::file_size(Out) > 0; }));
+  std::stringstream Got;
+  Got << std::ifstream(Out.string()).rdbuf();
+  EXPECT_EQ(Got.str(), "1|" + Link);
+  EXPECT_FALSE(std::filesystem::exists(Dir / "injected"));
+}
+
+}  // namespace

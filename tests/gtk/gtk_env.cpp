@@ -1,0 +1,50 @@
+#include "tests/gtk/gtk_env.h"
+
+#include <chrono>
+#include <thread>
+
+#include "controls2d/controls2d_module.h"
+#include "host/modules.h"
+
+namespace {
+TGtkHost* Host = nullptr;
+
+class TGtkEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    if (!GtkDisplayAvailable()) return;
+    Host = new TGtkHost();
+    Host->Loop().SetQuiet(true);
+    StartModule(Controls2DModule);
+  }
+  void TearDown() override {
+    if (!Host) return;
+    StopModules();
+    delete Host;
+    Host = nullptr;
+  }
+};
+
+[[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new TGtkEnvironment);
+}  // namespace
+
+TGtkHost* GtkHost() { return Host; }
+
+bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs) {
+  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
+  while (!Done()) {
+    if (std::chrono::steady_clock::now() > End) return Done();
+    if (!EventLoop().ProcessMessages()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+void PumpFor(int Ms) {
+  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  PumpUntil([&] { return std::chrono::steady_clock::now() > End; }, Ms + 1000);
+}
+
+bool XDoTool(const std::string& Args) {
+  const std::string Cmd = "xdotool " + Args + " >/dev/null 2>&1";
+  return std::system(Cmd.c_str()) == 0;
+}

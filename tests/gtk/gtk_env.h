@@ -1,0 +1,32 @@
+// The window tests' world: the GTK back end on the test run's display, the 2D library started once for
+// the whole program, and helpers that pump the real event loop and drive the X server with xdotool.
+#pragma once
+
+#include <gtk/gtk.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "host/gtk/gtk_host.h"
+
+// The host installed by the environment; nil when no display could be opened.
+TGtkHost* GtkHost();
+
+// Fails under CI (where the test script starts a display) and skips elsewhere when there is no display.
+#define REQUIRE_DISPLAY()                                                                      \
+  do {                                                                                         \
+    if (!GtkHost()) {                                                                          \
+      const char* Ci = std::getenv("CI");                                                      \
+      if (Ci && std::string(Ci) == "true") FAIL() << "No display: the window tests need one";  \
+      GTEST_SKIP() << "No display (run through scripts/test.sh, which starts Xvfb)";           \
+    }                                                                                          \
+  } while (0)
+
+// Runs the event loop until Done holds or TimeoutMs passed; returns Done's last answer.
+bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
+// Runs the event loop for Ms milliseconds.
+void PumpFor(int Ms);
+// Runs xdotool with the given arguments on the test display; true when it succeeded.
+bool XDoTool(const std::string& Args);
