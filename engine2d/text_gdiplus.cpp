@@ -36,6 +36,9 @@ constexpr float PointsPerPixel = 0.75f;
 
 void TpxCanvasGdiPlus::FontChanged(TObject* Sender) {
   (void)Sender;
+  // Every text object sets the font before it draws: the family is resolved again (a fontconfig match)
+  // only when it really changed.
+  if (FFontFamily && FFont->Family() == FFamilyName) return;
   FFamilyName = FFont->Family();
   FFontFamily.reset();
 }
