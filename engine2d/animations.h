@@ -60,9 +60,9 @@ class TpxColorAnimation : public TpxAnimation {
 
  private:
   std::string StartText() const { return ColorToString(FStartValue); }
-  void SetStartText(const std::string& Value) { FStartValue = StringToColor(Value); }
+  void SetStartText(const std::string& Value) { FStartValue = StringToColorOr(Value, FStartValue); }
   std::string StopText() const { return ColorToString(FStopValue); }
-  void SetStopText(const std::string& Value) { FStopValue = StringToColor(Value); }
+  void SetStopText(const std::string& Value) { FStopValue = StringToColorOr(Value, FStopValue); }
 
   TpxColor FStartValue = 0xFFFFFFFF;
   TpxColor FStopValue = 0xFFFFFFFF;

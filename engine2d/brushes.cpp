@@ -30,7 +30,7 @@ void TpxGradientPoint::Publish(TPublisher<TpxGradientPoint>& c) {
 
 std::string TpxGradientPoint::Color() const { return ColorToString(FColor); }
 
-void TpxGradientPoint::SetColor(const std::string& Value) { FColor = StringToColor(Value); }
+void TpxGradientPoint::SetColor(const std::string& Value) { FColor = StringToColorOr(Value, FColor); }
 
 void TpxGradientPoint::Assign(TPersistent* Source) {
   auto* Src = As<TpxGradientPoint>(Source);
@@ -289,7 +289,7 @@ void TpxBrush::SetSolidColor(TpxColor Value) {
 std::string TpxBrush::GetColor() const { return ColorToString(FColor); }
 
 void TpxBrush::SetColor(const std::string& Text) {
-  SetSolidColor(StringToColor(Text));
+  SetSolidColor(StringToColorOr(Text, FColor));
   if (FStyle == pnBrushGradient) FGradient->SetColor(Text);
 }
 

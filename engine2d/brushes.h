@@ -34,7 +34,7 @@ class TpxGradientPoint : public TCollectionItem {
 
   TpxColor IntColor() const { return FColor; }
   void SetIntColor(TpxColor Value) { FColor = Value; }
-  // The text form "#AARRGGBB"; text that does not parse gives 0.
+  // The text form "#AARRGGBB"; text that does not parse leaves the colour as it was.
   std::string Color() const;
   void SetColor(const std::string& Value);
   float Offset() const { return FOffset; }

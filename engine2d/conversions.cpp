@@ -64,17 +64,18 @@ TpxColor InterpolateColor(TpxColor Start, TpxColor Stop, float T) {
 
 std::string ColorToString(TpxColor Color) { return "#" + IntToHex(Color, 8); }
 
-TpxColor StringToColor(std::string_view Text) {
+TpxColor StringToColorOr(std::string_view Text, TpxColor Fallback) {
   std::string S(Text);
   if (S.size() == 1 && S[0] == '\0')
     S = "$0";
   else if (!S.empty() && S[0] == '#')
     S[0] = '$';
   int32_t V = 0;
-  // Callers store whatever comes back, so rejected text gives the fixed value 0 (transparent black).
-  if (!TryStrToInt(S, V)) return 0;
+  if (!TryStrToInt(S, V)) return Fallback;
   return static_cast<TpxColor>(V);
 }
+
+TpxColor StringToColor(std::string_view Text) { return StringToColorOr(Text, 0); }
 
 namespace {
 

@@ -74,6 +74,9 @@ TpxColor InterpolateColor(TpxColor Start, TpxColor Stop, float T);
 std::string ColorToString(TpxColor Color);
 // "#AARRGGBB", "$AARRGGBB" or a decimal integer. Text that does not parse gives 0.
 TpxColor StringToColor(std::string_view Text);
+// The same, but text that does not parse gives Fallback: a setter passes the colour it holds, so that
+// such text leaves it as it was.
+TpxColor StringToColorOr(std::string_view Text, TpxColor Fallback);
 TpxColor HSLToRGB(float H, float S, float L);
 void RGBToHSL(TpxColor Color, float& H, float& S, float& L);
 TpxColor ChangeHSL(TpxColor Color, float dH, float dS, float dL);

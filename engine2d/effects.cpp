@@ -68,7 +68,7 @@ void TpxShadowEffect::SetDirection(float Value) { StoreValue(FDirection, Value);
 void TpxShadowEffect::SetSoftness(float Value) { StoreValue(FSoftness, ClampEffectValue(Value, 0, 3)); }
 void TpxShadowEffect::SetOpacity(float Value) { StoreValue(FOpacity, ClampEffectValue(Value, 0, 1)); }
 std::string TpxShadowEffect::ShadowColor() const { return ColorToString(FShadowColor); }
-void TpxShadowEffect::SetShadowColor(const std::string& Value) { StoreValue(FShadowColor, StringToColor(Value)); }
+void TpxShadowEffect::SetShadowColor(const std::string& Value) { StoreValue(FShadowColor, StringToColorOr(Value, FShadowColor)); }
 
 TpxRect TpxShadowEffect::GetRect(const TpxRect& ARect) {
   TpxRect R = Grown(ARect, static_cast<float>(SoftMargin(FSoftness)));
@@ -137,7 +137,7 @@ void TpxGlowEffect::Publish(TPublisher<TpxGlowEffect>& c) {
 void TpxGlowEffect::SetSoftness(float Value) { StoreValue(FSoftness, ClampEffectValue(Value, 0, 9)); }
 void TpxGlowEffect::SetOpacity(float Value) { StoreValue(FOpacity, ClampEffectValue(Value, 0, 1)); }
 std::string TpxGlowEffect::GlowColor() const { return ColorToString(FGlowColor); }
-void TpxGlowEffect::SetGlowColor(const std::string& Value) { StoreValue(FGlowColor, StringToColor(Value)); }
+void TpxGlowEffect::SetGlowColor(const std::string& Value) { StoreValue(FGlowColor, StringToColorOr(Value, FGlowColor)); }
 
 TpxRect TpxGlowEffect::GetRect(const TpxRect& ARect) {
   return Grown(ARect, static_cast<float>(SoftMargin(FSoftness)));

@@ -218,8 +218,10 @@ TEST(TpxBrush, ColorTextSetsTheSolidColourAndAGradientsFirstPoint) {
   B->SetColor("$FF00FF00");
   EXPECT_EQ(B->GetSolidColor(), 0xFF00FF00u);
   EXPECT_EQ(B->Gradient()->Points()->GetPoint(0)->IntColor(), 0xFF00FF00u);
+  // Text that does not parse leaves both colours as they were.
   B->SetColor("not a colour");
-  EXPECT_EQ(B->GetSolidColor(), 0u);
+  EXPECT_EQ(B->GetSolidColor(), 0xFF00FF00u);
+  EXPECT_EQ(B->Gradient()->Points()->GetPoint(0)->IntColor(), 0xFF00FF00u);
 }
 
 TEST(TpxBrush, PartsReportThroughTheBrush) {

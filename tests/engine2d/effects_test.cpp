@@ -154,7 +154,7 @@ TEST(Effects, ColoursReadAndWriteAsText) {
   S->SetShadowColor("#80FF0000");
   EXPECT_EQ(S->ShadowColor(), "#80FF0000");
   S->SetShadowColor("no colour");
-  EXPECT_EQ(S->ShadowColor(), "#00000000");
+  EXPECT_EQ(S->ShadowColor(), "#80FF0000");
   TOwned<TpxGlowEffect> G = Make<TpxGlowEffect>();
   SetPropText(G.get(), "GlowColor", "$FF00FF00");
   EXPECT_EQ(G->GlowColor(), "#FF00FF00");
