@@ -1,0 +1,499 @@
+#include "controls2d/colour_controls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "engine2d/canvas.h"
+
+namespace {
+
+constexpr TpxColor CheckerGrey = 0xFFD3D3D3;
+constexpr float CheckerSide = 10;
+// The gradient edit's bar leaves this much on the left and right and this much below for the markers.
+constexpr float BarInset = 10;
+constexpr float MarkerSide = 10;
+
+float Clamp01(float V) {
+  if (!(V >= 0)) return 0;  // NaN too
+  return V > 1 ? 1 : V;
+}
+
+TpxColor WithAlpha(TpxColor Rgb, float Alpha) {
+  return (Rgb & 0x00FFFFFFu) | (static_cast<TpxColor>(Round(255.0 * Alpha)) & 0xFF) << 24;
+}
+
+void SetSolid(TpxBrush* B, TpxColor Color) {
+  B->SetStyle(pnBrushSolid);
+  B->SetSolidColor(Color);
+}
+
+// Light grey squares on the odd cells of a grid counted from the object's origin, over W x H.
+void FillChecker(TpxCanvas* C, float W, float H, float Opacity) {
+  SetSolid(C->Fill(), CheckerGrey);
+  const int Cols = Trunc(W / CheckerSide) + 1, Rows = Trunc(H / CheckerSide) + 1;
+  for (int I = 0; I <= Cols; ++I)
+    for (int J = 0; J <= Rows; ++J)
+      if ((I + J) % 2 == 1) {
+        const float X = CheckerSide * static_cast<float>(I), Y = CheckerSide * static_cast<float>(J);
+        C->FillRect(TpxRect{X, Y, X + CheckerSide, Y + CheckerSide}, 0, 0, AllCorners, Opacity, pnCornerRound);
+      }
+}
+
+// White under the checkerboard, clipped to R: what shows through a translucent colour.
+void PaintTransparencyBackdrop(TpxCanvas* C, const TpxRect& R, float W, float H, float Opacity) {
+  const int32_t State = C->SaveCanvas();
+  C->IntersectClipRect(R);
+  C->Stroke()->SetStyle(pnBrushNone);
+  SetSolid(C->Fill(), 0xFFFFFFFF);
+  C->FillRect(R, 0, 0, AllCorners, Opacity, pnCornerRound);
+  FillChecker(C, W, H, Opacity);
+  C->RestoreCanvas(State);
+}
+
+// The selection mark of the quad and the picker: black and white rings round the colour.
+void PaintMarker(TpxCanvas* C, const TpxPoint& Centre, TpxColor Color, float Opacity) {
+  C->SetStrokeThickness(1);
+  C->Stroke()->SetStyle(pnBrushSolid);
+  TpxRect R{Centre.X - MarkerSide / 2, Centre.Y - MarkerSide / 2, Centre.X + MarkerSide / 2,
+            Centre.Y + MarkerSide / 2};
+  C->Stroke()->SetSolidColor(0xFF000000);
+  C->DrawEllipse(R, Opacity);
+  RectInflate(R, -1, -1);
+  C->Stroke()->SetSolidColor(0xFFFFFFFF);
+  C->DrawEllipse(R, Opacity);
+  RectInflate(R, -1, -1);
+  SetSolid(C->Fill(), Color);
+  C->FillEllipse(R, Opacity);
+}
+
+// Gives Cache the whole-pixel size of W x H (at least 1 x 1); Fresh tells that its pixels must be drawn.
+// Nil when the size cannot be had.
+TpxBitmap* SizedCache(TpxBitmap*& Cache, float W, float H, bool& Fresh) {
+  const int32_t Bw = std::max(1, Trunc(W)), Bh = std::max(1, Trunc(H));
+  Fresh = false;
+  if (!BitmapSizeAllowed(Bw, Bh)) return nullptr;
+  if (!Cache) {
+    Cache = Create<TpxBitmap>(Bw, Bh);
+    Fresh = true;
+  } else if (Cache->Width() != Bw || Cache->Height() != Bh) {
+    Cache->SetSize(Bw, Bh);
+    Fresh = true;
+  }
+  return Cache;
+}
+
+// Fills every pixel from Color(x, y), which gives straight (not premultiplied) colours.
+template <class F>
+void FillPixels(TpxBitmap* B, F&& Color) {
+  uint32_t* P = B->Bits();
+  for (int32_t Y = 0; Y < B->Height(); ++Y)
+    for (int32_t X = 0; X < B->Width(); ++X) *P++ = PremultiplyColor(Color(X, Y));
+  B->SetNeedUpdate(true);
+}
+
+// The image of the quad or picker, drawn inside the stroke.
+void DrawInside(TpxShape* S, TpxBitmap* B, float Opacity) {
+  const float St = S->StrokeThickness();
+  S->GetCanvas()->DrawBitmap(B, TpxRect{0, 0, static_cast<float>(B->Width()), static_cast<float>(B->Height())},
+                             TpxRect{St, St, S->Width() - St, S->Height() - St}, Opacity, false);
+}
+
+// A gradient of one stop is that colour everywhere.
+TpxColor GradientColorAt(const TpxGradient* G, float Offset) {
+  const TpxGradientPoints* P = G->Points();
+  return P->Count() == 1 ? P->GetPoint(0)->IntColor() : G->InterpolateColor(Offset);
+}
+
+// Keeps a link to another component and is told when it goes.
+template <class T>
+void Relink(TComponent* Self, T*& Field, T* Value) {
+  if (Field) Field->RemoveFreeNotification(Self);
+  Field = Value;
+  if (Value) Value->FreeNotification(Self);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TpxColorBox
+
+TpxColorBox::TpxColorBox(TComponent* AOwner) : TpxRectangle(AOwner) { FAutoCapture = true; }
+
+void TpxColorBox::SetColor(TpxColor Value) {
+  Fill()->SetStyle(pnBrushSolid);
+  Fill()->SetSolidColor(Value);
+}
+
+void TpxColorBox::Paint() {
+  TpxCanvas* C = GetCanvas();
+  if (!C) return;
+  PaintTransparencyBackdrop(C, GetShapeRect(), Width(), Height(), GetAbsoluteOpacity());
+  BeforePaint();
+  inherited::Paint();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxColorQuad
+
+void TpxColorQuad::Publish(TPublisher<TpxColorQuad>& c) {
+  c.Float("Hue", &TpxColorQuad::Hue, &TpxColorQuad::SetHue).NoDefault();
+  c.Float("Lum", &TpxColorQuad::Lum, &TpxColorQuad::SetLum).NoDefault();
+  c.Float("Sat", &TpxColorQuad::Sat, &TpxColorQuad::SetSat).NoDefault();
+  c.Float("Alpha", &TpxColorQuad::Alpha, &TpxColorQuad::SetAlpha).NoDefault();
+  c.Component("ColorBox", &TpxColorQuad::ColorBox, &TpxColorQuad::SetColorBox);
+  c.Event("OnChange", &TpxColorQuad::OnChange);
+}
+
+TpxColorQuad::TpxColorQuad(TComponent* AOwner) : TpxShape(AOwner) {
+  FAutoCapture = true;
+  SetStrokeThickness(0);
+}
+
+TpxColorQuad::~TpxColorQuad() { FreeAndNil(FSquare); }
+
+void TpxColorQuad::SetColorBox(TpxColorBox* Value) { Relink(this, FColorBox, Value); }
+
+void TpxColorQuad::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FColorBox) FColorBox = nullptr;
+}
+
+TpxColor TpxColorQuad::Color() const { return WithAlpha(HSLToRGB(FHue, FSat, FLum), FAlpha); }
+
+// Compared once clamped, so that a value beyond the range that clamps to the stored one changes nothing.
+void TpxColorQuad::StoreValue(float& Field, float Value, bool Repaint) {
+  Value = Clamp01(Value);
+  if (Field == Value) return;
+  Field = Value;
+  if (FColorBox) FColorBox->SetColor(Color());
+  OnChange(this);
+  if (Repaint) RepaintObject(this);
+}
+
+void TpxColorQuad::SetHue(float Value) {
+  if (Clamp01(Value) == FHue) return;
+  FreeAndNil(FSquare);
+  StoreValue(FHue, Value, true);
+}
+
+void TpxColorQuad::SetSat(float Value) { StoreValue(FSat, Value, true); }
+void TpxColorQuad::SetLum(float Value) { StoreValue(FLum, Value, true); }
+// The square does not show alpha.
+void TpxColorQuad::SetAlpha(float Value) { StoreValue(FAlpha, Value, false); }
+
+TpxRect TpxColorQuad::GetAbsoluteRect() {
+  TpxRect R = inherited::GetAbsoluteRect();
+  RectInflate(R, MarkerSide / 2, MarkerSide / 2);
+  return R;
+}
+
+void TpxColorQuad::Paint() {
+  TpxCanvas* C = GetCanvas();
+  if (!C) return;
+  const float St = StrokeThickness(), W = Width() - 2 * St, H = Height() - 2 * St;
+  bool Fresh;
+  TpxBitmap* B = SizedCache(FSquare, W, H, Fresh);
+  if (!B) return;
+  if (Fresh) {
+    const float Bw = static_cast<float>(B->Width()), Bh = static_cast<float>(B->Height());
+    // One row of saturations, then each row at its lightness.
+    std::vector<float> Sat(static_cast<size_t>(B->Width()));
+    for (size_t X = 0; X < Sat.size(); ++X) Sat[X] = static_cast<float>(X) / Bw;
+    FillPixels(B, [&](int32_t X, int32_t Y) {
+      return HSLToRGB(FHue, Sat[static_cast<size_t>(X)], 1 - static_cast<float>(Y) / Bh);
+    });
+  }
+  const float O = GetAbsoluteOpacity();
+  DrawInside(this, B, O);
+  PaintMarker(C, TpxPoint{St + W * FSat, St + (1 - FLum) * H}, HSLToRGB(FHue, FSat, FLum), O);
+}
+
+void TpxColorQuad::TrackMouse(float X, float Y) {
+  const float St = StrokeThickness();
+  if (Height() != 0) SetLum(1 - (Y - St) / (Height() - 2 * St));
+  if (Width() != 0) SetSat((X - St) / (Width() - 2 * St));
+}
+
+void TpxColorQuad::MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) {
+  inherited::MouseMove(Shift, X, Y, MoveX, MoveY);
+  if (Shift.Contains(ssLeft)) TrackMouse(X, Y);
+}
+
+// A click sets the value too.
+void TpxColorQuad::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  TrackMouse(X, Y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxColorPicker
+
+namespace {
+constexpr float StripSat = 0.9f, StripLum = 0.5f;
+}
+
+void TpxColorPicker::Publish(TPublisher<TpxColorPicker>& c) {
+  c.Float("Hue", &TpxColorPicker::Hue, &TpxColorPicker::SetHue).NoDefault();
+  c.Component("ColorQuad", &TpxColorPicker::ColorQuad, &TpxColorPicker::SetColorQuad);
+}
+
+TpxColorPicker::TpxColorPicker(TComponent* AOwner) : TpxShape(AOwner) {
+  FAutoCapture = true;
+  SetStrokeThickness(0);
+}
+
+TpxColorPicker::~TpxColorPicker() { FreeAndNil(FStrip); }
+
+void TpxColorPicker::SetColorQuad(TpxColorQuad* Value) { Relink(this, FColorQuad, Value); }
+
+void TpxColorPicker::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FColorQuad) FColorQuad = nullptr;
+}
+
+void TpxColorPicker::SetHue(float Value) {
+  Value = Clamp01(Value);
+  if (Value == FHue) return;
+  FHue = Value;
+  if (FColorQuad) FColorQuad->SetHue(FHue);
+  RepaintObject(this);
+}
+
+TpxColor TpxColorPicker::GetColor() const {
+  return FColorQuad ? FColorQuad->Color() : HSLToRGB(FHue, StripSat, StripLum);
+}
+
+void TpxColorPicker::SetColor(TpxColor Value) {
+  float H, S, L;
+  RGBToHSL(Value, H, S, L);
+  SetHue(H);
+  if (!FColorQuad) return;
+  FColorQuad->SetAlpha(static_cast<float>(Value >> 24) / 255);
+  FColorQuad->SetHue(H);
+  FColorQuad->SetSat(S);
+  FColorQuad->SetLum(L);
+}
+
+TpxRect TpxColorPicker::GetAbsoluteRect() {
+  TpxRect R = inherited::GetAbsoluteRect();
+  RectInflate(R, 0, MarkerSide / 2);
+  return R;
+}
+
+void TpxColorPicker::Paint() {
+  TpxCanvas* C = GetCanvas();
+  if (!C) return;
+  const float St = StrokeThickness();
+  bool Fresh;
+  TpxBitmap* B = SizedCache(FStrip, Width() - 2 * St, Height() - 2 * St, Fresh);
+  if (!B) return;
+  if (Fresh) {
+    const float Bh = static_cast<float>(B->Height());
+    FillPixels(B, [&](int32_t, int32_t Y) { return HSLToRGB(static_cast<float>(Y) / Bh, StripSat, StripLum); });
+  }
+  const float O = GetAbsoluteOpacity();
+  DrawInside(this, B, O);
+  PaintMarker(C, TpxPoint{Width() / 2 + St - 1, (Height() - 2 * St) * FHue + St},
+              HSLToRGB(FHue, StripSat, StripLum), O);
+}
+
+void TpxColorPicker::TrackMouse(float Y) {
+  const float St = StrokeThickness();
+  if (Height() != 0) SetHue((Y - St) / (Height() - 2 * St));
+}
+
+void TpxColorPicker::MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) {
+  inherited::MouseMove(Shift, X, Y, MoveX, MoveY);
+  if (Shift.Contains(ssLeft)) TrackMouse(Y);
+}
+
+void TpxColorPicker::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  TrackMouse(Y);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxGradientEdit
+
+void TpxGradientEdit::Publish(TPublisher<TpxGradientEdit>& c) {
+  c.Event("OnChange", &TpxGradientEdit::OnChange);
+  c.Event("OnSelectPoint", &TpxGradientEdit::OnSelectPoint);
+  c.Component("ColorPicker", &TpxGradientEdit::ColorPicker, &TpxGradientEdit::SetColorPicker);
+}
+
+TpxGradientEdit::TpxGradientEdit(TComponent* AOwner) : TpxVisualObject(AOwner) {
+  FAutoCapture = true;
+  FGradient = Create<TpxGradient>();
+  FGradient->OnChanged = [this](TObject*) { DoChanged(); };
+  SetWidth(200);
+  SetHeight(20);
+}
+
+TpxGradientEdit::~TpxGradientEdit() {
+  FreeAndNil(FBar);
+  FreeAndNil(FGradient);
+}
+
+bool TpxGradientEdit::HasPoint(int Index) const { return Index >= 0 && Index < FGradient->Points()->Count(); }
+
+TpxGradientPoint* TpxGradientEdit::Point(int Index) const { return FGradient->Points()->GetPoint(Index); }
+
+float TpxGradientEdit::OffsetAt(float X) const { return Clamp01((X - BarInset) / (Width() - 2 * BarInset)); }
+
+TpxRect TpxGradientEdit::GetPointRect(int Index) {
+  if (!HasPoint(Index)) return TpxRect{};
+  const float X = BarInset + (Width() - 2 * BarInset) * Point(Index)->Offset();
+  return TpxRect{X - MarkerSide / 2, Height() - BarInset, X + MarkerSide / 2, Height()};
+}
+
+void TpxGradientEdit::SetCurrentPoint(int Value) {
+  if (Value == FCurrentPoint) return;
+  FCurrentPoint = Value;
+  OnSelectPoint(this);
+  UpdateColorPicker();
+}
+
+void TpxGradientEdit::SetColorPicker(TpxColorPicker* Value) {
+  Relink(this, FColorPicker, Value);
+  UpdateColorPicker();
+}
+
+void TpxGradientEdit::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation == opRemove && AComponent == FColorPicker) SetColorPicker(nullptr);
+}
+
+void TpxGradientEdit::DoChanged() {
+  OnChange(this);
+  UpdateColorPicker();
+}
+
+// The selection may point past a gradient that was replaced by a shorter one.
+void TpxGradientEdit::UpdateColorPicker() {
+  if (FColorPicker && HasPoint(FCurrentPoint)) FColorPicker->SetColor(Point(FCurrentPoint)->IntColor());
+}
+
+void TpxGradientEdit::Paint() {
+  TpxCanvas* C = GetCanvas();
+  if (!C) return;
+  const float W = Width(), H = Height(), O = GetAbsoluteOpacity();
+  bool Fresh;
+  TpxBitmap* B = SizedCache(FBar, W, H - BarInset, Fresh);
+  if (!B) return;
+  // The points change without telling the gradient: the bar is drawn anew at every paint, a colour
+  // per column.
+  std::vector<TpxColor> Column(static_cast<size_t>(B->Width()));
+  for (size_t X = 0; X < Column.size(); ++X)
+    Column[X] = GradientColorAt(FGradient, static_cast<float>(X) / static_cast<float>(B->Width()));
+  FillPixels(B, [&](int32_t X, int32_t) { return Column[static_cast<size_t>(X)]; });
+
+  const TpxRect Bar{BarInset, 0, W - BarInset, H - BarInset};
+  PaintTransparencyBackdrop(C, Bar, W, H, O);
+  C->Stroke()->SetStyle(pnBrushSolid);
+  C->SetStrokeThickness(0);
+  C->DrawBitmap(B, TpxRect{0, 0, static_cast<float>(B->Width()), static_cast<float>(B->Height())}, Bar, O, false);
+
+  C->SetStrokeThickness(1);
+  for (int I = 0; I < FGradient->Points()->Count(); ++I) {
+    if (I == FCurrentPoint && FRemovePending) continue;
+    TpxRect R = GetPointRect(I);
+    RectInflate(R, -1, -1);
+    SetSolid(C->Fill(), Point(I)->IntColor());
+    C->FillRect(R, 0, 0, AllCorners, O, pnCornerRound);
+    C->Stroke()->SetSolidColor(0xFF000000);
+    C->DrawRect(R, 0, 0, AllCorners, O, pnCornerRound);
+    if (I == FCurrentPoint) {
+      RectInflate(R, 1, 1);
+      C->Stroke()->SetSolidColor(0xFFFFFFFF);
+      C->DrawRect(R, 0, 0, AllCorners, O, pnCornerRound);
+    }
+  }
+}
+
+void TpxGradientEdit::SortPoints() {
+  TpxGradientPoints* P = FGradient->Points();
+  const int N = P->Count();
+  TpxGradientPoint* Current = HasPoint(FCurrentPoint) ? Point(FCurrentPoint) : nullptr;
+  // Insertion sort through the items' indexes: stable, and a gradient has few points.
+  for (int I = 1; I < N; ++I) {
+    TpxGradientPoint* Q = Point(I);
+    int J = I;
+    while (J > 0 && Point(J - 1)->Offset() > Q->Offset()) --J;
+    if (J != I) Q->SetIndex(J);
+  }
+  if (Current) FCurrentPoint = Current->Index();
+}
+
+// A new point takes the colour the gradient has there, and its place among the points by offset.
+void TpxGradientEdit::AddPointAt(float X) {
+  const float O = OffsetAt(X);
+  const TpxColor Color = GradientColorAt(FGradient, O);
+  TpxGradientPoints* P = FGradient->Points();
+  int Index = 0;
+  while (Index < P->Count() && Point(Index)->Offset() <= O) ++Index;
+  auto* New = static_cast<TpxGradientPoint*>(P->Add());
+  New->SetIntColor(Color);
+  New->SetOffset(O);
+  New->SetIndex(Index);
+  // A new point at the selected index is a new selection all the same.
+  if (Index == FCurrentPoint)
+    OnSelectPoint(this);
+  else
+    SetCurrentPoint(Index);
+  RepaintObject(this);
+  DoChanged();
+}
+
+// A fast drag may pass several neighbours in one step: the point moves past all of them.
+void TpxGradientEdit::MoveCurrentInOrder() {
+  const int N = FGradient->Points()->Count();
+  TpxGradientPoint* Current = Point(FCurrentPoint);
+  int I = FCurrentPoint;
+  while (I + 1 < N && Point(I + 1)->Offset() < Current->Offset()) ++I;
+  while (I > 0 && Point(I - 1)->Offset() > Current->Offset()) --I;
+  if (I == FCurrentPoint) return;
+  Current->SetIndex(I);
+  FCurrentPoint = I;
+}
+
+void TpxGradientEdit::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  FPointPressed = false;
+  SortPoints();
+  for (int I = 0; I < FGradient->Points()->Count(); ++I) {
+    if (!PointInRect(TpxPoint{X, Y}, GetPointRect(I))) continue;
+    SetCurrentPoint(I);
+    OnSelectPoint(this);
+    FPointPressed = true;
+    RepaintObject(this);
+    return;
+  }
+  if (Y > 0 && Y < Height() - BarInset) AddPointAt(X);
+}
+
+void TpxGradientEdit::MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) {
+  inherited::MouseMove(Shift, X, Y, MoveX, MoveY);
+  if (!Shift.Contains(ssLeft) || !FPointPressed || !HasPoint(FCurrentPoint)) return;
+  const int N = FGradient->Points()->Count();
+  FRemovePending = (Y < -BarInset || Y > Height() + BarInset) && N >= 2 && FCurrentPoint > 0 &&
+                   FCurrentPoint < N - 1;
+  Point(FCurrentPoint)->SetOffset(OffsetAt(X));
+  MoveCurrentInOrder();
+  RepaintObject(this);
+  DoChanged();
+}
+
+// Only a release below the bar deletes; the first and last points can go this way too.
+void TpxGradientEdit::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  FRemovePending = false;
+  if (FPointPressed && Y > Height() + BarInset && FGradient->Points()->Count() >= 2 && HasPoint(FCurrentPoint)) {
+    FGradient->Points()->Delete(FCurrentPoint);
+    SetCurrentPoint(std::max(0, FCurrentPoint - 1));
+    RepaintObject(this);
+    DoChanged();
+  }
+  FPointPressed = false;
+}
