@@ -1,11 +1,16 @@
 #include "controls2d/controls2d_module.h"
 
+#include "controls2d/angle_button.h"
+#include "controls2d/ani_indicator.h"
 #include "controls2d/buttons.h"
+#include "controls2d/colour_controls.h"
+#include "controls2d/dock_bar.h"
 #include "controls2d/layouts.h"
 #include "controls2d/list_box.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/text_control.h"
 #include "controls2d/toggles.h"
+#include "controls2d/window_frames.h"
 #include "engine2d/animations.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
@@ -39,18 +44,21 @@ static void Controls2DInitialize() {
   RegisterClassesInCategory<TpxLine, TpxRectangle, TpxBlurRectangle, TpxRoundRect, TpxBlurRoundRect, TpxEllipse,
                             TpxText, TpxPath, TpxImage, TpxPaintBox>("Shapes");
   RegisterClassesInCategory<TpxSelection, TpxSelectionPoint>("Design");
-  RegisterClassesInCategory<TpxBackground, TpxSizeGrip, TpxCloseButton>("Windows");
+  RegisterClassesInCategory<TpxBackground, TpxWindow, TpxLayerWindow, TpxSizeGrip, TpxCloseButton>("Windows");
   RegisterClassesInCategory<TpxLabel, TpxValueLabel, TpxButton, TpxBitmapButton, TpxPathButton, TpxSpeedButton,
                             TpxCheckBox, TpxRadioButton, TpxGroupBox, TpxProgressBar, TpxTrack, TpxThumb, TpxScrollBar,
-                            TpxTrackBar, TpxToolButton, TpxToolPathButton, TpxSplitter, TpxStatusBar, TpxToolBar,
-                            TpxBitmapStateButton>("Controls");
-  RegisterClassesInCategory<TpxHudButton, TpxHudSpeedButton, TpxHudTrack, TpxHudTrackBar, TpxHudScrollBar, TpxHudLabel,
-                            TpxHudCheckBox, TpxHudRadioButton, TpxHudGroupBox, TpxHudCloseButton, TpxHudStatusBar,
-                            TpxHudSizeGrip>("HUD");
+                            TpxAniIndicator, TpxTrackBar, TpxToolButton, TpxToolPathButton, TpxAngleButton,
+                            TpxSplitter, TpxStatusBar, TpxToolBar, TpxBitmapStateButton>("Controls");
+  RegisterClassesInCategory<TpxHudWindow, TpxHudButton, TpxHudSpeedButton, TpxHudAngleButton, TpxHudTrack,
+                            TpxHudTrackBar, TpxHudScrollBar, TpxHudLabel, TpxHudCheckBox, TpxHudRadioButton,
+                            TpxHudGroupBox, TpxHudCloseButton, TpxHudStatusBar, TpxHudSizeGrip>("HUD");
   RegisterClassesInCategory<TpxLayout, TpxScaledLayout, TpxScrollBox, TpxGrid>("Layout");
   RegisterClassesInCategory<TpxListBox, TpxListBoxSelection, TpxHorzListBox>("Controls");
   RegisterClassesInCategory<TpxListBoxItem>("Items");
+  RegisterClassesInCategory<TpxColorQuad, TpxColorPicker, TpxGradientEdit, TpxColorBox>("Colors");
   RegisterClassesInCategory<TpxIPhoneButton>("Ext. Controls");
+  // Listed in no menu of the library's own, but component text may name it.
+  RegisterClasses<TpxDockBar>();
 }
 
 const TModuleInfo Controls2DModule = {"ol_pncore_controls", &Controls2DInitialize, nullptr, {&Engine2DModule}};

@@ -38,7 +38,7 @@ TEST_F(ModuleTest, CategoriesListTheirClassesNewestFirst) {
   EXPECT_EQ(InCategory("Items"), std::vector<std::string>{"TpxListBoxItem"});
   const std::vector<std::string> Hud = InCategory("HUD");
   EXPECT_EQ(Hud.front(), "TpxHudSizeGrip");
-  EXPECT_EQ(Hud.back(), "TpxHudButton");
+  EXPECT_EQ(Hud.back(), "TpxHudWindow");
 }
 
 }  // namespace
