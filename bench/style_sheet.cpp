@@ -6,13 +6,18 @@
 #include <type_traits>
 #include <vector>
 
+#include "controls2d/angle_button.h"
+#include "controls2d/ani_indicator.h"
 #include "controls2d/buttons.h"
+#include "controls2d/colour_controls.h"
 #include "controls2d/controls2d_module.h"
+#include "controls2d/dock_bar.h"
 #include "controls2d/layouts.h"
 #include "controls2d/list_box.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/text_control.h"
 #include "controls2d/toggles.h"
+#include "controls2d/window_frames.h"
 #include "engine2d/animation.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
@@ -94,7 +99,7 @@ int main(int argc, char** argv) {
     THeadlessEventLoop Loop;
     TEventLoopScope Scope(&Loop);
     SceneHostCreated();
-    constexpr int W = 900, H = 1090;
+    constexpr int W = 900, H = 1500;
     TpxBitmap* Bitmap = Create<TpxBitmap>(W, H);
     TFakeScene Scene;
     Scene.Canvas = Bitmap->GetCanvas();
@@ -166,7 +171,7 @@ int main(int argc, char** argv) {
     List->SetHideSelectionUnfocused(false);
     List->SetItemIndex(2);
     S.Add<TpxControl>(Left + ColW * 2, Y2, 140, 90, "memostyle");
-    S.Add<TpxControl>(Left + ColW * 3, Y2, 140, 90, "windowstyle");
+    S.Add<TpxWindow>(Left + ColW * 3, Y2, 140, 90)->SetText(u"Window");
     S.Add<TpxControl>(Left + ColW * 4, Y2, 140, 90, "tabcontrolstyle");
     S.Label(8, Y2 + 36, Left - 10, "containers");
     Y = Y2 + 98;
@@ -182,9 +187,8 @@ int main(int argc, char** argv) {
       S.Add<TpxControl>(X, Y, 16, 16, R);
       X += 30;
     }
-    S.Add<TpxControl>(X, Y - 12, 40, 40, "anglebuttonstyle");
-    S.Add<TpxControl>(X + 50, Y - 12, 5, 40, "splitterstyle");
-    X += 70;
+    S.Add<TpxControl>(X, Y - 12, 5, 40, "splitterstyle");
+    X += 20;
     for (const char* R : {"iconconfirmation", "iconinformation", "iconwarning", "iconerror"}) {
       S.Add<TpxControl>(X, Y - 8, 32, 32, R);
       X += 40;
@@ -192,6 +196,54 @@ int main(int argc, char** argv) {
     S.Add<TpxControl>(X + 10, Y - 12, 120, 40, "droptargetstyle");
     S.Label(8, Y, Left - 10, "small parts");
     Y += 40;
+
+    // Colour controls, linked: gradient edit -> picker -> quad -> box.
+    auto* Picker = S.Add<TpxColorPicker>(Left, Y, 20, 100);
+    auto* Quad = S.Add<TpxColorQuad>(Left + 30, Y, 100, 100);
+    auto* Box = S.Add<TpxColorBox>(Left + 140, Y, 60, 60);
+    auto* Solid = S.Add<TpxColorBox>(Left + 140, Y + 70, 60, 30);
+    Solid->SetColor(TpxColor(0xFF3A7BD5));
+    auto* Gradient = S.Add<TpxGradientEdit>(Left + 220, Y, 300, 30);
+    {
+      TpxGradientPoints* P = Gradient->Gradient()->Points();
+      auto* Mid = static_cast<TpxGradientPoint*>(P->Insert(1));
+      Mid->SetOffset(0.4f);
+      Mid->SetIntColor(TpxColor(0x80E04020));
+      P->GetPoint(2)->SetIntColor(TpxColor(0xFF2060E0));
+    }
+    Quad->SetColorBox(Box);
+    Picker->SetColorQuad(Quad);
+    Gradient->SetColorPicker(Picker);
+    Gradient->SetCurrentPoint(1);
+    auto* NoGrip = S.Add<TpxWindow>(Left + 540, Y, 190, 100);
+    NoGrip->SetText(u"Window, no grip");
+    NoGrip->SetShowSizeGrip(false);
+    S.Label(8, Y + 40, Left - 10, "colours");
+    Y += 110;
+
+    S.Row<TpxAngleButton>(Next(48), "TpxAngleButton", 40, 40, [](TpxAngleButton* A, TState St) {
+      A->SetValue(30 + 60 * static_cast<float>(St));
+      A->SetShowValue(St == stChecked);
+    });
+    X = Left;
+    for (int I = 0; I < 4; ++I) {
+      auto* A = S.Add<TpxAniIndicator>(X, Y, 36, 36);
+      A->SetStyle(I % 2 ? pnAniIndicatorCircle : pnAniIndicatorLine);
+      A->SetEnabled(I >= 2);
+      X += 50;
+    }
+    auto* Dock = S.Add<TpxDockBar>(X + 40, Y - 8, 360, 70);
+    for (int I = 0; I < 5; ++I) {
+      auto* Item = Create<TpxRectangle>(nullptr);
+      Item->SetParent(Dock);
+      Item->Position()->SetX(static_cast<float>(I));
+      Item->SetHitTest(false);
+      Item->SetxRadius(6);
+      Item->SetyRadius(6);
+      Item->Fill()->SetSolidColor(HSLToRGB(static_cast<float>(I) / 5, 0.6f, 0.55f));
+    }
+    S.Label(8, Y + 8, Left - 10, "indicators, dock");
+    Y += 72;
 
     // The HUD set on a dark backdrop.
     auto* Dark = S.Add<TpxRectangle>(0, Y, W, H - Y);
@@ -224,6 +276,9 @@ int main(int argc, char** argv) {
       B->SetViewportSize(0.3f);
       B->SetValue(0.2f);
     }, nullptr, true);
+    S.Row<TpxHudAngleButton>(Next(48), "TpxHudAngleButton", 40, 40, [](TpxHudAngleButton* A, TState St) {
+      A->SetValue(30 + 60 * static_cast<float>(St));
+    }, nullptr, true);
     const char* const HudBoxes[][2] = {{"hudtextboxstyle", "HUD text box"},
                                        {"hudnumberboxstyle", "HUD number box"},
                                        {"hudpopupboxstyle", "HUD popup box"},
@@ -234,14 +289,28 @@ int main(int argc, char** argv) {
     Y2 = Next(4);
     auto* HudGroup = S.Add<TpxHudGroupBox>(Left, Y2, 140, 90);
     HudGroup->SetText(u"HUD group");
-    S.Add<TpxControl>(Left + ColW, Y2, 140, 90, "hudwindowstyle");
+    S.Add<TpxHudWindow>(Left + ColW, Y2, 140, 90)->SetText(u"HUD window");
     S.Add<TpxControl>(Left + ColW * 2, Y2, 140, 90, "hudpanelstyle");
     S.Add<TpxControl>(Left + ColW * 3, Y2, 140, 90, "hudmemostyle");
     S.Add<TpxControl>(Left + ColW * 4, Y2, 140, 90, "hudtabcontrolstyle");
     S.Label(8, Y2 + 36, Left - 10, "HUD containers", true);
+    Y2 += 100;
+    auto* HudRight = S.Add<TpxHudWindow>(Left, Y2, 140, 90);
+    HudRight->SetText(u"Close right");
+    HudRight->SetButtonAlign(pnButtonAlignRight);
+    auto* HudThick = S.Add<TpxHudWindow>(Left + ColW, Y2, 140, 90);
+    HudThick->SetText(u"Thick border");
+    HudThick->SetStrokeThickness(3);
+    HudThick->Stroke()->SetSolidColor(TpxColor(0xC0A0C0FF));
+    S.Add<TpxHudWindow>(Left + ColW * 2, Y2, 140, 90)->SetShowCaption(false);
+    S.Add<TpxLayerWindow>(Left + ColW * 3, Y2, 140, 90)->SetText(u"Layer window");
+    S.Label(8, Y2 + 36, Left - 10, "HUD windows", true);
 
     Styles(Root);
     S.ApplyStates();
+    // The mouse over the dock's middle item.
+    Dock->Realign();
+    Dock->MouseMove({}, 180, 50, 0, 0);
     for (int I = 0; I < 60; ++I) Loop.Advance(25);
     Styles(Root);
 
