@@ -1,9 +1,13 @@
 // The default style and the list box: reading the style, cloning a button's look, and scrolling a list of
 // 10,000 items by one page (layout of the visible window and its paint, which styles only visible items).
+// The colour controls, the indicator and the dock bar at what a drag or a mouse move costs them.
 #include <benchmark/benchmark.h>
 
+#include "controls2d/ani_indicator.h"
 #include "controls2d/buttons.h"
+#include "controls2d/colour_controls.h"
 #include "controls2d/controls2d_module.h"
+#include "controls2d/dock_bar.h"
 #include "controls2d/list_box.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
@@ -17,6 +21,18 @@ namespace {
 void Start() {
   StartModule(ResourcesModule);
   StartModule(Controls2DModule);
+}
+
+// Paints a root object of the scene, whole, into the scene's canvas.
+void PaintRoot(TFakeScene& Scene, TpxVisualObject* Root) {
+  TpxCanvas* C = Scene.Canvas;
+  Scene.UpdateRects = {TpxRect{0, 0, Root->Width(), Root->Height()}};
+  if (!C->BeginScene()) return;
+  C->SetMatrix(Root->GetAbsoluteMatrix());
+  Root->BeforePaint();
+  Root->Paint();
+  Root->PaintChildren();
+  C->EndScene();
 }
 
 void BM_ReadDefaultStyle(benchmark::State& State) {
@@ -53,16 +69,7 @@ void BM_ListBoxScrollPage(benchmark::State& State) {
   List->BeginUpdate();
   for (int I = 0; I < 10000; ++I) Create<TpxListBoxItem>(nullptr)->SetParent(List);
   List->EndUpdate();
-  TpxCanvas* C = Bitmap->GetCanvas();
-  auto Paint = [&] {
-    Scene.UpdateRects = {TpxRect{0, 0, 200, 300}};
-    if (!C->BeginScene()) return;
-    C->SetMatrix(List->GetAbsoluteMatrix());
-    List->BeforePaint();
-    List->Paint();
-    List->PaintChildren();
-    C->EndScene();
-  };
+  auto Paint = [&] { PaintRoot(Scene, List); };
   Paint();  // the first paint gives the list its look, and with it the scroll bar
   TpxScrollBar* Bar = List->GetVScrollBar();
   for (auto _ : State) {
@@ -105,5 +112,98 @@ void BM_ListBoxClear(benchmark::State& State) {
 }
 // The selection near the top, and on the last item (it then walks down with every removal).
 BENCHMARK(BM_ListBoxClear)->Args({1000, 2})->Args({10000, 2})->Args({10000, 9999})->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A drag in the picker: a new hue, and the quad's square drawn anew at its paint.
+void BM_ColorQuadNewHue(benchmark::State& State) {
+  Start();
+  const int Side = static_cast<int>(State.range(0));
+  TpxBitmap* Bitmap = Create<TpxBitmap>(Side, Side);
+  TFakeScene Scene;
+  Scene.Canvas = Bitmap->GetCanvas();
+  auto* Quad = Create<TpxColorQuad>(nullptr);
+  Scene.AddObject(Quad);
+  Quad->SetBounds(0, 0, static_cast<float>(Side), static_cast<float>(Side));
+  float Hue = 0;
+  for (auto _ : State) {
+    Hue = Hue >= 0.99f ? 0 : Hue + 0.01f;
+    Quad->SetHue(Hue);
+    PaintRoot(Scene, Quad);
+  }
+  Free(Quad);
+  Free(Bitmap);
+}
+BENCHMARK(BM_ColorQuadNewHue)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
+
+// A drag of a stop: the bar is drawn anew from the gradient at every paint.
+void BM_GradientEditDragStop(benchmark::State& State) {
+  Start();
+  TpxBitmap* Bitmap = Create<TpxBitmap>(400, 30);
+  TFakeScene Scene;
+  Scene.Canvas = Bitmap->GetCanvas();
+  auto* Edit = Create<TpxGradientEdit>(nullptr);
+  Scene.AddObject(Edit);
+  Edit->SetBounds(0, 0, 400, 30);
+  TpxGradientPoints* P = Edit->Gradient()->Points();
+  for (int I = 1; I < 7; ++I) {
+    auto* Q = static_cast<TpxGradientPoint*>(P->Insert(I));
+    Q->SetOffset(static_cast<float>(I) / 8);
+    Q->SetIntColor(HSLToRGB(static_cast<float>(I) / 8, 0.8f, 0.5f));
+  }
+  Edit->MouseDown(mbLeft, {ssLeft}, 10 + 380.0f * 3 / 8, 25);
+  float X = 100;
+  for (auto _ : State) {
+    X = X >= 300 ? 100 : X + 1;
+    Edit->MouseMove({ssLeft}, X, 25, 1, 0);
+    PaintRoot(Scene, Edit);
+  }
+  Free(Edit);
+  Free(Bitmap);
+}
+BENCHMARK(BM_GradientEditDragStop)->Unit(benchmark::kMicrosecond);
+
+// One frame of the enabled indicator.
+void BM_AniIndicatorPaint(benchmark::State& State) {
+  Start();
+  TpxBitmap* Bitmap = Create<TpxBitmap>(40, 40);
+  TFakeScene Scene;
+  Scene.Canvas = Bitmap->GetCanvas();
+  auto* A = Create<TpxAniIndicator>(nullptr);
+  Scene.AddObject(A);
+  A->SetBounds(0, 0, 40, 40);
+  A->SetStyle(static_cast<TpxAniIndicatorStyle>(State.range(0)));
+  A->SetEnabled(true);
+  for (auto _ : State) PaintRoot(Scene, A);
+  Free(A);
+  Free(Bitmap);
+}
+BENCHMARK(BM_AniIndicatorPaint)->Arg(pnAniIndicatorLine)->Arg(pnAniIndicatorCircle)->Unit(benchmark::kMicrosecond);
+
+// A mouse move over the dock lays out every item: the time per item stays flat as the dock grows.
+void BM_DockBarMouseMove(benchmark::State& State) {
+  Start();
+  TFakeScene Scene;
+  const int N = static_cast<int>(State.range(0));
+  auto* Dock = Create<TpxDockBar>(nullptr);
+  Scene.AddObject(Dock);
+  Dock->SetBounds(0, 0, 32.0f * static_cast<float>(N) + 200, 70);
+  for (int I = 0; I < N; ++I) {
+    auto* Item = Create<TpxVisualObject>(nullptr);
+    Item->SetParent(Dock);
+    Item->Position()->SetX(static_cast<float>((I * 7919) % N));
+  }
+  Dock->Realign();
+  float X = 1;
+  for (auto _ : State) {
+    X = X >= Dock->Width() - 1 ? 1 : X + 3;
+    Dock->MouseMove({}, X, 50, 3, 0);
+  }
+  State.SetItemsProcessed(State.iterations() * N);
+  Free(Dock);
+}
+BENCHMARK(BM_DockBarMouseMove)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
