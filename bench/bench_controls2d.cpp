@@ -117,92 +117,86 @@ BENCHMARK(BM_ListBoxClear)->Args({1000, 2})->Args({10000, 2})->Args({10000, 9999
 
 namespace {
 
+// One object alone in a scene, painted into a bitmap of its size.
+template <class T>
+struct TSolo {
+  TSolo(int W, int H) : Bitmap(Create<TpxBitmap>(W, H)), Obj(Create<T>(nullptr)) {
+    Scene.Canvas = Bitmap->GetCanvas();
+    Scene.AddObject(Obj);
+    Obj->SetBounds(0, 0, static_cast<float>(W), static_cast<float>(H));
+  }
+  ~TSolo() {
+    Free(Obj);
+    Free(Bitmap);
+  }
+  void Paint() { PaintRoot(Scene, Obj); }
+
+  TFakeScene Scene;
+  TpxBitmap* Bitmap;
+  T* Obj;
+};
+
 // A drag in the picker: a new hue, and the quad's square drawn anew at its paint.
 void BM_ColorQuadNewHue(benchmark::State& State) {
   Start();
   const int Side = static_cast<int>(State.range(0));
-  TpxBitmap* Bitmap = Create<TpxBitmap>(Side, Side);
-  TFakeScene Scene;
-  Scene.Canvas = Bitmap->GetCanvas();
-  auto* Quad = Create<TpxColorQuad>(nullptr);
-  Scene.AddObject(Quad);
-  Quad->SetBounds(0, 0, static_cast<float>(Side), static_cast<float>(Side));
+  TSolo<TpxColorQuad> S(Side, Side);
   float Hue = 0;
   for (auto _ : State) {
     Hue = Hue >= 0.99f ? 0 : Hue + 0.01f;
-    Quad->SetHue(Hue);
-    PaintRoot(Scene, Quad);
+    S.Obj->SetHue(Hue);
+    S.Paint();
   }
-  Free(Quad);
-  Free(Bitmap);
 }
 BENCHMARK(BM_ColorQuadNewHue)->Arg(128)->Arg(256)->Unit(benchmark::kMicrosecond);
 
 // A drag of a stop: the bar is drawn anew from the gradient at every paint.
 void BM_GradientEditDragStop(benchmark::State& State) {
   Start();
-  TpxBitmap* Bitmap = Create<TpxBitmap>(400, 30);
-  TFakeScene Scene;
-  Scene.Canvas = Bitmap->GetCanvas();
-  auto* Edit = Create<TpxGradientEdit>(nullptr);
-  Scene.AddObject(Edit);
-  Edit->SetBounds(0, 0, 400, 30);
-  TpxGradientPoints* P = Edit->Gradient()->Points();
+  TSolo<TpxGradientEdit> S(400, 30);
+  TpxGradientPoints* P = S.Obj->Gradient()->Points();
   for (int I = 1; I < 7; ++I) {
     auto* Q = static_cast<TpxGradientPoint*>(P->Insert(I));
     Q->SetOffset(static_cast<float>(I) / 8);
     Q->SetIntColor(HSLToRGB(static_cast<float>(I) / 8, 0.8f, 0.5f));
   }
-  Edit->MouseDown(mbLeft, {ssLeft}, 10 + 380.0f * 3 / 8, 25);
+  S.Obj->MouseDown(mbLeft, {ssLeft}, 10 + 380.0f * 3 / 8, 25);
   float X = 100;
   for (auto _ : State) {
     X = X >= 300 ? 100 : X + 1;
-    Edit->MouseMove({ssLeft}, X, 25, 1, 0);
-    PaintRoot(Scene, Edit);
+    S.Obj->MouseMove({ssLeft}, X, 25, 1, 0);
+    S.Paint();
   }
-  Free(Edit);
-  Free(Bitmap);
 }
 BENCHMARK(BM_GradientEditDragStop)->Unit(benchmark::kMicrosecond);
 
 // One frame of the enabled indicator.
 void BM_AniIndicatorPaint(benchmark::State& State) {
   Start();
-  TpxBitmap* Bitmap = Create<TpxBitmap>(40, 40);
-  TFakeScene Scene;
-  Scene.Canvas = Bitmap->GetCanvas();
-  auto* A = Create<TpxAniIndicator>(nullptr);
-  Scene.AddObject(A);
-  A->SetBounds(0, 0, 40, 40);
-  A->SetStyle(static_cast<TpxAniIndicatorStyle>(State.range(0)));
-  A->SetEnabled(true);
-  for (auto _ : State) PaintRoot(Scene, A);
-  Free(A);
-  Free(Bitmap);
+  TSolo<TpxAniIndicator> S(40, 40);
+  S.Obj->SetStyle(static_cast<TpxAniIndicatorStyle>(State.range(0)));
+  S.Obj->SetEnabled(true);
+  for (auto _ : State) S.Paint();
 }
 BENCHMARK(BM_AniIndicatorPaint)->Arg(pnAniIndicatorLine)->Arg(pnAniIndicatorCircle)->Unit(benchmark::kMicrosecond);
 
 // A mouse move over the dock lays out every item: the time per item stays flat as the dock grows.
 void BM_DockBarMouseMove(benchmark::State& State) {
   Start();
-  TFakeScene Scene;
   const int N = static_cast<int>(State.range(0));
-  auto* Dock = Create<TpxDockBar>(nullptr);
-  Scene.AddObject(Dock);
-  Dock->SetBounds(0, 0, 32.0f * static_cast<float>(N) + 200, 70);
+  TSolo<TpxDockBar> S(32 * N + 200, 70);
   for (int I = 0; I < N; ++I) {
     auto* Item = Create<TpxVisualObject>(nullptr);
-    Item->SetParent(Dock);
+    Item->SetParent(S.Obj);
     Item->Position()->SetX(static_cast<float>((I * 7919) % N));
   }
-  Dock->Realign();
+  S.Obj->Realign();
   float X = 1;
   for (auto _ : State) {
-    X = X >= Dock->Width() - 1 ? 1 : X + 3;
-    Dock->MouseMove({}, X, 50, 3, 0);
+    X = X >= S.Obj->Width() - 1 ? 1 : X + 3;
+    S.Obj->MouseMove({}, X, 50, 3, 0);
   }
   State.SetItemsProcessed(State.iterations() * N);
-  Free(Dock);
 }
 BENCHMARK(BM_DockBarMouseMove)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
 

@@ -141,15 +141,9 @@ void TpxBitmapButton::SetBitmapLayout(TpxButtonLayout Value) {
   ApplyStyleParts();
 }
 
-void TpxBitmapButton::SetFloatField(float& Field, float Value) {
-  if (Field == Value) return;
-  Field = Value;
-  if (!IsLoading()) ApplyStyleParts();
-}
-
-void TpxBitmapButton::SetBitmapSpacing(float Value) { SetFloatField(FBitmapSpacing, Value); }
-void TpxBitmapButton::SetBitmapSize(float Value) { SetFloatField(FBitmapSize, Value); }
-void TpxBitmapButton::SetBitmapPadding(float Value) { SetFloatField(FBitmapPadding, Value); }
+void TpxBitmapButton::SetBitmapSpacing(float Value) { SetPartValue(FBitmapSpacing, Value); }
+void TpxBitmapButton::SetBitmapSize(float Value) { SetPartValue(FBitmapSize, Value); }
+void TpxBitmapButton::SetBitmapPadding(float Value) { SetPartValue(FBitmapPadding, Value); }
 
 void TpxBitmapButton::ApplyStyleParts() {
   inherited::ApplyStyleParts();

@@ -65,8 +65,6 @@ class TpxBitmapButton : public TpxButton {
   void ApplyStyleParts() override;
 
  private:
-  void SetFloatField(float& Field, float Value);
-
   TpxBitmap* FBitmap = nullptr;
   TpxButtonLayout FBitmapLayout = pnGlyphLeft;
   float FBitmapSpacing = 0;
@@ -91,36 +89,30 @@ class TpxPathButton : public TpxButton {
   TpxButtonLayout PathLayout() const { return FPathLayout; }
   void SetPathLayout(TpxButtonLayout Value);
   float PathSize() const { return FPathSize; }
-  void SetPathSize(float Value) { SetField(FPathSize, Value); }
+  void SetPathSize(float Value) { SetPartValue(FPathSize, Value); }
   float PathSpacing() const { return FPathSpacing; }
-  void SetPathSpacing(float Value) { SetField(FPathSpacing, Value); }
+  void SetPathSpacing(float Value) { SetPartValue(FPathSpacing, Value); }
   float PathPadding() const { return FPathPadding; }
-  void SetPathPadding(float Value) { SetField(FPathPadding, Value); }
+  void SetPathPadding(float Value) { SetPartValue(FPathPadding, Value); }
   float PathStrokeThickness() const { return FPathStrokeThickness; }
-  void SetPathStrokeThickness(float Value) { SetField(FPathStrokeThickness, Value); }
+  void SetPathStrokeThickness(float Value) { SetPartValue(FPathStrokeThickness, Value); }
   // Copies the settings: the button keeps owning its brushes.
   TpxBrush* PathFill() const { return FPathFill; }
   void SetPathFill(TpxBrush* Value) { FPathFill->Assign(Value); }
   TpxBrush* PathStroke() const { return FPathStroke; }
   void SetPathStroke(TpxBrush* Value) { FPathStroke->Assign(Value); }
   TpxStrokeCap PathStrokeCap() const { return FPathStrokeCap; }
-  void SetPathStrokeCap(TpxStrokeCap Value) { SetField(FPathStrokeCap, Value); }
+  void SetPathStrokeCap(TpxStrokeCap Value) { SetPartValue(FPathStrokeCap, Value); }
   TpxStrokeDash PathStrokeDash() const { return FPathStrokeDash; }
-  void SetPathStrokeDash(TpxStrokeDash Value) { SetField(FPathStrokeDash, Value); }
+  void SetPathStrokeDash(TpxStrokeDash Value) { SetPartValue(FPathStrokeDash, Value); }
   TpxStrokeJoin PathStrokeJoin() const { return FPathStrokeJoin; }
-  void SetPathStrokeJoin(TpxStrokeJoin Value) { SetField(FPathStrokeJoin, Value); }
+  void SetPathStrokeJoin(TpxStrokeJoin Value) { SetPartValue(FPathStrokeJoin, Value); }
 
  protected:
   void PathChanged(TObject* Sender);
   void ApplyStyleParts() override;
 
  private:
-  template <class T>
-  void SetField(T& Field, T Value) {
-    if (Field == Value) return;
-    Field = Value;
-    if (!IsLoading()) ApplyStyleParts();
-  }
   bool PathStrokeThicknessStored() const { return FPathStrokeThickness != 1; }
 
   TpxPathData* FPath = nullptr;

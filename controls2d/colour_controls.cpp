@@ -13,6 +13,8 @@ constexpr float CheckerSide = 10;
 // The gradient edit's bar leaves this much on the left and right and this much below for the markers.
 constexpr float BarInset = 10;
 constexpr float MarkerSide = 10;
+// The picker's strip shows each hue at this saturation and lightness.
+constexpr float StripSat = 0.9f, StripLum = 0.5f;
 
 float Clamp01(float V) {
   if (!(V >= 0)) return 0;  // NaN too
@@ -92,11 +94,21 @@ void FillPixels(TpxBitmap* B, F&& Color) {
   B->SetNeedUpdate(true);
 }
 
-// The image of the quad or picker, drawn inside the stroke.
-void DrawInside(TpxShape* S, TpxBitmap* B, float Opacity) {
+// The quad and the picker: their image inside the stroke, cached and drawn anew by Fill(bitmap) when
+// made or resized, and the marker over it.
+template <class F>
+void PaintPickArea(TpxShape* S, TpxBitmap*& Cache, F&& Fill, const TpxPoint& Marker, TpxColor MarkerColor) {
+  TpxCanvas* C = S->GetCanvas();
+  if (!C) return;
   const float St = S->StrokeThickness();
-  S->GetCanvas()->DrawBitmap(B, TpxRect{0, 0, static_cast<float>(B->Width()), static_cast<float>(B->Height())},
-                             TpxRect{St, St, S->Width() - St, S->Height() - St}, Opacity, false);
+  bool Fresh;
+  TpxBitmap* B = SizedCache(Cache, S->Width() - 2 * St, S->Height() - 2 * St, Fresh);
+  if (!B) return;
+  if (Fresh) Fill(B);
+  const float O = S->GetAbsoluteOpacity();
+  C->DrawBitmap(B, TpxRect{0, 0, static_cast<float>(B->Width()), static_cast<float>(B->Height())},
+                TpxRect{St, St, S->Width() - St, S->Height() - St}, O, false);
+  PaintMarker(C, Marker, MarkerColor, O);
 }
 
 // A gradient of one stop is that colour everywhere.
@@ -189,13 +201,7 @@ TpxRect TpxColorQuad::GetAbsoluteRect() {
 }
 
 void TpxColorQuad::Paint() {
-  TpxCanvas* C = GetCanvas();
-  if (!C) return;
-  const float St = StrokeThickness(), W = Width() - 2 * St, H = Height() - 2 * St;
-  bool Fresh;
-  TpxBitmap* B = SizedCache(FSquare, W, H, Fresh);
-  if (!B) return;
-  if (Fresh) {
+  auto Square = [this](TpxBitmap* B) {
     const float Bw = static_cast<float>(B->Width()), Bh = static_cast<float>(B->Height());
     // One row of saturations, then each row at its lightness.
     std::vector<float> Sat(static_cast<size_t>(B->Width()));
@@ -203,10 +209,9 @@ void TpxColorQuad::Paint() {
     FillPixels(B, [&](int32_t X, int32_t Y) {
       return HSLToRGB(FHue, Sat[static_cast<size_t>(X)], 1 - static_cast<float>(Y) / Bh);
     });
-  }
-  const float O = GetAbsoluteOpacity();
-  DrawInside(this, B, O);
-  PaintMarker(C, TpxPoint{St + W * FSat, St + (1 - FLum) * H}, HSLToRGB(FHue, FSat, FLum), O);
+  };
+  const float St = StrokeThickness(), W = Width() - 2 * St, H = Height() - 2 * St;
+  PaintPickArea(this, FSquare, Square, TpxPoint{St + W * FSat, St + (1 - FLum) * H}, HSLToRGB(FHue, FSat, FLum));
 }
 
 void TpxColorQuad::TrackMouse(float X, float Y) {
@@ -228,10 +233,6 @@ void TpxColorQuad::MouseUp(TMouseButton Button, TShiftState Shift, float X, floa
 
 // ---------------------------------------------------------------------------------------------
 // TpxColorPicker
-
-namespace {
-constexpr float StripSat = 0.9f, StripLum = 0.5f;
-}
 
 void TpxColorPicker::Publish(TPublisher<TpxColorPicker>& c) {
   c.Float("Hue", &TpxColorPicker::Hue, &TpxColorPicker::SetHue).NoDefault();
@@ -282,20 +283,13 @@ TpxRect TpxColorPicker::GetAbsoluteRect() {
 }
 
 void TpxColorPicker::Paint() {
-  TpxCanvas* C = GetCanvas();
-  if (!C) return;
-  const float St = StrokeThickness();
-  bool Fresh;
-  TpxBitmap* B = SizedCache(FStrip, Width() - 2 * St, Height() - 2 * St, Fresh);
-  if (!B) return;
-  if (Fresh) {
+  auto Strip = [](TpxBitmap* B) {
     const float Bh = static_cast<float>(B->Height());
     FillPixels(B, [&](int32_t, int32_t Y) { return HSLToRGB(static_cast<float>(Y) / Bh, StripSat, StripLum); });
-  }
-  const float O = GetAbsoluteOpacity();
-  DrawInside(this, B, O);
-  PaintMarker(C, TpxPoint{Width() / 2 + St - 1, (Height() - 2 * St) * FHue + St},
-              HSLToRGB(FHue, StripSat, StripLum), O);
+  };
+  const float St = StrokeThickness();
+  PaintPickArea(this, FStrip, Strip, TpxPoint{Width() / 2 + St - 1, (Height() - 2 * St) * FHue + St},
+                HSLToRGB(FHue, StripSat, StripLum));
 }
 
 void TpxColorPicker::TrackMouse(float Y) {

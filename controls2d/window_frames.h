@@ -50,30 +50,23 @@ class TpxHudWindow : public TpxWindow {
   TpxBrush* Stroke() const { return FStroke; }
   void SetStroke(TpxBrush* Value) { FStroke->Assign(Value); }
   float StrokeThickness() const { return FStrokeThickness; }
-  void SetStrokeThickness(float Value) { SetField(FStrokeThickness, Value); }
+  void SetStrokeThickness(float Value) { SetPartValue(FStrokeThickness, Value); }
   TpxStrokeCap StrokeCap() const { return FStrokeCap; }
-  void SetStrokeCap(TpxStrokeCap Value) { SetField(FStrokeCap, Value); }
+  void SetStrokeCap(TpxStrokeCap Value) { SetPartValue(FStrokeCap, Value); }
   TpxStrokeDash StrokeDash() const { return FStrokeDash; }
-  void SetStrokeDash(TpxStrokeDash Value) { SetField(FStrokeDash, Value); }
+  void SetStrokeDash(TpxStrokeDash Value) { SetPartValue(FStrokeDash, Value); }
   TpxStrokeJoin StrokeJoin() const { return FStrokeJoin; }
-  void SetStrokeJoin(TpxStrokeJoin Value) { SetField(FStrokeJoin, Value); }
+  void SetStrokeJoin(TpxStrokeJoin Value) { SetPartValue(FStrokeJoin, Value); }
   TpxCloseAlign ButtonAlign() const { return FButtonAlign; }
-  void SetButtonAlign(TpxCloseAlign Value) { SetField(FButtonAlign, Value); }
+  void SetButtonAlign(TpxCloseAlign Value) { SetPartValue(FButtonAlign, Value); }
   bool ShowCaption() const { return FShowCaption; }
-  void SetShowCaption(bool Value) { SetField(FShowCaption, Value); }
+  void SetShowCaption(bool Value) { SetPartValue(FShowCaption, Value); }
 
  protected:
   void ApplyStyleParts() override;
   void BrushChanged(TObject* Sender);
 
  private:
-  // While loading, the parts wait for the style.
-  template <class T>
-  void SetField(T& Field, T Value) {
-    if (Field == Value) return;
-    Field = Value;
-    if (!IsLoading()) ApplyStyleParts();
-  }
   bool StrokeThicknessStored() const { return FStrokeThickness != 1; }
 
   bool FDisableShadowOnOSX = true;

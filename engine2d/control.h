@@ -32,6 +32,14 @@ class TpxControl : public TpxVisualObject {
  protected:
   // Binds the named parts of the style object; parts are found with FindResource on the control.
   virtual void ApplyStyleParts() {}
+  // Stores a changed value that the parts show and binds them again; while the control loads, the
+  // style binds them once it is applied.
+  template <class T>
+  void SetPartValue(T& Field, T Value) {
+    if (Field == Value) return;
+    Field = Value;
+    if (!IsLoading()) ApplyStyleParts();
+  }
   // Clears or sets the visible flag of an object without repaint, layout or trigger.
   static void SetVisibleField(TpxVisualObject* O, bool Value) { O->FVisible = Value; }
 

@@ -41,10 +41,8 @@ TEST_F(AngleButtonTest, NewButton) {
   EXPECT_TRUE(B->Tracking());
   EXPECT_FALSE(B->ShowValue());
   EXPECT_TRUE(B->CanFocused());
-  const TClassInfo& C = TpxAngleButton::StaticClass();
-  std::vector<std::string> Own;
-  for (size_t I = C.Parent->Props().size(); I < C.Props().size(); ++I) Own.push_back(C.Props()[I]->Name);
-  EXPECT_EQ(Own, (std::vector<std::string>{"Frequency", "Tracking", "ShowValue", "Value", "OnChange"}));
+  EXPECT_EQ(OwnPublished(TpxAngleButton::StaticClass()),
+            (std::vector<std::string>{"Frequency", "Tracking", "ShowValue", "Value", "OnChange"}));
   Free(B);
 }
 

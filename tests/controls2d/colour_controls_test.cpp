@@ -178,14 +178,6 @@ TEST_F(ColourTest, LinksAreClearedWhenTheirTargetsAreFreed) {
   Edit->DoChanged();
 }
 
-// The names each class publishes after its ancestor's, in stream order.
-std::vector<std::string> OwnPublished(const TClassInfo& C) {
-  std::vector<std::string> Names;
-  const size_t Inherited = C.Parent->Props().size();
-  for (size_t I = Inherited; I < C.Props().size(); ++I) Names.push_back(C.Props()[I]->Name);
-  return Names;
-}
-
 TEST_F(ColourTest, PublishedInStreamOrderWithLinksAsReferences) {
   using TNames = std::vector<std::string>;
   EXPECT_EQ(OwnPublished(TpxColorQuad::StaticClass()), (TNames{"Hue", "Lum", "Sat", "Alpha", "ColorBox", "OnChange"}));

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "controls2d/controls2d_module.h"
@@ -49,6 +50,12 @@ class StyledTest : public ::testing::Test {
   static TpxVisualObject* Part(TpxObject* C, const char* Name) {
     TpxObject* P = C->FindResource(Name);
     return P ? P->AsVisualObject() : nullptr;
+  }
+  // The names a class publishes after its ancestor's, in stream order.
+  static std::vector<std::string> OwnPublished(const TClassInfo& C) {
+    std::vector<std::string> Names;
+    for (size_t I = C.Parent->Props().size(); I < C.Props().size(); ++I) Names.push_back(C.Props()[I]->Name);
+    return Names;
   }
 
   TFakeScene Scene;

@@ -24,11 +24,6 @@ class WindowTest : public StyledTest {
     W->Realign();
     return W;
   }
-  static TNames OwnPublished(const TClassInfo& C) {
-    TNames Names;
-    for (size_t I = C.Parent->Props().size(); I < C.Props().size(); ++I) Names.push_back(C.Props()[I]->Name);
-    return Names;
-  }
 };
 
 TEST_F(WindowTest, NewFramesAndTheirPublishedProperties) {
