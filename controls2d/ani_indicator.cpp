@@ -14,6 +14,7 @@ constexpr TpxColor SegmentBlack = 0xFF000000;
 // Stops at its next step once the indicator is hidden anywhere up its tree, so that a hidden
 // indicator leaves the timer alone; the indicator's next paint starts it again.
 class TSweepAnimation : public TpxFloatAnimation {
+  DECLARE_CLASS(TSweepAnimation, TpxFloatAnimation)
  public:
   TSweepAnimation(TComponent* AOwner, const TpxVisualObject* AIndicator)
       : TpxFloatAnimation(AOwner), FIndicator(AIndicator) {}
