@@ -13,6 +13,9 @@ constexpr float CheckerSide = 10;
 // The gradient edit's bar leaves this much on the left and right and this much below for the markers.
 constexpr float BarInset = 10;
 constexpr float MarkerSide = 10;
+// How far the marker reaches past the point it marks: half its box, and half its outer ring's stroke
+// rounded up to a whole pixel, so that a repaint leaves nothing of it behind.
+constexpr float MarkerReach = MarkerSide / 2 + 1;
 // The picker's strip shows each hue at this saturation and lightness.
 constexpr float StripSat = 0.9f, StripLum = 0.5f;
 
@@ -196,7 +199,7 @@ void TpxColorQuad::SetAlpha(float Value) { StoreValue(FAlpha, Value, false); }
 
 TpxRect TpxColorQuad::GetAbsoluteRect() {
   TpxRect R = inherited::GetAbsoluteRect();
-  RectInflate(R, MarkerSide / 2, MarkerSide / 2);
+  RectInflate(R, MarkerReach, MarkerReach);
   return R;
 }
 
@@ -278,7 +281,7 @@ void TpxColorPicker::SetColor(TpxColor Value) {
 
 TpxRect TpxColorPicker::GetAbsoluteRect() {
   TpxRect R = inherited::GetAbsoluteRect();
-  RectInflate(R, 0, MarkerSide / 2);
+  RectInflate(R, 0, MarkerReach);
   return R;
 }
 

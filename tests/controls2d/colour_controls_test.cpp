@@ -144,8 +144,8 @@ TEST_F(ColourTest, QuadSettersClampTellTheBoxAndFireOnlyOnChange) {
   EXPECT_EQ(Changes, 0);
 
   // Alpha does not show in the square: no repaint for it (the box repaints). The quad's repaint
-  // reaches past its edges, where the marker is drawn.
-  const TpxRect QuadArea{-5, -5, 105, 105};
+  // reaches past its edges as far as the marker's outer ring: half its 10-pixel box and a pixel.
+  const TpxRect QuadArea{-6, -6, 106, 106};
   auto QuadRepainted = [&] {
     return std::find(Scene.UpdateRects.begin(), Scene.UpdateRects.end(), QuadArea) != Scene.UpdateRects.end();
   };
