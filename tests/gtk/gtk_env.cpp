@@ -5,6 +5,7 @@
 
 #include "controls2d/controls2d_module.h"
 #include "host/modules.h"
+#include "resources/resources.h"
 
 namespace {
 TGtkHost* Host = nullptr;
@@ -15,6 +16,8 @@ class TGtkEnvironment : public ::testing::Environment {
     if (!GtkDisplayAvailable()) return;
     Host = new TGtkHost();
     Host->Loop().SetQuiet(true);
+    // The controls take their looks from the default style among the program's resources.
+    StartModule(ResourcesModule);
     StartModule(Controls2DModule);
   }
   void TearDown() override {

@@ -6,84 +6,13 @@
 #include <string>
 #include <vector>
 
-#include "engine2d/control.h"
-#include "engine2d/scene.h"
 #include "engine2d/shapes.h"
-#include "host/forms.h"
 #include "tests/engine2d/probe_object.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/scene_form.h"
 
 namespace {
 
-// A form built in code with a scene over its whole client area and a background root.
-struct TSceneForm {
-  TForm* Form = nullptr;
-  TpxScene* Scene = nullptr;
-  TpxBackground* Root = nullptr;
-
-  TSceneForm(const std::string& Caption, TRect Bounds) {
-    Form = TCustomForm::CreateNew<TForm>(nullptr);
-    Form->SetCaption(Caption);
-    Form->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
-    Scene = Create<TpxScene>(Form);
-    Scene->SetParent(Form);
-    Scene->SetAlign(alClient);
-    Root = Create<TpxBackground>(Form);
-    Root->Fill()->SetStyle(pnBrushSolid);
-    Root->Fill()->SetColor("#FF3060A0");
-    Scene->AddObject(Root);
-  }
-  ~TSceneForm() { Free(Form); }
-
-  template <class T>
-  T* Add(float X, float Y, float W, float H, const char* Color) {
-    T* O = Create<T>(Form);
-    O->SetBounds(X, Y, W, H);
-    O->Fill()->SetColor(Color);
-    Root->AddObject(O);
-    return O;
-  }
-
-  GtkWindow* Toplevel() const {
-    GtkWindow* Found = nullptr;
-    GList* L = gtk_window_list_toplevels();
-    for (GList* I = L; I; I = I->next)
-      if (const char* T = gtk_window_get_title(GTK_WINDOW(I->data)); T && Form->Caption() == T) Found = GTK_WINDOW(I->data);
-    g_list_free(L);
-    return Found;
-  }
-
-  // Shows the form and waits until the scene's first picture reached the X server.
-  void ShowAndWait() {
-    const uint64_t Before = TGtkWidgetSet::PaintCount();
-    Form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
-    gdk_display_sync(gdk_display_get_default());
-    PumpFor(50);
-  }
-};
-
-// The X server's pixels of a screen rectangle, as 0xAARRGGBB.
-std::vector<uint32_t> Screenshot(TPoint Origin, int W, int H) {
-  std::vector<uint32_t> R(static_cast<size_t>(W) * H, 0);
-  GdkPixbuf* P = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), Origin.X, Origin.Y, W, H);
-  if (!P) return R;
-  const int Stride = gdk_pixbuf_get_rowstride(P), N = gdk_pixbuf_get_n_channels(P);
-  const guchar* D = gdk_pixbuf_get_pixels(P);
-  for (int Y = 0; Y < H; ++Y)
-    for (int X = 0; X < W; ++X) {
-      const guchar* Px = D + Y * Stride + X * N;
-      R[static_cast<size_t>(Y) * W + X] = 0xFF000000u | (uint32_t(Px[0]) << 16) | (uint32_t(Px[1]) << 8) | Px[2];
-    }
-  if (const char* Dir = std::getenv("PICTAVO_SCREENSHOT_DIR")) {
-    const std::string Name = std::string(Dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
-    gdk_pixbuf_save(P, Name.c_str(), "png", nullptr, nullptr);
-  }
-  g_object_unref(P);
-  return R;
-}
-
-int Channel(uint32_t C, int Shift) { return int((C >> Shift) & 0xFF); }
 
 TEST(SceneWindow, ScreenshotShowsWhatTheScenePainted) {
   REQUIRE_DISPLAY();
