@@ -8,6 +8,7 @@
 
 #include "converter/winico.h"
 #include "engine2d/bitmap.h"
+#include "engine2d/conversions.h"
 #include "host/streams.h"
 
 TIcnsJ2KEncoder IcnsJ2KEncoder = &EncodeJ2K;
@@ -72,7 +73,7 @@ std::vector<uint8_t> MakePlanesElement(TpxBitmap* Bitmap, int32_t N, const char*
   const TIconImage Image(Bitmap, N);
   const int32_t Pixels = N * N;
   std::vector<uint32_t> Straight(static_cast<size_t>(Pixels));
-  for (int32_t I = 0; I < Pixels; ++I) Straight[I] = StraightPixel(Image.Bits()[I]);
+  for (int32_t I = 0; I < Pixels; ++I) Straight[I] = StraightColor(Image.Bits()[I]);
 
   std::vector<uint8_t> Plane(static_cast<size_t>(Pixels));
   std::vector<uint8_t> Packed(static_cast<size_t>(3 * 2 * Pixels));
@@ -203,7 +204,7 @@ bool EncodeJ2K(TpxBitmap* Bitmap, TStream& Stream) {
   const uint32_t* Bits = Bitmap->Bits();
   const size_t Count = size_t(W) * size_t(H);
   for (size_t I = 0; I < Count; ++I) {
-    const uint32_t C = StraightPixel(Bits[I]);
+    const uint32_t C = StraightColor(Bits[I]);
     R[I] = OPJ_INT32((C >> 16) & 0xFF);
     G[I] = OPJ_INT32((C >> 8) & 0xFF);
     B[I] = OPJ_INT32(C & 0xFF);

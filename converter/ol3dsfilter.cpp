@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "converter/file3ds.h"
-#include "converter/model_bounds.h"
+#include "converter/model_import.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/objects3d.h"
@@ -40,11 +40,19 @@ void Validate(const TMesh3DS& M) {
 
 int LowestBit(uint32_t G) { return std::countr_zero(G); }
 
-TolVector Position(const TolTexVertexNormal& V) { return MakeVector3D(V.X, V.Y, V.Z, 1); }
+// The cross product of the edges from A, times Scale; in double, so that no edge overflows.
+TolVector FaceNormal(const TolTexVertexNormal& A, const TolTexVertexNormal& B, const TolTexVertexNormal& C,
+                     double Scale) {
+  const double U[3] = {double(B.X) - A.X, double(B.Y) - A.Y, double(B.Z) - A.Z};
+  const double V[3] = {double(C.X) - A.X, double(C.Y) - A.Y, double(C.Z) - A.Z};
+  return MakeVector3D(float((U[1] * V[2] - U[2] * V[1]) * Scale), float((U[2] * V[0] - U[0] * V[2]) * Scale),
+                      float((U[0] * V[1] - U[1] * V[0]) * Scale), 0);
+}
 
 // Builds the flat or smoothed vertex array and the triangle list (winding A, C, B) of one mesh.
 // Corners share a vertex only when their faces' smoothing masks have the same lowest bit.
-void BuildGeometry(const TMesh3DS& M, std::vector<TolTexVertexNormal>& Verts, std::vector<uint32_t>& Tris) {
+void BuildGeometry(const TMesh3DS& M, double NormalScale, std::vector<TolTexVertexNormal>& Verts,
+                   std::vector<uint32_t>& Tris) {
   const size_t N = M.VertexCount();
   Verts.assign(N, TolTexVertexNormal{});
   for (size_t I = 0; I < N; ++I) {
@@ -74,9 +82,7 @@ void BuildGeometry(const TMesh3DS& M, std::vector<TolTexVertexNormal>& Verts, st
   Tris.reserve(M.FaceCount() * 3);
   for (size_t T = 0; T < M.FaceCount(); ++T) {
     const TFace3DS& F = M.Faces[T];
-    const TolVector PA = Position(Verts[F.A]);
-    const TolVector Normal =
-        VectorCrossProduct3D(VectorSubtract3D(Position(Verts[F.B]), PA), VectorSubtract3D(Position(Verts[F.C]), PA));
+    const TolVector Normal = FaceNormal(Verts[F.A], Verts[F.B], Verts[F.C], NormalScale);
     const uint32_t G = Smooth && T < M.SmoothingGroups.size() ? M.SmoothingGroups[T] : 0;
     uint32_t Corner[3] = {F.A, F.B, F.C};
     for (uint32_t& V : Corner) {
@@ -112,18 +118,12 @@ void BuildGeometry(const TMesh3DS& M, std::vector<TolTexVertexNormal>& Verts, st
   }
 }
 
-// A piece of a mesh small enough for 16-bit indices.
-struct TPart {
-  std::vector<TolTexVertexNormal> Vertices;
-  std::vector<uint16_t> Indices;
-};
-
 // One part holding everything when the indices fit; otherwise consecutive runs of triangles, each
 // with the vertices it uses, so no triangle is lost or wrapped.
-std::vector<TPart> SplitParts(std::vector<TolTexVertexNormal>& Verts, const std::vector<uint32_t>& Tris) {
-  std::vector<TPart> Parts;
+std::vector<TModelMesh> SplitParts(std::vector<TolTexVertexNormal>& Verts, const std::vector<uint32_t>& Tris) {
+  std::vector<TModelMesh> Parts;
   if (Verts.size() <= MaxPartVertices) {
-    TPart& P = Parts.emplace_back();
+    TModelMesh& P = Parts.emplace_back();
     P.Vertices = std::move(Verts);
     P.Indices.assign(Tris.begin(), Tris.end());
     return Parts;
@@ -140,7 +140,7 @@ std::vector<TPart> SplitParts(std::vector<TolTexVertexNormal>& Verts, const std:
       Used.clear();
       Parts.emplace_back();
     }
-    TPart& P = Parts.back();
+    TModelMesh& P = Parts.back();
     for (size_t K = 0; K < 3; ++K) {
       const uint32_t G = Tris[T + K];
       if (Local[G] < 0) {
@@ -190,73 +190,52 @@ uint8_t ColorByte(float C) {
   return uint8_t(C * 255);
 }
 
-class TConverter {
+class T3DSImporter : public TModelImporter {
  public:
-  TConverter(const std::string& FileName, TolBitmapList* BitmapList, TolDummy* Holder)
-      : FBitmapList(BitmapList), FHolder(Holder) {
+  T3DSImporter(const std::string& FileName, TolBitmapList* BitmapList, TStream* Output, TolDummy* Holder)
+      : TModelImporter(Holder, BitmapList), FOutput(Output) {
     const size_t Slash = FileName.find_last_of('/');
     FFolder = Slash == std::string::npos ? std::string(".") : FileName.substr(0, Slash + 1);
   }
 
-  void Run(TFile3DS& File, TStream* Output) {
-    // Before any mesh exists, so that resizing the holder does not rescale the meshes.
-    NormalizeHolder();
-    TObjectList& Objects = File.ObjectList();
-    std::vector<const TMesh3DS*> Meshes;
-    TModelBox Global;
+ protected:
+  void Read(TStream& Source) override {
+    FFile.LoadFromStream(Source);
+    TObjectList& Objects = FFile.ObjectList();
     const int Count = Objects.GetMeshCount();
     for (int I = 0; I < Count; ++I) {
       const TMesh3DS* M = Objects.GetMesh(I);
       if (!M || !Qualifies(*M)) continue;
       Validate(*M);
-      Meshes.push_back(M);
-      for (const TPoint3DS& P : M->Vertices) Global.Add(P.X, P.Y, P.Z);
+      // Extracting the material here lets a broken one reject the file before any mesh is made.
+      if (!M->MaterialGroups.empty()) FFile.MaterialList().FindMaterial(M->MaterialGroups[0].Name);
+      FMeshes.push_back(M);
+      for (const TPoint3DS& P : M->Vertices) Join(P.X, P.Y, P.Z);
     }
-    if (!Meshes.empty()) {
-      const TModelExtent G = MeasureModelBox(Global);
-      const float S = 1 / std::max({G.Size[0], G.Size[1], G.Size[2]});
-      std::vector<TolTexVertexNormal> Verts;
-      std::vector<uint32_t> Tris;
-      for (const TMesh3DS* M : Meshes) {
-        BuildGeometry(*M, Verts, Tris);
-        for (TPart& P : SplitParts(Verts, Tris)) AddMesh(File, *M, P, G, S);
-      }
-    }
-    if (Output) SaveObjectToText3D(FHolder, *Output);
   }
+
+  void Build() override {
+    // Before any mesh exists, so that resizing the holder does not rescale the meshes.
+    NormalizeHolder();
+    // Face normals are twice the face's area in file units; far from unit size that leaves the
+    // single range, so such a model's normals are taken at model scale.
+    const double Extent = ModelEmpty() ? 1 : 1 / Scale();
+    const double NormalScale = Extent >= 0x1p-40 && Extent <= 0x1p40 ? 1 : Scale() * Scale();
+    std::vector<TolTexVertexNormal> Verts;
+    std::vector<uint32_t> Tris;
+    for (const TMesh3DS* M : FMeshes) {
+      BuildGeometry(*M, NormalScale, Verts, Tris);
+      for (TModelMesh& P : SplitParts(Verts, Tris)) ApplyMaterial(*M, *AddMesh(P, M->Name)->Material());
+    }
+    if (FOutput) SaveObjectToText3D(FHolder, *FOutput);
+  }
+
+  [[noreturn]] void Reject(const std::string& Message) const override { Raise3DSError(Message); }
 
  private:
-  void AddMesh(TFile3DS& File, const TMesh3DS& Source, TPart& Part, const TModelExtent& Global, float S) {
-    TModelBox Box;
-    for (const TolTexVertexNormal& V : Part.Vertices) Box.Add(V.X, V.Y, V.Z);
-    const TModelExtent E = MeasureModelBox(Box);
-    for (TolTexVertexNormal& V : Part.Vertices) {
-      V.X = E.Unit(0, V.X);
-      V.Y = E.Unit(1, V.Y);
-      V.Z = E.Unit(2, V.Z);
-    }
-    auto* Mesh = Create<TolMesh>(FHolder->Owner());
-    Mesh->SetParent(FHolder);
-    Mesh->Data()->Vertices = std::move(Part.Vertices);
-    Mesh->Data()->Indices = std::move(Part.Indices);
-    // Aligned first: the holder's first layout may rescale its scaled children, and the geometry
-    // set afterwards must stay as computed.
-    Mesh->SetAlign(olScale);
-    Mesh->SetWidth(E.Size[0] * S);
-    Mesh->SetHeight(E.Size[1] * S);
-    Mesh->SetDepth(E.Size[2] * S);
-    Mesh->Position()->SetX((E.Centre(0) - Global.Centre(0)) * S);
-    Mesh->Position()->SetY((E.Centre(1) - Global.Centre(1)) * S);
-    Mesh->Position()->SetZ((E.Centre(2) - Global.Centre(2)) * S);
-    Mesh->DisplayName = Source.Name;
-    ApplyMaterial(File, Source, *Mesh->Material());
-    Mesh->SetLocked(true);
-    Mesh->SetHitTest(false);
-  }
-
-  void ApplyMaterial(TFile3DS& File, const TMesh3DS& Source, TolMaterial& Material) {
+  void ApplyMaterial(const TMesh3DS& Source, TolMaterial& Material) {
     if (Source.MaterialGroups.empty()) return;
-    const TMaterial3DS* Mat = File.MaterialList().FindMaterial(Source.MaterialGroups[0].Name);
+    const TMaterial3DS* Mat = FFile.MaterialList().FindMaterial(Source.MaterialGroups[0].Name);
     if (!Mat) return;
     const TColor3DS& D = Mat->DiffuseColor;
     Material.SetDiffuseColor(MakeColor3D(ColorByte(D.R), ColorByte(D.G), ColorByte(D.B), 255));
@@ -299,8 +278,9 @@ class TConverter {
     FHolder->SetDepth(FHolder->Depth() * F);
   }
 
-  TolBitmapList* FBitmapList;
-  TolDummy* FHolder;
+  TFile3DS FFile;
+  TStream* FOutput;
+  std::vector<const TMesh3DS*> FMeshes;
   std::filesystem::path FFolder;
   std::map<std::string, bool> FTextures;
 };
@@ -309,19 +289,5 @@ class TConverter {
 
 void Load3DSModel(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
                   TolDummy* Holder) {
-  Holder->DeleteChildren();
-  Holder->SetVisible(false);
-  if (BitmapList) BitmapList->Bitmaps()->Clear();
-  try {
-    TFile3DS File;
-    File.LoadFromStream(Source);
-    TConverter(FileName, BitmapList, Holder).Run(File, Output);
-  } catch (...) {
-    // A half-built model would be mistaken for the file's content.
-    Holder->DeleteChildren();
-    if (BitmapList) BitmapList->Bitmaps()->Clear();
-    Holder->SetVisible(true);
-    throw;
-  }
-  Holder->SetVisible(true);
+  T3DSImporter(FileName, BitmapList, Output, Holder).Import(Source);
 }

@@ -12,6 +12,8 @@
 class TolBitmapList;
 class TolDummy;
 
-// FileName and Output are not used; Source stays owned by the caller.
+// The main window picks the loader by the file's extension and calls either with the same arguments,
+// so this one takes the 3DS loader's FileName and Output as well: an MD3 model names no texture files
+// to look for beside it, and its meshes are not written out as text. Source stays owned by the caller.
 void LoadMD3Meshes(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
                    TolDummy* Holder);

@@ -13,9 +13,9 @@
 
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
+#include "engine2d/conversions.h"
 #include "host/streams.h"
 #include "host/sysutils.h"
-#include "platform/gdiplus/types.h"
 
 // ---------------------------------------------------------------------------------------------
 // Shared pieces.
@@ -39,8 +39,6 @@ TIconImage::TIconImage(TpxBitmap* Source, int32_t Size) : FSource(Source), FSize
 }
 
 TIconImage::~TIconImage() { Free(FWork); }
-
-uint32_t StraightPixel(uint32_t Premultiplied) { return GpUnpremultiply(Premultiplied); }
 
 namespace {
 
@@ -171,7 +169,7 @@ void WriteDib(TLEWriter& W, TpxBitmap* Bitmap, int32_t N) {
   TIconImage Image(Bitmap, N);
   for (int32_t Y = N - 1; Y >= 0; --Y) {
     const uint32_t* Row = Image.Bits() + size_t(Y) * size_t(N);
-    for (int32_t X = 0; X < N; ++X) W.U32(StraightPixel(Row[X]));
+    for (int32_t X = 0; X < N; ++X) W.U32(StraightColor(Row[X]));
   }
   // The AND mask: all zero, the alpha channel decides.
   W.Zeros(size_t(N) * MaskRowBytes(N));

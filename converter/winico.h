@@ -40,9 +40,6 @@ class TIconImage {
   int32_t FSize = 0;
 };
 
-// The straight (unpremultiplied) ARGB value of a premultiplied pixel, rounded as the PNG encoder does.
-uint32_t StraightPixel(uint32_t Premultiplied);
-
 // Replaces FileName with Size bytes of Data through a temporary file in the same folder that is renamed
 // over it once everything is written (keeping an existing file's permissions). Raises EFCreateError
 // ("Cannot create file ...") or EWriteError ("Cannot write file ..."); no temporary file is left behind.

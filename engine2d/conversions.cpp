@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "host/sysutils.h"
+#include "platform/gdiplus/types.h"
 
 namespace {
 
@@ -45,6 +46,8 @@ TpxColor UnpremultiplyColor(TpxColor Color) {
   auto U = [A](int C) { return ClampByte(Trunc(static_cast<double>(C) * 255.0 / A)); };
   return MakeColor(U(Channel(Color, 16)), U(Channel(Color, 8)), U(Channel(Color, 0)), A);
 }
+
+TpxColor StraightColor(uint32_t Pixel) { return GpUnpremultiply(Pixel); }
 
 TpxColor ApplyOpacity(TpxColor Color, float Opacity) {
   if (Opacity >= 1) return Color;

@@ -69,6 +69,9 @@ TpxColor MakeColor(int R, int G, int B, int A);
 uint32_t ColorToPixel(TpxColor Color);
 TpxColor PremultiplyColor(TpxColor Color);
 TpxColor UnpremultiplyColor(TpxColor Color);
+// The straight colour of a premultiplied pixel, rounded to nearest as the image encoders write it
+// (UnpremultiplyColor truncates).
+TpxColor StraightColor(uint32_t Pixel);
 TpxColor ApplyOpacity(TpxColor Color, float Opacity);
 TpxColor InterpolateColor(TpxColor Start, TpxColor Stop, float T);
 std::string ColorToString(TpxColor Color);

@@ -11,7 +11,10 @@
 #include <string>
 #include <vector>
 
+#include "host/modules.h"
 #include "scene3d/bitmap3d.h"
+#include "scene3d/object3d.h"
+#include "scene3d/primitives3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/converter/builder3ds.h"
@@ -301,6 +304,96 @@ TEST(Load3DSModel, BadFilesRaiseAndLeaveTheHolderAndBitmapListEmpty) {
   } catch (const E3DSError& E) {
     EXPECT_NE(E.Message().find("Bad"), std::string::npos) << E.Message();
   }
+}
+
+TEST(Load3DSModel, AMaterialWithAnUnexpectedChildRejectsTheWholeModel) {
+  TModel M;
+  M.Load(Scene({MeshObject("Old", {CubeVertices(), Faces(CubeFaces)})}));
+  M.Bitmaps->Bitmaps()->Add();
+  const Bytes Broken = Material("Glass", {Chunk(MatSuperSample)});
+  try {
+    // The first mesh is fine; the broken material belongs to the second.
+    M.Load(Scene({Broken, MeshObject("Plain", {CubeVertices(), Faces(CubeFaces)}),
+                  MeshObject("Glassy", {CubeVertices(), Faces(CubeFaces, {MaterialGroup("Glass", {0})})})}));
+    ADD_FAILURE() << "no error";
+  } catch (const E3DSError& E) {
+    EXPECT_EQ(E.Message(), error3ds_invalid_chunk);
+  }
+  EXPECT_EQ(M.Count(), 0);
+  EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), 0);
+  EXPECT_TRUE(M.Holder->Visible());
+}
+
+// Coordinates whose extent or scale leaves single precision: the placement is worked out in double.
+TEST(Load3DSModel, ExtremeCoordinatesGiveFiniteMeshesThatSaveAndReload) {
+  struct TClassesUp {  // the reload needs the 3D classes
+    TClassesUp() { StartModule(Objects3DModule); }
+    ~TClassesUp() { StopModules(); }
+  } ClassesUp;
+  struct TCase {
+    const char* Name;
+    TPoint3DS Points[3];
+    float Size[3];
+    TolPoint Normal;  // of the one face, at model scale when the model is far from unit size
+  };
+  // Near the single range's ends the X extent 6E38 overflows a single; the model keeps Y's 1 and Z's
+  // stand-in 0.01 in proportion. An extent of 2E-39 everywhere scales by 5E38, past the largest single.
+  const TCase Cases[] = {
+      {"huge", {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 1, 0}}, {1, float(1 / 6e38), float(0.01 / 6e38)},
+       {0, 0, float(6e38 / (6e38 * 6e38))}},
+      {"tiny", {{0, 0, 0}, {2e-39f, 2e-39f, 2e-39f}, {2e-39f, 0, 2e-39f}}, {1, 1, 1}, {1, 0, -1}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TModel M;
+    TMemoryStream Source, Text;
+    const Bytes B = Scene({MeshObject("Extreme", {Vertices({C.Points[0], C.Points[1], C.Points[2]}), Faces({{0, 1, 2, 0}})})});
+    Source.WriteBuffer(B.data(), int64_t(B.size()));
+    Source.SetPosition(0);
+    Load3DSModel("/nonexistent/extreme.3ds", nullptr, Source, &Text, M.Holder.get());
+    ASSERT_EQ(M.Count(), 1);
+    const TolMesh& Mesh = *M.Mesh(0);
+    EXPECT_FLOAT_EQ(Mesh.Width(), C.Size[0]);
+    EXPECT_FLOAT_EQ(Mesh.Height(), C.Size[1]);
+    EXPECT_FLOAT_EQ(Mesh.Depth(), C.Size[2]);
+    EXPECT_EQ(Mesh.Position()->GetPoint(), MakePoint3D(0, 0, 0));
+    ExpectInsideUnitBox(Mesh);
+    const auto& V = Mesh.Data()->Vertices;
+    EXPECT_EQ(V[0].X, -0.5f);
+    EXPECT_EQ(V[1].X, 0.5f);
+    for (const TolTexVertexNormal& P : V) {
+      EXPECT_FLOAT_EQ(P.NX, C.Normal.X);
+      EXPECT_FLOAT_EQ(P.NY, C.Normal.Y);
+      EXPECT_FLOAT_EQ(P.NZ, C.Normal.Z);
+    }
+
+    Text.SetPosition(0);
+    std::unique_ptr<TolObject, TFreeObject> Reloaded(LoadObjectFromText3D(nullptr, Text));
+    ASSERT_TRUE(Reloaded);
+    ASSERT_EQ(Reloaded->GetChildrenCount(), 1);
+    const auto* Again = dynamic_cast<TolMesh*>(Reloaded->GetChild(0));
+    ASSERT_TRUE(Again);
+    EXPECT_FLOAT_EQ(Again->Width(), Mesh.Width());
+    EXPECT_FLOAT_EQ(Again->Height(), Mesh.Height());
+    EXPECT_FLOAT_EQ(Again->Depth(), Mesh.Depth());
+    EXPECT_EQ(Again->Data()->Vertices, V);
+  }
+}
+
+// A flat mesh's stand-in thickness of 0.01, scaled up by a model 1E-42 across, is past every single.
+TEST(Load3DSModel, AFlatMeshInAModelTooSmallForItsThicknessIsRejected) {
+  TModel M;
+  M.Load(Scene({MeshObject("Old", {CubeVertices(), Faces(CubeFaces)})}));
+  const float T = 1e-42f;
+  try {
+    M.Load(Scene({MeshObject("Floor", {Vertices({{0, 0, 0}, {T, 0, 0}, {0, T, 0}}), Faces({{0, 1, 2, 0}})}),
+                  MeshObject("Roof", {Vertices({{0, 0, T}, {T, 0, T}, {0, T, T}}), Faces({{0, 1, 2, 0}})})}));
+    ADD_FAILURE() << "no error";
+  } catch (const E3DSError& E) {
+    EXPECT_NE(E.Message().find("unit size"), std::string::npos) << E.Message();
+  }
+  EXPECT_EQ(M.Count(), 0);
+  EXPECT_TRUE(M.Holder->Visible());
 }
 
 class Load3DSTextures : public ::testing::Test {

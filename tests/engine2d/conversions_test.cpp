@@ -78,6 +78,11 @@ TEST(ConversionsColor, PremultiplyAndUnpremultiply) {
   EXPECT_EQ(UnpremultiplyColor(MakeColor(32, 32, 32, 128)), MakeColor(63, 63, 63, 128));  // Trunc(63.75)
   // A channel above its alpha saturates rather than wrapping round.
   EXPECT_EQ(UnpremultiplyColor(MakeColor(200, 0, 0, 100)), MakeColor(255, 0, 0, 100));
+  // The encoders' straight colour rounds instead: 32 x 255 / 128 = 63.75 gives 64, 1 x 255 / 2 = 127.5 gives 128.
+  EXPECT_EQ(StraightColor(MakeColor(32, 32, 1, 128)), MakeColor(64, 64, 2, 128));
+  EXPECT_EQ(StraightColor(MakeColor(1, 0, 0, 2)), MakeColor(128, 0, 0, 2));
+  EXPECT_EQ(StraightColor(MakeColor(200, 0, 0, 100)), MakeColor(255, 0, 0, 100));
+  EXPECT_EQ(StraightColor(0x00123456), 0u);
 
   // A full channel equals its alpha after premultiplying and is full again afterwards, for every alpha.
   for (int A = 1; A < 255; ++A) {
