@@ -63,7 +63,11 @@ float TModelImporter::ModelSize(int Axis) const { return Single(FModelExtent.Siz
 TolMesh* TModelImporter::AddMesh(TModelMesh& Mesh, const std::string& Name) {
   TModelBox Box;
   for (const TolTexVertexNormal& V : Mesh.Vertices) Box.Add(V.X, V.Y, V.Z);
-  const TModelExtent E = Box.Measure();
+  TModelExtent E = Box.Measure();
+  // An axis too thin for any single at model scale is flat: a size of 0 would not survive the
+  // component text, which leaves a zero size out and so reloads the default.
+  for (int A = 0; A < 3; ++A)
+    if (float(E.Size[A] * FScale) == 0) E.Size[A] = 0.01;
   float Size[3], Place[3];
   for (int A = 0; A < 3; ++A) {
     Size[A] = Single(E.Size[A] * FScale);

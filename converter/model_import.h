@@ -6,9 +6,9 @@
 //
 // Bounds, extents and scale are computed in double: in single precision the extent of coordinates
 // near the ends of the single range overflows, and so does the scale of an extent near the smallest
-// singles. Sizes and places come out at most about 1, and vertices inside the unit box. A result that
-// still is no finite single (a flat mesh's stand-in extent of 0.01 scaled up in a model smaller than
-// about 1E-40) rejects the whole model through the format's own error.
+// singles. Vertices come out inside the unit box; a mesh axis too thin for a single at model scale is
+// flat. A size or place that still is no finite single (a flat mesh's stand-in extent of 0.01 scaled
+// up in a model smaller than about 1E-40) rejects the whole model through the format's own error.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/fuzz_checks.h"
 #include "host/collection.h"
 #include "host/streaming.h"
 
@@ -15,10 +16,6 @@ namespace fuzz {
 
 PICTAVO_ENUM(TFzKind, fkNone, fkOne, fkTwo)
 using TFzKinds = TSet<TFzKind>;
-
-inline void Require(bool Condition) {
-  if (!Condition) std::abort();
-}
 
 class TFzNode;
 

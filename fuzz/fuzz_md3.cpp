@@ -3,17 +3,16 @@
 // mesh conversion relies on them without checks of its own.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 
 #include "converter/filemd3.h"
+#include "fuzz/fuzz_checks.h"
 
-namespace {
+using fuzz::Require;
 
-void Require(bool Condition) {
-  if (!Condition) std::abort();
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::DefaultMaxLen(argc, argv, fuzz::MD3MaxLen);
+  return 0;
 }
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TReadOnlyMemoryStream Stream(Data, static_cast<int64_t>(Size));

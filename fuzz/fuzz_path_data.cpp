@@ -3,20 +3,18 @@
 // the same records; neither form may make bounds, text output or flattening misbehave.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <string>
 
 #include "engine2d/path_data.h"
+#include "fuzz/fuzz_checks.h"
 #include "host/streams.h"
 #include "host/sysutils.h"
 
 namespace {
 
-bool Finite(const TpxPoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
+using fuzz::Require;
 
-void Require(bool Condition) {
-  if (!Condition) std::abort();
-}
+bool Finite(const TpxPoint& P) { return std::isfinite(P.X) && std::isfinite(P.Y); }
 
 void Exercise(const TpxPathData& Path) {
   TpxPolygon Polygon;

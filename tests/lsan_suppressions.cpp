@@ -1,4 +1,4 @@
-// Linked into every test program and corpus runner. fontconfig keeps process-wide caches (the default
+// Linked into every test program, corpus runner and fuzzer. fontconfig keeps process-wide caches (the default
 // configuration that Pango's font map loads, pattern and charset caches) that nothing frees: its own
 // shutdown asserts once Pango has used it. Only allocations made inside fontconfig are exempt from the
 // leak check. GTK, GDK and GLib keep their own process-wide state (type system, settings, display,

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -334,14 +335,19 @@ TEST(Load3DSModel, ExtremeCoordinatesGiveFiniteMeshesThatSaveAndReload) {
     const char* Name;
     TPoint3DS Points[3];
     float Size[3];
+    float PlaceZ;     // a flat axis is centred 0.005 above its minimum
     TolPoint Normal;  // of the one face, at model scale when the model is far from unit size
   };
   // Near the single range's ends the X extent 6E38 overflows a single; the model keeps Y's 1 and Z's
   // stand-in 0.01 in proportion. An extent of 2E-39 everywhere scales by 5E38, past the largest single.
+  // The smallest single as Z extent in a model 3E7 across has no size at model scale: Z is flat.
+  constexpr float Least = std::numeric_limits<float>::denorm_min();
   const TCase Cases[] = {
-      {"huge", {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 1, 0}}, {1, float(1 / 6e38), float(0.01 / 6e38)},
+      {"huge", {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 1, 0}}, {1, float(1 / 6e38), float(0.01 / 6e38)}, 0,
        {0, 0, float(6e38 / (6e38 * 6e38))}},
-      {"tiny", {{0, 0, 0}, {2e-39f, 2e-39f, 2e-39f}, {2e-39f, 0, 2e-39f}}, {1, 1, 1}, {1, 0, -1}},
+      {"tiny", {{0, 0, 0}, {2e-39f, 2e-39f, 2e-39f}, {2e-39f, 0, 2e-39f}}, {1, 1, 1}, 0, {1, 0, -1}},
+      {"thin", {{0, 0, 0}, {3e7f, 0, 0}, {0, 1, Least}}, {1, float(1 / 3e7), float(0.01 / 3e7)},
+       float(0.005 / 3e7), {0, float(-3e7 * double(Least)), 3e7f}},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -356,7 +362,9 @@ TEST(Load3DSModel, ExtremeCoordinatesGiveFiniteMeshesThatSaveAndReload) {
     EXPECT_FLOAT_EQ(Mesh.Width(), C.Size[0]);
     EXPECT_FLOAT_EQ(Mesh.Height(), C.Size[1]);
     EXPECT_FLOAT_EQ(Mesh.Depth(), C.Size[2]);
-    EXPECT_EQ(Mesh.Position()->GetPoint(), MakePoint3D(0, 0, 0));
+    EXPECT_EQ(Mesh.Position()->X(), 0);
+    EXPECT_EQ(Mesh.Position()->Y(), 0);
+    EXPECT_FLOAT_EQ(Mesh.Position()->Z(), C.PlaceZ);
     ExpectInsideUnitBox(Mesh);
     const auto& V = Mesh.Data()->Vertices;
     EXPECT_EQ(V[0].X, -0.5f);
