@@ -6,11 +6,11 @@
 
 #include <cmath>
 #include <cstring>
-#include <memory>
 #include <string>
 
 #include "fuzz/fuzz_checks.h"
 #include "host/modules.h"
+#include "host/scoped.h"
 #include "host/streams.h"
 #include "host/sysutils.h"
 #include "scene3d/bitmap3d.h"
@@ -24,10 +24,6 @@ namespace fuzz {
 
 using TModelLoader = void (*)(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source,
                               TStream* Output, TolDummy* Holder);
-
-struct TFreeObject {
-  void operator()(TObject* O) const { Free(O); }
-};
 
 inline bool Finite(float V) { return std::isfinite(V); }
 
@@ -51,7 +47,7 @@ inline void CheckReload(TolDummy* Holder) {
   TMemoryStream Text;
   SaveObjectToText3D(Holder, Text);
   Text.SetPosition(0);
-  std::unique_ptr<TolObject, TFreeObject> Again(LoadObjectFromText3D(nullptr, Text));
+  TOwned<TolObject> Again(LoadObjectFromText3D(nullptr, Text));
   Require(Again != nullptr && Again->GetChildrenCount() == Holder->GetChildrenCount());
   for (int I = 0; I < Holder->GetChildrenCount(); ++I) {
     const auto* A = static_cast<const TolMesh*>(Holder->GetChild(I));
@@ -74,8 +70,8 @@ inline void CheckModelLoad(TModelLoader Load, const uint8_t* Data, size_t Size) 
     return true;
   }();
   (void)Started;
-  std::unique_ptr<TolDummy, TFreeObject> Holder(Create<TolDummy>(nullptr));
-  std::unique_ptr<TolBitmapList, TFreeObject> Bitmaps(Create<TolBitmapList>(nullptr));
+  TOwned<TolDummy> Holder(Create<TolDummy>(nullptr));
+  TOwned<TolBitmapList> Bitmaps(Create<TolBitmapList>(nullptr));
   TReadOnlyMemoryStream Source(Data, static_cast<int64_t>(Size));
   try {
     // No folder: textures are never found, so no file is read.

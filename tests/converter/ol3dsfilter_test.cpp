@@ -5,21 +5,21 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <limits>
 #include <fstream>
+#include <limits>
 #include <memory>
 #include <set>
 #include <string>
 #include <vector>
 
 #include "host/modules.h"
+#include "host/scoped.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/object3d.h"
-#include "scene3d/primitives3d.h"
 #include "scene3d/objects3d.h"
+#include "scene3d/primitives3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/converter/builder3ds.h"
-#include "host/scoped.h"
 
 using namespace b3ds;
 using namespace Chunk3DS;
@@ -376,7 +376,7 @@ TEST(Load3DSModel, ExtremeCoordinatesGiveFiniteMeshesThatSaveAndReload) {
     }
 
     Text.SetPosition(0);
-    std::unique_ptr<TolObject, TFreeObject> Reloaded(LoadObjectFromText3D(nullptr, Text));
+    TOwned<TolObject> Reloaded(LoadObjectFromText3D(nullptr, Text));
     ASSERT_TRUE(Reloaded);
     ASSERT_EQ(Reloaded->GetChildrenCount(), 1);
     const auto* Again = dynamic_cast<TolMesh*>(Reloaded->GetChild(0));
