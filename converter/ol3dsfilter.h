@@ -7,8 +7,9 @@
 // in the model file's folder, exactly first and then without regard to case; a texture that is
 // missing or unreadable leaves the mesh untextured.
 //
-// The file is outside input: a malformed file raises E3DSError (or EReadError for a cut stream)
-// and leaves the holder and the bitmap list empty.
+// The file is outside input: a malformed file, or a model whose meshes cannot be placed in single
+// precision (model_import.h), raises E3DSError (or EReadError for a cut stream) and leaves the
+// holder and the bitmap list empty.
 #pragma once
 
 #include <string>

@@ -2,7 +2,8 @@
 // sized and placed so that the whole model's largest extent is 1. Textures and shaders are not
 // used; the bitmap list is emptied all the same.
 //
-// A malformed file raises EMD3Error with the reader's message and leaves the holder empty.
+// A malformed file raises EMD3Error with the reader's message and leaves the holder and the bitmap
+// list empty.
 #pragma once
 
 #include <string>
