@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <vector>
 
 #include "converter/converter_module.h"
 #include "converter/ol3dsfilter.h"
@@ -11,6 +12,8 @@
 #include "scene3d/canvas3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
+#include "scene3d/shapes3d.h"
+#include "tests/converter/builder3ds.h"
 
 namespace {
 
@@ -107,6 +110,38 @@ TEST_F(RenderEndToEnd, RealModel) {
   ASSERT_GT(Holder->GetChildrenCount(), 0);
   if (!Render()) GTEST_SKIP() << "no 3D device here";
   ExpectIconPixels();
+}
+
+// A cube of corners at +-1, the same at +-1E-39 (among the denormal singles) and at +-3E38 (near the
+// largest): placed and lit in double, all three give the same pixels.
+TEST_F(RenderEndToEnd, ExtremeCoordinatesRenderLikeUnitOnes) {
+  using namespace b3ds;
+  const float Scales[] = {1, 1e-39f, 3e38f};
+  const std::vector<TFace3DS> Faces = {{0, 2, 1, 0}, {0, 3, 2, 0}, {4, 5, 6, 0}, {4, 6, 7, 0},
+                                       {0, 5, 4, 0}, {0, 1, 5, 0}, {1, 6, 5, 0}, {1, 2, 6, 0},
+                                       {2, 7, 6, 0}, {2, 3, 7, 0}, {3, 4, 7, 0}, {3, 0, 4, 0}};
+  Bytes FaceBytes = U16(uint16_t(Faces.size()));
+  for (const TFace3DS& F : Faces) FaceBytes = Cat({FaceBytes, U16(F.A), U16(F.B), U16(F.C), U16(F.Flags)});
+  std::vector<uint32_t> Unit;
+  for (float K : Scales) {
+    SCOPED_TRACE(K);
+    const float L = -K, H = K;
+    const Bytes File = Scene({MeshObject(
+        "Cube", {Vertices({{L, L, L}, {H, L, L}, {H, H, L}, {L, H, L}, {L, L, H}, {H, L, H}, {H, H, H}, {L, H, H}}),
+                 Chunk(Chunk3DS::FaceList, {FaceBytes})})});
+    TReadOnlyMemoryStream S(File.data(), static_cast<int64_t>(File.size()));
+    Load3DSModel("/nonexistent/cube.3ds", nullptr, S, nullptr, Holder);
+    ASSERT_EQ(Holder->GetChildrenCount(), 1);
+    // A new mesh takes a colour of its own; the same one for all three.
+    static_cast<TolMesh*>(Holder->GetChild(0))->Material()->SetDiffuseColor(0xFFC08040);
+    if (!Render()) GTEST_SKIP() << "no 3D device here";
+    ExpectIconPixels();
+    std::vector<uint32_t> Pixels(Target->Pixels(), Target->Pixels() + 1024 * 1024);
+    if (Unit.empty())
+      Unit = std::move(Pixels);
+    else
+      EXPECT_TRUE(Pixels == Unit);
+  }
 }
 
 }  // namespace
