@@ -123,6 +123,10 @@ class TpxCanvas : public TPersistent {
   virtual bool TextToPath(TpxPathData* Path, const TpxRect& ARect, const std::u16string& AText, bool WordWrap,
                           TpxTextAlign ATextAlign, TpxTextAlign AVTextAlign) = 0;
   virtual void SetTextRendering(TpxTextRendering Value) = 0;
+  // Off by default. When on, text is laid out without kerning or ligatures, so a text's width is the sum
+  // of its characters' widths: the text editors measure character by character and draw with it on.
+  bool PlainTextAdvances() const { return FPlainTextAdvances; }
+  void SetPlainTextAdvances(bool Value) { FPlainTextAdvances = Value; }
 
   float TextWidth(const std::u16string& AText);
   float TextHeight(const std::u16string& AText);
@@ -190,6 +194,7 @@ class TpxCanvas : public TPersistent {
   // Set by a window canvas's constructor; only then does ResizeBuffer make a buffer.
   bool FOwnsBuffer = false;
   uint32_t* FBufferBits = nullptr;
+  bool FPlainTextAdvances = false;
 
  private:
   void CreateObjects();

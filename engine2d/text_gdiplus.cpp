@@ -66,7 +66,7 @@ TGpFont TpxCanvasGdiPlus::MakeFont(int Style) {
 }
 
 TGpStringFormat TpxCanvasGdiPlus::MakeFormat(int Flags, TpxTextAlign HAlign, TpxTextAlign VAlign) const {
-  TGpStringFormat F(Flags);
+  TGpStringFormat F(FPlainTextAdvances ? Flags | GpStringFormatFlags::PlainAdvances : Flags);
   F.SetAlignment(GpAlignOf(HAlign));
   F.SetLineAlignment(GpAlignOf(VAlign));
   return F;

@@ -155,10 +155,12 @@ class TLaidOut {
     FLayout = pango_layout_new(FCtx);
     pango_layout_set_font_description(FLayout, Desc);
     pango_layout_set_auto_dir(FLayout, FALSE);
-    if (Style & (GpFontStyle::Underline | GpFontStyle::Strikeout)) {
+    const bool Plain = Format.Flags() & GpStringFormatFlags::PlainAdvances;
+    if (Plain || (Style & (GpFontStyle::Underline | GpFontStyle::Strikeout))) {
       PangoAttrList* Attrs = pango_attr_list_new();
       if (Style & GpFontStyle::Underline) pango_attr_list_insert(Attrs, pango_attr_underline_new(PANGO_UNDERLINE_SINGLE));
       if (Style & GpFontStyle::Strikeout) pango_attr_list_insert(Attrs, pango_attr_strikethrough_new(TRUE));
+      if (Plain) pango_attr_list_insert(Attrs, pango_attr_font_features_new("kern 0, liga 0, clig 0, calt 0"));
       pango_layout_set_attributes(FLayout, Attrs);
       pango_attr_list_unref(Attrs);
     }

@@ -71,6 +71,9 @@ namespace GpStringFormatFlags {
 inline constexpr int NoWrap = 1;                 // one line per paragraph, however wide
 inline constexpr int MeasureTrailingSpaces = 2;  // trailing spaces count in measuring and alignment
 inline constexpr int NoClip = 4;                 // drawing is not clipped to the layout rectangle
+// Each character keeps its own advance (no kerning, no ligatures), so a text's width is the sum of its
+// characters' widths: what an editor needs to place a caret between any two of them.
+inline constexpr int PlainAdvances = 8;
 }  // namespace GpStringFormatFlags
 
 enum class TGpStringAlignment { Near, Center, Far };

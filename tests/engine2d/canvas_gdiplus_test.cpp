@@ -664,6 +664,12 @@ TEST_F(GdiPlusCanvas, MeasureTextGivesTheFontsAdvancesAndLines) {
   EXPECT_NEAR(C->TextHeight(u"Hello"), LineAt20, 0.5);
   EXPECT_EQ(C->TextWidth(u""), 0);
   EXPECT_NEAR(C->TextWidth(u"Hello  "), HelloAt20 + 2 * 569 * 20.0 / 2048, 0.5);  // trailing spaces count
+  // "AV" is a kerned pair; with plain advances its width is that of its letters.
+  const float Kerned = C->TextWidth(u"AV");
+  C->SetPlainTextAdvances(true);
+  EXPECT_FLOAT_EQ(C->TextWidth(u"AV"), C->TextWidth(u"A") + C->TextWidth(u"V"));
+  EXPECT_LT(Kerned, C->TextWidth(u"AV") - 1);
+  C->SetPlainTextAdvances(false);
 
   TpxRect Empty{7, 3, 50, 40};
   C->MeasureText(Empty, Empty, u"", false, pnTextAlignNear, pnTextAlignNear);

@@ -133,6 +133,18 @@ TEST(GpText, WrapsWithinTheWidthUnlessTold) {
   EXPECT_EQ(Measure(std::u16string(u"He\0llo", 6), "Arial", 20, {0, 0, 0, 0}), Measure(u"He", "Arial", 20, {0, 0, 0, 0}));
 }
 
+TEST(GpText, PlainAdvancesMakeWidthsAddUp) {
+  // "AV" and "To" are kerned pairs of Arial and Tahoma.
+  const TGpStringFormat Plain(GpStringFormatFlags::PlainAdvances);
+  for (const char* Family : {"Arial", "Tahoma"}) {
+    const std::u16string Text = u"AVATo";
+    double Sum = 0;
+    for (char16_t C : Text) Sum += Measure(std::u16string(1, C), Family, 20, {0, 0, 0, 0}, Plain).Width;
+    EXPECT_NEAR(Measure(Text, Family, 20, {0, 0, 0, 0}, Plain).Width, Sum, 0.01) << Family;
+    EXPECT_LT(Measure(Text, Family, 20, {0, 0, 0, 0}).Width, Sum - 1) << Family;
+  }
+}
+
 TEST(GpText, DrawsLikeTheReference) {
   TGpBitmap Img(64, 24);
   TGpGraphics G(Img);
