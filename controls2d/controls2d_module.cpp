@@ -7,6 +7,7 @@
 #include "controls2d/dock_bar.h"
 #include "controls2d/layouts.h"
 #include "controls2d/list_box.h"
+#include "controls2d/memo.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/text_control.h"
 #include "controls2d/toggles.h"
@@ -55,6 +56,8 @@ static void Controls2DInitialize() {
   RegisterClassesInCategory<TpxLayout, TpxScaledLayout, TpxScrollBox, TpxGrid>("Layout");
   RegisterClassesInCategory<TpxListBox, TpxListBoxSelection, TpxHorzListBox>("Controls");
   RegisterClassesInCategory<TpxListBoxItem>("Items");
+  RegisterClassesInCategory<TpxMemo>("Controls");
+  RegisterClassesInCategory<TpxHudMemo>("HUD");
   RegisterClassesInCategory<TpxColorQuad, TpxColorPicker, TpxGradientEdit, TpxColorBox>("Colors");
   RegisterClassesInCategory<TpxIPhoneButton>("Ext. Controls");
   // Listed in no menu of the library's own, but component text may name it.

@@ -36,6 +36,8 @@ class TpxTextControl : public TpxControl {
   void ApplyStyleParts() override;
   // The "text" part when it is a text shape.
   TpxText* TextPart();
+  // The stored text, for editors that change it in place and repaint themselves.
+  std::u16string& TextStorage() { return FText; }
 
  private:
   TpxFont* FFont = nullptr;

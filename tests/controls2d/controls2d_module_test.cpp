@@ -37,7 +37,7 @@ TEST_F(ModuleTest, CategoriesListTheirClassesNewestFirst) {
                                                             "TpxControl", "TpxFrame"}));
   EXPECT_EQ(InCategory("Items"), std::vector<std::string>{"TpxListBoxItem"});
   const std::vector<std::string> Hud = InCategory("HUD");
-  EXPECT_EQ(Hud.front(), "TpxHudSizeGrip");
+  EXPECT_EQ(Hud.front(), "TpxHudMemo");
   EXPECT_EQ(Hud.back(), "TpxHudWindow");
 }
 

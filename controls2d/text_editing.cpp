@@ -1,0 +1,181 @@
+#include "controls2d/text_editing.h"
+
+#include <algorithm>
+
+#include "engine2d/brushes.h"
+#include "engine2d/canvas.h"
+
+// ---------------------------------------------------------------------------------------------
+// TpxCharWidths
+
+TpxCharWidths::TpxCharWidths(TpxFont* Font) : FFont(Font), FWidths(new float[65536]()) {}
+
+void TpxCharWidths::Clear() {
+  std::fill_n(FWidths.get(), 65536, 0.0f);
+  FWide.clear();
+}
+
+float TpxCharWidths::Measure(TpxCanvas* Canvas, std::u16string_view Chars) {
+  if (!Canvas) return 0;
+  const TpxEditTextScope Scope(Canvas, FFont);
+  // A tab alone measures as the engine's first tab stop; every other special character is a blank.
+  if (Chars.size() == 1 && IsSpecialChar(Chars[0]) && Chars[0] != u'\t') return Canvas->TextWidth(u" ");
+  return Canvas->TextWidth(std::u16string(Chars));
+}
+
+void TpxCharWidths::FillLatin(TpxCanvas* Canvas) {
+  if (FWidths[u'A'] != 0 || !Canvas) return;
+  const TpxEditTextScope Scope(Canvas, FFont);
+  for (char16_t C = 0; C < 256; ++C) FWidths[C] = Measure(Canvas, std::u16string_view(&C, 1));
+}
+
+float TpxCharWidths::Unit(TpxCanvas* Canvas, char16_t C) {
+  float& W = FWidths[C];
+  if (W == 0) W = Measure(Canvas, std::u16string_view(&C, 1));
+  return W;
+}
+
+float TpxCharWidths::At(TpxCanvas* Canvas, std::u16string_view S, size_t I) {
+  const char16_t C = S[I];
+  if (IsHighSurrogate(C) && I + 1 < S.size() && IsLowSurrogate(S[I + 1])) {
+    const char32_t Code = 0x10000 + ((char32_t(C) - 0xD800) << 10) + (char32_t(S[I + 1]) - 0xDC00);
+    auto It = FWide.find(Code);
+    if (It != FWide.end() && It->second != 0) return It->second;
+    const float W = Measure(Canvas, S.substr(I, 2));
+    FWide[Code] = W;
+    return W;
+  }
+  if (SplitsPair(S, I)) return 0;
+  return Unit(Canvas, C);
+}
+
+float TpxCharWidths::Sum(TpxCanvas* Canvas, std::u16string_view S, size_t From, size_t To) {
+  float W = 0;
+  for (size_t I = From; I < To && I < S.size(); ++I) W += At(Canvas, S, I);
+  return W;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxEditTextScope
+
+TpxEditTextScope::TpxEditTextScope(TpxCanvas* Canvas, TpxFont* Font) : FCanvas(Canvas) {
+  if (!FCanvas) return;
+  FOldPlain = FCanvas->PlainTextAdvances();
+  FCanvas->SetPlainTextAdvances(true);
+  if (Font) FCanvas->Font()->Assign(Font);
+}
+
+TpxEditTextScope::~TpxEditTextScope() {
+  if (FCanvas) FCanvas->SetPlainTextAdvances(FOldPlain);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Word steps
+
+int32_t WordRightIn(std::u16string_view S, int32_t Column) {
+  const auto Length = static_cast<int32_t>(S.size());
+  if (Column < 0 || Column >= Length) return Column;
+  bool Space = false, NonSpace = false;
+  while (Column + 2 <= Length) {
+    const bool IsSpace = S[static_cast<size_t>(Column)] == u' ';
+    if (!IsSpace && Space && NonSpace) break;
+    if (IsSpace) {
+      Space = true;
+    } else {
+      NonSpace = true;
+      Space = false;
+    }
+    ++Column;
+  }
+  if (!Space) ++Column;
+  return Column;
+}
+
+int32_t WordLeftIn(std::u16string_view S, int32_t Column) {
+  Column = std::min(Column, static_cast<int32_t>(S.size()));
+  bool NonSpace = false;
+  while (Column > 0) {
+    const bool IsSpace = S[static_cast<size_t>(Column - 1)] == u' ';
+    if (IsSpace && NonSpace) break;
+    if (!IsSpace) NonSpace = true;
+    --Column;
+  }
+  return Column;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drawing
+
+void DrawTextRun(TpxCanvas* Canvas, TpxCharWidths& Widths, std::u16string_view S, size_t From, size_t To, float X,
+                 float Y, float Height, float ClipRight, const TpxRect& Clip) {
+  To = std::min(To, S.size());
+  size_t RunStart = From;
+  float RunX = X;
+  auto Flush = [&](size_t End) {
+    if (End > RunStart)
+      Canvas->FillText(TpxRect{RunX, Y, RunX + 100000, Y + Height}, Clip, std::u16string(S.substr(RunStart, End - RunStart)),
+                       false, 1, pnTextAlignNear, pnTextAlignNear);
+  };
+  size_t I = From;
+  for (; I < To && X <= ClipRight; ++I) {
+    const float W = Widths.At(Canvas, S, I);
+    if (IsSpecialChar(S[I])) {
+      Flush(I);
+      RunStart = I + 1;
+      RunX = X + W;
+    }
+    X += W;
+  }
+  // The character that crosses the right edge is drawn whole; a pair is never cut.
+  if (I < To && SplitsPair(S, I)) ++I;
+  Flush(I);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Line ends between the editors and the host clipboard
+
+std::u16string ToClipboardLineEnds(std::u16string_view S) {
+  std::u16string R;
+  R.reserve(S.size());
+  for (size_t I = 0; I < S.size(); ++I) {
+    if (S[I] == u'\r') {
+      if (I + 1 < S.size() && S[I + 1] == u'\n') ++I;
+      R += u'\n';
+    } else {
+      R += S[I];
+    }
+  }
+  return R;
+}
+
+std::u16string ToMemoLineEnds(std::u16string_view S) {
+  std::u16string R;
+  R.reserve(S.size() + S.size() / 16);
+  for (size_t I = 0; I < S.size(); ++I) {
+    if (S[I] == u'\n' && (I == 0 || S[I - 1] != u'\r')) R += u'\r';
+    R += S[I];
+  }
+  return R;
+}
+
+std::u16string ToSingleLine(std::u16string_view S) {
+  auto IsBreak = [](char16_t C) { return C == u'\r' || C == u'\n'; };
+  size_t End = S.size();
+  while (End > 0 && IsBreak(S[End - 1])) --End;
+  std::u16string R;
+  R.reserve(End);
+  for (size_t I = 0; I < End; ++I) {
+    if (!IsBreak(S[I])) {
+      R += S[I];
+      continue;
+    }
+    if (S[I] == u'\r' && I + 1 < End && S[I + 1] == u'\n') ++I;
+    R += u' ';
+  }
+  return R;
+}
+
+// PENDING-HOST
+static std::u16string GPendingClipboard;
+std::u16string HostClipboardText() { return GPendingClipboard; }
+void SetHostClipboardText(const std::u16string& Text) { GPendingClipboard = Text; }

@@ -1,0 +1,90 @@
+// What the memo and the text box share: character widths measured once per font, the UTF-16 rules that
+// keep a surrogate pair whole, the word steps, and drawing a line of text from its characters' widths.
+//
+// Both editors place the caret by adding up the widths of single characters, and draw their text with
+// plain advances (no kerning or ligatures), so a caret always stands exactly between the two characters
+// it separates. Adding up keeps every measure linear in the characters it covers; nothing lays out a
+// whole long line through the text engine.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "engine2d/conversions.h"
+
+class TpxCanvas;
+class TpxFont;
+
+inline bool IsHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
+inline bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
+// True when index I (0 .. size) of S lies between the two halves of a surrogate pair.
+inline bool SplitsPair(std::u16string_view S, size_t I) {
+  return I > 0 && I < S.size() && IsLowSurrogate(S[I]) && IsHighSurrogate(S[I - 1]);
+}
+// Line and paragraph separators and other control characters: never handed to the text engine, which
+// would start a new line at some of them; they take the room of a blank.
+inline bool IsSpecialChar(char16_t C) { return C < 32 || C == 0x85 || C == 0x2028 || C == 0x2029; }
+
+// Widths of single characters on a canvas in one font, measured on first use. A character beyond the
+// basic plane is measured whole and counted on its high surrogate; its low surrogate counts 0.
+class TpxCharWidths {
+ public:
+  // Measures in Font (not owned; it outlives the cache).
+  explicit TpxCharWidths(TpxFont* Font);
+  // Forgets every width (the font changed).
+  void Clear();
+  // Measures the characters 0 to 255 at once unless "A" is known.
+  void FillLatin(TpxCanvas* Canvas);
+  // The width of the UTF-16 unit C alone; 0 is measured again at every call.
+  float Unit(TpxCanvas* Canvas, char16_t C);
+  // The width that the unit at index I of S adds to a line.
+  float At(TpxCanvas* Canvas, std::u16string_view S, size_t I);
+  // The sum over S[From .. To - 1].
+  float Sum(TpxCanvas* Canvas, std::u16string_view S, size_t From, size_t To);
+
+ private:
+  float Measure(TpxCanvas* Canvas, std::u16string_view Chars);
+  TpxFont* FFont;
+  std::unique_ptr<float[]> FWidths;  // 65536 entries, 0 = not measured
+  std::unordered_map<char32_t, float> FWide;
+};
+
+// Sets the canvas up for measuring and drawing an editor's text: its font, plain advances; restores the
+// advances setting it found.
+class TpxEditTextScope {
+ public:
+  TpxEditTextScope(TpxCanvas* Canvas, TpxFont* Font);
+  ~TpxEditTextScope();
+  TpxEditTextScope(const TpxEditTextScope&) = delete;
+  TpxEditTextScope& operator=(const TpxEditTextScope&) = delete;
+
+ private:
+  TpxCanvas* FCanvas;
+  bool FOldPlain = false;
+};
+
+// The word steps of both editors on one line's text: only the space character separates words.
+// WordRightIn from Column < size: past the rest of the word and the spaces after it (to the end when no
+// space follows). WordLeftIn from Column > 0: back to the start of the word before.
+int32_t WordRightIn(std::u16string_view S, int32_t Column);
+int32_t WordLeftIn(std::u16string_view S, int32_t Column);
+
+// Draws S[From .. To - 1] as one line whose character From starts at X, top Y, each character at the
+// sum of the widths before it; special characters are left blank. The canvas font, fill and plain
+// advances are set by the caller. Stops at the first character that starts right of ClipRight.
+void DrawTextRun(TpxCanvas* Canvas, TpxCharWidths& Widths, std::u16string_view S, size_t From, size_t To, float X,
+                 float Y, float Height, float ClipRight, const TpxRect& Clip);
+
+// The host clipboard's text. PENDING-HOST: the host layer's clipboard.
+std::u16string HostClipboardText();
+void SetHostClipboardText(const std::u16string& Text);
+
+// The host clipboard holds text with LF line ends. Copied text: every CR LF and lone CR become LF.
+std::u16string ToClipboardLineEnds(std::u16string_view S);
+// Pasted text for a memo: every lone LF becomes CR LF.
+std::u16string ToMemoLineEnds(std::u16string_view S);
+// Pasted text for a one-line box: line ends at the end are dropped, the others become one space each.
+std::u16string ToSingleLine(std::u16string_view S);
