@@ -9,6 +9,7 @@
 #include "controls2d/list_box.h"
 #include "controls2d/memo.h"
 #include "controls2d/range_controls.h"
+#include "controls2d/text_box.h"
 #include "controls2d/text_control.h"
 #include "controls2d/toggles.h"
 #include "controls2d/window_frames.h"
@@ -56,6 +57,8 @@ static void Controls2DInitialize() {
   RegisterClassesInCategory<TpxLayout, TpxScaledLayout, TpxScrollBox, TpxGrid>("Layout");
   RegisterClassesInCategory<TpxListBox, TpxListBoxSelection, TpxHorzListBox>("Controls");
   RegisterClassesInCategory<TpxListBoxItem>("Items");
+  RegisterClassesInCategory<TpxTextBox, TpxNumberBox>("Controls");
+  RegisterClassesInCategory<TpxHudTextBox, TpxHudNumberBox>("HUD");
   RegisterClassesInCategory<TpxMemo>("Controls");
   RegisterClassesInCategory<TpxHudMemo>("HUD");
   RegisterClassesInCategory<TpxColorQuad, TpxColorPicker, TpxGradientEdit, TpxColorBox>("Colors");

@@ -107,14 +107,14 @@ int32_t WordLeftIn(std::u16string_view S, int32_t Column) {
 // Drawing
 
 void DrawTextRun(TpxCanvas* Canvas, TpxCharWidths& Widths, std::u16string_view S, size_t From, size_t To, float X,
-                 float Y, float Height, float ClipRight, const TpxRect& Clip) {
+                 float Y, float Height, float ClipRight, const TpxRect& Clip, float Opacity) {
   To = std::min(To, S.size());
   size_t RunStart = From;
   float RunX = X;
   auto Flush = [&](size_t End) {
     if (End > RunStart)
       Canvas->FillText(TpxRect{RunX, Y, RunX + 100000, Y + Height}, Clip, std::u16string(S.substr(RunStart, End - RunStart)),
-                       false, 1, pnTextAlignNear, pnTextAlignNear);
+                       false, Opacity, pnTextAlignNear, pnTextAlignNear);
   };
   size_t I = From;
   for (; I < To && X <= ClipRight; ++I) {

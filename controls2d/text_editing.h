@@ -76,7 +76,7 @@ int32_t WordLeftIn(std::u16string_view S, int32_t Column);
 // sum of the widths before it; special characters are left blank. The canvas font, fill and plain
 // advances are set by the caller. Stops at the first character that starts right of ClipRight.
 void DrawTextRun(TpxCanvas* Canvas, TpxCharWidths& Widths, std::u16string_view S, size_t From, size_t To, float X,
-                 float Y, float Height, float ClipRight, const TpxRect& Clip);
+                 float Y, float Height, float ClipRight, const TpxRect& Clip, float Opacity = 1);
 
 // The host clipboard's text. PENDING-HOST: the host layer's clipboard.
 std::u16string HostClipboardText();
