@@ -1,7 +1,10 @@
 // The default style and the list box: reading the style, cloning a button's look, and scrolling a list of
 // 10,000 items by one page (layout of the visible window and its paint, which styles only visible items).
-// The colour controls, the indicator and the dock bar at what a drag or a mouse move costs them.
+// The colour controls, the indicator and the dock bar at what a drag or a mouse move costs them. Typing in
+// a memo of 100,000 lines, and opening 10 MB of text in one.
 #include <benchmark/benchmark.h>
+
+#include <chrono>
 
 #include "controls2d/ani_indicator.h"
 #include "controls2d/buttons.h"
@@ -9,6 +12,7 @@
 #include "controls2d/controls2d_module.h"
 #include "controls2d/dock_bar.h"
 #include "controls2d/list_box.h"
+#include "controls2d/memo.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
 #include "engine2d/control.h"
@@ -199,5 +203,88 @@ void BM_DockBarMouseMove(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * N);
 }
 BENCHMARK(BM_DockBarMouseMove)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+namespace {
+
+// A memo of 400 x 300 in a scene that paints into a bitmap, as a scene window does: only what was asked
+// to be repainted since the last paint.
+struct TMemoBench {
+  TpxBitmap* Bitmap = Create<TpxBitmap>(400, 300);
+  TFakeScene Scene;
+  TpxMemo* Memo = Create<TpxMemo>(nullptr);
+
+  TMemoBench() {
+    Start();
+    Scene.Canvas = Bitmap->GetCanvas();
+    Scene.AddObject(Memo);
+    Memo->SetBounds(0, 0, 400, 300);
+    for (int I = 0; I < 4; ++I) Memo->ApplyStyle();
+    Memo->SetFocus();
+  }
+  ~TMemoBench() {
+    Free(Memo);
+    Free(Bitmap);
+  }
+  void Paint() {
+    if (Scene.UpdateRects.empty()) return;
+    TpxRect R = Scene.UpdateRects.front();
+    for (const TpxRect& U : Scene.UpdateRects) R = RectUnion(R, U);
+    TpxCanvas* C = Bitmap->GetCanvas();
+    if (!C->BeginScene()) return;
+    C->SetMatrix(IdentityMatrix);
+    C->SetClipRects({&R, 1});
+    C->SetMatrix(Memo->GetAbsoluteMatrix());
+    Memo->BeforePaint();
+    Memo->Paint();
+    Memo->PaintChildren();
+    C->ResetClipRect();
+    C->EndScene();
+    Scene.UpdateRects.clear();
+  }
+};
+
+std::u16string LinesOfText(size_t Lines) {
+  const std::u16string Line = u"The quick brown fox jumps over the lazy dog, 0123456789.\r\n";
+  std::u16string Text;
+  Text.reserve(Line.size() * Lines);
+  for (size_t I = 0; I < Lines; ++I) Text += Line;
+  return Text;
+}
+
+// One typed character in the middle of 100,000 lines, with the repaint it asks for.
+void BM_MemoTypeCharacter(benchmark::State& State) {
+  TMemoBench B;
+  B.Memo->SetText(LinesOfText(100'000));
+  B.Memo->SetCaretPos(TpxTextPos{50'000, 10});
+  B.Paint();
+  double PaintTime = 0;
+  for (auto _ : State) {
+    uint16_t Key = 0;
+    char16_t Char = u'x';
+    B.Memo->KeyDown(Key, Char, {});
+    const auto T0 = std::chrono::steady_clock::now();
+    B.Paint();
+    PaintTime += std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+  }
+  State.counters["lines"] = B.Memo->LinesCount();
+  State.counters["paint"] = benchmark::Counter(PaintTime, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_MemoTypeCharacter)->Unit(benchmark::kMicrosecond);
+
+// Setting 10 MB of text (5,000,000 UTF-16 units) and painting it the first time.
+void BM_MemoOpenTenMegabytes(benchmark::State& State) {
+  TMemoBench B;
+  const std::u16string Text = LinesOfText(5'000'000 / 58);
+  for (auto _ : State) {
+    B.Memo->SetText(u"");
+    B.Paint();
+    B.Memo->SetText(Text);
+    B.Paint();
+  }
+  State.counters["units"] = static_cast<double>(B.Memo->GetText().size());
+}
+BENCHMARK(BM_MemoOpenTenMegabytes)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -14,7 +14,9 @@
 #include "controls2d/dock_bar.h"
 #include "controls2d/layouts.h"
 #include "controls2d/list_box.h"
+#include "controls2d/memo.h"
 #include "controls2d/range_controls.h"
+#include "controls2d/text_box.h"
 #include "controls2d/text_control.h"
 #include "controls2d/toggles.h"
 #include "controls2d/window_frames.h"
@@ -146,9 +148,12 @@ int main(int argc, char** argv) {
     S.Row<TpxProgressBar>(Next(RowH - 6), "TpxProgressBar", 120, 18,
                           [](TpxProgressBar* P, TState St) { P->SetValue(20 + 20 * static_cast<float>(St)); });
     S.Row<TpxLabel>(Next(RowH - 10), "TpxLabel", 120, 18, [](TpxLabel* L, TState) { L->SetText(u"A label"); });
-    const char* const Boxes[][2] = {{"textboxstyle", "text box"},   {"numberboxstyle", "number box"},
-                                    {"popupboxstyle", "popup box"}, {"comboboxstyle", "combo box"},
-                                    {"tabitemstyle", "tab item"},   {"inspectorbuttonstyle", "inspector btn"}};
+    S.Row<TpxTextBox>(Next(RowH - 4), "TpxTextBox", 120, 22, [](TpxTextBox* B, TState) { B->SetText(u"Text box"); });
+    S.Row<TpxNumberBox>(Next(RowH - 4), "TpxNumberBox", 120, 22, [](TpxNumberBox* B, TState) { B->SetValue(7); });
+    const char* const Boxes[][2] = {{"popupboxstyle", "popup box"},
+                                    {"comboboxstyle", "combo box"},
+                                    {"tabitemstyle", "tab item"},
+                                    {"inspectorbuttonstyle", "inspector btn"}};
     for (const auto& B : Boxes)
       S.Row<TpxControl>(Next(RowH - 4), B[1], B[0][0] == 'i' ? 22 : 120, 22, [](TpxControl*, TState) {}, B[0]);
 
@@ -170,7 +175,8 @@ int main(int argc, char** argv) {
     }
     List->SetHideSelectionUnfocused(false);
     List->SetItemIndex(2);
-    S.Add<TpxControl>(Left + ColW * 2, Y2, 140, 90, "memostyle");
+    auto* Memo = S.Add<TpxMemo>(Left + ColW * 2, Y2, 140, 90);
+    Memo->SetText(u"A memo with\r\nthree lines,\r\nthe last one long enough to scroll");
     S.Add<TpxWindow>(Left + ColW * 3, Y2, 140, 90)->SetText(u"Window");
     S.Add<TpxControl>(Left + ColW * 4, Y2, 140, 90, "tabcontrolstyle");
     S.Label(8, Y2 + 36, Left - 10, "containers");
@@ -279,9 +285,11 @@ int main(int argc, char** argv) {
     S.Row<TpxHudAngleButton>(Next(48), "TpxHudAngleButton", 40, 40, [](TpxHudAngleButton* A, TState St) {
       A->SetValue(30 + 60 * static_cast<float>(St));
     }, nullptr, true);
-    const char* const HudBoxes[][2] = {{"hudtextboxstyle", "HUD text box"},
-                                       {"hudnumberboxstyle", "HUD number box"},
-                                       {"hudpopupboxstyle", "HUD popup box"},
+    S.Row<TpxHudTextBox>(Next(RowH - 4), "TpxHudTextBox", 120, 22, [](TpxHudTextBox* B, TState) { B->SetText(u"Text box"); },
+                         nullptr, true);
+    S.Row<TpxHudNumberBox>(Next(RowH - 4), "TpxHudNumberBox", 120, 22, [](TpxHudNumberBox* B, TState) { B->SetValue(7); },
+                           nullptr, true);
+    const char* const HudBoxes[][2] = {{"hudpopupboxstyle", "HUD popup box"},
                                        {"hudcomboboxstyle", "HUD combo box"},
                                        {"hudtabitemstyle", "HUD tab item"}};
     for (const auto& B : HudBoxes)
@@ -291,7 +299,8 @@ int main(int argc, char** argv) {
     HudGroup->SetText(u"HUD group");
     S.Add<TpxHudWindow>(Left + ColW, Y2, 140, 90)->SetText(u"HUD window");
     S.Add<TpxControl>(Left + ColW * 2, Y2, 140, 90, "hudpanelstyle");
-    S.Add<TpxControl>(Left + ColW * 3, Y2, 140, 90, "hudmemostyle");
+    auto* HudMemo = S.Add<TpxHudMemo>(Left + ColW * 3, Y2, 140, 90);
+    HudMemo->SetText(u"A HUD memo\r\nwith two lines");
     S.Add<TpxControl>(Left + ColW * 4, Y2, 140, 90, "hudtabcontrolstyle");
     S.Label(8, Y2 + 36, Left - 10, "HUD containers", true);
     Y2 += 100;
@@ -311,6 +320,13 @@ int main(int argc, char** argv) {
     // The mouse over the dock's middle item.
     Dock->Realign();
     Dock->MouseMove({}, 180, 50, 0, 0);
+    // The memo shows its focused look: a selection over two lines.
+    Memo->SetFocus();
+    Memo->SelectWord();  // focus selected all; the word at the caret replaces that
+    Memo->SetCaretPos(TpxTextPos{0, 7});
+    Memo->SelectWord();
+    Memo->SetCaretPos(TpxTextPos{1, 5});
+    Memo->SelectTo(Memo->CaretPos());
     for (int I = 0; I < 60; ++I) Loop.Advance(25);
     Styles(Root);
 

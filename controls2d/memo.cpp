@@ -154,7 +154,7 @@ void TpxMemo::SetAllLines(std::u16string Text) {
 
 void TpxMemo::TextEdited() {
   FEffectImageStale = true;
-  RepaintObject(this);
+  RepaintLines(FEditedFirst, FEditedLast);
   UpdateScrollBars();
   DoChange();
 }

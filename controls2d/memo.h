@@ -192,6 +192,8 @@ class TpxMemo : public TpxTextControl {
   std::u16string ApplyCharCase(std::u16string Value) const;
   // The text changed in place: repaint and the change event; the table is already up to date.
   void TextEdited();
+  // Asks the scene to repaint these lines only (as far as they are visible).
+  void RepaintLines(int32_t First, int32_t Last);
   void InsertLine(int32_t Index, const std::u16string& S);
   void DeleteLine(int32_t Index);
   void SetAllLines(std::u16string Text);
@@ -260,6 +262,10 @@ class TpxMemo : public TpxTextControl {
   bool FRealigning = false;
   bool FUpdatingBars = false;
   float FLaidOutWidth = -1;  // the content width of the last full layout
+  // The lines the last edit laid out anew (to the end when lines came or went); the caret's painted line.
+  int32_t FEditedFirst = 0;
+  int32_t FEditedLast = -1;
+  int32_t FPaintedCaretLine = -1;
   char16_t FPendingHighSurrogate = 0;
 };
 

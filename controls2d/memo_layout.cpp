@@ -177,10 +177,23 @@ void TpxMemo::ArrangeScrollBars() {
   if (!H || !V) return;
   const bool Design = FScene && FScene->GetDesignTime();
   const float W = Width(), Ht = Height();
-  H->SetBounds(ScrollBarMargin, Ht - ScrollBarMargin - ScrollBarThickness,
-               W - 2 * ScrollBarMargin - (V->Visible() || Design ? V->Width() : 0), ScrollBarThickness);
-  V->SetBounds(W - ScrollBarThickness - ScrollBarMargin, ScrollBarMargin, ScrollBarThickness,
-               Ht - 2 * ScrollBarMargin - (H->Visible() || Design ? H->Height() : 0));
+  // A bar that the style aligns is placed by the layout; the others along the memo's edges.
+  auto Place = [](TpxScrollBar* B, TpxRect R) {
+    if (B->Align() != vaNone) return;
+    if (B->Position()->X() != R.Left || B->Position()->Y() != R.Top || B->Width() != R.Right || B->Height() != R.Bottom)
+      B->SetBounds(R.Left, R.Top, R.Right, R.Bottom);
+  };
+  Place(H, TpxRect{ScrollBarMargin, Ht - ScrollBarMargin - ScrollBarThickness,
+                   W - 2 * ScrollBarMargin - (V->Visible() || Design ? V->Width() : 0), ScrollBarThickness});
+  Place(V, TpxRect{W - ScrollBarThickness - ScrollBarMargin, ScrollBarMargin, ScrollBarThickness,
+                   Ht - 2 * ScrollBarMargin - (H->Visible() || Design ? H->Height() : 0)});
+}
+
+// Sets only what changes: every change makes the bar lay its parts out again.
+static void SetBarRange(TpxScrollBar* B, float Max, float Viewport) {
+  if (B->Max() != Max) B->SetMax(Max);
+  Viewport = std::min(Viewport, B->Max() - B->Min());
+  if (B->ViewportSize() != Viewport) B->SetViewportSize(Viewport);
 }
 
 void TpxMemo::UpdateScrollBars() {
@@ -189,22 +202,27 @@ void TpxMemo::UpdateScrollBars() {
   TpxScrollBar* H = GetHScrollBar();
   if (!V || !H) return;
   TFlagGuard Guard(FUpdatingBars);
+  const bool WasV = V->Visible(), WasH = H->Visible();
   for (int Pass = 0; Pass < 2; ++Pass) {
     const float Visible = VisibleLineCount();
     const auto N = static_cast<float>(LinesCount());
-    V->SetViewportSize(N == 0 ? 0 : Visible);
-    V->SetMax(N);
-    if (FirstVisibleLine() + Visible > N) V->SetValue(N - Visible);
+    SetBarRange(V, N, N == 0 ? 0 : Visible);
+    // The bar keeps its value at or above its minimum; asking it for less would only notify again.
+    if (FirstVisibleLine() + Visible > N && V->Value() != std::max(N - Visible, V->Min())) V->SetValue(N - Visible);
     V->SetVisible(Visible < V->Max() - V->Min() + 1 && V->Max() != V->Min());
-    if (IsWrapping()) {
+    const float HMax = LineWidth(FLongestLine) + 5;
+    const float CW = std::max(ContentWidth(), 0.0f);
+    // A hidden bar keeps its old range: nothing scrolls by it.
+    if (IsWrapping() || !(CW < HMax + 1 && HMax != 0)) {
       H->SetVisible(false);
     } else {
       H->SetMin(0);
-      H->SetMax(LineWidth(FLongestLine) + 5);
-      const float CW = ContentWidth();
-      H->SetViewportSize(std::max(CW, 0.0f));
-      H->SetVisible(CW < H->Max() - H->Min() + 1 && H->Max() != H->Min());
+      SetBarRange(H, HMax, CW);
+      H->SetVisible(true);
     }
+    // A hidden child leaves its parent as it was: the content takes the room of a bar that went.
+    if (V->Visible() != WasV || H->Visible() != WasH)
+      if (TpxVisualObject* Parent = VisualPart(V->Parent())) Parent->Realign();
     // A bar that came or went changed the room the lines wrap in.
     if (!IsWrapping() || ContentWidth() == FLaidOutWidth) break;
     SaveCaretAsIndex();
@@ -219,6 +237,8 @@ void TpxMemo::SetScrollBars(TScrollStyle Value) {
   FScrollBars = Value;
   if (TpxScrollBar* V = GetVScrollBar()) V->SetVisible(Value == ssVertical || Value == ssBoth);
   if (TpxScrollBar* H = GetHScrollBar()) H->SetVisible(Value == ssHorizontal || Value == ssBoth);
+  if (TpxScrollBar* V = GetVScrollBar())
+    if (TpxVisualObject* Parent = VisualPart(V->Parent())) Parent->Realign();
   ArrangeScrollBars();
   UpdateCaretPos(false);
 }
@@ -266,7 +286,12 @@ void TpxMemo::UpdateCaretPos(bool Scroll) {
     HScrollToCaret();
   }
   const TpxPoint P = PosToPoint(FCaretPos);
-  if (IsFocused()) RepaintObject(this);
+  if (IsFocused()) {
+    // The caret leaves one line and enters another; a scroll repaints everything by itself.
+    if (FPaintedCaretLine != FCaretPos.Line) RepaintLines(FPaintedCaretLine, FPaintedCaretLine);
+    RepaintLines(FCaretPos.Line, FCaretPos.Line);
+    FPaintedCaretLine = FCaretPos.Line;
+  }
   const TpxRect R = GetContentRect();
   if (P.X >= R.Left && P.X <= R.Right && P.Y >= R.Top && P.Y + LineHeight() <= R.Bottom)
     ShowCaret();
@@ -413,6 +438,7 @@ void TpxMemo::UpdateLinesBegs(const TRelayout& R, int32_t Delta) {
   }
   const auto First = static_cast<size_t>(R.First);
   const auto Last = std::min(static_cast<size_t>(R.Last), FLinesBegs.size() - 1);
+  const float OldWidest = LineWidth(FLongestLine);
   std::vector<int32_t> Breaks;
   std::vector<float> Widths;
   const int32_t Widest = WrapText(T, FLinesBegs[First], Breaks, R.End + Delta, Widths);
@@ -422,14 +448,16 @@ void TpxMemo::UpdateLinesBegs(const TRelayout& R, int32_t Delta) {
   FLinesBegs.insert(FLinesBegs.begin() + static_cast<ptrdiff_t>(First + 1), Breaks.begin(), Breaks.end());
   FLineWidths.erase(FLineWidths.begin() + static_cast<ptrdiff_t>(First), FLineWidths.begin() + static_cast<ptrdiff_t>(Last + 1));
   FLineWidths.insert(FLineWidths.begin() + static_cast<ptrdiff_t>(First), Widths.begin(), Widths.end());
-  // The widest line: searched again over all lines only when it was one of the lines laid out anew.
+  FEditedFirst = R.First;
+  FEditedLast = Breaks.size() == Last - First ? R.First + static_cast<int32_t>(Breaks.size()) : INT32_MAX;
+  // The widest line: searched again over all lines only when it was laid out anew and became narrower.
   const auto OldLongest = static_cast<size_t>(std::max(FLongestLine, 0));
   const auto Shift = static_cast<int32_t>(Breaks.size()) - static_cast<int32_t>(Last - First);
+  const int32_t G = R.First + Widest;
   if (OldLongest >= First && OldLongest <= Last) {
-    FLongestLine = FindLongestLine();
+    FLongestLine = LineWidth(G) >= OldWidest ? G : FindLongestLine();
   } else {
     if (OldLongest > Last) FLongestLine += Shift;
-    const int32_t G = R.First + Widest;
     if (LineWidth(G) >= LineWidth(FLongestLine)) FLongestLine = G;
   }
 }
@@ -441,6 +469,23 @@ void TpxMemo::ApplyStyleParts() {
   inherited::ApplyStyleParts();
   if (auto* Content = As<TpxContent>(FindResource("content")))
     Content->OnPaint = [this](TObject* Sender, TpxCanvas* Canvas, const TpxRect& R) { ContentPaint(Sender, Canvas, R); };
+}
+
+void TpxMemo::RepaintLines(int32_t First, int32_t Last) {
+  TpxVisualObject* Content = VisualPart(FindResource("content"));
+  if (!Content || !FScene || FScene->GetDesignTime()) {
+    RepaintObject(this);
+    return;
+  }
+  if (First < 0 || Last < First || FScene->GetDisableUpdate() || !IsParentedVisible()) return;
+  const TpxRect R = GetContentRect();
+  const float LH = LineHeight(), FV = FirstVisibleLine();
+  // The caret reaches a little below its line.
+  const float Top = std::max(R.Top, LH * (static_cast<float>(First) - FV) + R.Top);
+  const float Bottom = std::min(R.Bottom, LH * (static_cast<float>(Last) + 1 - FV) + R.Top + CaretWidth);
+  if (Bottom <= Top) return;
+  const TpxRect A = MapRect(TpxRect{R.Left, Top, R.Right, Bottom}, Content->GetAbsoluteMatrix());
+  FScene->AddUpdateRect(RectIntersect(A, GetUpdateRect()));
 }
 
 void TpxMemo::ContentPaint(TObject*, TpxCanvas* Canvas, const TpxRect&) {
@@ -478,6 +523,7 @@ void TpxMemo::DrawLines(TpxCanvas* Canvas) {
   const std::u16string& T = GetText();
   for (int32_t I = First; I <= Last; ++I) {
     const TpxPoint P = PosToPoint(TpxTextPos{I, 0});
+    if (!ReachesClip(Canvas, TpxRect{R.Left, P.Y, R.Right, P.Y + LH})) continue;
     const int32_t Length = LineTextLength(I);
     if (FPasswordChar) {
       const float PW = PasswordCharWidth();

@@ -1,6 +1,7 @@
 #include "controls2d/text_editing.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
@@ -18,8 +19,7 @@ void TpxCharWidths::Clear() {
 float TpxCharWidths::Measure(TpxCanvas* Canvas, std::u16string_view Chars) {
   if (!Canvas) return 0;
   const TpxEditTextScope Scope(Canvas, FFont);
-  // A tab alone measures as the engine's first tab stop; every other special character is a blank.
-  if (Chars.size() == 1 && IsSpecialChar(Chars[0]) && Chars[0] != u'\t') return Canvas->TextWidth(u" ");
+  if (Chars.size() == 1 && IsSpecialChar(Chars[0])) return Canvas->TextWidth(std::u16string(SpecialBlank(Chars[0])));
   return Canvas->TextWidth(std::u16string(Chars));
 }
 
@@ -62,11 +62,31 @@ TpxEditTextScope::TpxEditTextScope(TpxCanvas* Canvas, TpxFont* Font) : FCanvas(C
   if (!FCanvas) return;
   FOldPlain = FCanvas->PlainTextAdvances();
   FCanvas->SetPlainTextAdvances(true);
-  if (Font) FCanvas->Font()->Assign(Font);
+  // Assigning makes the canvas resolve the family again: only when the font differs.
+  TpxFont* F = FCanvas->Font();
+  if (Font && (F->Family() != Font->Family() || F->Size() != Font->Size() || F->Style() != Font->Style()))
+    F->Assign(Font);
 }
 
 TpxEditTextScope::~TpxEditTextScope() {
   if (FCanvas) FCanvas->SetPlainTextAdvances(FOldPlain);
+}
+
+TpxRect MapRect(const TpxRect& R, const TpxMatrix& M) {
+  TpxRect B{INFINITY, INFINITY, -INFINITY, -INFINITY};
+  for (const TpxPoint P : {TpxPoint{R.Left, R.Top}, TpxPoint{R.Right, R.Top}, TpxPoint{R.Left, R.Bottom},
+                           TpxPoint{R.Right, R.Bottom}}) {
+    const TpxVector V = VectorTransform(TpxVector{P.X, P.Y, 1}, M);
+    B = TpxRect{std::min(B.Left, V.X), std::min(B.Top, V.Y), std::max(B.Right, V.X), std::max(B.Bottom, V.Y)};
+  }
+  return B;
+}
+
+bool ReachesClip(TpxCanvas* Canvas, const TpxRect& R) {
+  if (!Canvas->IsClipped()) return true;
+  const TpxRect D = MapRect(R, Canvas->Matrix());
+  return std::any_of(Canvas->ClipRects().begin(), Canvas->ClipRects().end(),
+                     [&](const TpxRect& C) { return RectsOverlap(C, D); });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -106,29 +126,29 @@ int32_t WordLeftIn(std::u16string_view S, int32_t Column) {
 // ---------------------------------------------------------------------------------------------
 // Drawing
 
+std::u16string DisplayText(std::u16string_view S, size_t From, size_t To) {
+  std::u16string R;
+  To = std::min(To, S.size());
+  R.reserve(To > From ? To - From : 0);
+  for (size_t I = From; I < To; ++I) {
+    if (IsSpecialChar(S[I]))
+      R += SpecialBlank(S[I]);
+    else
+      R += S[I];
+  }
+  return R;
+}
+
 void DrawTextRun(TpxCanvas* Canvas, TpxCharWidths& Widths, std::u16string_view S, size_t From, size_t To, float X,
                  float Y, float Height, float ClipRight, const TpxRect& Clip, float Opacity) {
   To = std::min(To, S.size());
-  size_t RunStart = From;
-  float RunX = X;
-  auto Flush = [&](size_t End) {
-    if (End > RunStart)
-      Canvas->FillText(TpxRect{RunX, Y, RunX + 100000, Y + Height}, Clip, std::u16string(S.substr(RunStart, End - RunStart)),
-                       false, Opacity, pnTextAlignNear, pnTextAlignNear);
-  };
   size_t I = From;
-  for (; I < To && X <= ClipRight; ++I) {
-    const float W = Widths.At(Canvas, S, I);
-    if (IsSpecialChar(S[I])) {
-      Flush(I);
-      RunStart = I + 1;
-      RunX = X + W;
-    }
-    X += W;
-  }
+  for (float Right = X; I < To && Right <= ClipRight; ++I) Right += Widths.At(Canvas, S, I);
   // The character that crosses the right edge is drawn whole; a pair is never cut.
   if (I < To && SplitsPair(S, I)) ++I;
-  Flush(I);
+  if (I > From)
+    Canvas->FillText(TpxRect{X, Y, X + 100000, Y + Height}, Clip, DisplayText(S, From, I), false, Opacity,
+                     pnTextAlignNear, pnTextAlignNear);
 }
 
 // ---------------------------------------------------------------------------------------------

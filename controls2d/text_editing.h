@@ -25,8 +25,11 @@ inline bool SplitsPair(std::u16string_view S, size_t I) {
   return I > 0 && I < S.size() && IsLowSurrogate(S[I]) && IsHighSurrogate(S[I - 1]);
 }
 // Line and paragraph separators and other control characters: never handed to the text engine, which
-// would start a new line at some of them; they take the room of a blank.
+// would start a new line at some of them. They take the room of blanks: a tab four spaces, the others one.
 inline bool IsSpecialChar(char16_t C) { return C < 32 || C == 0x85 || C == 0x2028 || C == 0x2029; }
+inline std::u16string_view SpecialBlank(char16_t C) { return C == u'\t' ? u"    " : u" "; }
+// S[From .. To - 1] as the text engine draws it: special characters replaced by their blanks.
+std::u16string DisplayText(std::u16string_view S, size_t From, size_t To);
 
 // Widths of single characters on a canvas in one font, measured on first use. A character beyond the
 // basic plane is measured whole and counted on its high surrogate; its low surrogate counts 0.
@@ -66,6 +69,12 @@ class TpxEditTextScope {
   bool FOldPlain = false;
 };
 
+// The bounds of a local rectangle mapped through M.
+TpxRect MapRect(const TpxRect& R, const TpxMatrix& M);
+// False when the canvas is clipped and R (in the coordinates of the canvas matrix) lies outside the clip:
+// an editor skips the lines a partial repaint does not reach.
+bool ReachesClip(TpxCanvas* Canvas, const TpxRect& R);
+
 // The word steps of both editors on one line's text: only the space character separates words.
 // WordRightIn from Column < size: past the rest of the word and the spaces after it (to the end when no
 // space follows). WordLeftIn from Column > 0: back to the start of the word before.
@@ -73,8 +82,8 @@ int32_t WordRightIn(std::u16string_view S, int32_t Column);
 int32_t WordLeftIn(std::u16string_view S, int32_t Column);
 
 // Draws S[From .. To - 1] as one line whose character From starts at X, top Y, each character at the
-// sum of the widths before it; special characters are left blank. The canvas font, fill and plain
-// advances are set by the caller. Stops at the first character that starts right of ClipRight.
+// sum of the widths before it. The canvas font, fill and plain advances are set by the caller. Stops at
+// the first character that starts right of ClipRight.
 void DrawTextRun(TpxCanvas* Canvas, TpxCharWidths& Widths, std::u16string_view S, size_t From, size_t To, float X,
                  float Y, float Height, float ClipRight, const TpxRect& Clip, float Opacity = 1);
 

@@ -592,7 +592,7 @@ TEST_F(MemoTest, AMillionCharacterLine) {
   EXPECT_FLOAT_EQ(M->HorzScrollOffset(), 0);
   // Wrapped, it becomes lines of as many characters as fit.
   M->SetWordWrap(true);
-  EXPECT_EQ(M->LinesCount(), 2 + (1'000'001 + 23) / 24);  // 24 a line beside the vertical bar
+  EXPECT_EQ(M->LinesCount(), 2 + (1'000'001 + 24) / 25);  // 25 a line beside the vertical bar
 }
 
 }  // namespace
