@@ -11,12 +11,8 @@
 
 namespace {
 
-constexpr uint16_t VkBack = 8, VkReturn = 13, VkPrior = 33, VkDelete = 46, VkInsert = 45;
-constexpr int16_t CursorIBeam = -4;
 // Keeps every index a 32-bit value.
 constexpr size_t MaxTextLength = std::numeric_limits<int32_t>::max() - 16;
-
-bool IsExactly(TShiftState Shift, TShiftStateItem Item) { return Shift * TShiftState{ssShift, ssAlt, ssCtrl} == TShiftState{Item}; }
 
 char16_t MapCase(char16_t C, TEditCharCase Case) {
   if (Case == ecUpperCase && C >= u'a' && C <= u'z') return static_cast<char16_t>(C - 32);
@@ -574,7 +570,7 @@ void TpxMemo::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
       break;
     default: break;
   }
-  if (IsExactly(Shift, ssCtrl)) {
+  if (ExactlyShift(Shift, ssCtrl)) {
     switch (KeyChar) {
       case u'C': case u'c': CopyToClipboard(); KeyChar = 0; break;
       case u'V': case u'v': PasteFromClipboard(); KeyChar = 0; break;

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "controls2d/range_controls.h"
 #include "controls2d/text_control.h"
 #include "controls2d/text_editing.h"
 #include "controls2d/undo_stack.h"
 #include "engine2d/wide_strings.h"
 
 class TpxMemo;
-class TpxScrollBar;
 
 PICTAVO_ENUM(TAlignment, taLeftJustify, taRightJustify, taCenter)
 PICTAVO_ENUM(TEditCharCase, ecNormal, ecUpperCase, ecLowerCase)
@@ -203,6 +203,8 @@ class TpxMemo : public TpxTextControl {
   bool SelectionEmpty() const { return !FSelActive || FSelAnchor == FSelExtent; }
 
   // memo_layout.cpp
+  // The style's scroll bar part of that name, turned to the orientation and bound to the memo.
+  TpxScrollBar* BindScrollBar(const char* Part, TpxOrientation Orientation);
   void ContentPaint(TObject* Sender, TpxCanvas* Canvas, const TpxRect& ARect);
   void ArrangeScrollBars();
   void VScrollToCaret();

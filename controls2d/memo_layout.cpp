@@ -149,10 +149,10 @@ TpxPoint TpxMemo::MouseToContent(float X, float Y) {
 // ---------------------------------------------------------------------------------------------
 // Scroll bars
 
-TpxScrollBar* TpxMemo::GetVScrollBar() {
-  auto* B = As<TpxScrollBar>(FindResource("vscrollbar"));
+TpxScrollBar* TpxMemo::BindScrollBar(const char* Part, TpxOrientation Orientation) {
+  auto* B = As<TpxScrollBar>(FindResource(Part));
   if (!B) return nullptr;
-  B->SetOrientation(pnVertical);
+  B->SetOrientation(Orientation);
   B->OnChange = [this](TObject*) {
     UpdateCaretPos(false);
     RepaintObject(this);
@@ -160,16 +160,8 @@ TpxScrollBar* TpxMemo::GetVScrollBar() {
   return B;
 }
 
-TpxScrollBar* TpxMemo::GetHScrollBar() {
-  auto* B = As<TpxScrollBar>(FindResource("hscrollbar"));
-  if (!B) return nullptr;
-  B->SetOrientation(pnHorizontal);
-  B->OnChange = [this](TObject*) {
-    RepaintObject(this);
-    UpdateCaretPos(false);
-  };
-  return B;
-}
+TpxScrollBar* TpxMemo::GetVScrollBar() { return BindScrollBar("vscrollbar", pnVertical); }
+TpxScrollBar* TpxMemo::GetHScrollBar() { return BindScrollBar("hscrollbar", pnHorizontal); }
 
 void TpxMemo::ArrangeScrollBars() {
   TpxScrollBar* H = GetHScrollBar();

@@ -13,12 +13,8 @@
 
 namespace {
 
-constexpr uint16_t VkBack = 8, VkReturn = 13, VkInsert = 45, VkDelete = 46;
-constexpr int16_t CursorIBeam = -4;
 constexpr uint32_t SelectionColor = 0x802A8ADF;
 constexpr uint32_t DragBarColor = 0xAA505050;
-
-bool IsExactly(TShiftState Shift, TShiftStateItem Item) { return Shift * TShiftState{ssShift, ssAlt, ssCtrl} == TShiftState{Item}; }
 
 }  // namespace
 
@@ -301,7 +297,7 @@ void TpxTextBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
     case VkDelete:
       if (!FReadOnly) {
         if (SelLengthAbs() > 0) {
-          if (IsExactly(Shift, ssShift))
+          if (ExactlyShift(Shift, ssShift))
             CutToClipboard();
           else
             DeleteSelection();
@@ -333,16 +329,16 @@ void TpxTextBox::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
     }
     case VkRight: SetCaretPosition(Shift.Contains(ssCtrl) ? WordRight(FCaretPosition) : FCaretPosition + 1); break;
     case VkInsert:
-      if (IsExactly(Shift, ssCtrl)) {
+      if (ExactlyShift(Shift, ssCtrl)) {
         CopyToClipboard();
-      } else if (IsExactly(Shift, ssShift)) {
+      } else if (ExactlyShift(Shift, ssShift)) {
         PasteFromClipboard();
         OnTyping(this);
       }
       break;
     default: break;
   }
-  if (IsExactly(Shift, ssCtrl)) {
+  if (ExactlyShift(Shift, ssCtrl)) {
     switch (KeyChar) {
       case u'C': case u'c': CopyToClipboard(); KeyChar = 0; break;
       case u'V': case u'v':
