@@ -58,7 +58,7 @@ void TpxMemoLines::SetTextStr(const std::u16string& Value) {
 // Construction and properties
 
 void TpxMemo::Publish(TPublisher<TpxMemo>& c) {
-  c.Republish("Cursor").Default(CursorIBeam);
+  c.Republish("Cursor").Default(crIBeam);
   c.Enum("TextAlignment", &TpxMemo::TextAlignment, &TpxMemo::SetTextAlignment).Default(taLeftJustify);
   c.Bool("AutoSelect", &TpxMemo::AutoSelect, &TpxMemo::SetAutoSelect).Default(true);
   c.Enum("CharCase", &TpxMemo::CharCase, &TpxMemo::SetCharCase).Default(ecNormal);
@@ -86,11 +86,16 @@ TpxMemo::TpxMemo(TComponent* AOwner) : TpxTextControl(AOwner) {
   FLines = Create<TpxMemoLines>();
   FLines->FMemo = this;
   SetCanFocused(true);
-  SetCursor(CursorIBeam);
-  CreatePopupMenu();
+  SetCursor(crIBeam);
   FActionStack = std::make_unique<TEdtActionStack>(this);
   FAutoCapture = true;
   SetWidth(100);
+}
+
+// The menu comes from a virtual operation: made once the object is complete.
+void TpxMemo::AfterConstruction() {
+  inherited::AfterConstruction();
+  CreatePopupMenu();
 }
 
 TpxMemo::~TpxMemo() {
@@ -692,7 +697,34 @@ void TpxMemo::PasteFromClipboard() {
   }
 }
 
-// PENDING-HOST: the memo's own menu.
-void TpxMemo::CreatePopupMenu() {}
-void TpxMemo::UpdatePopupMenu() {}
-void TpxMemo::ContextMenu(const TpxPoint& P) { inherited::ContextMenu(P); }
+const TClassInfo& TpxMemo::PopupMenuClass() const { return TPopupMenu::StaticClass(); }
+
+void TpxMemo::CreatePopupMenu() {
+  FEditMenu = CreateEditMenu(this, PopupMenuClass(),
+                             {{"Undo", [this] { Undo(); }},
+                              {"Cut", [this] { CutToClipboard(); }},
+                              {"Copy", [this] { CopyToClipboard(); }},
+                              {"Paste", [this] { PasteFromClipboard(); }},
+                              {"Delete", [this] { DeleteSelection(); }},
+                              {"Select All", [this] { SelectAll(); }}});
+}
+
+void TpxMemo::UpdatePopupMenu() {
+  const bool Selected = !GetSelText().empty();
+  EnableEditMenuItem(FEditMenu, "Undo", FActionStack->AtLeast(1) && !FReadOnly);
+  EnableEditMenuItem(FEditMenu, "Cut", Selected && !FPasswordChar && !FReadOnly);
+  EnableEditMenuItem(FEditMenu, "Copy", Selected && !FPasswordChar);
+  EnableEditMenuItem(FEditMenu, "Paste", !HostClipboardText().empty() && !FReadOnly);
+  EnableEditMenuItem(FEditMenu, "Delete", Selected && !FReadOnly);
+  EnableEditMenuItem(FEditMenu, "Select All", GetSelText() != GetText());
+}
+
+void TpxMemo::ContextMenu(const TpxPoint& P) {
+  // A menu assigned to the memo takes the place of its own: one right click shows one menu.
+  if (PopupMenu() || (FScene && FScene->GetDesignTime())) {
+    inherited::ContextMenu(P);
+    return;
+  }
+  UpdatePopupMenu();
+  PopupEditMenu(FEditMenu, this, P);
+}

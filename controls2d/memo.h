@@ -19,6 +19,7 @@
 #include "controls2d/text_editing.h"
 #include "controls2d/undo_stack.h"
 #include "engine2d/wide_strings.h"
+#include "host/menus.h"
 
 class TpxMemo;
 
@@ -62,6 +63,7 @@ class TpxMemo : public TpxTextControl {
  public:
   explicit TpxMemo(TComponent* AOwner);
   ~TpxMemo() override;
+  void AfterConstruction() override;
 
   // Published properties.
   TAlignment TextAlignment() const { return FTextAlignment; }
@@ -129,6 +131,7 @@ class TpxMemo : public TpxTextControl {
   void PasteFromClipboard();
   void Undo();
   TEdtActionStack* ActionStack() const { return FActionStack.get(); }
+  TPopupMenu* EditMenu() const { return FEditMenu; }
   void MoveCaretBy(int32_t Count);
   // Clamps to an existing line and column (never inside a pair), then scrolls the caret into view.
   void SetCaretPos(TpxTextPos Pos);
@@ -175,6 +178,7 @@ class TpxMemo : public TpxTextControl {
   virtual TSelArea GetSelArea();
   virtual void DrawLines(TpxCanvas* Canvas);
   virtual void DrawPasswordChar(TpxCanvas* Canvas, const TpxRect& Rect, bool Selected);
+  virtual const TClassInfo& PopupMenuClass() const;
   virtual void CreatePopupMenu();
   virtual void UpdatePopupMenu();
   virtual bool ValidText(const std::u16string& Value);
@@ -235,7 +239,7 @@ class TpxMemo : public TpxTextControl {
   TpxPoint FLastMousePos{0, 0};
   TpxTextPos FCaretPos;
   int32_t FFirstChar = 0;
-  TComponent* FEditMenu = nullptr;
+  TPopupMenu* FEditMenu = nullptr;  // owned through the component tree
   bool FAutoSelect = true;
   TEditCharCase FCharCase = ecNormal;
   bool FHideSelection = true;

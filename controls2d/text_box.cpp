@@ -22,7 +22,7 @@ constexpr uint32_t DragBarColor = 0xAA505050;
 // TpxTextBox
 
 void TpxTextBox::Publish(TPublisher<TpxTextBox>& c) {
-  c.Republish("Cursor").Default(CursorIBeam);
+  c.Republish("Cursor").Default(crIBeam);
   c.Object("Font", &TpxTextBox::Font, &TpxTextBox::SetFont);
   c.Object("FontFill", &TpxTextBox::FontFill, &TpxTextBox::SetFontFill);
   c.Bool("Password", &TpxTextBox::Password, &TpxTextBox::SetPassword).NoDefault();
@@ -35,11 +35,16 @@ void TpxTextBox::Publish(TPublisher<TpxTextBox>& c) {
 
 TpxTextBox::TpxTextBox(TComponent* AOwner) : TpxTextControl(AOwner) {
   SetCanFocused(true);
-  SetCursor(CursorIBeam);
+  SetCursor(crIBeam);
   SetTextAlign(pnTextAlignNear);
   FAutoCapture = true;
   SetWidth(100);
   SetHeight(21);
+}
+
+// The menu comes from a virtual operation: made once the object is complete.
+void TpxTextBox::AfterConstruction() {
+  inherited::AfterConstruction();
   CreatePopupMenu();
 }
 
@@ -411,10 +416,33 @@ void TpxTextBox::KillFocus() {
   Change();
 }
 
-// PENDING-HOST: the box's own menu.
-void TpxTextBox::CreatePopupMenu() {}
-void TpxTextBox::UpdatePopupMenu() {}
-void TpxTextBox::ContextMenu(const TpxPoint& P) { inherited::ContextMenu(P); }
+void TpxTextBox::CreatePopupMenu() {
+  FEditMenu = CreateEditMenu(this, TPopupMenu::StaticClass(),
+                             {{"Cut", [this] { CutToClipboard(); }},
+                              {"Copy", [this] { CopyToClipboard(); }},
+                              {"Paste", [this] { PasteFromClipboard(); }},
+                              {"Delete", [this] { DeleteSelection(); }},
+                              {"Select All", [this] { SelectAll(); }}});
+}
+
+void TpxTextBox::UpdatePopupMenu() {
+  const bool Selected = !SelText().empty();
+  EnableEditMenuItem(FEditMenu, "Cut", Selected && !FReadOnly);
+  EnableEditMenuItem(FEditMenu, "Copy", Selected);
+  EnableEditMenuItem(FEditMenu, "Paste", !HostClipboardText().empty() && !FReadOnly);
+  EnableEditMenuItem(FEditMenu, "Delete", Selected && !FReadOnly);
+  EnableEditMenuItem(FEditMenu, "Select All", SelText() != GetText());
+}
+
+void TpxTextBox::ContextMenu(const TpxPoint& P) {
+  // A menu assigned to the box takes the place of its own: one right click shows one menu.
+  if (PopupMenu() || (FScene && FScene->GetDesignTime())) {
+    inherited::ContextMenu(P);
+    return;
+  }
+  UpdatePopupMenu();
+  PopupEditMenu(FEditMenu, this, P);
+}
 
 void TpxTextBox::ApplyStyleParts() {
   inherited::ApplyStyleParts();

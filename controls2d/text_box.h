@@ -12,12 +12,14 @@
 
 #include "controls2d/text_control.h"
 #include "controls2d/text_editing.h"
+#include "host/menus.h"
 
 class TpxTextBox : public TpxTextControl {
   DECLARE_PUBLISHED(TpxTextBox, TpxTextControl)
  public:
   explicit TpxTextBox(TComponent* AOwner);
   ~TpxTextBox() override;
+  void AfterConstruction() override;
 
   bool Password() const { return FPassword; }
   void SetPassword(bool Value);
@@ -63,6 +65,7 @@ class TpxTextBox : public TpxTextControl {
   // OnChange, when the text was set since the box gained the focus.
   virtual void Change();
   bool Modified() const { return FModified; }
+  TPopupMenu* EditMenu() const { return FEditMenu; }
 
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) override;
@@ -99,7 +102,7 @@ class TpxTextBox : public TpxTextControl {
   int32_t FCaretPosition = 0;
   int32_t FFirstVisibleChar = 1;
   bool FPassword = false;
-  TComponent* FEditMenu = nullptr;
+  TPopupMenu* FEditMenu = nullptr;  // owned through the component tree
   TpxCharWidths FCharWidths{Font()};
   float FTextWidth = -1;  // -1 = not measured
   char16_t FPendingHighSurrogate = 0;

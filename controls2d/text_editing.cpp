@@ -5,6 +5,10 @@
 
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
+#include "host/dialogs.h"
+#include "host/menus.h"
+#include "host/sysutils.h"
+#include "host/utf.h"
 
 // ---------------------------------------------------------------------------------------------
 // TpxCharWidths
@@ -195,7 +199,30 @@ std::u16string ToSingleLine(std::u16string_view S) {
   return R;
 }
 
-// PENDING-HOST
-static std::u16string GPendingClipboard;
-std::u16string HostClipboardText() { return GPendingClipboard; }
-void SetHostClipboardText(const std::u16string& Text) { GPendingClipboard = Text; }
+// ---------------------------------------------------------------------------------------------
+// Clipboard and menus of the host
+
+std::u16string HostClipboardText() { return Utf8ToUtf16(Clipboard().AsText()); }
+
+void SetHostClipboardText(const std::u16string& Text) { Clipboard().SetAsText(Utf16ToUtf8(Text)); }
+
+TPopupMenu* CreateEditMenu(TComponent* Owner, const TClassInfo& MenuClass, std::initializer_list<TEditMenuItem> Items) {
+  auto* Menu = static_cast<TPopupMenu*>(MenuClass.Create(Owner));
+  for (const TEditMenuItem& I : Items) {
+    auto* Item = Create<TMenuItem>(Menu);
+    Item->SetCaption(I.Caption);
+    Item->OnClick = [Action = I.Action](TObject*) { Action(); };
+    Menu->Items()->Add(Item);
+  }
+  return Menu;
+}
+
+void EnableEditMenuItem(TPopupMenu* Menu, const char* Caption, bool Enabled) {
+  for (int I = 0; I < Menu->Items()->Count(); ++I)
+    if (TMenuItem* Item = Menu->Items()->Items(I); Item->Caption() == Caption) Item->SetEnabled(Enabled);
+}
+
+void PopupEditMenu(TPopupMenu* Menu, TComponent* Editor, const TpxPoint& P) {
+  Menu->SetPopupComponent(Editor);
+  Menu->Popup(Round(P.X), Round(P.Y));
+}

@@ -8,6 +8,8 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -15,6 +17,9 @@
 
 #include "engine2d/conversions.h"
 
+class TClassInfo;
+class TComponent;
+class TPopupMenu;
 class TpxCanvas;
 class TpxFont;
 
@@ -87,9 +92,20 @@ int32_t WordLeftIn(std::u16string_view S, int32_t Column);
 void DrawTextRun(TpxCanvas* Canvas, TpxCharWidths& Widths, std::u16string_view S, size_t From, size_t To, float X,
                  float Y, float Height, float ClipRight, const TpxRect& Clip, float Opacity = 1);
 
-// The host clipboard's text. PENDING-HOST: the host layer's clipboard.
+// The host clipboard's text (UTF-8 there).
 std::u16string HostClipboardText();
 void SetHostClipboardText(const std::u16string& Text);
+
+// An editor's own context menu: items by caption, each running its action when clicked.
+struct TEditMenuItem {
+  const char* Caption;
+  std::function<void()> Action;
+};
+// Made from MenuClass (a popup menu class) and owned by Owner.
+TPopupMenu* CreateEditMenu(TComponent* Owner, const TClassInfo& MenuClass, std::initializer_list<TEditMenuItem> Items);
+void EnableEditMenuItem(TPopupMenu* Menu, const char* Caption, bool Enabled);
+// Shows the editor's menu at a screen point, for Editor.
+void PopupEditMenu(TPopupMenu* Menu, TComponent* Editor, const TpxPoint& P);
 
 // The host clipboard holds text with LF line ends. Copied text: every CR LF and lone CR become LF.
 std::u16string ToClipboardLineEnds(std::u16string_view S);

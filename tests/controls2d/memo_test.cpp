@@ -11,7 +11,11 @@
 
 #include "controls2d/range_controls.h"
 #include "engine2d/registry.h"
+#include "host/dialogs.h"
+#include "host/headless/headless_loop.h"
+#include "host/headless/headless_widgets.h"
 #include "host/streams.h"
+#include "host/widgetset.h"
 #include "tests/controls2d/edit_fixture.h"
 
 namespace {
@@ -291,6 +295,53 @@ TEST_F(MemoTest, OnChangeFiresOncePerEditAfterTheLinesAreLaidOut) {
   Type(M, u"xyz");
   EXPECT_EQ(M->GetText(), u"reset");
   EXPECT_EQ(M->LinesCount(), 1);
+}
+
+TEST_F(MemoTest, ContextMenuOffersTheEditsThatApply) {
+  THeadlessEventLoop Loop;
+  TEventLoopScope Scope(&Loop);
+  TpxMemo* M = Memo(u"one two", P{0, 7});
+  auto Enabled = [&] {
+    std::string On;
+    for (int I = 0; I < M->EditMenu()->Items()->Count(); ++I)
+      if (TMenuItem* It = M->EditMenu()->Items()->Items(I); It->Enabled()) On += It->Caption() + ";";
+    return On;
+  };
+  auto Choose = [&](const char* Caption) {
+    DialogScript().MenuItem(Caption);
+    M->MouseDown(mbRight, {ssRight}, 20, 8);  // the right button opens the menu
+    Loop.ProcessMessages();
+  };
+  SetHostClipboardText(u"");
+  M->ContextMenu(TpxPoint{0, 0});
+  EXPECT_EQ(Enabled(), "Select All;");
+  Type(M, u"!");
+  M->SetCaretPos(P{0, 0});
+  M->SelectWord();
+  Choose("Cut");
+  EXPECT_EQ(M->GetText(), u"two!");
+  EXPECT_EQ(HostClipboardText(), u"one ");
+  M->ContextMenu(TpxPoint{0, 0});
+  EXPECT_EQ(Enabled(), "Undo;Paste;Select All;");
+  Choose("Undo");
+  EXPECT_EQ(M->GetText(), u"one two!");
+  Choose("Select All");
+  EXPECT_EQ(M->GetSelText(), u"one two!");
+  M->SetPasswordChar(u'*');
+  M->ContextMenu(TpxPoint{0, 0});
+  EXPECT_EQ(Enabled(), "Undo;Paste;Delete;");
+  M->SetReadOnly(true);
+  M->ContextMenu(TpxPoint{0, 0});
+  EXPECT_EQ(Enabled(), "");
+  // A menu of its own given to the memo is the one a right click shows.
+  auto& Widgets = static_cast<THeadlessWidgetSet&>(WidgetSet());
+  Widgets.Popups.clear();
+  auto* Own = Create<TPopupMenu>(M);
+  M->SetPopupMenu(Own);
+  M->ContextMenu(TpxPoint{5, 6});
+  ASSERT_EQ(Widgets.Popups.size(), 1u);
+  EXPECT_EQ(Widgets.Popups[0].Menu, Own);
+  EXPECT_EQ(Own->PopupComponent(), M);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -9,6 +9,8 @@
 #include <limits>
 #include <string>
 
+#include "host/dialogs.h"
+#include "host/headless/headless_loop.h"
 #include "tests/controls2d/edit_fixture.h"
 
 namespace {
@@ -150,6 +152,28 @@ TEST_F(TextBoxTest, ClipboardAndReadOnly) {
   EXPECT_EQ(B->GetText(), u"abc");
   EXPECT_EQ(Typing, 6);  // Backspace, Delete, Ctrl+V and Shift+Insert still report typing
   EXPECT_EQ(HostClipboardText(), u"abc");
+}
+
+TEST_F(TextBoxTest, ContextMenuEdits) {
+  THeadlessEventLoop Loop;
+  TEventLoopScope Scope(&Loop);
+  TpxTextBox* B = Box(u"abc", 3);
+  SetHostClipboardText(u"x\ny");
+  DialogScript().MenuItem("Paste");
+  B->ContextMenu(TpxPoint{0, 0});
+  Loop.ProcessMessages();
+  EXPECT_EQ(B->GetText(), u"abcx y");
+  std::string On;
+  for (int I = 0; I < B->EditMenu()->Items()->Count(); ++I)
+    if (TMenuItem* It = B->EditMenu()->Items()->Items(I); It->Enabled()) On += It->Caption() + ";";
+  EXPECT_EQ(On, "Paste;Select All;");
+  DialogScript().MenuItem("Select All");
+  B->ContextMenu(TpxPoint{0, 0});
+  Loop.ProcessMessages();
+  DialogScript().MenuItem("Delete");
+  B->ContextMenu(TpxPoint{0, 0});
+  Loop.ProcessMessages();
+  EXPECT_EQ(B->GetText(), u"");
 }
 
 TEST_F(TextBoxTest, LongTextScrollsToTheCaret) {
