@@ -691,26 +691,31 @@ void TpxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
 void TpxCustomScene::KeyPress(char32_t& Char) {
   inherited::KeyPress(Char);
   if (Char == 0) return;
-  // The first UTF-16 unit: the character itself, or the high surrogate of one beyond the basic plane.
+  // A character beyond the basic plane goes as its two UTF-16 units, one after the other: the first
+  // alone would leave half a surrogate pair in a text.
   const char32_t C32 = Char;
-  char16_t Ch = C32 < 0x10000 ? static_cast<char16_t>(C32) : static_cast<char16_t>(0xD800 + ((C32 - 0x10000) >> 10));
-  switch (Ch) {
-    case 3: Ch = u'c'; break;
-    case 22: Ch = u'v'; break;
-    case 24: Ch = u'x'; break;
-    case 26: Ch = u'z'; break;
+  char16_t Units[2] = {static_cast<char16_t>(C32), 0};
+  if (C32 >= 0x10000 && C32 <= 0x10FFFF) {
+    Units[0] = static_cast<char16_t>(0xD800 + ((C32 - 0x10000) >> 10));
+    Units[1] = static_cast<char16_t>(0xDC00 + ((C32 - 0x10000) & 0x3FF));
+  }
+  switch (Units[0]) {
+    case 3: Units[0] = u'c'; break;
+    case 22: Units[0] = u'v'; break;
+    case 24: Units[0] = u'x'; break;
+    case 26: Units[0] = u'z'; break;
     default: break;
   }
-  if (FFocused) {
+  for (char16_t Ch : Units) {
+    if (Ch == 0 || !FFocused) break;
     TComponentWatch Watch(FFocused);
     uint16_t K = 0;
     char16_t C = Ch;
     FFocused->KeyDown(K, C, FLastShift);
-    if (Watch.Target && FFocused == Watch.Target) {
-      K = 0;
-      C = Ch;
-      FFocused->KeyUp(K, C, FLastShift);
-    }
+    if (!Watch.Target || FFocused != Watch.Target) break;
+    K = 0;
+    C = Ch;
+    FFocused->KeyUp(K, C, FLastShift);
   }
   Char = 0;
 }

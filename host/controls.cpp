@@ -479,7 +479,7 @@ void TWinControl::WMMouseWheel(TShiftState Shift, int32_t Delta, int32_t X, int3
   }
 }
 
-void TWinControl::WMKeyDown(uint16_t Key, TShiftState Shift) {
+bool TWinControl::WMKeyDown(uint16_t Key, TShiftState Shift) {
   try {
     if (TCustomForm* F = ParentForm(); F && F->Menu()) {
       TShortCut SC = Key;
@@ -489,13 +489,15 @@ void TWinControl::WMKeyDown(uint16_t Key, TShiftState Shift) {
       if (Key != 0 && SC != Key) {
         if (TMenuItem* Item = F->Menu()->FindItem(SC)) {
           Item->Click();
-          return;
+          return true;
         }
       }
     }
     KeyDown(Key, Shift);
+    return Key == 0;
   } catch (...) {
     HandleLoopException();
+    return true;
   }
 }
 

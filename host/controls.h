@@ -161,7 +161,9 @@ class TWinControl : public TControl {
   void WMMouseMove(TShiftState Shift, int32_t X, int32_t Y);
   void WMMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void WMMouseWheel(TShiftState Shift, int32_t Delta, int32_t X, int32_t Y);
-  void WMKeyDown(uint16_t Key, TShiftState Shift);
+  // True when the key was used up (a menu shortcut, or a handler set it to 0): the native window then
+  // types no character for it.
+  bool WMKeyDown(uint16_t Key, TShiftState Shift);
   void WMKeyUp(uint16_t Key, TShiftState Shift);
   // One character of text input (a code point); control characters for Ctrl+letter (Ctrl+C is 3).
   void WMChar(char32_t Char);

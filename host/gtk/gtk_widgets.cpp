@@ -239,6 +239,7 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* E, gpointer Self);
   static gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* T, gpointer Self);
   static void OnRealize(GtkWidget*, gpointer Self);
+  static void OnCommit(GtkIMContext*, const gchar* Text, gpointer Self);
   static void OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* D, guint, guint Time, gpointer Self);
 
   TWinControl* FControl;
@@ -251,6 +252,8 @@ class TGtkWindow : public TNativeWindow {
   TCursor FCursor = crDefault;
   bool FCaptured = false;
   cairo_surface_t* FLayer = nullptr;  // a layered form's picture
+  // Typed text comes through the input method, so dead keys and compose sequences give their characters.
+  GtkIMContext* FInput = nullptr;
 };
 
 // The last press, for double clicks: the second press within the time and distance carries ssDouble
@@ -286,9 +289,14 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
     gtk_layout_put(GTK_LAYOUT(Parent->FClient), FClient, FBounds.Left, FBounds.Top);
   }
   Connect(FClient);
+  FInput = gtk_im_multicontext_new();
+  g_signal_connect(FInput, "commit", G_CALLBACK(OnCommit), this);
 }
 
 TGtkWindow::~TGtkWindow() {
+  g_signal_handlers_disconnect_by_data(FInput, this);
+  gtk_im_context_set_client_window(FInput, nullptr);
+  g_object_unref(FInput);
   if (FCaptured) gtk_grab_remove(FClient);
   g_signal_handlers_disconnect_by_data(FClient, this);
   if (FTop) {
@@ -568,8 +576,11 @@ gboolean TGtkWindow::OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self) {
   const TShiftState Shift = ShiftOf(E->state);
   const uint16_t Key = VirtualKey(E->keyval);
   TComponentWatch Watch(T->FControl);
-  if (Key != 0) T->FControl->WMKeyDown(Key, Shift);
-  if (!Watch.Target) return TRUE;
+  const bool UsedUp = Key != 0 && T->FControl->WMKeyDown(Key, Shift);
+  if (!Watch.Target || UsedUp) return TRUE;
+  // Ctrl and Alt chords are commands; everything else is offered to the input method first, which types
+  // through "commit" (at once, or at the end of a dead-key or compose sequence).
+  if (!Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && gtk_im_context_filter_keypress(T->FInput, E)) return TRUE;
   char32_t Char = 0;
   if (Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
     // Ctrl with a letter types the control character of that letter (Ctrl+C is 3).
@@ -586,19 +597,34 @@ gboolean TGtkWindow::OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self) {
   return TRUE;
 }
 
+void TGtkWindow::OnCommit(GtkIMContext*, const gchar* Text, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  TComponentWatch Watch(T->FControl);
+  for (const gchar* P = Text; P && *P && Watch.Target; P = g_utf8_next_char(P)) {
+    const gunichar C = g_utf8_get_char_validated(P, -1);
+    if (C == static_cast<gunichar>(-1) || C == static_cast<gunichar>(-2)) break;
+    T->FControl->WMChar(static_cast<char32_t>(C));
+  }
+}
+
 gboolean TGtkWindow::OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
+  gtk_im_context_filter_keypress(T->FInput, E);
   if (const uint16_t Key = VirtualKey(E->keyval)) T->FControl->WMKeyUp(Key, ShiftOf(E->state));
   return TRUE;
 }
 
 gboolean TGtkWindow::OnFocusIn(GtkWidget*, GdkEvent*, gpointer Self) {
-  static_cast<TGtkWindow*>(Self)->FControl->WMSetFocus();
+  auto* T = static_cast<TGtkWindow*>(Self);
+  gtk_im_context_focus_in(T->FInput);
+  T->FControl->WMSetFocus();
   return FALSE;
 }
 
 gboolean TGtkWindow::OnFocusOut(GtkWidget*, GdkEvent*, gpointer Self) {
-  static_cast<TGtkWindow*>(Self)->FControl->WMKillFocus();
+  auto* T = static_cast<TGtkWindow*>(Self);
+  gtk_im_context_focus_out(T->FInput);
+  T->FControl->WMKillFocus();
   return FALSE;
 }
 
@@ -646,7 +672,11 @@ gboolean TGtkWindow::OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboar
   return TRUE;
 }
 
-void TGtkWindow::OnRealize(GtkWidget*, gpointer Self) { static_cast<TGtkWindow*>(Self)->ApplyCursor(); }
+void TGtkWindow::OnRealize(GtkWidget* W, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  T->ApplyCursor();
+  gtk_im_context_set_client_window(T->FInput, gtk_widget_get_window(W));
+}
 
 void TGtkWindow::OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* D, guint, guint Time,
                             gpointer Self) {

@@ -342,6 +342,16 @@ TEST_F(SceneWindow, KeysAndTypedCharactersReachTheFocusedObject) {
   P->Log.clear();
   Scene->WMKeyDown('C', {ssMeta});
   EXPECT_EQ(P->Log, (std::vector<std::string>{"keydown 0 99 ctrl", "keyup 0 99 ctrl"}));
+  // A character beyond the basic plane arrives as both its UTF-16 units, high first.
+  P->Log.clear();
+  Scene->WMChar(0x1F600);
+  EXPECT_EQ(P->Log, (std::vector<std::string>{"keydown 0 55357", "keyup 0 55357", "keydown 0 56832",
+                                              "keyup 0 56832"}));
+  // A key the object used up (set to 0) types no character: the window is told so.
+  P->OnKeyDown = [](uint16_t& Key, char16_t&, TShiftState) { Key = 0; };
+  EXPECT_TRUE(Scene->WMKeyDown(13, {}));
+  P->OnKeyDown = nullptr;
+  EXPECT_FALSE(Scene->WMKeyDown(13, {}));
 }
 
 TEST_F(SceneWindow, ARightPressAndTheMenuKeyShowTheObjectsPopupMenu) {
