@@ -711,17 +711,13 @@ void TpxMemo::CreatePopupMenu() {
 
 void TpxMemo::UpdatePopupMenu() {
   const bool Selected = !GetSelText().empty();
-  EnableEditMenuItem(FEditMenu, "Undo", FActionStack->AtLeast(1) && !FReadOnly);
-  EnableEditMenuItem(FEditMenu, "Cut", Selected && !FPasswordChar && !FReadOnly);
-  EnableEditMenuItem(FEditMenu, "Copy", Selected && !FPasswordChar);
-  EnableEditMenuItem(FEditMenu, "Paste", !HostClipboardText().empty() && !FReadOnly);
-  EnableEditMenuItem(FEditMenu, "Delete", Selected && !FReadOnly);
-  EnableEditMenuItem(FEditMenu, "Select All", GetSelText() != GetText());
+  UpdateEditMenu(FEditMenu, {FActionStack->AtLeast(1) && !FReadOnly, Selected && !FPasswordChar && !FReadOnly,
+                             Selected && !FPasswordChar, !HostClipboardText().empty() && !FReadOnly,
+                             Selected && !FReadOnly, GetSelText() != GetText()});
 }
 
 void TpxMemo::ContextMenu(const TpxPoint& P) {
-  // A menu assigned to the memo takes the place of its own: one right click shows one menu.
-  if (PopupMenu() || (FScene && FScene->GetDesignTime())) {
+  if (!ShowsOwnMenu(this)) {
     inherited::ContextMenu(P);
     return;
   }

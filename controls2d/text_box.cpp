@@ -427,16 +427,12 @@ void TpxTextBox::CreatePopupMenu() {
 
 void TpxTextBox::UpdatePopupMenu() {
   const bool Selected = !SelText().empty();
-  EnableEditMenuItem(FEditMenu, "Cut", Selected && !FReadOnly);
-  EnableEditMenuItem(FEditMenu, "Copy", Selected);
-  EnableEditMenuItem(FEditMenu, "Paste", !HostClipboardText().empty() && !FReadOnly);
-  EnableEditMenuItem(FEditMenu, "Delete", Selected && !FReadOnly);
-  EnableEditMenuItem(FEditMenu, "Select All", SelText() != GetText());
+  UpdateEditMenu(FEditMenu, {false, Selected && !FReadOnly, Selected, !HostClipboardText().empty() && !FReadOnly,
+                             Selected && !FReadOnly, SelText() != GetText()});
 }
 
 void TpxTextBox::ContextMenu(const TpxPoint& P) {
-  // A menu assigned to the box takes the place of its own: one right click shows one menu.
-  if (PopupMenu() || (FScene && FScene->GetDesignTime())) {
+  if (!ShowsOwnMenu(this)) {
     inherited::ContextMenu(P);
     return;
   }

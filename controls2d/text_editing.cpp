@@ -5,6 +5,8 @@
 
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
+#include "engine2d/scene_intf.h"
+#include "engine2d/visual_object.h"
 #include "host/dialogs.h"
 #include "host/menus.h"
 #include "host/sysutils.h"
@@ -217,9 +219,17 @@ TPopupMenu* CreateEditMenu(TComponent* Owner, const TClassInfo& MenuClass, std::
   return Menu;
 }
 
-void EnableEditMenuItem(TPopupMenu* Menu, const char* Caption, bool Enabled) {
+void UpdateEditMenu(TPopupMenu* Menu, const TEditMenuState& State) {
+  const std::pair<const char*, bool> Items[] = {{"Undo", State.Undo},     {"Cut", State.Cut},
+                                                {"Copy", State.Copy},     {"Paste", State.Paste},
+                                                {"Delete", State.Delete}, {"Select All", State.SelectAll}};
   for (int I = 0; I < Menu->Items()->Count(); ++I)
-    if (TMenuItem* Item = Menu->Items()->Items(I); Item->Caption() == Caption) Item->SetEnabled(Enabled);
+    for (const auto& [Caption, Enabled] : Items)
+      if (TMenuItem* Item = Menu->Items()->Items(I); Item->Caption() == Caption) Item->SetEnabled(Enabled);
+}
+
+bool ShowsOwnMenu(TpxVisualObject* Editor) {
+  return !Editor->PopupMenu() && !(Editor->Scene() && Editor->Scene()->GetDesignTime());
 }
 
 void PopupEditMenu(TPopupMenu* Menu, TComponent* Editor, const TpxPoint& P) {

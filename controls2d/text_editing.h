@@ -22,6 +22,7 @@ class TComponent;
 class TPopupMenu;
 class TpxCanvas;
 class TpxFont;
+class TpxVisualObject;
 
 inline bool IsHighSurrogate(char16_t C) { return C >= 0xD800 && C <= 0xDBFF; }
 inline bool IsLowSurrogate(char16_t C) { return C >= 0xDC00 && C <= 0xDFFF; }
@@ -103,7 +104,14 @@ struct TEditMenuItem {
 };
 // Made from MenuClass (a popup menu class) and owned by Owner.
 TPopupMenu* CreateEditMenu(TComponent* Owner, const TClassInfo& MenuClass, std::initializer_list<TEditMenuItem> Items);
-void EnableEditMenuItem(TPopupMenu* Menu, const char* Caption, bool Enabled);
+// What an editor's menu offers now; a menu without "Undo" ignores that flag.
+struct TEditMenuState {
+  bool Undo, Cut, Copy, Paste, Delete, SelectAll;
+};
+void UpdateEditMenu(TPopupMenu* Menu, const TEditMenuState& State);
+// An editor's own menu shows unless a menu is assigned to the editor or its scene is being designed: one
+// right click shows one menu.
+bool ShowsOwnMenu(TpxVisualObject* Editor);
 // Shows the editor's menu at a screen point, for Editor.
 void PopupEditMenu(TPopupMenu* Menu, TComponent* Editor, const TpxPoint& P);
 
