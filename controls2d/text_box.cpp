@@ -525,6 +525,11 @@ void TpxNumberBox::SetMax(float V) {
   if (std::isfinite(V)) FMax = V;
 }
 
+void TpxNumberBox::Loaded() {
+  inherited::Loaded();
+  StoreText(ValueText());
+}
+
 TVariant TpxNumberBox::GetData() { return TVariant(static_cast<double>(FValue)); }
 
 void TpxNumberBox::SetData(const TVariant& Value) { SetValue(static_cast<float>(Value.AsFloat())); }

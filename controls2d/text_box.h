@@ -139,6 +139,8 @@ class TpxNumberBox : public TpxTextBox {
 
   TVariant GetData() override;
   void SetData(const TVariant& Value) override;
+  // The value type is read after the value: the text is made again for it.
+  void Loaded() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;

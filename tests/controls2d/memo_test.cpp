@@ -141,6 +141,31 @@ TEST_F(MemoTest, ReadOnlyRefusesTextExceptWhileLoading) {
   Free(Loaded);
 }
 
+TEST_F(MemoTest, PropertiesStreamAndReadBack) {
+  TpxMemo* M = Memo(u"first\r\nsecond \u00E9" + Smile);
+  M->SetWordWrap(true);
+  M->SetScrollBars(ssVertical);
+  M->SetPasswordChar(u'*');
+  M->SetMaxLength(50);
+  M->SetTextAlignment(taCenter);
+  TMemoryStream S;
+  SaveObjectToText(M, S);
+  const std::string Text(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+  EXPECT_EQ(Text.find("Lines"), std::string::npos) << Text;  // the text goes through Text only
+  S.SetPosition(0);
+  auto* Back = static_cast<TpxMemo*>(LoadObjectFromText(nullptr, S));
+  ASSERT_NE(Back, nullptr) << Text;
+  EXPECT_EQ(Back->GetText(), M->GetText());
+  EXPECT_EQ(Back->LinesCount(), 2);
+  EXPECT_TRUE(Back->WordWrap());
+  EXPECT_EQ(Back->ScrollBars(), ssVertical);
+  EXPECT_EQ(Back->PasswordChar(), u'*');
+  EXPECT_EQ(Back->MaxLength(), 50);
+  EXPECT_EQ(Back->TextAlignment(), taCenter);
+  EXPECT_EQ(Back->Cursor(), crIBeam);
+  Free(Back);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Editing
 

@@ -9,7 +9,9 @@
 #include <limits>
 #include <string>
 
+#include "engine2d/registry.h"
 #include "host/dialogs.h"
+#include "host/streams.h"
 #include "host/headless/headless_loop.h"
 #include "tests/controls2d/edit_fixture.h"
 
@@ -276,6 +278,22 @@ TEST_F(NumberBoxTest, ValueStaysInRangeAndShowsByType) {
   EXPECT_EQ(N->Value(), 5);
   N->SetData(TVariant(7.0));
   EXPECT_EQ(N->GetData().AsFloat(), 5);
+}
+
+TEST_F(NumberBoxTest, RangeStreamsBeforeTheValue) {
+  TpxNumberBox* N = Number();
+  N->SetMax(100);
+  N->SetValueType(pnValueFloat);
+  N->SetValue(42.5f);
+  TMemoryStream S;
+  SaveObjectToText(N, S);
+  S.SetPosition(0);
+  auto* Back = static_cast<TpxNumberBox*>(LoadObjectFromText(nullptr, S));
+  ASSERT_NE(Back, nullptr);
+  EXPECT_EQ(Back->Max(), 100);
+  EXPECT_FLOAT_EQ(Back->Value(), 42.5f);  // not held to the default maximum of 10 on the way in
+  EXPECT_EQ(Back->GetText(), u"42.5");
+  Free(Back);
 }
 
 TEST_F(NumberBoxTest, TextThatIsNoFiniteNumberKeepsTheLastValue) {
