@@ -154,14 +154,7 @@ bool TolLight::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir
 // TolDummy
 
 void TolDummy::Publish(TPublisher<TolDummy>& c) {
-  c.Enum("Align", &TolVisualObject::Align, &TolVisualObject::SetAlign).Default(olNone);
-  c.Int("Body", &TolVisualObject::Body);
-  c.Bool("Collider", &TolVisualObject::Collider, &TolVisualObject::SetCollider).Default(false);
-  c.Bool("ColliseTrack", &TolVisualObject::ColliseTrack, &TolVisualObject::SetColliseTrack).Default(false);
-  c.Bool("Dynamic", &TolVisualObject::Dynamic, &TolVisualObject::SetDynamic).Default(false);
-  c.Object("Velocity", &TolVisualObject::Velocity, &TolVisualObject::SetVelocity);
-  c.Object("Margins", &TolVisualObject::Margins, &TolVisualObject::SetMargins);
-  c.Object("Padding", &TolVisualObject::Padding, &TolVisualObject::SetPadding);
+  PublishLayoutFields3D(c);
   c.Republish("HitTest").Default(false);
 }
 
@@ -183,14 +176,7 @@ bool TolDummy::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir
 // TolProxyObject
 
 void TolProxyObject::Publish(TPublisher<TolProxyObject>& c) {
-  c.Enum("Align", &TolVisualObject::Align, &TolVisualObject::SetAlign).Default(olNone);
-  c.Int("Body", &TolVisualObject::Body);
-  c.Bool("Collider", &TolVisualObject::Collider, &TolVisualObject::SetCollider).Default(false);
-  c.Bool("ColliseTrack", &TolVisualObject::ColliseTrack, &TolVisualObject::SetColliseTrack).Default(false);
-  c.Bool("Dynamic", &TolVisualObject::Dynamic, &TolVisualObject::SetDynamic).Default(false);
-  c.Object("Velocity", &TolVisualObject::Velocity, &TolVisualObject::SetVelocity);
-  c.Object("Margins", &TolVisualObject::Margins, &TolVisualObject::SetMargins);
-  c.Object("Padding", &TolVisualObject::Padding, &TolVisualObject::SetPadding);
+  PublishLayoutFields3D(c);
   c.Component("SourceObject", &TolProxyObject::SourceObject, &TolProxyObject::SetSourceObject);
 }
 

@@ -37,29 +37,11 @@ void SumTriangleNormals3D(TolMeshData& Mesh) {
   }
 }
 
-namespace {
-
-// What shapes and the grid publish beyond the visual object: its layout and physics fields.
-template <class C>
-void PublishShapeFields(TPublisher<C>& c) {
-  c.Enum("Align", &TolVisualObject::Align, &TolVisualObject::SetAlign).Default(olNone);
-  c.Int("Body", &TolVisualObject::Body);
-  c.Bool("Collider", &TolVisualObject::Collider, &TolVisualObject::SetCollider).Default(false);
-  c.Bool("ColliseTrack", &TolVisualObject::ColliseTrack, &TolVisualObject::SetColliseTrack).Default(false);
-  c.Bool("Dynamic", &TolVisualObject::Dynamic, &TolVisualObject::SetDynamic).Default(false);
-  c.Object("Velocity", &TolVisualObject::Velocity, &TolVisualObject::SetVelocity);
-  c.Object("Margins", &TolVisualObject::Margins, &TolVisualObject::SetMargins);
-  c.Object("Padding", &TolVisualObject::Padding, &TolVisualObject::SetPadding);
-}
-
-}  // namespace
-
-
 // ---------------------------------------------------------------------------------------------
 // TolShape
 
 void TolShape::Publish(TPublisher<TolShape>& c) {
-  PublishShapeFields(c);
+  PublishLayoutFields3D(c);
   c.Object("Material", &TolShape::Material, &TolShape::SetMaterial);
 }
 
@@ -99,7 +81,7 @@ void TolShape::AfterPaint() {
 // TolGrid
 
 void TolGrid::Publish(TPublisher<TolGrid>& c) {
-  PublishShapeFields(c);
+  PublishLayoutFields3D(c);
   c.Float("Marks", &TolGrid::Marks, &TolGrid::SetMarks).Default(4.0f);
   c.Float("Frequency", &TolGrid::Frequency, &TolGrid::SetFrequency).Default(1.0f);
   c.String("LineColor", &TolGrid::GetLineColor, &TolGrid::SetLineColor);

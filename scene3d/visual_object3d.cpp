@@ -36,6 +36,12 @@ static_assert(std::size(LayoutAligns) == olVertical + 1);
 void TolVisualObject::Publish(TPublisher<TolVisualObject>& c) {
   c.Bool("Visible", &TolVisualObject::Visible, &TolVisualObject::SetVisible).Default(true);
   c.Bool("IsVisible", &TolVisualObject::Visible);
+  c.Event("OnMouseUp", &TolVisualObject::OnMouseUp);
+  c.Event("OnMouseDown", &TolVisualObject::OnMouseDown);
+  c.Event("OnMouseMove", &TolVisualObject::OnMouseMove);
+  c.Event("OnMouseWheel", &TolVisualObject::OnMouseWheel);
+  c.Event("OnClick", &TolVisualObject::OnClick);
+  c.Event("OnDblClick", &TolVisualObject::OnDblClick);
   c.Bool("HitTest", &TolVisualObject::HitTest, &TolVisualObject::SetHitTest).Default(true);
   c.Bool("Locked", &TolVisualObject::Locked, &TolVisualObject::SetLocked).Default(false);
   c.Object("Position", &TolVisualObject::Position, &TolVisualObject::SetPosition);
@@ -44,12 +50,18 @@ void TolVisualObject::Publish(TPublisher<TolVisualObject>& c) {
   c.Bool("IsMouseOver", &TolVisualObject::IsMouseOver);
   c.Bool("IsFocused", &TolVisualObject::IsFocused);
   c.Bool("ZWrite", &TolVisualObject::ZWrite, &TolVisualObject::SetZWrite).Default(true);
+  c.Event("OnKeyUp", &TolVisualObject::OnKeyUp);
+  c.Event("OnKeyDown", &TolVisualObject::OnKeyDown);
   c.Event("OnPaint", &TolVisualObject::OnPaint);
   c.Bool("DesignHide", &TolVisualObject::DesignHide, &TolVisualObject::SetDesignHide).Default(false);
   c.Bool("TwoSide", &TolVisualObject::TwoSide, &TolVisualObject::SetTwoSide).Default(false);
   c.Enum("DragMode", &TolVisualObject::DragMode, &TolVisualObject::SetDragMode).Default(olDragManual);
   c.Bool("DragDisableHighlight", &TolVisualObject::DragDisableHighlight, &TolVisualObject::SetDragDisableHighlight)
       .Default(false);
+  c.Event("OnDragEnter", &TolVisualObject::OnDragEnter);
+  c.Event("OnDragDrop", &TolVisualObject::OnDragDrop);
+  c.Event("OnDragLeave", &TolVisualObject::OnDragLeave);
+  c.Event("OnDragOver", &TolVisualObject::OnDragOver);
   c.Bool("IsDragOver", &TolVisualObject::IsDragOver);
   c.Bool("ShowHint", &TolVisualObject::ShowHint, &TolVisualObject::SetShowHint).Default(false);
   c.WString("Hint", &TolVisualObject::Hint, &TolVisualObject::SetHint);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/layout.h"
+#include "engine2d/input_types.h"
 #include "scene3d/object3d.h"
 #include "scene3d/positions.h"
 #include "scene3d/vectors.h"
@@ -15,6 +16,7 @@
 class TolCamera;
 class TolCanvas;
 class TolProxyObject;
+class TolVisualObject;
 
 PICTAVO_ENUM(TolAlign, olNone, olScale, olContents, olTopLeft, olTopRight, olBottomLeft, olBottomRight, olTop, olLeft,
              olRight, olBottom, olMostLeft, olMostRight, olClient, olCenter, olVertCenter, olHorzCenter, olHorizontal,
@@ -26,6 +28,35 @@ PICTAVO_ENUM(TolProjection, olProjectionCamera, olProjectionScreen)
 
 // Sender, canvas; the canvas's world matrix is the sender's absolute matrix.
 using TolPaintEvent = TEvent<TObject*, TolCanvas*>;
+
+// What a drag carries: the dragged 3D object or host control (nil for data from other programs), the
+// names of a dragged file list, and the first of them or the dragged text.
+struct TolDragObject {
+  TObject* Source = nullptr;
+  std::vector<std::u16string> Files;
+  TVariant Data;
+};
+
+// Mouse points are the window point in the receiver's local coordinates; the pick ray (rayPos, rayDir)
+// is in local coordinates too.
+using TolMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, float, float, const TolVector&, const TolVector&>;
+using TolMouseMoveEvent = TEvent<TObject*, TShiftState, float, float, const TolVector&, const TolVector&>;
+// Sender, shift state, wheel delta, the scene's mouse point, and whether the turn was used.
+using TolMouseWheelEvent = TEvent<TObject*, TShiftState, int32_t, const TolPoint&, bool&>;
+// Virtual key and character, both changeable by the handler; no sender.
+using TolKeyEvent = TEvent<uint16_t&, char16_t&, TShiftState>;
+using TolDragEnterEvent = TEvent<TObject*, const TolDragObject&, const TolPoint&>;
+using TolDragOverEvent = TEvent<TObject*, const TolDragObject&, const TolPoint&, bool&>;
+using TolDragDropEvent = TEvent<TObject*, const TolDragObject&, const TolPoint&>;
+using TolDragLeaveEvent = TEvent<TObject*>;
+// Sender, the other object, the contact point and its normal.
+using TolCollisionEvent = TEvent<TObject*, TolVisualObject*, const TolVector&, const TolVector&>;
+
+// What a hint shows: its text and the window area (pixels) within which it stays up.
+struct TolHintInfo {
+  std::u16string HintStr;
+  TRect CursorRect;
+};
 
 // The scene window that holds a tree of 3D objects, as its objects see it. Not reference counted:
 // the scene outlives the objects it holds (it frees its roots).
@@ -47,6 +78,22 @@ class IolScene {
   // Takes a root out of the scene's root list (nothing for any other object); the object's own
   // references are left to the caller.
   virtual void RemoveObject(TolObject* AObject) = 0;
+
+  // Input. The object that receives all mouse input; setting it captures the mouse for the window,
+  // nil releases it.
+  virtual TolVisualObject* Captured() const = 0;
+  virtual void SetCaptured(TolVisualObject* Value) = 0;
+  virtual TolVisualObject* Focused() const = 0;
+  // KillFocus on the object that had the focus, EnterFocus on the new one.
+  virtual void SetFocused(TolVisualObject* Value) = 0;
+  // The last mouse point in window pixels, snapped to the design grid; Z 0.
+  virtual TolPoint MousePos() const = 0;
+  // A point of the window in screen coordinates.
+  virtual TPoint ClientToScreen(TPoint P) const = 0;
+  // Starts a drag of the object at once; it ends with the next release.
+  virtual void BeginObjectDrag(TolVisualObject* AObject) = 0;
+  // At run time such a scene has no canvas and keeps no physics bodies.
+  virtual bool InvisibleAtRuntime() const = 0;
 
  protected:
   ~IolScene() = default;
@@ -80,6 +127,35 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   virtual void DesignSelect() {}
   // A design-time double click on the object.
   virtual void DesignClick() {}
+  // Input from the scene window. X, Y and the pick ray are in local coordinates. A handler may free
+  // the object: nothing of it is touched after an event that can.
+  virtual void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                         const TolVector& RayDir);
+  // Dx and Dy are always 0 and go to no event.
+  virtual void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
+                         const TolVector& RayDir);
+  virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                       const TolVector& RayDir);
+  virtual void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled);
+  // A character arrives as a KeyDown with Key 0 and the character, then the same KeyUp.
+  virtual void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  virtual void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  virtual void MouseEnter();
+  virtual void MouseLeave();
+  virtual void EnterFocus();
+  virtual void KillFocus();
+  virtual void Click();
+  virtual void DblClick();
+  // Pops up PopupMenu, when set, at a point in screen coordinates.
+  virtual void ContextMenu(const TpxPoint& ScreenPoint);
+  // Point: the window point in local coordinates.
+  virtual void DragEnter(const TolDragObject& Data, const TolPoint& Point);
+  // Accept stays as the caller set it (false) unless OnDragOver changes it.
+  virtual void DragOver(const TolDragObject& Data, const TolPoint& Point, bool& Accept);
+  virtual void DragDrop(const TolDragObject& Data, const TolPoint& Point);
+  virtual void DragLeave();
+  // False: the scene shows Hint. A class that fills HintInfo itself returns true.
+  virtual bool GetHintInfo(TolHintInfo& HintInfo);
   // On every visual child, in list order.
   virtual void ApplyStyle();
   // On every visual child, in list order; a light adds itself to the canvas here.
@@ -109,6 +185,14 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   virtual bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit);
   // Lays out the visual children whose Align is not olNone inside the object's box.
   virtual void Realign();
+  virtual void DoCollision(TolVisualObject* CollisionObject, const TolVector& Point, const TolVector& Normal);
+  // Physics bodies: see visual_input3d.cpp.
+  virtual void CreateBody();
+  virtual void DestroyBody();
+  // CreateBody here, then in every visual child in list order.
+  virtual void BuildBodies();
+  // The children and OnTick, then the movement by Velocity (scene coordinates per second).
+  void ProcessTick(float Time, float DeltaTime) override;
 
   // --- Non-virtual operations.
 
@@ -128,6 +212,26 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   void Repaint();
   // Whether the object's scene is designing.
   bool Designing() const;
+
+  // Input, called by the object itself and the scene.
+  // The object receives all mouse input of its scene until ReleaseCapture; neither checks which
+  // object holds the capture. Nothing outside a scene.
+  void Capture();
+  void ReleaseCapture();
+  // Through the scene, when the object can take the focus and does not have it.
+  void SetFocus();
+  // HitTest; while the scene designs: anything not Locked or DesignHide.
+  bool IsHitTestable() const;
+  // The nearest object of projection kind P in the subtree along the pick ray of the window point
+  // (X, Y). Distance carries the nearest distance found so far (start at 65535); a child's hit is
+  // returned before the object itself is tried.
+  TolVisualObject* ObjectByPoint(TolProjection P, float& Distance, float X, float Y);
+  // The same walk, where an object counts only when its DragOver accepts Data. A nearer object that
+  // refuses still lowers Distance.
+  TolVisualObject* ObjectByDragPoint(const TolPoint& Point, TolProjection P, float& Distance,
+                                     const TolDragObject& Data);
+  // DestroyBody, then CreateBody; only at run time in a scene that keeps bodies.
+  void RebuildBody();
 
   // --- Properties.
 
@@ -159,9 +263,10 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   TolPosition* Velocity() const { return FVelocity; }
   void SetVelocity(TolPosition* Value) { FVelocity->Assign(Value); }
   bool Dynamic() const { return FDynamic; }
-  void SetDynamic(bool Value) { FDynamic = Value; }
+  // Both rebuild the body on a change.
+  void SetDynamic(bool Value);
   bool Collider() const { return FCollider; }
-  void SetCollider(bool Value) { FCollider = Value; }
+  void SetCollider(bool Value);
   bool ColliseTrack() const { return FColliseTrack; }
   void SetColliseTrack(bool Value) { FColliseTrack = Value; }
   // Read by nothing in the layout; a change realigns the object.
@@ -204,7 +309,28 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   // Kept within [0, 1].
   void SetOpacity(float Value);
 
+  bool AutoCapture() const { return FAutoCapture; }
+  void SetAutoCapture(bool Value) { FAutoCapture = Value; }
+  void SetCanFocused(bool Value) { FCanFocused = Value; }
+  // Shown by a right press; not owned, cleared when it is freed.
+  TComponent* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TComponent* Value);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  TolMouseEvent OnMouseUp;
+  TolMouseEvent OnMouseDown;
+  TolMouseMoveEvent OnMouseMove;
+  TolMouseWheelEvent OnMouseWheel;
+  TNotifyEvent OnClick;
+  TNotifyEvent OnDblClick;
+  TolKeyEvent OnKeyUp;
+  TolKeyEvent OnKeyDown;
   TolPaintEvent OnPaint;
+  TolDragEnterEvent OnDragEnter;
+  TolDragDropEvent OnDragDrop;
+  TolDragLeaveEvent OnDragLeave;
+  TolDragOverEvent OnDragOver;
+  TolCollisionEvent OnCollision;
 
  protected:
   bool FAutoCapture = false;
@@ -249,6 +375,10 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   void PaddingChanged(TObject* Sender);
   void ReadQuaternion(TReader& Reader);
   void WriteQuaternion(TWriter& Writer);
+  // Starts the trigger animations of a state property that changed.
+  void TriggerChanged(const char* PropertyName);
+  template <class TAccept>
+  TolVisualObject* FindByRay(TolProjection P, float& Distance, float X, float Y, const TAccept& Accept);
 
   bool FVisible = true;
   bool FHitTest = true;
@@ -273,6 +403,7 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   bool FDragDisableHighlight = false;
   bool FShowHint = false;
   std::u16string FHint;
+  TComponent* FPopupMenu = nullptr;
   int16_t FCursor = 0;
   float FHeight = 1, FLastHeight = 1;
   float FWidth = 1, FLastWidth = 1;
@@ -285,6 +416,21 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   float FAbsoluteOpacity = 1;
   bool FRecalcOpacityFlag = true;
 };
+
+// What the dummy, the proxy, shapes, the grid and layers publish beyond the visual object: the
+// layout and physics fields.
+template <class C>
+void PublishLayoutFields3D(TPublisher<C>& c) {
+  c.Enum("Align", &TolVisualObject::Align, &TolVisualObject::SetAlign).Default(olNone);
+  c.Int("Body", &TolVisualObject::Body);
+  c.Bool("Collider", &TolVisualObject::Collider, &TolVisualObject::SetCollider).Default(false);
+  c.Bool("ColliseTrack", &TolVisualObject::ColliseTrack, &TolVisualObject::SetColliseTrack).Default(false);
+  c.Bool("Dynamic", &TolVisualObject::Dynamic, &TolVisualObject::SetDynamic).Default(false);
+  c.Object("Velocity", &TolVisualObject::Velocity, &TolVisualObject::SetVelocity);
+  c.Event("OnCollision", static_cast<TolCollisionEvent C::*>(&TolVisualObject::OnCollision));
+  c.Object("Margins", &TolVisualObject::Margins, &TolVisualObject::SetMargins);
+  c.Object("Padding", &TolVisualObject::Padding, &TolVisualObject::SetPadding);
+}
 
 // The ray (local coordinates) against the object's Width x Height x Depth box. The faces are tried in
 // the order +X, +Y, +Z, -X, -Y, -Z and the first one entered wins; a tolerance of 0.001 of each

@@ -70,6 +70,23 @@ class TFakeScene3D : public IolScene {
   TolCamera* DesignCamera() const override { return FDesignCamera; }
   void SetDesignCamera(TolCamera* Value) override { FDesignCamera = Value; }
   void RemoveObject(TolObject* AObject) override { std::erase(Roots, AObject); }
+  TolVisualObject* Captured() const override { return CapturedObject; }
+  void SetCaptured(TolVisualObject* Value) override {
+    CapturedObject = Value;
+    ++CaptureCalls;
+  }
+  TolVisualObject* Focused() const override { return FocusedObject; }
+  void SetFocused(TolVisualObject* Value) override {
+    if (Value == FocusedObject) return;
+    if (FocusedObject) FocusedObject->KillFocus();
+    FocusedObject = Value;
+    if (Value) Value->EnterFocus();
+  }
+  TolPoint MousePos() const override { return Mouse; }
+  // The window's top left corner stands at (1000, 2000) on the screen.
+  TPoint ClientToScreen(TPoint P) const override { return TPoint{P.X + 1000, P.Y + 2000}; }
+  void BeginObjectDrag(TolVisualObject* AObject) override { DragStarted = AObject; }
+  bool InvisibleAtRuntime() const override { return Invisible; }
 
   TolCanvas* Canvas;
   bool Designing = false;
@@ -78,6 +95,12 @@ class TFakeScene3D : public IolScene {
   int Frames = 0;
   TolVisualObject* Camera = nullptr;
   std::vector<TolObject*> Roots;
+  TolVisualObject* CapturedObject = nullptr;
+  int CaptureCalls = 0;
+  TolVisualObject* FocusedObject = nullptr;
+  TolPoint Mouse{};
+  TolVisualObject* DragStarted = nullptr;
+  bool Invisible = false;
 
  private:
   std::vector<TolVisualObject*> VisibleRoots() const {
