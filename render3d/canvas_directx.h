@@ -6,6 +6,8 @@
 
 #include <array>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "platform/d3d9/d3d9.h"
 #include "scene3d/canvas3d.h"
@@ -20,6 +22,24 @@ TD3DObject* Direct3D9Object();
 // Whether the extended runtime is in use.
 bool Direct3D9ExActive();
 
+// One glyph of an atlas: its cell in texture coordinates (0 to 1) and its A and C widths in pixels,
+// each less one (the cell has a pixel of margin on either side of the ink).
+struct TCharCoord {
+  bool InUse = false;  // wanted, and placed in the atlas
+  float U0 = 0, V0 = 0, U1 = 0, V1 = 0;
+  int32_t A = 0, C = 0;
+};
+
+// The glyphs of one font (family, size and style) that texts have used, rendered once into an atlas:
+// white, with the glyphs' coverage in alpha. Glyph k is character code 32 + k.
+struct TolInternalFont {
+  std::string Family;
+  float Size = 0;
+  TolFontStyle Style = olFontRegular;
+  std::vector<TCharCoord> Glyphs;
+  TolBitmap* Atlas = nullptr;  // owned
+};
+
 class TolDirectXCanvas : public TolCanvas {
   DECLARE_CLASS(TolDirectXCanvas, TolCanvas)
  public:
@@ -30,6 +50,8 @@ class TolDirectXCanvas : public TolCanvas {
                    TolQuality AQuality);
   explicit TolDirectXCanvas(TolBitmap* ABitmap);
   ~TolDirectXCanvas() override;
+  // Frees the glyph atlases while the device can still drop their textures.
+  void BeforeDestruction() override;
 
   void MaterialChanged(TObject* Sender) override;
   void ApplyState(TolCanvasState State) override;
@@ -56,9 +78,16 @@ class TolDirectXCanvas : public TolCanvas {
                      float Opacity) override;
   void FillPolygon(const TolVector& Center, const TolVector& Size, const TpxRect& ARect,
                    std::span<const TpxPoint> Polygon, float Opacity) override;
-  // Text needs the glyph atlases, which this canvas does not build yet: nothing is drawn or measured.
+  // One line from (X, Y), a textured quad per character in one draw from the font's glyph atlas, in
+  // the material's diffuse colour. In camera projection a pixel is 0.02 units, in the plane y = 0
+  // with the text's top towards +Z. Characters below 32 are left out.
   void FillText(const std::u16string& AText, float X, float Y, float Opacity) override;
   TolPoint MeasureText(const std::u16string& AText) override;
+  // The index in FontCache of the atlas of Font holding every character of Text, built or rebuilt
+  // as needed; -1 without a device, or when the font cannot be loaded or its glyphs do not fit an
+  // atlas of 2048 x 1024.
+  int GetFont(const std::u16string& Text, TolFont* Font);
+  const std::vector<TolInternalFont>& FontCache() const { return FFontCache; }
 
   TD3DPresentParameters BuildPresentParameters(TolWindowHandle Window) const;
 
@@ -85,6 +114,11 @@ class TolDirectXCanvas : public TolCanvas {
   void SetLights();
   bool DrawBatch(TD3DPrimitiveType Type, const TolColorTexVertexNormal* Vertices, uint32_t VertexCount,
                  const uint16_t* Indices, uint32_t IndexCount, uint32_t PrimitiveCount);
+  // Copies a batch into the vertex and index rings, wrapping each that would overflow, and binds them;
+  // VertexBase and IndexBase receive where it starts. False when it cannot be written.
+  bool WriteBatch(const TolColorTexVertexNormal* Vertices, uint32_t VertexCount, const uint16_t* Indices,
+                  uint32_t IndexCount, int32_t& VertexBase, int32_t& IndexBase);
+  bool BuildAtlas(TolInternalFont& Font);
   bool CanDraw() const;
   TolColor CurrentColor(float Opacity) const;
   // Puts the device's culling and depth writes back to what the canvas's state flags say.
@@ -105,4 +139,5 @@ class TolDirectXCanvas : public TolCanvas {
   std::unique_ptr<TD3DSurface> FDepthSurface;
   std::array<std::unique_ptr<TD3DStateBlock>, CanvasStateCount3D> FStateBlocks;
   uint32_t FMaxLights = 0;
+  std::vector<TolInternalFont> FFontCache;
 };

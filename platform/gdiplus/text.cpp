@@ -104,6 +104,41 @@ TMetrics MetricsOf(PangoContext* Ctx, const PangoFontDescription* Desc, double E
   return M;
 }
 
+PangoFontDescription* NewFontDescription(const std::string& Family, int Style, double Em) {
+  PangoFontDescription* Desc = pango_font_description_new();
+  pango_font_description_set_family(Desc, Family.c_str());
+  pango_font_description_set_absolute_size(Desc, Em * PANGO_SCALE);
+  pango_font_description_set_weight(Desc, Style & GpFontStyle::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
+  pango_font_description_set_style(Desc, Style & GpFontStyle::Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+  return Desc;
+}
+
+// Anti-aliasing, hinting and glyph placement of a context, as a text rendering hint asks for them.
+void SetRenderingHint(PangoContext* Ctx, TGpTextRenderingHint Hint) {
+  cairo_font_options_t* Opt = cairo_font_options_create();
+  switch (Hint) {
+    case TGpTextRenderingHint::AntiAlias:
+      cairo_font_options_set_antialias(Opt, CAIRO_ANTIALIAS_GRAY);
+      cairo_font_options_set_hint_style(Opt, CAIRO_HINT_STYLE_NONE);
+      cairo_font_options_set_hint_metrics(Opt, CAIRO_HINT_METRICS_OFF);
+      break;
+    case TGpTextRenderingHint::SingleBitPerPixelGridFit:
+      cairo_font_options_set_antialias(Opt, CAIRO_ANTIALIAS_NONE);
+      cairo_font_options_set_hint_style(Opt, CAIRO_HINT_STYLE_FULL);
+      cairo_font_options_set_hint_metrics(Opt, CAIRO_HINT_METRICS_ON);
+      break;
+    case TGpTextRenderingHint::ClearTypeGridFit:
+      // Subpixel colour fringes would be wrong in a buffer with alpha: grey anti-aliasing, grid-fitted.
+      cairo_font_options_set_antialias(Opt, CAIRO_ANTIALIAS_GRAY);
+      cairo_font_options_set_hint_style(Opt, CAIRO_HINT_STYLE_SLIGHT);
+      cairo_font_options_set_hint_metrics(Opt, CAIRO_HINT_METRICS_ON);
+      break;
+  }
+  pango_cairo_context_set_font_options(Ctx, Opt);
+  cairo_font_options_destroy(Opt);
+  pango_context_set_round_glyph_positions(Ctx, Hint != TGpTextRenderingHint::AntiAlias);
+}
+
 struct TLine {
   PangoLayoutLine* Line;
   double Origin;    // x of the line's origin
@@ -123,34 +158,9 @@ class TLaidOut {
     Em = std::clamp(Em, 0.0, 100000.0);
     FCtx = pango_font_map_create_context(Fonts().FontMap);
     if (Cr) pango_cairo_update_context(Cr, FCtx);
-    cairo_font_options_t* Opt = cairo_font_options_create();
-    switch (Hint) {
-      case TGpTextRenderingHint::AntiAlias:
-        cairo_font_options_set_antialias(Opt, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(Opt, CAIRO_HINT_STYLE_NONE);
-        cairo_font_options_set_hint_metrics(Opt, CAIRO_HINT_METRICS_OFF);
-        break;
-      case TGpTextRenderingHint::SingleBitPerPixelGridFit:
-        cairo_font_options_set_antialias(Opt, CAIRO_ANTIALIAS_NONE);
-        cairo_font_options_set_hint_style(Opt, CAIRO_HINT_STYLE_FULL);
-        cairo_font_options_set_hint_metrics(Opt, CAIRO_HINT_METRICS_ON);
-        break;
-      case TGpTextRenderingHint::ClearTypeGridFit:
-        // Subpixel colour fringes would be wrong in a buffer with alpha: grey anti-aliasing, grid-fitted.
-        cairo_font_options_set_antialias(Opt, CAIRO_ANTIALIAS_GRAY);
-        cairo_font_options_set_hint_style(Opt, CAIRO_HINT_STYLE_SLIGHT);
-        cairo_font_options_set_hint_metrics(Opt, CAIRO_HINT_METRICS_ON);
-        break;
-    }
-    pango_cairo_context_set_font_options(FCtx, Opt);
-    cairo_font_options_destroy(Opt);
-    pango_context_set_round_glyph_positions(FCtx, Hint != TGpTextRenderingHint::AntiAlias);
+    SetRenderingHint(FCtx, Hint);
 
-    PangoFontDescription* Desc = pango_font_description_new();
-    pango_font_description_set_family(Desc, Family.c_str());
-    pango_font_description_set_absolute_size(Desc, Em * PANGO_SCALE);
-    pango_font_description_set_weight(Desc, Style & GpFontStyle::Bold ? PANGO_WEIGHT_BOLD : PANGO_WEIGHT_NORMAL);
-    pango_font_description_set_style(Desc, Style & GpFontStyle::Italic ? PANGO_STYLE_ITALIC : PANGO_STYLE_NORMAL);
+    PangoFontDescription* Desc = NewFontDescription(Family, Style, Em);
 
     FLayout = pango_layout_new(FCtx);
     pango_layout_set_font_description(FLayout, Desc);
@@ -446,5 +456,74 @@ void TGpPath::AddString(std::u16string_view Text, const TGpFontFamily& Family, i
   }
   cairo_path_destroy(Path);
   cairo_destroy(Cr);
+  cairo_surface_destroy(S);
+}
+
+// Single glyphs
+
+TGpGlyphSource::TGpGlyphSource(const TGpFont& Font) {
+  const double Em = Font.EmPixels();
+  if (!(Em >= 1) || Em > MaxGlyphEm) return;
+  FCtx = pango_font_map_create_context(Fonts().FontMap);
+  SetRenderingHint(FCtx, TGpTextRenderingHint::ClearTypeGridFit);
+  PangoFontDescription* Desc = NewFontDescription(Font.Family().Name(), Font.Style(), Em);
+  FLayout = pango_layout_new(FCtx);
+  pango_layout_set_font_description(FLayout, Desc);
+  pango_layout_set_auto_dir(FLayout, FALSE);
+  const TMetrics M = MetricsOf(FCtx, Desc, Em);
+  pango_font_description_free(Desc);
+  FAscent = M.Ascent;
+  FHeight = int32_t(std::lround(M.LineSpacing));
+}
+
+TGpGlyphSource::~TGpGlyphSource() {
+  if (FLayout) g_object_unref(FLayout);
+  if (FCtx) g_object_unref(FCtx);
+}
+
+void TGpGlyphSource::SetChar(char32_t Ch) {
+  if (Ch == FChar) return;
+  FChar = Ch;
+  // Lone surrogates and other non-characters show the font's box for a missing glyph.
+  const bool Valid = Ch < 0x110000 && (Ch < 0xD800 || Ch > 0xDFFF) && Ch != 0;
+  const std::string Text = Utf16ToUtf8(Valid && Ch <= 0xFFFF ? std::u16string(1, char16_t(Ch)) : std::u16string(1, u'\uFFFD'));
+  pango_layout_set_text(FLayout, Text.c_str(), int(Text.size()));
+}
+
+TGpCharMetrics TGpGlyphSource::Metrics(char32_t Ch) {
+  TGpCharMetrics R;
+  if (!IsValid()) return R;
+  SetChar(Ch);
+  PangoRectangle Ink, Logical;
+  pango_layout_get_extents(FLayout, &Ink, &Logical);
+  R.Advance = int32_t(std::lround(Logical.width / double(PANGO_SCALE)));
+  if (Ink.width > 0 && Ink.height > 0) {
+    // The ink in whole pixels: GDI's glyph box.
+    const int32_t Left = int32_t(std::floor(Ink.x / double(PANGO_SCALE)));
+    const int32_t Right = int32_t(std::ceil((Ink.x + Ink.width) / double(PANGO_SCALE)));
+    R.A = Left;
+    R.B = Right - Left;
+  } else {
+    R.A = 0;
+    R.B = 0;
+  }
+  R.C = R.Advance - R.A - R.B;
+  return R;
+}
+
+void TGpGlyphSource::Draw(TGpBitmap& Target, char32_t Ch, int32_t X, int32_t Y) {
+  if (!IsValid()) return;
+  SetChar(Ch);
+  cairo_surface_t* S = cairo_image_surface_create_for_data(Target.Bits(), CAIRO_FORMAT_ARGB32, Target.Width(),
+                                                           Target.Height(), Target.Stride());
+  cairo_t* Cr = cairo_create(S);
+  cairo_set_source_rgba(Cr, 1, 1, 1, 1);
+  PangoLayoutLine* Line = pango_layout_get_line_readonly(FLayout, 0);
+  if (Line) {
+    cairo_move_to(Cr, X, Y + FAscent);
+    pango_cairo_show_layout_line(Cr, Line);
+  }
+  cairo_destroy(Cr);
+  cairo_surface_flush(S);
   cairo_surface_destroy(S);
 }

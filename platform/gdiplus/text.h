@@ -2,6 +2,7 @@
 // (DrawString, MeasureString) and turned into outlines by TGpPath::AddString.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,10 @@ inline constexpr int BoldItalic = 3;
 inline constexpr int Underline = 4;
 inline constexpr int Strikeout = 8;
 }  // namespace GpFontStyle
+
+class TGpBitmap;
+struct _PangoContext;
+struct _PangoLayout;
 
 class TGpFontFamily {
  public:
@@ -95,4 +100,42 @@ class TGpStringFormat {
   int FFlags = 0;
   TGpStringAlignment FAlignment = TGpStringAlignment::Near;
   TGpStringAlignment FLineAlignment = TGpStringAlignment::Near;
+};
+
+// A character's horizontal measures in whole pixels: A the space before its ink, B the ink's width, C the
+// space after it (negative when the ink reaches beyond); A + B + C is the advance.
+struct TGpCharMetrics {
+  int32_t Advance = 0;
+  int32_t A = 0, B = 0, C = 0;
+};
+
+// Single characters of one font, for caches of glyph images: grey anti-aliasing with grid-fitted outlines
+// and whole-pixel advances, as text drawn with TGpTextRenderingHint::ClearTypeGridFit measures.
+class TGpGlyphSource {
+ public:
+  // Larger fonts are refused: no glyph cache could hold them.
+  static constexpr double MaxGlyphEm = 4096;
+
+  explicit TGpGlyphSource(const TGpFont& Font);
+  ~TGpGlyphSource();
+  TGpGlyphSource(const TGpGlyphSource&) = delete;
+  TGpGlyphSource& operator=(const TGpGlyphSource&) = delete;
+
+  // False for an em size below one pixel or beyond MaxGlyphEm; nothing is measured or drawn then.
+  bool IsValid() const { return FLayout != nullptr; }
+  // The height of a line, as MeasureString reports it for one line of this font.
+  int32_t Height() const { return FHeight; }
+  TGpCharMetrics Metrics(char32_t Ch);
+  // Draws the character in opaque white (coverage in every channel) with its line's top left corner
+  // at (X, Y): its ink begins A pixels to the right of X.
+  void Draw(TGpBitmap& Target, char32_t Ch, int32_t X, int32_t Y);
+
+ private:
+  void SetChar(char32_t Ch);
+
+  _PangoContext* FCtx = nullptr;
+  _PangoLayout* FLayout = nullptr;
+  double FAscent = 0;
+  int32_t FHeight = 0;
+  char32_t FChar = 0xFFFFFFFF;  // none yet
 };

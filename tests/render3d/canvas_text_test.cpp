@@ -1,0 +1,295 @@
+// Text on the Direct3D canvas: glyph atlases (what they hold, when they are built), the quads a text
+// becomes on the recording runtime, and the pixels it draws on the OpenGL back end.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "engine2d/engine2d_module.h"
+#include "platform/d3d9/fake.h"
+#include "platform/gdiplus/codec.h"
+#include "platform/gdiplus/graphics.h"
+#include "platform/gdiplus/text.h"
+#include "render3d/canvas_directx.h"
+#include "render3d/render3d_module.h"
+#include "scene3d/bitmap3d.h"
+
+namespace {
+
+// A bitmap canvas on the recording runtime; the text layer is started by the 2D module.
+class CanvasTextFakeTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartModule(Engine2DModule); }
+  static void TearDownTestSuite() { StopModules(); }
+  void SetUp() override {
+    CreateDirect3D(Fake.EntryPoints());
+    Bitmap = Create<TolBitmap>(64, 32);
+    Canvas = Create<TolDirectXCanvas>(Bitmap);
+    ASSERT_NE(Canvas->Device(), nullptr);
+  }
+  void TearDown() override {
+    Free(Canvas);
+    Free(Bitmap);
+    ReleaseDirect3D();
+  }
+  void Frame(TolCanvasState Projection) {
+    Canvas->ResetScene();
+    ASSERT_TRUE(Canvas->BeginScene());
+    Canvas->SetState(Projection);
+    Fake->Draws.clear();
+  }
+
+  TD3DFake Fake;
+  TolBitmap* Bitmap = nullptr;
+  TolDirectXCanvas* Canvas = nullptr;
+};
+
+TEST_F(CanvasTextFakeTest, AnAtlasIsBuiltPerFontAndRebuiltOnlyForMissingGlyphs) {
+  EXPECT_EQ(Canvas->MeasureText(u""), TolPoint{});
+  EXPECT_TRUE(Canvas->FontCache().empty());  // an empty text builds nothing
+
+  const TolPoint Size = Canvas->MeasureText(u"Hello");
+  ASSERT_EQ(Canvas->FontCache().size(), 1u);
+  const TolInternalFont& F = Canvas->FontCache()[0];
+  EXPECT_EQ(F.Glyphs.size(), 96u);  // codes 32 to 127, all at once
+  EXPECT_TRUE(std::all_of(F.Glyphs.begin(), F.Glyphs.end(), [](const TCharCoord& G) { return G.InUse; }));
+  EXPECT_GT(Size.X, 0);
+  EXPECT_GT(Size.Y, 0);
+  const TolBitmap* First = F.Atlas;
+  Canvas->MeasureText(u"~ world {}");
+  EXPECT_EQ(Canvas->FontCache()[0].Atlas, First);
+
+  // A character beyond 127 rebuilds once and widens the glyph table up to it.
+  Canvas->MeasureText(u"caf\u00e9");
+  const TolBitmap* Second = Canvas->FontCache()[0].Atlas;
+  EXPECT_NE(Second, First);
+  EXPECT_EQ(Canvas->FontCache()[0].Glyphs.size(), size_t(0xE9 - 31));
+  Canvas->MeasureText(u"caf\u00e9");
+  EXPECT_EQ(Canvas->FontCache()[0].Atlas, Second);
+
+  // The family's letter case does not matter; size and style do.
+  Canvas->Font()->SetFamily("TAHOMA");
+  Canvas->MeasureText(u"a");
+  EXPECT_EQ(Canvas->FontCache().size(), 1u);
+  Canvas->Font()->SetSize(13);
+  Canvas->MeasureText(u"a");
+  Canvas->Font()->SetStyle(olFontBold);
+  Canvas->MeasureText(u"a");
+  EXPECT_EQ(Canvas->FontCache().size(), 3u);
+
+  // A new font gets the text's own characters with its first atlas.
+  Canvas->Font()->SetSize(20);
+  Canvas->MeasureText(u"\u00e9");
+  EXPECT_EQ(Canvas->FontCache().size(), 4u);
+  EXPECT_TRUE(Canvas->FontCache()[3].Glyphs[0xE9 - 32].InUse);
+}
+
+TEST_F(CanvasTextFakeTest, FontsThatCannotBeHeldDrawAndMeasureNothing) {
+  for (float Size : {0.0f, -0.2f, 400.0f, 1e9f}) {
+    SCOPED_TRACE(Size);
+    Canvas->Font()->SetSize(Size);
+    EXPECT_EQ(Canvas->MeasureText(u"Hello"), TolPoint{});
+    EXPECT_EQ(Canvas->GetFont(u"Hello", Canvas->Font()), -1);
+  }
+  EXPECT_TRUE(Canvas->FontCache().empty());
+}
+
+TEST_F(CanvasTextFakeTest, ATextIsOneDrawOfQuadsOnOneLine) {
+  Frame(olStateScreenProjection);
+  Canvas->Material()->SetDiffuseColor(0xFF00FF00);
+  Canvas->FillText(u"Hi\nyou", 5, 7, 0.5f);
+  ASSERT_EQ(Fake->Draws.size(), 1u);
+  const TD3DFakeDraw& D = Fake->Draws[0];
+  EXPECT_EQ(D.NumVertices, 20u);  // five characters above 32; the line feed is left out
+  EXPECT_EQ(D.PrimitiveCount, 10u);
+  EXPECT_EQ(std::vector<uint16_t>(D.Indices.begin(), D.Indices.begin() + 6), (std::vector<uint16_t>{0, 1, 3, 3, 1, 2}));
+  EXPECT_NE(D.Texture, nullptr);
+  const std::vector<TD3DFakeVertex> V = D.Vertices();
+  float LastLeft = -1;
+  for (size_t Q = 0; Q < 5; ++Q) {
+    EXPECT_EQ(V[4 * Q].Y, 7.5f);  // one line
+    EXPECT_GT(V[4 * Q].X, LastLeft);
+    LastLeft = V[4 * Q].X;
+    EXPECT_EQ(V[4 * Q].Color, ApplyOpacity3D(0xFF00FF00, 0.5f));
+  }
+  // The line ends where MeasureText says it does: the last quad's right edge lies one pixel of margin
+  // and the glyph's C width before it.
+  const TolInternalFont& F = Canvas->FontCache()[0];
+  const TCharCoord& U = F.Glyphs[u'u' - 32];
+  EXPECT_FLOAT_EQ(V[19 - 2].X - 0.5f + float(U.C), 5 + Canvas->MeasureText(u"Hi\nyou").X);
+}
+
+TEST_F(CanvasTextFakeTest, ScreenTextStartsOnAWholePixelAfterTheWorldTranslation) {
+  Frame(olStateScreenProjection);
+  TolMatrix M = IdentityMatrix3D;
+  M.m30 = 10.3f;
+  Canvas->SetMatrix(M);
+  Canvas->FillText(u"W", 5, 0, 1);
+  ASSERT_EQ(Fake->Draws.size(), 1u);
+  const int32_t A = Canvas->FontCache()[0].Glyphs[u'W' - 32].A;
+  // Origin 4.7, which the translation puts on pixel 15; the quad's edge half a pixel further.
+  EXPECT_NEAR(Fake->Draws[0].Vertices()[0].X, 4.7f + float(A) + 0.5f, 1e-5f);
+}
+
+TEST_F(CanvasTextFakeTest, CameraTextLiesInThePlaneYZeroAtFiftyPixelsAUnit) {
+  Frame(olStateCameraProjection);
+  Canvas->FillText(u"I", 0, 0, 1);
+  ASSERT_EQ(Fake->Draws.size(), 1u);
+  const std::vector<TD3DFakeVertex> V = Fake->Draws[0].Vertices();
+  const TCharCoord& G = Canvas->FontCache()[0].Glyphs[u'I' - 32];
+  const TolBitmap* Atlas = Canvas->FontCache()[0].Atlas;
+  const float H = (G.V1 - G.V0) * float(Atlas->Height());
+  for (const TD3DFakeVertex& P : V) EXPECT_EQ(P.Y, 0);
+  EXPECT_FLOAT_EQ(V[0].Z, 0.02f * H);  // the glyph's top is up
+  EXPECT_FLOAT_EQ(V[3].Z, 0);
+  EXPECT_FLOAT_EQ(V[0].X, 0.02f * float(G.A));
+}
+
+TEST_F(CanvasTextFakeTest, SpacesDrawNothingAndATextureFailureStillMovesTheRings) {
+  Frame(olStateScreenProjection);
+  Canvas->FillText(u"   ", 0, 0, 1);
+  EXPECT_TRUE(Fake->Draws.empty());
+  EXPECT_EQ(Canvas->VertexWritePos(), 0);
+  EXPECT_EQ(Canvas->IndexWritePos(), 0);
+
+  Fake->Cues.Failing = {"CreateTexture"};
+  Canvas->FillText(u"ab", 0, 0, 1);
+  EXPECT_TRUE(Fake->Draws.empty());
+  EXPECT_EQ(Canvas->VertexWritePos(), 8 * 36);
+  EXPECT_EQ(Canvas->IndexWritePos(), 12 * 2);
+}
+
+TEST_F(CanvasTextFakeTest, WithoutADeviceNothingIsBuilt) {
+  Free(Canvas);
+  Fake->Cues.Failing = {"CreateDevice"};
+  Canvas = Create<TolDirectXCanvas>(Bitmap);
+  ASSERT_EQ(Canvas->Device(), nullptr);
+  Canvas->FillText(u"Hello", 0, 0, 1);
+  EXPECT_EQ(Canvas->MeasureText(u"Hello"), TolPoint{});
+  EXPECT_TRUE(Canvas->FontCache().empty());
+}
+
+// The same on the OpenGL back end, with the 2D text layer as the measure.
+class CanvasTextTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartModule(Render3DModule); }
+  static void TearDownTestSuite() { StopModules(); }
+  void SetUp() override {
+    if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
+    Bitmap = Create<TolBitmap>(W, H);
+    Canvas = dynamic_cast<TolDirectXCanvas*>(Bitmap->GetCanvas());
+    ASSERT_NE(Canvas->Device(), nullptr);
+  }
+  void TearDown() override { Free(Bitmap); }
+
+  static constexpr int W = 320, H = 48;
+  TolBitmap* Bitmap = nullptr;
+  TolDirectXCanvas* Canvas = nullptr;
+};
+
+// Keeps a picture for a person to look at, when PICTAVO_TEST_PICTURES names a folder.
+void SavePicture(const TGpBitmap& B, const char* Name) {
+  const char* Dir = std::getenv("PICTAVO_TEST_PICTURES");
+  if (!Dir) return;
+  const std::vector<uint8_t> Png = GpSaveImage(B, TGpImageFormat::Png);
+  if (FILE* F = std::fopen((std::string(Dir) + "/" + Name).c_str(), "wb")) {
+    std::fwrite(Png.data(), 1, Png.size(), F);
+    std::fclose(F);
+  }
+}
+
+// The 2D layer's box of Text in the font the atlas is made from.
+TGpRectF Measure2D(const std::u16string& Text, const char* Family, float Size) {
+  TGpBitmap Scratch(1, 1);
+  TGpGraphics G(Scratch);
+  G.SetTextRenderingHint(TGpTextRenderingHint::ClearTypeGridFit);
+  const TGpFont Font(TGpFontFamily(Family), Size, GpFontStyle::Regular, TGpUnit::Pixel);
+  return G.MeasureString(Text, Font, TGpRectF{0, 0, 0, 0},
+                         TGpStringFormat(GpStringFormatFlags::NoWrap | GpStringFormatFlags::MeasureTrailingSpaces));
+}
+
+TEST_F(CanvasTextTest, GlyphMetricsAreThoseOfThe2DTextLayer) {
+  for (float Size : {12.0f, 17.0f, 32.0f}) {
+    Canvas->Font()->SetSize(Size);
+    for (char16_t Ch = 32; Ch < 127; ++Ch) {
+      const std::u16string S(1, Ch);
+      const TolPoint P = Canvas->MeasureText(S);
+      const TGpRectF R = Measure2D(S, "Tahoma", Size);
+      ASSERT_NEAR(P.X, R.Width, 1e-3f) << "size " << Size << " character " << char(Ch);
+      ASSERT_NEAR(P.Y, R.Height, 1.0f) << "size " << Size;
+    }
+    // A line is the sum of its characters; kerning, which single glyphs cannot have, is the difference.
+    const std::u16string Line = u"Pictavo renders icons";
+    EXPECT_NEAR(Canvas->MeasureText(Line).X, Measure2D(Line, "Tahoma", Size).Width, 0.05 * Size);
+  }
+}
+
+TEST_F(CanvasTextTest, AtlasGlyphsAreWhiteCoverageWithAClearMargin) {
+  Canvas->Font()->SetSize(24);
+  Canvas->Font()->SetStyle(olFontItalic);
+  ASSERT_EQ(Canvas->GetFont(u"x", Canvas->Font()), 0);
+  const TolInternalFont& F = Canvas->FontCache()[0];
+  const TolBitmap* A = F.Atlas;
+  const int AW = A->Width(), AH = A->Height();
+  int Inked = 0;
+  for (int I = 0; I < AW * AH; ++I) {
+    const uint32_t P = A->Pixels()[I];
+    ASSERT_EQ(P & 0x00FFFFFF, 0x00FFFFFFu);
+    Inked += (P >> 24) != 0;
+  }
+  EXPECT_GT(Inked, 500);
+  for (size_t K = 0; K < F.Glyphs.size(); ++K) {
+    const TCharCoord& G = F.Glyphs[K];
+    // Every cell lies inside the atlas, even for italics whose ink overhangs the advance.
+    ASSERT_LE(G.U1, 1.0f);
+    ASSERT_LE(G.V1, 1.0f);
+    const int X0 = int(std::lround(G.U0 * AW)), X1 = int(std::lround(G.U1 * AW)) - 1;
+    const int Y0 = int(std::lround(G.V0 * AH)), Y1 = int(std::lround(G.V1 * AH));
+    for (int Y = Y0; Y < Y1; ++Y)
+      for (int X : {X0, X1}) ASSERT_EQ(A->Pixels()[Y * AW + X] >> 24, 0u) << "glyph " << K + 32 << " at " << X << "," << Y;
+  }
+}
+
+TEST_F(CanvasTextTest, ALineOfTextLooksLikeThe2DLayersText) {
+  Canvas->ResetScene();
+  ASSERT_TRUE(Canvas->BeginScene());
+  Canvas->Clear(0xFF000000);
+  Canvas->SetState(olStateScreenProjection);
+  Canvas->SetState(olStateZTestOff);
+  Canvas->Material()->SetLighting(false);
+  Canvas->Material()->SetDiffuseColor(0xFFFFFFFF);
+  Canvas->Font()->SetSize(20);
+  const std::u16string Text = u"Hello, glyph atlas!";
+  Canvas->FillText(Text, 8, 10, 1);
+  Canvas->EndScene();
+
+  // The same text through the 2D layer, white on black. A quad's corner lies half a pixel past the
+  // origin, where the target's pixel centres are: the 3D text stands one pixel right of and below the
+  // origin the 2D text starts at.
+  TGpBitmap Ref(W, H);
+  Ref.Clear(0xFF000000);
+  {
+    TGpGraphics G(Ref);
+    G.SetTextRenderingHint(TGpTextRenderingHint::ClearTypeGridFit);
+    const TGpFont Font(TGpFontFamily("Tahoma"), 20, GpFontStyle::Regular, TGpUnit::Pixel);
+    G.DrawString(Text, Font, TGpRectF{9, 11, 0, 0}, TGpStringFormat(GpStringFormatFlags::NoWrap), TGpSolidBrush(0xFFFFFFFF));
+  }
+  SavePicture(TGpBitmap::Wrap(Bitmap->Pixels(), W, H), "text3d.png");
+  SavePicture(Ref, "text2d.png");
+  long Diff = 0, Ink = 0;
+  for (int Y = 0; Y < H; ++Y)
+    for (int X = 0; X < W; ++X) {
+      const int A = int(Bitmap->Pixels()[Y * W + X] & 0xFF), B = int(Ref.Pixel(X, Y) & 0xFF);
+      Diff += std::abs(A - B);
+      Ink += B;
+    }
+  EXPECT_GT(Ink, 255 * 100);
+  // The same coverage at the same places (this line has no kerning pair).
+  EXPECT_LT(double(Diff) / double(Ink), 0.02);
+}
+
+}  // namespace
