@@ -2,6 +2,7 @@
 
 #include "render3d/canvas_directx.h"
 #include "render3d/filter3d.h"
+#include "scene3d/animation3d.h"
 #include "scene3d/object3d.h"
 #include "scene3d/primitives3d.h"
 
@@ -19,4 +20,4 @@ static void FinalizeRender3D() {
   UnRegisterClasses<TolFilterGdiPlus>();
 }
 
-const TModuleInfo Render3DModule = {"ol_directx", &InitializeRender3D, &FinalizeRender3D, {&Scene3DModule, &Objects3DModule}};
+const TModuleInfo Render3DModule = {"ol_directx", &InitializeRender3D, &FinalizeRender3D, {&Scene3DModule, &Animation3DModule, &Objects3DModule}};

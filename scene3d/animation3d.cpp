@@ -135,3 +135,12 @@ void TolColorAnimation::ProcessAnimation() {
   else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->SetOrd)
     I->SetOrd(FTarget.Instance, static_cast<int64_t>(C));
 }
+
+// ---------------------------------------------------------------------------------------------
+// The module
+
+static void InitializeAnimation3D() {
+  RegisterClassesInCategory3D<TolColorAnimation, TolFloatAnimation>("Animations");
+}
+
+const TModuleInfo Animation3DModule = {"ol_ani", &InitializeAnimation3D, nullptr, {&Scene3DModule}};

@@ -8,6 +8,7 @@
 #include "core/animation_core.h"
 #include "core/property_path.h"
 #include "engine2d/animation_types.h"
+#include "host/modules.h"
 #include "host/timer.h"
 #include "scene3d/object3d.h"
 #include "scene3d/vectors.h"
@@ -120,3 +121,6 @@ class TolColorAnimation : public TolAnimation {
   std::string FPropertyName;
   bool FStartFromCurrent = false;
 };
+
+// The module ol_ani: registers the animations under "Animations".
+extern const TModuleInfo Animation3DModule;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "scene3d/canvas3d.h"
+#include "scene3d/extrusions3d.h"
 
 namespace {
 
@@ -441,9 +442,10 @@ bool TolImage::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir
 // The module
 
 static void InitializeObjects3D() {
-  RegisterClasses<TolShape>();
+  RegisterClasses<TolShape, TolShape3D>();
   RegisterClassesInCategory3D<TolPlane, TolCube, TolMesh, TolSphere, TolCylinder, TolRoundCube, TolCone, TolText,
                               TolImage, TolGrid, TolStrokeCube>("Shapes");
+  RegisterClassesInCategory3D<TolText3D, TolPath3D, TolRectangle3D, TolEllipse3D>("3D");
 }
 
 const TModuleInfo Objects3DModule = {"ol_objects", &InitializeObjects3D, nullptr, {&Scene3DModule}};

@@ -339,18 +339,22 @@ TEST(CubeTest, EachInstanceOwnsACopyOfTheTable) {
 // ---------------------------------------------------------------------------------------------
 // Registration
 
-TEST(Objects3DModuleTest, RegistersTheShapesInTheirCategoryInOrder) {
+TEST(Objects3DModuleTest, RegistersTheShapesAndExtrudedShapesInTheirCategoriesInOrder) {
   FreeClassRegistry3D();
   Objects3DModule.Initialize();
   const auto& R = ClassRegistry3D();
-  const char* Names[] = {"TolStrokeCube", "TolGrid", "TolImage", "TolText",  "TolCone", "TolRoundCube",
-                         "TolCylinder",   "TolSphere", "TolMesh", "TolCube", "TolPlane"};  // newest first
-  ASSERT_EQ(R.size(), std::size(Names));
+  const std::pair<const char*, const char*> Entries[] = {  // newest first
+      {"3D", "TolEllipse3D"},   {"3D", "TolRectangle3D"}, {"3D", "TolPath3D"},     {"3D", "TolText3D"},
+      {"Shapes", "TolStrokeCube"}, {"Shapes", "TolGrid"},  {"Shapes", "TolImage"},  {"Shapes", "TolText"},
+      {"Shapes", "TolCone"},    {"Shapes", "TolRoundCube"}, {"Shapes", "TolCylinder"}, {"Shapes", "TolSphere"},
+      {"Shapes", "TolMesh"},    {"Shapes", "TolCube"},      {"Shapes", "TolPlane"}};
+  ASSERT_EQ(R.size(), std::size(Entries));
   for (size_t I = 0; I < R.size(); ++I) {
-    EXPECT_EQ(R[I].Category, "Shapes");
-    EXPECT_EQ(R[I].Class->Name, Names[I]);
+    EXPECT_EQ(R[I].Category, Entries[I].first);
+    EXPECT_EQ(R[I].Class->Name, Entries[I].second);
   }
   EXPECT_NE(GetClass("TolShape"), nullptr);
+  EXPECT_NE(GetClass("TolShape3D"), nullptr);
   FreeClassRegistry3D();
 }
 
