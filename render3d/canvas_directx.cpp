@@ -91,7 +91,8 @@ TolDirectXCanvas::TolDirectXCanvas(TolWindowHandle AHandle, int32_t AWidth, int3
     D3D->CreateDevice(0, TD3DDevType::HAL, Handle(), Flags, FPresentParameters, FDevice);
   }
   if (!FDevice) return;
-  if (Transparency()) CreateReadback();
+  // Every window canvas reads its frames back: the window shows them from there.
+  CreateReadback();
   CreateBuffers();
   RecordStates();
 }
@@ -201,7 +202,7 @@ void TolDirectXCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   // A bitmap canvas keeps its bitmap's size and has no back buffer: here it only resets its device.
   if (!Bitmap()) TolCanvas::ResizeBuffer(AWidth, AHeight);
   if (!FDevice) return;
-  const bool Readback = Transparency() || Bitmap();
+  FFrameValid = false;
   if (ExPath()) {
     ReleaseInterface(FReadbackSurface);
     ReleaseInterface(FResolveSurface);
@@ -209,7 +210,7 @@ void TolDirectXCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
     FDevice->ResetEx(FPresentParameters);
     ApplyState(olStateCameraProjection);
     ApplyState(olStateScreenProjection);
-    if (Readback) CreateReadback();
+    CreateReadback();
     return;
   }
   ReleaseInterface(FReadbackSurface);
@@ -228,12 +229,13 @@ void TolDirectXCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   ReleaseStates();
   FPresentParameters = BuildPresentParameters(Bitmap() ? nullptr : Handle());
   FDevice->Reset(FPresentParameters);
-  if (Readback) CreateReadback();
+  CreateReadback();
   CreateBuffers();
   RecordStates();
 }
 
 void TolDirectXCanvas::FreeBuffer() {
+  FFrameValid = false;
   ReleaseStates();
   ReleaseInterface(FReadbackSurface);
   ReleaseInterface(FResolveSurface);
@@ -251,6 +253,8 @@ void TolDirectXCanvas::FreeBuffer() {
 // The frame
 
 bool TolDirectXCanvas::BeginScene() {
+  // Until this frame is finished the window has nothing to show.
+  FFrameValid = false;
   if (!FDevice) return false;
   auto Check = [this] { return ExPath() ? FDevice->CheckDeviceState(Handle()) : FDevice->TestCooperativeLevel(); };
   TD3DResult R = Check();
@@ -340,40 +344,62 @@ void TolDirectXCanvas::EndScene() {
   // A lost device has nothing worth copying: the target keeps its pixels.
   if (D3DFailed(FDevice->TestCooperativeLevel())) return;
   FDevice->EndScene();
-  if (!Bitmap()) {
-    if (ExPath())
-      FDevice->PresentEx(0);
-    else
-      FDevice->Present();
-  }
   if (Bitmap()) {
     TolBitmap* B = Bitmap();
     if (!FTargetSurface || !FReadbackSurface || !B->Pixels() || B->Width() != Width() || B->Height() != Height())
       return;
     CopyBits(0, 0, B->Pixels());
-  } else if (BufferBits()) {
-    CopyBits(0, 0, BufferBits());
+    return;
   }
+  if (ExPath())
+    FDevice->PresentEx(0);
+  else
+    FDevice->Present();
+  // The read-back is the presentation: the window shows the frame from the read-back surface.
+  FFrameValid = ReadBack();
+  if (FFrameValid && BufferBits()) CopyReadback(BufferBits());
+}
+
+bool TolDirectXCanvas::ReadBack() {
+  if (!FDevice || !FReadbackSurface) return false;
+  TD3DSurface* Source = FTargetSurface.get();
+  if (!Bitmap()) {
+    if (D3DFailed(FDevice->GetBackBuffer(0, 0, TD3DBackBufferType::Mono, Source)) || !Source) return false;
+    if (FResolveSurface) {
+      const TD3DRect R{0, 0, Width(), Height()};
+      if (D3DFailed(FDevice->StretchRect(Source, &R, FResolveSurface.get(), &R, TD3DTextureFilter::Linear)))
+        return false;
+      Source = FResolveSurface.get();
+    }
+  }
+  return Source && D3DSucceeded(FDevice->GetRenderTargetData(Source, FReadbackSurface.get()));
+}
+
+void TolDirectXCanvas::CopyReadback(uint32_t* Bits) {
+  TD3DLockedRect Locked;
+  if (D3DFailed(FReadbackSurface->LockRect(Locked, 0))) return;
+  CopyRows(Locked, Bits, Width(), Height());
+  FReadbackSurface->UnlockRect();
 }
 
 void TolDirectXCanvas::CopyBits(int32_t X, int32_t Y, uint32_t* Bits) {
   (void)X;
   (void)Y;
-  if (!FDevice || !Bits || !FReadbackSurface) return;
-  TD3DSurface* Source = FTargetSurface.get();
-  if (!Bitmap()) {
-    if (D3DFailed(FDevice->GetBackBuffer(0, 0, TD3DBackBufferType::Mono, Source)) || !Source) return;
-    if (FResolveSurface) {
-      const TD3DRect R{0, 0, Width(), Height()};
-      if (D3DFailed(FDevice->StretchRect(Source, &R, FResolveSurface.get(), &R, TD3DTextureFilter::Linear))) return;
-      Source = FResolveSurface.get();
-    }
-  }
-  if (!Source || D3DFailed(FDevice->GetRenderTargetData(Source, FReadbackSurface.get()))) return;
+  if (!Bits || !ReadBack()) return;
+  CopyReadback(Bits);
+}
+
+bool TolDirectXCanvas::LockFrame(const uint32_t*& Bits, int32_t& Stride) {
+  if (!FFrameValid || !FReadbackSurface) return false;
   TD3DLockedRect Locked;
-  if (D3DFailed(FReadbackSurface->LockRect(Locked, 0))) return;
-  CopyRows(Locked, Bits, Width(), Height());
-  FReadbackSurface->UnlockRect();
+  if (D3DFailed(FReadbackSurface->LockRect(Locked, 0))) return false;
+  Bits = static_cast<const uint32_t*>(Locked.Bits);
+  Stride = Locked.Pitch / 4;
+  return true;
+}
+
+void TolDirectXCanvas::UnlockFrame() {
+  if (FReadbackSurface) FReadbackSurface->UnlockRect();
 }
 
 void TolDirectXCanvas::Clear(TolColor AColor) {

@@ -1,7 +1,8 @@
 // TolDirectXCanvas: the 3D canvas on the Direct3D 9 device layer. A bitmap canvas renders offscreen
 // into a target of the bitmap's size and copies every finished frame into the bitmap's pixels; a
-// window canvas renders into its device's implicit back buffer, and a transparent one copies every
-// finished frame into its back buffer. Also the process's one Direct3D object.
+// window canvas renders into its device's implicit back buffer and reads every finished frame back into
+// memory, from where its window shows it (a transparent one copies it on into its back buffer too).
+// Also the process's one Direct3D object.
 #pragma once
 
 #include <array>
@@ -68,6 +69,9 @@ class TolDirectXCanvas : public TolCanvas {
   void Clear(TolColor AColor) override;
   // Brings the frame's pixels into Bits (Width x Height, rows from the top).
   void CopyBits(int32_t X, int32_t Y, uint32_t* Bits) override;
+  // The read-back surface of a window canvas, when the last frame was finished.
+  bool LockFrame(const uint32_t*& Bits, int32_t& Stride) override;
+  void UnlockFrame() override;
   void SetMatrix(const TolMatrix& M) override;
   void DrawLine(const TolVector& P1, const TolVector& P2, float Opacity) override;
   void PrimitiveHook(const TolVector& P1, const TolVector& P2, float Opacity) override;
@@ -119,6 +123,10 @@ class TolDirectXCanvas : public TolCanvas {
   bool WriteBatch(const TolColorTexVertexNormal* Vertices, uint32_t VertexCount, const uint16_t* Indices,
                   uint32_t IndexCount, int32_t& VertexBase, int32_t& IndexBase);
   bool BuildAtlas(TolInternalFont& Font);
+  // The frame (a window's back buffer, resolved when multisampled, or a bitmap's target) into the
+  // read-back surface.
+  bool ReadBack();
+  void CopyReadback(uint32_t* Bits);
   bool CanDraw() const;
   TolColor CurrentColor(float Opacity) const;
   // Puts the device's culling and depth writes back to what the canvas's state flags say.
@@ -140,4 +148,5 @@ class TolDirectXCanvas : public TolCanvas {
   std::array<std::unique_ptr<TD3DStateBlock>, CanvasStateCount3D> FStateBlocks;
   uint32_t FMaxLights = 0;
   std::vector<TolInternalFont> FFontCache;
+  bool FFrameValid = false;  // the read-back surface holds a finished frame
 };

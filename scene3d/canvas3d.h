@@ -117,6 +117,16 @@ class TolCanvas : public TPersistent {
   virtual void FillText(const std::u16string& AText, float X, float Y, float Opacity) = 0;
   // X the width, Y the height of the text in Font(); Z 0.
   virtual TolPoint MeasureText(const std::u16string& AText) = 0;
+  // The last finished frame of a window canvas, for its window to show: Width x Height premultiplied
+  // pixels, rows from the top, Stride pixels apart. False when there is none (no device, a frame
+  // that could not be drawn, a new size); the window then shows its fill colour. Valid until
+  // UnlockFrame, which follows every successful call.
+  virtual bool LockFrame(const uint32_t*& Bits, int32_t& Stride) {
+    (void)Bits;
+    (void)Stride;
+    return false;
+  }
+  virtual void UnlockFrame() {}
 
   // --- Non-virtual operations.
 

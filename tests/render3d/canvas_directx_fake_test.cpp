@@ -199,6 +199,44 @@ INSTANTIATE_TEST_SUITE_P(
                       TSampleCase{"Low", olLowQuality, true, true, TD3DMultisample::None}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
+// What a window shows: the frame read back, until anything makes it stale.
+TEST_F(DirectXFakeTest, AWindowCanvasOffersEachFinishedFrameUntilItCannotDrawOne) {
+  Start();
+  MakeWindowCanvas(false, olHighQuality);
+  auto Shown = [this]() -> uint32_t {
+    const uint32_t* Bits = nullptr;
+    int32_t Stride = 0;
+    if (!Canvas->LockFrame(Bits, Stride)) return 0;
+    EXPECT_EQ(Stride, Canvas->Width());
+    const uint32_t P = Bits[Stride * (Canvas->Height() - 1) + Canvas->Width() - 1];
+    Canvas->UnlockFrame();
+    return P;
+  };
+  auto Draw = [this](TolColor C) {
+    Canvas->ResetScene();
+    const bool Began = Canvas->BeginScene();
+    Canvas->Clear(C);
+    Canvas->EndScene();
+    return Began;
+  };
+  EXPECT_EQ(Shown(), 0u);  // nothing drawn yet
+  ASSERT_TRUE(Draw(0xFF112233));
+  EXPECT_EQ(Shown(), 0xFF112233u);
+  EXPECT_EQ(Count("StretchRect"), 1u);  // the multisampled frame is resolved first
+
+  Fake->Cues.CooperativeLevel = TD3DResult::DeviceLost;
+  EXPECT_FALSE(Draw(0xFF445566));
+  EXPECT_EQ(Shown(), 0u);
+  Fake->Cues.CooperativeLevel = TD3DResult::DeviceNotReset;
+  ASSERT_TRUE(Draw(0xFF445566));
+  EXPECT_EQ(Shown(), 0xFF445566u);
+
+  Canvas->ResizeBuffer(40, 30);
+  EXPECT_EQ(Shown(), 0u);
+  ASSERT_TRUE(Draw(0xFF778899));
+  EXPECT_EQ(Shown(), 0xFF778899u);
+}
+
 TEST_F(DirectXFakeTest, LightsBeyondTheFramesCountAreDisabled) {
   Start();
   MakeBitmapCanvas();
