@@ -1,9 +1,10 @@
 // One 1024 x 1024 frame of a lit 50,000-triangle mesh through the Direct3D canvas of a bitmap,
-// including the read-back into the bitmap's pixels.
+// including the read-back into the bitmap's pixels; a line of 100 glyphs from an atlas that exists.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <numbers>
+#include <string>
 
 #include "host/modules.h"
 #include "render3d/canvas_directx.h"
@@ -64,6 +65,30 @@ void CanvasFrame(benchmark::State& State) {
   StopModules();
 }
 
+// FillText of 100 characters once the font's atlas exists: the text's quads and its one draw.
+void TextLine(benchmark::State& State) {
+  StartModule(Render3DModule);
+  if (!Direct3D9Object()) {
+    State.SkipWithError("no EGL display");
+    StopModules();
+    return;
+  }
+  TolBitmap* Bitmap = Create<TolBitmap>(1024, 64);
+  TolCanvas* Canvas = Bitmap->GetCanvas();
+  std::u16string Text;
+  for (int I = 0; I < 100; ++I) Text += char16_t(u'!' + I % 90);
+  Canvas->MeasureText(Text);  // builds the atlas
+  Canvas->ResetScene();
+  Canvas->BeginScene();
+  Canvas->SetState(olStateScreenProjection);
+  Canvas->Material()->SetDiffuseColor(0xFFFFFFFF);
+  for (auto _ : State) Canvas->FillText(Text, 4, 4, 1);
+  Canvas->EndScene();
+  Free(Bitmap);
+  StopModules();
+}
+
 }  // namespace
 
+BENCHMARK(TextLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
