@@ -184,6 +184,7 @@ void TWinControl::Publish(TPublisher<TWinControl>& c) {
   c.Event("OnMouseDown", &TWinControl::OnMouseDown);
   c.Event("OnMouseMove", &TWinControl::OnMouseMove);
   c.Event("OnMouseUp", &TWinControl::OnMouseUp);
+  c.Event("OnMouseWheel", &TWinControl::OnMouseWheel);
   c.Event("OnKeyDown", &TWinControl::OnKeyDown);
   c.Event("OnKeyUp", &TWinControl::OnKeyUp);
 }
@@ -564,10 +565,9 @@ void TWinControl::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int
 }
 
 bool TWinControl::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
-  (void)Shift;
-  (void)Delta;
-  (void)MousePos;
-  return false;
+  bool Handled = false;
+  OnMouseWheel(this, Shift, Delta, MousePos, Handled);
+  return Handled;
 }
 
 void TWinControl::KeyDown(uint16_t& Key, TShiftState Shift) { OnKeyDown(this, Key, Shift); }
@@ -575,3 +575,41 @@ void TWinControl::KeyDown(uint16_t& Key, TShiftState Shift) { OnKeyDown(this, Ke
 void TWinControl::KeyUp(uint16_t& Key, TShiftState Shift) { OnKeyUp(this, Key, Shift); }
 
 void TWinControl::DropFiles(const std::vector<std::string>& Files) { OnDropFiles(this, Files); }
+
+void TWinControl::WMExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept) {
+  Accept = false;
+  try {
+    ExternalDragOver(X, Y, Data, Accept);
+  } catch (...) {
+    Accept = false;
+    HandleLoopException();
+  }
+}
+
+void TWinControl::WMExternalDragLeave() {
+  try {
+    ExternalDragLeave();
+  } catch (...) {
+    HandleLoopException();
+  }
+}
+
+void TWinControl::WMExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) {
+  try {
+    ExternalDrop(X, Y, Data);
+  } catch (...) {
+    HandleLoopException();
+  }
+}
+
+void TWinControl::ExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept) {
+  (void)X;
+  (void)Y;
+  Accept = !Data.Files.empty();
+}
+
+void TWinControl::ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) {
+  (void)X;
+  (void)Y;
+  if (!Data.Files.empty()) DropFiles(Data.Files);
+}

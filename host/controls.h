@@ -32,6 +32,14 @@ using TDragDropEvent = TEvent<TObject*, TObject*, int32_t, int32_t>;
 // Sender, the control the drag ended over (nil when none accepted it), X, Y.
 using TEndDragEvent = TEvent<TObject*, TObject*, int32_t, int32_t>;
 using TDropFilesEvent = TEvent<TObject*, const std::vector<std::string>&>;
+// Sender, shift state, wheel delta, the mouse point, and whether the turn was used.
+using TMouseWheelEvent = TEvent<TObject*, TShiftState, int32_t, TPoint, bool&>;
+
+// What a drag from another program carries: the names of a file list, or text; neither for other data.
+struct TExternalDragData {
+  std::vector<std::string> Files;
+  std::string Text;
+};
 
 class TControl : public TComponent {
   DECLARE_PUBLISHED(TControl, TComponent)
@@ -171,6 +179,11 @@ class TWinControl : public TControl {
   void WMKillFocus();
   void WMCaptureLost();
   void WMDropFiles(const std::vector<std::string>& Files);
+  // A drag from another program over a window that accepts files: each step at a client point, with
+  // Accept telling whether a drop there would be taken; it ends with a leave or a drop.
+  void WMExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept);
+  void WMExternalDragLeave();
+  void WMExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data);
   // A form's window was moved or sized by the user or the window system.
   virtual void WMBoundsChanged(const TRect& R);
   // A form's close box.
@@ -184,6 +197,7 @@ class TWinControl : public TControl {
   TKeyEvent OnKeyDown;
   TKeyEvent OnKeyUp;
   TDropFilesEvent OnDropFiles;
+  TMouseWheelEvent OnMouseWheel;
 
  protected:
   virtual TWindowParams CreateParams();
@@ -194,7 +208,7 @@ class TWinControl : public TControl {
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
-  // Returns whether the turn was used.
+  // Fires OnMouseWheel; returns whether the turn was used.
   virtual bool DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos);
   virtual void KeyDown(uint16_t& Key, TShiftState Shift);
   virtual void KeyUp(uint16_t& Key, TShiftState Shift);
@@ -203,6 +217,10 @@ class TWinControl : public TControl {
   virtual void DoEnter() {}
   virtual void DoExit() {}
   virtual void DropFiles(const std::vector<std::string>& Files);
+  // A file list is accepted and its drop goes to DropFiles; anything else is refused.
+  virtual void ExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept);
+  virtual void ExternalDragLeave() {}
+  virtual void ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data);
   void VisibleChanged() override;
   void CursorChanged() override;
 

@@ -240,7 +240,13 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* T, gpointer Self);
   static void OnRealize(GtkWidget*, gpointer Self);
   static void OnCommit(GtkIMContext*, const gchar* Text, gpointer Self);
+  static gboolean OnDragMotion(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
+  static void OnDragLeave(GtkWidget*, GdkDragContext* C, guint Time, gpointer Self);
+  static gboolean OnDragDrop(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
   static void OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* D, guint, guint Time, gpointer Self);
+  // One step of a drag from another program, once its data is here.
+  void ExternalDragStep(GdkDragContext* C, guint Time);
+  void ExternalDrop(GdkDragContext* C, guint Time);
 
   TWinControl* FControl;
   TGtkWindow* FParent;
@@ -254,6 +260,15 @@ class TGtkWindow : public TNativeWindow {
   cairo_surface_t* FLayer = nullptr;  // a layered form's picture
   // Typed text comes through the input method, so dead keys and compose sequences give their characters.
   GtkIMContext* FInput = nullptr;
+  // A drag from another program: its data is fetched once, at its first motion over the window.
+  struct TExternalDrag {
+    GdkDragContext* Context = nullptr;  // compared only, never used: it may be gone
+    bool Requested = false, HaveData = false, DropPending = false, Dropped = false;
+    int32_t X = 0, Y = 0;
+    TExternalDragData Data;
+  } FDrag;
+  // The drag at a new point; a new drag starts afresh.
+  TExternalDrag& DragAt(GdkDragContext* C, gint X, gint Y);
 };
 
 // The last press, for double clicks: the second press within the time and distance carries ssDouble
@@ -297,6 +312,7 @@ TGtkWindow::~TGtkWindow() {
   g_signal_handlers_disconnect_by_data(FInput, this);
   gtk_im_context_set_client_window(FInput, nullptr);
   g_object_unref(FInput);
+  if (TEventLoopBackend* L = GetEventLoopBackend()) L->RemovePostedFor(this);
   if (FCaptured) gtk_grab_remove(FClient);
   g_signal_handlers_disconnect_by_data(FClient, this);
   if (FTop) {
@@ -444,13 +460,25 @@ TPoint TGtkWindow::ClientPoint(double XRoot, double YRoot) const {
 }
 
 void TGtkWindow::SetAcceptFiles(bool Value) {
+  g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragMotion), this);
+  g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragLeave), this);
+  g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragDrop), this);
+  g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragData), this);
   if (!Value) {
     gtk_drag_dest_unset(FClient);
     return;
   }
-  static const GtkTargetEntry Uris[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
-  gtk_drag_dest_set(FClient, GTK_DEST_DEFAULT_ALL, Uris, 1, GDK_ACTION_COPY);
-  g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragData), this);
+  // File lists and text; the control decides at every step whether it would take a drop there.
+  gtk_drag_dest_set(FClient, GtkDestDefaults(0), nullptr, 0,
+                    GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+  GtkTargetList* Targets = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_uri_targets(Targets, 0);
+  gtk_target_list_add_text_targets(Targets, 1);
+  gtk_drag_dest_set_target_list(FClient, Targets);
+  gtk_target_list_unref(Targets);
+  g_signal_connect(FClient, "drag-motion", G_CALLBACK(OnDragMotion), this);
+  g_signal_connect(FClient, "drag-leave", G_CALLBACK(OnDragLeave), this);
+  g_signal_connect(FClient, "drag-drop", G_CALLBACK(OnDragDrop), this);
   g_signal_connect(FClient, "drag-data-received", G_CALLBACK(OnDragData), this);
 }
 
@@ -678,20 +706,97 @@ void TGtkWindow::OnRealize(GtkWidget* W, gpointer Self) {
   gtk_im_context_set_client_window(T->FInput, gtk_widget_get_window(W));
 }
 
-void TGtkWindow::OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* D, guint, guint Time,
+TGtkWindow::TExternalDrag& TGtkWindow::DragAt(GdkDragContext* C, gint X, gint Y) {
+  if (FDrag.Context != C) FDrag = TExternalDrag{C};
+  FDrag.X = X;
+  FDrag.Y = Y;
+  return FDrag;
+}
+
+gboolean TGtkWindow::OnDragMotion(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  TExternalDrag& D = T->DragAt(C, X, Y);
+  if (!D.HaveData) {
+    const GdkAtom Target = gtk_drag_dest_find_target(T->FClient, C, nullptr);
+    if (Target == GDK_NONE) {
+      D.HaveData = true;  // data of another kind: the control sees an empty drag
+    } else {
+      if (!D.Requested) {
+        D.Requested = true;
+        gtk_drag_get_data(T->FClient, C, Target, Time);
+      }
+      gdk_drag_status(C, GdkDragAction(0), Time);
+      return TRUE;
+    }
+  }
+  T->ExternalDragStep(C, Time);
+  return TRUE;
+}
+
+void TGtkWindow::ExternalDragStep(GdkDragContext* C, guint Time) {
+  bool Accept = false;
+  FControl->WMExternalDragOver(FDrag.X, FDrag.Y, FDrag.Data, Accept);
+  gdk_drag_status(C, Accept ? gdk_drag_context_get_suggested_action(C) : GdkDragAction(0), Time);
+}
+
+void TGtkWindow::OnDragLeave(GtkWidget*, GdkDragContext* C, guint, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  if (T->FDrag.Context != C) return;
+  // GTK leaves before it drops: whether this was the end of the drag shows once the drop had its turn.
+  EventLoop().Post(
+      [T, C] {
+        if (T->FDrag.Context != C || T->FDrag.Dropped || T->FDrag.DropPending) return;
+        T->FDrag = TExternalDrag{};
+        T->FControl->WMExternalDragLeave();
+      },
+      TPostKey{T, 1});
+}
+
+gboolean TGtkWindow::OnDragDrop(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  TExternalDrag& D = T->DragAt(C, X, Y);
+  if (!D.HaveData && gtk_drag_dest_find_target(T->FClient, C, nullptr) == GDK_NONE) D.HaveData = true;
+  if (D.HaveData) {
+    T->ExternalDrop(C, Time);
+  } else {
+    D.DropPending = true;
+    if (!D.Requested) {
+      D.Requested = true;
+      gtk_drag_get_data(T->FClient, C, gtk_drag_dest_find_target(T->FClient, C, nullptr), Time);
+    }
+  }
+  return TRUE;
+}
+
+void TGtkWindow::ExternalDrop(GdkDragContext* C, guint Time) {
+  FDrag.DropPending = false;
+  FDrag.Dropped = true;
+  const TExternalDragData Data = FDrag.Data;
+  gtk_drag_finish(C, !Data.Files.empty() || !Data.Text.empty(), FALSE, Time);
+  FControl->WMExternalDrop(FDrag.X, FDrag.Y, Data);
+}
+
+void TGtkWindow::OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* Sel, guint, guint Time,
                             gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
-  std::vector<std::string> Files;
-  if (gchar** Uris = gtk_selection_data_get_uris(D)) {
+  TExternalDrag& D = T->FDrag;
+  if (D.Context != C) return;
+  if (gchar** Uris = gtk_selection_data_get_uris(Sel)) {
     for (gchar** U = Uris; *U; ++U)
       if (gchar* F = g_filename_from_uri(*U, nullptr, nullptr)) {
-        Files.emplace_back(F);
+        D.Data.Files.emplace_back(F);
         g_free(F);
       }
     g_strfreev(Uris);
+  } else if (guchar* Text = gtk_selection_data_get_text(Sel)) {
+    D.Data.Text = reinterpret_cast<const char*>(Text);
+    g_free(Text);
   }
-  gtk_drag_finish(C, !Files.empty(), FALSE, Time);
-  if (!Files.empty()) T->FControl->WMDropFiles(Files);
+  D.HaveData = true;
+  if (D.DropPending)
+    T->ExternalDrop(C, Time);
+  else
+    T->ExternalDragStep(C, Time);
 }
 
 // Destroys a popup menu once GTK is done with it.
