@@ -32,6 +32,8 @@ TModelExtent TModelBox::Measure() const {
 }
 
 void TModelImporter::Import(TStream& Source) {
+  // Declared first: the scene draws again only once the holder is visible again.
+  TolSceneUpdateGuard Suspended(FHolder);
   FHolder->DeleteChildren();
   FHolder->SetVisible(false);
   if (FBitmapList) FBitmapList->Bitmaps()->Clear();

@@ -94,9 +94,29 @@ class IolScene {
   virtual void BeginObjectDrag(TolVisualObject* AObject) = 0;
   // At run time such a scene has no canvas and keeps no physics bodies.
   virtual bool InvisibleAtRuntime() const = 0;
+  // Suspend and resume drawing around a change of many objects (a model load); resuming draws
+  // nothing by itself.
+  virtual void DisableUpdate() = 0;
+  virtual void EnableUpdate() = 0;
 
  protected:
   ~IolScene() = default;
+};
+
+// Suspends the drawing of an object's scene, when it has one, for the guard's lifetime.
+class TolSceneUpdateGuard {
+ public:
+  explicit TolSceneUpdateGuard(TolObject* Object) : FScene(Object ? Object->Scene() : nullptr) {
+    if (FScene) FScene->DisableUpdate();
+  }
+  ~TolSceneUpdateGuard() {
+    if (FScene) FScene->EnableUpdate();
+  }
+  TolSceneUpdateGuard(const TolSceneUpdateGuard&) = delete;
+  TolSceneUpdateGuard& operator=(const TolSceneUpdateGuard&) = delete;
+
+ private:
+  IolScene* FScene;
 };
 
 class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutItem {

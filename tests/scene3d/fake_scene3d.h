@@ -87,6 +87,8 @@ class TFakeScene3D : public IolScene {
   TPoint ClientToScreen(TPoint P) const override { return TPoint{P.X + 1000, P.Y + 2000}; }
   void BeginObjectDrag(TolVisualObject* AObject) override { DragStarted = AObject; }
   bool InvisibleAtRuntime() const override { return Invisible; }
+  void DisableUpdate() override { ++UpdateDisables; }
+  void EnableUpdate() override { ++UpdateEnables; }
 
   TolCanvas* Canvas;
   bool Designing = false;
@@ -101,6 +103,7 @@ class TFakeScene3D : public IolScene {
   TolPoint Mouse{};
   TolVisualObject* DragStarted = nullptr;
   bool Invisible = false;
+  int UpdateDisables = 0, UpdateEnables = 0;
 
  private:
   std::vector<TolVisualObject*> VisibleRoots() const {
