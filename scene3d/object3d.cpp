@@ -11,6 +11,7 @@
 #include "scene3d/mesh_data.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/positions.h"
+#include "scene3d/scene3d.h"
 #include "scene3d/visual_object3d.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -266,12 +267,18 @@ void TolObject::GetChildren(const std::function<void(TComponent*)>& Proc, TCompo
     if (C->FStored) Proc(C);
 }
 
-TComponent* TolObject::GetParentComponent() const { return FParent; }
+TComponent* TolObject::GetParentComponent() const {
+  if (FParent) return FParent;
+  return dynamic_cast<TolScene*>(FScene);
+}
 
 void TolObject::SetParentComponent(TComponent* Value) {
   inherited::SetParentComponent(Value);
   if (FParent) FParent->RemoveObject(this);
-  if (auto* P = As<TolObject>(Value)) P->AddObject(this);
+  if (auto* P = As<TolObject>(Value))
+    P->AddObject(this);
+  else if (auto* S = As<TolScene>(Value))
+    S->AddObject(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,7 +313,7 @@ void SaveObjectToText3D(TolObject* Object, TStream& Stream) {
 
 static void InitializeScene3D() {
   RegisterClasses<TolBitmap, TolPosition, TolMeshData, TolMaterial, TolBitmapRect, TolBounds>();
-  RegisterClasses<TolObject>();
+  RegisterClasses<TolScene, TolObject>();
   RegisterClasses<TolBitmapStream, TolBitmapCollection, TolBitmapList>();
   RegisterClassesInCategory3D<TolCamera, TolLight, TolDummy, TolProxyObject>("Scene");
   RegisterClassesInCategory3D<TolBitmapObject>("Objects");

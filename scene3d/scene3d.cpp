@@ -1,0 +1,586 @@
+#include "scene3d/scene3d.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "engine2d/animation.h"
+#include "engine2d/conversions.h"
+#include "host/application.h"
+#include "host/eventloop.h"
+#include "host/forms.h"
+#include "host/scoped.h"
+#include "host/streaming.h"
+#include "scene3d/animation3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/shapes3d.h"
+
+namespace {
+
+int GSceneCount3D = 0;
+// The scene whose ApplicationIdle the application's idle event calls; one at a time.
+TolScene* GIdleScene = nullptr;
+
+// The passes of the screen-layer layout, in order.
+constexpr TolLayerAlign LayerPasses[] = {olLayerMostTop, olLayerMostBottom, olLayerMostLeft, olLayerMostRight,
+                                         olLayerTop,     olLayerBottom,     olLayerLeft,     olLayerRight,
+                                         olLayerClient,  olLayerCenter,     olLayerContents};
+
+// Whether layer L goes before the already listed layer E of the same pass: stacks keep the order of
+// the edges they grow from.
+bool LayerBefore(TolVisualObject* L, TolVisualObject* E, TolLayerAlign A) {
+  const float LX = L->Position()->X(), LY = L->Position()->Y(), EX = E->Position()->X(), EY = E->Position()->Y();
+  switch (A) {
+    case olLayerTop:
+    case olLayerMostTop:
+      return EY - E->Height() / 2 > LY - L->Height() / 2;
+    case olLayerLeft:
+    case olLayerMostLeft:
+      return EX - E->Width() / 2 > LX - L->Width() / 2;
+    case olLayerRight:
+    case olLayerMostRight:
+      return EX + E->Width() / 2 <= LX + L->Width() / 2;
+    case olLayerBottom:
+    case olLayerMostBottom:
+      return EY + E->Height() / 2 <= LY + L->Height() / 2;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+int SceneCount3D() { return GSceneCount3D; }
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+// Declared in the order of the scene's fields.
+void TolScene::Publish(TPublisher<TolScene>& c) {
+  c.Bool("Transparency", &TolScene::Transparency, &TolScene::SetTransparency).Default(false);
+  c.Bool("AllowDrag", &TolScene::AllowDrag, &TolScene::SetAllowDrag).Default(false);
+  c.Bool("AlignRoot", &TolScene::AlignRoot, &TolScene::SetAlignRoot).Default(true);
+  c.Component("Camera", &TolScene::Camera, &TolScene::SetCamera);
+  c.String("FillColor", &TolScene::GetFillColor, &TolScene::SetFillColor);
+  c.Bool("Lighting", &TolScene::Lighting, &TolScene::SetLighting).Default(true);
+  c.String("AmbientColor", &TolScene::GetAmbientColor, &TolScene::SetAmbientColor);
+  c.Enum("Quality", &TolScene::Quality, &TolScene::SetQuality).Default(olLowQuality);
+  c.Bool("RealTime", &TolScene::RealTime, &TolScene::SetRealTime).Default(false);
+  c.Int("RealTimeSleep", &TolScene::RealTimeSleep, &TolScene::SetRealTimeSleep).Default(0);
+  c.Bool("InvisibleAtRuntime", &TolScene::InvisibleAtRuntime, &TolScene::SetInvisibleAtRuntime).Default(false);
+  c.Bool("UsingDesignCamera", &TolScene::UsingDesignCamera, &TolScene::SetUsingDesignCamera).Default(true);
+}
+
+TolScene::TolScene(TComponent* AOwner) : TCustomControl(AOwner) {
+  FShowHint = true;
+  FWidth = 100;
+  FHeight = 100;
+  FDesignTime = IsDesigning() || (AOwner && AOwner->IsDesigning());
+  // The design rig: the scene's own objects, locked, never stored, never drawn as design markers.
+  auto Rig = [this](TolVisualObject* O) {
+    O->SetTag(SceneAuxiliaryTag3D);
+    O->SetLocked(true);
+    O->SetStored(false);
+  };
+  FDesignCameraZ = Create<TolDummy>(this);
+  Rig(FDesignCameraZ);
+  AddObject(FDesignCameraZ);
+  FDesignCameraX = Create<TolDummy>(this);
+  Rig(FDesignCameraX);
+  FDesignCameraX->SetParent(FDesignCameraZ);
+  FDesignCameraX->RotateAngle()->SetX(20);
+  FDesignCamera = Create<TolCamera>(this);
+  Rig(FDesignCamera);
+  FDesignCamera->SetParent(FDesignCameraX);
+  FDesignCamera->Position()->SetPoint(MakePoint3D(0, -20, 0));
+  FDesignGrid = Create<TolGrid>(this);
+  FDesignGrid->SetWidth(50);
+  FDesignGrid->SetHeight(50);
+  FDesignGrid->SetFrequency(1);
+  FDesignGrid->SetMarks(4);
+  Rig(FDesignGrid);
+  FDesignGrid->SetVisible(FDesignTime);
+  AddObject(FDesignGrid);
+  ++GSceneCount3D;
+  // The scene hosts 2D trees on its layers: it keeps the 2D animation timer alive too.
+  SceneHostCreated();
+}
+
+TolScene::~TolScene() = default;
+
+void TolScene::BeforeDestruction() {
+  Destroying();
+  if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePostedFor(this);
+  if (--GSceneCount3D == 0) FreeAnimationTimer3D();
+  SceneHostDestroyed();
+  // A scene that installed the idle handler takes it away, whatever RealTime says now.
+  if (GIdleScene == this) {
+    if (Application) Application->OnIdle.Clear();
+    GIdleScene = nullptr;
+  }
+  SetCaptured(nullptr);
+  DeleteRoots();
+  FDesignCameraZ = FDesignCameraX = nullptr;
+  FDesignCamera = nullptr;
+  FDesignGrid = nullptr;
+  FreeCanvas();
+  inherited::BeforeDestruction();
+}
+
+void TolScene::Loaded() {
+  inherited::Loaded();
+  FSavedCursor = Cursor();
+  if (FDesignSnapToLines) FDesignSnapToGrid = false;
+}
+
+void TolScene::Watch(TComponent* Old, TComponent* New) {
+  // A notification left on an object the scene no longer refers to only costs a call when it goes.
+  if (New && New != Old) New->FreeNotification(this);
+}
+
+void TolScene::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FCaptured) SetCaptured(nullptr);
+  if (AComponent == FSelected) FSelected = nullptr;
+  if (AComponent == FHovered) FHovered = nullptr;
+  if (AComponent == FFocused) FFocused = nullptr;
+  if (AComponent == FCamera) FCamera = nullptr;
+  if (AComponent == FDesignCamera) FDesignCamera = nullptr;
+  if (AComponent == FDesignGrid) FDesignGrid = nullptr;
+  if (AComponent == FDesignCameraZ) FDesignCameraZ = nullptr;
+  if (AComponent == FDesignCameraX) FDesignCameraX = nullptr;
+  // The canvas keeps the camera of the last frame for its pick rays until the next one.
+  if (FCanvas && AComponent == FCanvas->Camera()) FCanvas->SetCamera(nullptr);
+  InputNotification(AComponent);
+}
+
+void TolScene::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  inherited::GetChildren(Proc, Root);
+  for (TolObject* R : FRoots)
+    if (R->Stored()) Proc(R);
+}
+
+void TolScene::DefineProperties(TFiler* Filer) {
+  inherited::DefineProperties(Filer);
+  auto Angle = [Filer](const char* Name, auto Get, auto Set) {
+    Filer->DefineProperty(
+        Name, [Set](TReader& R) { Set(static_cast<float>(R.ReadFloat())); },
+        [Get](TWriter& W) { W.WriteFloat(Get()); }, true);
+  };
+  Angle(
+      "DesignCameraPos", [this] { return FDesignCamera ? FDesignCamera->Position()->Y() : 0.0f; },
+      [this](float V) {
+        if (FDesignCamera) FDesignCamera->Position()->SetY(V);
+      });
+  Angle(
+      "DesignCameraZAngle", [this] { return FDesignCameraZ ? FDesignCameraZ->RotateAngle()->Z() : 0.0f; },
+      [this](float V) {
+        if (FDesignCameraZ) FDesignCameraZ->RotateAngle()->SetZ(V);
+      });
+  Angle(
+      "DesignCameraXAngle", [this] { return FDesignCameraX ? FDesignCameraX->RotateAngle()->X() : 0.0f; },
+      [this](float V) {
+        if (FDesignCameraX) FDesignCameraX->RotateAngle()->SetX(V);
+      });
+  Filer->DefineProperty(
+      "DesignSnapGridShow", [this](TReader& R) { SetDesignSnapGridShow(R.ReadBoolean() && FDesignTime); },
+      [this](TWriter& W) { W.WriteBoolean(FDesignSnapGridShow); }, true);
+  Filer->DefineProperty(
+      "DesignSnapToGrid", [this](TReader& R) { FDesignSnapToGrid = R.ReadBoolean(); },
+      [this](TWriter& W) { W.WriteBoolean(FDesignSnapToGrid); }, true);
+  Filer->DefineProperty(
+      "DesignSnapToLines", [this](TReader& R) { FDesignSnapToLines = R.ReadBoolean(); },
+      [this](TWriter& W) { W.WriteBoolean(FDesignSnapToLines); }, true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The tree
+
+void TolScene::AddObject(TolObject* AObject) {
+  if (!AObject) return;
+  if (AObject->Parent())
+    AObject->SetParent(nullptr);
+  else if (AObject->Scene() && AObject->Scene() != this)
+    AObject->Scene()->RemoveObject(AObject);
+  if (std::find(FRoots.begin(), FRoots.end(), AObject) == FRoots.end()) FRoots.push_back(AObject);
+  AObject->SetScene(this);
+  AObject->UpdateScene();
+  if (TolVisualObject* V = AObject->AsVisualObject(); V && !IsDestroying()) V->Repaint();
+  if (FDesignTime && AObject->Tag() != SceneAuxiliaryTag3D)
+    if (auto* C = As<TolCamera>(AObject)) SetCamera(C);
+}
+
+void TolScene::RemoveObject(TolObject* AObject) {
+  std::erase(FRoots, AObject);
+  Invalidate();
+}
+
+void TolScene::DeleteRoots() {
+  while (!FRoots.empty()) {
+    TolObject* R = FRoots.front();
+    FRoots.erase(FRoots.begin());
+    R->SetParent(nullptr);
+    R->SetScene(nullptr);
+    Free(R);
+  }
+}
+
+TolObject* TolScene::GetRootObject(int Index) const {
+  if (Index < 0 || Index >= GetRootCount()) return nullptr;
+  return FRoots[static_cast<size_t>(Index)];
+}
+
+TolVisualObject* TolScene::GetRoot() const {
+  for (size_t I = FRoots.size(); I-- > 0;)
+    if (TolVisualObject* V = FRoots[I]->AsVisualObject(); V && !V->Locked()) return V;
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+void TolScene::SetCamera(TolCamera* Value) {
+  Watch(FCamera, Value);
+  FCamera = Value;
+}
+
+void TolScene::SetDesignCamera(TolCamera* Value) {
+  if (Value) Value->FreeNotification(this);
+  FDesignCamera = Value;
+  Invalidate();
+}
+
+std::string TolScene::GetFillColor() const { return ColorToString3D(FFillColor); }
+
+void TolScene::SetFillColor(const std::string& Value) {
+  const TolColor C = StringToColor3D(Value);
+  if (C == FFillColor) return;
+  FFillColor = C;
+  Invalidate();
+}
+
+std::string TolScene::GetAmbientColor() const { return ColorToString3D(FAmbientColor); }
+
+void TolScene::SetAmbientColor(const std::string& Value) {
+  const TolColor C = StringToColor3D(Value);
+  if (C == FAmbientColor) return;
+  FAmbientColor = C;
+  Invalidate();
+}
+
+void TolScene::SetLighting(bool Value) {
+  if (Value == FLighting) return;
+  FLighting = Value;
+  Invalidate();
+}
+
+void TolScene::SetQuality(TolQuality Value) {
+  if (Value == FQuality) return;
+  FQuality = Value;
+  if (FCanvas) FCanvas->SetQuality(Value);
+}
+
+void TolScene::SetDesignSnapGridShow(bool Value) {
+  FDesignSnapGridShow = Value;
+  if (FDesignGrid) FDesignGrid->SetOpacity(Value ? 1 : 0);
+}
+
+float TolScene::SnapToGrid(float V) const {
+  if (!FDesignSnapToGrid || FDesignSnapGridSize == 0) return V;
+  return FDesignSnapGridSize * static_cast<float>(Trunc(V / FDesignSnapGridSize));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Window life
+
+bool TolScene::OnForm() const { return FParent && FParent->Is<TCustomForm>(); }
+
+void TolScene::CreateCanvas() {
+  if (FCanvas || !DefaultCanvasClass3D) return;
+  try {
+    FCanvas = DefaultCanvasClass3D->CreateFromWindow(Handle(), Width(), Height(), FTransparency, FQuality);
+  } catch (const std::exception&) {
+    // A back buffer that cannot be had: the window shows its fill colour.
+    FCanvas = nullptr;
+    return;
+  }
+  FCanvas->SetScene(this);
+}
+
+void TolScene::FreeCanvas() { FreeAndNil(FCanvas); }
+
+void TolScene::CreateWnd() {
+  inherited::CreateWnd();
+  if (FDesignTime || !FInvisibleAtRuntime) CreateCanvas();
+  if (FTransparency && !FDesignTime && OnForm()) {
+    FLayered = FParent->Handle()->SetLayered();
+    UpdateTransparentWindow();
+  }
+  // Files and text dragged in from other programs reach the objects.
+  SetAcceptFiles(true);
+  Realign();
+}
+
+void TolScene::DestroyWnd() {
+  FreeCanvas();
+  FLayered = false;
+  FShowPending = false;
+  inherited::DestroyWnd();
+}
+
+void TolScene::BoundsChanged() {
+  inherited::BoundsChanged();
+  if (!FCanvas || !HandleAllocated()) return;
+  FCanvas->SetTransparency(FTransparency);
+  FCanvas->ResizeBuffer(Width(), Height());
+  FShowPending = false;
+  Realign();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+void TolScene::RequestRepaint() {
+  if (FUpdateDisabled || IsLoading() || IsDestroying() || !HandleAllocated()) return;
+  if (FTransparency && OnForm() && FLayered) {
+    // Requests merge in the queue: a batch of them draws one frame.
+    if (TEventLoopBackend* Loop = GetEventLoopBackend()) {
+      Loop->Post([this] { Render(); }, TPostKey{this, WM_OLSCENEPAINT});
+      return;
+    }
+  }
+  Invalidate();
+}
+
+void TolScene::Render() {
+  if (FRendering || FUpdateDisabled || !FCanvas) return;
+  TFlagGuard Guard(FRendering);
+  TolCanvas* C = FCanvas;
+  C->ResetScene();
+  C->SetLighting(FLighting);
+  C->SetAmbientColor(FAmbientColor);
+  // The canvas's camera is set afresh every frame, also to none: it must not outlive its object.
+  TolVisualObject* View = FCamera;
+  if (FDesignTime || FUsingDesignCamera) {
+    View = FDesignCamera;
+    if (FDesignGrid) FDesignGrid->SetVisible(FDesignTime);
+  }
+  C->SetCamera(View);
+  // Roots are read afresh at every step: a paint handler may free later ones.
+  auto VisibleRoot = [this](size_t I) -> TolVisualObject* {
+    if (I >= FRoots.size()) return nullptr;
+    TolVisualObject* V = FRoots[I]->AsVisualObject();
+    return V && V->Visible() ? V : nullptr;
+  };
+  for (size_t I = 0; I < FRoots.size(); ++I)
+    if (TolVisualObject* V = VisibleRoot(I)) {
+      C->SetMatrix(V->GetAbsoluteMatrix());
+      V->SetupLights();
+    }
+  if (C->BeginScene()) {
+    for (TolCanvasState S : {olStateGouraud, olStateCameraProjection, olStateZWriteOn, olStateLightingOn,
+                             olStateTexLinear, olStateCullCCW})
+      C->SetState(S);
+    C->Clear(FFillColor);
+    for (size_t I = 0; I < FRoots.size(); ++I)
+      if (TolVisualObject* V = VisibleRoot(I)) {
+        C->SetMatrix(V->GetAbsoluteMatrix());
+        V->BeforePaint();
+        V->Render();
+        V->RenderChildren();
+      }
+  }
+  C->EndScene();
+  if (FTransparency && OnForm() && FLayered) {
+    UpdateTransparentWindow();
+  } else if (!FPaintTarget && HandleAllocated()) {
+    // Drawn outside a paint (real time): the window is asked for a paint that shows this frame.
+    FShowPending = true;
+    Handle()->Invalidate(nullptr);
+  }
+}
+
+void TolScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
+  (void)Rects;
+  FPaintTarget = &Target;
+  struct TReset {
+    TolScene* S;
+    ~TReset() { S->FPaintTarget = nullptr; }
+  } Reset{this};
+  if (!FShowPending) Render();
+  FShowPending = false;
+  ShowFrame(Target);
+}
+
+void TolScene::ShowFrame(IPaintTarget& Target) {
+  const int32_t W = Width(), H = Height();
+  if (W <= 0 || H <= 0) return;
+  const uint32_t* Bits = nullptr;
+  int32_t Stride = 0;
+  if (FCanvas && FCanvas->LockFrame(Bits, Stride)) {
+    Target.CopyPixels(0, 0, Bits, Stride, std::min(W, FCanvas->Width()), std::min(H, FCanvas->Height()));
+    FCanvas->UnlockFrame();
+    return;
+  }
+  const uint32_t Fill = PremultiplyColor(FFillColor);
+  const size_t N = static_cast<size_t>(W) * static_cast<size_t>(H);
+  if (FFillFrame.size() != N || FFillFrame.front() != Fill) FFillFrame.assign(N, Fill);
+  Target.CopyPixels(0, 0, FFillFrame.data(), W, W, H);
+}
+
+void TolScene::UpdateTransparentWindow() {
+  if (!HandleAllocated() || !FCanvas || FDesignTime || !FLayered || !FCanvas->BufferBits()) return;
+  auto* F = As<TCustomForm>(FParent);
+  if (!F || !F->HandleAllocated()) return;
+  // The frame's alpha becomes the form's per-pixel transparency.
+  F->Handle()->UpdateLayered(F->Left() + Left(), F->Top() + Top(), Width(), Height(), FCanvas->BufferBits());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real time
+
+void TolScene::SetRealTime(bool Value) {
+  if (Value == FRealTime) return;
+  FRealTime = Value;
+  if (FDesignTime || !Application) return;
+  // The application has one idle event: the last scene that set it gets the idle cycles.
+  Application->OnIdle.Bind(this, &TolScene::ApplicationIdle);
+  GIdleScene = this;
+}
+
+void TolScene::ApplicationIdle(TObject* Sender, bool& Done) {
+  (void)Sender;
+  Done = true;
+  if (!FRealTime) return;
+  RealTimeFrame();
+  Done = false;
+}
+
+void TolScene::RealTimeFrame() {
+  if (FStartTime == 0) FStartTime = static_cast<float>(TimeGetTime());
+  const float T = (static_cast<float>(TimeGetTime()) - FStartTime) / 1000;
+  FDeltaTime = T - FTime;
+  if (FDeltaTime < 0) FDeltaTime = 0.001f;
+  FTime = T;
+  FFpsTime += FDeltaTime;
+  FFrameCount += 1;
+  if (FFpsTime > 1) {
+    FFps = FFrameCount / FFpsTime;
+    FFpsTime = 0;
+    FFrameCount = 0;
+  }
+  TComponentWatch Self(this);
+  for (size_t I = 0; I < FRoots.size() && Self.Target; ++I) FRoots[I]->ProcessTick(FTime, FDeltaTime);
+  if (!Self.Target) return;
+  Render();
+  if (FRealTimeSleep > 0) std::this_thread::sleep_for(std::chrono::milliseconds(FRealTimeSleep));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen layers
+
+void TolScene::Realign() {
+  if (FLayoutBusy) return;
+  TFlagGuard Guard(FLayoutBusy);
+  TolVisualObject* Root = GetRoot();
+  if (!Root) return;
+  std::vector<TolObject*> All;
+  All.reserve(50);
+  Root->AddObjectsToList(All);
+  float Left = 0, Top = 0, Right = static_cast<float>(Width()), Bottom = static_cast<float>(Height());
+  for (TolLayerAlign A : LayerPasses) {
+    std::vector<TolVisualObject*> Pass;
+    for (TolObject* O : All) {
+      auto* Layer = dynamic_cast<IolScreenLayer*>(O);
+      TolVisualObject* V = O->AsVisualObject();
+      if (!Layer || !V || Layer->LayerAlign() != A || V->Projection() != olProjectionScreen) continue;
+      if (!V->Visible() && !FDesignTime) continue;
+      auto At = Pass.begin();
+      while (At != Pass.end() && !LayerBefore(V, *At, A)) ++At;
+      Pass.insert(At, V);
+    }
+    for (TolVisualObject* V : Pass) LayoutLayer(V, A, Left, Top, Right, Bottom);
+  }
+}
+
+void TolScene::LayoutLayer(TolVisualObject* L, TolLayerAlign A, float& Left, float& Top, float& Right,
+                           float& Bottom) {
+  if (!L->Visible() && !FDesignTime) return;
+  const bool Vertical = A == olLayerLeft || A == olLayerRight || A == olLayerMostLeft || A == olLayerMostRight;
+  const bool Horizontal = A == olLayerTop || A == olLayerBottom || A == olLayerMostTop || A == olLayerMostBottom;
+  float W = Right - Left;
+  if (W < 0 || Vertical) W = L->Width();
+  float H = Bottom - Top;
+  if (H < 0 || Horizontal) H = L->Height();
+  float X0 = Left, Y0 = Top;
+  switch (A) {
+    case olLayerTop:
+    case olLayerMostTop:
+      Top += H;
+      break;
+    case olLayerLeft:
+    case olLayerMostLeft:
+      Left += W;
+      break;
+    case olLayerRight:
+    case olLayerMostRight:
+      Right -= W;
+      X0 = Right;
+      break;
+    case olLayerBottom:
+    case olLayerMostBottom:
+      Bottom -= H;
+      Y0 = Bottom;
+      break;
+    case olLayerCenter: {
+      const float AvailW = Right - Left, AvailH = Bottom - Top;
+      W = L->Width();
+      H = L->Height();
+      Y0 = Top + (AvailH - H) / 2;
+      X0 = Left + (AvailW - W) / 2;
+      break;
+    }
+    case olLayerContents:
+      W = static_cast<float>(Width());
+      H = static_cast<float>(Height());
+      X0 = 0;
+      Y0 = 0;
+      break;
+    default:
+      break;
+  }
+  if (L->Width() != W || L->Height() != H) {
+    L->SetWidth(W);
+    L->SetHeight(H);
+  }
+  L->Position()->SetPointNoChange(MakePoint3D(W / 2 + X0, H / 2 + Y0, L->Position()->Z()));
+  L->MatrixChanged(this);
+  // A layer that kept another size gives the difference back to the edge it took.
+  const float DW = W - L->Width(), DH = H - L->Height();
+  if (DW == 0 && DH == 0) return;
+  switch (A) {
+    case olLayerTop:
+    case olLayerMostTop:
+      Top -= DH;
+      break;
+    case olLayerLeft:
+    case olLayerMostLeft:
+      Left -= DW;
+      break;
+    case olLayerRight:
+    case olLayerMostRight:
+      Right += DW;
+      break;
+    case olLayerBottom:
+    case olLayerMostBottom:
+      Bottom += DH;
+      break;
+    case olLayerClient:
+      Right += DW;
+      Bottom += DH;
+      break;
+    default:
+      break;
+  }
+}

@@ -1,0 +1,254 @@
+// TolScene: the window control that shows a 3D object tree. It owns the canvas made for its window
+// from DefaultCanvasClass3D and the root objects of its tree, renders on every repaint of the window
+// (or, in real-time mode, on every idle cycle of the application), lays out screen layers along the
+// window's edges, can make its form a per-pixel transparent window, and routes mouse, wheel, keys,
+// hints and drags to its objects.
+//
+// Showing a frame: the canvas reads each finished frame back into memory and the window's paint copies
+// it from there onto the screen; a frame drawn outside a paint (real time) asks the window for a paint
+// that only shows it. Without a frame to show (no device, a lost one, a new size not drawn yet) the
+// window shows the fill colour.
+//
+// Design time (a scene made inside a form designer) keeps its design rig (camera, grid) and stores its
+// pose; the editing itself belongs to the form designer.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "host/controls.h"
+#include "scene3d/canvas3d.h"
+#include "scene3d/visual_object3d.h"
+
+class TolCamera;
+class TolDummy;
+class TolGrid;
+
+// Where the scene places a screen layer inside its window.
+PICTAVO_ENUM(TolLayerAlign, olLayerNone, olLayerTop, olLayerLeft, olLayerRight, olLayerBottom, olLayerMostTop,
+             olLayerMostBottom, olLayerMostLeft, olLayerMostRight, olLayerClient, olLayerCenter, olLayerContents)
+
+// What the scene's layout asks of a layer (TolCustomLayer implements it).
+class IolScreenLayer {
+ public:
+  virtual TolLayerAlign LayerAlign() const = 0;
+
+ protected:
+  ~IolScreenLayer() = default;
+};
+
+// The scene's own repaint message: a transparent scene's repaint requests merge into one frame.
+inline constexpr uint32_t WM_OLSCENEPAINT = 1525;
+
+class TolScene : public TCustomControl, public IolScene {
+  DECLARE_PUBLISHED(TolScene, TCustomControl)
+ public:
+  explicit TolScene(TComponent* AOwner);
+  ~TolScene() override;
+  // Frees the tree, the canvas and the design rig while the scene is still whole.
+  void BeforeDestruction() override;
+  void Loaded() override;
+  // Forgets the captured, hovered, focused and selected objects and the camera when they go.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // The stored roots follow the inherited children.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  // The design camera's pose and the snap settings, always written.
+  void DefineProperties(TFiler* Filer) override;
+
+  // --- The tree.
+
+  // Takes AObject from its parent and makes it the last root.
+  void AddObject(TolObject* AObject);
+  void RemoveObject(TolObject* AObject) override;
+  // Frees the roots first to last.
+  void DeleteRoots();
+  int GetRootCount() const { return static_cast<int>(FRoots.size()); }
+  // Nil outside 0 .. count - 1.
+  TolObject* GetRootObject(int Index) const;
+  // The last root that is a visual object and not Locked; nil when none.
+  TolVisualObject* GetRoot() const;
+
+  // --- Frames.
+
+  // One frame; returns at once while a frame is drawn, updates are disabled or there is no canvas.
+  virtual void Render();
+  // A flag, not a count; enabling requests no repaint.
+  void DisableUpdate() override { FUpdateDisabled = true; }
+  void EnableUpdate() override { FUpdateDisabled = false; }
+  bool UpdateDisabled() const { return FUpdateDisabled; }
+  // Places the screen layers by their LayerAlign inside the window.
+  void Realign();
+  // At run time a press on empty space moves the form (AllowDrag) and a size grip resizes it, until
+  // the release; both return whether the window holds the mouse.
+  bool StartFormMove();
+  bool StartFormResize();
+  // The object that mouse input at the window point (X, Y) goes to: screen layers first, then the
+  // camera's view; the root when nothing else is hit.
+  TolVisualObject* ObjectByPoint(float X, float Y);
+  // The snapped form of a window coordinate.
+  float SnapToGrid(float V) const;
+  // Frames per second of real-time mode, over the last second of frame time.
+  float Fps() const { return FFps; }
+  float Time() const { return FTime; }
+  float DeltaTime() const { return FDeltaTime; }
+  // One frame of real-time mode: the clock, the ticks of the tree, then the frame.
+  void RealTimeFrame();
+
+  // --- IolScene.
+
+  bool DesignTime() const override { return FDesignTime; }
+  bool RealTime() const override { return FRealTime; }
+  bool Rendering() const override { return FRendering; }
+  void RequestRepaint() override;
+  TolCanvas* GetCanvas() const override { return FCanvas; }
+  TolCamera* DesignCamera() const override { return FDesignCamera; }
+  void SetDesignCamera(TolCamera* Value) override;
+  TolVisualObject* Captured() const override { return FCaptured; }
+  void SetCaptured(TolVisualObject* Value) override;
+  TolVisualObject* Focused() const override { return FFocused; }
+  void SetFocused(TolVisualObject* Value) override;
+  TolPoint MousePos() const override { return FMousePos; }
+  TPoint ClientToScreen(TPoint P) const override { return TWinControl::ClientToScreen(P); }
+  void BeginObjectDrag(TolVisualObject* AObject) override;
+  bool InvisibleAtRuntime() const override { return FInvisibleAtRuntime; }
+
+  // The hint of the object under the point, when it shows one.
+  bool HintAt(TPoint P, std::string& Text, TRect& Area) override;
+  // Drags of 3D objects and host controls inside the program.
+  void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
+  void DragDrop(TObject* Source, int32_t X, int32_t Y) override;
+
+  // --- Input state (window pixels).
+
+  TolVisualObject* Hovered() const { return FHovered; }
+  TolVisualObject* Selected() const { return FSelected; }
+  TolPoint CurrentPos() const { return FCurrentPos; }
+  TolPoint LastPos() const { return FLastPos; }
+  bool Moving() const { return FMoving; }
+  bool Resizing() const { return FResizing; }
+  TolDummy* DesignCameraZ() const { return FDesignCameraZ; }
+  TolDummy* DesignCameraX() const { return FDesignCameraX; }
+  TolGrid* DesignGrid() const { return FDesignGrid; }
+
+  // --- Published properties.
+
+  bool Transparency() const { return FTransparency; }
+  void SetTransparency(bool Value) { FTransparency = Value; }
+  bool AllowDrag() const { return FAllowDrag; }
+  void SetAllowDrag(bool Value) { FAllowDrag = Value; }
+  bool AlignRoot() const { return FAlignRoot; }
+  void SetAlignRoot(bool Value) { FAlignRoot = Value; }
+  TolCamera* Camera() const { return FCamera; }
+  void SetCamera(TolCamera* Value);
+  TolColor FillColor() const { return FFillColor; }
+  // "#AARRGGBB"; the setter reads the colour forms of StringToColor3D.
+  std::string GetFillColor() const;
+  void SetFillColor(const std::string& Value);
+  bool Lighting() const { return FLighting; }
+  void SetLighting(bool Value);
+  TolColor AmbientColor() const { return FAmbientColor; }
+  std::string GetAmbientColor() const;
+  void SetAmbientColor(const std::string& Value);
+  TolQuality Quality() const { return FQuality; }
+  void SetQuality(TolQuality Value);
+  // Outside a form designer the application's idle event renders this scene continuously.
+  void SetRealTime(bool Value);
+  int32_t RealTimeSleep() const { return FRealTimeSleep; }
+  void SetRealTimeSleep(int32_t Value) { FRealTimeSleep = Value; }
+  void SetInvisibleAtRuntime(bool Value) { FInvisibleAtRuntime = Value; }
+  bool UsingDesignCamera() const { return FUsingDesignCamera; }
+  void SetUsingDesignCamera(bool Value) { FUsingDesignCamera = Value; }
+  bool DesignSnapToGrid() const { return FDesignSnapToGrid; }
+  bool DesignSnapToLines() const { return FDesignSnapToLines; }
+  bool DesignSnapGridShow() const { return FDesignSnapGridShow; }
+  // Shows or hides the design grid (opacity 1 or 0).
+  void SetDesignSnapGridShow(bool Value);
+
+ protected:
+  void CreateWnd() override;
+  void DestroyWnd() override;
+  void BoundsChanged() override;
+  void Paint(IPaintTarget& Target, std::span<const TRect> Rects) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  bool DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) override;
+  void KeyDown(uint16_t& Key, TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, TShiftState Shift) override;
+  void KeyPress(char32_t& Char) override;
+  // Drags of files and text from other programs.
+  void ExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept) override;
+  void ExternalDragLeave() override;
+  void ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) override;
+
+ private:
+  friend class TolSceneRealTime;
+  void CreateCanvas();
+  void FreeCanvas();
+  bool OnForm() const;
+  void UpdateTransparentWindow();
+  void ShowFrame(IPaintTarget& Target);
+  void ApplicationIdle(TObject* Sender, bool& Done);
+  // Keeps a reference that the scene must forget when its target goes.
+  void Watch(TComponent* Old, TComponent* New);
+  // The window point in the receiver's local coordinates, and the receiver's pick ray there.
+  void LocalInput(TolVisualObject* O, float X, float Y, float& LX, float& LY, TolVector& RayPos, TolVector& RayDir);
+  void SetMousePoints(int32_t X, int32_t Y);
+  void DoKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  void DoKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  void TabToNext();
+  // Drops the input state that refers to a component that goes.
+  void InputNotification(TComponent* AComponent);
+  TolVisualObject* FindDropTarget(const TolPoint& Point, const TolDragObject& Data);
+  void LayoutLayer(TolVisualObject* L, TolLayerAlign A, float& Left, float& Top, float& Right, float& Bottom);
+
+  // In the order of the scene's fields.
+  TolCanvas* FCanvas = nullptr;
+  bool FUpdateDisabled = false;
+  std::vector<TolObject*> FRoots;
+  TolVisualObject* FSelected = nullptr;
+  TolVisualObject* FCaptured = nullptr;
+  TolVisualObject* FHovered = nullptr;
+  TolVisualObject* FFocused = nullptr;
+  TolPoint FCurrentPos{}, FMousePos{}, FLastPos{};
+  int32_t FFormWidth = 0, FFormHeight = 0;
+  bool FMoving = false;
+  bool FResizing = false;
+  bool FDesignTime = false;
+  bool FTransparency = false;
+  bool FAllowDrag = false;
+  bool FDesignSnapToGrid = false;
+  bool FDesignSnapToLines = true;
+  bool FDesignSnapGridShow = true;
+  float FDesignSnapGridSize = 0.25f;
+  bool FAlignRoot = true;
+  bool FRendering = false;
+  TolCamera* FCamera = nullptr;
+  TolGrid* FDesignGrid = nullptr;
+  TolCamera* FDesignCamera = nullptr;
+  TolDummy* FDesignCameraZ = nullptr;
+  TolDummy* FDesignCameraX = nullptr;
+  TolColor FFillColor = 0xFF303030;
+  bool FLighting = true;
+  TolColor FAmbientColor = 0xFF202020;
+  TolQuality FQuality = olLowQuality;
+  bool FRealTime = false;
+  float FFpsTime = 0, FFrameCount = 0, FFps = 0, FTime = 0, FStartTime = 0, FDeltaTime = 0;
+  int32_t FRealTimeSleep = 0;
+  bool FInvisibleAtRuntime = false;
+  bool FLayoutBusy = false;
+  bool FUsingDesignCamera = true;
+  TCursor FSavedCursor = crDefault;
+  TShiftState FKeyShift;
+  bool FLayered = false;       // the form took per-pixel alpha when the window was made
+  bool FShowPending = false;   // a frame drawn outside a paint waits for the window to show it
+  IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
+  std::vector<uint32_t> FFillFrame;      // the fill colour, when there is no frame to show
+};
+
+// The number of scenes in the process; the last one to go frees the 3D animation timer.
+int SceneCount3D();
+// The object showing the drag-over state, shared by every scene (one drag runs at a time).
+TolVisualObject* CurrentDragTarget3D();

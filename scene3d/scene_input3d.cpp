@@ -1,0 +1,469 @@
+// The scene's input routing: the object under the mouse, hover, capture and focus; the wheel, keys
+// and hints; drags of objects inside the program and of files and text from other programs.
+#include <algorithm>
+
+#include "host/forms.h"
+#include "host/sysutils.h"
+#include "host/utf.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/scene3d.h"
+
+namespace {
+
+constexpr float PickDistance = 65535;
+
+// The hidden control that carries a drag of a 3D object through the program's drag manager; its Tag
+// is the dragged object (0 once the drag ended).
+class TolObjectDragControl : public TWinControl {
+  DECLARE_CLASS(TolObjectDragControl, TWinControl)
+ public:
+  using TWinControl::TWinControl;
+  ~TolObjectDragControl() override;
+  TolVisualObject* Carried() const { return reinterpret_cast<TolVisualObject*>(Tag()); }
+};
+
+TolVisualObject* GCurrentDragTarget = nullptr;
+TolObjectDragControl* GObjectDragControl = nullptr;
+
+TolObjectDragControl::~TolObjectDragControl() {
+  if (GObjectDragControl == this) GObjectDragControl = nullptr;
+}
+
+// The drag-over state is shared by every scene: the target that goes must not stay behind.
+class TDragTargetWatch : public TComponent {
+ public:
+  TDragTargetWatch() : TComponent(nullptr) {}
+  void Set(TolVisualObject* Value) {
+    if (GCurrentDragTarget && GCurrentDragTarget != Value) GCurrentDragTarget->RemoveFreeNotification(this);
+    GCurrentDragTarget = Value;
+    if (Value) Value->FreeNotification(this);
+  }
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == GCurrentDragTarget) GCurrentDragTarget = nullptr;
+  }
+};
+
+TDragTargetWatch& DragTarget() {
+  static TDragTargetWatch* W = new TDragTargetWatch();
+  return *W;
+}
+
+TolDragObject MakeDragObject(const TExternalDragData& Data) {
+  TolDragObject D;
+  for (const std::string& F : Data.Files) D.Files.push_back(Utf8ToUtf16(F));
+  if (!D.Files.empty())
+    D.Data = TVariant(D.Files.front());
+  else if (!Data.Text.empty())
+    D.Data = TVariant(Utf8ToUtf16(Data.Text));
+  return D;
+}
+
+}  // namespace
+
+TolVisualObject* CurrentDragTarget3D() { return GCurrentDragTarget; }
+
+// ---------------------------------------------------------------------------------------------
+// The object under the mouse
+
+TolVisualObject* TolScene::ObjectByPoint(float X, float Y) {
+  bool Examined = false;
+  for (size_t I = FRoots.size(); I-- > 0;) {
+    TolVisualObject* Root = FRoots[I]->AsVisualObject();
+    // A root that is not a visual object ends the walk.
+    if (!Root) break;
+    if (Root->Tag() == SceneAuxiliaryTag3D) continue;
+    if (!Root->Visible() && !FDesignTime) continue;
+    if (Root->Locked() && FDesignTime) continue;
+    Examined = true;
+    float Distance = PickDistance;
+    TolVisualObject* R = Root->ObjectByPoint(olProjectionScreen, Distance, X, Y);
+    if (!R) {
+      Distance = PickDistance;
+      R = Root->ObjectByPoint(olProjectionCamera, Distance, X, Y);
+      if (R == GetRoot()) R = nullptr;
+    }
+    if (R) return R;
+  }
+  if (!Examined) return nullptr;
+  // Empty space: the root takes it (the converter orbits its model that way), unless the form moves.
+  TolVisualObject* Root = GetRoot();
+  return Root && Root->IsHitTestable() && !FDesignTime && !FAllowDrag ? Root : nullptr;
+}
+
+void TolScene::LocalInput(TolVisualObject* O, float X, float Y, float& LX, float& LY, TolVector& RayPos,
+                          TolVector& RayDir) {
+  const TolPoint P = O->AbsoluteToLocal(MakePoint3D(X, Y, 0));
+  LX = P.X;
+  LY = P.Y;
+  TolVector Pos{0, 0, 0, 1}, Dir{0, 0, 1, 0};
+  if (FCanvas) FCanvas->Pick(O->Projection() == olProjectionScreen, X, Y, Pos, Dir);
+  RayPos = O->AbsoluteToLocalVector(Pos);
+  RayDir = O->AbsoluteToLocalVector(Dir);
+}
+
+void TolScene::SetMousePoints(int32_t X, int32_t Y) {
+  FCurrentPos = MakePoint3D(static_cast<float>(X), static_cast<float>(Y), 0);
+  FMousePos = MakePoint3D(SnapToGrid(static_cast<float>(X)), SnapToGrid(static_cast<float>(Y)), 0);
+}
+
+void TolScene::SetCaptured(TolVisualObject* Value) {
+  Watch(FCaptured, Value);
+  FCaptured = Value;
+  if (!IsDestroying() || !Value) SetMouseCapture(Value != nullptr);
+}
+
+void TolScene::SetFocused(TolVisualObject* Value) {
+  if (Value == FFocused) return;
+  TComponentWatch Alive(Value);
+  if (FFocused) FFocused->KillFocus();
+  if (Value && !Alive.Target) return;
+  Watch(FFocused, Value);
+  FFocused = Value;
+  if (Value) Value->EnterFocus();
+}
+
+void TolScene::InputNotification(TComponent* AComponent) {
+  if (AComponent == GCurrentDragTarget) DragTarget().Set(nullptr);
+  if (GObjectDragControl && GObjectDragControl->Tag() == reinterpret_cast<intptr_t>(AComponent))
+    GObjectDragControl->SetTag(0);
+}
+
+bool TolScene::StartFormMove() {
+  FMoving = true;
+  SetMouseCapture(true);
+  return MouseCapture();
+}
+
+bool TolScene::StartFormResize() {
+  FResizing = true;
+  if (TCustomForm* F = OwnerForm(this)) {
+    FFormWidth = F->Width();
+    FFormHeight = F->Height();
+  }
+  SetMouseCapture(true);
+  return MouseCapture();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void TolScene::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (!FCanvas) return;
+  if (!FDesignTime && HandleAllocated() && !Focused()) SetFocus();
+  SetMousePoints(X, Y);
+  FLastPos = FMousePos;
+  if (FDesignTime) return;
+  // A press always goes to the object under the mouse, whoever holds the capture.
+  if (TolVisualObject* R = ObjectByPoint(static_cast<float>(X), static_cast<float>(Y))) {
+    float LX, LY;
+    TolVector Pos, Dir;
+    LocalInput(R, static_cast<float>(X), static_cast<float>(Y), LX, LY, Pos, Dir);
+    R->MouseDown(Button, Shift, LX, LY, Pos, Dir);
+  } else if (FAllowDrag && Button == mbLeft) {
+    StartFormMove();
+  }
+}
+
+void TolScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseMove(Shift, X, Y);
+  if (!FCanvas) return;
+  TCursor Show = FSavedCursor;
+  if (FMoving || FResizing) {
+    if (TCustomForm* F = OwnerForm(this)) {
+      const TPoint P = F->ScreenToClient(TWinControl::ClientToScreen(TPoint{X, Y}));
+      if (FMoving) {
+        F->SetBounds(F->Left() + Trunc(static_cast<float>(P.X) - FLastPos.X),
+                     F->Top() + Trunc(static_cast<float>(P.Y) - FLastPos.Y), F->Width(), F->Height());
+      } else {
+        FFormWidth += Trunc(static_cast<float>(P.X) - FCurrentPos.X);
+        FFormHeight += Trunc(static_cast<float>(P.Y) - FCurrentPos.Y);
+        F->SetBounds(F->Left(), F->Top(), FFormWidth, FFormHeight);
+        FCurrentPos = MakePoint3D(static_cast<float>(X), static_cast<float>(Y), 0);
+      }
+    }
+    return;
+  }
+  SetMousePoints(X, Y);
+  if (FDesignTime) return;
+  const float FX = static_cast<float>(X), FY = static_cast<float>(Y);
+  float LX, LY;
+  TolVector Pos, Dir;
+  if (FCaptured) {
+    LocalInput(FCaptured, FX, FY, LX, LY, Pos, Dir);
+    FCaptured->MouseMove(Shift, LX, LY, 0, 0, Pos, Dir);
+    return;
+  }
+  if (TolVisualObject* R = ObjectByPoint(FX, FY)) {
+    Show = R->Cursor();
+    if (R != FHovered) {
+      TolVisualObject* Old = FHovered;
+      Watch(FHovered, R);
+      FHovered = R;
+      if (Old) Old->MouseLeave();
+      if (FHovered == R) R->MouseEnter();
+    }
+    // The enter and leave handlers may have freed it.
+    if (FHovered == R) {
+      LocalInput(R, FX, FY, LX, LY, Pos, Dir);
+      R->MouseMove(Shift, LX, LY, 0, 0, Pos, Dir);
+    }
+  } else if (FHovered) {
+    TolVisualObject* Old = FHovered;
+    FHovered = nullptr;
+    Old->MouseLeave();
+  }
+  FLastPos = FMousePos;
+  SetCursor(Show);
+}
+
+void TolScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  if (!FCanvas) return;
+  if (FMoving || FResizing) {
+    FMoving = false;
+    FResizing = false;
+    SetMouseCapture(false);
+  }
+  if (FDesignTime) return;
+  // At the last point a press or move saw, which the release itself may not repeat.
+  TolVisualObject* R = FCaptured ? FCaptured : ObjectByPoint(FCurrentPos.X, FCurrentPos.Y);
+  if (!R) return;
+  float LX, LY;
+  TolVector Pos, Dir;
+  LocalInput(R, FCurrentPos.X, FCurrentPos.Y, LX, LY, Pos, Dir);
+  R->MouseUp(Button, Shift, LX, LY, Pos, Dir);
+}
+
+bool TolScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
+  bool Handled = inherited::DoMouseWheel(Shift, Delta, MousePos);
+  // The design camera moves also at run time; it only shows while it is the view.
+  if (FDesignCamera)
+    FDesignCamera->Position()->SetVector(
+        VectorAdd3D(FDesignCamera->Position()->GetVector(), TolVector{0, static_cast<float>(Delta) / 120, 0, 0}));
+  if (FDesignTime) return Handled;
+  if (FCaptured) {
+    FCaptured->MouseWheel(Shift, Delta, Handled);
+    return Handled;
+  }
+  // Up the tree until an object uses the turn.
+  TolVisualObject* O = ObjectByPoint(FMousePos.X, FMousePos.Y);
+  while (O) {
+    TComponentWatch Alive(O);
+    O->MouseWheel(Shift, Delta, Handled);
+    if (Handled || !Alive.Target) break;
+    O = O->Parent() ? O->Parent()->AsVisualObject() : nullptr;
+  }
+  return Handled;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+void TolScene::KeyDown(uint16_t& Key, TShiftState Shift) {
+  inherited::KeyDown(Key, Shift);
+  FKeyShift = Shift;
+  // Copy, paste, cut and undo with the Meta key arrive as the letters' characters with Ctrl.
+  if (Shift.Contains(ssMeta) && (Key == 'C' || Key == 'V' || Key == 'X' || Key == 'Z')) {
+    uint16_t K = 0;
+    char16_t C = static_cast<char16_t>(Key - 'A' + 'a');
+    DoKeyDown(K, C, TShiftState{ssCtrl});
+    K = 0;
+    C = static_cast<char16_t>(Key - 'A' + 'a');
+    DoKeyUp(K, C, TShiftState{ssCtrl});
+    return;
+  }
+  char16_t C = 0;
+  DoKeyDown(Key, C, Shift);
+}
+
+void TolScene::KeyUp(uint16_t& Key, TShiftState Shift) {
+  inherited::KeyUp(Key, Shift);
+  FKeyShift = TShiftState{};
+  char16_t C = 0;
+  DoKeyUp(Key, C, Shift);
+}
+
+void TolScene::KeyPress(char32_t& Char) {
+  inherited::KeyPress(Char);
+  if (Char == 0) return;
+  // The first UTF-16 unit: the character, or the high surrogate of one beyond the basic plane.
+  char16_t C = Char < 0x10000 ? static_cast<char16_t>(Char) : static_cast<char16_t>(0xD800 + ((Char - 0x10000) >> 10));
+  bool Mapped = true;
+  switch (C) {
+    case 3: C = u'c'; break;
+    case 22: C = u'v'; break;
+    case 24: C = u'x'; break;
+    case 26: C = u'z'; break;
+    default: Mapped = false; break;
+  }
+  uint16_t K = 0;
+  char16_t KC = C;
+  DoKeyDown(K, KC, FKeyShift);
+  K = 0;
+  KC = C;
+  DoKeyUp(K, KC, FKeyShift);
+  // Typed characters stop here; the control characters of copy, paste, cut and undo go on.
+  if (!Mapped) Char = 0;
+}
+
+void TolScene::DoKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  if (Key == VK_TAB && GetRoot()) {
+    Key = 0;
+    TabToNext();
+    return;
+  }
+  if (FFocused) FFocused->KeyDown(Key, KeyChar, Shift);
+}
+
+void TolScene::DoKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  if (FFocused) FFocused->KeyUp(Key, KeyChar, Shift);
+}
+
+void TolScene::TabToNext() {
+  std::vector<TolObject*> List;
+  GetRoot()->AddObjectsToList(List);
+  int Start = 0;
+  if (FFocused) {
+    auto It = std::find(List.begin(), List.end(), FFocused);
+    if (It != List.end()) Start = static_cast<int>(It - List.begin()) + 1;
+  }
+  if (List.size() <= 2) return;
+  // Shift+Tab moves forward as well.
+  auto TryRange = [&](int From, int To) {
+    for (int I = From; I < To; ++I)
+      if (TolVisualObject* V = List[static_cast<size_t>(I)]->AsVisualObject(); V && V->CanFocused()) {
+        V->SetFocus();
+        return true;
+      }
+    return false;
+  };
+  if (Start < static_cast<int>(List.size()) && TryRange(Start, static_cast<int>(List.size()))) return;
+  if (Start > 0) TryRange(0, Start);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hints
+
+bool TolScene::HintAt(TPoint P, std::string& Text, TRect& Area) {
+  Text.clear();
+  TolVisualObject* R = ObjectByPoint(static_cast<float>(P.X), static_cast<float>(P.Y));
+  if (!R || !R->ShowHint()) return false;
+  TolHintInfo Info;
+  if (!R->GetHintInfo(Info)) Info = TolHintInfo{R->Hint(), TRect{P.X - 10, P.Y - 10, P.X + 10, P.Y + 10}};
+  Text = Utf16ToUtf8(Info.HintStr);
+  Area = Info.CursorRect;
+  return !Text.empty();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drags of 3D objects inside the program
+
+void TolScene::BeginObjectDrag(TolVisualObject* AObject) {
+  if (!GObjectDragControl) {
+    GObjectDragControl = Create<TolObjectDragControl>(this);
+    GObjectDragControl->SetVisible(false);
+    GObjectDragControl->OnEndDrag = [](TObject* Sender, TObject*, int32_t, int32_t) {
+      static_cast<TolObjectDragControl*>(Sender)->SetTag(0);
+    };
+  }
+  // The carrier sits in the scene that starts the drag, whose window then follows the mouse.
+  GObjectDragControl->SetParent(this);
+  GObjectDragControl->SetTag(reinterpret_cast<intptr_t>(AObject));
+  if (AObject) AObject->FreeNotification(this);
+  GObjectDragControl->BeginDrag(true);
+}
+
+TolVisualObject* TolScene::FindDropTarget(const TolPoint& Point, const TolDragObject& Data) {
+  TolVisualObject* Root = GetRoot();
+  if (!Root) return nullptr;
+  float Distance = PickDistance;
+  TolVisualObject* T = Root->ObjectByDragPoint(Point, olProjectionScreen, Distance, Data);
+  if (!T) {
+    Distance = PickDistance;
+    T = Root->ObjectByDragPoint(Point, olProjectionCamera, Distance, Data);
+  }
+  return T;
+}
+
+namespace {
+
+TolDragObject ControlDragObject(TObject* Source) {
+  TolDragObject D;
+  if (GObjectDragControl && GObjectDragControl->Carried() && Source == GObjectDragControl)
+    D.Source = GObjectDragControl->Carried();
+  else
+    D.Source = Source;
+  return D;
+}
+
+}  // namespace
+
+void TolScene::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
+  Accept = false;
+  if (State == dsDragLeave) {
+    // Leaving the window: nothing of the scene shows the drag any longer.
+    if (GCurrentDragTarget) {
+      TolVisualObject* Old = GCurrentDragTarget;
+      DragTarget().Set(nullptr);
+      Old->DragLeave();
+    }
+    return;
+  }
+  if (!GetRoot()) return;
+  const TolDragObject Data = ControlDragObject(Source);
+  const TolPoint Point = MakePoint3D(static_cast<float>(X), static_cast<float>(Y), 0);
+  TolVisualObject* T = FindDropTarget(Point, Data);
+  if (T && T == Data.Source) return;
+  if (TolVisualObject* C = GCurrentDragTarget) C->DragOver(Data, C->AbsoluteToLocal(Point), Accept);
+  if (T != GCurrentDragTarget) {
+    TolVisualObject* Old = GCurrentDragTarget;
+    DragTarget().Set(T);
+    if (Old) Old->DragLeave();
+    if (T && GCurrentDragTarget == T) T->DragEnter(Data, T->AbsoluteToLocal(Point));
+  }
+  if (!GCurrentDragTarget) Accept = false;
+}
+
+void TolScene::DragDrop(TObject* Source, int32_t X, int32_t Y) {
+  if (TolVisualObject* T = GCurrentDragTarget) {
+    const TolDragObject Data = ControlDragObject(Source);
+    T->DragDrop(Data, T->AbsoluteToLocal(MakePoint3D(static_cast<float>(X), static_cast<float>(Y), 0)));
+  }
+  if (GObjectDragControl) GObjectDragControl->SetTag(0);
+  DragTarget().Set(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Drags of files and text from other programs
+
+void TolScene::ExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept) {
+  Accept = false;
+  if (!GetRoot()) return;
+  const TolDragObject D = MakeDragObject(Data);
+  const TolPoint Point = MakePoint3D(static_cast<float>(X), static_cast<float>(Y), 0);
+  TolVisualObject* T = FindDropTarget(Point, D);
+  if (T != GCurrentDragTarget) {
+    TolVisualObject* Old = GCurrentDragTarget;
+    DragTarget().Set(T);
+    if (Old) Old->DragLeave();
+    if (T && GCurrentDragTarget == T) T->DragEnter(D, T->AbsoluteToLocal(Point));
+  }
+  Accept = T != nullptr;
+}
+
+void TolScene::ExternalDragLeave() {
+  if (TolVisualObject* T = GCurrentDragTarget) {
+    DragTarget().Set(nullptr);
+    T->DragLeave();
+  }
+}
+
+void TolScene::ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) {
+  // The drop ends the drag: the next drag over the same object enters it afresh.
+  TolVisualObject* T = GCurrentDragTarget;
+  if (!T) return;
+  DragTarget().Set(nullptr);
+  T->DragDrop(MakeDragObject(Data), T->AbsoluteToLocal(MakePoint3D(static_cast<float>(X), static_cast<float>(Y), 0)));
+}

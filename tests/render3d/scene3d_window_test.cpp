@@ -1,0 +1,688 @@
+// The 3D scene window without a display: its defaults and stream, the frames it shows (or its fill
+// colour), repaint requests, real-time mode, the screen-layer layout, and the routing of mouse, wheel,
+// keys, hints and drags to its objects. Windows are the headless widget set's, whose surfaces keep
+// what the paints copied; the canvas is the Direct3D canvas on the OpenGL back end, or on the
+// recording runtime where a device must fail.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/application.h"
+#include "host/forms.h"
+#include "host/headless/headless_loop.h"
+#include "host/headless/headless_widgets.h"
+#include "host/streaming.h"
+#include "host/streams.h"
+#include "host/utf.h"
+#include "platform/d3d9/fake.h"
+#include "render3d/canvas_directx.h"
+#include "render3d/render3d_module.h"
+#include "scene3d/animation3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/scene3d.h"
+#include "scene3d/shapes3d.h"
+
+namespace {
+
+// A cube that logs what reaches it.
+class TCubeProbe : public TolCube {
+  DECLARE_CLASS(TCubeProbe, TolCube)
+ public:
+  explicit TCubeProbe(TComponent* AOwner) : TolCube(AOwner) {}
+  std::vector<std::string>* Log = nullptr;
+  std::string Id;
+  bool HandlesWheel = false;
+  bool AcceptsDrops = false;
+  TolDragObject Dropped;
+  int Renders = 0;
+  void Note(const std::string& S) {
+    if (Log) Log->push_back(Id + " " + S);
+  }
+  void MouseDown(TMouseButton B, TShiftState S, float X, float Y, const TolVector& P, const TolVector& D) override {
+    Note("down");
+    TolCube::MouseDown(B, S, X, Y, P, D);
+  }
+  void MouseMove(TShiftState S, float X, float Y, float DX, float DY, const TolVector& P, const TolVector& D) override {
+    Note("move");
+    TolCube::MouseMove(S, X, Y, DX, DY, P, D);
+  }
+  void MouseUp(TMouseButton B, TShiftState S, float X, float Y, const TolVector& P, const TolVector& D) override {
+    Note("up");
+    TolCube::MouseUp(B, S, X, Y, P, D);
+  }
+  void MouseEnter() override {
+    Note("enter");
+    TolCube::MouseEnter();
+  }
+  void MouseLeave() override {
+    Note("leave");
+    TolCube::MouseLeave();
+  }
+  void MouseWheel(TShiftState, int32_t Delta, bool& Handled) override {
+    Note("wheel " + std::to_string(Delta));
+    Handled = HandlesWheel;
+  }
+  void KeyDown(uint16_t& Key, char16_t& Ch, TShiftState S) override {
+    Note("keydown " + std::to_string(Key) + " " + std::to_string(int(Ch)) + (S.Contains(ssCtrl) ? " ctrl" : ""));
+  }
+  void KeyUp(uint16_t& Key, char16_t& Ch, TShiftState S) override {
+    Note("keyup " + std::to_string(Key) + " " + std::to_string(int(Ch)) + (S.Contains(ssCtrl) ? " ctrl" : ""));
+  }
+  void DragEnter(const TolDragObject& D, const TolPoint& P) override {
+    Note("dragenter");
+    TolCube::DragEnter(D, P);
+  }
+  void DragOver(const TolDragObject& D, const TolPoint& P, bool& Accept) override {
+    Accept = AcceptsDrops;
+    TolCube::DragOver(D, P, Accept);
+  }
+  void DragLeave() override {
+    Note("dragleave");
+    TolCube::DragLeave();
+  }
+  void DragDrop(const TolDragObject& D, const TolPoint& P) override {
+    Note("drop");
+    Dropped = D;
+    TolCube::DragDrop(D, P);
+  }
+  void Render() override {
+    ++Renders;
+    TolCube::Render();
+  }
+  void SetCanFocus() { SetCanFocused(true); }
+};
+
+// A layer placed by the scene's layout.
+class TLayerProbe : public TolDummy, public IolScreenLayer {
+  DECLARE_CLASS(TLayerProbe, TolDummy)
+ public:
+  explicit TLayerProbe(TComponent* AOwner) : TolDummy(AOwner) {}
+  TolLayerAlign Align = olLayerNone;
+  TolLayerAlign LayerAlign() const override { return Align; }
+};
+
+// A form at (100, 100) with a 200 x 100 scene over its whole client area. The scene looks through a
+// camera of its own at (0, -10, 0) along +Y; a root dummy carries the objects.
+class SceneWindow3D : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartModule(Render3DModule); }
+  static void TearDownTestSuite() { StopModules(); }
+  void SetUp() override {
+    Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
+    Widgets = dynamic_cast<THeadlessWidgetSet*>(&WidgetSet());
+    ASSERT_TRUE(Loop && Widgets);
+  }
+  void TearDown() override {
+    Free(Form);
+    Settle();
+  }
+
+  void MakeForm(bool Show = true, bool Transparent = false) {
+    Form = TCustomForm::CreateNew<TForm>(nullptr);
+    Form->SetBounds(100, 100, 200, 100);
+    Scene = Create<TolScene>(Form);
+    Scene->SetTransparency(Transparent);
+    Scene->SetParent(Form);
+    Scene->SetAlign(alClient);
+    Scene->SetUsingDesignCamera(false);
+    Scene->SetFillColor("#FF203040");
+    Camera = Create<TolCamera>(Form);
+    Scene->AddObject(Camera);
+    Scene->SetCamera(Camera);
+    Root = Create<TolDummy>(Form);
+    Scene->AddObject(Root);
+    if (Show) {
+      Form->Show();
+      Settle();
+    }
+  }
+  void Settle() {
+    while (Loop->ProcessMessages()) {
+    }
+  }
+  TCubeProbe* Cube(const std::string& Id, float X, float Y, float Z, float Size = 1, TolObject* Parent = nullptr) {
+    auto* C = Create<TCubeProbe>(Form);
+    C->Id = Id;
+    C->Log = &Log;
+    C->SetParent(Parent ? Parent : Root);
+    C->Position()->SetPoint(MakePoint3D(X, Y, Z));
+    C->SetWidth(Size);
+    C->SetHeight(Size);
+    C->SetDepth(Size);
+    return C;
+  }
+  THeadlessWindow* Win() const { return Widgets->WindowOf(Scene); }
+  void Paint() {
+    Scene->Invalidate();
+    Settle();
+  }
+  bool Saw(const std::string& Entry) const { return std::find(Log.begin(), Log.end(), Entry) != Log.end(); }
+
+  THeadlessEventLoop* Loop = nullptr;
+  THeadlessWidgetSet* Widgets = nullptr;
+  TForm* Form = nullptr;
+  TolScene* Scene = nullptr;
+  TolCamera* Camera = nullptr;
+  TolDummy* Root = nullptr;
+  std::vector<std::string> Log;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Defaults, the tree, the stream
+
+TEST_F(SceneWindow3D, ANewSceneHasItsDefaultsAndADesignRigThatIsNeverStored) {
+  TolScene* S = Create<TolScene>(nullptr);
+  EXPECT_EQ(S->GetFillColor(), "#FF303030");
+  EXPECT_EQ(S->GetAmbientColor(), "#FF202020");
+  EXPECT_TRUE(S->Lighting());
+  EXPECT_TRUE(S->UsingDesignCamera());
+  EXPECT_EQ(S->Quality(), olLowQuality);
+  EXPECT_EQ(S->Width(), 100);
+  // The rig: two roots (the turning dummy and the grid) and two objects below the first.
+  ASSERT_EQ(S->GetRootCount(), 2);
+  EXPECT_EQ(S->DesignCamera()->Parent(), S->DesignCameraX());
+  EXPECT_EQ(S->DesignCameraX()->Parent(), S->DesignCameraZ());
+  EXPECT_EQ(S->DesignCameraX()->RotateAngle()->X(), 20);
+  EXPECT_EQ(S->DesignCamera()->Position()->GetPoint(), MakePoint3D(0, -20, 0));
+  EXPECT_FALSE(S->DesignGrid()->Visible());
+  EXPECT_EQ(S->GetRoot(), nullptr);  // the rig is locked
+
+  auto* A = Create<TolCube>(nullptr);
+  auto* B = Create<TolCube>(nullptr);
+  S->AddObject(A);
+  S->AddObject(B);
+  EXPECT_EQ(S->GetRoot(), B);
+  B->SetLocked(true);
+  EXPECT_EQ(S->GetRoot(), A);  // a trailing locked root is passed over
+
+  TMemoryStream Binary;
+  {
+    TWriter W(Binary);
+    W.WriteRootComponent(S);
+    W.FlushBuffer();
+  }
+  Binary.SetPosition(0);
+  TMemoryStream Text;
+  ObjectBinaryToText(Binary, Text);
+  const std::string T(reinterpret_cast<const char*>(Text.Memory()), size_t(Text.Size()));
+  for (const char* Has : {"FillColor = '#FF303030'", "DesignCameraPos = -20", "DesignCameraZAngle = 0",
+                          "DesignCameraXAngle = 20", "DesignSnapGridShow = True", "DesignSnapToGrid = False",
+                          "DesignSnapToLines = True", "object TolCube"})
+    EXPECT_NE(T.find(Has), std::string::npos) << Has << " in\n" << T;
+  for (const char* HasNot : {"TolDummy", "TolGrid", "TolCamera"}) EXPECT_EQ(T.find(HasNot), std::string::npos) << HasNot;
+  Free(S);
+}
+
+TEST_F(SceneWindow3D, ReadingASceneMakesItsObjectsRootsAgain) {
+  MakeForm(false);
+  Create<TolCube>(Form)->SetParent(Root);
+  Root->SetParent(nullptr);
+  Scene->AddObject(Root);
+  TMemoryStream Binary;
+  {
+    TWriter W(Binary);
+    W.WriteRootComponent(Scene);
+    W.FlushBuffer();
+  }
+  Binary.SetPosition(0);
+  TolScene* Copy = Create<TolScene>(nullptr);
+  {
+    TReader R(Binary, 4096);
+    R.OnSetName = [](TReader&, TComponent*, std::string& Name) { Name.clear(); };
+    R.ReadRootComponent(Copy);
+  }
+  ASSERT_NE(Copy->GetRoot(), nullptr);
+  EXPECT_EQ(Copy->GetRoot()->ClassName(), "TolDummy");
+  EXPECT_EQ(Copy->GetRoot()->GetChildrenCount(), 1);
+  EXPECT_EQ(Copy->GetRoot()->Scene(), Copy);
+  Free(Copy);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Frames
+
+TEST_F(SceneWindow3D, ThePaintShowsTheFrameTheCanvasReadBack) {
+  if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
+  MakeForm();
+  TCubeProbe* C = Cube("a", 0, 0, 0, 3);
+  C->Material()->SetDiffuseColor(0xFFE02020);
+  C->Material()->SetLighting(false);
+  Paint();
+  ASSERT_NE(Scene->GetCanvas(), nullptr);
+  const uint32_t Corner = Win()->Pixel(2, 2), Middle = Win()->Pixel(100, 50);
+  EXPECT_EQ(Corner, 0xFF203040u);  // the fill colour around the cube
+  EXPECT_EQ(Middle, 0xFFE02020u);
+  EXPECT_GT(C->Renders, 0);
+}
+
+TEST_F(SceneWindow3D, WithoutAFrameTheWindowShowsItsFillColourAndRecoversWithTheDevice) {
+  // The recording runtime: its devices can be lost on cue; it clears targets and reads them back.
+  TD3DFake Fake;
+  const TolCanvasClass* Saved = DefaultCanvasClass3D;
+  ReleaseDirect3D();
+  CreateDirect3D(Fake.EntryPoints());
+  MakeForm();
+  Scene->SetFillColor("#FF804020");
+  Paint();
+  EXPECT_EQ(Win()->Pixel(10, 10), 0xFF804020u);
+  const size_t ReadBacks = Fake.CallsOf("GetRenderTargetData").size();
+  EXPECT_GT(ReadBacks, 0u);
+
+  // Lost while the window is resized: no frame, the fill colour, no crash.
+  Fake->Cues.CooperativeLevel = TD3DResult::DeviceLost;
+  Form->SetBounds(100, 100, 240, 120);
+  Settle();
+  Scene->SetFillColor("#FF102030");
+  Paint();
+  EXPECT_EQ(Win()->Pixel(230, 110), 0xFF102030u);
+  EXPECT_EQ(Fake.CallsOf("GetRenderTargetData").size(), ReadBacks);
+  // Back: the next paint resets the device and shows a frame again.
+  Fake->Cues.CooperativeLevel = TD3DResult::DeviceNotReset;
+  Scene->SetFillColor("#FF406080");
+  Paint();
+  EXPECT_GT(Fake.CallsOf("GetRenderTargetData").size(), ReadBacks);
+  EXPECT_EQ(Win()->Pixel(230, 110), 0xFF406080u);
+  const uint32_t* Bits = nullptr;
+  int32_t Stride = 0;
+  ASSERT_TRUE(Scene->GetCanvas()->LockFrame(Bits, Stride));
+  Scene->GetCanvas()->UnlockFrame();
+  EXPECT_EQ(Scene->GetCanvas()->Width(), 240);
+
+  Free(Form);
+  Form = nullptr;
+  ReleaseDirect3D();
+  CreateDirect3D(D3DEntryPoints());
+  DefaultCanvasClass3D = Saved;
+}
+
+TEST_F(SceneWindow3D, WithoutACanvasClassTheSceneShowsItsFillColourAndIgnoresInput) {
+  const TolCanvasClass* Saved = DefaultCanvasClass3D;
+  DefaultCanvasClass3D = nullptr;
+  MakeForm();
+  TCubeProbe* C = Cube("a", 0, 0, 0, 3);
+  Paint();
+  EXPECT_EQ(Scene->GetCanvas(), nullptr);
+  EXPECT_EQ(Win()->Pixel(100, 50), 0xFF203040u);
+  Scene->WMMouseDown(mbLeft, {}, 100, 50);
+  Scene->WMMouseUp(mbLeft, {}, 100, 50);
+  EXPECT_TRUE(Log.empty());
+  EXPECT_EQ(C->Renders, 0);
+  DefaultCanvasClass3D = Saved;
+}
+
+TEST_F(SceneWindow3D, RepaintRequestsMergeIntoOneFrame) {
+  MakeForm();
+  TCubeProbe* C = Cube("a", 0, 0, 0);
+  Settle();
+  C->Renders = 0;
+  for (int I = 0; I < 10; ++I) C->Repaint();
+  Settle();
+  EXPECT_EQ(C->Renders, 1);
+  // Disabled updates draw nothing; enabling draws nothing by itself.
+  Scene->DisableUpdate();
+  C->Repaint();
+  Paint();
+  EXPECT_EQ(C->Renders, 1);
+  Scene->EnableUpdate();
+  Settle();
+  EXPECT_EQ(C->Renders, 1);
+  Free(Form);
+
+  // A transparent scene on a form draws its frames through its own message, merged the same way.
+  MakeForm(true, true);
+  C = Cube("b", 0, 0, 0);
+  Settle();
+  C->Renders = 0;
+  const int Layered = Widgets->WindowOf(Form)->PaintCount;
+  for (int I = 0; I < 10; ++I) C->Repaint();
+  Settle();
+  EXPECT_EQ(C->Renders, 1);
+  EXPECT_EQ(Widgets->WindowOf(Form)->PaintCount, Layered + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Real time
+
+TEST_F(SceneWindow3D, RealTimeRendersFromTheIdleEventAndCountsFrames) {
+  MakeForm();
+  TCubeProbe* C = Cube("a", 0, 0, 0);
+  int Ticks = 0;
+  C->OnTick = [&](TObject*, float, float) { ++Ticks; };
+  Settle();
+  Scene->SetRealTime(true);
+  ASSERT_TRUE(static_cast<bool>(Application->OnIdle));
+  C->Renders = 0;
+  // Twelve frames 0.1 seconds apart: the first starts the clock, the twelfth passes one second.
+  for (int I = 0; I < 12; ++I) {
+    Loop->Advance(100);
+    bool Done = true;
+    Application->OnIdle(Application, Done);
+    EXPECT_FALSE(Done);
+  }
+  EXPECT_EQ(Ticks, 12);
+  EXPECT_EQ(C->Renders, 12);
+  EXPECT_NEAR(Scene->DeltaTime(), 0.1f, 1e-4f);
+  EXPECT_NEAR(Scene->Fps(), 12 / 1.1f, 0.01f);
+  // The paints that follow only show those frames.
+  Settle();
+  EXPECT_EQ(C->Renders, 12);
+
+  // Switched off, the handler stays but does nothing; a freed scene takes it away.
+  Scene->SetRealTime(false);
+  bool Done = false;
+  Application->OnIdle(Application, Done);
+  EXPECT_TRUE(Done);
+  Free(Form);
+  Form = nullptr;
+  EXPECT_FALSE(static_cast<bool>(Application->OnIdle));
+
+  // A scene being designed leaves the idle event alone.
+  TolScene* Designed = Create<TolScene>(nullptr);
+  Designed->SetDesigning(true);
+  TolScene* Check = Create<TolScene>(Designed);
+  Check->SetRealTime(true);
+  EXPECT_TRUE(Check->RealTime());
+  EXPECT_FALSE(static_cast<bool>(Application->OnIdle));
+  Free(Designed);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Screen layers
+
+TEST_F(SceneWindow3D, ScreenLayersArePlacedAlongTheEdgesInTheirOrder) {
+  struct TCase {
+    const char* Name;
+    int W, H;
+    struct TLayer {
+      TolLayerAlign Align;
+      float W, H, X, Y;      // before
+      float EX, EY, EW, EH;  // after
+    };
+    std::vector<TLayer> Layers;
+  } Cases[] = {
+      // The one whose top edge is higher (centre 20, top 5) goes first; the other follows below it.
+      {"two top layers", 300, 200,
+       {{olLayerTop, 10, 40, 0, 100, 150, 50, 300, 40}, {olLayerTop, 10, 30, 0, 20, 150, 15, 300, 30}}},
+      {"centre", 800, 600, {{olLayerCenter, 200, 100, 0, 0, 400, 300, 200, 100}}},
+      {"left, then client in what is left", 300, 200,
+       {{olLayerLeft, 50, 10, 0, 0, 25, 100, 50, 200}, {olLayerClient, 1, 1, 0, 0, 175, 100, 250, 200}}},
+      {"most bottom before bottom", 100, 100,
+       {{olLayerBottom, 10, 20, 0, 0, 50, 80, 100, 20}, {olLayerMostBottom, 10, 10, 0, 0, 50, 95, 100, 10}}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TolScene* S = Create<TolScene>(nullptr);
+    S->SetBounds(0, 0, C.W, C.H);
+    auto* Top = Create<TolDummy>(nullptr);
+    S->AddObject(Top);
+    std::vector<TLayerProbe*> Made;
+    for (const auto& L : C.Layers) {
+      auto* P = Create<TLayerProbe>(nullptr);
+      P->SetParent(Top);
+      P->SetProjection(olProjectionScreen);
+      P->Align = L.Align;
+      P->SetWidth(L.W);
+      P->SetHeight(L.H);
+      P->Position()->SetPoint(MakePoint3D(L.X, L.Y, 0));
+      Made.push_back(P);
+    }
+    S->Realign();
+    for (size_t I = 0; I < Made.size(); ++I) {
+      const auto& L = C.Layers[I];
+      EXPECT_EQ(Made[I]->Position()->X(), L.EX) << I;
+      EXPECT_EQ(Made[I]->Position()->Y(), L.EY) << I;
+      EXPECT_EQ(Made[I]->Width(), L.EW) << I;
+      EXPECT_EQ(Made[I]->Height(), L.EH) << I;
+    }
+    Free(S);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input
+
+TEST_F(SceneWindow3D, APressGoesToTheNearestObjectAndEmptySpaceToTheRoot) {
+  MakeForm();
+  Root->SetHitTest(true);
+  TCubeProbe* Far = Cube("far", 0, 2, 0);
+  TCubeProbe* Near = Cube("near", 0, -2, 0);
+  std::vector<std::string> Down;
+  Root->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, float, float, const TolVector&, const TolVector&) {
+    Down.push_back("root");
+  };
+  Scene->WMMouseDown(mbLeft, {}, 100, 50);
+  Scene->WMMouseUp(mbLeft, {}, 100, 50);
+  EXPECT_TRUE(Saw("near down") && Saw("near up"));
+  EXPECT_FALSE(Saw("far down"));
+  Scene->WMMouseDown(mbLeft, {}, 5, 5);
+  EXPECT_EQ(Down, std::vector<std::string>{"root"});
+  (void)Far;
+
+  // A screen layer in front takes the press although the mesh is nearer the camera.
+  auto* Layer = Create<TCubeProbe>(Form);
+  Layer->Id = "layer";
+  Layer->Log = &Log;
+  Layer->SetProjection(olProjectionScreen);
+  Layer->SetWidth(40);
+  Layer->SetHeight(40);
+  Layer->SetDepth(1);
+  Layer->SetParent(Root);
+  Layer->Position()->SetPoint(MakePoint3D(100, 50, 0));
+  Log.clear();
+  Scene->WMMouseDown(mbLeft, {}, 100, 50);
+  EXPECT_TRUE(Saw("layer down"));
+  EXPECT_FALSE(Saw("near down"));
+
+  // A later root is asked first.
+  TolDummy* Second = Create<TolDummy>(Form);
+  Scene->AddObject(Second);
+  Cube("later", 0, 5, 0, 1, Second);
+  Free(Layer);
+  Log.clear();
+  Scene->WMMouseDown(mbLeft, {}, 100, 50);
+  EXPECT_TRUE(Saw("later down"));
+  EXPECT_FALSE(Saw("near down"));
+  (void)Near;
+}
+
+TEST_F(SceneWindow3D, WithAllowDragAPressOnEmptySpaceMovesTheFormAndAGripResizesIt) {
+  MakeForm();
+  Scene->SetAllowDrag(true);
+  Scene->WMMouseDown(mbLeft, {}, 10, 10);
+  EXPECT_TRUE(Scene->Moving());
+  Scene->WMMouseMove({}, 25, 17);
+  EXPECT_EQ(Form->Left(), 115);
+  EXPECT_EQ(Form->Top(), 107);
+  Scene->WMMouseUp(mbLeft, {}, 25, 17);
+  EXPECT_FALSE(Scene->Moving());
+
+  // A size grip's press resizes the form by the pointer's steps.
+  Scene->WMMouseDown(mbLeft, {}, 190, 90);
+  Scene->WMMouseUp(mbLeft, {}, 190, 90);
+  EXPECT_TRUE(Scene->StartFormResize());
+  Scene->WMMouseMove({}, 200, 95);
+  Scene->WMMouseMove({}, 230, 105);
+  EXPECT_EQ(Form->Width(), 240);
+  EXPECT_EQ(Form->Height(), 115);
+  Scene->WMMouseUp(mbLeft, {}, 230, 105);
+  EXPECT_FALSE(Scene->Resizing());
+}
+
+TEST_F(SceneWindow3D, HoverCaptureAndTheRelease) {
+  MakeForm();
+  TCubeProbe* A = Cube("a", -3, 0, 0, 2);
+  TCubeProbe* B = Cube("b", 3, 0, 0, 2);
+  A->SetAutoCapture(true);
+  const int AX = 100 - 37, BX = 100 + 37;  // the cubes' centres on the window
+  Scene->WMMouseMove({}, AX, 50);
+  EXPECT_TRUE(A->IsMouseOver());
+  EXPECT_EQ(Scene->Hovered(), A);
+  Scene->WMMouseDown(mbLeft, {}, AX, 50);
+  EXPECT_EQ(Scene->Captured(), A);
+  // While A holds the mouse, B sees nothing and A gets the moves and the release.
+  Log.clear();
+  Scene->WMMouseMove({}, BX, 50);
+  Scene->WMMouseUp(mbLeft, {}, BX, 50);
+  EXPECT_EQ(Log, (std::vector<std::string>{"a move", "a up"}));
+  EXPECT_EQ(Scene->Captured(), nullptr);
+  EXPECT_FALSE(B->IsMouseOver());
+  Scene->WMMouseMove({}, BX, 50);
+  EXPECT_TRUE(Saw("a leave") && Saw("b enter"));
+  // An object freed while hovered and captured leaves nothing behind.
+  B->SetAutoCapture(true);
+  Scene->WMMouseDown(mbLeft, {}, BX, 50);
+  Free(B);
+  EXPECT_EQ(Scene->Hovered(), nullptr);
+  EXPECT_EQ(Scene->Captured(), nullptr);
+  Scene->WMMouseMove({}, 5, 5);
+  Scene->WMMouseUp(mbLeft, {}, 5, 5);
+}
+
+TEST_F(SceneWindow3D, AnObjectFreedInItsOwnClickIsSafe) {
+  MakeForm();
+  TCubeProbe* Close = Cube("close", 0, 0, 0, 3);
+  Close->OnClick = [Close](TObject*) { Free(Close); };
+  Scene->WMMouseMove({}, 100, 50);
+  Scene->WMMouseDown(mbLeft, {}, 100, 50);
+  Scene->WMMouseUp(mbLeft, {}, 100, 50);
+  EXPECT_EQ(Root->GetChildrenCount(), 0);
+  Scene->WMMouseMove({}, 101, 50);
+  Paint();
+}
+
+TEST_F(SceneWindow3D, TheWheelBubblesUpToTheObjectThatUsesIt) {
+  MakeForm();
+  TCubeProbe* Outer = Cube("outer", 0, 0, 0, 3);
+  TCubeProbe* Inner = Cube("inner", 0, 0, 0, 1, Outer);
+  Outer->HandlesWheel = true;
+  Scene->WMMouseMove({}, 100, 50);
+  Scene->WMMouseWheel({}, 120, 100, 50);
+  EXPECT_EQ(Log, (std::vector<std::string>{"inner enter", "inner move", "inner wheel 120", "outer wheel 120"}));
+  (void)Inner;
+  // The design camera moves with every turn.
+  EXPECT_EQ(Scene->DesignCamera()->Position()->Y(), -19);
+}
+
+TEST_F(SceneWindow3D, KeysGoToTheFocusedObjectAndTabMovesTheFocus) {
+  MakeForm();
+  TCubeProbe* A = Cube("a", -3, 0, 0);
+  TCubeProbe* B = Cube("b", 0, 0, 0);
+  TCubeProbe* C = Cube("c", 3, 0, 0);
+  for (TCubeProbe* O : {A, B, C}) O->SetCanFocus();
+  B->SetFocus();
+  Scene->WMKeyDown(VK_TAB, {});
+  EXPECT_EQ(Scene->Focused(), C);
+  Scene->WMKeyDown(VK_TAB, {ssShift});
+  EXPECT_EQ(Scene->Focused(), A);  // wraps; Shift+Tab moves forward as well
+
+  // Typing "a": the key itself, then the character as a key with code 0.
+  Log.clear();
+  Scene->WMKeyDown('A', {});
+  Scene->WMChar(U'a');
+  Scene->WMKeyUp('A', {});
+  EXPECT_EQ(Log, (std::vector<std::string>{"a keydown 65 0", "a keydown 0 97", "a keyup 0 97", "a keyup 65 0"}));
+  // Meta with C, V, X or Z arrives as that letter with Ctrl.
+  Log.clear();
+  Scene->WMKeyDown('V', {ssMeta});
+  EXPECT_EQ(Log, (std::vector<std::string>{"a keydown 0 118 ctrl", "a keyup 0 118 ctrl"}));
+
+  // Freeing the focused object leaves no focus; keys go nowhere.
+  Free(A);
+  EXPECT_EQ(Scene->Focused(), nullptr);
+  Log.clear();
+  Scene->WMKeyDown('A', {});
+  EXPECT_TRUE(Log.empty());
+
+  // With the root and one focusable child only, Tab focuses nothing.
+  Free(B);
+  Free(C);
+  TCubeProbe* Only = Cube("only", 0, 0, 0);
+  Only->SetCanFocus();
+  Scene->WMKeyDown(VK_TAB, {});
+  EXPECT_EQ(Scene->Focused(), nullptr);
+}
+
+TEST_F(SceneWindow3D, HintsComeFromTheObjectUnderTheMouse) {
+  MakeForm();
+  TCubeProbe* A = Cube("a", 0, 0, 0, 3);
+  A->SetHint(u"A cube");
+  std::string Text;
+  TRect Area;
+  EXPECT_FALSE(Scene->HintAt(TPoint{100, 50}, Text, Area));  // ShowHint is off
+  A->SetShowHint(true);
+  ASSERT_TRUE(Scene->HintAt(TPoint{100, 50}, Text, Area));
+  EXPECT_EQ(Text, "A cube");
+  EXPECT_EQ(Area, (TRect{90, 40, 110, 60}));
+  EXPECT_FALSE(Scene->HintAt(TPoint{2, 2}, Text, Area));
+}
+
+TEST_F(SceneWindow3D, FilesAndTextDraggedInReachTheObjectThatAcceptsThem) {
+  MakeForm();
+  TCubeProbe* Target = Cube("target", 0, 0, 0, 3);
+  TCubeProbe* Other = Cube("other", 5, 0, 0, 2);
+  Target->AcceptsDrops = true;
+  EXPECT_TRUE(Win()->AcceptFiles);
+  const std::string Long = "/tmp/" + std::string(300, 'x');
+  struct TCase {
+    const char* Name;
+    TExternalDragData Data;
+    std::vector<std::u16string> Files;
+    std::u16string Data16;
+  } Cases[] = {
+      {"two files", {{"/tmp/a b.3ds", "/tmp/c.md3"}, ""}, {u"/tmp/a b.3ds", u"/tmp/c.md3"}, u"/tmp/a b.3ds"},
+      {"text", {{}, "Pictavo"}, {}, u"Pictavo"},
+      {"another kind of data", {{}, ""}, {}, u""},
+      {"a name longer than 260 characters arrives whole", {{Long}, ""}, {Utf8ToUtf16(Long)}, Utf8ToUtf16(Long)},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Log.clear();
+    Target->Dropped = TolDragObject{};
+    bool Accept = false;
+    Scene->WMExternalDragOver(100, 50, C.Data, Accept);
+    EXPECT_TRUE(Accept);
+    EXPECT_TRUE(Target->IsDragOver());
+    Scene->WMExternalDrop(100, 50, C.Data);
+    EXPECT_EQ(Log, (std::vector<std::string>{"target dragenter", "target drop"}));
+    EXPECT_EQ(Target->Dropped.Files, C.Files);
+    EXPECT_EQ(Target->Dropped.Data.IsEmpty() ? std::u16string() : Target->Dropped.Data.AsWString(), C.Data16);
+    EXPECT_EQ(Target->Dropped.Source, nullptr);
+    EXPECT_FALSE(Target->IsDragOver());
+  }
+  // Over an object that refuses, nothing is accepted; leaving ends the drag-over state.
+  Log.clear();
+  bool Accept = true;
+  const int OX = 100 + 62;
+  Scene->WMExternalDragOver(OX, 50, TExternalDragData{{"/tmp/a"}, ""}, Accept);
+  EXPECT_FALSE(Accept);
+  Scene->WMExternalDragOver(100, 50, TExternalDragData{{"/tmp/a"}, ""}, Accept);
+  EXPECT_TRUE(Accept);
+  Scene->WMExternalDragLeave();
+  EXPECT_EQ(Log, (std::vector<std::string>{"target dragenter", "target dragleave"}));
+  EXPECT_EQ(CurrentDragTarget3D(), nullptr);
+  (void)Other;
+}
+
+TEST_F(SceneWindow3D, AnObjectDraggedAutomaticallyDropsOnTheObjectThatAcceptsIt) {
+  MakeForm();
+  TCubeProbe* Dragged = Cube("dragged", -3, 0, 0, 2);
+  TCubeProbe* Target = Cube("target", 3, 0, 0, 2);
+  Dragged->SetDragMode(olDragAutomatic);
+  bool Pressed = false;
+  Dragged->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, float, float, const TolVector&, const TolVector&) {
+    Pressed = true;
+  };
+  Target->AcceptsDrops = true;
+  const int DX = 100 - 37, TX = 100 + 37;
+  Scene->WMMouseDown(mbLeft, {}, DX, 50);
+  Scene->WMMouseMove({}, TX, 50);
+  EXPECT_TRUE(Target->IsDragOver());
+  Scene->WMMouseUp(mbLeft, {}, TX, 50);
+  EXPECT_TRUE(Saw("target drop"));
+  EXPECT_EQ(Target->Dropped.Source, Dragged);
+  EXPECT_FALSE(Pressed);  // the press started the drag and nothing else
+  EXPECT_EQ(CurrentDragTarget3D(), nullptr);
+}
+
+}  // namespace
