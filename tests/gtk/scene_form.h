@@ -62,8 +62,9 @@ struct TSceneForm {
   }
 };
 
-// The X server's pixels of a screen rectangle, as 0xAARRGGBB.
-inline std::vector<uint32_t> Screenshot(TPoint Origin, int W, int H) {
+// The X server's pixels of a screen rectangle, as 0xAARRGGBB. Kept as a picture under Name (the running
+// test's name when empty) when PICTAVO_SCREENSHOT_DIR names a folder.
+inline std::vector<uint32_t> Screenshot(TPoint Origin, int W, int H, const std::string& Name = {}) {
   std::vector<uint32_t> R(static_cast<size_t>(W) * H, 0);
   GdkPixbuf* P = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), Origin.X, Origin.Y, W, H);
   if (!P) return R;
@@ -75,8 +76,8 @@ inline std::vector<uint32_t> Screenshot(TPoint Origin, int W, int H) {
       R[static_cast<size_t>(Y) * W + X] = 0xFF000000u | (uint32_t(Px[0]) << 16) | (uint32_t(Px[1]) << 8) | Px[2];
     }
   if (const char* Dir = std::getenv("PICTAVO_SCREENSHOT_DIR")) {
-    const std::string Name = std::string(Dir) + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".png";
-    gdk_pixbuf_save(P, Name.c_str(), "png", nullptr, nullptr);
+    const std::string File = Name.empty() ? ::testing::UnitTest::GetInstance()->current_test_info()->name() : Name;
+    gdk_pixbuf_save(P, (std::string(Dir) + "/" + File + ".png").c_str(), "png", nullptr, nullptr);
   }
   g_object_unref(P);
   return R;
