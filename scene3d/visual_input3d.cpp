@@ -2,6 +2,7 @@
 // pick rays, state triggers, and the physics-body hooks.
 #include <cmath>
 
+#include "host/menus.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/visual_object3d.h"
 
@@ -125,7 +126,12 @@ void TolVisualObject::Click() { OnClick(this); }
 
 void TolVisualObject::DblClick() { OnDblClick(this); }
 
-void TolVisualObject::ContextMenu(const TpxPoint& ScreenPoint) { (void)ScreenPoint; }
+void TolVisualObject::ContextMenu(const TpxPoint& ScreenPoint) {
+  if (!FPopupMenu) return;
+  FPopupMenu->SetPopupComponent(this);
+  FPopupMenu->Popup(static_cast<int32_t>(std::nearbyint(ScreenPoint.X)),
+                    static_cast<int32_t>(std::nearbyint(ScreenPoint.Y)));
+}
 
 void TolVisualObject::Capture() {
   if (Scene()) Scene()->SetCaptured(this);
@@ -253,7 +259,7 @@ void TolVisualObject::ProcessTick(float Time, float DeltaTime) {
 // ---------------------------------------------------------------------------------------------
 // Popup menu reference
 
-void TolVisualObject::SetPopupMenu(TComponent* Value) {
+void TolVisualObject::SetPopupMenu(TPopupMenu* Value) {
   if (FPopupMenu == Value) return;
   if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
   FPopupMenu = Value;

@@ -17,6 +17,7 @@ class TolCamera;
 class TolCanvas;
 class TolProxyObject;
 class TolVisualObject;
+class TPopupMenu;
 
 PICTAVO_ENUM(TolAlign, olNone, olScale, olContents, olTopLeft, olTopRight, olBottomLeft, olBottomRight, olTop, olLeft,
              olRight, olBottom, olMostLeft, olMostRight, olClient, olCenter, olVertCenter, olHorzCenter, olHorizontal,
@@ -333,8 +334,8 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   void SetAutoCapture(bool Value) { FAutoCapture = Value; }
   void SetCanFocused(bool Value) { FCanFocused = Value; }
   // Shown by a right press; not owned, cleared when it is freed.
-  TComponent* PopupMenu() const { return FPopupMenu; }
-  void SetPopupMenu(TComponent* Value);
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  void SetPopupMenu(TPopupMenu* Value);
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TolMouseEvent OnMouseUp;
@@ -423,7 +424,7 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   bool FDragDisableHighlight = false;
   bool FShowHint = false;
   std::u16string FHint;
-  TComponent* FPopupMenu = nullptr;
+  TPopupMenu* FPopupMenu = nullptr;
   int16_t FCursor = 0;
   float FHeight = 1, FLastHeight = 1;
   float FWidth = 1, FLastWidth = 1;

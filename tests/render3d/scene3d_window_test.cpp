@@ -12,6 +12,7 @@
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
+#include "host/menus.h"
 #include "host/streaming.h"
 #include "host/streams.h"
 #include "host/utf.h"
@@ -537,6 +538,23 @@ TEST_F(SceneWindow3D, HoverCaptureAndTheRelease) {
   EXPECT_EQ(Scene->Captured(), nullptr);
   Scene->WMMouseMove({}, 5, 5);
   Scene->WMMouseUp(mbLeft, {}, 5, 5);
+}
+
+TEST_F(SceneWindow3D, ARightPressShowsTheObjectsMenuWhereThePointerIs) {
+  MakeForm();
+  TCubeProbe* C = Cube("a", 0, 0, 0, 3);
+  auto* Menu = Create<TPopupMenu>(Form);
+  C->SetPopupMenu(Menu);
+  Widgets->Popups.clear();
+  Scene->WMMouseDown(mbRight, {}, 103, 47);
+  ASSERT_EQ(Widgets->Popups.size(), 1u);
+  EXPECT_EQ(Widgets->Popups[0].Pos, Scene->ClientToScreen(TPoint{103, 47}));
+  EXPECT_EQ(Menu->PopupComponent(), C);
+  EXPECT_EQ(Scene->Captured(), nullptr);
+  Free(Menu);
+  EXPECT_EQ(C->PopupMenu(), nullptr);
+  Scene->WMMouseDown(mbRight, {}, 103, 47);
+  EXPECT_EQ(Widgets->Popups.size(), 1u);
 }
 
 TEST_F(SceneWindow3D, AnObjectFreedInItsOwnClickIsSafe) {
