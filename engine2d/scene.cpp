@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/key_routing.h"
 #include "engine2d/animation.h"
 #include "engine2d/frame.h"
 #include "engine2d/resources.h"
@@ -643,35 +644,25 @@ bool TpxCustomScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint Mouse
 void TpxCustomScene::TabToNext() {
   std::vector<TpxObject*> List;
   GetRoot()->AddObjectsToList(List);
-  int Start = 0;
-  if (FFocused) {
-    auto It = std::find(List.begin(), List.end(), FFocused);
-    Start = It == List.end() ? 0 : static_cast<int>(It - List.begin()) + 1;
-  }
-  if (List.size() <= 2) return;
-  auto TryRange = [&](int From, int To) {
-    for (int I = From; I < To; ++I)
-      if (TpxVisualObject* V = List[static_cast<size_t>(I)]->AsVisualObject(); V && V->CanFocused()) {
-        V->SetFocus();
-        return true;
-      }
-    return false;
-  };
-  if (!TryRange(Start, static_cast<int>(List.size())) && Start > 0) TryRange(0, Start);
+  const int Next = NextTabStop(List, FFocused, [](TpxObject* O) {
+    TpxVisualObject* V = O->AsVisualObject();
+    return V && V->CanFocused();
+  });
+  if (Next >= 0) List[static_cast<size_t>(Next)]->AsVisualObject()->SetFocus();
 }
 
 void TpxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
   FLastShift = Shift;
-  if (Shift.Contains(ssMeta) && (Key == 'C' || Key == 'V' || Key == 'X' || Key == 'Z')) {
+  if (const char16_t Letter = MetaEditLetter(Key); Shift.Contains(ssMeta) && Letter) {
     if (FFocused) {
       uint16_t K = 0;
-      char16_t C = static_cast<char16_t>(Key - 'A' + 'a');
+      char16_t C = Letter;
       TComponentWatch Watch(FFocused);
       FFocused->KeyDown(K, C, TShiftState{ssCtrl});
       if (Watch.Target && FFocused == Watch.Target) {
         K = 0;
-        C = static_cast<char16_t>(Key - 'A' + 'a');
+        C = Letter;
         FFocused->KeyUp(K, C, TShiftState{ssCtrl});
       }
     }
@@ -691,21 +682,10 @@ void TpxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
 void TpxCustomScene::KeyPress(char32_t& Char) {
   inherited::KeyPress(Char);
   if (Char == 0) return;
-  // A character beyond the basic plane goes as its two UTF-16 units, one after the other: the first
-  // alone would leave half a surrogate pair in a text.
-  const char32_t C32 = Char;
-  char16_t Units[2] = {static_cast<char16_t>(C32), 0};
-  if (C32 >= 0x10000 && C32 <= 0x10FFFF) {
-    Units[0] = static_cast<char16_t>(0xD800 + ((C32 - 0x10000) >> 10));
-    Units[1] = static_cast<char16_t>(0xDC00 + ((C32 - 0x10000) & 0x3FF));
-  }
-  switch (Units[0]) {
-    case 3: Units[0] = u'c'; break;
-    case 22: Units[0] = u'v'; break;
-    case 24: Units[0] = u'x'; break;
-    case 26: Units[0] = u'z'; break;
-    default: break;
-  }
+  // A character beyond the basic plane goes as its two UTF-16 units, one after the other.
+  char16_t Units[2];
+  bool EditKey = false;
+  TypedUnits(Char, Units, EditKey);
   for (char16_t Ch : Units) {
     if (Ch == 0 || !FFocused) break;
     TComponentWatch Watch(FFocused);

@@ -2,6 +2,7 @@
 // and hints; drags of objects inside the program and of files and text from other programs.
 #include <algorithm>
 
+#include "core/key_routing.h"
 #include "host/forms.h"
 #include "host/sysutils.h"
 #include "host/utf.h"
@@ -265,12 +266,12 @@ void TolScene::KeyDown(uint16_t& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
   FKeyShift = Shift;
   // Copy, paste, cut and undo with the Meta key arrive as the letters' characters with Ctrl.
-  if (Shift.Contains(ssMeta) && (Key == 'C' || Key == 'V' || Key == 'X' || Key == 'Z')) {
+  if (const char16_t Letter = MetaEditLetter(Key); Shift.Contains(ssMeta) && Letter) {
     uint16_t K = 0;
-    char16_t C = static_cast<char16_t>(Key - 'A' + 'a');
+    char16_t C = Letter;
     DoKeyDown(K, C, TShiftState{ssCtrl});
     K = 0;
-    C = static_cast<char16_t>(Key - 'A' + 'a');
+    C = Letter;
     DoKeyUp(K, C, TShiftState{ssCtrl});
     return;
   }
@@ -288,24 +289,21 @@ void TolScene::KeyUp(uint16_t& Key, TShiftState Shift) {
 void TolScene::KeyPress(char32_t& Char) {
   inherited::KeyPress(Char);
   if (Char == 0) return;
-  // The first UTF-16 unit: the character, or the high surrogate of one beyond the basic plane.
-  char16_t C = Char < 0x10000 ? static_cast<char16_t>(Char) : static_cast<char16_t>(0xD800 + ((Char - 0x10000) >> 10));
-  bool Mapped = true;
-  switch (C) {
-    case 3: C = u'c'; break;
-    case 22: C = u'v'; break;
-    case 24: C = u'x'; break;
-    case 26: C = u'z'; break;
-    default: Mapped = false; break;
+  // A character beyond the basic plane goes as its two UTF-16 units, one after the other.
+  char16_t Units[2];
+  bool EditKey = false;
+  TypedUnits(Char, Units, EditKey);
+  for (char16_t C : Units) {
+    if (C == 0) break;
+    uint16_t K = 0;
+    char16_t KC = C;
+    DoKeyDown(K, KC, FKeyShift);
+    K = 0;
+    KC = C;
+    DoKeyUp(K, KC, FKeyShift);
   }
-  uint16_t K = 0;
-  char16_t KC = C;
-  DoKeyDown(K, KC, FKeyShift);
-  K = 0;
-  KC = C;
-  DoKeyUp(K, KC, FKeyShift);
   // Typed characters stop here; the control characters of copy, paste, cut and undo go on.
-  if (!Mapped) Char = 0;
+  if (!EditKey) Char = 0;
 }
 
 void TolScene::DoKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
@@ -324,23 +322,12 @@ void TolScene::DoKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
 void TolScene::TabToNext() {
   std::vector<TolObject*> List;
   GetRoot()->AddObjectsToList(List);
-  int Start = 0;
-  if (FFocused) {
-    auto It = std::find(List.begin(), List.end(), FFocused);
-    if (It != List.end()) Start = static_cast<int>(It - List.begin()) + 1;
-  }
-  if (List.size() <= 2) return;
   // Shift+Tab moves forward as well.
-  auto TryRange = [&](int From, int To) {
-    for (int I = From; I < To; ++I)
-      if (TolVisualObject* V = List[static_cast<size_t>(I)]->AsVisualObject(); V && V->CanFocused()) {
-        V->SetFocus();
-        return true;
-      }
-    return false;
-  };
-  if (Start < static_cast<int>(List.size()) && TryRange(Start, static_cast<int>(List.size()))) return;
-  if (Start > 0) TryRange(0, Start);
+  const int Next = NextTabStop(List, FFocused, [](TolObject* O) {
+    TolVisualObject* V = O->AsVisualObject();
+    return V && V->CanFocused();
+  });
+  if (Next >= 0) List[static_cast<size_t>(Next)]->AsVisualObject()->SetFocus();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -600,6 +600,11 @@ TEST_F(SceneWindow3D, KeysGoToTheFocusedObjectAndTabMovesTheFocus) {
   Scene->WMChar(U'a');
   Scene->WMKeyUp('A', {});
   EXPECT_EQ(Log, (std::vector<std::string>{"a keydown 65 0", "a keydown 0 97", "a keyup 0 97", "a keyup 65 0"}));
+  // A character beyond the basic plane arrives as its two UTF-16 units.
+  Log.clear();
+  Scene->WMChar(U'\U0001F600');
+  EXPECT_EQ(Log, (std::vector<std::string>{"a keydown 0 55357", "a keyup 0 55357", "a keydown 0 56832",
+                                           "a keyup 0 56832"}));
   // Meta with C, V, X or Z arrives as that letter with Ctrl.
   Log.clear();
   Scene->WMKeyDown('V', {ssMeta});
