@@ -124,23 +124,9 @@ void OffscreenFrame(benchmark::State& State) {
   TOwned<TolBitmap> Bitmap(Create<TolBitmap>(W, H));
   TolCanvas* C = Bitmap->GetCanvas();
   V.Root->SetCanvas(C);
+  const std::vector<TolObject*> Roots{V.Root};
   for (auto _ : State) {
-    C->ResetScene();
-    C->SetLighting(true);
-    C->SetAmbientColor(V.Scene->AmbientColor());
-    C->SetCamera(V.Scene->Camera());
-    C->SetMatrix(V.Root->GetAbsoluteMatrix());
-    V.Root->SetupLights();
-    if (C->BeginScene()) {
-      for (TolCanvasState S : {olStateGouraud, olStateCameraProjection, olStateZWriteOn, olStateLightingOn,
-                               olStateTexLinear, olStateCullCCW})
-        C->SetState(S);
-      C->Clear(V.Scene->FillColor());
-      C->SetMatrix(V.Root->GetAbsoluteMatrix());
-      V.Root->Render();
-      V.Root->RenderChildren();
-    }
-    C->EndScene();
+    RenderFrame3D(C, Roots, V.Scene->Camera(), true, V.Scene->AmbientColor(), V.Scene->FillColor());
     benchmark::DoNotOptimize(Bitmap->Pixels()[H / 2 * W + W / 2]);
   }
   V.Root->SetCanvas(nullptr);

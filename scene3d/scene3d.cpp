@@ -253,21 +253,18 @@ void TolScene::SetDesignCamera(TolCamera* Value) {
 
 std::string TolScene::GetFillColor() const { return ColorToString3D(FFillColor); }
 
-void TolScene::SetFillColor(const std::string& Value) {
+void TolScene::SetColorText(TolColor& Field, const std::string& Value) {
   const TolColor C = StringToColor3D(Value);
-  if (C == FFillColor) return;
-  FFillColor = C;
+  if (C == Field) return;
+  Field = C;
   Invalidate();
 }
+
+void TolScene::SetFillColor(const std::string& Value) { SetColorText(FFillColor, Value); }
 
 std::string TolScene::GetAmbientColor() const { return ColorToString3D(FAmbientColor); }
 
-void TolScene::SetAmbientColor(const std::string& Value) {
-  const TolColor C = StringToColor3D(Value);
-  if (C == FAmbientColor) return;
-  FAmbientColor = C;
-  Invalidate();
-}
+void TolScene::SetAmbientColor(const std::string& Value) { SetColorText(FAmbientColor, Value); }
 
 void TolScene::SetLighting(bool Value) {
   if (Value == FLighting) return;
@@ -353,37 +350,30 @@ void TolScene::RequestRepaint() {
   Invalidate();
 }
 
-void TolScene::Render() {
-  if (FRendering || FUpdateDisabled || !FCanvas) return;
-  TFlagGuard Guard(FRendering);
-  TolCanvas* C = FCanvas;
+bool RenderFrame3D(TolCanvas* Canvas, const std::vector<TolObject*>& Roots, TolVisualObject* Camera, bool Lighting,
+                   TolColor AmbientColor, TolColor FillColor) {
+  TolCanvas* C = Canvas;
   C->ResetScene();
-  C->SetLighting(FLighting);
-  C->SetAmbientColor(FAmbientColor);
-  // The canvas's camera is set afresh every frame, also to none: it must not outlive its object.
-  TolVisualObject* View = FCamera;
-  if (FDesignTime || FUsingDesignCamera) {
-    View = FDesignCamera;
-    if (FDesignGrid) FDesignGrid->SetVisible(FDesignTime);
-  }
-  C->SetCamera(View);
-  // Roots are read afresh at every step: a paint handler may free later ones.
-  auto VisibleRoot = [this](size_t I) -> TolVisualObject* {
-    if (I >= FRoots.size()) return nullptr;
-    TolVisualObject* V = FRoots[I]->AsVisualObject();
+  C->SetLighting(Lighting);
+  C->SetAmbientColor(AmbientColor);
+  C->SetCamera(Camera);
+  auto VisibleRoot = [&Roots](size_t I) -> TolVisualObject* {
+    if (I >= Roots.size()) return nullptr;
+    TolVisualObject* V = Roots[I]->AsVisualObject();
     return V && V->Visible() ? V : nullptr;
   };
-  for (size_t I = 0; I < FRoots.size(); ++I)
+  for (size_t I = 0; I < Roots.size(); ++I)
     if (TolVisualObject* V = VisibleRoot(I)) {
       C->SetMatrix(V->GetAbsoluteMatrix());
       V->SetupLights();
     }
-  if (C->BeginScene()) {
+  const bool Drawn = C->BeginScene();
+  if (Drawn) {
     for (TolCanvasState S : {olStateGouraud, olStateCameraProjection, olStateZWriteOn, olStateLightingOn,
                              olStateTexLinear, olStateCullCCW})
       C->SetState(S);
-    C->Clear(FFillColor);
-    for (size_t I = 0; I < FRoots.size(); ++I)
+    C->Clear(FillColor);
+    for (size_t I = 0; I < Roots.size(); ++I)
       if (TolVisualObject* V = VisibleRoot(I)) {
         C->SetMatrix(V->GetAbsoluteMatrix());
         V->BeforePaint();
@@ -392,6 +382,19 @@ void TolScene::Render() {
       }
   }
   C->EndScene();
+  return Drawn;
+}
+
+void TolScene::Render() {
+  if (FRendering || FUpdateDisabled || !FCanvas) return;
+  TFlagGuard Guard(FRendering);
+  // The canvas's camera is set afresh every frame, also to none: it must not outlive its object.
+  TolVisualObject* View = FCamera;
+  if (FDesignTime || FUsingDesignCamera) {
+    View = FDesignCamera;
+    if (FDesignGrid) FDesignGrid->SetVisible(FDesignTime);
+  }
+  RenderFrame3D(FCanvas, FRoots, View, FLighting, FAmbientColor, FFillColor);
   if (FTransparency && OnForm() && FLayered) {
     UpdateTransparentWindow();
   } else if (!FPaintTarget && HandleAllocated()) {

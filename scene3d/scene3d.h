@@ -185,6 +185,7 @@ class TolScene : public TCustomControl, public IolScene {
 
  private:
   friend class TolSceneRealTime;
+  void SetColorText(TolColor& Field, const std::string& Value);
   void CreateCanvas();
   void FreeCanvas();
   bool OnForm() const;
@@ -247,6 +248,13 @@ class TolScene : public TCustomControl, public IolScene {
   IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
   std::vector<uint32_t> FFillFrame;      // the fill colour, when there is no frame to show
 };
+
+// One frame of a scene's roots through Canvas, as the scene window draws it: the view of Camera (nil
+// forgets the canvas's camera), the lights the visible roots set up, the fill colour, then each visible
+// root and its subtree; EndScene runs in every case. Roots is read afresh at every step, as a paint
+// handler may change it. False when the canvas could not draw the frame.
+bool RenderFrame3D(TolCanvas* Canvas, const std::vector<TolObject*>& Roots, TolVisualObject* Camera, bool Lighting,
+                   TolColor AmbientColor, TolColor FillColor);
 
 // The number of scenes in the process; the last one to go frees the 3D animation timer.
 int SceneCount3D();

@@ -119,28 +119,12 @@ struct TScene3DForm {
   }
   TPoint Origin() const { return Scene->ClientToScreen(TPoint{0, 0}); }
 
-  // The same frame offscreen: the scene's steps on a bitmap canvas of the window's size.
+  // The same frame offscreen: the scene's roots through a bitmap canvas of the window's size.
   TolBitmap* RenderOffscreen() {
     auto* B = Create<TolBitmap>(Scene->Width(), Scene->Height());
-    TolCanvas* C = B->GetCanvas();
-    Root->SetCanvas(C);
-    C->ResetScene();
-    C->SetLighting(Scene->Lighting());
-    C->SetAmbientColor(Scene->AmbientColor());
-    C->SetCamera(Scene->Camera());
-    C->SetMatrix(Root->GetAbsoluteMatrix());
-    Root->SetupLights();
-    if (C->BeginScene()) {
-      for (TolCanvasState S : {olStateGouraud, olStateCameraProjection, olStateZWriteOn, olStateLightingOn,
-                               olStateTexLinear, olStateCullCCW})
-        C->SetState(S);
-      C->Clear(Scene->FillColor());
-      C->SetMatrix(Root->GetAbsoluteMatrix());
-      Root->BeforePaint();
-      Root->Render();
-      Root->RenderChildren();
-    }
-    C->EndScene();
+    Root->SetCanvas(B->GetCanvas());
+    RenderFrame3D(B->GetCanvas(), {Root}, Scene->Camera(), Scene->Lighting(), Scene->AmbientColor(),
+                  Scene->FillColor());
     Root->SetCanvas(nullptr);
     return B;
   }

@@ -7,6 +7,7 @@
 
 #include "scene3d/canvas3d.h"
 #include "scene3d/objects3d.h"
+#include "scene3d/scene3d.h"
 #include "scene3d/visual_object3d.h"
 
 class TFakeScene3D : public IolScene {
@@ -34,31 +35,13 @@ class TFakeScene3D : public IolScene {
     return AObject;
   }
 
-  // One frame: reset, camera, lights, then the roots and their subtrees.
+  // One frame as the scene window draws it, unlit, through the design camera while designing.
   void Render() {
     if (FRendering || !Canvas) return;
     FRendering = true;
     ++Frames;
-    Canvas->ResetScene();
-    if (Camera) Canvas->SetCamera(Camera);
-    if (Designing && FDesignCamera) Canvas->SetCamera(FDesignCamera);
-    for (TolVisualObject* R : VisibleRoots()) {
-      Canvas->SetMatrix(R->GetAbsoluteMatrix());
-      R->SetupLights();
-    }
-    if (Canvas->BeginScene()) {
-      for (TolCanvasState S : {olStateGouraud, olStateCameraProjection, olStateZWriteOn, olStateLightingOn,
-                               olStateTexLinear, olStateCullCCW})
-        Canvas->SetState(S);
-      Canvas->Clear(0xFF303030);
-      for (TolVisualObject* R : VisibleRoots()) {
-        Canvas->SetMatrix(R->GetAbsoluteMatrix());
-        R->BeforePaint();
-        R->Render();
-        R->RenderChildren();
-      }
-    }
-    Canvas->EndScene();
+    TolVisualObject* View = Designing && FDesignCamera ? FDesignCamera : Camera;
+    RenderFrame3D(Canvas, Roots, View, false, 0, 0xFF303030);
     FRendering = false;
   }
 
@@ -106,13 +89,6 @@ class TFakeScene3D : public IolScene {
   int UpdateDisables = 0, UpdateEnables = 0;
 
  private:
-  std::vector<TolVisualObject*> VisibleRoots() const {
-    std::vector<TolVisualObject*> L;
-    for (TolObject* R : Roots)
-      if (TolVisualObject* V = R->AsVisualObject(); V && V->Visible()) L.push_back(V);
-    return L;
-  }
-
   bool FRendering = false;
   TolCamera* FDesignCamera = nullptr;
 };
