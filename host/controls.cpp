@@ -463,6 +463,14 @@ void TWinControl::WMMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   }
 }
 
+void TWinControl::WMMouseLeave() {
+  try {
+    MouseLeave();
+  } catch (...) {
+    HandleLoopException();
+  }
+}
+
 void TWinControl::WMMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   try {
     if (DragMouseUp(X, Y)) return;

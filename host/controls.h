@@ -169,6 +169,8 @@ class TWinControl : public TControl {
   void WMMouseMove(TShiftState Shift, int32_t X, int32_t Y);
   void WMMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void WMMouseWheel(TShiftState Shift, int32_t Delta, int32_t X, int32_t Y);
+  // The pointer left the window (not for a child window or a grab).
+  void WMMouseLeave();
   // True when the key was used up (a menu shortcut, or a handler set it to 0): the native window then
   // types no character for it.
   bool WMKeyDown(uint16_t Key, TShiftState Shift);
@@ -208,6 +210,7 @@ class TWinControl : public TControl {
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   virtual void MouseMove(TShiftState Shift, int32_t X, int32_t Y);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
+  virtual void MouseLeave() {}
   // Fires OnMouseWheel; returns whether the turn was used.
   virtual bool DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos);
   virtual void KeyDown(uint16_t& Key, TShiftState Shift);

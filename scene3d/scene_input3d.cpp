@@ -237,6 +237,14 @@ void TolScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_
   R->MouseUp(Button, Shift, LX, LY, Pos, Dir);
 }
 
+void TolScene::MouseLeave() {
+  inherited::MouseLeave();
+  if (TolVisualObject* Old = FHovered) {
+    FHovered = nullptr;
+    Old->MouseLeave();
+  }
+}
+
 bool TolScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
   bool Handled = inherited::DoMouseWheel(Shift, Delta, MousePos);
   // The design camera moves also at run time; it only shows while it is the view.

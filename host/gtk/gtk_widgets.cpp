@@ -230,6 +230,7 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* E, gpointer Self);
   static gboolean OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Self);
   static gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Self);
+  static gboolean OnLeave(GtkWidget*, GdkEventCrossing* E, gpointer Self);
   static gboolean OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self);
   static gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Self);
   static gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer Self);
@@ -326,12 +327,14 @@ TGtkWindow::~TGtkWindow() {
 
 void TGtkWindow::Connect(GtkWidget* W) {
   gtk_widget_add_events(W, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
-                               GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK);
+                               GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
+                               GDK_LEAVE_NOTIFY_MASK);
   g_signal_connect(W, "draw", G_CALLBACK(OnDraw), this);
   g_signal_connect(W, "button-press-event", G_CALLBACK(OnButtonPress), this);
   g_signal_connect(W, "button-release-event", G_CALLBACK(OnButtonRelease), this);
   g_signal_connect(W, "motion-notify-event", G_CALLBACK(OnMotion), this);
   g_signal_connect(W, "scroll-event", G_CALLBACK(OnScroll), this);
+  g_signal_connect(W, "leave-notify-event", G_CALLBACK(OnLeave), this);
   g_signal_connect(W, "key-press-event", G_CALLBACK(OnKeyPress), this);
   g_signal_connect(W, "key-release-event", G_CALLBACK(OnKeyRelease), this);
   g_signal_connect(W, "focus-in-event", G_CALLBACK(OnFocusIn), this);
@@ -582,6 +585,13 @@ gboolean TGtkWindow::OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Self) {
   const TPoint P = T->ClientPoint(E->x_root, E->y_root);
   T->FControl->WMMouseMove(ShiftOf(E->state), P.X, P.Y);
   return TRUE;
+}
+
+gboolean TGtkWindow::OnLeave(GtkWidget*, GdkEventCrossing* E, gpointer Self) {
+  // Into a child window, or away through a grab, the pointer has not left.
+  if (E->mode == GDK_CROSSING_NORMAL && E->detail != GDK_NOTIFY_INFERIOR)
+    static_cast<TGtkWindow*>(Self)->FControl->WMMouseLeave();
+  return FALSE;
 }
 
 gboolean TGtkWindow::OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Self) {

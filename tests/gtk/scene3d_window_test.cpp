@@ -214,6 +214,10 @@ TEST(SceneWindow3D, RealPointerInputPicksDragsAndWheelsTheCube) {
   ASSERT_TRUE(XDoTool("click 4"));
   ASSERT_TRUE(PumpUntil([&] { return C->Wheels > 0; }));
   EXPECT_TRUE(C->Saw("wheel 120"));
+
+  // Leaving the window leaves the cube.
+  ASSERT_TRUE(MoveTo(-40, 150));
+  ASSERT_TRUE(PumpUntil([&] { return !C->IsMouseOver(); }));
 }
 
 TEST(SceneWindow3D, TextFromGlyphAtlasesShowsInTheWindow) {

@@ -530,6 +530,11 @@ TEST_F(SceneWindow3D, HoverCaptureAndTheRelease) {
   EXPECT_FALSE(B->IsMouseOver());
   Scene->WMMouseMove({}, BX, 50);
   EXPECT_TRUE(Saw("a leave") && Saw("b enter"));
+  // Out of the window: nothing stays hovered.
+  Scene->WMMouseLeave();
+  EXPECT_TRUE(Saw("b leave"));
+  EXPECT_EQ(Scene->Hovered(), nullptr);
+  Scene->WMMouseMove({}, BX, 50);
   // An object freed while hovered and captured leaves nothing behind.
   B->SetAutoCapture(true);
   Scene->WMMouseDown(mbLeft, {}, BX, 50);
