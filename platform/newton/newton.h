@@ -1,0 +1,90 @@
+// The rigid-body library that the physics binding loads at run time (libNewton.so, beside the
+// program). Its C entry points, and what every one of them promises:
+// - Matrices are 16 floats, row vectors, translation in the fourth row (the layout of TolMatrix). A
+//   body keeps the rotation and translation of a matrix it is given and the lengths of its three
+//   axes, and hands the same lengths back; the simulation itself runs on the unscaled shape.
+// - Handles are opaque pointers; nil is never a valid one and every entry point ignores it.
+// - Outside input never reaches the simulation unchecked: a non-finite matrix, impulse, force or
+//   position is ignored; a size that is zero, negative or tiny becomes a small positive one, a NaN
+//   size makes no shape (nil); a negative or non-finite mass is 0 (a fixed body).
+// - NewtonUpdate runs the force callback of every awake dynamic body, then the simulation, in steps
+//   of at most 1/60 s and at most 8 of them: a longer time step is cut short, never taken in one.
+//   Bodies outside the world's extents stop moving until a matrix puts them back inside.
+// - A dynamic body falls only under the forces its callback sets; the world applies no gravity.
+// - Collisions are reference counted: a body holds its shape, NewtonReleaseCollision drops the
+//   caller's reference. NewtonDestroy frees the world with its bodies, joints and shapes.
+// - Nothing is thread-safe: one thread uses a world at a time.
+#pragma once
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+typedef struct NewtonWorld NewtonWorld;
+typedef struct NewtonBody NewtonBody;
+typedef struct NewtonCollision NewtonCollision;
+typedef struct NewtonJoint NewtonJoint;
+
+typedef void* (*NewtonAllocMemory)(int SizeInBytes);
+typedef void (*NewtonFreeMemory)(void* Ptr, int SizeInBytes);
+typedef void (*NewtonApplyForceAndTorque)(const NewtonBody* Body);
+typedef void (*NewtonBodyIterator)(const NewtonBody* Body);
+
+// The memory functions are accepted and not used.
+NewtonWorld* NewtonCreate(NewtonAllocMemory Malloc, NewtonFreeMemory Free);
+void NewtonDestroy(const NewtonWorld* World);
+void NewtonUpdate(const NewtonWorld* World, float TimeStep);
+// Accepted for their callers; the solver has one model.
+void NewtonSetSolverModel(const NewtonWorld* World, int Model);
+void NewtonSetPlatformArchitecture(const NewtonWorld* World, int Mode);
+void NewtonSetFrictionModel(const NewtonWorld* World, int Model);
+// The box within which bodies move; (-100, -100, -100) to (100, 100, 100) until set.
+void NewtonSetWorldSize(const NewtonWorld* World, const float* MinPoint, const float* MaxPoint);
+// Calls Callback once for every body whose bounding box overlaps the box P0 .. P1.
+void NewtonWorldForEachBodyInAABBDo(const NewtonWorld* World, const float* P0, const float* P1,
+                                    NewtonBodyIterator Callback);
+
+// Shapes, centred on the origin; the offset matrix must be nil. Cones and cylinders lie along X.
+NewtonCollision* NewtonCreateBox(const NewtonWorld* World, float Dx, float Dy, float Dz, const float* OffsetMatrix);
+NewtonCollision* NewtonCreateSphere(const NewtonWorld* World, float RadiusX, float RadiusY, float RadiusZ,
+                                    const float* OffsetMatrix);
+NewtonCollision* NewtonCreateCone(const NewtonWorld* World, float Radius, float Height, const float* OffsetMatrix);
+NewtonCollision* NewtonCreateCylinder(const NewtonWorld* World, float Radius, float Height, const float* OffsetMatrix);
+void NewtonReleaseCollision(const NewtonWorld* World, const NewtonCollision* Collision);
+// Up to MaxSize contacts of two shapes placed by their matrices: 3 floats of point (midway between
+// the surfaces) and of normal (pointing from B to A) per contact, one float of penetration depth.
+// Returns the number written; shapes apart by more than a hair touch nowhere.
+int NewtonCollisionCollide(const NewtonWorld* World, int MaxSize, const NewtonCollision* CollisionA,
+                           const float* MatrixA, const NewtonCollision* CollisionB, const float* MatrixB,
+                           float* Contacts, float* Normals, float* Penetration);
+
+// A fixed body (mass 0) at the identity matrix.
+NewtonBody* NewtonCreateBody(const NewtonWorld* World, const NewtonCollision* Collision);
+void NewtonDestroyBody(const NewtonWorld* World, const NewtonBody* Body);
+void NewtonBodySetUserData(const NewtonBody* Body, void* UserData);
+void* NewtonBodyGetUserData(const NewtonBody* Body);
+NewtonWorld* NewtonBodyGetWorld(const NewtonBody* Body);
+NewtonCollision* NewtonBodyGetCollision(const NewtonBody* Body);
+void NewtonBodyGetAABB(const NewtonBody* Body, float* P0, float* P1);
+// Also wakes the body.
+void NewtonBodySetMatrix(const NewtonBody* Body, const float* Matrix);
+void NewtonBodyGetMatrix(const NewtonBody* Body, float* Matrix);
+// Mass 0 fixes the body. Inertia components that are not positive come from the shape instead.
+void NewtonBodySetMassMatrix(const NewtonBody* Body, float Mass, float Ixx, float Iyy, float Izz);
+// Only from the body's force callback: the force for the step being prepared.
+void NewtonBodySetForce(const NewtonBody* Body, const float* Force);
+void NewtonBodySetForceAndTorqueCallback(const NewtonBody* Body, NewtonApplyForceAndTorque Callback);
+// State 1 lets a body at rest fall asleep (it then gets no callbacks until something wakes it).
+void NewtonBodySetAutoFreeze(const NewtonBody* Body, int State);
+// A body falls asleep below these squared speeds; the frame count is accepted and not used.
+void NewtonBodySetFreezeTreshold(const NewtonBody* Body, float FreezeSpeed2, float FreezeOmega2, int FramesCount);
+// Changes the velocity of the point PointPosit (scene coordinates) of a dynamic body by
+// PointDeltaVeloc; nothing for a fixed body.
+void NewtonAddBodyImpulse(const NewtonBody* Body, const float* PointDeltaVeloc, const float* PointPosit);
+// Keeps the body's axis PinDir (scene coordinates) fixed: it turns about that axis only. The joint
+// lives as long as the body.
+NewtonJoint* NewtonConstraintCreateUpVector(const NewtonWorld* World, const float* PinDir, const NewtonBody* Body);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,3 @@
+#include "scene3d/physics3d.h"
+
+const TolPhysicsClass* DefaultPhysicsClass = nullptr;
