@@ -19,4 +19,9 @@ uint32_t Random3D(uint32_t Range) {
   return static_cast<uint32_t>((static_cast<uint64_t>(Generator()()) * Range) >> 32);
 }
 
+float RandomFloat3D() {
+  // 24 bits fill a float's mantissa exactly, so the result never rounds up to 1.
+  return static_cast<float>(Generator()() >> 8) * (1.0f / 16777216.0f);
+}
+
 void RandSeed3D(uint32_t Seed) { Generator().seed(Seed); }

@@ -6,5 +6,7 @@
 
 // A value in 0 .. Range - 1; 0 when Range is 0.
 uint32_t Random3D(uint32_t Range);
+// A value in [0, 1), from the same sequence.
+float RandomFloat3D();
 // Restarts the sequence.
 void RandSeed3D(uint32_t Seed);
