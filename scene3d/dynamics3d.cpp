@@ -417,14 +417,16 @@ void TolParticleEmitter::BuildQuad(int Index, const TolParticle& P, const TolMat
     Color = InterpolateColor3D(K0->ColorValue(), K1->ColorValue(), T);
   }
   const TolVector C = VectorTransform3D(Point(P.Position), Inverse);
-  const TolVector R = VectorScale3D(Right, S / 2);
-  const TolVector U = VectorScale3D(Dir, S / 2);
-  TolVector Corner[4] = {VectorSubtract3D(VectorSubtract3D(C, R), U), VectorSubtract3D(VectorAdd3D(C, R), U),
-                         VectorAdd3D(VectorAdd3D(C, R), U), VectorAdd3D(VectorSubtract3D(C, R), U)};
+  TolVector R = VectorScale3D(Right, S / 2);
+  TolVector U = VectorScale3D(Dir, S / 2);
   if (Spin != 0) {
+    // Turning the two half edges turns all four corners about the centre.
     const TolMatrix Turn = CreateRotationMatrix3D(Up, DegToRad3D(Spin));
-    for (TolVector& V : Corner) V = VectorAdd3D(C, VectorTransform3D(Direction(VectorSubtract3D(V, C)), Turn));
+    R = VectorTransform3D(Direction(R), Turn);
+    U = VectorTransform3D(Direction(U), Turn);
   }
+  const TolVector Corner[4] = {VectorSubtract3D(VectorSubtract3D(C, R), U), VectorSubtract3D(VectorAdd3D(C, R), U),
+                               VectorAdd3D(VectorAdd3D(C, R), U), VectorAdd3D(VectorSubtract3D(C, R), U)};
   const TpxRect T = FRect->GetRect();
   const float Us[4] = {T.Left, T.Right, T.Right, T.Left};
   const float Vs[4] = {T.Top, T.Top, T.Bottom, T.Bottom};
@@ -450,14 +452,21 @@ void TolParticleEmitter::Render() {
   M->SetDiffuseColor(0xFFFFFFFF);
   M->SetBitmapMode(olTexModulate);
   M->SetBitmap(FBitmap);
-  FVertices.assign(static_cast<size_t>(Count) * 4, TolColorTexVertexNormal{});
-  FIndices.assign(static_cast<size_t>(Count) * 6, 0);
+  // Resized, not rebuilt: every entry is written below.
+  FVertices.resize(static_cast<size_t>(Count) * 4);
+  FIndices.resize(static_cast<size_t>(Count) * 6);
   Canvas->SetState(FBlendingMode == olBlendBlend ? olStateBlendAlpha : olStateBlendAdditive);
   TolVector Right, Up, Dir;
-  if (CameraAxes(Right, Up, Dir)) {
-    const TolMatrix Inverse = GetAbsoluteMatrixInverse();
-    for (int I = 0; I < Count; ++I)
-      if (const TolParticle* P = FParticleList->GetParticle(I)) BuildQuad(I, *P, Inverse, Right, Up, Dir);
+  const bool HasCamera = CameraAxes(Right, Up, Dir);
+  const TolMatrix Inverse = HasCamera ? GetAbsoluteMatrixInverse() : IdentityMatrix3D;
+  for (int I = 0; I < Count; ++I) {
+    const TolParticle* P = FParticleList->GetParticle(I);
+    if (HasCamera && P) {
+      BuildQuad(I, *P, Inverse, Right, Up, Dir);
+    } else {
+      std::fill_n(&FVertices[I * 4], 4, TolColorTexVertexNormal{});
+      std::fill_n(&FIndices[I * 6], 6, uint16_t(0));
+    }
   }
   Canvas->SetState(olStateZTestOff);
   Canvas->FillTriangles(FVertices, FIndices, GetAbsoluteOpacity());
