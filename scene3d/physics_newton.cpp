@@ -221,30 +221,31 @@ std::vector<TolPhysicsHandle> TolNewtonPhysics::Candidates(TolVisualObject* Obje
   return Collected;
 }
 
+bool TolNewtonPhysics::Touch(TolVisualObject* Object, TolPhysicsHandle Own, TolPhysicsHandle Other,
+                             TolVector& Point, TolVector& Normal) {
+  TolMatrix MA, MB;
+  NewtonApi.NewtonBodyGetMatrix(AsBody(Own), &MA.m00);
+  NewtonApi.NewtonBodyGetMatrix(AsBody(Other), &MB.m00);
+  float Penetration = 0;
+  const int N = NewtonApi.NewtonCollisionCollide(AsWorld(GetWorld(Object)), 1,
+                                                 NewtonApi.NewtonBodyGetCollision(AsBody(Own)), &MA.m00,
+                                                 NewtonApi.NewtonBodyGetCollision(AsBody(Other)), &MB.m00, &Point.X,
+                                                 &Normal.X, &Penetration);
+  Point.W = 1;
+  Normal.W = 1;
+  return N > 0;
+}
+
 bool TolNewtonPhysics::CollideBody(TolVisualObject* Object, TolCollideList& List) {
   const std::vector<TolPhysicsHandle> Found = Candidates(Object, List, false);
-  if (Found.empty()) return false;
-  const TolPhysicsHandle Own = Object->Body();
-  NewtonWorld* World = AsWorld(GetWorld(Object));
+  const TolPhysicsHandle Own = Found.empty() ? 0 : Object->Body();
   for (TolPhysicsHandle B : Found) {
     // A handler may free objects, this one too: their bodies then wait, and nothing of them is read.
     if (IsPending(Own)) break;
     if (B == Own || IsPending(B)) continue;
     TolVisualObject* Other = GetObjectFromBody(B);
-    if (!Other || !Other->Visible()) continue;
-    TolMatrix MA, MB;
-    NewtonApi.NewtonBodyGetMatrix(AsBody(Own), &MA.m00);
-    NewtonApi.NewtonBodyGetMatrix(AsBody(B), &MB.m00);
     TolVector Point{}, Normal{};
-    float Penetration = 0;
-    const int N = NewtonApi.NewtonCollisionCollide(World, 1, NewtonApi.NewtonBodyGetCollision(AsBody(Own)), &MA.m00,
-                                                   NewtonApi.NewtonBodyGetCollision(AsBody(B)), &MB.m00, &Point.X,
-                                                   &Normal.X, &Penetration);
-    if (N > 0) {
-      Point.W = 1;
-      Normal.W = 1;
-      Object->DoCollision(Other, Point, Normal);
-    }
+    if (Other && Other->Visible() && Touch(Object, Own, B, Point, Normal)) Object->DoCollision(Other, Point, Normal);
   }
   return false;
 }
@@ -252,19 +253,11 @@ bool TolNewtonPhysics::CollideBody(TolVisualObject* Object, TolCollideList& List
 bool TolNewtonPhysics::CollideBodyContacts(TolVisualObject* Object, TolCollideList& List) {
   const std::vector<TolPhysicsHandle> Found = Candidates(Object, List, true);
   const TolPhysicsHandle Own = Found.empty() ? 0 : Object->Body();
-  NewtonWorld* World = Own ? AsWorld(GetWorld(Object)) : nullptr;
   for (TolPhysicsHandle B : Found) {
     if (B == Own || IsPending(B)) continue;
     TolVisualObject* Other = GetObjectFromBody(B);
-    if (!Other || !Other->Visible()) continue;
-    TolMatrix MA, MB;
-    NewtonApi.NewtonBodyGetMatrix(AsBody(Own), &MA.m00);
-    NewtonApi.NewtonBodyGetMatrix(AsBody(B), &MB.m00);
     TolVector Point{}, Normal{};
-    float Penetration = 0;
-    NewtonApi.NewtonCollisionCollide(World, 1, NewtonApi.NewtonBodyGetCollision(AsBody(Own)), &MA.m00,
-                                     NewtonApi.NewtonBodyGetCollision(AsBody(B)), &MB.m00, &Point.X, &Normal.X,
-                                     &Penetration);
+    if (Other && Other->Visible()) Touch(Object, Own, B, Point, Normal);
   }
   return false;
 }

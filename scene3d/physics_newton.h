@@ -52,6 +52,9 @@ class TolNewtonPhysics : public TolPhysics {
   // The bodies of the object's world whose boxes overlap its body's; empty when the object cannot be
   // tested. Appends the object to List when AddToList and it passed the list test.
   std::vector<TolPhysicsHandle> Candidates(TolVisualObject* Object, TolCollideList& List, bool AddToList);
+  // Whether the two bodies of the object's world touch: the first contact's point and normal (W 1).
+  bool Touch(TolVisualObject* Object, TolPhysicsHandle Own, TolPhysicsHandle Other, TolVector& Point,
+             TolVector& Normal);
 
   bool FStepping = false;
   // Sets beside the lists: a scene that gives back many bodies at once stays linear.
