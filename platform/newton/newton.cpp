@@ -158,6 +158,7 @@ struct NewtonWorld {
   btVector3 Min{-100, -100, -100}, Max{100, 100, 100};
   std::vector<NewtonBody*> Bodies;
   std::unordered_set<NewtonCollision*> Collisions;
+  NewtonBody* CallbackBody = nullptr;  // the body whose force callback runs
 };
 
 namespace {
@@ -238,7 +239,9 @@ NEWTON_API void NewtonUpdate(const NewtonWorld* World, float TimeStep) {
       btRigidBody& R = Body->Rigid;
       if (R.isStaticObject() || !Body->ForceCallback || !R.isActive() || Body->Outside) continue;
       Body->Force.setZero();
+      Wd->CallbackBody = Body;
       Body->ForceCallback(Body);
+      Wd->CallbackBody = nullptr;
       R.clearForces();
       R.applyCentralForce(Body->Force);
     }
@@ -376,7 +379,8 @@ NEWTON_API void NewtonBodySetMatrix(const NewtonBody* Body, const float* Matrix)
     return;
   }
   Bd->World->CheckBounds(Bd);
-  if (!Bd->Outside) Bd->Rigid.activate(true);
+  // A callback that hands its body's matrix back must not keep the body from falling asleep.
+  if (!Bd->Outside && Bd != Bd->World->CallbackBody) Bd->Rigid.activate(true);
 }
 
 NEWTON_API void NewtonBodyGetMatrix(const NewtonBody* Body, float* Matrix) {

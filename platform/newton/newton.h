@@ -66,7 +66,7 @@ void* NewtonBodyGetUserData(const NewtonBody* Body);
 NewtonWorld* NewtonBodyGetWorld(const NewtonBody* Body);
 NewtonCollision* NewtonBodyGetCollision(const NewtonBody* Body);
 void NewtonBodyGetAABB(const NewtonBody* Body, float* P0, float* P1);
-// Also wakes the body.
+// Also wakes the body, unless it comes from the body's own force callback.
 void NewtonBodySetMatrix(const NewtonBody* Body, const float* Matrix);
 void NewtonBodyGetMatrix(const NewtonBody* Body, float* Matrix);
 // Mass 0 fixes the body. Inertia components that are not positive come from the shape instead.
@@ -81,8 +81,8 @@ void NewtonBodySetFreezeTreshold(const NewtonBody* Body, float FreezeSpeed2, flo
 // Changes the velocity of the point PointPosit (scene coordinates) of a dynamic body by
 // PointDeltaVeloc; nothing for a fixed body.
 void NewtonAddBodyImpulse(const NewtonBody* Body, const float* PointDeltaVeloc, const float* PointPosit);
-// Keeps the body's axis PinDir (scene coordinates) fixed: it turns about that axis only. The joint
-// lives as long as the body.
+// Keeps the body's axis PinDir (scene coordinates, along a coordinate axis) fixed: it turns about
+// that axis only. The joint lives as long as the body.
 NewtonJoint* NewtonConstraintCreateUpVector(const NewtonWorld* World, const float* PinDir, const NewtonBody* Body);
 
 #ifdef __cplusplus

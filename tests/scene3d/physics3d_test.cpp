@@ -168,6 +168,40 @@ TEST_F(PhysicsTest, ADroppedCubeFallsUnderGravityAndComesToRestOnAFixedFloor) {
   EXPECT_EQ(Place(MatrixOf(P, Floor->Body())).Z, -0.5f);
 }
 
+int Callbacks = 0;
+void CountingGravity(const NewtonBody* Body) {
+  ++Callbacks;
+  TolMatrix M;
+  NewtonApi.NewtonBodyGetMatrix(Body, &M.m00);
+  const TolVector G{0, 0, -CameraGravity, 1};
+  NewtonApi.NewtonBodySetForce(Body, &G.X);
+  NewtonApi.NewtonBodySetMatrix(Body, &M.m00);
+}
+
+TEST_F(PhysicsTest, ABodyAtRestFallsAsleepUntilItIsMoved) {
+  TolNewtonPhysics* P = MakePhysics(&Scene);
+  auto* Floor = Shape<TBodyCube>({0, 0, -0.5f}, {20, 20, 1}, false);
+  auto* Cube = Shape<TBodyCube>({0, 0, 1}, {1, 1, 1}, true);
+  ASSERT_NE(Box(P, Floor), 0);
+  ASSERT_NE(Box(P, Cube), 0);
+  // The binding's own callback, counted: it hands the matrix back, as the binding's does.
+  NewtonApi.NewtonBodySetForceAndTorqueCallback(reinterpret_cast<NewtonBody*>(Cube->Body()), &CountingGravity);
+  Callbacks = 0;
+  Run(P, P->CameraWorld(), 600);
+  const int Asleep = Callbacks;
+  EXPECT_GT(Asleep, 0);
+  EXPECT_LT(Asleep, 600);
+  Run(P, P->CameraWorld(), 60);
+  EXPECT_EQ(Callbacks, Asleep);
+  // Lifted by a new matrix, it wakes and falls again.
+  TolMatrix M = MatrixOf(P, Cube->Body());
+  M.m32 = 3;
+  P->SetBodyMatrix(Cube->Body(), M);
+  Run(P, P->CameraWorld(), 30);
+  EXPECT_EQ(Callbacks, Asleep + 30);
+  EXPECT_LT(Place(MatrixOf(P, Cube->Body())).Z, 2.5f);
+}
+
 TEST_F(PhysicsTest, AScreenBodyFallsDownTheScreenAndStaysUpright) {
   TolNewtonPhysics* P = MakePhysics(&Scene);
   auto* Cube = Shape<TBodyCube>({100, 100, 0}, {20, 20, 1}, true, olProjectionScreen);
