@@ -39,9 +39,9 @@ void TolObject::TearDown() {
     FParent->RemoveObject(this);
   else if (FScene)
     FScene->RemoveObject(this);
-  FScene = nullptr;
+  AssignScene(nullptr);
   DeleteChildren();
-  FScene = nullptr;
+  AssignScene(nullptr);
 }
 
 void TolObject::SetParent(TolObject* Value) {
@@ -73,7 +73,7 @@ void TolObject::AddObject(TolObject* Child) {
     Child->FScene->RemoveObject(Child);  // a root no more
   FChildren.push_back(Child);
   Child->FParent = this;
-  Child->FScene = FScene;
+  Child->AssignScene(FScene);
   UpdateScene();
   TolVisualObject* Self = AsVisualObject();
   TolVisualObject* C = Child->AsVisualObject();
@@ -151,13 +151,19 @@ TolVisualObject* TolObject::AsVisualObject() const {
 }
 
 void TolObject::UpdateScene() {
-  if (FParent) FScene = FParent->FScene;
+  if (FParent) AssignScene(FParent->FScene);
   for (TolObject* C : FChildren) C->UpdateScene();
 }
 
 void TolObject::ClearScene() {
-  FScene = nullptr;
+  AssignScene(nullptr);
   for (TolObject* C : FChildren) C->ClearScene();
+}
+
+void TolObject::AssignScene(IolScene* Value) {
+  if (Value == FScene) return;
+  if (FScene) LeavingScene();
+  FScene = Value;
 }
 
 void TolObject::SetResourceName(const std::string& Value) {

@@ -54,7 +54,7 @@ class TolObject : public TComponent {
   IolScene* Scene() const { return FScene; }
   // The object's own reference only: the scene sets it on each root it adds, the drawing walk passes
   // it down, UpdateScene copies it into a subtree.
-  void SetScene(IolScene* Value) { FScene = Value; }
+  void SetScene(IolScene* Value) { AssignScene(Value); }
   // Copies the parent's scene into the object and down its subtree.
   void UpdateScene();
 
@@ -96,12 +96,16 @@ class TolObject : public TComponent {
 
  protected:
   bool FIsVisual = false;  // set by the visual object's constructor
+  // The object is about to leave the scene it belongs to; Scene() is still that scene.
+  virtual void LeavingScene() {}
 
  private:
   friend class TolScene;
   friend void SaveObjectToText3D(TolObject* Object, TStream& Stream);
   void TearDown();
   void ClearScene();
+  // Every change of the scene reference goes through here.
+  void AssignScene(IolScene* Value);
   void ForEachChild(const std::function<void(TolObject*)>& Proc);
   // True for the object itself and its descendants.
   bool IsInSubtree(const TolObject* Value) const;

@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "scene3d/canvas3d.h"
+#include "scene3d/physics3d.h"
 #include "scene3d/extrusions3d.h"
 
 namespace {
@@ -333,6 +334,8 @@ TolSphere::~TolSphere() = default;
 
 void TolSphere::Render() { inherited::Render(); }
 
+void TolSphere::CreateBody() { CreateShapedBody(&TolPhysics::CreateSphere, false); }
+
 bool TolSphere::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
   const float W = Width(), H = Height(), D = Depth();
   if (W == 0 || H == 0 || D == 0) return false;
@@ -348,6 +351,8 @@ void TolCylinder::Publish(TPublisher<TolCylinder>&) {}
 TolCylinder::TolCylinder(TComponent* AOwner) : TolCustomMesh(AOwner) { SetTable(CylinderTable3D()); }
 void TolCylinder::Render() { inherited::Render(); }
 
+void TolCylinder::CreateBody() { CreateShapedBody(&TolPhysics::CreateCylinder, false); }
+
 void TolRoundCube::Publish(TPublisher<TolRoundCube>&) {}
 TolRoundCube::TolRoundCube(TComponent* AOwner) : TolCustomMesh(AOwner) { SetTable(RoundCubeTable3D()); }
 void TolRoundCube::Render() { inherited::Render(); }
@@ -355,6 +360,8 @@ void TolRoundCube::Render() { inherited::Render(); }
 void TolCone::Publish(TPublisher<TolCone>&) {}
 TolCone::TolCone(TComponent* AOwner) : TolCustomMesh(AOwner) { SetTable(ConeTable3D()); }
 void TolCone::Render() { inherited::Render(); }
+
+void TolCone::CreateBody() { CreateShapedBody(&TolPhysics::CreateCone, false); }
 
 // ---------------------------------------------------------------------------------------------
 // TolText

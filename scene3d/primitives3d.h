@@ -18,6 +18,8 @@ class TolSphere : public TolCustomMesh {
   void Render() override;
   // The entry point from outside, the exit point from inside; never hit with a zero extent.
   bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) override;
+  // An ellipsoid body, also in a scene that is invisible at run time.
+  void CreateBody() override;
 };
 
 // Along X, with an 18-sided section.
@@ -26,6 +28,9 @@ class TolCylinder : public TolCustomMesh {
  public:
   explicit TolCylinder(TComponent* AOwner);
   void Render() override;
+  // A cylinder body (radius Width / 2, length Depth, along X), also in a scene that is invisible at
+  // run time.
+  void CreateBody() override;
 };
 
 // The box with its edges and corners rounded (radius 0.08 of the unit box).
@@ -42,6 +47,9 @@ class TolCone : public TolCustomMesh {
  public:
   explicit TolCone(TComponent* AOwner);
   void Render() override;
+  // A cone body (radius Width / 2, length Depth, along X), also in a scene that is invisible at run
+  // time.
+  void CreateBody() override;
 };
 
 // One line of text centred on the origin, measured anew each frame.

@@ -13,6 +13,7 @@
 #include "host/streaming.h"
 #include "scene3d/animation3d.h"
 #include "scene3d/objects3d.h"
+#include "scene3d/physics3d.h"
 #include "scene3d/shapes3d.h"
 
 namespace {
@@ -120,6 +121,8 @@ void TolScene::BeforeDestruction() {
   }
   SetCaptured(nullptr);
   DeleteRoots();
+  // After the roots: their bodies are given back to it as they go.
+  FreeAndNil(FPhysics);
   FDesignCameraZ = FDesignCameraX = nullptr;
   FDesignCamera = nullptr;
   FDesignGrid = nullptr;
@@ -214,6 +217,10 @@ void TolScene::AddObject(TolObject* AObject) {
 void TolScene::RemoveObject(TolObject* AObject) {
   std::erase(FRoots, AObject);
   Invalidate();
+}
+
+void TolScene::CreatePhysics() {
+  if (!FPhysics && DefaultPhysicsClass) FPhysics = DefaultPhysicsClass->Create(this);
 }
 
 void TolScene::DeleteRoots() {
@@ -476,6 +483,10 @@ void TolScene::RealTimeFrame() {
   TComponentWatch Self(this);
   for (size_t I = 0; I < FRoots.size() && Self.Target; ++I) FRoots[I]->ProcessTick(FTime, FDeltaTime);
   if (!Self.Target) return;
+  if (FPhysics) {
+    for (TolPhysicsHandle World : {FPhysics->CameraWorld(), FPhysics->ScreenWorld()})
+      if (World) FPhysics->UpdateWorld(World, FDeltaTime);
+  }
   Render();
   if (FRealTimeSleep > 0) std::this_thread::sleep_for(std::chrono::milliseconds(FRealTimeSleep));
 }

@@ -93,7 +93,8 @@ class TolScene : public TCustomControl, public IolScene {
   float Fps() const { return FFps; }
   float Time() const { return FTime; }
   float DeltaTime() const { return FDeltaTime; }
-  // One frame of real-time mode: the clock, the ticks of the tree, then the frame.
+  // One frame of real-time mode: the clock, the ticks of the tree, a step of each physics world,
+  // then the frame.
   void RealTimeFrame();
 
   // --- IolScene.
@@ -113,6 +114,8 @@ class TolScene : public TCustomControl, public IolScene {
   TPoint ClientToScreen(TPoint P) const override { return TWinControl::ClientToScreen(P); }
   void BeginObjectDrag(TolVisualObject* AObject) override;
   bool InvisibleAtRuntime() const override { return FInvisibleAtRuntime; }
+  TolPhysics* Physics() const override { return FPhysics; }
+  void CreatePhysics() override;
 
   // The hint of the object under the point, when it shows one.
   bool HintAt(TPoint P, std::string& Text, TRect& Area) override;
@@ -238,6 +241,7 @@ class TolScene : public TCustomControl, public IolScene {
   TolQuality FQuality = olLowQuality;
   bool FRealTime = false;
   float FFpsTime = 0, FFrameCount = 0, FFps = 0, FTime = 0, FStartTime = 0, FDeltaTime = 0;
+  TolPhysics* FPhysics = nullptr;
   int32_t FRealTimeSleep = 0;
   bool FInvisibleAtRuntime = false;
   bool FLayoutBusy = false;

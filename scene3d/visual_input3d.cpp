@@ -4,6 +4,7 @@
 
 #include "host/menus.h"
 #include "scene3d/canvas3d.h"
+#include "scene3d/physics3d.h"
 #include "scene3d/visual_object3d.h"
 
 void TolVisualObject::TriggerChanged(const char* PropertyName) { StartTriggerAnimation(this, PropertyName); }
@@ -210,13 +211,32 @@ void TolVisualObject::DragLeave() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Physics bodies. No physics class is registered in this program, so a scene never gets a physics
-// object: no body is made, Body stays 0, Collider, Dynamic and ColliseTrack keep their values and no
-// collision is reported. Everything that does not need a body (Velocity) works.
+// Physics bodies. Every body belongs to the physics object of the object's scene, which the scene
+// makes with the first body and frees with itself.
 
-void TolVisualObject::CreateBody() {}
+void TolVisualObject::CreateShapedBody(TolBodyMaker Make, bool HonourInvisible) {
+  IolScene* S = Scene();
+  if (!S) return;
+  if (!S->Physics() && !(HonourInvisible && S->InvisibleAtRuntime())) S->CreatePhysics();
+  if (!FCollider && !FDynamic) return;
+  if (!S->Physics() || (HonourInvisible && S->InvisibleAtRuntime())) return;
+  // A second body would leave the first one behind, still naming this object.
+  if (FBody) return;
+  FBody = (S->Physics()->*Make)(this, TolVector{FWidth, FHeight, FDepth, 1});
+}
 
-void TolVisualObject::DestroyBody() { FBody = 0; }
+void TolVisualObject::CreateBody() { CreateShapedBody(&TolPhysics::CreateBox, true); }
+
+void TolVisualObject::DestroyBody() {
+  // Given back whenever the scene has a physics object: a shaped body is made in a scene that is
+  // invisible at run time too, and a body left behind would still name this object.
+  if (FBody && Scene() && Scene()->Physics()) Scene()->Physics()->DestroyBody(FBody);
+  FBody = 0;
+}
+
+void TolVisualObject::LeavingScene() {
+  if (FBody) DestroyBody();
+}
 
 void TolVisualObject::BuildBodies() {
   CreateBody();
@@ -246,13 +266,43 @@ void TolVisualObject::DoCollision(TolVisualObject* CollisionObject, const TolVec
   OnCollision(this, CollisionObject, Point, Normal);
 }
 
+TolPhysics* TolVisualObject::BodyPhysics() const {
+  return FBody && Scene() ? Scene()->Physics() : nullptr;
+}
+
+void TolVisualObject::ReadBackBody(TolPhysics* P) {
+  TolMatrix M;
+  P->GetBodyMatrix(FBody, M);
+  // Position and rotation are kept in the parent's frame, and the rotation without the scale the
+  // body hands back with the matrix.
+  TolMatrix ParentInverse = IdentityMatrix3D;
+  if (TolVisualObject* Parent = this->Parent() ? this->Parent()->AsVisualObject() : nullptr) ParentInverse = Parent->GetAbsoluteMatrixInverse();
+  FLocalMatrix = MatrixMultiply3D(M, ParentInverse);
+  TolMatrix R = IdentityMatrix3D;
+  for (int I = 0; I < 3; ++I) {
+    const TolVector Row = FLocalMatrix.Row(I);
+    R.SetRow(I, VectorNormalize3D(TolVector{Row.X, Row.Y, Row.Z, 0}));
+  }
+  FQuaternion = QuaternionFromMatrix3D(R);
+  const TolVector At = FLocalMatrix.Row(3);
+  FPosition->SetPointNoChange(TolPoint{At.X, At.Y, At.Z});
+  RecalcAbsoluteMatrix();
+}
+
 void TolVisualObject::ProcessTick(float Time, float DeltaTime) {
   TComponentWatch Self(this);
   inherited::ProcessTick(Time, DeltaTime);
   if (!Self.Target || !Scene() || Scene()->InvisibleAtRuntime()) return;
+  if (TolPhysics* P = BodyPhysics(); P && FDynamic) ReadBackBody(P);
   if (FVelocity->X() != 0 || FVelocity->Y() != 0 || FVelocity->Z() != 0) {
     const TolVector V = LocalToAbsoluteVector(TolVector{FVelocity->X(), FVelocity->Y(), FVelocity->Z(), 0});
     FPosition->SetVector(VectorCombine3D(FPosition->GetVector(), V, DeltaTime));
+  }
+  if (TolPhysics* P = BodyPhysics(); P && FColliseTrack) {
+    GetAbsoluteMatrix();
+    // A handler may free this object: nothing of it is touched afterwards.
+    TolCollideList Tested;
+    P->CollideBody(this, Tested);
   }
 }
 

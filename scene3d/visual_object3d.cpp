@@ -6,6 +6,7 @@
 #include "host/scoped.h"
 #include "host/streaming.h"
 #include "scene3d/canvas3d.h"
+#include "scene3d/physics3d.h"
 
 namespace {
 
@@ -244,6 +245,7 @@ void TolVisualObject::SetSize(float& Field, float Value, float (TolPosition::*Ge
   }
   // A new size is a new picture even when no layout follows.
   Repaint();
+  if (BodyPhysics()) RebuildBody();
 }
 
 void TolVisualObject::SetHeight(float Value) { SetSize(FHeight, Value, &TolPosition::Y, &TolPosition::SetY); }
@@ -295,6 +297,7 @@ void TolVisualObject::MatrixChanged(TObject*) {
   FLocalMatrix.SetRow(2, TolVector{Z.X * FScale->Z(), Z.Y * FScale->Z(), Z.Z * FScale->Z(), 0});
   FLocalMatrix.SetRow(3, TolVector{FPosition->X(), FPosition->Y(), FPosition->Z(), 1});
   RecalcAbsoluteMatrix();
+  if (TolPhysics* P = BodyPhysics(); P && FDynamic) P->SetBodyMatrix(FBody, GetAbsoluteMatrix());
   Repaint();
 }
 
@@ -310,6 +313,7 @@ TolMatrix TolVisualObject::GetAbsoluteMatrix() {
     FAbsoluteMatrix = MatrixMultiply3D(FLocalMatrix, P->GetAbsoluteMatrix());
   else
     FAbsoluteMatrix = FLocalMatrix;
+  if (TolPhysics* P = BodyPhysics(); P && FCollider) P->SetBodyMatrix(FBody, FAbsoluteMatrix);
   FRecalcAbsolute = false;
   Repaint();
   return FAbsoluteMatrix;

@@ -15,6 +15,7 @@
 
 class TolCamera;
 class TolCanvas;
+class TolPhysics;
 class TolProxyObject;
 class TolVisualObject;
 class TPopupMenu;
@@ -95,6 +96,10 @@ class IolScene {
   virtual void BeginObjectDrag(TolVisualObject* AObject) = 0;
   // At run time such a scene has no canvas and keeps no physics bodies.
   virtual bool InvisibleAtRuntime() const = 0;
+  // The scene's simulation, owned by the scene; nil until its first body is built.
+  virtual TolPhysics* Physics() const = 0;
+  // Makes it from DefaultPhysicsClass when there is none (and a class is set).
+  virtual void CreatePhysics() = 0;
   // Suspend and resume drawing around a change of many objects (a model load); resuming draws
   // nothing by itself.
   virtual void DisableUpdate() = 0;
@@ -207,12 +212,15 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   // Lays out the visual children whose Align is not olNone inside the object's box.
   virtual void Realign();
   virtual void DoCollision(TolVisualObject* CollisionObject, const TolVector& Point, const TolVector& Normal);
-  // Physics bodies: see visual_input3d.cpp.
+  // A box body of the object's size when it is a Collider or Dynamic, in a scene that keeps bodies;
+  // the scene makes its physics object first. An object that has a body keeps it.
   virtual void CreateBody();
+  // Gives the body back to the scene's physics object; Body is 0 afterwards.
   virtual void DestroyBody();
   // CreateBody here, then in every visual child in list order.
   virtual void BuildBodies();
-  // The children and OnTick, then the movement by Velocity (scene coordinates per second).
+  // The children and OnTick; then a dynamic body's matrix read back, the movement by Velocity (scene
+  // coordinates per second) and, with ColliseTrack, the collisions of the body.
   void ProcessTick(float Time, float DeltaTime) override;
 
   // --- Non-virtual operations.
@@ -365,6 +373,17 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   bool FDesignRotatable = true;
   bool FDesignInteractive = false;
   intptr_t FBody = 0;
+
+  // The body operation of CreateBody with the physics object's maker of one shape. The scene's
+  // InvisibleAtRuntime keeps the box from being made, and not the other shapes.
+  using TolBodyMaker = intptr_t (TolPhysics::*)(TolVisualObject*, const TolVector&);
+  void CreateShapedBody(TolBodyMaker Make, bool HonourInvisible);
+  // A body does not outlive the object's membership of a scene.
+  void LeavingScene() override;
+  // The scene's physics object when the object has a body; nil otherwise.
+  TolPhysics* BodyPhysics() const;
+  // Takes the simulated matrix as the object's own.
+  void ReadBackBody(TolPhysics* P);
 
  private:
   friend class TolProxyObject;

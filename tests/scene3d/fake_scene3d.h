@@ -7,6 +7,7 @@
 
 #include "scene3d/canvas3d.h"
 #include "scene3d/objects3d.h"
+#include "scene3d/physics3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/visual_object3d.h"
 
@@ -22,6 +23,8 @@ class TFakeScene3D : public IolScene {
       R->SetScene(nullptr);
       Free(R);
     }
+    // After the roots, as the scene window does: their bodies go back to it.
+    Free(FPhysics);
   }
 
   // Makes AObject a root; the scene reference goes down its subtree at once.
@@ -70,6 +73,18 @@ class TFakeScene3D : public IolScene {
   TPoint ClientToScreen(TPoint P) const override { return TPoint{P.X + 1000, P.Y + 2000}; }
   void BeginObjectDrag(TolVisualObject* AObject) override { DragStarted = AObject; }
   bool InvisibleAtRuntime() const override { return Invisible; }
+  TolPhysics* Physics() const override { return FPhysics; }
+  void CreatePhysics() override {
+    if (!FPhysics && DefaultPhysicsClass) FPhysics = DefaultPhysicsClass->Create(this);
+  }
+  // One real-time frame without drawing: the roots' ticks, then a step of each physics world.
+  void Tick(float DeltaTime) {
+    Time += DeltaTime;
+    for (size_t I = 0; I < Roots.size(); ++I) Roots[I]->ProcessTick(Time, DeltaTime);
+    if (!FPhysics) return;
+    for (TolPhysicsHandle World : {FPhysics->CameraWorld(), FPhysics->ScreenWorld()})
+      if (World) FPhysics->UpdateWorld(World, DeltaTime);
+  }
   void DisableUpdate() override { ++UpdateDisables; }
   void EnableUpdate() override { ++UpdateEnables; }
 
@@ -87,8 +102,10 @@ class TFakeScene3D : public IolScene {
   TolVisualObject* DragStarted = nullptr;
   bool Invisible = false;
   int UpdateDisables = 0, UpdateEnables = 0;
+  float Time = 0;
 
  private:
+  TolPhysics* FPhysics = nullptr;
   bool FRendering = false;
   TolCamera* FDesignCamera = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,76 +16,52 @@
 
 namespace {
 
-// Shapes that keep a body handle made for them by the test, as an object's own body operations do.
-class TBodyCube : public TolCube {
-  DECLARE_CLASS(TBodyCube, TolCube)
- public:
-  using TolCube::TolCube;
-  void TakeBody(TolPhysicsHandle B) { FBody = B; }
-};
-
-class TBodySphere : public TolSphere {
-  DECLARE_CLASS(TBodySphere, TolSphere)
- public:
-  using TolSphere::TolSphere;
-  void TakeBody(TolPhysicsHandle B) { FBody = B; }
-};
-
 constexpr float Step = 1.0f / 60;
 constexpr float CameraGravity = 8.9f;
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
+constexpr float Inf = std::numeric_limits<float>::infinity();
 
 TolVector Place(const TolMatrix& M) { return TolVector{M.m30, M.m31, M.m32, 1}; }
 
+// A scene at run time whose objects build their bodies through the library beside the program.
 class PhysicsTest : public ::testing::Test {
  protected:
-  void SetUp() override { SetNewtonLibraryFolderForTests(PICTAVO_NEWTON_DIR); }
-  void TearDown() override { SetNewtonLibraryFolderForTests(""); }
-
-  TolNewtonPhysics* MakePhysics(IolScene* S) {
-    auto* P = Create<TolNewtonPhysics>(S);
-    Owned.emplace_back(P);
-    return P;
+  void SetUp() override {
+    SetNewtonLibraryFolderForTests(PICTAVO_NEWTON_DIR);
+    DefaultPhysicsClass = PhysicsClassOf3D<TolNewtonPhysics>();
   }
-  template <class T>
-  T* Shape(TolPoint At, TolPoint Size, bool Dynamic, TolProjection Projection = olProjectionCamera) {
-    auto* O = Scene.Add(Create<T>(nullptr));
+  void TearDown() override {
+    DefaultPhysicsClass = nullptr;
+    SetNewtonLibraryFolderForTests("");
+  }
+
+  // A root of the scene with its size and place; Dynamic or else Collider, which builds its body.
+  template <class T = TolCube>
+  T* Shape(TolPoint At, TolPoint Size, bool Dynamic, TolProjection Projection = olProjectionCamera,
+           TFakeScene3D* In = nullptr) {
+    auto* O = (In ? In : &Scene)->Add(Create<T>(nullptr));
     O->SetProjection(Projection);
     O->SetWidth(Size.X);
     O->SetHeight(Size.Y);
     O->SetDepth(Size.Z);
     O->Position()->SetPoint(At);
-    O->SetDynamic(Dynamic);
-    O->SetCollider(!Dynamic);
+    if (Dynamic)
+      O->SetDynamic(true);
+    else
+      O->SetCollider(true);
     return O;
   }
-  // A box body of the object's size, kept by the object.
-  template <class T>
-  TolPhysicsHandle Box(TolNewtonPhysics* P, T* O) {
-    const TolPhysicsHandle B = P->CreateBox(O, TolVector{O->Width(), O->Height(), O->Depth(), 1});
-    O->TakeBody(B);
-    return B;
+  TolNewtonPhysics* Physics() { return static_cast<TolNewtonPhysics*>(Scene.Physics()); }
+  void Run(int Frames) {
+    for (int I = 0; I < Frames; ++I) Scene.Tick(Step);
   }
-  template <class T>
-  TolPhysicsHandle Sphere(TolNewtonPhysics* P, T* O) {
-    const TolPhysicsHandle B = P->CreateSphere(O, TolVector{O->Width(), O->Height(), O->Depth(), 1});
-    O->TakeBody(B);
-    return B;
-  }
-  static void Run(TolPhysics* P, TolPhysicsHandle World, int Steps) {
-    for (int I = 0; I < Steps; ++I) P->UpdateWorld(World, Step);
-  }
-  static TolMatrix MatrixOf(TolPhysics* P, TolPhysicsHandle B) {
+  TolMatrix BodyMatrix(const TolVisualObject* O) {
     TolMatrix M;
-    P->GetBodyMatrix(B, M);
+    Physics()->GetBodyMatrix(O->Body(), M);
     return M;
   }
 
   TFakeScene3D Scene;
-  struct TFree {
-    void operator()(TObject* O) const { Free(O); }
-  };
-  // Freed before the scene's objects, as a scene frees its physics object after its roots.
-  std::vector<std::unique_ptr<TObject, TFree>> Owned;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -97,75 +74,155 @@ TEST_F(PhysicsTest, WithoutTheLibraryEverythingRunsAndBodiesStayZero) {
   for (std::string Folder : {Empty.string(), std::string()}) {
     SCOPED_TRACE(Folder);
     SetNewtonLibraryFolderForTests(Folder);
-    TolNewtonPhysics* P = MakePhysics(&Scene);
+    TFakeScene3D S;
+    auto* Cube = Shape({0, 0, 5}, {1, 1, 1}, true, olProjectionCamera, &S);
+    auto* Ball = Shape<TolSphere>({0, 0, 0}, {1, 1, 1}, false, olProjectionCamera, &S);
+    Cube->SetColliseTrack(true);
+    int Hits = 0;
+    Cube->OnCollision = [&](TObject*, TolVisualObject*, const TolVector&, const TolVector&) { ++Hits; };
+    auto* P = static_cast<TolNewtonPhysics*>(S.Physics());
+    ASSERT_NE(P, nullptr);
     EXPECT_FALSE(P->LibraryLoaded());
-    auto* Cube = Shape<TBodyCube>({0, 0, 5}, {1, 1, 1}, true);
-    EXPECT_EQ(Box(P, Cube), 0);
+    EXPECT_EQ(Cube->Body(), 0);
+    EXPECT_EQ(Ball->Body(), 0);
     EXPECT_EQ(P->CreateWorld(), 0);
-    EXPECT_EQ(P->GetWorld(Cube), 0);
-    EXPECT_EQ(MatrixOf(P, 1234), IdentityMatrix3D);
+    TolMatrix M;
+    P->GetBodyMatrix(1234, M);
+    EXPECT_EQ(M, IdentityMatrix3D);
     EXPECT_EQ(P->GetObjectFromBody(1234), nullptr);
-    P->UpdateWorld(0, Step);
+    for (int I = 0; I < 30; ++I) S.Tick(Step);
     P->AddRadialImpulse(0, TolVector{}, 1, 1);
-    TolCollideList L;
-    EXPECT_FALSE(P->CollideBody(Cube, L));
-    Owned.clear();
-    EXPECT_FALSE(NewtonLibraryLoaded());
+    EXPECT_EQ(Cube->Position()->Z(), 5);
+    EXPECT_EQ(Hits, 0);
   }
+  EXPECT_FALSE(NewtonLibraryLoaded());
   std::filesystem::remove_all(Empty);
 }
 
 TEST_F(PhysicsTest, ALibraryWithoutItsFirstEntryPointLeavesPhysicsOff) {
   SetNewtonLibraryFolderForTests(PICTAVO_NEWTON_STUB_DIR);
-  TolNewtonPhysics* P = MakePhysics(&Scene);
+  auto* Cube = Shape({0, 0, 0}, {1, 1, 1}, true);
   EXPECT_TRUE(NewtonLibraryLoaded());
-  EXPECT_FALSE(P->LibraryLoaded());
-  EXPECT_EQ(Box(P, Shape<TBodyCube>({0, 0, 0}, {1, 1, 1}, true)), 0);
+  EXPECT_FALSE(Physics()->LibraryLoaded());
+  EXPECT_EQ(Cube->Body(), 0);
 }
 
 TEST_F(PhysicsTest, ScenesShareOneLoadedLibrary) {
-  TFakeScene3D Other;
-  auto* First = MakePhysics(&Scene);
-  auto* Second = Create<TolNewtonPhysics>(&Other);
-  EXPECT_TRUE(First->LibraryLoaded());
-  EXPECT_TRUE(Second->LibraryLoaded());
+  auto First = std::make_unique<TFakeScene3D>();
+  auto Second = std::make_unique<TFakeScene3D>();
+  Shape({0, 0, 0}, {1, 1, 1}, false, olProjectionCamera, First.get());
+  Shape({0, 0, 0}, {1, 1, 1}, false, olProjectionCamera, Second.get());
   EXPECT_EQ(NewtonLibraryRefCount(), 2);
-  Owned.clear();
+  First.reset();
+  EXPECT_EQ(NewtonLibraryRefCount(), 1);
   EXPECT_TRUE(NewtonLibraryLoaded());
-  Free(Second);
+  Second.reset();
   EXPECT_EQ(NewtonLibraryRefCount(), 0);
   EXPECT_FALSE(NewtonLibraryLoaded());
   EXPECT_EQ(NewtonApi.NewtonCreate, nullptr);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Simulation
+// Bodies of objects
+
+TEST_F(PhysicsTest, BodiesFollowCollideAndDynamicAtRunTimeOnly) {
+  // A designing scene builds none.
+  Scene.Designing = true;
+  auto* Cube = Shape({0, 0, 0}, {1, 1, 1}, false);
+  EXPECT_EQ(Scene.Physics(), nullptr);
+  EXPECT_EQ(Cube->Body(), 0);
+  Scene.Designing = false;
+  Cube->SetCollider(false);
+  Cube->SetCollider(true);
+  ASSERT_NE(Cube->Body(), 0);
+  EXPECT_EQ(Physics()->GetObjectFromBody(Cube->Body()), Cube);
+  EXPECT_FALSE(Physics()->Stepping());
+  // A new size replaces the body by one of that size: the old one waits to be destroyed.
+  const TolPhysicsHandle Old = Cube->Body();
+  Cube->SetWidth(3);
+  EXPECT_NE(Cube->Body(), 0);
+  EXPECT_EQ(Physics()->PendingBodies(), std::vector<TolPhysicsHandle>{Old});
+  TolVector Min, Max;
+  NewtonApi.NewtonBodyGetAABB(reinterpret_cast<NewtonBody*>(Cube->Body()), &Min.X, &Max.X);
+  EXPECT_NEAR(Max.X - Min.X, 3, 0.1f);
+  // Moving a collider moves its body.
+  Cube->Position()->SetX(4);
+  Cube->GetAbsoluteMatrix();
+  EXPECT_EQ(BodyMatrix(Cube).m30, 4);
+  // Neither flag: no body. Building again keeps the one there is.
+  Cube->SetCollider(false);
+  EXPECT_EQ(Cube->Body(), 0);
+  Cube->SetDynamic(true);
+  const TolPhysicsHandle B = Cube->Body();
+  Cube->BuildBodies();
+  EXPECT_EQ(Cube->Body(), B);
+  // Shaped objects make shaped bodies, the rounded cube a box; a scene invisible at run time keeps
+  // the shaped ones only.
+  auto* Ball = Shape<TolSphere>({0, 5, 0}, {2, 2, 2}, false);
+  NewtonApi.NewtonBodyGetAABB(reinterpret_cast<NewtonBody*>(Ball->Body()), &Min.X, &Max.X);
+  EXPECT_NEAR(Max.Z - Min.Z, 2, 0.1f);
+  Scene.Invisible = true;
+  TolVisualObject* Kept[] = {Shape<TolCylinder>({0, 9, 0}, {1, 1, 1}, false),
+                             Shape<TolCone>({0, 12, 0}, {1, 1, 1}, false)};
+  auto* Round = Shape<TolRoundCube>({0, 15, 0}, {1, 1, 1}, false);
+  for (TolVisualObject* O : Kept) {
+    EXPECT_EQ(O->Body(), 0);  // such a scene rebuilds no body on a change
+    O->BuildBodies();
+    EXPECT_NE(O->Body(), 0);
+  }
+  Round->BuildBodies();
+  EXPECT_EQ(Round->Body(), 0);
+}
 
 TEST_F(PhysicsTest, ADroppedCubeFallsUnderGravityAndComesToRestOnAFixedFloor) {
-  TolNewtonPhysics* P = MakePhysics(&Scene);
-  auto* Floor = Shape<TBodyCube>({0, 0, -0.5f}, {20, 20, 1}, false);
-  auto* Cube = Shape<TBodyCube>({0, 0, 5}, {1, 1, 1}, true);
-  ASSERT_NE(Box(P, Floor), 0);
-  ASSERT_NE(Box(P, Cube), 0);
-  EXPECT_TRUE(P->Stepping());
-  EXPECT_EQ(P->GetObjectFromBody(Cube->Body()), Cube);
-  const TolPhysicsHandle World = P->CameraWorld();
-  ASSERT_NE(World, 0);
-  EXPECT_EQ(P->ScreenWorld(), 0);
+  auto* Floor = Shape({0, 0, -0.5f}, {20, 20, 1}, false);
+  auto* Cube = Shape({0, 0, 5}, {1, 1, 1}, true);
+  ASSERT_NE(Floor->Body(), 0);
+  ASSERT_NE(Cube->Body(), 0);
+  EXPECT_TRUE(Physics()->Stepping());
+  EXPECT_NE(Physics()->CameraWorld(), 0);
+  EXPECT_EQ(Physics()->ScreenWorld(), 0);
 
-  // Half a second of free fall in 1/60 s steps: z0 - g h^2 k (k + 1) / 2 with k = 30 (each step's
-  // velocity moves the body in that same step).
-  Run(P, World, 30);
-  EXPECT_NEAR(Place(MatrixOf(P, Cube->Body())).Z, 5 - CameraGravity * Step * Step * 30 * 31 / 2, 0.01f);
-  EXPECT_NEAR(Place(MatrixOf(P, Cube->Body())).X, 0, 1e-4f);
+  // Half a second of free fall in 1/60 s frames: z0 - g h^2 k (k + 1) / 2 with k = 30 (each step's
+  // velocity moves the body in that same step). The object reads its body back at the next tick.
+  Run(31);
+  EXPECT_NEAR(Cube->Position()->Z(), 5 - CameraGravity * Step * Step * 30 * 31 / 2, 0.01f);
+  EXPECT_NEAR(Cube->GetAbsolutePosition().Z, Cube->Position()->Z(), 1e-5f);
+  EXPECT_NEAR(Cube->Position()->X(), 0, 1e-4f);
 
   // Resting: its centre half its height above the floor's top, the floor unmoved.
-  Run(P, World, 300);
-  const TolVector Rest = Place(MatrixOf(P, Cube->Body()));
-  EXPECT_NEAR(Rest.Z, 0.5f, 0.03f);
-  Run(P, World, 60);
-  EXPECT_NEAR(Place(MatrixOf(P, Cube->Body())).Z, Rest.Z, 1e-3f);
-  EXPECT_EQ(Place(MatrixOf(P, Floor->Body())).Z, -0.5f);
+  Run(300);
+  EXPECT_NEAR(Cube->Position()->Z(), 0.5f, 0.03f);
+  EXPECT_NEAR(Cube->Position()->X(), 0, 0.01f);
+  EXPECT_EQ(Floor->Position()->Z(), -0.5f);
+  EXPECT_EQ(BodyMatrix(Floor).m32, -0.5f);
+}
+
+TEST_F(PhysicsTest, AChildReadsItsBodyBackInItsParentsFrame) {
+  auto* Group = Scene.Add(Create<TolDummy>(nullptr));
+  Group->Position()->SetPoint(MakePoint3D(10, 0, 2));
+  Group->Scale()->SetPoint(MakePoint3D(2, 2, 2));
+  auto* Cube = Create<TolCube>(nullptr);
+  Cube->SetParent(Group);
+  Cube->Position()->SetPoint(MakePoint3D(1, 0, 0));
+  Cube->RotateAngle()->SetZ(30);
+  Cube->SetDynamic(true);
+  ASSERT_NE(Cube->Body(), 0);
+  const TolVector Start = Cube->GetAbsolutePosition();
+  EXPECT_NEAR(Start.X, 12, 1e-5f);
+  Run(11);
+  // Ten steps of fall in the scene: Z drops by g h^2 (1 + ... + 10); the parent's frame halves it.
+  const float Drop = CameraGravity * Step * Step * 55;
+  EXPECT_NEAR(Cube->GetAbsolutePosition().Z, Start.Z - Drop, 1e-3f);
+  EXPECT_NEAR(Cube->GetAbsolutePosition().X, 12, 1e-3f);
+  EXPECT_NEAR(Cube->Position()->Z(), -Drop / 2, 1e-3f);
+  EXPECT_NEAR(Cube->Position()->X(), 1, 1e-3f);
+  // The orientation read back is the object's own, so a later change of Position keeps it.
+  const TolMatrix Before = Cube->GetAbsoluteMatrix();
+  Cube->Position()->SetX(1.5f);
+  const TolMatrix After = Cube->GetAbsoluteMatrix();
+  for (int R = 0; R < 3; ++R)
+    for (int C = 0; C < 3; ++C) EXPECT_NEAR(After.At(R, C), Before.At(R, C), 1e-4f);
 }
 
 int Callbacks = 0;
@@ -179,43 +236,36 @@ void CountingGravity(const NewtonBody* Body) {
 }
 
 TEST_F(PhysicsTest, ABodyAtRestFallsAsleepUntilItIsMoved) {
-  TolNewtonPhysics* P = MakePhysics(&Scene);
-  auto* Floor = Shape<TBodyCube>({0, 0, -0.5f}, {20, 20, 1}, false);
-  auto* Cube = Shape<TBodyCube>({0, 0, 1}, {1, 1, 1}, true);
-  ASSERT_NE(Box(P, Floor), 0);
-  ASSERT_NE(Box(P, Cube), 0);
-  // The binding's own callback, counted: it hands the matrix back, as the binding's does.
+  Shape({0, 0, -0.5f}, {20, 20, 1}, false);
+  auto* Cube = Shape({0, 0, 1}, {1, 1, 1}, true);
+  // A callback like the binding's, counted: it hands the matrix back as well.
   NewtonApi.NewtonBodySetForceAndTorqueCallback(reinterpret_cast<NewtonBody*>(Cube->Body()), &CountingGravity);
   Callbacks = 0;
-  Run(P, P->CameraWorld(), 600);
+  Run(600);
   const int Asleep = Callbacks;
   EXPECT_GT(Asleep, 0);
   EXPECT_LT(Asleep, 600);
-  Run(P, P->CameraWorld(), 60);
+  Run(60);
   EXPECT_EQ(Callbacks, Asleep);
-  // Lifted by a new matrix, it wakes and falls again.
-  TolMatrix M = MatrixOf(P, Cube->Body());
-  M.m32 = 3;
-  P->SetBodyMatrix(Cube->Body(), M);
-  Run(P, P->CameraWorld(), 30);
+  // Lifted, it wakes and falls again.
+  Cube->Position()->SetZ(3);
+  Run(30);
   EXPECT_EQ(Callbacks, Asleep + 30);
-  EXPECT_LT(Place(MatrixOf(P, Cube->Body())).Z, 2.5f);
+  EXPECT_LT(Cube->Position()->Z(), 2.5f);
 }
 
 TEST_F(PhysicsTest, AScreenBodyFallsDownTheScreenAndStaysUpright) {
-  TolNewtonPhysics* P = MakePhysics(&Scene);
-  auto* Cube = Shape<TBodyCube>({100, 100, 0}, {20, 20, 1}, true, olProjectionScreen);
+  auto* Cube = Shape({100, 100, 0}, {20, 20, 1}, true, olProjectionScreen);
   Cube->RotateAngle()->SetZ(30);
-  ASSERT_NE(Box(P, Cube), 0);
-  EXPECT_EQ(P->CameraWorld(), 0);
-  ASSERT_NE(P->ScreenWorld(), 0);
-  const TolMatrix Start = MatrixOf(P, Cube->Body());
+  EXPECT_EQ(Physics()->CameraWorld(), 0);
+  ASSERT_NE(Physics()->ScreenWorld(), 0);
+  const TolMatrix Start = BodyMatrix(Cube);
   // A push off the centre, which would tip it over as well as turn it.
   const TolVector Push{5, 0, 3, 1}, At{100, 90, 0, 1};
   NewtonApi.NewtonAddBodyImpulse(reinterpret_cast<NewtonBody*>(Cube->Body()), &Push.X, &At.X);
   // One second: screen gravity is 49 pixels per second squared along +Y.
-  Run(P, P->ScreenWorld(), 60);
-  const TolMatrix End = MatrixOf(P, Cube->Body());
+  Run(61);
+  const TolMatrix End = Cube->GetAbsoluteMatrix();
   EXPECT_GT(End.m31, 100 + 20);
   EXPECT_NEAR(End.m30, 105, 0.01f);
   // Its Z axis still points along Z: it has turned, if at all, about Z only.
@@ -225,36 +275,27 @@ TEST_F(PhysicsTest, AScreenBodyFallsDownTheScreenAndStaysUpright) {
 }
 
 TEST_F(PhysicsTest, TwoSpheresThatMeetReportTheContactToEachOther) {
-  TolNewtonPhysics* P = MakePhysics(&Scene);
-  auto* A = Shape<TBodySphere>({-1.5f, 0, 0}, {1, 1, 1}, true);
-  auto* B = Shape<TBodySphere>({1.5f, 0, 0}, {1, 1, 1}, true);
-  ASSERT_NE(Sphere(P, A), 0);
-  ASSERT_NE(Sphere(P, B), 0);
+  auto* A = Shape<TolSphere>({-1.5f, 0, 0}, {1, 1, 1}, true);
+  auto* B = Shape<TolSphere>({1.5f, 0, 0}, {1, 1, 1}, true);
   struct THit {
     TolVisualObject* Other;
     TolVector Point, Normal;
   };
   std::vector<THit> HitsA, HitsB;
-  A->OnCollision = [&](TObject*, TolVisualObject* O, const TolVector& Pt, const TolVector& N) { HitsA.push_back({O, Pt, N}); };
-  B->OnCollision = [&](TObject*, TolVisualObject* O, const TolVector& Pt, const TolVector& N) { HitsB.push_back({O, Pt, N}); };
-  auto Track = [&] {
-    TolCollideList LA, LB;
-    EXPECT_FALSE(P->CollideBody(A, LA));
-    EXPECT_FALSE(P->CollideBody(B, LB));
-    EXPECT_TRUE(LA.empty());
-  };
-  Track();
+  for (auto [O, Hits] : {std::pair{A, &HitsA}, std::pair{B, &HitsB}}) {
+    O->SetColliseTrack(true);
+    O->OnCollision = [Hits](TObject*, TolVisualObject* Other, const TolVector& P, const TolVector& N) {
+      Hits->push_back({Other, P, N});
+    };
+  }
+  Run(2);
   EXPECT_TRUE(HitsA.empty());
   EXPECT_TRUE(HitsB.empty());
 
-  // Towards each other at 2 units a second, in a world where they fall side by side.
-  P->AddImpulse(A, TolVector{2, 0, 0, 1});
-  P->AddImpulse(B, TolVector{-2, 0, 0, 1});
-  const TolPhysicsHandle World = P->CameraWorld();
-  for (int I = 0; I < 60 && HitsA.empty(); ++I) {
-    P->UpdateWorld(World, Step);
-    Track();
-  }
+  // Towards each other at 2 units a second, falling side by side.
+  Physics()->AddImpulse(A, TolVector{2, 0, 0, 1});
+  Physics()->AddImpulse(B, TolVector{-2, 0, 0, 1});
+  for (int I = 0; I < 60 && HitsA.empty(); ++I) Scene.Tick(Step);
   ASSERT_EQ(HitsA.size(), 1u);
   ASSERT_EQ(HitsB.size(), 1u);
   EXPECT_EQ(HitsA[0].Other, B);
@@ -267,136 +308,129 @@ TEST_F(PhysicsTest, TwoSpheresThatMeetReportTheContactToEachOther) {
 }
 
 TEST_F(PhysicsTest, ImpulsesPushBodies) {
-  TolNewtonPhysics* P = MakePhysics(&Scene);
   // All four fall along -Z; the checks read the axes that gravity leaves alone.
-  auto* Centre = Shape<TBodyCube>({0, 0, 0}, {0.5f, 0.5f, 0.5f}, true);
-  auto* Near = Shape<TBodyCube>({1, 0, 0}, {0.5f, 0.5f, 0.5f}, true);
-  auto* Far = Shape<TBodyCube>({0, 3, 0}, {0.5f, 0.5f, 0.5f}, true);
-  auto* Outside = Shape<TBodyCube>({6, 0, 0}, {0.5f, 0.5f, 0.5f}, true);
-  for (TBodyCube* C : {Centre, Near, Far, Outside}) ASSERT_NE(Box(P, C), 0);
-  const TolPhysicsHandle World = P->CameraWorld();
+  auto* Centre = Shape({0, 0, 0}, {0.5f, 0.5f, 0.5f}, true);
+  auto* Near = Shape({1, 0, 0}, {0.5f, 0.5f, 0.5f}, true);
+  auto* Far = Shape({0, 3, 0}, {0.5f, 0.5f, 0.5f}, true);
+  auto* Outside = Shape({6, 0, 0}, {0.5f, 0.5f, 0.5f}, true);
+  const TolPhysicsHandle World = Physics()->CameraWorld();
 
-  P->AddRadialImpulse(World, TolVector{0, 0, 0, 1}, 4, 2);
-  P->UpdateWorld(World, 0.1f);
-  // Away from the centre with one speed, whatever the distance; the body at the centre and the
-  // one outside the cube stay where they were (but for their fall).
-  EXPECT_NEAR(Place(MatrixOf(P, Centre->Body())).X, 0, 1e-4f);
-  EXPECT_NEAR(Place(MatrixOf(P, Near->Body())).X, 1.2f, 0.01f);
-  EXPECT_NEAR(Place(MatrixOf(P, Far->Body())).Y, 3.2f, 0.01f);
-  EXPECT_NEAR(Place(MatrixOf(P, Outside->Body())).X, 6, 1e-4f);
+  // Away from the centre with one speed, whatever the distance; the body at the centre and the one
+  // outside the cube stay where they were (but for their fall).
+  Physics()->AddRadialImpulse(World, TolVector{0, 0, 0, 1}, 4, 2);
+  Run(6);
+  Scene.Tick(0);
+  EXPECT_NEAR(Centre->Position()->X(), 0, 1e-4f);
+  EXPECT_NEAR(Near->Position()->X(), 1.2f, 0.01f);
+  EXPECT_NEAR(Far->Position()->Y(), 3.2f, 0.01f);
+  EXPECT_NEAR(Outside->Position()->X(), 6, 1e-4f);
 
   // A plain impulse changes the velocity of the object's body at its position.
-  P->AddImpulse(Outside, TolVector{-1, 0, 0, 1});
-  Run(P, World, 30);
-  EXPECT_NEAR(Place(MatrixOf(P, Outside->Body())).X, 5.5f, 0.01f);
+  Physics()->AddImpulse(Outside, TolVector{-1, 0, 0, 1});
+  Run(30);
+  Scene.Tick(0);
+  EXPECT_NEAR(Outside->Position()->X(), 5.5f, 0.01f);
   // A hidden object is not pushed.
   Near->SetVisible(false);
-  const float NearX = Place(MatrixOf(P, Near->Body())).X;
-  P->AddImpulse(Near, TolVector{-100, 0, 0, 1});
-  P->UpdateWorld(World, Step);
-  EXPECT_NEAR(Place(MatrixOf(P, Near->Body())).X, NearX + 2 * Step, 0.01f);
+  const float NearX = Near->Position()->X();
+  Physics()->AddImpulse(Near, TolVector{-100, 0, 0, 1});
+  Run(1);
+  Scene.Tick(0);
+  EXPECT_NEAR(Near->Position()->X(), NearX + 2 * Step, 0.01f);
 }
 
-TEST_F(PhysicsTest, ABodyGivenBackDuringACollisionEventIsParkedAndDestroyedAfterTheStep) {
-  TolNewtonPhysics* P = MakePhysics(&Scene);
-  auto* Floor = Shape<TBodyCube>({0, 0, -0.5f}, {20, 20, 1}, false);
-  auto* Cube = Shape<TBodyCube>({0, 0, 0.45f}, {1, 1, 1}, true);
-  auto* Other = Shape<TBodyCube>({0.9f, 0, 0.45f}, {1, 1, 1}, true);
-  for (TBodyCube* C : {Floor, Cube, Other}) ASSERT_NE(Box(P, C), 0);
+TEST_F(PhysicsTest, AnObjectFreedByItsCollisionEventParksItsBodyUntilAfterTheStep) {
+  Shape({0, 0, -0.5f}, {20, 20, 1}, false);
+  auto* Other = Shape({0.9f, 0, 0.45f}, {1, 1, 1}, false);
+  auto* Cube = Shape({0, 0, 0.45f}, {1, 1, 1}, false);
   const TolPhysicsHandle CubeBody = Cube->Body();
+  Cube->SetColliseTrack(true);
   int Events = 0;
-  // The cube touches the floor and the other cube; the handler gives its own body back at the
-  // first contact, and the search stops there.
+  // The cube touches the floor and the other cube; its handler frees it at the first contact, and
+  // the search stops there.
   Cube->OnCollision = [&](TObject*, TolVisualObject*, const TolVector&, const TolVector&) {
     ++Events;
-    TolPhysicsHandle H = Cube->Body();
-    P->DestroyBody(H);
-    EXPECT_EQ(H, 0);
-    Cube->TakeBody(0);
+    Free(Cube);
   };
-  TolCollideList L;
-  P->CollideBody(Cube, L);
+  Scene.Tick(Step);
   EXPECT_EQ(Events, 1);
-  ASSERT_EQ(P->PendingBodies().size(), 1u);
-  EXPECT_EQ(P->PendingBodies()[0], CubeBody);
-  EXPECT_EQ(P->BodyCount(), 3u);
-  EXPECT_EQ(Place(MatrixOf(P, P->PendingBodies()[0])).X, 16777215);
-
+  EXPECT_EQ(Scene.Roots.size(), 2u);
+  // Parked far away, waiting: only colliders here, so nothing steps yet.
+  ASSERT_EQ(Physics()->PendingBodies(), std::vector<TolPhysicsHandle>{CubeBody});
+  EXPECT_EQ(Physics()->BodyCount(), 3u);
+  TolMatrix Parked;
+  Physics()->GetBodyMatrix(CubeBody, Parked);
+  EXPECT_EQ(Parked.m30, 16777215);
   // Giving back a waiting body again only clears the handle.
-  TolPhysicsHandle Again = P->PendingBodies()[0];
-  P->DestroyBody(Again);
+  TolPhysicsHandle Again = CubeBody;
+  Physics()->DestroyBody(Again);
   EXPECT_EQ(Again, 0);
-  EXPECT_EQ(P->PendingBodies().size(), 1u);
+  EXPECT_EQ(Physics()->PendingBodies().size(), 1u);
 
-  P->UpdateWorld(P->CameraWorld(), Step);
-  EXPECT_TRUE(P->PendingBodies().empty());
-  EXPECT_EQ(P->BodyCount(), 2u);
-  EXPECT_EQ(P->GetObjectFromBody(Other->Body()), Other);
+  // The first dynamic body starts the stepping; the step destroys the waiting body.
+  Shape({0, 0, 9}, {1, 1, 1}, true);
+  Scene.Tick(Step);
+  EXPECT_TRUE(Physics()->PendingBodies().empty());
+  EXPECT_EQ(Physics()->BodyCount(), 3u);
+  EXPECT_EQ(Physics()->GetObjectFromBody(Other->Body()), Other);
 }
 
-TEST_F(PhysicsTest, CollidersAloneNeverStepAndKeepGivenBackBodiesParked) {
-  TolNewtonPhysics* P = MakePhysics(&Scene);
-  auto* A = Shape<TBodyCube>({0, 0, 0}, {1, 1, 1}, false);
-  auto* B = Shape<TBodyCube>({5, 0, 0}, {1, 1, 1}, false);
-  ASSERT_NE(Box(P, A), 0);
-  ASSERT_NE(Box(P, B), 0);
-  // A second body for an object that has one: none.
-  EXPECT_EQ(P->CreateBox(A, TolVector{1, 1, 1, 1}), 0);
-  TolPhysicsHandle H = B->Body();
-  B->TakeBody(0);
-  P->DestroyBody(H);
-  P->UpdateWorld(P->CameraWorld(), Step);
-  EXPECT_FALSE(P->Stepping());
-  EXPECT_EQ(P->PendingBodies().size(), 1u);
-  EXPECT_EQ(P->BodyCount(), 2u);
-
-  ASSERT_NE(Box(P, Shape<TBodyCube>({0, 0, 9}, {1, 1, 1}, true)), 0);
-  P->UpdateWorld(P->CameraWorld(), Step);
-  EXPECT_TRUE(P->PendingBodies().empty());
-  EXPECT_EQ(P->BodyCount(), 2u);
+TEST_F(PhysicsTest, AnObjectThatLeavesItsSceneTakesItsBodyAlong) {
+  auto* Group = Scene.Add(Create<TolDummy>(nullptr));
+  auto* Cube = Create<TolCube>(nullptr);
+  Cube->SetParent(Group);
+  Cube->SetDynamic(true);
+  const TolPhysicsHandle B = Cube->Body();
+  ASSERT_NE(B, 0);
+  // Out of the tree: the body goes back, and the object, freed later, leaves nothing naming it.
+  Cube->SetParent(nullptr);
+  EXPECT_EQ(Cube->Body(), 0);
+  EXPECT_EQ(Physics()->PendingBodies(), std::vector<TolPhysicsHandle>{B});
+  Free(Cube);
+  Run(5);
+  EXPECT_EQ(Physics()->BodyCount(), 0u);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Bad input never reaches the simulation
 
 TEST_F(PhysicsTest, BrokenSizesAndMatricesMakeNoBodyOrAUsableOne) {
-  TolNewtonPhysics* P = MakePhysics(&Scene);
-  constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
-  constexpr float Inf = std::numeric_limits<float>::infinity();
-  auto* Broken = Shape<TBodyCube>({0, 0, 0}, {1, 1, 1}, true);
+  auto* Broken = Scene.Add(Create<TolCube>(nullptr));
   Broken->Position()->SetX(NaN);
-  EXPECT_EQ(Box(P, Broken), 0);
-  auto* NoSize = Shape<TBodyCube>({0, 0, 0}, {1, 1, 1}, true);
-  EXPECT_EQ(P->CreateBox(NoSize, TolVector{NaN, 1, 1, 1}), 0);
-  EXPECT_EQ(P->CreateSphere(NoSize, TolVector{1, Inf, 1, 1}), 0);
+  Broken->SetDynamic(true);
+  EXPECT_EQ(Broken->Body(), 0);
+  auto* NoSize = Shape({0, 0, 0}, {NaN, 1, 1}, true);
+  EXPECT_EQ(NoSize->Body(), 0);
+  auto* Endless = Shape<TolSphere>({0, 0, 0}, {1, Inf, 1}, true);
+  EXPECT_EQ(Endless->Body(), 0);
 
   // A flat floor of no thickness and a cube of negative size (mirrored at run time) still collide.
-  auto* Floor = Shape<TBodyCube>({0, 0, 0}, {10, 10, 0}, false);
-  auto* Cube = Shape<TBodyCube>({0, 0, 2}, {-1, 1, 1}, true);
-  ASSERT_NE(Box(P, Floor), 0);
-  ASSERT_NE(Box(P, Cube), 0);
-  const TolPhysicsHandle World = P->CameraWorld();
+  auto* Floor = Shape({0, 0, 0}, {10, 10, 0}, false);
+  auto* Cube = Shape({0, 0, 2}, {-1, 1, 1}, true);
+  ASSERT_NE(Floor->Body(), 0);
+  ASSERT_NE(Cube->Body(), 0);
   // A non-finite matrix pushed later is ignored.
   TolMatrix Bad = IdentityMatrix3D;
   Bad.m32 = NaN;
-  P->SetBodyMatrix(Cube->Body(), Bad);
-  EXPECT_EQ(Place(MatrixOf(P, Cube->Body())).Z, 2);
+  Physics()->SetBodyMatrix(Cube->Body(), Bad);
+  EXPECT_EQ(BodyMatrix(Cube).m32, 2);
   // One enormous step is cut into short ones: the cube lands instead of tunnelling or exploding.
-  for (float Huge : {1000.0f, Inf, NaN, -1.0f}) P->UpdateWorld(World, Huge);
-  Run(P, World, 240);
-  const TolMatrix M = MatrixOf(P, Cube->Body());
+  for (float Huge : {1000.0f, Inf, NaN, -1.0f}) Scene.Tick(Huge);
+  Run(240);
+  const TolMatrix M = Cube->GetAbsoluteMatrix();
   for (float V : {M.m00, M.m11, M.m22, M.m30, M.m31, M.m32}) EXPECT_TRUE(std::isfinite(V));
   EXPECT_NEAR(M.m32, 0.5f, 0.03f);
 }
 
 TEST_F(PhysicsTest, AScaledMatrixComesBackWithItsScale) {
-  TolNewtonPhysics* P = MakePhysics(&Scene);
-  auto* Cube = Shape<TBodyCube>({1, 2, 3}, {1, 1, 1}, false);
+  auto* Cube = Scene.Add(Create<TolCube>(nullptr));
+  Cube->Position()->SetPoint(MakePoint3D(1, 2, 3));
   Cube->Scale()->SetPoint(MakePoint3D(2, 3, -1));
   Cube->RotateAngle()->SetZ(90);
-  ASSERT_NE(Box(P, Cube), 0);
+  Cube->SetCollider(true);
+  ASSERT_NE(Cube->Body(), 0);
   const TolMatrix Given = Cube->GetAbsoluteMatrix();
-  const TolMatrix Back = MatrixOf(P, Cube->Body());
+  const TolMatrix Back = BodyMatrix(Cube);
   for (int R = 0; R < 4; ++R)
     for (int C = 0; C < 4; ++C) EXPECT_NEAR(Back.At(R, C), Given.At(R, C), 1e-5f) << R << "," << C;
 }
