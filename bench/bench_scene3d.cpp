@@ -1,6 +1,7 @@
-// Physics and particles: one 1/60 s step of 1,000 dynamic boxes falling onto a floor and piling up,
-// and one frame of 10,000 particles (update, then the quads drawn through the Direct3D canvas of a
-// 1024 x 1024 bitmap, read-back included; and the same without a device, the CPU work alone).
+// Physics and particles: one frame of 1,000 dynamic boxes falling onto a floor and piling up (their
+// matrices read back, a 1/60 s step), and one frame of 10,000 particles (update, then the quads drawn
+// through the Direct3D canvas of a 1024 x 1024 bitmap, read-back included; and the same without a
+// device, the CPU work alone).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -21,47 +22,48 @@
 namespace {
 
 // A floor and a 10 x 10 x 10 block of unit boxes above it, 0.5 apart: they fall for about a second,
-// land and pile up. Every iteration is one step; the block is rebuilt every 240 steps.
+// land and pile up. Every iteration is one real-time frame without drawing: the boxes read their
+// bodies back, then the world takes a 1/60 s step. The block is rebuilt every 240 frames.
 void PhysicsBoxes(benchmark::State& State) {
   SetNewtonLibraryFolderForTests(PICTAVO_NEWTON_DIR);
+  DefaultPhysicsClass = PhysicsClassOf3D<TolNewtonPhysics>();
   constexpr int Side = 10, StepsPerDrop = 240;
-  auto Build = [](TFakeScene3D& Scene, TolNewtonPhysics& P) {
+  auto Build = [] {
+    auto Scene = std::make_unique<TFakeScene3D>();
     auto Add = [&](TolPoint At, TolPoint Size, bool Dynamic) {
-      auto* Box = Scene.Add(Create<TolCube>(nullptr));
+      auto* Box = Scene->Add(Create<TolCube>(nullptr));
       Box->SetWidth(Size.X);
       Box->SetHeight(Size.Y);
       Box->SetDepth(Size.Z);
       Box->Position()->SetPoint(At);
-      Box->SetDynamic(Dynamic);
-      P.CreateBox(Box, TolVector{Size.X, Size.Y, Size.Z, 1});
+      if (Dynamic)
+        Box->SetDynamic(true);
+      else
+        Box->SetCollider(true);
     };
     Add({0, 0, -0.5f}, {100, 100, 1}, false);
     for (int X = 0; X < Side; ++X)
       for (int Y = 0; Y < Side; ++Y)
         for (int Z = 0; Z < Side; ++Z)
           Add({float(X) * 1.5f - 7, float(Y) * 1.5f - 7, 2 + float(Z) * 1.5f}, {1, 1, 1}, true);
+    return Scene;
   };
-  auto Scene = std::make_unique<TFakeScene3D>();
-  TolNewtonPhysics* P = Create<TolNewtonPhysics>(Scene.get());
-  if (!P->LibraryLoaded()) {
+  auto Scene = Build();
+  if (!static_cast<TolNewtonPhysics*>(Scene->Physics())->LibraryLoaded()) {
     State.SkipWithError("no physics library");
-    Free(P);
     return;
   }
-  Build(*Scene, *P);
   int Steps = 0;
   for (auto _ : State) {
-    P->UpdateWorld(P->CameraWorld(), 1.0f / 60);
+    Scene->Tick(1.0f / 60);
     if (++Steps % StepsPerDrop == 0) {
       State.PauseTiming();
-      Free(P);
-      Scene = std::make_unique<TFakeScene3D>();
-      P = Create<TolNewtonPhysics>(Scene.get());
-      Build(*Scene, *P);
+      Scene = Build();
       State.ResumeTiming();
     }
   }
-  Free(P);
+  Scene.reset();
+  DefaultPhysicsClass = nullptr;
   State.counters["bodies"] = Side * Side * Side;
 }
 BENCHMARK(PhysicsBoxes)->Unit(benchmark::kMillisecond)->Iterations(2400);
