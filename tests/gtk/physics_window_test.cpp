@@ -17,19 +17,9 @@
 #include "scene3d/shapes3d.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/scene_form.h"
+#include "tests/scene3d/spot_bitmap.h"
 
 namespace {
-
-// A soft white spot, premultiplied: the particles' texture.
-void Spot(TolBitmap* B) {
-  B->SetSize(32, 32);
-  for (int Y = 0; Y < 32; ++Y)
-    for (int X = 0; X < 32; ++X) {
-      const float D = std::hypot(float(X) - 15.5f, float(Y) - 15.5f) / 16;
-      const uint32_t A = uint32_t(std::lround(255 * std::max(0.0f, 1 - D)));
-      B->Pixels()[Y * 32 + X] = A << 24 | A << 16 | A << 8 | A;
-    }
-}
 
 TEST(PhysicsWindow, AFountainRisesAndADroppedCubeLandsInARealTimeScene) {
   REQUIRE_DISPLAY();
@@ -56,7 +46,7 @@ TEST(PhysicsWindow, AFountainRisesAndADroppedCubeLandsInARealTimeScene) {
   Light->RotateAngle()->SetX(-50);
   auto* Texture = Create<TolBitmapObject>(Form);
   Texture->SetName("spark");
-  Spot(Texture->Bitmap());
+  SoftSpot(Texture->Bitmap());
   Scene->AddObject(Texture);
 
   // The floor and the cube on the left.

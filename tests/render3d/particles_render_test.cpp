@@ -11,21 +11,11 @@
 #include "scene3d/dynamics3d.h"
 #include "scene3d/random.h"
 #include "tests/scene3d/fake_scene3d.h"
+#include "tests/scene3d/spot_bitmap.h"
 
 namespace {
 
 constexpr int Size = 256;
-
-// A soft white spot: opaque in the middle, transparent at the rim, premultiplied.
-void Spot(TolBitmap* B) {
-  B->SetSize(32, 32);
-  for (int Y = 0; Y < 32; ++Y)
-    for (int X = 0; X < 32; ++X) {
-      const float D = std::hypot(float(X) - 15.5f, float(Y) - 15.5f) / 16;
-      const uint32_t A = uint32_t(std::lround(255 * std::max(0.0f, 1 - D)));
-      B->Pixels()[Y * 32 + X] = A << 24 | A << 16 | A << 8 | A;
-    }
-}
 
 int Brightness(uint32_t P) { return int((P >> 16) & 0xFF) + int((P >> 8) & 0xFF) + int(P & 0xFF); }
 
@@ -49,7 +39,7 @@ TEST_F(ParticleRenderTest, AFountainRisesFromTheEmitterAndAddsUpWhereParticlesCr
     Scene.Camera = Camera;
     auto* Texture = Scene.Add(Create<TolBitmapObject>(nullptr));
     Texture->SetName("spark");
-    Spot(Texture->Bitmap());
+    SoftSpot(Texture->Bitmap());
     RandSeed3D(1);
     // Under a group, as emitters usually stand: drawn from both sides (a root gets no such state).
     auto* Group = Scene.Add(Create<TolDummy>(nullptr));
