@@ -355,7 +355,7 @@ TEST_F(PhysicsTest, AnObjectFreedByItsCollisionEventParksItsBodyUntilAfterTheSte
   Scene.Tick(Step);
   EXPECT_EQ(Events, 1);
   EXPECT_EQ(Scene.Roots.size(), 2u);
-  // Parked far away, waiting: only colliders here, so nothing steps yet.
+  // Parked far away, waiting: with colliders alone the world does not step.
   ASSERT_EQ(Physics()->PendingBodies(), std::vector<TolPhysicsHandle>{CubeBody});
   EXPECT_EQ(Physics()->BodyCount(), 3u);
   TolMatrix Parked;
