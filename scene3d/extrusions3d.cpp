@@ -69,19 +69,29 @@ bool TolShape3D::ShapePoint(const TolVector& RayPos, const TolVector& RayDir, fl
   return true;
 }
 
-void TolShape3D::MouseMove(TShiftState Shift, float, float, const TolVector& RayPos, const TolVector& RayDir) {
+void TolShape3D::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
+                           const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  TolVisualObject::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
+  if (!Self.Target) return;
   float X2, Y2;
   if (ShapePoint(RayPos, RayDir, X2, Y2)) ShapeMouseMove(Shift, X2, Y2);
 }
 
-void TolShape3D::MouseDown(TMouseButton Button, TShiftState Shift, float, float, const TolVector& RayPos,
+void TolShape3D::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                            const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  TolVisualObject::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
+  if (!Self.Target) return;
   float X2, Y2;
   if (ShapePoint(RayPos, RayDir, X2, Y2)) ShapeMouseDown(Button, Shift, X2, Y2);
 }
 
 void TolShape3D::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                          const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  TolVisualObject::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
+  if (!Self.Target) return;
   // A release outside the box must still end what a press inside began.
   float X2 = X, Y2 = Y;
   ShapePoint(RayPos, RayDir, X2, Y2);

@@ -21,14 +21,15 @@ class TolShape3D : public TolShape {
   void Render() override;
   bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) override;
 
-  // The 3D mouse events, turned into the shape's 2D hooks when the ray (local coordinates) hits the
-  // box; MouseUp always reaches its hook, with X and Y as given when the ray misses. The visual object
-  // has no input handlers yet: once it has, these become their overrides and call them first.
-  virtual void MouseMove(TShiftState Shift, float X, float Y, const TolVector& RayPos, const TolVector& RayDir);
-  virtual void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                         const TolVector& RayDir);
-  virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                       const TolVector& RayDir);
+  // The visual object's mouse events first, then the shape's 2D hooks when the ray (local coordinates)
+  // hits the box; MouseUp always reaches its hook, with X and Y as given when the ray misses. A handler
+  // that frees the shape ends the event there.
+  void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
+                 const TolVector& RayDir) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                 const TolVector& RayDir) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+               const TolVector& RayDir) override;
 
   virtual void ShapeMouseMove(TShiftState Shift, float X, float Y);
   virtual void ShapeMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);

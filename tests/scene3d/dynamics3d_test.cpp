@@ -162,7 +162,9 @@ TEST_F(ParticleTest, TheRampInterpolatesBetweenKeysAndExtrapolatesPastTheLast) {
   for (const TRampCase& C : Cases) {
     SCOPED_TRACE(C.Age);
     EXPECT_NEAR(E->ScaleAt(C.Age), C.Scale, 1e-5f);
-    if (C.Age <= 10.0f / 30) EXPECT_EQ(E->ColorAt(C.Age), C.Color);
+    if (C.Age <= 10.0f / 30) {
+      EXPECT_EQ(E->ColorAt(C.Age), C.Color);
+    }
   }
   // Spin follows its keys the same way.
   E->SetSpinEnd(90);

@@ -341,7 +341,7 @@ TEST(Shape3DMouseTest, HitsReachTheHooksInTheShapesTwoDCoordinates) {
   for (const TCase& C : Cases) {
     TMouseShape3D S(nullptr);
     S.Position()->SetPoint(MakePoint3D(5, -2, 1));
-    S.MouseMove({}, 7, 8, C.Pos, C.Dir);
+    S.MouseMove({}, 7, 8, 0, 0, C.Pos, C.Dir);
     S.MouseDown(mbLeft, {}, 7, 8, C.Pos, C.Dir);
     S.MouseUp(mbLeft, {}, 7, 8, C.Pos, C.Dir);
     EXPECT_EQ(S.Calls, (std::vector<std::string>{"Move", "Down", "Up"}));
@@ -353,12 +353,30 @@ TEST(Shape3DMouseTest, HitsReachTheHooksInTheShapesTwoDCoordinates) {
 TEST(Shape3DMouseTest, AMissReachesOnlyMouseUpWithTheEventsOwnPoint) {
   TMouseShape3D S(nullptr);
   const TolVector Pos = V(10, 10, 10), Dir = V(0, 0, 1, 0);
-  S.MouseMove({}, 7, 8, Pos, Dir);
+  S.MouseMove({}, 7, 8, 0, 0, Pos, Dir);
   S.MouseDown(mbLeft, {}, 7, 8, Pos, Dir);
   S.MouseUp(mbLeft, {}, 7, 8, Pos, Dir);
   EXPECT_EQ(S.Calls, std::vector<std::string>{"Up"});
   EXPECT_EQ(S.LastX, 7);
   EXPECT_EQ(S.LastY, 8);
+}
+
+TEST(Shape3DMouseTest, TheVisualObjectsEventsComeFirstAndAHandlerMayFreeTheShape) {
+  std::vector<std::string> Log;
+  auto* S = new TMouseShape3D(nullptr);
+  const TolVector Pos = V(0, 0, 10), Dir = V(0, 0, -1, 0);
+  S->OnMouseDown = [&](TObject*, TMouseButton, TShiftState, float, float, const TolVector&, const TolVector&) {
+    Log.push_back("OnMouseDown");
+  };
+  S->MouseDown(mbLeft, {}, 7, 8, Pos, Dir);
+  EXPECT_EQ(S->Calls, std::vector<std::string>{"Down"});
+  // A handler that frees the shape (a close button would) ends the event before the hook.
+  S->OnMouseUp = [&](TObject* Sender, TMouseButton, TShiftState, float, float, const TolVector&, const TolVector&) {
+    Log.push_back("OnMouseUp");
+    Free(Sender);
+  };
+  S->MouseUp(mbLeft, {}, 7, 8, Pos, Dir);
+  EXPECT_EQ(Log, (std::vector<std::string>{"OnMouseDown", "OnMouseUp"}));
 }
 
 // ---------------------------------------------------------------------------------------------
