@@ -4,14 +4,20 @@
 #include "controls2d/ani_indicator.h"
 #include "controls2d/buttons.h"
 #include "controls2d/colour_controls.h"
+#include "controls2d/compound.h"
 #include "controls2d/dock_bar.h"
+#include "controls2d/expanders.h"
+#include "controls2d/image_lists.h"
 #include "controls2d/layouts.h"
 #include "controls2d/list_box.h"
 #include "controls2d/memo.h"
 #include "controls2d/range_controls.h"
+#include "controls2d/string_lists.h"
+#include "controls2d/tab_control.h"
 #include "controls2d/text_box.h"
 #include "controls2d/text_control.h"
 #include "controls2d/toggles.h"
+#include "controls2d/tree_view.h"
 #include "controls2d/window_frames.h"
 #include "engine2d/animations.h"
 #include "engine2d/bitmap.h"
@@ -49,20 +55,32 @@ static void Controls2DInitialize() {
   RegisterClassesInCategory<TpxBackground, TpxWindow, TpxLayerWindow, TpxSizeGrip, TpxCloseButton>("Windows");
   RegisterClassesInCategory<TpxLabel, TpxValueLabel, TpxButton, TpxBitmapButton, TpxPathButton, TpxSpeedButton,
                             TpxCheckBox, TpxRadioButton, TpxGroupBox, TpxProgressBar, TpxTrack, TpxThumb, TpxScrollBar,
-                            TpxAniIndicator, TpxTrackBar, TpxToolButton, TpxToolPathButton, TpxAngleButton,
-                            TpxSplitter, TpxStatusBar, TpxToolBar, TpxBitmapStateButton>("Controls");
+                            TpxAniIndicator, TpxExpanderButton, TpxExpander, TpxTrackBar, TpxToolButton,
+                            TpxToolPathButton, TpxAngleButton, TpxSplitter, TpxStatusBar, TpxToolBar,
+                            TpxBitmapStateButton>("Controls");
+  RegisterClassesInCategory<TpxPanel>("Layout");
   RegisterClassesInCategory<TpxHudWindow, TpxHudButton, TpxHudSpeedButton, TpxHudAngleButton, TpxHudTrack,
                             TpxHudTrackBar, TpxHudScrollBar, TpxHudLabel, TpxHudCheckBox, TpxHudRadioButton,
                             TpxHudGroupBox, TpxHudCloseButton, TpxHudStatusBar, TpxHudSizeGrip>("HUD");
   RegisterClassesInCategory<TpxLayout, TpxScaledLayout, TpxScrollBox, TpxGrid>("Layout");
-  RegisterClassesInCategory<TpxListBox, TpxListBoxSelection, TpxHorzListBox>("Controls");
+  RegisterClassesInCategory<TpxListBox, TpxListBoxSelection, TpxStringListBox, TpxHorzListBox>("Controls");
   RegisterClassesInCategory<TpxListBoxItem>("Items");
+  RegisterClassesInCategory<TpxHudListBox, TpxHudHorzListBox, TpxHudStringListBox>("HUD");
+  RegisterClassesInCategory<TpxTreeView>("Controls");
+  RegisterClassesInCategory<TpxTreeViewItem>("Items");
   RegisterClassesInCategory<TpxTextBox, TpxNumberBox>("Controls");
   RegisterClassesInCategory<TpxHudTextBox, TpxHudNumberBox>("HUD");
   RegisterClassesInCategory<TpxMemo>("Controls");
   RegisterClassesInCategory<TpxHudMemo>("HUD");
   RegisterClassesInCategory<TpxColorQuad, TpxColorPicker, TpxGradientEdit, TpxColorBox>("Colors");
-  RegisterClassesInCategory<TpxIPhoneButton>("Ext. Controls");
+  RegisterClassesInCategory<TpxTabControl>("Controls");
+  RegisterClassesInCategory<TpxHudTabControl>("HUD");
+  RegisterClassesInCategory<TpxTabItem, TpxHudTabItem>("Items");
+  RegisterClassesInCategory<TpxIPhoneButton, TpxImageListBox, TpxHorzImageListBox, TpxDropTarget>("Ext. Controls");
+  RegisterClassesInCategory<TpxPlotGrid>("Math");
+  RegisterClassesInCategory<TpxHudImageListBox, TpxHudHorzImageListBox>("HUD");
+  RegisterClassesInCategory<TpxImageListBoxItem>("Items");
+  RegisterClassesInCategory<TpxCompoundTrackBar>("Compound");
   // Listed in no menu of the library's own, but component text may name it.
   RegisterClasses<TpxDockBar>();
 }

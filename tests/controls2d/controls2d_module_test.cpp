@@ -32,12 +32,14 @@ TEST_F(ModuleTest, CategoriesListTheirClassesNewestFirst) {
       if (C.Category == Category) Names.push_back(C.Class->Name);
     return Names;
   };
-  // "Layout" gathers two steps of the list: the frame and the control base first, the layouts later.
+  // "Layout" gathers three steps of the list: the frame and the control base first, the panel, the layouts.
   EXPECT_EQ(InCategory("Layout"), (std::vector<std::string>{"TpxGrid", "TpxScrollBox", "TpxScaledLayout", "TpxLayout",
-                                                            "TpxControl", "TpxFrame"}));
-  EXPECT_EQ(InCategory("Items"), std::vector<std::string>{"TpxListBoxItem"});
+                                                            "TpxPanel", "TpxControl", "TpxFrame"}));
+  EXPECT_EQ(InCategory("Items"), (std::vector<std::string>{"TpxImageListBoxItem", "TpxHudTabItem", "TpxTabItem",
+                                                           "TpxTreeViewItem", "TpxListBoxItem"}));
+  EXPECT_EQ(InCategory("Compound").back(), "TpxCompoundTrackBar");
   const std::vector<std::string> Hud = InCategory("HUD");
-  EXPECT_EQ(Hud.front(), "TpxHudMemo");
+  EXPECT_EQ(Hud.front(), "TpxHudHorzImageListBox");
   EXPECT_EQ(Hud.back(), "TpxHudWindow");
 }
 

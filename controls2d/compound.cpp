@@ -1,0 +1,89 @@
+#include "controls2d/compound.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "host/utf.h"
+
+// ---------------------------------------------------------------------------------------------
+// TpxCompoundControl
+
+TpxCompoundControl::TpxCompoundControl(TComponent* AOwner, float Height) : TpxControl(AOwner) {
+  SetWidth(200);
+  SetHeight(Height);
+  FTextLabel = AddPart<TpxLabel>(this, vaLeft, "TextLabel");
+  FTextLabel->SetText(u"Caption");
+  FTextLabel->SetWidth(70);
+  FTextLabel->Padding()->SetRight(5);
+  FTextLabel->SetWordWrap(false);
+  FTextLabel->SetTextAlign(pnTextAlignFar);
+  FMiddle = AddPart<TpxControl>(this, vaClient);
+}
+
+template <class T>
+T* TpxCompoundControl::AddPart(TpxObject* Parent, TpxAlign Align, const char* Name) {
+  T* P = Create<T>(this);
+  P->SetParent(Parent);
+  P->SetAlign(Align);
+  if (Name) P->SetName(Name);
+  P->SetStored(false);
+  P->SetLocked(true);
+  return P;
+}
+
+TpxValueLabel* TpxCompoundControl::AddValueLabel() {
+  auto* Right = AddPart<TpxControl>(this, vaRight);
+  auto* L = AddPart<TpxValueLabel>(Right, vaVertCenter, "ValueLabel");
+  L->SetText(u"0");
+  L->Padding()->SetLeft(5);
+  return L;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxCompoundTrackBar
+
+void TpxCompoundTrackBar::Publish(TPublisher<TpxCompoundTrackBar>& c) {
+  c.Int("DecimalDigits", &TpxCompoundTrackBar::DecimalDigits, &TpxCompoundTrackBar::SetDecimalDigits).Default(2);
+  c.Object("TextLabel", &TpxCompoundTrackBar::TextLabel);
+  c.Object("TrackBar", &TpxCompoundTrackBar::TrackBar);
+  c.Object("ValueLabel", &TpxCompoundTrackBar::ValueLabel);
+  c.WString("Suffix", &TpxCompoundTrackBar::Suffix, &TpxCompoundTrackBar::SetSuffix);
+  c.Float("Value", &TpxCompoundTrackBar::Value, &TpxCompoundTrackBar::SetValue).Stored(false);
+  c.Event("OnChange", static_cast<TNotifyEvent TpxCompoundTrackBar::*>(&TpxCompoundTrackBar::OnChange));
+}
+
+TpxCompoundTrackBar::TpxCompoundTrackBar(TComponent* AOwner) : TpxCompoundControl(AOwner, 20) {
+  FTrackBar = AddPart<TpxTrackBar>(FMiddle, vaVertCenter, "TrackBar");
+  FTrackBar->OnChange.Bind(this, &TpxCompoundTrackBar::EditorChanged);
+  FTrackBar->OnTracking = [this](TObject*) { UpdateValueLabel(); };
+  FValueLabel = AddValueLabel();
+}
+
+void TpxCompoundTrackBar::SetValue(float Value) {
+  FTrackBar->SetValue(Value);
+  UpdateValueLabel();
+}
+
+void TpxCompoundTrackBar::SetDecimalDigits(int Value) {
+  if (FDecimalDigits == Value) return;
+  FDecimalDigits = Value;
+  UpdateValueLabel();
+}
+
+void TpxCompoundTrackBar::SetSuffix(const std::u16string& Value) {
+  if (FSuffix == Value) return;
+  FSuffix = Value;
+  UpdateValueLabel();
+}
+
+void TpxCompoundTrackBar::UpdateValueLabel() {
+  const float F = FTrackBar->Frequency();
+  const float V = FTrackBar->Value();
+  char Buf[64];
+  if (F == 0 || F != std::trunc(F))
+    std::snprintf(Buf, sizeof Buf, "%.*f", FDecimalDigits < 0 ? 0 : (FDecimalDigits > 18 ? 18 : FDecimalDigits),
+                  static_cast<double>(V));
+  else
+    std::snprintf(Buf, sizeof Buf, "%d", Trunc(V));
+  FValueLabel->SetText(Utf8ToUtf16(Buf) + FSuffix);
+}

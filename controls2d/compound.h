@@ -1,0 +1,51 @@
+// Compound controls: a caption on the left, an editor in the middle and, for the sliders, the value as
+// text on the right; each forwards its editor's change and exposes the editor's value.
+#pragma once
+
+#include "controls2d/range_controls.h"
+#include "controls2d/text_control.h"
+
+// The caption label and the editor's container, which every compound control starts with.
+class TpxCompoundControl : public TpxControl {
+  DECLARE_CLASS(TpxCompoundControl, TpxControl)
+ public:
+  TpxCompoundControl(TComponent* AOwner, float Height);
+
+  TpxLabel* TextLabel() const { return FTextLabel; }
+
+  TNotifyEvent OnChange;
+
+ protected:
+  // A part: owned, not stored as an object, locked.
+  template <class T>
+  T* AddPart(TpxObject* Parent, TpxAlign Align, const char* Name = nullptr);
+  // The right container with the value label of the sliders.
+  TpxValueLabel* AddValueLabel();
+  // The editor's change, reported with the editor as the sender.
+  void EditorChanged(TObject* Sender) { OnChange(Sender); }
+
+  TpxLabel* FTextLabel = nullptr;
+  TpxControl* FMiddle = nullptr;
+};
+
+class TpxCompoundTrackBar : public TpxCompoundControl {
+  DECLARE_PUBLISHED(TpxCompoundTrackBar, TpxCompoundControl)
+ public:
+  explicit TpxCompoundTrackBar(TComponent* AOwner);
+
+  TpxTrackBar* TrackBar() const { return FTrackBar; }
+  TpxValueLabel* ValueLabel() const { return FValueLabel; }
+  int DecimalDigits() const { return FDecimalDigits; }
+  void SetDecimalDigits(int Value);
+  const std::u16string& Suffix() const { return FSuffix; }
+  void SetSuffix(const std::u16string& Value);
+  float Value() const { return FTrackBar->Value(); }
+  void SetValue(float Value);
+  void UpdateValueLabel();
+
+ private:
+  TpxValueLabel* FValueLabel = nullptr;
+  TpxTrackBar* FTrackBar = nullptr;
+  int FDecimalDigits = 2;
+  std::u16string FSuffix;
+};

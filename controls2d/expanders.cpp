@@ -1,0 +1,107 @@
+#include "controls2d/expanders.h"
+
+#include "engine2d/conversions.h"
+#include "host/scoped.h"
+#include "host/streaming.h"
+
+// ---------------------------------------------------------------------------------------------
+// TpxExpander
+
+void TpxExpander::Publish(TPublisher<TpxExpander>& c) {
+  c.Bool("IsExpanded", &TpxExpander::IsExpanded, &TpxExpander::SetIsExpanded).Default(true);
+  c.Object("Font", &TpxExpander::Font, &TpxExpander::SetFont);
+  c.Enum("TextAlign", &TpxExpander::TextAlign, &TpxExpander::SetTextAlign);
+  c.WString("Text", &TpxExpander::GetText, &TpxExpander::SetText);
+}
+
+TpxExpander::TpxExpander(TComponent* AOwner) : TpxTextControl(AOwner) {
+  FContent = Create<TpxContent>(this);
+  FContent->SetParent(this);
+  FContent->SetClipChildren(false);
+  FContent->SetHitTest(false);
+  FContent->SetLocked(true);
+  FContent->SetStored(false);
+  FContent->Padding()->SetTop(25);
+  // Known before it is parented, so that AddObject keeps it out of the content.
+  FButton = Create<TpxExpanderButton>(this);
+  FButton->SetParent(this);
+  FButton->SetStored(false);
+  FButton->SetWidth(24);
+  FButton->SetHeight(24);
+  FButton->SetLocked(true);
+  FButton->OnClick.Bind(this, &TpxExpander::ButtonClick);
+}
+
+void TpxExpander::ButtonClick(TObject*) { SetIsExpanded(!FIsExpanded); }
+
+void TpxExpander::DesignClick() {
+  inherited::DesignClick();
+  SetIsExpanded(!FIsExpanded);
+}
+
+void TpxExpander::AddObject(TpxObject* Child) {
+  if (FContent && !FApplyingStyle && Child != FButton && Child != FContent && Child->ResourceName().empty()) {
+    FContent->AddObject(Child);
+    Realign();
+    return;
+  }
+  inherited::AddObject(Child);
+}
+
+// A template clone may arrive without its resource name; it still belongs to the expander itself.
+void TpxExpander::ApplyStyle() {
+  TFlagGuard Guard(FApplyingStyle);
+  inherited::ApplyStyle();
+}
+
+void TpxExpander::ApplyStyleParts() {
+  inherited::ApplyStyleParts();
+  StartTriggerAnimation(this, "IsExpanded");
+  if (FButton) {
+    FButton->StartTriggerAnimation(this, "IsExpanded");
+    FButton->SetCanFocused(false);
+  }
+}
+
+void TpxExpander::SetIsExpanded(bool Value) {
+  if (FIsExpanded == Value) return;
+  FIsExpanded = Value;
+  const float ButtonHeight = FButton ? FButton->Height() : 0;
+  if (FIsExpanded) {
+    if (FContent) {
+      FContent->SetVisible(true);
+      SetHeight(FContent->Height() + ButtonHeight);
+    }
+    RepaintObject(this);
+  } else {
+    RepaintObject(this);
+    if (FContent) FContent->SetVisible(false);
+    SetHeight(ButtonHeight);
+  }
+  StartTriggerAnimation(this, "IsExpanded");
+  if (FButton) FButton->StartTriggerAnimation(this, "IsExpanded");
+}
+
+void TpxExpander::Realign() {
+  inherited::Realign();
+  if (FExpanderAligning || !FContent || !FIsExpanded) return;
+  TFlagGuard Guard(FExpanderAligning);
+  const float Top = FContent->Padding()->Top();
+  FContent->Position()->SetPoint(TpxPoint{0, Top});
+  FContent->SetWidth(Width());
+  FContent->SetHeight(Height() - Top);
+}
+
+void TpxExpander::DefineProperties(TFiler* Filer) {
+  inherited::DefineProperties(Filer);
+  Filer->DefineProperty(
+      "ContentSize",
+      [this](TReader& Reader) {
+        const float H = StringToFloat(Reader.ReadString());
+        if (FContent) FContent->SetHeight(H);
+      },
+      [this](TWriter& Writer) {
+        if (FContent) Writer.WriteString(FloatToString(FContent->Height()));
+      },
+      true);
+}

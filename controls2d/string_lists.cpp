@@ -1,0 +1,90 @@
+#include "controls2d/string_lists.h"
+
+#include "controls2d/text_control.h"
+#include "engine2d/scene_intf.h"
+
+TpxListBoxItem* AddTextItem(TpxControl* Parent, const std::u16string& Line, float Height, const char* TextResource,
+                            TpxTextAlign Align) {
+  auto* Item = Create<TpxListBoxItem>(Parent);
+  Item->SetParent(Parent);
+  Item->SetHeight(Height);
+  Item->SetStored(false);
+  Item->SetLocked(true);
+  auto* Text = Create<TpxTextControl>(Item);
+  Text->SetParent(Item);
+  Text->SetText(Line);
+  Text->SetAlign(vaContents);
+  Text->SetResource(TextResource);
+  Text->SetTextAlign(Align);
+  Text->SetHitTest(false);
+  Text->SetLocked(true);
+  Text->SetStored(false);
+  return Item;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxStringListBox
+
+void TpxStringListBox::Publish(TPublisher<TpxStringListBox>& c) {
+  c.Enum("TextAlign", &TpxStringListBox::TextAlign, &TpxStringListBox::SetTextAlign).Default(pnTextAlignCenter);
+  c.Object("Items", &TpxStringListBox::Items, &TpxStringListBox::SetItems);
+  c.Republish("ItemIndex");
+}
+
+TpxStringListBox::TpxStringListBox(TComponent* AOwner) : TpxListBox(AOwner) {
+  FItems = Create<TpxWideStringList>();
+  FItems->OnChange = [this](TObject*) { RebuildItems(); };
+  FItemHeight = 19;
+  FNeedStyleLookup = true;
+  FResource = "listboxstyle";
+}
+
+TpxStringListBox::~TpxStringListBox() { FreeAndNil(FItems); }
+
+void TpxStringListBox::SetTextAlign(TpxTextAlign Value) {
+  if (FTextAlign == Value) return;
+  FTextAlign = Value;
+  if (!IsLoading()) RebuildItems();
+}
+
+void TpxStringListBox::ApplyStyleParts() {
+  inherited::ApplyStyleParts();
+  RebuildItems();
+}
+
+void TpxStringListBox::EndUpdate() {
+  inherited::EndUpdate();
+  if (FUpdateCount == 0) RebuildItems();
+}
+
+void TpxStringListBox::RebuildItems() {
+  if (FUpdateCount > 0 || IsLoading() || IsDestroying() || !FItems) return;
+  ++FUpdateCount;
+  IpnScene* S = FScene;
+  if (S) S->BeginUpdate();
+  try {
+    TFlagGuard Guard(FAligning);
+    Clear();
+    for (int I = 0; I < FItems->GetCount(); ++I) AddTextItem(this, FItems->Get(I), FItemHeight, "listboxtextstyle", FTextAlign);
+  } catch (...) {
+    --FUpdateCount;
+    if (S) S->EndUpdateNoDraw();
+    throw;
+  }
+  --FUpdateCount;
+  Realign();
+  if (S) S->EndUpdateNoDraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// HUD variants
+
+TpxHudHorzListBox::TpxHudHorzListBox(TComponent* AOwner) : TpxHorzListBox(AOwner) {
+  FNeedStyleLookup = true;
+  FResource = "hudlistboxstyle";
+}
+
+TpxHudStringListBox::TpxHudStringListBox(TComponent* AOwner) : TpxStringListBox(AOwner) {
+  FNeedStyleLookup = true;
+  FResource = "hudlistboxstyle";
+}

@@ -1,0 +1,398 @@
+#include "controls2d/tree_view.h"
+
+#include "controls2d/control_helpers.h"
+#include "controls2d/layouts.h"
+#include "engine2d/scene_intf.h"
+
+namespace {
+
+template <class T>
+T* AncestorOf(const TpxObject* O) {
+  for (TpxObject* A = O->Parent(); A; A = A->Parent())
+    if (auto* R = As<T>(A)) return R;
+  return nullptr;
+}
+
+// The Index-th tree item among the children of a content, or the count of them with Index -1.
+TpxTreeViewItem* NthItem(const TpxContent* Content, int Index, int* Count = nullptr) {
+  int N = 0;
+  for (int I = 0; Content && I < Content->GetChildrenCount(); ++I)
+    if (auto* It = As<TpxTreeViewItem>(Content->GetChild(I))) {
+      if (N == Index) return It;
+      ++N;
+    }
+  if (Count) *Count = N;
+  return nullptr;
+}
+
+float PaddedHeight(TpxVisualObject* O) { return O->Height() + O->Padding()->Top() + O->Padding()->Bottom(); }
+
+// Walks down from a content to the deepest expanded item whose area holds the scene point P; a loop,
+// so the depth of a tree costs no stack.
+TpxTreeViewItem* DeepestItemAt(TpxContent* Content, const TpxPoint& P) {
+  TpxTreeViewItem* Found = nullptr;
+  while (Content) {
+    TpxTreeViewItem* Hit = nullptr;
+    for (int I = 0; I < Content->GetChildrenCount() && !Hit; ++I)
+      if (auto* It = As<TpxTreeViewItem>(Content->GetChild(I)); It && It->Visible() && It->PointInObject(P.X, P.Y))
+        Hit = It;
+    if (!Hit) break;
+    Found = Hit;
+    Content = Hit->IsExpanded() ? Hit->Content() : nullptr;
+  }
+  return Found;
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TpxTreeViewItem
+
+TpxTreeViewItem::TpxTreeViewItem(TComponent* AOwner) : TpxExpander(AOwner) {
+  FButton->SetWidth(17);
+  FButton->SetHeight(17);
+  FButton->SetResource("treeviewexpanderbuttonstyle");
+  FContent->Margins()->SetLeft(12);
+  FContent->Padding()->SetTop(17);
+  SetHeight(17);
+  SetHitTest(false);
+  SetClipChildren(true);
+  SetTextAlign(pnTextAlignNear);
+}
+
+TpxTreeView* TpxTreeViewItem::GetTreeView() const { return AncestorOf<TpxTreeView>(this); }
+
+TpxTreeViewItem* TpxTreeViewItem::GetParentItem() const { return AncestorOf<TpxTreeViewItem>(this); }
+
+int TpxTreeViewItem::GetCount() const {
+  int N = 0;
+  NthItem(FContent, -1, &N);
+  return N;
+}
+
+TpxTreeViewItem* TpxTreeViewItem::GetItem(int Index) const { return Index < 0 ? nullptr : NthItem(FContent, Index); }
+
+TpxTreeViewItem* TpxTreeViewItem::ItemAt(float X, float Y) {
+  return FIsExpanded ? DeepestItemAt(FContent, LocalToAbsolute(TpxPoint{X, Y})) : nullptr;
+}
+
+void TpxTreeViewItem::Realign() {
+  TpxTreeView* Tree = GetTreeView();
+  if ((Tree && Tree->Updating()) || FItemAligning) return;
+  // Raised before the expander's layout: the content it sizes would otherwise lay this item out again
+  // from inside, and every level would double the work of the one below.
+  TFlagGuard Guard(FItemAligning);
+  inherited::Realign();
+  const float H = Tree ? Tree->ItemHeight() : 19;
+  if (TpxVisualObject* Text = VisualPart(FindResource("text"))) Text->SetHeight(H);
+  if (!FContent) return;
+  FContent->SetBounds(0, FContent->Padding()->Top(), Width(), 1000);
+  const float ContentWidth = FContent->Width();
+  float S = 0;
+  for (int I = 0; I < FContent->GetChildrenCount(); ++I) {
+    auto* C = As<TpxTreeViewItem>(FContent->GetChild(I));
+    if (!C) continue;
+    // The child gets its final width before it lays itself out, so the placing below does not lay out
+    // its subtree a second time (which would double the work at every level).
+    const float M = C->Content() ? C->Content()->Margins()->Left() : 0;
+    C->SetSizeWithoutRealign(ContentWidth - C->Padding()->Left() - C->Padding()->Right() - M, C->Height());
+    C->Realign();
+    S += PaddedHeight(C);
+  }
+  if (FButton) FButton->SetVisible(S > 0);
+  float Y0 = 0;
+  for (int I = 0; I < FContent->GetChildrenCount(); ++I) {
+    auto* C = As<TpxTreeViewItem>(FContent->GetChild(I));
+    if (!C) continue;
+    const float M = C->Content() ? C->Content()->Margins()->Left() : 0;
+    TpxBounds* P = C->Padding();
+    C->SetBounds(M + P->Left(), Y0 + P->Top(), ContentWidth - P->Left() - P->Right() - M, C->Height());
+    Y0 += PaddedHeight(C);
+  }
+  if (FIsExpanded && Y0 != 0) {
+    SetHeight(Y0 + FContent->Position()->Y());
+  } else {
+    SetHeight(H);
+    FContent->Padding()->SetTop(H);
+    if (FButton) {
+      FButton->SetWidth(H);
+      FButton->SetHeight(H);
+    }
+  }
+}
+
+void TpxTreeViewItem::SetIsExpanded(bool Value) {
+  if (FIsExpanded == Value) return;
+  if (Value) {
+    // Lays the children out once, so that the expander knows the content's height.
+    FIsExpanded = true;
+    Realign();
+    FIsExpanded = false;
+  }
+  inherited::SetIsExpanded(Value);
+  if (TpxTreeView* Tree = GetTreeView()) Tree->Realign();
+}
+
+void TpxTreeViewItem::DesignSelect() {
+  inherited::DesignSelect();
+  if (TpxTreeView* Tree = GetTreeView()) Tree->SetSelected(this);
+}
+
+void TpxTreeViewItem::DesignInsert() {
+  inherited::DesignInsert();
+  if (TpxTreeViewItem* P = GetParentItem()) {
+    if (!P->IsExpanded()) P->DesignClick();
+    P->Realign();
+  }
+  if (TpxTreeView* Tree = GetTreeView()) Tree->Realign();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxTreeViewSelection
+
+TpxTreeViewSelection::TpxTreeViewSelection(TComponent* AOwner) : TpxControl(AOwner) { SetHitTest(false); }
+
+void TpxTreeViewSelection::PaintChildren() {
+  if (IsDesigning()) return;
+  inherited::PaintChildren();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxTreeView
+
+void TpxTreeView::Publish(TPublisher<TpxTreeView>& c) {
+  c.Float("ItemHeight", &TpxTreeView::ItemHeight, &TpxTreeView::SetItemHeight);
+  c.Bool("HideSelectionUnfocused", &TpxTreeView::HideSelectionUnfocused, &TpxTreeView::SetHideSelectionUnfocused)
+      .Default(true);
+  c.Float("VScrollBarWidth", &TpxTreeView::VScrollBarWidth, &TpxTreeView::SetVScrollBarWidth);
+  c.Event("OnChange", &TpxTreeView::OnChange);
+}
+
+TpxTreeView::TpxTreeView(TComponent* AOwner) : TpxControl(AOwner) {
+  SetCanFocused(true);
+  FAutoCapture = true;
+  SetWidth(100);
+  SetHeight(100);
+  FVScrollBar = Create<TpxScrollBar>(this);
+  FVScrollBar->SetParent(this);
+  FVScrollBar->OnChange.Bind(this, &TpxTreeView::ScrollChange);
+  FVScrollBar->SetOrientation(pnVertical);
+  FVScrollBar->SetLocked(true);
+  FVScrollBar->SetStored(false);
+  FVScrollBar->SetWidth(16);
+  FContent = Create<TpxContent>(this);
+  FContent->SetParent(this);
+  FContent->SetClipChildren(true);
+  FContent->SetHitTest(false);
+  FContent->SetStored(false);
+  FContent->SetLocked(true);
+  FSelection = Create<TpxTreeViewSelection>(this);
+  FSelection->SetLocked(true);
+  FSelection->SetParent(this);
+  FSelection->SetStored(false);
+}
+
+TpxTreeView::~TpxTreeView() = default;
+
+int TpxTreeView::GetCount() const {
+  int N = 0;
+  NthItem(FContent, -1, &N);
+  return N;
+}
+
+TpxTreeViewItem* TpxTreeView::GetItem(int Index) const { return Index < 0 ? nullptr : NthItem(FContent, Index); }
+
+void TpxTreeView::Clear() {
+  for (int I = FContent ? FContent->GetChildrenCount() - 1 : -1; I >= 0; --I) {
+    if (I >= FContent->GetChildrenCount()) continue;
+    if (auto* It = As<TpxTreeViewItem>(FContent->GetChild(I))) Free(It);
+  }
+}
+
+void TpxTreeView::EndUpdate() {
+  FUpdating = false;
+  Realign();
+}
+
+void TpxTreeView::CollapseAll() {
+  BeginUpdate();
+  for (int I = 0; FContent && I < FContent->GetChildrenCount(); ++I)
+    if (auto* It = As<TpxTreeViewItem>(FContent->GetChild(I))) It->SetIsExpanded(false);
+  EndUpdate();
+}
+
+TpxTreeViewItem* TpxTreeView::ItemAt(float X, float Y) { return DeepestItemAt(FContent, LocalToAbsolute(TpxPoint{X, Y})); }
+
+void TpxTreeView::AddObject(TpxObject* Child) {
+  if (FContent && (As<TpxTreeViewItem>(Child) || As<TpxTreeViewSelection>(Child))) {
+    FContent->AddObject(Child);
+    if (!FUpdating) Realign();
+    return;
+  }
+  inherited::AddObject(Child);
+}
+
+void TpxTreeView::SetItemHeight(float Value) {
+  if (FItemHeight == Value) return;
+  FItemHeight = Value;
+  Realign();
+}
+
+void TpxTreeView::SetVScrollBarWidth(float Value) {
+  if (!FVScrollBar) return;
+  FVScrollBar->SetWidth(Value);
+  if (!IsLoading()) Realign();
+}
+
+void TpxTreeView::ScrollChange(TObject*) { PositionItems(); }
+
+// A removed selection reads nil; the component notification reaches the tree view for any owner.
+void TpxTreeView::FreeNotify(TpxObject* AObject) {
+  if (AObject == FSelected) FSelected = nullptr;
+}
+
+TpxRect TpxTreeView::ContentArea() {
+  TpxVisualObject* Bg = VisualPart(FindResource("background"));
+  return (Bg ? Bg : this)->Margins()->MarginRect(TpxRect{0, 0, Width(), Height()});
+}
+
+void TpxTreeView::ApplyStyleParts() {
+  inherited::ApplyStyleParts();
+  Realign();
+}
+
+void TpxTreeView::Realign() {
+  if (FUpdating) return;
+  inherited::Realign();
+  if (FAligning) return;
+  TFlagGuard Guard(FAligning);
+  TpxRect Q = ContentArea();
+  if (!FContent) return;
+  FContent->SetBounds(Q.Left, Q.Top, Q.Right - Q.Left, Q.Bottom - Q.Top);
+  // Each item gets the width it will most likely keep before it lays out its subtree.
+  const float Guess = Q.Right - Q.Left - (FVScrollBar && FVScrollBar->Visible() ? FVScrollBar->Width() : 0);
+  float T = 0;
+  int N = 0;
+  for (int I = 0; I < FContent->GetChildrenCount(); ++I) {
+    auto* It = As<TpxTreeViewItem>(FContent->GetChild(I));
+    if (!It) continue;
+    It->SetSizeWithoutRealign(Guess - It->Padding()->Left() - It->Padding()->Right(), It->Height());
+    It->Realign();
+    T += PaddedHeight(It);
+    ++N;
+  }
+  if (FVScrollBar) {
+    const float H = Q.Bottom - Q.Top;
+    FVScrollBar->SetVisible(T > H);
+    if (FVScrollBar->Visible()) {
+      FVScrollBar->SetMax(T);
+      FVScrollBar->SetViewportSize(H);
+      if (N > 0) FVScrollBar->SetSmallChange(T / static_cast<float>(N));
+      FVScrollBar->SetBounds(Q.Right - FVScrollBar->Width(), Q.Top, FVScrollBar->Width(), H);
+      Q.Right = FVScrollBar->Position()->X();
+    } else {
+      FVScrollBar->SetValue(0);
+    }
+  }
+  PlaceItems(Q);
+}
+
+void TpxTreeView::PlaceItems(const TpxRect& Q) {
+  const float V = FVScrollBar && FVScrollBar->Visible() ? FVScrollBar->Value() : 0;
+  float Y0 = 0;
+  for (int I = 0; I < FContent->GetChildrenCount(); ++I) {
+    auto* It = As<TpxTreeViewItem>(FContent->GetChild(I));
+    if (!It) continue;
+    TpxBounds* P = It->Padding();
+    It->SetBounds(P->Left(), Y0 + P->Top() - V, Q.Right - Q.Left - P->Left() - P->Right(), It->Height());
+    Y0 += PaddedHeight(It);
+  }
+  PlaceSelection();
+}
+
+void TpxTreeView::PlaceSelection() {
+  if (!FSelection) return;
+  if (!FSelected) {
+    FSelection->SetVisible(false);
+    FSelection->SetHeight(1);
+    return;
+  }
+  const TpxPoint P = FContent->AbsoluteToLocal(FSelected->LocalToAbsolute(TpxPoint{0, 0}));
+  FSelection->SetBounds(P.X, P.Y, FSelected->Width(), FItemHeight);
+  FSelection->SetVisible(FHideSelectionUnfocused ? IsFocused() : true);
+}
+
+void TpxTreeView::PositionItems() {
+  if (FUpdating || !FContent) return;
+  IpnScene* S = FScene;
+  if (S) S->BeginUpdate();
+  {
+    TFlagGuard Guard(FAligning);
+    TpxRect Q = ContentArea();
+    if (FVScrollBar && FVScrollBar->Visible()) Q.Right = FVScrollBar->Position()->X();
+    PlaceItems(Q);
+  }
+  if (S) S->EndUpdateNoDraw();
+  RepaintObject(this);
+}
+
+void TpxTreeView::SetSelected(TpxTreeViewItem* Item) {
+  if (Item == FSelected) return;
+  if (FSelected) RepaintObject(FSelected);
+  FSelected = Item;
+  SetWantsFreeNotify(FSelected != nullptr);
+  if (FSelected && FContent) {
+    // One layout for all the ancestors that open, not one each.
+    const bool Batch = !FUpdating;
+    if (Batch) BeginUpdate();
+    for (TpxTreeViewItem* A = FSelected->GetParentItem(); A && A->GetTreeView() == this; A = A->GetParentItem())
+      A->SetIsExpanded(true);
+    if (Batch) EndUpdate();
+    if (FVScrollBar && FSelected) {
+      const TpxPoint P = AbsoluteToLocal(FSelected->LocalToAbsolute(TpxPoint{0, 0}));
+      if (P.Y < 0) FVScrollBar->SetValue(P.Y + FVScrollBar->Value());
+      const float B = P.Y + FSelected->Padding()->Top() + FSelected->Padding()->Bottom() + FSelected->Height();
+      if (B > FContent->Height()) FVScrollBar->SetValue(B - FContent->Height() + FVScrollBar->Value());
+    }
+    if (FSelection && FSelected) {
+      RepaintObject(FSelection);
+      PlaceSelection();
+    }
+  }
+  if (FSelected) RepaintObject(FSelected);
+  OnChange(this);
+}
+
+void TpxTreeView::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Button != mbLeft) return;
+  SetSelected(ItemAt(X, Y));
+  FMouseSelecting = true;
+}
+
+void TpxTreeView::MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) {
+  inherited::MouseMove(Shift, X, Y, MoveX, MoveY);
+  if (Shift.Contains(ssLeft) && FMouseSelecting) SetSelected(ItemAt(X, Y));
+}
+
+void TpxTreeView::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  FMouseSelecting = false;
+}
+
+void TpxTreeView::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {
+  inherited::MouseWheel(Shift, WheelDelta, Handled);
+  if (!FVScrollBar || !FVScrollBar->Visible()) return;
+  FVScrollBar->SetValue(FVScrollBar->Value() - static_cast<float>(WheelDelta) / 5);
+  Handled = true;
+}
+
+void TpxTreeView::EnterFocus() {
+  inherited::EnterFocus();
+  if (FHideSelectionUnfocused && FSelection) FSelection->SetVisible(true);
+}
+
+void TpxTreeView::KillFocus() {
+  inherited::KillFocus();
+  if (FHideSelectionUnfocused && FSelection) FSelection->SetVisible(false);
+}

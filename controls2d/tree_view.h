@@ -1,0 +1,105 @@
+// The tree view: expandable items stacked in a scrolled content, every level indented under its
+// parent's header, and a highlight over the header of the selected item.
+#pragma once
+
+#include "controls2d/expanders.h"
+#include "controls2d/range_controls.h"
+
+class TpxTreeView;
+
+// An expander whose content holds the child items.
+class TpxTreeViewItem : public TpxExpander {
+  DECLARE_CLASS(TpxTreeViewItem, TpxExpander)
+ public:
+  explicit TpxTreeViewItem(TComponent* AOwner);
+
+  TpxTreeView* GetTreeView() const;
+  TpxTreeViewItem* GetParentItem() const;
+  // Child items in content order.
+  int GetCount() const;
+  TpxTreeViewItem* GetItem(int Index) const;
+  // X and Y in the item's coordinates: the deepest child item under the point, or nil.
+  TpxTreeViewItem* ItemAt(float X, float Y);
+
+  void SetIsExpanded(bool Value) override;
+  void Realign() override;
+  void DesignSelect() override;
+  void DesignInsert() override;
+  std::string ItemClass() const override { return ClassName(); }
+
+ private:
+  bool FItemAligning = false;
+};
+
+// The highlight over the selected item's header.
+class TpxTreeViewSelection : public TpxControl {
+  DECLARE_CLASS(TpxTreeViewSelection, TpxControl)
+ public:
+  explicit TpxTreeViewSelection(TComponent* AOwner);
+  void PaintChildren() override;
+};
+
+class TpxTreeView : public TpxControl {
+  DECLARE_PUBLISHED(TpxTreeView, TpxControl)
+ public:
+  explicit TpxTreeView(TComponent* AOwner);
+  ~TpxTreeView() override;
+
+  float ItemHeight() const { return FItemHeight; }
+  void SetItemHeight(float Value);
+  bool HideSelectionUnfocused() const { return FHideSelectionUnfocused; }
+  void SetHideSelectionUnfocused(bool Value) { FHideSelectionUnfocused = Value; }
+  float VScrollBarWidth() const { return FVScrollBar ? FVScrollBar->Width() : 16; }
+  void SetVScrollBarWidth(float Value);
+  TpxTreeViewItem* Selected() const { return FSelected; }
+  virtual void SetSelected(TpxTreeViewItem* Item);
+  bool Updating() const { return FUpdating; }
+
+  int GetCount() const;
+  TpxTreeViewItem* GetItem(int Index) const;
+  void Clear();
+  void BeginUpdate() { FUpdating = true; }
+  void EndUpdate();
+  void CollapseAll();
+  // X and Y in the tree's local coordinates.
+  TpxTreeViewItem* ItemAt(float X, float Y);
+  TpxContent* Content() const { return FContent; }
+  TpxScrollBar* VScrollBar() const { return FVScrollBar; }
+  TpxTreeViewSelection* Selection() const { return FSelection; }
+
+  virtual void ScrollChange(TObject* Sender);
+  void PositionItems();
+
+  std::string ItemClass() const override { return "TpxTreeViewItem"; }
+  void AddObject(TpxObject* Child) override;
+  void FreeNotify(TpxObject* AObject) override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) override;
+  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) override;
+  void EnterFocus() override;
+  void KillFocus() override;
+  void Realign() override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void ApplyStyleParts() override;
+
+ private:
+  // The local rectangle less the margins of the "background" part (or the tree's own).
+  TpxRect ContentArea();
+  // Stacks the top-level items in Q, shifted by the bar, and lays the highlight over the selection.
+  void PlaceItems(const TpxRect& Q);
+  void PlaceSelection();
+
+  bool FMouseSelecting = false;
+  TpxTreeViewItem* FSelected = nullptr;
+  bool FUpdating = false;
+  float FItemHeight = 19;
+  bool FHideSelectionUnfocused = true;
+  TpxContent* FContent = nullptr;
+  TpxScrollBar* FVScrollBar = nullptr;
+  TpxTreeViewSelection* FSelection = nullptr;
+  bool FAligning = false;
+};
