@@ -158,6 +158,24 @@ void TpxTreeViewSelection::PaintChildren() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TpxTreeViewContent
+
+void TpxTreeViewContent::ChildAdded(TpxObject* Child) {
+  TpxVisualObject* C = Child->AsVisualObject();
+  if (IsLoading() || !C) {
+    inherited::ChildAdded(Child);
+    return;
+  }
+  // The siblings' areas do not change with a new sibling: only the child's subtree and this one's.
+  C->RecalcUpdateRect();
+  if (HasEffect()) {
+    FEffectImageStale = true;
+    RepaintObject(this);
+  }
+  if (C->Align() != vaNone) Realign();
+}
+
+// ---------------------------------------------------------------------------------------------
 // TpxTreeView
 
 void TpxTreeView::Publish(TPublisher<TpxTreeView>& c) {
@@ -180,7 +198,7 @@ TpxTreeView::TpxTreeView(TComponent* AOwner) : TpxControl(AOwner) {
   FVScrollBar->SetLocked(true);
   FVScrollBar->SetStored(false);
   FVScrollBar->SetWidth(16);
-  FContent = Create<TpxContent>(this);
+  FContent = Create<TpxTreeViewContent>(this);
   FContent->SetParent(this);
   FContent->SetClipChildren(true);
   FContent->SetHitTest(false);

@@ -39,6 +39,17 @@ class TpxTreeViewSelection : public TpxControl {
   void PaintChildren() override;
 };
 
+// The holder of the top-level items. A new item makes only its own subtree's cached areas stale, not
+// those of the whole tree, so filling a large tree stays linear.
+class TpxTreeViewContent : public TpxContent {
+  DECLARE_CLASS(TpxTreeViewContent, TpxContent)
+ public:
+  using TpxContent::TpxContent;
+
+ protected:
+  void ChildAdded(TpxObject* Child) override;
+};
+
 class TpxTreeView : public TpxControl {
   DECLARE_PUBLISHED(TpxTreeView, TpxControl)
  public:
@@ -98,7 +109,7 @@ class TpxTreeView : public TpxControl {
   bool FUpdating = false;
   float FItemHeight = 19;
   bool FHideSelectionUnfocused = true;
-  TpxContent* FContent = nullptr;
+  TpxTreeViewContent* FContent = nullptr;
   TpxScrollBar* FVScrollBar = nullptr;
   TpxTreeViewSelection* FSelection = nullptr;
   bool FAligning = false;
