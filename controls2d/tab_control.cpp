@@ -94,9 +94,10 @@ TpxTabControl::TpxTabControl(TComponent* AOwner) : TpxControl(AOwner) {
   SetHeight(200);
 }
 
+// Hidden tabs keep the number they had, so only the visible ones are asked.
 TpxTabItem* TpxTabControl::GetTabItem(int Index) const {
   for (int I = 0; I < GetChildrenCount(); ++I)
-    if (auto* T = As<TpxTabItem>(GetChild(I)); T && T->FIndex == Index) return T;
+    if (auto* T = As<TpxTabItem>(GetChild(I)); T && T->Visible() && T->FIndex == Index) return T;
   return nullptr;
 }
 

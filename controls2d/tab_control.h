@@ -40,7 +40,7 @@ class TpxTabControl : public TpxControl {
 
   int ItemIndex() const { return FItemIndex; }
   void SetItemIndex(int Value);
-  // The tab numbered Index, or nil.
+  // The visible tab numbered Index, or nil.
   TpxTabItem* GetTabItem(int Index) const;
 
   std::string ItemClass() const override { return "TpxTabItem"; }
