@@ -13,6 +13,7 @@
 #include "controls2d/dock_bar.h"
 #include "controls2d/list_box.h"
 #include "controls2d/memo.h"
+#include "controls2d/tree_view.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
 #include "engine2d/control.h"
@@ -203,6 +204,28 @@ void BM_DockBarMouseMove(benchmark::State& State) {
   State.SetItemsProcessed(State.iterations() * N);
 }
 BENCHMARK(BM_DockBarMouseMove)->Arg(10)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
+// Expanding a collapsed tree node of 1,000 children: their layout and the tree's.
+void BM_TreeExpandThousandChildren(benchmark::State& State) {
+  Start();
+  TFakeScene Scene;
+  auto* Tree = Create<TpxTreeView>(nullptr);
+  Scene.AddObject(Tree);
+  Tree->SetBounds(0, 0, 300, 400);
+  Tree->BeginUpdate();
+  auto* Node = Create<TpxTreeViewItem>(nullptr);
+  Node->SetParent(Tree);
+  for (int I = 0; I < 1000; ++I) Create<TpxTreeViewItem>(nullptr)->SetParent(Node);
+  Tree->EndUpdate();
+  Node->SetIsExpanded(false);
+  for (auto _ : State) {
+    Node->SetIsExpanded(true);
+    State.PauseTiming();
+    Node->SetIsExpanded(false);
+    State.ResumeTiming();
+  }
+  Free(Tree);
+}
+BENCHMARK(BM_TreeExpandThousandChildren)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

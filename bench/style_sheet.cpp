@@ -10,6 +10,12 @@
 #include "controls2d/ani_indicator.h"
 #include "controls2d/buttons.h"
 #include "controls2d/colour_controls.h"
+#include "controls2d/compound.h"
+#include "controls2d/expanders.h"
+#include "controls2d/image_lists.h"
+#include "controls2d/string_lists.h"
+#include "controls2d/tab_control.h"
+#include "controls2d/tree_view.h"
 #include "controls2d/controls2d_module.h"
 #include "controls2d/dock_bar.h"
 #include "controls2d/layouts.h"
@@ -101,7 +107,7 @@ int main(int argc, char** argv) {
     THeadlessEventLoop Loop;
     TEventLoopScope Scope(&Loop);
     SceneHostCreated();
-    constexpr int W = 900, H = 1500;
+    constexpr int W = 900, H = 1800;
     TpxBitmap* Bitmap = Create<TpxBitmap>(W, H);
     TFakeScene Scene;
     Scene.Canvas = Bitmap->GetCanvas();
@@ -250,6 +256,68 @@ int main(int argc, char** argv) {
     }
     S.Label(8, Y + 8, Left - 10, "indicators, dock");
     Y += 72;
+    // Expander, tree, tabs, text list, image list, drop target, grid and compound rows.
+    auto* Exp = S.Add<TpxExpander>(Left, Y, 140, 100);
+    Exp->SetText(u"Expander");
+    auto* InExp = Create<TpxButton>(nullptr);
+    InExp->SetParent(Exp);
+    InExp->SetBounds(10, 10, 100, 22);
+    InExp->SetText(u"Inside");
+    auto* Collapsed = S.Add<TpxExpander>(Left, Y + 110, 140, 100);
+    Collapsed->SetText(u"Collapsed");
+    Collapsed->SetIsExpanded(false);
+    auto* Tree = S.Add<TpxTreeView>(Left + ColW, Y, 140, 150);
+    Tree->SetHideSelectionUnfocused(false);
+    TpxTreeViewItem* Sel = nullptr;
+    for (int I = 0; I < 3; ++I) {
+      auto* It = Create<TpxTreeViewItem>(nullptr);
+      It->SetText(u"Node " + std::u16string(1, static_cast<char16_t>(u'A' + I)));
+      It->SetParent(Tree);
+      for (int K = 0; K < 2; ++K) {
+        auto* Ch = Create<TpxTreeViewItem>(nullptr);
+        Ch->SetText(u"Leaf " + std::u16string(1, static_cast<char16_t>(u'1' + K)));
+        Ch->SetParent(It);
+        if (I == 0 && K == 1) Sel = Ch;
+      }
+      if (I == 1) It->SetIsExpanded(false);
+    }
+    Tree->SetSelected(Sel);
+    auto* Tabs = S.Add<TpxTabControl>(Left + ColW * 2, Y, 140, 150);
+    for (int I = 0; I < 3; ++I) {
+      auto* Tab = Create<TpxTabItem>(nullptr);
+      Tab->SetParent(Tabs);
+      Tab->SetWidth(44);
+      Tab->SetText(u"Tab " + std::u16string(1, static_cast<char16_t>(u'1' + I)));
+      auto* Page = Create<TpxLabel>(nullptr);
+      Page->SetParent(Tabs);
+      Page->SetText(u"Page " + std::u16string(1, static_cast<char16_t>(u'1' + I)));
+      Tab->SetLayout(Page);
+    }
+    Tabs->SetItemIndex(1);
+    auto* Strings = S.Add<TpxStringListBox>(Left + ColW * 3, Y, 140, 100);
+    Strings->Items()->SetTextStr(u"Mac OS X Icon\nWindows Icon\nPNG Image");
+    Strings->SetHideSelectionUnfocused(false);
+    auto* Drop = S.Add<TpxDropTarget>(Left + ColW * 4, Y, 120, 120);
+    Drop->SetText(u"Drop files here");
+    auto* Grid = S.Add<TpxPlotGrid>(Left + ColW * 3, Y + 110, 140, 90);
+    Grid->SetFrequency(5);
+    Grid->SetMarks(4);
+    auto* Images = S.Add<TpxImageListBox>(Left + ColW * 4, Y + 130, 120, 70);
+    Images->SetShowFileName(true);
+    Images->SetItemHeight(40);
+    for (const char* F : {"/models/cube.3ds", "/models/ship.md3"}) {
+      auto* It = Create<TpxImageListBoxItem>(nullptr);
+      It->TagString = F;
+      It->SetParent(Images);
+    }
+    auto* Compound = S.Add<TpxCompoundTrackBar>(8, Y + 160, 260, 20);
+    Compound->TextLabel()->SetText(u"Opacity");
+    Compound->TrackBar()->SetMax(100);
+    Compound->SetSuffix(u" %");
+    Compound->SetDecimalDigits(0);
+    Compound->SetValue(60);
+    S.Label(8, Y + 40, Left - 10, "expander, lists");
+    Y += 215;
 
     // The HUD set on a dark backdrop.
     auto* Dark = S.Add<TpxRectangle>(0, Y, W, H - Y);
@@ -316,6 +384,7 @@ int main(int argc, char** argv) {
     S.Label(8, Y2 + 36, Left - 10, "HUD windows", true);
 
     Styles(Root);
+    Strings->SetItemIndex(1);  // after its look is applied: the rebuild that comes with it clears the selection
     S.ApplyStates();
     // The mouse over the dock's middle item.
     Dock->Realign();
