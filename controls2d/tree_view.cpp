@@ -123,14 +123,24 @@ void TpxTreeViewItem::Realign() {
 
 void TpxTreeViewItem::SetIsExpanded(bool Value) {
   if (FIsExpanded == Value) return;
-  if (Value) {
-    // Lays the children out once, so that the expander knows the content's height.
-    FIsExpanded = true;
-    Realign();
-    FIsExpanded = false;
+  TpxTreeView* Tree = GetTreeView();
+  if (!Tree) {
+    if (Value) {
+      // Lays the children out once, so that the expander knows the content's height.
+      FIsExpanded = true;
+      Realign();
+      FIsExpanded = false;
+    }
+    inherited::SetIsExpanded(Value);
+    return;
   }
-  inherited::SetIsExpanded(Value);
-  if (TpxTreeView* Tree = GetTreeView()) Tree->Realign();
+  // In a tree the tree's layout that follows gives every item its final height: the expander's
+  // provisional heights would only lay the children out twice more.
+  {
+    TFlagGuard Guard(FItemAligning);
+    inherited::SetIsExpanded(Value);
+  }
+  Tree->Realign();
 }
 
 void TpxTreeViewItem::DesignSelect() {
