@@ -13,6 +13,8 @@ class ImageListTest : public StyledTest {};
 
 // Keeps each line with the pen it was drawn with.
 class TLineCanvas : public TRecordingCanvas {
+  DECLARE_CLASS(TLineCanvas, TRecordingCanvas)
+
  public:
   TLineCanvas() : TRecordingCanvas(10, 10) {}
   struct TLine {
