@@ -87,3 +87,18 @@ void TpxCompoundTrackBar::UpdateValueLabel() {
     std::snprintf(Buf, sizeof Buf, "%d", Trunc(V));
   FValueLabel->SetText(Utf8ToUtf16(Buf) + FSuffix);
 }
+
+// ---------------------------------------------------------------------------------------------
+// TpxCompoundPopupBox
+
+void TpxCompoundPopupBox::Publish(TPublisher<TpxCompoundPopupBox>& c) {
+  c.Object("TextLabel", &TpxCompoundPopupBox::TextLabel);
+  c.Object("PopupBox", &TpxCompoundPopupBox::PopupBox);
+  c.Int("Value", &TpxCompoundPopupBox::Value, &TpxCompoundPopupBox::SetValue);
+  c.Event("OnChange", static_cast<TNotifyEvent TpxCompoundPopupBox::*>(&TpxCompoundPopupBox::OnChange));
+}
+
+TpxCompoundPopupBox::TpxCompoundPopupBox(TComponent* AOwner) : TpxCompoundControl(AOwner, 21) {
+  FPopupBox = AddPart<TpxPopupBox>(FMiddle, vaVertCenter, "PopupBox");
+  FPopupBox->OnChange.Bind(this, &TpxCompoundPopupBox::EditorChanged);
+}

@@ -2,6 +2,7 @@
 // text on the right; each forwards its editor's change and exposes the editor's value.
 #pragma once
 
+#include "controls2d/expanders.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/text_control.h"
 
@@ -48,4 +49,17 @@ class TpxCompoundTrackBar : public TpxCompoundControl {
   TpxTrackBar* FTrackBar = nullptr;
   int FDecimalDigits = 2;
   std::u16string FSuffix;
+};
+
+class TpxCompoundPopupBox : public TpxCompoundControl {
+  DECLARE_PUBLISHED(TpxCompoundPopupBox, TpxCompoundControl)
+ public:
+  explicit TpxCompoundPopupBox(TComponent* AOwner);
+
+  TpxPopupBox* PopupBox() const { return FPopupBox; }
+  int Value() const { return FPopupBox->ItemIndex(); }
+  void SetValue(int Value) { FPopupBox->SetItemIndex(Value); }
+
+ private:
+  TpxPopupBox* FPopupBox = nullptr;
 };

@@ -4,6 +4,7 @@
 #include "controls2d/ani_indicator.h"
 #include "controls2d/buttons.h"
 #include "controls2d/colour_controls.h"
+#include "controls2d/combo_boxes.h"
 #include "controls2d/compound.h"
 #include "controls2d/dock_bar.h"
 #include "controls2d/expanders.h"
@@ -11,6 +12,7 @@
 #include "controls2d/layouts.h"
 #include "controls2d/list_box.h"
 #include "controls2d/memo.h"
+#include "controls2d/popups.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/string_lists.h"
 #include "controls2d/tab_control.h"
@@ -52,20 +54,23 @@ static void Controls2DInitialize() {
   RegisterClassesInCategory<TpxLine, TpxRectangle, TpxBlurRectangle, TpxRoundRect, TpxBlurRoundRect, TpxEllipse,
                             TpxText, TpxPath, TpxImage, TpxPaintBox>("Shapes");
   RegisterClassesInCategory<TpxSelection, TpxSelectionPoint>("Design");
+  RegisterClassesInCategory<TpxPopup, TpxMessagePopup>("Popup");
   RegisterClassesInCategory<TpxBackground, TpxWindow, TpxLayerWindow, TpxSizeGrip, TpxCloseButton>("Windows");
   RegisterClassesInCategory<TpxLabel, TpxValueLabel, TpxButton, TpxBitmapButton, TpxPathButton, TpxSpeedButton,
                             TpxCheckBox, TpxRadioButton, TpxGroupBox, TpxProgressBar, TpxTrack, TpxThumb, TpxScrollBar,
                             TpxAniIndicator, TpxExpanderButton, TpxExpander, TpxTrackBar, TpxToolButton,
-                            TpxToolPathButton, TpxAngleButton, TpxSplitter, TpxStatusBar, TpxToolBar,
+                            TpxToolPathButton, TpxAngleButton, TpxPopupBox, TpxSplitter, TpxStatusBar, TpxToolBar,
                             TpxBitmapStateButton>("Controls");
   RegisterClassesInCategory<TpxPanel>("Layout");
   RegisterClassesInCategory<TpxHudWindow, TpxHudButton, TpxHudSpeedButton, TpxHudAngleButton, TpxHudTrack,
-                            TpxHudTrackBar, TpxHudScrollBar, TpxHudLabel, TpxHudCheckBox, TpxHudRadioButton,
+                            TpxHudTrackBar, TpxHudScrollBar, TpxHudPopupBox, TpxHudLabel, TpxHudCheckBox, TpxHudRadioButton,
                             TpxHudGroupBox, TpxHudCloseButton, TpxHudStatusBar, TpxHudSizeGrip>("HUD");
   RegisterClassesInCategory<TpxLayout, TpxScaledLayout, TpxScrollBox, TpxGrid>("Layout");
-  RegisterClassesInCategory<TpxListBox, TpxListBoxSelection, TpxStringListBox, TpxHorzListBox>("Controls");
+  RegisterClassesInCategory<TpxListBox, TpxListBoxSelection, TpxComboBox, TpxStringListBox, TpxStringComboBox,
+                            TpxHorzListBox>("Controls");
   RegisterClassesInCategory<TpxListBoxItem>("Items");
-  RegisterClassesInCategory<TpxHudListBox, TpxHudHorzListBox, TpxHudStringListBox>("HUD");
+  RegisterClassesInCategory<TpxHudListBox, TpxHudHorzListBox, TpxHudComboBox, TpxHudStringListBox,
+                            TpxHudStringComboBox>("HUD");
   RegisterClassesInCategory<TpxTreeView>("Controls");
   RegisterClassesInCategory<TpxTreeViewItem>("Items");
   RegisterClassesInCategory<TpxTextBox, TpxNumberBox>("Controls");
@@ -80,7 +85,7 @@ static void Controls2DInitialize() {
   RegisterClassesInCategory<TpxPlotGrid>("Math");
   RegisterClassesInCategory<TpxHudImageListBox, TpxHudHorzImageListBox>("HUD");
   RegisterClassesInCategory<TpxImageListBoxItem>("Items");
-  RegisterClassesInCategory<TpxCompoundTrackBar>("Compound");
+  RegisterClassesInCategory<TpxCompoundTrackBar, TpxCompoundPopupBox>("Compound");
   // Listed in no menu of the library's own, but component text may name it.
   RegisterClasses<TpxDockBar>();
 }

@@ -1,6 +1,9 @@
 #include "controls2d/expanders.h"
 
 #include "engine2d/conversions.h"
+#include "engine2d/scene_intf.h"
+#include "host/menus.h"
+#include "host/utf.h"
 #include "host/scoped.h"
 #include "host/streaming.h"
 
@@ -104,4 +107,81 @@ void TpxExpander::DefineProperties(TFiler* Filer) {
         if (FContent) Writer.WriteString(FloatToString(FContent->Height()));
       },
       true);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxPopupBox
+
+void TpxPopupBox::Publish(TPublisher<TpxPopupBox>& c) {
+  c.Object("Items", &TpxPopupBox::Items, &TpxPopupBox::SetItems);
+  c.Int("ItemIndex", &TpxPopupBox::ItemIndex, &TpxPopupBox::SetItemIndex);
+  c.Event("OnChange", &TpxPopupBox::OnChange);
+}
+
+TpxPopupBox::TpxPopupBox(TComponent* AOwner) : TpxButton(AOwner) {
+  SetHeight(21);
+  FItems = Create<TpxWideStringList>();
+  FItems->OnChange = [this](TObject*) { ItemsChanged(); };
+  FPopupMenu = Create<TPopupMenu>(nullptr);
+}
+
+TpxPopupBox::~TpxPopupBox() {
+  FreeAndNil(FPopupMenu);
+  FreeAndNil(FItems);
+}
+
+void TpxPopupBox::SetItemIndex(int Value) {
+  if (FItemIndex == Value) return;
+  if (Value >= FItems->GetCount()) return;
+  FItemIndex = Value;
+  if (FItemIndex < 0)
+    RepaintObject(this);
+  else
+    SetText(FItems->Get(FItemIndex));
+  OnChange(this);
+}
+
+void TpxPopupBox::ItemsChanged() { RepaintObject(this); }
+
+TVariant TpxPopupBox::GetData() { return TVariant(GetText()); }
+
+void TpxPopupBox::SetData(const TVariant& Value) { SetItemIndex(FItems->IndexOf(Value.AsWString())); }
+
+void TpxPopupBox::Click() {
+  inherited::Click();
+  DoPopup();
+}
+
+void TpxPopupBox::MenuItemClick(TObject* Sender) {
+  auto* Item = As<TMenuItem>(Sender);
+  TMenuItem* Root = Item ? Item->Parent() : nullptr;
+  if (!Root) return;
+  for (int I = 0; I < Root->Count(); ++I)
+    if (Root->Items(I) == Item) {
+      SetItemIndex(I);
+      return;
+    }
+}
+
+void TpxPopupBox::DoPopup() {
+  FPopupMenu->Items()->Clear();
+  const int Count = FItems->GetCount();
+  for (int I = 0; I < Count; ++I) {
+    auto* Item = Create<TMenuItem>(FPopupMenu);
+    // The menu reads "&" as an access key mark; the entry's own ampersands stay text.
+    std::string Caption;
+    for (char Ch : Utf16ToUtf8(FItems->Get(I))) {
+      if (Ch == '&') Caption += '&';
+      Caption += Ch;
+    }
+    Item->SetCaption(Caption);
+    Item->SetChecked(I == FItemIndex);
+    Item->OnClick.Bind(this, &TpxPopupBox::MenuItemClick);
+    FPopupMenu->Items()->Add(Item);
+  }
+  if (!FScene) return;
+  const TpxPoint P =
+      LocalToAbsolute(TpxPoint{0, static_cast<float>(Trunc(Height() / 2 - static_cast<float>(Count) * 20 / 2))});
+  const TPoint S = FScene->ClientToScreen(TPoint{Trunc(P.X), Trunc(P.Y)});
+  FPopupMenu->Popup(S.X, S.Y);
 }

@@ -1,7 +1,11 @@
-// The expander, a captioned panel that collapses to its header button, and the plain styled panel.
+// The expander, a captioned panel that collapses to its header button, and the popup box, a button that
+// offers a list of texts in the host's native popup menu and shows the chosen one.
 #pragma once
 
 #include "controls2d/buttons.h"
+#include "engine2d/wide_strings.h"
+
+class TPopupMenu;
 
 // The expander's header button; its look comes from the expander's state.
 class TpxExpanderButton : public TpxButton {
@@ -40,8 +44,40 @@ class TpxExpander : public TpxTextControl {
   bool FApplyingStyle = false;
 };
 
-class TpxPanel : public TpxControl {
-  DECLARE_CLASS(TpxPanel, TpxControl)
+class TpxPopupBox : public TpxButton {
+  DECLARE_PUBLISHED(TpxPopupBox, TpxButton)
  public:
-  using TpxControl::TpxControl;
+  explicit TpxPopupBox(TComponent* AOwner);
+  ~TpxPopupBox() override;
+
+  TpxWideStrings* Items() const { return FItems; }
+  // Copies the lines; the caption follows only the next change of ItemIndex.
+  void SetItems(TpxWideStrings* Value) { FItems->Assign(Value); }
+  int ItemIndex() const { return FItemIndex; }
+  // A negative index keeps the caption; an index past the items selects nothing and changes nothing.
+  void SetItemIndex(int Value);
+  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+
+  virtual void ItemsChanged();
+  // Shows the items in the popup menu, centred on the box, the current one checked.
+  virtual void DoPopup();
+
+  TVariant GetData() override;
+  void SetData(const TVariant& Value) override;
+  void Click() override;
+
+  TNotifyEvent OnChange;
+
+ private:
+  void MenuItemClick(TObject* Sender);
+
+  TpxWideStringList* FItems = nullptr;
+  int FItemIndex = -1;
+  TPopupMenu* FPopupMenu = nullptr;
+};
+
+class TpxHudPopupBox : public TpxPopupBox {
+  DECLARE_CLASS(TpxHudPopupBox, TpxPopupBox)
+ public:
+  using TpxPopupBox::TpxPopupBox;
 };

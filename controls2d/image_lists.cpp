@@ -5,6 +5,7 @@
 #include "controls2d/control_helpers.h"
 #include "engine2d/canvas.h"
 #include "engine2d/shapes.h"
+#include "host/controls.h"
 #include "host/utf.h"
 
 namespace {
@@ -123,6 +124,11 @@ TpxDropTarget::TpxDropTarget(TComponent* AOwner) : TpxTextControl(AOwner) {
   SetDragDisableHighlight(true);
   SetWidth(120);
   SetHeight(120);
+}
+
+void TpxDropTarget::ApplyStyleParts() {
+  inherited::ApplyStyleParts();
+  if (auto* W = FScene ? As<TWinControl>(FScene->GetComponent()) : nullptr) W->SetAcceptFiles(true);
 }
 
 void TpxDropTarget::DragOver(const TpxDragObject& Data, const TpxPoint& Point, bool& Accept) {

@@ -81,6 +81,10 @@ class TpxDropTarget : public TpxTextControl {
 
   TpxDropEvent OnDroped;
 
+ protected:
+  // Asks the scene's window to take files dropped from other programs.
+  void ApplyStyleParts() override;
+
  private:
   std::string FFilter;
 };

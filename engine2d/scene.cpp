@@ -771,3 +771,19 @@ void TpxCustomScene::DragDrop(TObject* Source, int32_t X, int32_t Y) {
   if (FAutoDragControl) FAutoDragControl->SetTag(0);
   GDropTarget = nullptr;
 }
+
+void TpxCustomScene::DropFiles(const std::vector<std::string>& Files) {
+  TpxObject* R = GetRoot();
+  if (TpxVisualObject* V = R ? R->AsVisualObject() : nullptr) {
+    TpxDragObject Data;
+    for (const std::string& F : Files) Data.Files.push_back(Utf8ToUtf16(F));
+    const TPoint C = ScreenToClient(Screen->CursorPos());
+    const TpxPoint P{static_cast<float>(C.X), static_cast<float>(C.Y)};
+    if (TpxVisualObject* Target = V->FindDropTarget(P, Data)) {
+      bool Accept = false;
+      Target->DragOver(Data, P, Accept);
+      if (Accept) Target->DragDrop(Data, P);
+    }
+  }
+  inherited::DropFiles(Files);
+}

@@ -142,6 +142,8 @@ class TpxCustomScene : public TCustomControl, public IpnScene {
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyUp(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char32_t& Char) override;
+  // Files dropped from outside the program go to the 2D drop target under the pointer.
+  void DropFiles(const std::vector<std::string>& Files) override;
 
  private:
   friend class TpxFrame;

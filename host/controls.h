@@ -190,6 +190,8 @@ class TWinControl : public TControl {
   virtual void WMBoundsChanged(const TRect& R);
   // A form's close box.
   virtual void WMClose() {}
+  // A form lost the activation (for a popup form: a press outside it).
+  virtual void WMDeactivate() {}
   // The hint to show for the client point P and the area it stays valid in; false shows none.
   virtual bool HintAt(TPoint P, std::string& Text, TRect& Area);
 

@@ -39,6 +39,9 @@ struct TWindowParams {
   bool Borderless = false;
   bool Sizeable = true;
   bool StayOnTop = false;
+  // A form shown above everything at its screen place, outside the window manager's care, with the
+  // pointer and keyboard grabbed while it shows: a press outside it deactivates it (WMDeactivate).
+  bool Popup = false;
 };
 
 class TNativeWindow {

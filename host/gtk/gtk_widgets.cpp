@@ -244,6 +244,9 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnDragMotion(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
   static void OnDragLeave(GtkWidget*, GdkDragContext* C, guint Time, gpointer Self);
   static gboolean OnDragDrop(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
+  static gboolean OnPopupPress(GtkWidget*, GdkEventButton* E, gpointer Self);
+  static void ShowPopupWindow(GdkSeat*, GdkWindow* W, gpointer);
+  void GrabPopup(bool Value);
   static void OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* D, guint, guint Time, gpointer Self);
   // One step of a drag from another program, once its data is here.
   void ExternalDragStep(GdkDragContext* C, guint Time);
@@ -270,6 +273,9 @@ class TGtkWindow : public TNativeWindow {
   } FDrag;
   // The drag at a new point; a new drag starts afresh.
   TExternalDrag& DragAt(GdkDragContext* C, gint X, gint Y);
+  bool FPopup = false;
+  bool FGrabbed = false;
+  bool FFixedSize = false;  // a window the user cannot size takes the size its client area asks for
 };
 
 // The last press, for double clicks: the second press within the time and distance carries ssDouble
@@ -287,12 +293,15 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
   gtk_widget_set_can_focus(FClient, TRUE);
   gtk_widget_set_has_tooltip(FClient, TRUE);
   if (Params.Kind == wkForm) {
-    FTop = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    FPopup = Params.Popup;
+    FTop = gtk_window_new(FPopup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     FBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(FBox), FClient, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(FTop), FBox);
     gtk_window_set_decorated(GTK_WINDOW(FTop), !Params.Borderless);
     gtk_window_set_resizable(GTK_WINDOW(FTop), Params.Sizeable);
+    FFixedSize = !Params.Sizeable;
+    if (FFixedSize) gtk_widget_set_size_request(FClient, std::max(FBounds.Width(), 1), std::max(FBounds.Height(), 1));
     gtk_window_set_keep_above(GTK_WINDOW(FTop), Params.StayOnTop);
     gtk_window_set_default_size(GTK_WINDOW(FTop), std::max(FBounds.Width(), 1), std::max(FBounds.Height(), 1));
     gtk_window_move(GTK_WINDOW(FTop), FBounds.Left, FBounds.Top);
@@ -300,6 +309,11 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
     gtk_widget_show(FClient);
     g_signal_connect(FTop, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(FTop, "configure-event", G_CALLBACK(OnConfigure), this);
+    if (FPopup) {
+      // Presses outside the popup reach its window through the grab.
+      gtk_widget_add_events(FTop, GDK_BUTTON_PRESS_MASK);
+      g_signal_connect(FTop, "button-press-event", G_CALLBACK(OnPopupPress), this);
+    }
   } else {
     gtk_widget_set_size_request(FClient, std::max(FBounds.Width(), 0), std::max(FBounds.Height(), 0));
     gtk_layout_put(GTK_LAYOUT(Parent->FClient), FClient, FBounds.Left, FBounds.Top);
@@ -314,6 +328,7 @@ TGtkWindow::~TGtkWindow() {
   gtk_im_context_set_client_window(FInput, nullptr);
   g_object_unref(FInput);
   if (TEventLoopBackend* L = GetEventLoopBackend()) L->RemovePostedFor(this);
+  GrabPopup(false);
   if (FCaptured) gtk_grab_remove(FClient);
   g_signal_handlers_disconnect_by_data(FClient, this);
   if (FTop) {
@@ -347,6 +362,7 @@ void TGtkWindow::Connect(GtkWidget* W) {
 void TGtkWindow::SetBounds(const TRect& R) {
   FBounds = R;
   if (FTop) {
+    if (FFixedSize) gtk_widget_set_size_request(FClient, std::max(R.Width(), 1), std::max(R.Height(), 1));
     gtk_window_move(GTK_WINDOW(FTop), R.Left, R.Top);
     gtk_window_resize(GTK_WINDOW(FTop), std::max(R.Width(), 1), std::max(R.Height(), 1));
   } else {
@@ -358,11 +374,48 @@ void TGtkWindow::SetBounds(const TRect& R) {
 void TGtkWindow::SetVisible(bool Value) {
   GtkWidget* W = FTop ? FTop : FClient;
   if (!Value) {
+    GrabPopup(false);
     gtk_widget_hide(W);
     return;
   }
   gtk_widget_show(W);
   if (FTop) gtk_window_present(GTK_WINDOW(FTop));
+  GrabPopup(true);
+}
+
+void TGtkWindow::ShowPopupWindow(GdkSeat*, GdkWindow* W, gpointer) { gdk_window_show(W); }
+
+// A popup takes the pointer and the keyboard: presses anywhere come to it (those outside deactivate it)
+// and keys reach its focused control without the window manager's focus.
+void TGtkWindow::GrabPopup(bool Value) {
+  if (!FPopup || Value == FGrabbed) return;
+  GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop));
+  if (!Value) {
+    FGrabbed = false;
+    gtk_grab_remove(FTop);
+    if (Seat) gdk_seat_ungrab(Seat);
+    return;
+  }
+  GdkWindow* W = gtk_widget_get_window(FTop);
+  if (!Seat || !W) return;
+  if (gdk_seat_grab(Seat, W, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, &ShowPopupWindow, nullptr) !=
+      GDK_GRAB_SUCCESS)
+    return;
+  FGrabbed = true;
+  gtk_grab_add(FTop);
+}
+
+gboolean TGtkWindow::OnPopupPress(GtkWidget*, GdkEventButton* E, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  const TRect& B = T->FBounds;
+  const int X = static_cast<int>(E->x_root), Y = static_cast<int>(E->y_root);
+  if (X >= B.Left && X < B.Right && Y >= B.Top && Y < B.Bottom) return FALSE;
+  try {
+    T->FControl->WMDeactivate();
+  } catch (...) {
+    HandleLoopException();
+  }
+  return TRUE;
 }
 
 void TGtkWindow::SetMinSize(int32_t W, int32_t H) {

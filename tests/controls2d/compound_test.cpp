@@ -85,4 +85,19 @@ TEST_F(CompoundTest, PartsStreamAsNestedPropertiesAndTheValueIsNotStored) {
   EXPECT_EQ(Back->TextLabel()->GetText(), u"Distance");
 }
 
+TEST_F(CompoundTest, PopupBoxRowForwardsTheIndexAndIgnoresOneOutOfRange) {
+  auto* C = Make<TpxCompoundPopupBox>();
+  EXPECT_FLOAT_EQ(C->Height(), 21);
+  C->PopupBox()->Items()->SetTextStr(u"a\nb");
+  TObject* Sender = nullptr;
+  C->OnChange = [&](TObject* S) { Sender = S; };
+  C->SetValue(1);
+  EXPECT_EQ(Sender, C->PopupBox());
+  EXPECT_EQ(C->PopupBox()->GetText(), u"b");
+  Sender = nullptr;
+  C->SetValue(5);
+  EXPECT_EQ(C->Value(), 1);
+  EXPECT_EQ(Sender, nullptr);
+}
+
 }  // namespace

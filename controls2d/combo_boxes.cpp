@@ -1,0 +1,275 @@
+#include "controls2d/combo_boxes.h"
+
+#include "controls2d/control_helpers.h"
+#include "controls2d/string_lists.h"
+#include "engine2d/scene_intf.h"
+#include "host/eventloop.h"
+
+namespace {
+// The posted close of a combo box whose selected item went while its list was open.
+constexpr uint32_t CM_CLOSEUP = 0xB000 + 90;
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TpxComboListBox
+
+TpxComboListBox::TpxComboListBox(TComponent* AOwner) : TpxListBox(AOwner) { SetHideSelectionUnfocused(false); }
+
+void TpxComboListBox::ApplyStyle() {
+  if (FNeedStyleLookup) inherited::ApplyStyle();
+}
+
+void TpxComboListBox::Restyle() {
+  FNeedStyleLookup = true;
+  ApplyStyle();
+}
+
+void TpxComboListBox::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  TpxObject::GetChildren(Proc, Root);
+}
+
+TComponent* TpxComboListBox::GetParentComponent() const { return TpxObject::GetParentComponent(); }
+
+void TpxComboListBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseUp(Button, Shift, X, Y);
+  auto* Popup = As<TpxPopup>(FParent);
+  if (!Popup || !Popup->IsOpen() || !FComboBox) return;
+  if (PointInRect(TpxPoint{X, Y}, GetLocalRect()))
+    if (TpxListBoxItem* It = ItemAt(X, Y)) FComboBox->SetItemIndex(It->Index());
+  Popup->SetIsOpen(false);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxComboBox
+
+void TpxComboBox::Publish(TPublisher<TpxComboBox>& c) {
+  c.Int("ItemIndex", &TpxComboBox::ItemIndex, &TpxComboBox::SetItemIndex);
+  c.Int("DropDownCount", &TpxComboBox::DropDownCount, &TpxComboBox::SetDropDownCount).Default(8);
+  c.Enum("Placement", &TpxComboBox::Placement, &TpxComboBox::SetPlacement).NoDefault();
+  c.Float("ScrollBarSize", &TpxComboBox::ScrollBarSize, &TpxComboBox::SetScrollBarSize);
+  c.Event("OnChange", &TpxComboBox::OnChange);
+}
+
+TpxComboBox::TpxComboBox(TComponent* AOwner) : TpxControl(AOwner) {
+  FPopup = Create<TpxPopup>(this);
+  FPopup->SetPlacementTarget(this);
+  FPopup->SetStaysOpen(false);
+  FPopup->SetStored(false);
+  FPopup->SetParent(FParent);
+  FPopup->SetLocked(true);
+  FPopup->SetDesignHide(true);
+  FListBox = Create<TpxComboListBox>(this);
+  FListBox->SetParent(FPopup);
+  FListBox->FComboBox = this;
+  FListBox->SetStored(false);
+  FListBox->SetAlign(vaClient);
+  FListBox->OnChange = [this](TObject* Item) {
+    if (FPopup && FPopup->IsOpen()) WatchSelected(As<TComponent>(Item));
+  };
+  SetWidth(100);
+  SetHeight(23);
+}
+
+// The list holds the items the combo box owns; it goes first, then the popup it sits in.
+void TpxComboBox::BeforeDestruction() {
+  Destroying();
+  WatchSelected(nullptr);
+  if (TEventLoopBackend* L = GetEventLoopBackend()) L->RemovePosted(TPostKey{this, CM_CLOSEUP});
+  FreeAndNil(FListBox);
+  FreeAndNil(FPopup);
+  inherited::BeforeDestruction();
+}
+
+void TpxComboBox::WatchSelected(TComponent* Item) {
+  if (FWatched == Item) return;
+  if (FWatched) FWatched->RemoveFreeNotification(this);
+  FWatched = Item;
+  if (FWatched) FWatched->FreeNotification(this);
+}
+
+void TpxComboBox::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FPopup) FPopup = nullptr;
+  if (AComponent == FListBox) FListBox = nullptr;
+  if (AComponent != FWatched) return;
+  FWatched = nullptr;
+  // The item is half gone: the list closes once the removal is over.
+  if (FPopup && FPopup->IsOpen() && GetEventLoopBackend())
+    EventLoop().Post(
+        [this] {
+          if (FPopup) FPopup->SetIsOpen(false);
+        },
+        TPostKey{this, CM_CLOSEUP});
+}
+
+void TpxComboBox::SetItemIndex(int Value) {
+  if (FListBox) FListBox->SetItemIndex(Value);
+  OnChange(this);
+  RepaintObject(this);
+}
+
+void TpxComboBox::SetScrollBarSize(float Value) {
+  if (FListBox) FListBox->SetScrollBarSize(Value);
+}
+
+void TpxComboBox::Clear() {
+  if (FListBox) FListBox->Clear();
+}
+
+void TpxComboBox::AddObject(TpxObject* Child) {
+  if (FListBox && (As<TpxListBoxItem>(Child) || As<TpxListBoxSelection>(Child))) {
+    FListBox->AddObject(Child);
+    if (TpxVisualObject* V = Child->AsVisualObject()) V->SetLocked(IsDesigning());
+    return;
+  }
+  inherited::AddObject(Child);
+}
+
+void TpxComboBox::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  inherited::GetChildren(Proc, Root);
+  if (!FListBox || !FListBox->Content()) return;
+  TpxContent* C = FListBox->Content();
+  for (int I = 0; I < C->GetChildrenCount(); ++I)
+    if (TpxObject* O = C->GetChild(I); O->Stored()) Proc(O);
+}
+
+void TpxComboBox::ParentChanged() {
+  inherited::ParentChanged();
+  if (FPopup) FPopup->SetParent(FParent);
+}
+
+void TpxComboBox::Realign() {
+  inherited::Realign();
+  if (FAligning) return;
+  TFlagGuard Guard(FAligning);
+  if (FPopup) FPopup->SetWidth(Width());
+  if (FListBox) FListBox->SetWidth(Width());
+}
+
+void TpxComboBox::ApplyStyleParts() {
+  inherited::ApplyStyleParts();
+  auto* Content = As<TpxContent>(FindResource("content"));
+  if (!Content) return;
+  Content->OnPaint.Bind(this, &TpxComboBox::PaintSelected);
+  if (TpxListBoxItem* Sel = FListBox ? FListBox->GetSelected() : nullptr) Sel->SetWidth(Content->Width());
+}
+
+void TpxComboBox::PaintSelected(TObject* Sender, TpxCanvas* Canvas, const TpxRect& R) {
+  TpxListBoxItem* Item = FListBox ? FListBox->GetSelected() : nullptr;
+  auto* Content = As<TpxObject>(Sender);
+  if (!Item || !Content) return;
+  const float W = Item->Width(), H = Item->Height();
+  Item->SetSizeWithoutRealign(R.Right - R.Left, R.Bottom - R.Top);
+  // Drawn as a child of the face, so it takes the box's opacity, not the (perhaps faded) popup's.
+  Item->RecalcOpacity();
+  try {
+    Item->PaintTo(Canvas, R, Content);
+  } catch (...) {
+    Item->SetSizeWithoutRealign(W, H);
+    throw;
+  }
+  Item->SetSizeWithoutRealign(W, H);
+}
+
+void TpxComboBox::DropDown() {
+  if (!FPopup || !FListBox) return;
+  if (FPopup->IsOpen()) {
+    FPopup->SetIsOpen(false);
+    return;
+  }
+  FPopup->SetPlacement(FPlacement);
+  FPopup->SetWidth(Width());
+  const float H = FListBox->ItemHeight() > 0 ? FListBox->ItemHeight() * static_cast<float>(FDropDownCount)
+                                             : static_cast<float>(FDropDownCount) * (Height() - 4);
+  FPopup->SetHeight(H);
+  FListBox->Restyle();
+  FPopup->SetIsOpen(true);
+  if (!FPopup || !FListBox) return;
+  WatchSelected(FListBox->GetSelected());
+  FListBox->SetFocus();
+}
+
+void TpxComboBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  inherited::MouseDown(Button, Shift, X, Y);
+  if (Button == mbLeft) DropDown();
+}
+
+void TpxComboBox::DesignClick() {
+  inherited::DesignClick();
+  if (!FPopup || !FListBox) return;
+  FPopup->SetDesignHide(!FPopup->DesignHide());
+  FPopup->SetWidth(Width());
+  FPopup->SetHeight(FListBox->ItemHeight() > 0 ? FListBox->ItemHeight() * static_cast<float>(FDropDownCount)
+                                               : static_cast<float>(FDropDownCount) * (Height() - 4));
+  FPopup->Position()->SetPoint(TpxPoint{Position()->X(), Position()->Y() + Height()});
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxStringComboBox
+
+void TpxStringComboBox::Publish(TPublisher<TpxStringComboBox>& c) {
+  c.Enum("TextAlign", &TpxStringComboBox::TextAlign, &TpxStringComboBox::SetTextAlign).Default(pnTextAlignCenter);
+  c.Float("ItemHeight", &TpxStringComboBox::ItemHeight, &TpxStringComboBox::SetItemHeight);
+  c.Object("Items", &TpxStringComboBox::Items, &TpxStringComboBox::SetItems);
+  c.Republish("ItemIndex");
+}
+
+TpxStringComboBox::TpxStringComboBox(TComponent* AOwner) : TpxComboBox(AOwner) {
+  FItems = Create<TpxWideStringList>();
+  FItems->OnChange = [this](TObject*) { RebuildItems(); };
+  FNeedStyleLookup = true;
+  FResource = "comboboxstyle";
+}
+
+TpxStringComboBox::~TpxStringComboBox() { FreeAndNil(FItems); }
+
+void TpxStringComboBox::SetItemHeight(float Value) {
+  if (FItemHeight == Value) return;
+  FItemHeight = Value;
+  RebuildItems();
+}
+
+void TpxStringComboBox::SetTextAlign(TpxTextAlign Value) {
+  if (FTextAlign == Value) return;
+  FTextAlign = Value;
+  if (!IsLoading()) RebuildItems();
+}
+
+void TpxStringComboBox::ApplyStyleParts() {
+  inherited::ApplyStyleParts();
+  RebuildItems();
+}
+
+void TpxStringComboBox::RebuildItems() {
+  if (IsLoading() || IsDestroying() || !FItems || !FListBox) return;
+  IpnScene* S = FScene;
+  if (S) S->BeginUpdate();
+  const int Index = FListBox->ItemIndex();
+  FListBox->FItemIndex = -1;
+  try {
+    Clear();
+    for (int I = 0; I < FItems->GetCount(); ++I)
+      AddTextItem(this, FItems->Get(I), FItemHeight, "comboboxtextstyle", FTextAlign);
+  } catch (...) {
+    if (S) S->EndUpdateNoDraw();
+    throw;
+  }
+  Realign();
+  const int Count = FListBox->GetCount();
+  FListBox->FItemIndex = Index >= Count ? Count - 1 : Index;
+  if (S) S->EndUpdateNoDraw();
+}
+
+// ---------------------------------------------------------------------------------------------
+// HUD variants
+
+TpxHudComboBox::TpxHudComboBox(TComponent* AOwner) : TpxComboBox(AOwner) {
+  FListBox->SetResource("hudcombolistboxstyle");
+}
+
+TpxHudStringComboBox::TpxHudStringComboBox(TComponent* AOwner) : TpxStringComboBox(AOwner) {
+  FNeedStyleLookup = true;
+  FResource = "hudcomboboxstyle";
+  FListBox->SetResource("hudcombolistboxstyle");
+}

@@ -1,0 +1,117 @@
+// Combo boxes: a small control that shows the selected item and drops the list of all items down in a
+// popup; the string combo box builds the items from a list of texts.
+#pragma once
+
+#include "controls2d/list_box.h"
+#include "controls2d/popups.h"
+#include "engine2d/wide_strings.h"
+
+class TpxComboBox;
+
+// The list inside a combo box's popup: it takes a fresh look every time the list opens, and a release
+// over an item chooses it and closes the popup.
+class TpxComboListBox : public TpxListBox {
+  DECLARE_CLASS(TpxComboListBox, TpxListBox)
+ public:
+  explicit TpxComboListBox(TComponent* AOwner);
+
+  TpxComboBox* ComboBox() const { return FComboBox; }
+  void ApplyStyle() override;
+  // Looks the template up again and applies it.
+  void Restyle();
+  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  TComponent* GetParentComponent() const override;
+
+ private:
+  friend class TpxComboBox;
+  friend class TpxStringComboBox;
+  TpxComboBox* FComboBox = nullptr;
+};
+
+class TpxComboBox : public TpxControl {
+  DECLARE_PUBLISHED(TpxComboBox, TpxControl)
+ public:
+  explicit TpxComboBox(TComponent* AOwner);
+  void BeforeDestruction() override;
+
+  int ItemIndex() const { return FListBox ? FListBox->ItemIndex() : -1; }
+  // Fires OnChange on every call, also when the index stays.
+  void SetItemIndex(int Value);
+  int DropDownCount() const { return FDropDownCount; }
+  void SetDropDownCount(int Value) { FDropDownCount = Value; }
+  TpxPlacement Placement() const { return FPlacement; }
+  void SetPlacement(TpxPlacement Value) { FPlacement = Value; }
+  float ScrollBarSize() const { return FListBox ? FListBox->ScrollBarSize() : 16; }
+  void SetScrollBarSize(float Value);
+  TpxPopup* Popup() const { return FPopup; }
+  TpxComboListBox* ListBox() const { return FListBox; }
+
+  virtual void Clear();
+  // Opens the list under the box; closes an open one.
+  void DropDown();
+
+  std::string ItemClass() const override { return "TpxListBoxItem"; }
+  void AddObject(TpxObject* Child) override;
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  void ParentChanged() override;
+  void DesignClick() override;
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void Realign() override;
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  TNotifyEvent OnChange;
+
+ protected:
+  void ApplyStyleParts() override;
+  // The content part's paint: the selected item drawn into the box's face.
+  void PaintSelected(TObject* Sender, TpxCanvas* Canvas, const TpxRect& R);
+
+  int FDropDownCount = 8;
+  TpxPopup* FPopup = nullptr;
+  TpxComboListBox* FListBox = nullptr;
+  TpxPlacement FPlacement = pnPlacementBottom;
+
+ private:
+  // The selected item while the list is open: when it goes, the popup closes.
+  void WatchSelected(TComponent* Item);
+  TComponent* FWatched = nullptr;
+  bool FAligning = false;
+};
+
+class TpxStringComboBox : public TpxComboBox {
+  DECLARE_PUBLISHED(TpxStringComboBox, TpxComboBox)
+ public:
+  explicit TpxStringComboBox(TComponent* AOwner);
+  ~TpxStringComboBox() override;
+
+  TpxWideStrings* Items() const { return FItems; }
+  void SetItems(TpxWideStrings* Value) { FItems->Assign(Value); }
+  float ItemHeight() const { return FItemHeight; }
+  void SetItemHeight(float Value);
+  TpxTextAlign TextAlign() const { return FTextAlign; }
+  void SetTextAlign(TpxTextAlign Value);
+
+  // One item per line; the index stays, moved onto the last item when it lies past the end.
+  void RebuildItems();
+
+ protected:
+  void ApplyStyleParts() override;
+
+ private:
+  float FItemHeight = 19;
+  TpxWideStringList* FItems = nullptr;
+  TpxTextAlign FTextAlign = pnTextAlignCenter;
+};
+
+class TpxHudComboBox : public TpxComboBox {
+  DECLARE_CLASS(TpxHudComboBox, TpxComboBox)
+ public:
+  explicit TpxHudComboBox(TComponent* AOwner);
+};
+
+class TpxHudStringComboBox : public TpxStringComboBox {
+  DECLARE_CLASS(TpxHudStringComboBox, TpxStringComboBox)
+ public:
+  explicit TpxHudStringComboBox(TComponent* AOwner);
+};

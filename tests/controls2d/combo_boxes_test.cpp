@@ -1,0 +1,158 @@
+// Combo boxes on the default style and the headless window layer: the drop-down's size, choosing with
+// the mouse and the keys, the selected item drawn into the face, rebuilding, and items that go while the
+// list is open.
+#include "controls2d/combo_boxes.h"
+
+#include <vector>
+
+#include "controls2d/string_lists.h"
+#include "tests/controls2d/popup_fixture.h"
+
+namespace {
+
+class ComboBoxTest : public PopupFixture {
+ protected:
+  // A string combo box under a root control, as forms have it.
+  TpxStringComboBox* MakeCombo(std::vector<std::u16string> Lines) {
+    auto* Root = Make<TpxControl>(400, 300);
+    auto* C = Create<TpxStringComboBox>(nullptr);
+    C->SetParent(Root);
+    C->SetBounds(10, 10, 120, 23);
+    ApplyStyles(C);
+    for (const auto& L : Lines) C->Items()->Add(L);
+    C->OnChange = [this, C](TObject* S) {
+      EXPECT_EQ(S, C);
+      ++Changes;
+    };
+    return C;
+  }
+  int Changes = 0;
+};
+
+TEST_F(ComboBoxTest, AnEmptyComboBoxShowsNothingAndFiresOnEveryIndexWrite) {
+  auto* Plain = Make<TpxComboBox>();
+  EXPECT_EQ(Plain->ItemIndex(), 0);  // the list box's initial value
+  EXPECT_EQ(Plain->ListBox()->GetSelected(), nullptr);
+  // A string combo box's rebuild moves an index past its (no) items onto the last one.
+  TpxStringComboBox* C = MakeCombo({});
+  EXPECT_EQ(C->ItemIndex(), -1);
+  EXPECT_EQ(C->Popup()->Parent(), C->Parent());
+  C->SetItemIndex(0);
+  C->SetItemIndex(0);
+  EXPECT_EQ(Changes, 2);
+  // An index without an item selects nothing.
+  C->Items()->Add(u"one");
+  C->SetItemIndex(5);
+  EXPECT_EQ(C->ListBox()->GetSelected(), nullptr);
+}
+
+TEST_F(ComboBoxTest, TheDropDownIsSizedByItemHeightOrByTheBox) {
+  TpxStringComboBox* C = MakeCombo({u"a"});
+  // The defaults: no list item height, so 8 x (23 - 4).
+  C->DropDown();
+  EXPECT_FLOAT_EQ(C->Popup()->Height(), 152);
+  EXPECT_FLOAT_EQ(C->Popup()->Width(), 120);
+  C->DropDown();  // a second click closes
+  EXPECT_FALSE(C->Popup()->IsOpen());
+  C->ListBox()->SetItemHeight(20);
+  C->SetDropDownCount(5);
+  C->DropDown();
+  EXPECT_FLOAT_EQ(C->Popup()->Height(), 100);
+  C->DropDown();
+  C->ListBox()->SetItemHeight(0);
+  C->SetDropDownCount(8);
+  C->SetHeight(30);
+  C->DropDown();
+  EXPECT_FLOAT_EQ(C->Popup()->Height(), 208);
+  C->DropDown();
+}
+
+TEST_F(ComboBoxTest, AReleaseOverAnItemChoosesItAndClosesTheList) {
+  TpxStringComboBox* C = MakeCombo({u"Mac OS X Icon", u"Windows Icon", u"PNG Image"});
+  C->MouseDown(mbLeft, {ssLeft}, 5, 5);
+  ASSERT_TRUE(C->Popup()->IsOpen());
+  EXPECT_EQ(C->Popup()->PopupScene()->GetFocused(), C->ListBox());
+  EXPECT_EQ(Changes, 0);
+  TpxComboListBox* L = C->ListBox();
+  const float Y = L->GetItem(2)->Position()->Y() + L->Content()->Position()->Y() + 5;
+  L->MouseDown(mbLeft, {ssLeft}, 20, Y);
+  L->MouseUp(mbLeft, {}, 20, Y);
+  EXPECT_EQ(C->ItemIndex(), 2);
+  EXPECT_EQ(Changes, 1);
+  EXPECT_FALSE(C->Popup()->IsOpen());
+  // Released outside every item: closed without a change.
+  C->DropDown();
+  L->MouseUp(mbLeft, {}, 20, 500);
+  EXPECT_FALSE(C->Popup()->IsOpen());
+  EXPECT_EQ(C->ItemIndex(), 2);
+  EXPECT_EQ(Changes, 1);
+}
+
+TEST_F(ComboBoxTest, ArrowsInTheOpenListMoveTheIndexWithoutTheBoxsEvent) {
+  TpxStringComboBox* C = MakeCombo({u"a", u"b", u"c"});
+  C->SetItemIndex(0);
+  Changes = 0;
+  C->DropDown();
+  uint16_t Key = 40;
+  char16_t Ch = 0;
+  C->ListBox()->KeyDown(Key, Ch, {});
+  EXPECT_EQ(C->ItemIndex(), 1);
+  EXPECT_EQ(Changes, 0);
+  C->Popup()->PopupScene()->WMKeyDown(27, {});  // Escape closes; the choice stays
+  EXPECT_FALSE(C->Popup()->IsOpen());
+  EXPECT_EQ(C->ItemIndex(), 1);
+}
+
+TEST_F(ComboBoxTest, RebuildingKeepsTheIndexInsideTheNewItemsSilently) {
+  TpxStringComboBox* C = MakeCombo({u"a", u"b", u"c", u"d", u"e"});
+  C->SetItemIndex(4);
+  Changes = 0;
+  C->Items()->SetTextStr(u"x\ny\nz");
+  EXPECT_EQ(C->ListBox()->GetCount(), 3);
+  EXPECT_EQ(C->ItemIndex(), 2);
+  EXPECT_EQ(Changes, 0);
+  EXPECT_FLOAT_EQ(C->ListBox()->GetItem(0)->Height(), 19);
+}
+
+TEST_F(ComboBoxTest, RemovingTheSelectedItemWhileOpenClosesTheListCleanly) {
+  TpxStringComboBox* C = MakeCombo({u"a", u"b", u"c"});
+  C->SetItemIndex(1);
+  C->DropDown();
+  Free(C->ListBox()->GetItem(1));
+  Pump();
+  EXPECT_FALSE(C->Popup()->IsOpen());
+  EXPECT_EQ(C->ListBox()->GetCount(), 2);
+  // All items go at once while open; then the combo box itself while open.
+  C->DropDown();
+  C->Items()->Clear();
+  Pump();
+  EXPECT_FALSE(C->Popup()->IsOpen());
+  C->Items()->Add(u"again");
+  C->DropDown();
+  const int Forms = Screen->FormCount();
+  Free(C);
+  Pump();
+  EXPECT_EQ(Screen->FormCount(), Forms - 1);
+}
+
+TEST_F(ComboBoxTest, TheFaceDrawsTheSelectedItemAndHudBoxesTakeTheirLooks) {
+  TpxStringComboBox* C = MakeCombo({u"a", u"b"});
+  C->SetItemIndex(1);
+  TpxBitmap* B = Create<TpxBitmap>(200, 60);
+  Scene.Canvas = B->GetCanvas();
+  ASSERT_TRUE(Scene.Canvas->BeginScene());
+  C->PaintTo(Scene.Canvas, TpxRect{0, 0, 120, 23}, nullptr);
+  Scene.Canvas->EndScene();
+  Scene.Canvas = nullptr;
+  // The item keeps its own size and place in the list.
+  TpxListBoxItem* Sel = C->ListBox()->GetSelected();
+  EXPECT_FLOAT_EQ(Sel->Height(), 19);
+  Free(B);
+  auto* Hud = Make<TpxHudStringComboBox>();
+  EXPECT_EQ(Hud->Resource(), "hudcomboboxstyle");
+  EXPECT_EQ(Hud->ListBox()->Resource(), "hudcombolistboxstyle");
+  EXPECT_NE(Hud->StyleObject(), nullptr);
+  EXPECT_EQ(Make<TpxHudComboBox>()->ListBox()->Resource(), "hudcombolistboxstyle");
+}
+
+}  // namespace

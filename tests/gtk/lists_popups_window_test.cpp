@@ -1,0 +1,408 @@
+// Styled controls in a real scene window, driven by real X input (xdotool through XTEST): combo box and
+// popup box picked with the mouse and the keys, a tree opened, closed and chosen from, tabs switched,
+// files dropped from another window, message popups shown and closed; and the toggles, tracks, scroll
+// bars and list boxes clicked, dragged and keyed. Screenshots go to PICTAVO_SCREENSHOT_DIR when it is set.
+#include <gtk/gtk.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls2d/combo_boxes.h"
+#include "controls2d/control_helpers.h"
+#include "controls2d/expanders.h"
+#include "controls2d/image_lists.h"
+#include "controls2d/list_box.h"
+#include "controls2d/popups.h"
+#include "controls2d/range_controls.h"
+#include "controls2d/string_lists.h"
+#include "controls2d/tab_control.h"
+#include "controls2d/text_control.h"
+#include "controls2d/toggles.h"
+#include "controls2d/tree_view.h"
+#include "tests/gtk/gtk_env.h"
+#include "tests/gtk/scene_form.h"
+
+namespace {
+
+// Two clicks on one spot closer than this are a double click.
+constexpr int DoubleClickGap = 600;
+
+// A scene form with a dark background root, and the real pointer and keys over it.
+class ListsAndPopupsWindow : public ::testing::Test {
+ protected:
+  void Open(const std::string& Caption, int W, int H) {
+    Win = std::make_unique<TSceneForm>(Caption, TRect{60, 60, 60 + W, 60 + H});
+    Win->Root->Fill()->SetColor("#FF404040");
+    Form = Win->Form;
+    Scene = Win->Scene;
+    Root = Win->Root;
+  }
+  void TearDown() override {
+    Win.reset();
+    PumpFor(30);
+  }
+  template <class T>
+  T* Add(float X, float Y, float W, float H) {
+    T* C = Create<T>(Form);
+    C->SetParent(Root);
+    C->SetBounds(X, Y, W, H);
+    return C;
+  }
+  void ShowAndWait() {
+    Win->ShowAndWait();
+    Origin = Scene->ClientToScreen(TPoint{0, 0});
+  }
+  // Lets the X server and the animations catch up.
+  static void Settle(int Ms = 120) {
+    gdk_display_sync(gdk_display_get_default());
+    PumpFor(Ms);
+  }
+  // Screen point of a point of a visual object.
+  TPoint At(TpxVisualObject* O, float X, float Y) const {
+    const TpxPoint P = O->LocalToAbsolute(TpxPoint{X, Y});
+    IpnScene* S = O->Scene();
+    return S ? S->ClientToScreen(TPoint{static_cast<int>(P.X), static_cast<int>(P.Y)}) : TPoint{};
+  }
+  // xdotool's wait for the move never ends when the pointer is there already.
+  static bool MoveTo(TPoint P) {
+    const TPoint Now = Screen->CursorPos();
+    if (Now.X == P.X && Now.Y == P.Y) return true;
+    return XDoTool("mousemove --sync " + std::to_string(P.X) + " " + std::to_string(P.Y));
+  }
+  static bool ClickAt(TPoint P) { return MoveTo(P) && XDoTool("click 1"); }
+  static bool Key(const std::string& Keys) { return XDoTool("key " + Keys); }
+  void FocusForm() {
+    ASSERT_TRUE(XDoTool("search --name '^" + Form->Caption() + "$' windowfocus --sync"));
+    PumpFor(50);
+  }
+  // Saves the screen rectangle for a look, when asked to.
+  static void Shot(const std::string& Name, TRect R) {
+    const char* Dir = std::getenv("PICTAVO_SCREENSHOT_DIR");
+    if (!Dir) return;
+    GdkPixbuf* P = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), R.Left, R.Top, R.Width(), R.Height());
+    if (!P) return;
+    gdk_pixbuf_save(P, (std::string(Dir) + "/" + Name + ".png").c_str(), "png", nullptr, nullptr);
+    g_object_unref(P);
+  }
+
+  std::unique_ptr<TSceneForm> Win;
+  TForm* Form = nullptr;
+  TpxScene* Scene = nullptr;
+  TpxBackground* Root = nullptr;
+  TPoint Origin;
+};
+
+TEST_F(ListsAndPopupsWindow, ComboBoxOpensItsListWindowAndPicksWithMouseAndKeys) {
+  REQUIRE_DISPLAY();
+  Open("combo", 360, 300);
+  auto* C = Add<TpxStringComboBox>(20, 20, 160, 23);
+  for (const char16_t* S : {u"Mac OS X Icon", u"Windows Icon", u"PNG Image"}) C->Items()->Add(S);
+  C->SetItemIndex(0);
+  int Changes = 0;
+  C->OnChange = [&](TObject*) { ++Changes; };
+  ShowAndWait();
+
+  ASSERT_TRUE(ClickAt(At(C, 80, 11)));
+  ASSERT_TRUE(PumpUntil([&] { return C->Popup()->IsOpen(); }));
+  Settle(400);  // the list fades in
+  TpxPopupForm* F = C->Popup()->PopupForm();
+  ASSERT_NE(F, nullptr);
+  // The list's window opens under the box, as wide as the box.
+  const TPoint Below = At(C, 0, 23);
+  EXPECT_EQ(F->Left(), Below.X);
+  EXPECT_EQ(F->Top(), Below.Y);
+  EXPECT_EQ(F->Width(), 160);
+  Shot("combo_box_open", TRect{Origin.X, Origin.Y, Origin.X + 360, Origin.Y + 220});
+
+  // A click on the third item chooses it and closes the list.
+  TpxListBoxItem* Third = C->ListBox()->GetItem(2);
+  ASSERT_NE(Third, nullptr);
+  ASSERT_TRUE(ClickAt(At(Third, 40, 8)));
+  ASSERT_TRUE(PumpUntil([&] { return !C->Popup()->IsOpen(); }));
+  EXPECT_EQ(C->ItemIndex(), 2);
+  EXPECT_EQ(Changes, 1);
+  Settle();
+
+  // The keys move the choice in the open list; Escape closes it.
+  ASSERT_TRUE(ClickAt(At(C, 80, 11)));
+  ASSERT_TRUE(PumpUntil([&] { return C->Popup()->IsOpen(); }));
+  Settle();
+  ASSERT_TRUE(Key("Up"));
+  ASSERT_TRUE(PumpUntil([&] { return C->ItemIndex() == 1; }));
+  ASSERT_TRUE(Key("Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !C->Popup()->IsOpen(); }));
+  EXPECT_EQ(C->ItemIndex(), 1);
+  Settle();
+
+  // A click outside the open list closes it and changes nothing.
+  ASSERT_TRUE(ClickAt(At(C, 80, 11)));
+  ASSERT_TRUE(PumpUntil([&] { return C->Popup()->IsOpen(); }));
+  Settle();
+  ASSERT_TRUE(ClickAt(At(Root, 300, 280)));
+  ASSERT_TRUE(PumpUntil([&] { return !C->Popup()->IsOpen(); }));
+  EXPECT_EQ(C->ItemIndex(), 1);
+  Settle();
+  Shot("combo_box_closed", TRect{Origin.X, Origin.Y, Origin.X + 360, Origin.Y + 80});
+}
+
+// The menu the window system shows; nil while none is mapped.
+GtkMenuShell* ShownMenu() {
+  GtkMenuShell* Shown = nullptr;
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I; I = I->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(I->data)))
+      if (GtkWidget* Child = gtk_bin_get_child(GTK_BIN(I->data)); Child && GTK_IS_MENU(Child))
+        Shown = GTK_MENU_SHELL(Child);
+  g_list_free(L);
+  return Shown;
+}
+
+TEST_F(ListsAndPopupsWindow, PopupBoxPicksFromTheNativeMenuWithMouseAndKeys) {
+  REQUIRE_DISPLAY();
+  Open("popupbox", 360, 200);
+  auto* B = Add<TpxPopupBox>(40, 80, 160, 21);
+  for (const char16_t* S : {u"Mac OS X Icon", u"Windows Icon", u"PNG Image"}) B->Items()->Add(S);
+  B->SetItemIndex(0);
+  ShowAndWait();
+
+  ASSERT_TRUE(ClickAt(At(B, 80, 10)));
+  GtkMenuShell* M = nullptr;
+  ASSERT_TRUE(PumpUntil([&] { return (M = ShownMenu()) != nullptr; }));
+  Settle();
+  GList* Items = gtk_container_get_children(GTK_CONTAINER(M));
+  ASSERT_EQ(g_list_length(Items), 3u);
+  GtkWidget* Third = GTK_WIDGET(g_list_nth_data(Items, 2));
+  g_list_free(Items);
+  GtkAllocation A;
+  gtk_widget_get_allocation(Third, &A);
+  gint X = 0, Y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(Third), &X, &Y);
+  Shot("popup_box_menu", TRect{Origin.X, Origin.Y, Origin.X + 360, Origin.Y + 200});
+  ASSERT_TRUE(ClickAt(TPoint{X + A.x + A.width / 2, Y + A.y + A.height / 2}));
+  ASSERT_TRUE(PumpUntil([&] { return B->ItemIndex() == 2; }));
+  EXPECT_EQ(B->GetText(), u"PNG Image");
+  ASSERT_TRUE(PumpUntil([&] { return ShownMenu() == nullptr; }));
+
+  // With the keys: the first entry, then Return.
+  Settle(DoubleClickGap);
+  ASSERT_TRUE(ClickAt(At(B, 80, 10)));
+  ASSERT_TRUE(PumpUntil([&] { return ShownMenu() != nullptr; }));
+  Settle();
+  ASSERT_TRUE(Key("Down"));
+  Settle(50);
+  ASSERT_TRUE(Key("Return"));
+  ASSERT_TRUE(PumpUntil([&] { return B->ItemIndex() == 0; }));
+  EXPECT_EQ(B->GetText(), u"Mac OS X Icon");
+}
+
+TEST_F(ListsAndPopupsWindow, TreeOpensClosesAndChoosesWithTheMouse) {
+  REQUIRE_DISPLAY();
+  Open("tree", 300, 260);
+  auto* T = Add<TpxTreeView>(20, 20, 200, 200);
+  T->SetHideSelectionUnfocused(false);
+  auto Item = [](TpxObject* Parent, const char16_t* Text) {
+    auto* It = Create<TpxTreeViewItem>(nullptr);
+    It->SetText(Text);
+    It->SetParent(Parent);
+    return It;
+  };
+  TpxTreeViewItem* A = Item(T, u"Meshes");
+  TpxTreeViewItem* A1 = Item(A, u"Body");
+  Item(A, u"Wheels");
+  TpxTreeViewItem* B = Item(T, u"Lights");
+  Item(B, u"Sun");
+  ShowAndWait();
+
+  // The button left of "Meshes" closes it; "Lights" moves up to the second row.
+  ASSERT_TRUE(ClickAt(At(A->Button(), 8, 8)));
+  ASSERT_TRUE(PumpUntil([&] { return !A->IsExpanded(); }));
+  EXPECT_FLOAT_EQ(B->Position()->Y(), 19);
+  Settle(DoubleClickGap);
+  ASSERT_TRUE(ClickAt(At(A->Button(), 8, 8)));
+  ASSERT_TRUE(PumpUntil([&] { return A->IsExpanded(); }));
+  EXPECT_FLOAT_EQ(B->Position()->Y(), 57);
+  // A click on a row chooses that item.
+  ASSERT_TRUE(ClickAt(At(A1, 60, 9)));
+  ASSERT_TRUE(PumpUntil([&] { return T->Selected() == A1; }));
+  Settle(200);
+  Shot("tree_view", TRect{Origin.X, Origin.Y, Origin.X + 260, Origin.Y + 240});
+}
+
+TEST_F(ListsAndPopupsWindow, TabsSwitchOnRelease) {
+  REQUIRE_DISPLAY();
+  Open("tabs", 320, 240);
+  auto* T = Add<TpxTabControl>(20, 20, 260, 180);
+  std::vector<TpxTabItem*> Tabs;
+  for (const char16_t* S : {u"Model", u"Shadow", u"Export"}) {
+    auto* Tab = Create<TpxTabItem>(Form);
+    Tab->SetParent(T);
+    Tab->SetWidth(70);
+    Tab->SetText(S);
+    auto* Page = Create<TpxLabel>(Form);
+    Page->SetParent(T);
+    Page->SetText(std::u16string(u"Page: ") + S);
+    Tab->SetLayout(Page);
+    Tabs.push_back(Tab);
+  }
+  T->SetItemIndex(0);
+  ShowAndWait();
+  ASSERT_TRUE(ClickAt(At(Tabs[2], 30, 10)));
+  ASSERT_TRUE(PumpUntil([&] { return T->ItemIndex() == 2; }));
+  EXPECT_TRUE(Tabs[2]->Layout()->Visible());
+  EXPECT_FALSE(Tabs[0]->Layout()->Visible());
+  Settle(300);
+  Shot("tab_control", TRect{Origin.X, Origin.Y, Origin.X + 320, Origin.Y + 240});
+}
+
+// A window of plain GTK that offers a file for dragging: the program's drop target must take a drop
+// from a window that is not one of its forms.
+struct TFileSource {
+  GtkWidget* Window = nullptr;
+  std::string Uri;
+  static void OnGet(GtkWidget*, GdkDragContext*, GtkSelectionData* D, guint, guint, gpointer Self) {
+    auto* S = static_cast<TFileSource*>(Self);
+    gchar* Uris[] = {const_cast<gchar*>(S->Uri.c_str()), nullptr};
+    gtk_selection_data_set_uris(D, Uris);
+  }
+  explicit TFileSource(const std::string& FileUri) : Uri(FileUri) {
+    Window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    gtk_window_set_title(GTK_WINDOW(Window), "file source");
+    gtk_window_set_default_size(GTK_WINDOW(Window), 120, 120);
+    gtk_window_move(GTK_WINDOW(Window), 700, 100);
+    GtkWidget* Box = gtk_event_box_new();
+    gtk_container_add(GTK_CONTAINER(Window), Box);
+    static const GtkTargetEntry Uris[] = {{const_cast<gchar*>("text/uri-list"), 0, 0}};
+    gtk_drag_source_set(Box, GDK_BUTTON1_MASK, Uris, 1, GDK_ACTION_COPY);
+    g_signal_connect(Box, "drag-data-get", G_CALLBACK(OnGet), this);
+    gtk_widget_show_all(Window);
+  }
+  ~TFileSource() { gtk_widget_destroy(Window); }
+};
+
+TEST_F(ListsAndPopupsWindow, DropTargetTakesAFileDroppedFromAnotherWindow) {
+  REQUIRE_DISPLAY();
+  Open("drop", 300, 220);
+  auto* D = Add<TpxDropTarget>(60, 40, 150, 130);
+  D->SetText(u"Drop a model");
+  std::vector<std::u16string> Dropped;
+  D->OnDroped = [&](TObject*, const TpxDragObject& Data, const TpxPoint&) { Dropped = Data.Files; };
+  ShowAndWait();
+  TFileSource Source("file:///tmp/a%20model.3ds");
+  Settle(200);
+  gint SX = 0, SY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(Source.Window), &SX, &SY);
+  ASSERT_TRUE(MoveTo(TPoint{SX + 60, SY + 60}));
+  ASSERT_TRUE(XDoTool("mousedown 1"));
+  Settle(50);
+  // The drag starts past GTK's threshold and follows the pointer to the target.
+  const TPoint To = At(D, 75, 65);
+  for (int I = 1; I <= 10; ++I) {
+    ASSERT_TRUE(MoveTo(TPoint{SX + 60 + (To.X - SX - 60) * I / 10, SY + 60 + (To.Y - SY - 60) * I / 10}));
+    Settle(30);
+  }
+  ASSERT_TRUE(XDoTool("mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return !Dropped.empty(); }));
+  ASSERT_EQ(Dropped.size(), 1u);
+  EXPECT_EQ(Dropped[0], u"/tmp/a model.3ds");
+}
+
+TEST_F(ListsAndPopupsWindow, MessagePopupsShowAtTheTopOfTheFormAndClose) {
+  REQUIRE_DISPLAY();
+  Open("messages", 500, 300);
+  ShowAndWait();
+  for (const char* Icon : {"iconinformation", "iconwarning", "iconerror", "iconconfirmation"}) {
+    // A root of the scene, owned by the form: it shows at the top of the form's client area.
+    auto* M = Create<TpxMessagePopup>(Form);
+    M->SetBounds(0, 0, 300, 120);
+    Scene->AddObject(M);
+    auto* Pic = Create<TpxControl>(M);
+    Pic->SetParent(M);
+    Pic->SetResource(Icon);
+    Pic->SetBounds(16, 16, 32, 32);
+    auto* L = Create<TpxLabel>(M);
+    L->SetParent(M);
+    L->SetBounds(60, 20, 220, 60);
+    L->SetText(u"The model could not be read: " + std::u16string(Icon, Icon + 4));
+    auto* Ok = Create<TpxButton>(M);
+    Ok->SetParent(M);
+    Ok->SetBounds(200, 84, 80, 24);
+    Ok->SetText(u"OK");
+    Ok->SetModalResult(mrOk);
+    TModalResult R = mrNone;
+    // Shown modally: the rest of the scene takes no input until OK is clicked.
+    EventLoop().Post([&] {
+      PumpUntil([&] { return M->IsOpen(); });
+      Settle(500);  // the message slides in
+      TpxPopupForm* F = M->PopupForm();
+      ASSERT_NE(F, nullptr);
+      // Centred across the form, at the top of its client area.
+      EXPECT_EQ(F->Left(), Origin.X + 100);
+      EXPECT_EQ(F->Top(), Origin.Y);
+      EXPECT_FALSE(Root->Enabled());
+      Shot(std::string("message_") + Icon, TRect{Origin.X, Origin.Y, Origin.X + 500, Origin.Y + 300});
+      ClickAt(At(Ok, 40, 12));
+    });
+    R = M->PopupModal();
+    EXPECT_EQ(R, mrOk) << Icon;
+    EXPECT_FALSE(M->IsOpen());
+    EXPECT_TRUE(Root->Enabled());
+    Free(M);
+    Settle(50);
+  }
+}
+
+// The checks of the toggles, ranges and lists with real input.
+TEST_F(ListsAndPopupsWindow, CheckBoxTrackScrollBarAndListFollowTheRealMouseAndKeys) {
+  REQUIRE_DISPLAY();
+  Open("ranges", 420, 320);
+  auto* Check = Add<TpxCheckBox>(20, 20, 140, 19);
+  Check->SetText(u"Show Shadow");
+  auto* Track = Add<TpxTrackBar>(20, 60, 200, 20);
+  auto* Bar = Add<TpxScrollBar>(20, 100, 200, 16);
+  Bar->SetViewportSize(0.25f);
+  auto* List = Add<TpxStringListBox>(240, 20, 160, 120);
+  for (const char16_t* S : {u"Body", u"Wheels", u"Glass", u"Lights", u"Seats"}) List->Items()->Add(S);
+  std::vector<std::string> Events;
+  Check->OnChange = [&](TObject*) { Events.push_back("check"); };
+  Track->OnChange = [&](TObject*) { Events.push_back("track"); };
+  ShowAndWait();
+
+  ASSERT_TRUE(ClickAt(At(Check, 8, 9)));
+  ASSERT_TRUE(PumpUntil([&] { return Check->IsChecked(); }));
+  EXPECT_EQ(Events.front(), "check");
+
+  // Dragging the track's thumb from the left end to the middle.
+  TpxVisualObject* Thumb = Track->GetThumb();
+  ASSERT_NE(Thumb, nullptr);
+  ASSERT_TRUE(MoveTo(At(Thumb, Thumb->Width() / 2, Thumb->Height() / 2)));
+  ASSERT_TRUE(XDoTool("mousedown 1"));
+  for (int I = 1; I <= 5; ++I) ASSERT_TRUE(MoveTo(At(Thumb, Thumb->Width() / 2 + 20.f * I, Thumb->Height() / 2)));
+  ASSERT_TRUE(XDoTool("mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return Track->Value() > 0.3f; }));
+  EXPECT_LT(Track->Value(), 0.8f);
+
+  // The scroll bar's thumb dragged right.
+  TpxVisualObject* BarThumb = VisualPart(Bar->FindResource("thumb"));
+  ASSERT_NE(BarThumb, nullptr);
+  const float Before = Bar->Value();
+  ASSERT_TRUE(MoveTo(At(BarThumb, BarThumb->Width() / 2, BarThumb->Height() / 2)));
+  ASSERT_TRUE(XDoTool("mousedown 1"));
+  for (int I = 1; I <= 5; ++I) ASSERT_TRUE(MoveTo(At(BarThumb, BarThumb->Width() / 2 + 12.f * I, BarThumb->Height() / 2)));
+  ASSERT_TRUE(XDoTool("mouseup 1"));
+  ASSERT_TRUE(PumpUntil([&] { return Bar->Value() > Before; }));
+
+  // A click on the third line, then the keys.
+  ASSERT_TRUE(ClickAt(At(List->GetItem(2), 40, 9)));
+  ASSERT_TRUE(PumpUntil([&] { return List->ItemIndex() == 2; }));
+  FocusForm();
+  ASSERT_TRUE(Key("Down"));
+  ASSERT_TRUE(PumpUntil([&] { return List->ItemIndex() == 3; }));
+  ASSERT_TRUE(Key("Home"));
+  ASSERT_TRUE(PumpUntil([&] { return List->ItemIndex() == 0; }));
+  Settle(200);
+  Shot("ranges_and_list", TRect{Origin.X, Origin.Y, Origin.X + 420, Origin.Y + 160});
+}
+
+}  // namespace
