@@ -1,7 +1,8 @@
 // The default style and the list box: reading the style, cloning a button's look, and scrolling a list of
 // 10,000 items by one page (layout of the visible window and its paint, which styles only visible items).
 // The colour controls, the indicator and the dock bar at what a drag or a mouse move costs them. Typing in
-// a memo of 100,000 lines, and opening 10 MB of text in one.
+// a memo of 100,000 lines, and opening 10 MB of text in one. Expanding a tree node and opening a combo box,
+// each of 1,000 children.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -9,6 +10,7 @@
 #include "controls2d/ani_indicator.h"
 #include "controls2d/buttons.h"
 #include "controls2d/colour_controls.h"
+#include "controls2d/combo_boxes.h"
 #include "controls2d/controls2d_module.h"
 #include "controls2d/dock_bar.h"
 #include "controls2d/list_box.h"
@@ -18,6 +20,7 @@
 #include "engine2d/canvas.h"
 #include "engine2d/control.h"
 #include "engine2d/registry.h"
+#include "host/headless/headless_loop.h"
 #include "resources/resources.h"
 #include "tests/engine2d/fake_scene.h"
 
@@ -309,5 +312,33 @@ void BM_MemoOpenTenMegabytes(benchmark::State& State) {
   State.counters["units"] = static_cast<double>(B.Memo->GetText().size());
 }
 BENCHMARK(BM_MemoOpenTenMegabytes)->Unit(benchmark::kMillisecond);
+// Opening a combo box of 1,000 items: the popup's window and scene, the list's fresh look and its layout.
+void BM_ComboBoxOpenThousandItems(benchmark::State& State) {
+  Start();
+  THeadlessEventLoop Loop;
+  TEventLoopScope Scope(&Loop);
+  TFakeScene Scene;
+  auto* Root = Create<TpxControl>(nullptr);
+  Scene.AddObject(Root);
+  Root->SetBounds(0, 0, 400, 300);
+  auto* Combo = Create<TpxStringComboBox>(nullptr);
+  Combo->SetParent(Root);
+  Combo->SetBounds(10, 10, 150, 23);
+  Combo->ApplyStyle();
+  Combo->Items()->BeginUpdate();
+  for (int I = 0; I < 1000; ++I) Combo->Items()->Add(u"Item " + std::u16string(1, char16_t(u'0' + I % 10)));
+  Combo->Items()->EndUpdate();
+  for (auto _ : State) {
+    Combo->DropDown();
+    State.PauseTiming();
+    Combo->Popup()->SetIsOpen(false);
+    while (Loop.PostedCount() > 0) Loop.ProcessMessages();
+    State.ResumeTiming();
+  }
+  State.counters["items"] = Combo->ListBox()->GetCount();
+  Free(Root);
+  while (Loop.PostedCount() > 0) Loop.ProcessMessages();
+}
+BENCHMARK(BM_ComboBoxOpenThousandItems)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "controls2d/ani_indicator.h"
 #include "controls2d/buttons.h"
 #include "controls2d/colour_controls.h"
+#include "controls2d/combo_boxes.h"
 #include "controls2d/compound.h"
 #include "controls2d/expanders.h"
 #include "controls2d/image_lists.h"
@@ -107,7 +108,7 @@ int main(int argc, char** argv) {
     THeadlessEventLoop Loop;
     TEventLoopScope Scope(&Loop);
     SceneHostCreated();
-    constexpr int W = 900, H = 1800;
+    constexpr int W = 900, H = 1900;
     TpxBitmap* Bitmap = Create<TpxBitmap>(W, H);
     TFakeScene Scene;
     Scene.Canvas = Bitmap->GetCanvas();
@@ -319,6 +320,20 @@ int main(int argc, char** argv) {
     S.Label(8, Y + 40, Left - 10, "expander, lists");
     Y += 215;
 
+    // Popup and combo boxes as they show closed, and a combo box's list as it drops down.
+    auto* Pop = S.Add<TpxPopupBox>(Left, Y, 130, 21);
+    Pop->Items()->SetTextStr(u"Mac OS X Icon\nWindows Icon\nPNG Image");
+    Pop->SetItemIndex(2);
+    auto* Combo = S.Add<TpxStringComboBox>(Left + ColW, Y, 130, 23);
+    Combo->Items()->SetTextStr(u"Rounded Cube\nTeapot\nShip");
+    auto* DropList = S.Add<TpxComboListBox>(Left + ColW * 2, Y, 130, 62);
+    for (const char16_t* T : {u"Rounded Cube", u"Teapot", u"Ship"})
+      AddTextItem(DropList, T, 19, "comboboxtextstyle", pnTextAlignCenter);
+    DropList->SetItemIndex(1);
+    S.Add<TpxPanel>(Left + ColW * 3, Y, 130, 62);
+    S.Label(8, Y + 2, Left - 10, "popup, combo, panel");
+    Y += 72;
+
     // The HUD set on a dark backdrop.
     auto* Dark = S.Add<TpxRectangle>(0, Y, W, H - Y);
     Dark->Stroke()->SetStyle(pnBrushNone);
@@ -362,6 +377,15 @@ int main(int argc, char** argv) {
                                        {"hudtabitemstyle", "HUD tab item"}};
     for (const auto& B : HudBoxes)
       S.Row<TpxControl>(Next(RowH - 4), B[1], 120, 22, [](TpxControl*, TState) {}, B[0], true);
+    const float YH = Next(RowH);
+    auto* HudPop = S.Add<TpxHudPopupBox>(Left, YH, 120, 21);
+    HudPop->Items()->SetTextStr(u"Windows Icon");
+    HudPop->SetItemIndex(0);
+    auto* HudCombo = S.Add<TpxHudStringComboBox>(Left + ColW, YH, 120, 23);
+    HudCombo->Items()->SetTextStr(u"Teapot\nShip");
+    auto* HudList = S.Add<TpxHudStringListBox>(Left + ColW * 2, YH - 6, 120, 34);
+    HudList->Items()->SetTextStr(u"Body");
+    S.Label(8, YH + 2, Left - 10, "HUD popup, combo", true);
     Y2 = Next(4);
     auto* HudGroup = S.Add<TpxHudGroupBox>(Left, Y2, 140, 90);
     HudGroup->SetText(u"HUD group");
@@ -385,6 +409,7 @@ int main(int argc, char** argv) {
 
     Styles(Root);
     Strings->SetItemIndex(1);  // after its look is applied: the rebuild that comes with it clears the selection
+    Combo->SetItemIndex(0);
     S.ApplyStates();
     // The mouse over the dock's middle item.
     Dock->Realign();
