@@ -84,7 +84,9 @@ void TpxTreeViewItem::Realign() {
   TFlagGuard Guard(FItemAligning);
   inherited::Realign();
   const float H = Tree ? Tree->ItemHeight() : 19;
-  if (TpxVisualObject* Text = VisualPart(FindResource("text"))) Text->SetHeight(H);
+  // The item's own look only: a search of the whole item would reach into its children's looks.
+  if (TpxVisualObject* Text = FStyleObject ? VisualPart(FStyleObject->FindResource("text")) : nullptr)
+    Text->SetHeight(H);
   if (!FContent) return;
   FContent->SetBounds(0, FContent->Padding()->Top(), Width(), 1000);
   const float ContentWidth = FContent->Width();
@@ -294,6 +296,22 @@ void TpxTreeView::Realign() {
   inherited::Realign();
   if (FAligning) return;
   TFlagGuard Guard(FAligning);
+  // Each item moved would ask for its own repaint: the tree asks once for all, at the end.
+  IpnScene* S = FScene && !FScene->GetDisableUpdate() ? FScene : nullptr;
+  if (S) S->BeginUpdate();
+  try {
+    LayOut();
+  } catch (...) {
+    if (S) S->EndUpdateNoDraw();
+    throw;
+  }
+  if (S) {
+    S->EndUpdateNoDraw();
+    RepaintObject(this);
+  }
+}
+
+void TpxTreeView::LayOut() {
   TpxRect Q = ContentArea();
   if (!FContent) return;
   FContent->SetBounds(Q.Left, Q.Top, Q.Right - Q.Left, Q.Bottom - Q.Top);

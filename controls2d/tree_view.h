@@ -100,6 +100,8 @@ class TpxTreeView : public TpxControl {
  private:
   // The local rectangle less the margins of the "background" part (or the tree's own).
   TpxRect ContentArea();
+  // The layout's steps after the inherited one: content, items, bar, highlight.
+  void LayOut();
   // Stacks the top-level items in Q, shifted by the bar, and lays the highlight over the selection.
   void PlaceItems(const TpxRect& Q);
   void PlaceSelection();
