@@ -243,22 +243,15 @@ void TpxStringComboBox::ApplyStyleParts() {
 
 void TpxStringComboBox::RebuildItems() {
   if (IsLoading() || IsDestroying() || !FItems || !FListBox) return;
-  IpnScene* S = FScene;
-  if (S) S->BeginUpdate();
-  const int Index = FListBox->ItemIndex();
-  FListBox->FItemIndex = -1;
-  try {
+  WithRepaintSuspended(FScene, [this] {
+    const int Index = FListBox->ItemIndex();
+    FListBox->FItemIndex = -1;
     Clear();
-    for (int I = 0; I < FItems->GetCount(); ++I)
-      AddTextItem(this, FItems->Get(I), FItemHeight, "comboboxtextstyle", FTextAlign);
-  } catch (...) {
-    if (S) S->EndUpdateNoDraw();
-    throw;
-  }
-  Realign();
-  const int Count = FListBox->GetCount();
-  FListBox->FItemIndex = Index >= Count ? Count - 1 : Index;
-  if (S) S->EndUpdateNoDraw();
+    AddTextItems(this, FItems, FItemHeight, "comboboxtextstyle", FTextAlign);
+    Realign();
+    const int Count = FListBox->GetCount();
+    FListBox->FItemIndex = Index >= Count ? Count - 1 : Index;
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

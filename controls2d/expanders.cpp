@@ -1,5 +1,6 @@
 #include "controls2d/expanders.h"
 
+#include "controls2d/control_helpers.h"
 #include "engine2d/conversions.h"
 #include "engine2d/scene_intf.h"
 #include "host/menus.h"
@@ -18,12 +19,9 @@ void TpxExpander::Publish(TPublisher<TpxExpander>& c) {
 }
 
 TpxExpander::TpxExpander(TComponent* AOwner) : TpxTextControl(AOwner) {
-  FContent = Create<TpxContent>(this);
-  FContent->SetParent(this);
+  FContent = AddOwnPart<TpxContent>(this);
   FContent->SetClipChildren(false);
   FContent->SetHitTest(false);
-  FContent->SetLocked(true);
-  FContent->SetStored(false);
   FContent->Padding()->SetTop(25);
   // Known before it is parented, so that AddObject keeps it out of the content.
   FButton = Create<TpxExpanderButton>(this);

@@ -114,12 +114,9 @@ TpxListBox::TpxListBox(TComponent* AOwner) : TpxControl(AOwner) {
   FAutoCapture = true;
   SetWidth(100);
   SetHeight(100);
-  FContent = Create<TpxListBoxContent>(this);
-  FContent->SetParent(this);
+  FContent = AddOwnPart<TpxListBoxContent>(this);
   FContent->SetClipChildren(true);
   FContent->SetHitTest(false);
-  FContent->SetStored(false);
-  FContent->SetLocked(true);
 }
 
 TpxListBox::~TpxListBox() = default;
@@ -350,16 +347,13 @@ void TpxListBox::LayoutVertical() {
 
 void TpxListBox::PositionItems() {
   if (!FContent) return;
-  IpnScene* S = FScene;
-  if (S) S->BeginUpdate();
-  {
+  WithRepaintSuspended(FScene, [this] {
     TFlagGuard Guard(FAligning);
     TpxRect R = GetContentRect();
     TpxScrollBar* Bar = GetVScrollBar();
     if (Bar && Bar->Visible()) R.Right = Bar->Position()->X();
     PlaceRows(R, Bar ? Bar->Value() : 0);
-  }
-  if (S) S->EndUpdateNoDraw();
+  });
   RepaintObject(this);
 }
 

@@ -1,5 +1,6 @@
 #include "controls2d/string_lists.h"
 
+#include "controls2d/control_helpers.h"
 #include "controls2d/text_control.h"
 #include "engine2d/scene_intf.h"
 
@@ -20,6 +21,11 @@ TpxListBoxItem* AddTextItem(TpxControl* Parent, const std::u16string& Line, floa
   Text->SetLocked(true);
   Text->SetStored(false);
   return Item;
+}
+
+void AddTextItems(TpxControl* Parent, const TpxWideStrings* Lines, float Height, const char* TextResource,
+                  TpxTextAlign Align) {
+  for (int I = 0; I < Lines->GetCount(); ++I) AddTextItem(Parent, Lines->Get(I), Height, TextResource, Align);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -59,21 +65,20 @@ void TpxStringListBox::EndUpdate() {
 
 void TpxStringListBox::RebuildItems() {
   if (FUpdateCount > 0 || IsLoading() || IsDestroying() || !FItems) return;
-  ++FUpdateCount;
-  IpnScene* S = FScene;
-  if (S) S->BeginUpdate();
-  try {
-    TFlagGuard Guard(FAligning);
-    Clear();
-    for (int I = 0; I < FItems->GetCount(); ++I) AddTextItem(this, FItems->Get(I), FItemHeight, "listboxtextstyle", FTextAlign);
-  } catch (...) {
+  WithRepaintSuspended(FScene, [this] {
+    // The items' removal and arrival lay nothing out; one layout follows.
+    ++FUpdateCount;
+    try {
+      TFlagGuard Guard(FAligning);
+      Clear();
+      AddTextItems(this, FItems, FItemHeight, "listboxtextstyle", FTextAlign);
+    } catch (...) {
+      --FUpdateCount;
+      throw;
+    }
     --FUpdateCount;
-    if (S) S->EndUpdateNoDraw();
-    throw;
-  }
-  --FUpdateCount;
-  Realign();
-  if (S) S->EndUpdateNoDraw();
+    Realign();
+  });
 }
 
 // ---------------------------------------------------------------------------------------------

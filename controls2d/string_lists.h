@@ -8,6 +8,9 @@
 // content) holding a text control with the line.
 TpxListBoxItem* AddTextItem(TpxControl* Parent, const std::u16string& Line, float Height, const char* TextResource,
                             TpxTextAlign Align);
+// One such item for each line.
+void AddTextItems(TpxControl* Parent, const TpxWideStrings* Lines, float Height, const char* TextResource,
+                  TpxTextAlign Align);
 
 class TpxStringListBox : public TpxListBox {
   DECLARE_PUBLISHED(TpxStringListBox, TpxListBox)

@@ -203,23 +203,15 @@ TpxTreeView::TpxTreeView(TComponent* AOwner) : TpxControl(AOwner) {
   FAutoCapture = true;
   SetWidth(100);
   SetHeight(100);
-  FVScrollBar = Create<TpxScrollBar>(this);
-  FVScrollBar->SetParent(this);
+  FVScrollBar = AddOwnPart<TpxScrollBar>(this);
   FVScrollBar->OnChange.Bind(this, &TpxTreeView::ScrollChange);
   FVScrollBar->SetOrientation(pnVertical);
-  FVScrollBar->SetLocked(true);
-  FVScrollBar->SetStored(false);
   FVScrollBar->SetWidth(16);
-  FContent = Create<TpxTreeViewContent>(this);
-  FContent->SetParent(this);
+  FContent = AddOwnPart<TpxTreeViewContent>(this);
   FContent->SetClipChildren(true);
   FContent->SetHitTest(false);
-  FContent->SetStored(false);
-  FContent->SetLocked(true);
-  FSelection = Create<TpxTreeViewSelection>(this);
-  FSelection->SetLocked(true);
-  FSelection->SetParent(this);
-  FSelection->SetStored(false);
+  // Parented after the content exists, so that it goes into the content.
+  FSelection = AddOwnPart<TpxTreeViewSelection>(this);
 }
 
 TpxTreeView::~TpxTreeView() = default;
@@ -297,18 +289,7 @@ void TpxTreeView::Realign() {
   if (FAligning) return;
   TFlagGuard Guard(FAligning);
   // Each item moved would ask for its own repaint: the tree asks once for all, at the end.
-  IpnScene* S = FScene && !FScene->GetDisableUpdate() ? FScene : nullptr;
-  if (S) S->BeginUpdate();
-  try {
-    LayOut();
-  } catch (...) {
-    if (S) S->EndUpdateNoDraw();
-    throw;
-  }
-  if (S) {
-    S->EndUpdateNoDraw();
-    RepaintObject(this);
-  }
+  if (WithRepaintSuspended(FScene, [this] { LayOut(); })) RepaintObject(this);
 }
 
 void TpxTreeView::LayOut() {
@@ -370,15 +351,12 @@ void TpxTreeView::PlaceSelection() {
 
 void TpxTreeView::PositionItems() {
   if (FUpdating || !FContent) return;
-  IpnScene* S = FScene;
-  if (S) S->BeginUpdate();
-  {
+  WithRepaintSuspended(FScene, [this] {
     TFlagGuard Guard(FAligning);
     TpxRect Q = ContentArea();
     if (FVScrollBar && FVScrollBar->Visible()) Q.Right = FVScrollBar->Position()->X();
     PlaceItems(Q);
-  }
-  if (S) S->EndUpdateNoDraw();
+  });
   RepaintObject(this);
 }
 

@@ -324,7 +324,8 @@ TEST_F(ListsAndPopupsWindow, MessagePopupsShowAtTheTopOfTheFormAndClose) {
     auto* L = Create<TpxLabel>(M);
     L->SetParent(M);
     L->SetBounds(60, 20, 220, 60);
-    L->SetText(u"The model could not be read: " + std::u16string(Icon, Icon + 4));
+    const std::string Kind(Icon + 4);
+    L->SetText(u"A message of the kind " + std::u16string(Kind.begin(), Kind.end()) + u".");
     auto* Ok = Create<TpxButton>(M);
     Ok->SetParent(M);
     Ok->SetBounds(200, 84, 80, 24);
