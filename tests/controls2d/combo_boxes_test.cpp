@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "controls2d/string_lists.h"
+#include "engine2d/registry.h"
+#include "host/streams.h"
 #include "tests/controls2d/popup_fixture.h"
 
 namespace {
@@ -153,6 +155,28 @@ TEST_F(ComboBoxTest, TheFaceDrawsTheSelectedItemAndHudBoxesTakeTheirLooks) {
   EXPECT_EQ(Hud->ListBox()->Resource(), "hudcombolistboxstyle");
   EXPECT_NE(Hud->StyleObject(), nullptr);
   EXPECT_EQ(Make<TpxHudComboBox>()->ListBox()->Resource(), "hudcombolistboxstyle");
+}
+
+TEST_F(ComboBoxTest, AStoredComboBoxWritesItsItemsAsItsOwnChildren) {
+  auto* C = Make<TpxComboBox>();
+  for (int I = 0; I < 2; ++I) {
+    auto* It = Create<TpxListBoxItem>(nullptr);
+    It->SetParent(C);
+    It->SetHeight(25);
+  }
+  C->SetItemIndex(1);
+  TMemoryStream M;
+  SaveObjectToText(C, M);
+  const std::string Saved(reinterpret_cast<const char*>(M.Memory()), static_cast<size_t>(M.Size()));
+  EXPECT_NE(Saved.find("  object TpxListBoxItem"), std::string::npos) << Saved;
+  EXPECT_EQ(Saved.find("TpxPopup"), std::string::npos) << Saved;
+  TReadOnlyMemoryStream In(Saved.data(), static_cast<int64_t>(Saved.size()));
+  auto* Back = As<TpxComboBox>(LoadObjectFromText(nullptr, In));
+  ASSERT_NE(Back, nullptr);
+  Roots.push_back(Back);
+  EXPECT_EQ(Back->ListBox()->GetCount(), 2);
+  EXPECT_EQ(Back->ItemIndex(), 1);
+  EXPECT_FLOAT_EQ(Back->ListBox()->GetItem(1)->Height(), 25);
 }
 
 }  // namespace
