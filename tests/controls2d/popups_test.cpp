@@ -195,6 +195,11 @@ TEST_F(PopupTest, MessagePopupCentresAtTheTopOfItsFormAndLocksTheSceneMeanwhile)
   Msg->SetIsOpen(true);
   EXPECT_EQ(Msg->PopupForm()->Left(), 100 + 250);
   EXPECT_EQ(Msg->PopupForm()->Top(), 50);
+  // It follows its form every 10 ms.
+  Form->SetBounds(300, 80, 800, 600);
+  Loop.Advance(10);
+  EXPECT_EQ(Msg->PopupForm()->Left(), 300 + 250);
+  EXPECT_EQ(Msg->PopupForm()->Top(), 80);
   Msg->SetIsOpen(false);
   Pump();
 
