@@ -82,23 +82,20 @@ void TpxPopup::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-void TpxPopup::Remember(TComponent*& Field, TComponent* Value) {
-  if (Field == Value) return;
-  if (Field) Field->RemoveFreeNotification(this);
-  Field = Value;
-  if (Field) Field->FreeNotification(this);
+// A link is never taken back: one component may be target, parent and style at once, and a notification
+// for a component no longer held finds no field to clear.
+void TpxPopup::Watch(TComponent* Value) {
+  if (Value) Value->FreeNotification(this);
 }
 
 void TpxPopup::SetPlacementTarget(TpxVisualObject* Value) {
-  TComponent* F = FPlacementTarget;
-  Remember(F, Value);
   FPlacementTarget = Value;
+  Watch(Value);
 }
 
 void TpxPopup::SetStyle(TpxResources* Value) {
-  TComponent* F = FStyle;
-  Remember(F, Value);
   FStyle = Value;
+  Watch(Value);
 }
 
 void TpxPopup::Notification(TComponent* AComponent, TOperation Operation) {
@@ -148,7 +145,6 @@ void TpxPopup::Popup() {
     return;
   }
   FPopupForm = TCustomForm::CreateNew<TpxPopupForm>(nullptr);
-  FPopupForm->FreeNotification(this);
   FPopupForm->SetBounds(FPopupForm->Left(), FPopupForm->Top(), Round(Width()), Round(Height()));
   ApplyPlacement();
   FPopupForm->FPopup = this;
@@ -168,9 +164,10 @@ void TpxPopup::Popup() {
   };
   SetVisible(true);
   FSavedParent = FParent;
-  if (FSavedParent) FSavedParent->FreeNotification(this);
+  Watch(FSavedParent);
   FSavedScene = FScene;
-  Remember(FSavedSceneComponent, FScene ? FScene->GetComponent() : nullptr);
+  FSavedSceneComponent = FScene ? FScene->GetComponent() : nullptr;
+  Watch(FSavedSceneComponent);
   // A root object leaves its scene's roots first: the popup scene takes it over.
   if (!FParent && FScene) FScene->RemoveObject(this);
   FPopupScene->AddObject(this);
@@ -223,13 +220,11 @@ void TpxPopup::FinishClose() {
       FSavedScene->AddObject(this);
   }
   SetScene(FSavedScene);
-  if (FSavedParent) FSavedParent->RemoveFreeNotification(this);
   FSavedParent = nullptr;
   TpxPopupForm* Form = FPopupForm;
   FPopupForm = nullptr;
   FPopupScene = nullptr;
   if (!Form) return;
-  Form->RemoveFreeNotification(this);
   Form->FPopup = nullptr;
   // A closing form frees itself; any other is freed from the event loop, since the close may come from
   // inside one of its own windows' handlers.

@@ -97,7 +97,8 @@ class TpxPopup : public TpxControl {
   void FinishClose();
   // The form goes away while the popup is still shown in it.
   void FormDestroying();
-  void Remember(TComponent*& Field, TComponent* Value);
+  // Asks to be told when the component goes.
+  void Watch(TComponent* Value);
 
   TpxObject* FSavedParent = nullptr;
   IpnScene* FSavedScene = nullptr;

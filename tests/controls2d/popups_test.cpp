@@ -178,7 +178,13 @@ TEST_F(PopupTest, APopupGoesWithItsOwnerAndATargetThatGoesIsForgotten) {
   Free(Owner);
   Pump();
   EXPECT_EQ(Screen->FormCount(), Forms - 1);
+  // The target is the parent too: giving the popup back after a close keeps the target's link.
+  Popup->SetParent(Target);
   Popup->SetPlacementTarget(Target);
+  Popup->SetIsOpen(true);
+  Popup->SetIsOpen(false);
+  EXPECT_EQ(Popup->Parent(), Target);
+  Popup->SetParent(Root);
   Free(Target);
   EXPECT_EQ(Popup->PlacementTarget(), nullptr);
 }
