@@ -89,6 +89,40 @@ void TpxCompoundTrackBar::UpdateValueLabel() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TpxCompoundAngleBar
+
+void TpxCompoundAngleBar::Publish(TPublisher<TpxCompoundAngleBar>& c) {
+  c.Object("TextLabel", &TpxCompoundAngleBar::TextLabel);
+  c.Object("AngleButton", &TpxCompoundAngleBar::AngleButton);
+  c.Object("ValueLabel", &TpxCompoundAngleBar::ValueLabel);
+  c.Float("Value", &TpxCompoundAngleBar::Value, &TpxCompoundAngleBar::SetValue).Stored(false);
+  c.Event("OnChange", static_cast<TNotifyEvent TpxCompoundAngleBar::*>(&TpxCompoundAngleBar::OnChange));
+}
+
+TpxCompoundAngleBar::TpxCompoundAngleBar(TComponent* AOwner) : TpxCompoundControl(AOwner, 20) {
+  // The dial's container is given a width that the client alignment then overrides.
+  FMiddle->SetWidth(40);
+  // The component is named "AngleBar", although its property is AngleButton.
+  FAngleButton = AddPart<TpxAngleButton>(FMiddle, vaFit, "AngleBar");
+  FAngleButton->OnChange.Bind(this, &TpxCompoundAngleBar::AngleChanged);
+  FValueLabel = AddValueLabel();
+}
+
+void TpxCompoundAngleBar::AngleChanged(TObject* Sender) {
+  EditorChanged(Sender);
+  UpdateValueLabel();
+}
+
+void TpxCompoundAngleBar::SetValue(float Value) {
+  FAngleButton->SetValue(Value);
+  UpdateValueLabel();
+}
+
+void TpxCompoundAngleBar::UpdateValueLabel() {
+  FValueLabel->SetText(Utf8ToUtf16(std::to_string(Trunc(FAngleButton->Value()))) + u"\u00B0");
+}
+
+// ---------------------------------------------------------------------------------------------
 // TpxCompoundPopupBox
 
 void TpxCompoundPopupBox::Publish(TPublisher<TpxCompoundPopupBox>& c) {

@@ -2,6 +2,7 @@
 // text on the right; each forwards its editor's change and exposes the editor's value.
 #pragma once
 
+#include "controls2d/angle_button.h"
 #include "controls2d/expanders.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/text_control.h"
@@ -49,6 +50,25 @@ class TpxCompoundTrackBar : public TpxCompoundControl {
   TpxTrackBar* FTrackBar = nullptr;
   int FDecimalDigits = 2;
   std::u16string FSuffix;
+};
+
+class TpxCompoundAngleBar : public TpxCompoundControl {
+  DECLARE_PUBLISHED(TpxCompoundAngleBar, TpxCompoundControl)
+ public:
+  explicit TpxCompoundAngleBar(TComponent* AOwner);
+
+  TpxAngleButton* AngleButton() const { return FAngleButton; }
+  TpxValueLabel* ValueLabel() const { return FValueLabel; }
+  float Value() const { return FAngleButton->Value(); }
+  void SetValue(float Value);
+  // The whole degrees, truncated, with the degree sign.
+  void UpdateValueLabel();
+
+ private:
+  void AngleChanged(TObject* Sender);
+
+  TpxValueLabel* FValueLabel = nullptr;
+  TpxAngleButton* FAngleButton = nullptr;
 };
 
 class TpxCompoundPopupBox : public TpxCompoundControl {

@@ -85,7 +85,7 @@ static void Controls2DInitialize() {
   RegisterClassesInCategory<TpxPlotGrid>("Math");
   RegisterClassesInCategory<TpxHudImageListBox, TpxHudHorzImageListBox>("HUD");
   RegisterClassesInCategory<TpxImageListBoxItem>("Items");
-  RegisterClassesInCategory<TpxCompoundTrackBar, TpxCompoundPopupBox>("Compound");
+  RegisterClassesInCategory<TpxCompoundTrackBar, TpxCompoundAngleBar, TpxCompoundPopupBox>("Compound");
   // Listed in no menu of the library's own, but component text may name it.
   RegisterClasses<TpxDockBar>();
 }

@@ -85,6 +85,24 @@ TEST_F(CompoundTest, PartsStreamAsNestedPropertiesAndTheValueIsNotStored) {
   EXPECT_EQ(Back->TextLabel()->GetText(), u"Distance");
 }
 
+TEST_F(CompoundTest, AngleBarShowsWholeDegreesOnceTheDialTurns) {
+  auto* C = Make<TpxCompoundAngleBar>();
+  EXPECT_FLOAT_EQ(C->Height(), 20);
+  EXPECT_EQ(C->ValueLabel()->GetText(), u"0");
+  EXPECT_EQ(C->FindComponent("AngleBar"), C->AngleButton());
+  TObject* Sender = nullptr;
+  C->OnChange = [&](TObject* S) { Sender = S; };
+  const struct {
+    float Value;
+    std::u16string Text;
+  } Cases[] = {{-45.7f, u"-45\u00B0"}, {90.9f, u"90\u00B0"}, {0.4f, u"0\u00B0"}};
+  for (const auto& K : Cases) {
+    C->SetValue(K.Value);
+    EXPECT_EQ(C->ValueLabel()->GetText(), K.Text) << K.Value;
+  }
+  EXPECT_EQ(Sender, C->AngleButton());
+}
+
 TEST_F(CompoundTest, PopupBoxRowForwardsTheIndexAndIgnoresOneOutOfRange) {
   auto* C = Make<TpxCompoundPopupBox>();
   EXPECT_FLOAT_EQ(C->Height(), 21);
