@@ -317,6 +317,9 @@ int main(int argc, char** argv) {
     Compound->SetSuffix(u" %");
     Compound->SetDecimalDigits(0);
     Compound->SetValue(60);
+    auto* Angle = S.Add<TpxCompoundAngleBar>(8, Y + 186, 260, 24);
+    Angle->TextLabel()->SetText(u"Direction");
+    Angle->SetValue(135);
     S.Label(8, Y + 40, Left - 10, "expander, lists");
     Y += 215;
 
