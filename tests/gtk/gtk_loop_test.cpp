@@ -9,6 +9,7 @@
 #include "host/forms.h"
 #include "host/modules.h"
 #include "host/timer.h"
+#include "resources/resources.h"
 #include "tests/gtk/gtk_env.h"
 
 namespace {
@@ -118,8 +119,9 @@ TEST(GtkLoop, TerminateEndsTheApplicationsRun) {
   Application->Run();
   EXPECT_TRUE(Application->Terminated());
   Free(T);
-  // A fresh application for the tests that follow.
+  // A fresh application for the tests that follow, with the program's resources as the environment has them.
   StopModules();
+  StartModule(ResourcesModule);
   StartModule(Controls2DModule);
 }
 

@@ -50,8 +50,16 @@ class ListsAndPopupsWindow : public ::testing::Test {
     C->SetBounds(X, Y, W, H);
     return C;
   }
+  // Shows the form and waits until every control on it has taken its look (at its first paint): a busy
+  // machine may paint the form in more than one pass.
   void ShowAndWait() {
     Win->ShowAndWait();
+    ASSERT_TRUE(PumpUntil([&] {
+      for (int I = 0; I < Root->GetChildrenCount(); ++I)
+        if (auto* C = As<TpxControl>(Root->GetChild(I)); C && C->Visible() && !C->StyleObject()) return false;
+      return true;
+    }));
+    Settle();
     Origin = Scene->ClientToScreen(TPoint{0, 0});
   }
   // Lets the X server and the animations catch up.
@@ -290,6 +298,7 @@ TEST_F(ListsAndPopupsWindow, DropTargetTakesAFileDroppedFromAnotherWindow) {
   D->OnDroped = [&](TObject*, const TpxDragObject& Data, const TpxPoint&) { Dropped = Data.Files; };
   ShowAndWait();
   TFileSource Source("file:///tmp/a%20model.3ds");
+  ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Source.Window) != 0; }));
   Settle(200);
   gint SX = 0, SY = 0;
   gdk_window_get_origin(gtk_widget_get_window(Source.Window), &SX, &SY);
@@ -302,8 +311,9 @@ TEST_F(ListsAndPopupsWindow, DropTargetTakesAFileDroppedFromAnotherWindow) {
     ASSERT_TRUE(MoveTo(TPoint{SX + 60 + (To.X - SX - 60) * I / 10, SY + 60 + (To.Y - SY - 60) * I / 10}));
     Settle(30);
   }
+  Settle(200);
   ASSERT_TRUE(XDoTool("mouseup 1"));
-  ASSERT_TRUE(PumpUntil([&] { return !Dropped.empty(); }));
+  ASSERT_TRUE(PumpUntil([&] { return !Dropped.empty(); }, 10000));
   ASSERT_EQ(Dropped.size(), 1u);
   EXPECT_EQ(Dropped[0], u"/tmp/a model.3ds");
 }
