@@ -334,6 +334,13 @@ int main(int argc, char** argv) {
       AddTextItem(DropList, T, 19, "comboboxtextstyle", pnTextAlignCenter);
     DropList->SetItemIndex(1);
     S.Add<TpxPanel>(Left + ColW * 3, Y, 130, 62);
+    auto* CText = S.Add<TpxCompoundTextBox>(Left + ColW * 4 - 20, Y, 180, 21);
+    CText->TextLabel()->SetText(u"Name");
+    CText->SetValue(u"Rounded Cube");
+    auto* CNumber = S.Add<TpxCompoundNumberBox>(Left + ColW * 4 - 20, Y + 30, 180, 21);
+    CNumber->TextLabel()->SetText(u"Size");
+    CNumber->NumberBox()->SetMax(512);
+    CNumber->SetValue(256);
     S.Label(8, Y + 2, Left - 10, "popup, combo, panel");
     Y += 72;
 

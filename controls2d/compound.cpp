@@ -123,6 +123,36 @@ void TpxCompoundAngleBar::UpdateValueLabel() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TpxCompoundTextBox
+
+void TpxCompoundTextBox::Publish(TPublisher<TpxCompoundTextBox>& c) {
+  c.Object("TextLabel", &TpxCompoundTextBox::TextLabel);
+  c.Object("TextBox", &TpxCompoundTextBox::TextBox);
+  c.WString("Value", &TpxCompoundTextBox::Value, &TpxCompoundTextBox::SetValue).Stored(false);
+  c.Event("OnChange", static_cast<TNotifyEvent TpxCompoundTextBox::*>(&TpxCompoundTextBox::OnChange));
+}
+
+TpxCompoundTextBox::TpxCompoundTextBox(TComponent* AOwner) : TpxCompoundControl(AOwner, 21) {
+  FTextBox = AddPart<TpxTextBox>(FMiddle, vaVertCenter, "TextBox");
+  FTextBox->OnChange.Bind(this, &TpxCompoundTextBox::EditorChanged);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TpxCompoundNumberBox
+
+void TpxCompoundNumberBox::Publish(TPublisher<TpxCompoundNumberBox>& c) {
+  c.Object("TextLabel", &TpxCompoundNumberBox::TextLabel);
+  c.Object("NumberBox", &TpxCompoundNumberBox::NumberBox);
+  c.Float("Value", &TpxCompoundNumberBox::Value, &TpxCompoundNumberBox::SetValue).Stored(false);
+  c.Event("OnChange", static_cast<TNotifyEvent TpxCompoundNumberBox::*>(&TpxCompoundNumberBox::OnChange));
+}
+
+TpxCompoundNumberBox::TpxCompoundNumberBox(TComponent* AOwner) : TpxCompoundControl(AOwner, 21) {
+  FNumberBox = AddPart<TpxNumberBox>(FMiddle, vaVertCenter, "NumberBox");
+  FNumberBox->OnChange.Bind(this, &TpxCompoundNumberBox::EditorChanged);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TpxCompoundPopupBox
 
 void TpxCompoundPopupBox::Publish(TPublisher<TpxCompoundPopupBox>& c) {

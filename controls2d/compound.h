@@ -5,6 +5,7 @@
 #include "controls2d/angle_button.h"
 #include "controls2d/expanders.h"
 #include "controls2d/range_controls.h"
+#include "controls2d/text_box.h"
 #include "controls2d/text_control.h"
 
 // The caption label and the editor's container, which every compound control starts with.
@@ -69,6 +70,32 @@ class TpxCompoundAngleBar : public TpxCompoundControl {
 
   TpxValueLabel* FValueLabel = nullptr;
   TpxAngleButton* FAngleButton = nullptr;
+};
+
+class TpxCompoundTextBox : public TpxCompoundControl {
+  DECLARE_PUBLISHED(TpxCompoundTextBox, TpxCompoundControl)
+ public:
+  explicit TpxCompoundTextBox(TComponent* AOwner);
+
+  TpxTextBox* TextBox() const { return FTextBox; }
+  const std::u16string& Value() const { return FTextBox->GetText(); }
+  void SetValue(const std::u16string& Value) { FTextBox->SetText(Value); }
+
+ private:
+  TpxTextBox* FTextBox = nullptr;
+};
+
+class TpxCompoundNumberBox : public TpxCompoundControl {
+  DECLARE_PUBLISHED(TpxCompoundNumberBox, TpxCompoundControl)
+ public:
+  explicit TpxCompoundNumberBox(TComponent* AOwner);
+
+  TpxNumberBox* NumberBox() const { return FNumberBox; }
+  float Value() const { return FNumberBox->Value(); }
+  void SetValue(float Value) { FNumberBox->SetValue(Value); }
+
+ private:
+  TpxNumberBox* FNumberBox = nullptr;
 };
 
 class TpxCompoundPopupBox : public TpxCompoundControl {

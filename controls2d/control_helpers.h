@@ -9,8 +9,8 @@
 #include "engine2d/visual_object.h"
 #include "host/scoped.h"
 
-constexpr uint16_t VkBack = 8, VkReturn = 13, VkPrior = 33, VkNext = 34, VkEnd = 35, VkHome = 36, VkLeft = 37, VkUp = 38,
-                   VkRight = 39, VkDown = 40, VkInsert = 45, VkDelete = 46;
+constexpr uint16_t VkBack = 8, VkReturn = 13, VkEscape = 27, VkPrior = 33, VkNext = 34, VkEnd = 35, VkHome = 36,
+                   VkLeft = 37, VkUp = 38, VkRight = 39, VkDown = 40, VkInsert = 45, VkDelete = 46;
 
 // Shift holds Item and no other of Shift, Alt and Ctrl (held mouse buttons do not count).
 inline bool ExactlyShift(TShiftState Shift, TShiftStateItem Item) {

@@ -85,7 +85,8 @@ static void Controls2DInitialize() {
   RegisterClassesInCategory<TpxPlotGrid>("Math");
   RegisterClassesInCategory<TpxHudImageListBox, TpxHudHorzImageListBox>("HUD");
   RegisterClassesInCategory<TpxImageListBoxItem>("Items");
-  RegisterClassesInCategory<TpxCompoundTrackBar, TpxCompoundAngleBar, TpxCompoundPopupBox>("Compound");
+  RegisterClassesInCategory<TpxCompoundTrackBar, TpxCompoundAngleBar, TpxCompoundTextBox, TpxCompoundNumberBox,
+                            TpxCompoundPopupBox>("Compound");
   // Listed in no menu of the library's own, but component text may name it.
   RegisterClasses<TpxDockBar>();
 }

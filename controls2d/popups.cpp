@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr uint16_t VkEscape = 27;
-
 // Runs one message, waiting for one when none is queued.
 void HandleOneMessage() {
   if (Application)

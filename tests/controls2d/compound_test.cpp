@@ -103,6 +103,28 @@ TEST_F(CompoundTest, AngleBarShowsWholeDegreesOnceTheDialTurns) {
   EXPECT_EQ(Sender, C->AngleButton());
 }
 
+TEST_F(CompoundTest, TextAndNumberRowsReportTheirEditorsValues) {
+  auto* T = Make<TpxCompoundTextBox>();
+  auto* N = Make<TpxCompoundNumberBox>();
+  EXPECT_FLOAT_EQ(T->Height(), 21);
+  EXPECT_EQ(T->FindComponent("TextBox"), T->TextBox());
+  EXPECT_EQ(N->FindComponent("NumberBox"), N->NumberBox());
+  std::vector<TObject*> Senders;
+  T->OnChange = [&](TObject* S) { Senders.push_back(S); };
+  N->OnChange = [&](TObject* S) { Senders.push_back(S); };
+  T->SetValue(u"cube");
+  EXPECT_EQ(T->Value(), u"cube");
+  EXPECT_EQ(T->TextBox()->GetText(), u"cube");
+  N->SetValue(7);
+  EXPECT_FLOAT_EQ(N->NumberBox()->Value(), 7);
+  // The editors' own change events reach the rows' handlers with the editor as sender.
+  T->TextBox()->OnChange(T->TextBox());
+  N->NumberBox()->OnChange(N->NumberBox());
+  ASSERT_GE(Senders.size(), 2u);
+  EXPECT_EQ(Senders[Senders.size() - 2], T->TextBox());
+  EXPECT_EQ(Senders.back(), N->NumberBox());
+}
+
 TEST_F(CompoundTest, PopupBoxRowForwardsTheIndexAndIgnoresOneOutOfRange) {
   auto* C = Make<TpxCompoundPopupBox>();
   EXPECT_FLOAT_EQ(C->Height(), 21);

@@ -38,7 +38,8 @@ TEST_F(ModuleTest, CategoriesListTheirClassesNewestFirst) {
   EXPECT_EQ(InCategory("Items"), (std::vector<std::string>{"TpxImageListBoxItem", "TpxHudTabItem", "TpxTabItem",
                                                            "TpxTreeViewItem", "TpxListBoxItem"}));
   EXPECT_EQ(InCategory("Compound"),
-            (std::vector<std::string>{"TpxCompoundPopupBox", "TpxCompoundAngleBar", "TpxCompoundTrackBar"}));
+            (std::vector<std::string>{"TpxCompoundPopupBox", "TpxCompoundNumberBox", "TpxCompoundTextBox",
+                                      "TpxCompoundAngleBar", "TpxCompoundTrackBar"}));
   EXPECT_EQ(InCategory("Popup"), (std::vector<std::string>{"TpxMessagePopup", "TpxPopup"}));
   const std::vector<std::string> Hud = InCategory("HUD");
   EXPECT_EQ(Hud.front(), "TpxHudHorzImageListBox");

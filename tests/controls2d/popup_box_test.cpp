@@ -11,6 +11,11 @@ namespace {
 class PopupBoxTest : public StyledTest {
  protected:
   static THeadlessWidgetSet& Widgets() { return static_cast<THeadlessWidgetSet&>(WidgetSet()); }
+  // Menus other suites showed stay listed in the shared widget set.
+  void SetUp() override {
+    StyledTest::SetUp();
+    Widgets().Popups.clear();
+  }
   void TearDown() override {
     Widgets().Popups.clear();
     StyledTest::TearDown();
