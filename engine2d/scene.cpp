@@ -750,11 +750,13 @@ TpxDragObject TpxCustomScene::MakeDragObject(TObject* Source) const {
 
 void TpxCustomScene::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
   (void)State;
+  DragOverTarget(MakeDragObject(Source), TpxPoint{static_cast<float>(X), static_cast<float>(Y)}, Accept);
+}
+
+void TpxCustomScene::DragOverTarget(const TpxDragObject& D, const TpxPoint& P, bool& Accept) {
   Accept = false;
   TpxObject* RootObj = GetRoot();
   if (!RootObj || !RootObj->IsVisual()) return;
-  const TpxDragObject D = MakeDragObject(Source);
-  const TpxPoint P{static_cast<float>(X), static_cast<float>(Y)};
   TpxVisualObject* Target = RootObj->AsVisualObject()->FindDropTarget(P, D);
   if (D.Source && D.Source == Target) return;
   if (GDropTarget) GDropTarget->DragOver(D, P, Accept);
@@ -772,18 +774,25 @@ void TpxCustomScene::DragDrop(TObject* Source, int32_t X, int32_t Y) {
   GDropTarget = nullptr;
 }
 
-void TpxCustomScene::DropFiles(const std::vector<std::string>& Files) {
-  TpxObject* R = GetRoot();
-  if (TpxVisualObject* V = R ? R->AsVisualObject() : nullptr) {
-    TpxDragObject Data;
-    for (const std::string& F : Files) Data.Files.push_back(Utf8ToUtf16(F));
-    const TPoint C = ScreenToClient(Screen->CursorPos());
-    const TpxPoint P{static_cast<float>(C.X), static_cast<float>(C.Y)};
-    if (TpxVisualObject* Target = V->FindDropTarget(P, Data)) {
-      bool Accept = false;
-      Target->DragOver(Data, P, Accept);
-      if (Accept) Target->DragDrop(Data, P);
-    }
-  }
-  inherited::DropFiles(Files);
+namespace {
+TpxDragObject ExternalDragObject(const TExternalDragData& Data) {
+  TpxDragObject D;
+  for (const std::string& F : Data.Files) D.Files.push_back(Utf8ToUtf16(F));
+  if (!Data.Text.empty()) D.Data = TVariant(Utf8ToUtf16(Data.Text));
+  return D;
+}
+}  // namespace
+
+void TpxCustomScene::ExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept) {
+  DragOverTarget(ExternalDragObject(Data), TpxPoint{static_cast<float>(X), static_cast<float>(Y)}, Accept);
+}
+
+void TpxCustomScene::ExternalDragLeave() {
+  if (GDropTarget) GDropTarget->DragLeave();
+  GDropTarget = nullptr;
+}
+
+void TpxCustomScene::ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) {
+  if (GDropTarget) GDropTarget->DragDrop(ExternalDragObject(Data), TpxPoint{static_cast<float>(X), static_cast<float>(Y)});
+  GDropTarget = nullptr;
 }

@@ -142,8 +142,10 @@ class TpxCustomScene : public TCustomControl, public IpnScene {
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyUp(uint16_t& Key, TShiftState Shift) override;
   void KeyPress(char32_t& Char) override;
-  // Files dropped from outside the program go to the 2D drop target under the pointer.
-  void DropFiles(const std::vector<std::string>& Files) override;
+  // Drags from other programs reach the 2D drop target under their point, as drags between controls do.
+  void ExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept) override;
+  void ExternalDragLeave() override;
+  void ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) override;
 
  private:
   friend class TpxFrame;
@@ -153,6 +155,8 @@ class TpxCustomScene : public TCustomControl, public IpnScene {
   bool IsRunning() const;
   void SetMousePos(int32_t X, int32_t Y);
   TpxDragObject MakeDragObject(TObject* Source) const;
+  // One step of a drag over the scene: the drop target under P takes over and says whether it accepts.
+  void DragOverTarget(const TpxDragObject& D, const TpxPoint& P, bool& Accept);
   void TabToNext();
   void PaintControlsInto(TWinControl* Parent, int32_t OriginX, int32_t OriginY, bool KeepAlpha, TControl* StopAt);
 

@@ -311,11 +311,14 @@ TEST_F(ListsAndPopupsWindow, DropTargetTakesAFileDroppedFromAnotherWindow) {
     ASSERT_TRUE(MoveTo(TPoint{SX + 60 + (To.X - SX - 60) * I / 10, SY + 60 + (To.Y - SY - 60) * I / 10}));
     Settle(30);
   }
+  // Over the target the drag lights it up.
+  ASSERT_TRUE(PumpUntil([&] { return D->IsDragOver(); }));
   Settle(200);
   ASSERT_TRUE(XDoTool("mouseup 1"));
   ASSERT_TRUE(PumpUntil([&] { return !Dropped.empty(); }, 10000));
   ASSERT_EQ(Dropped.size(), 1u);
   EXPECT_EQ(Dropped[0], u"/tmp/a model.3ds");
+  EXPECT_FALSE(D->IsDragOver());
 }
 
 TEST_F(ListsAndPopupsWindow, MessagePopupsShowAtTheTopOfTheFormAndClose) {
