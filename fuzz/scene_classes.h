@@ -8,6 +8,7 @@
 #include "host/streams.h"
 #include "render3d/filter3d.h"
 #include "scene3d/animation3d.h"
+#include "scene3d/dynamics3d.h"
 #include "scene3d/extrusions3d.h"
 #include "scene3d/primitives3d.h"
 
@@ -22,13 +23,14 @@ inline void Start2DClasses() {
   (void)Done;
 }
 
-// The 3D scene's classes, the extruded shapes and the 3D animations, with the image filter that
-// bitmaps in streams decode through; no render device.
+// The 3D scene's classes as its modules register them (objects, extruded shapes, animations,
+// particles), with the image filter that bitmaps in streams decode through; no render device.
 inline void Start3DClasses() {
   static const bool Done = [] {
     StartModule(Objects3DModule);
-    RegisterClasses<TolRectangle3D, TolEllipse3D, TolText3D, TolPath3D, TolFloatAnimation, TolColorAnimation,
-                    TolFilterGdiPlus>();
+    StartModule(Animation3DModule);
+    StartModule(Dynamics3DModule);
+    RegisterClasses<TolFilterGdiPlus>();
     DefaultFilterClass3D = &TolFilterGdiPlus::StaticClass();
     return true;
   }();

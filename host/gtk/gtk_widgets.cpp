@@ -770,7 +770,10 @@ void TGtkWindow::OnRealize(GtkWidget* W, gpointer Self) {
 }
 
 TGtkWindow::TExternalDrag& TGtkWindow::DragAt(GdkDragContext* C, gint X, gint Y) {
-  if (FDrag.Context != C) FDrag = TExternalDrag{C};
+  if (FDrag.Context != C) {
+    FDrag = TExternalDrag{};
+    FDrag.Context = C;
+  }
   FDrag.X = X;
   FDrag.Y = Y;
   return FDrag;
