@@ -21,7 +21,6 @@ constexpr float CameraGravity = 8.9f;
 constexpr float NaN = std::numeric_limits<float>::quiet_NaN();
 constexpr float Inf = std::numeric_limits<float>::infinity();
 
-TolVector Place(const TolMatrix& M) { return TolVector{M.m30, M.m31, M.m32, 1}; }
 
 // A scene at run time whose objects build their bodies through the library beside the program.
 class PhysicsTest : public ::testing::Test {
