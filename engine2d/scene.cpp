@@ -80,6 +80,44 @@ TpxPoint Local(TpxVisualObject* O, const TpxPoint& P) { return O->AbsoluteToLoca
 
 TpxVisualObject* CurrentDropTarget() { return GDropTarget; }
 
+void MergeUpdateRects(std::vector<TpxRect>& Rects) {
+  if (Rects.size() <= 20) return;
+  for (size_t I = 1; I < Rects.size(); ++I) Rects[0] = RectUnion(Rects[0], Rects[I]);
+  Rects.resize(1);
+}
+
+bool FillClears(const TpxBrush* Fill) {
+  const TpxBrushStyle S = Fill->Style();
+  return S == pnBrushNone || (S == pnBrushSolid && (Fill->GetSolidColor() >> 24) == 0);
+}
+
+void PaintRootObjects(TpxCanvas* Canvas, TpxObjectList* Roots, const std::vector<TpxRect>& Rects) {
+  Canvas->SetStrokeThickness(1);
+  Canvas->SetStrokeCap(pnCapFlat);
+  Canvas->SetStrokeJoin(pnJoinMiter);
+  Canvas->SetStrokeDash(pnDashSolid);
+  Canvas->Stroke()->SetStyle(pnBrushSolid);
+  Canvas->Fill()->SetStyle(pnBrushSolid);
+  // A root may free later roots while it paints: index and count are read afresh.
+  for (int I = 0; Roots && I < Roots->Count; ++I) {
+    auto* O = static_cast<TpxObject*>(Roots->GetItem(I));
+    if (!O || !O->IsVisual()) continue;
+    TpxVisualObject* V = O->AsVisualObject();
+    if (!V->Visible()) continue;
+    const TpxRect U = V->GetUpdateRect();
+    if (std::none_of(Rects.begin(), Rects.end(), [&](const TpxRect& R) { return RectsOverlap(R, U); })) continue;
+    Canvas->SetMatrix(V->GetAbsoluteMatrix());
+    V->BeforePaint();
+    V->Paint();
+    V->AfterPaint();
+    V->PaintChildren();
+    if (V->OnPaint) {
+      Canvas->SetMatrix(V->GetAbsoluteMatrix());
+      V->OnPaint(V, Canvas, V->GetLocalRect());
+    }
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
@@ -361,10 +399,7 @@ void TpxCustomScene::Draw() {
     ~TClearPending() { Rects.clear(); }
   } ClearPending{FUpdateRects};
 
-  if (FUpdateRects.size() > 20) {
-    for (size_t I = 1; I < FUpdateRects.size(); ++I) FUpdateRects[0] = RectUnion(FUpdateRects[0], FUpdateRects[I]);
-    FUpdateRects.resize(1);
-  }
+  MergeUpdateRects(FUpdateRects);
   const bool ParentIsForm = FParent && FParent->Is<TCustomForm>();
   if (FCanvas->BeginScene()) {
     FCanvas->ResetClipRect();
@@ -377,7 +412,7 @@ void TpxCustomScene::Draw() {
       FCanvas->FillRect(Whole, 0, 0, AllCorners, 1, pnCornerRound);
     };
     if (!FTransparency || ParentIsForm) {
-      if (FillStyle == pnBrushNone || (FillStyle == pnBrushSolid && (FFill->GetSolidColor() >> 24) == 0)) {
+      if (FillClears(FFill)) {
         const uint32_t Clear = FTransparency ? 0 : (FFill->GetSolidColor() & 0x00FFFFFF);
         for (const TpxRect& R : FUpdateRects) FCanvas->ClearRect(R, Clear);
       } else {
@@ -388,31 +423,7 @@ void TpxCustomScene::Draw() {
     } else {
       PaintParentBackground();
     }
-    FCanvas->SetStrokeThickness(1);
-    FCanvas->SetStrokeCap(pnCapFlat);
-    FCanvas->SetStrokeJoin(pnJoinMiter);
-    FCanvas->SetStrokeDash(pnDashSolid);
-    FCanvas->Stroke()->SetStyle(pnBrushSolid);
-    FCanvas->Fill()->SetStyle(pnBrushSolid);
-    // A root may free later roots while it paints: index and count are read afresh.
-    for (int I = 0; I < RootCount(); ++I) {
-      TpxObject* O = Root(I);
-      if (!O || !O->IsVisual()) continue;
-      TpxVisualObject* V = O->AsVisualObject();
-      if (!V->Visible()) continue;
-      const TpxRect U = V->GetUpdateRect();
-      if (std::none_of(FUpdateRects.begin(), FUpdateRects.end(), [&](const TpxRect& R) { return RectsOverlap(R, U); }))
-        continue;
-      FCanvas->SetMatrix(V->GetAbsoluteMatrix());
-      V->BeforePaint();
-      V->Paint();
-      V->AfterPaint();
-      V->PaintChildren();
-      if (V->OnPaint) {
-        FCanvas->SetMatrix(V->GetAbsoluteMatrix());
-        V->OnPaint(V, FCanvas, V->GetLocalRect());
-      }
-    }
+    PaintRootObjects(FCanvas, FChildren, FUpdateRects);
     FCanvas->EndScene();
   }
   if (OnFlush) {

@@ -206,3 +206,12 @@ class TpxScene : public TpxCustomScene {
 
 // The 2D drop target shared by every scene: the object a drag is over; nil when none.
 TpxVisualObject* CurrentDropTarget();
+
+// What every host of a 2D tree (a scene window, a 3D object layer) does to paint its pending rectangles.
+// More than 20 merge into their union: clipping to many small rectangles costs more than it saves.
+void MergeUpdateRects(std::vector<TpxRect>& Rects);
+// A fill of style none or a solid colour without alpha clears the rectangles instead of painting.
+bool FillClears(const TpxBrush* Fill);
+// Resets the stroke and fill for the objects, then paints every visible root whose update rectangle
+// meets a pending one, first to last, with the canvas matrix at its absolute matrix.
+void PaintRootObjects(TpxCanvas* Canvas, TpxObjectList* Roots, const std::vector<TpxRect>& Rects);

@@ -6,6 +6,7 @@
 
 #include "engine2d/bitmap.h"
 #include "scene3d/canvas3d.h"
+#include "scene3d/visual_object3d.h"
 
 const TClassInfo* DefaultFilterClass3D = nullptr;
 
@@ -216,6 +217,8 @@ TComponent* FindBitmapOwner(std::string_view Name) {
     auto* Collection = As<TolBitmapCollection>(Item->Collection());
     return Collection ? Collection->Owner() : nullptr;
   }
+  // The bitmap objects and the buffer layers: the scene that shows them.
+  if (auto* O = As<TolObject>(Holder)) return dynamic_cast<TComponent*>(O->Scene());
   return nullptr;
 }
 

@@ -346,7 +346,8 @@ bool TolScene::HintAt(TPoint P, std::string& Text, TRect& Area) {
   TolVisualObject* R = ObjectByPoint(static_cast<float>(P.X), static_cast<float>(P.Y));
   if (!R || !R->ShowHint()) return false;
   TolHintInfo Info;
-  if (!R->GetHintInfo(Info)) Info = TolHintInfo{R->Hint(), TRect{P.X - 10, P.Y - 10, P.X + 10, P.Y + 10}};
+  Info.CursorPos = P;
+  if (!R->GetHintInfo(Info)) Info = TolHintInfo{R->Hint(), TRect{P.X - 10, P.Y - 10, P.X + 10, P.Y + 10}, P};
   Text = Utf16ToUtf8(Info.HintStr);
   Area = Info.CursorRect;
   return !Text.empty();

@@ -7,6 +7,7 @@
 #include "host/streaming.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/physics3d.h"
+#include "scene3d/scene3d.h"
 
 namespace {
 
@@ -241,6 +242,9 @@ void TolVisualObject::SetSize(float& Field, float Value, float (TolPosition::*Ge
   }
   if (!IsLoading()) {
     if (TolVisualObject* P = VisualParentOf(this); P && FAlign != olNone) P->Realign();
+    if (auto* L = dynamic_cast<IolScreenLayer*>(this); L && FProjection == olProjectionScreen &&
+                                                        L->LayerAlign() != olLayerNone)
+      if (auto* S = dynamic_cast<TolScene*>(Scene())) S->Realign();
     if (GetChildrenCount() > 0) Realign();
   }
   // A new size is a new picture even when no layout follows.
@@ -465,15 +469,15 @@ void TolVisualObject::RenderChildren() {
   }
 }
 
-bool RayCastBoxIntersect3D(TolVisualObject& Object, const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
-  const float W = Object.Width(), H = Object.Height(), D = Object.Depth();
-  const float HX = 0.501f * W, HY = 0.501f * H, HZ = 0.501f * D;
+bool RayCastBoxFace3D(const TolVector& Size, float Margin, const TolVector& RayPos, const TolVector& RayDir,
+                      TolVector& LocalHit) {
+  const float HX = Margin * Size.X, HY = Margin * Size.Y, HZ = Margin * Size.Z;
   struct TFace {
     TolVector Normal;
     float Size;
   };
-  const TFace Faces[6] = {{{1, 0, 0, 0}, W},  {{0, 1, 0, 0}, H},  {{0, 0, 1, 0}, D},
-                          {{-1, 0, 0, 0}, W}, {{0, -1, 0, 0}, H}, {{0, 0, -1, 0}, D}};
+  const TFace Faces[6] = {{{1, 0, 0, 0}, Size.X},  {{0, 1, 0, 0}, Size.Y},  {{0, 0, 1, 0}, Size.Z},
+                          {{-1, 0, 0, 0}, Size.X}, {{0, -1, 0, 0}, Size.Y}, {{0, 0, -1, 0}, Size.Z}};
   for (const TFace& F : Faces) {
     const float Along = VectorDotProduct3D(F.Normal, RayDir);
     if (!(Along > 0)) continue;
@@ -481,8 +485,16 @@ bool RayCastBoxIntersect3D(TolVisualObject& Object, const TolVector& RayPos, con
     const TolVector P = VectorCombine3D(RayPos, RayDir, T);
     if (!(std::fabs(P.X) <= HX && std::fabs(P.Y) <= HY && std::fabs(P.Z) <= HZ)) continue;
     if (!(VectorDotProduct3D(VectorSubtract3D(P, RayPos), RayDir) > 0)) continue;
-    Hit = PointToVector3D(Object.LocalToAbsolute(VectorToPoint3D(P)), 1);
+    LocalHit = P;
     return true;
   }
   return false;
+}
+
+bool RayCastBoxIntersect3D(TolVisualObject& Object, const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
+  TolVector P;
+  if (!RayCastBoxFace3D(TolVector{Object.Width(), Object.Height(), Object.Depth(), 0}, 0.501f, RayPos, RayDir, P))
+    return false;
+  Hit = PointToVector3D(Object.LocalToAbsolute(VectorToPoint3D(P)), 1);
+  return true;
 }

@@ -58,6 +58,8 @@ using TolCollisionEvent = TEvent<TObject*, TolVisualObject*, const TolVector&, c
 struct TolHintInfo {
   std::u16string HintStr;
   TRect CursorRect;
+  // The window point the hint is asked for.
+  TPoint CursorPos;
 };
 
 // The scene window that holds a tree of 3D objects, as its objects see it. Not reference counted:
@@ -472,7 +474,12 @@ void PublishLayoutFields3D(TPublisher<C>& c) {
   c.Object("Padding", &TolVisualObject::Padding, &TolVisualObject::SetPadding);
 }
 
-// The ray (local coordinates) against the object's Width x Height x Depth box. The faces are tried in
-// the order +X, +Y, +Z, -X, -Y, -Z and the first one entered wins; a tolerance of 0.001 of each
-// extent keeps grazing rays. Hit (scene coordinates) is written only on a hit.
+// The ray (local coordinates) against a box of Size (X, Y, Z extents) centred on the origin. The faces
+// are tried in the order +X, +Y, +Z, -X, -Y, -Z and the first one entered wins, where its point lies
+// within Margin x each extent of the centre (a little above 0.5 keeps grazing rays). LocalHit is
+// written only on a hit.
+bool RayCastBoxFace3D(const TolVector& Size, float Margin, const TolVector& RayPos, const TolVector& RayDir,
+                      TolVector& LocalHit);
+// The same against the object's Width x Height x Depth box with the margin 0.501; Hit is in scene
+// coordinates.
 bool RayCastBoxIntersect3D(TolVisualObject& Object, const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit);

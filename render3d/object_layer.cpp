@@ -1,0 +1,637 @@
+#include "render3d/object_layer.h"
+
+#include <cmath>
+
+#include "core/key_routing.h"
+#include "engine2d/animation.h"
+#include "engine2d/object_list.h"
+#include "engine2d/resources.h"
+#include "engine2d/scene.h"
+#include "engine2d/visual_object.h"
+#include "host/scoped.h"
+#include "host/streaming.h"
+#include "host/timer.h"
+#include "host/utf.h"
+#include "render3d/render3d_module.h"
+#include "scene3d/canvas3d.h"
+
+namespace {
+
+// The 2D object the last drag through any object layer is over; forgotten when it goes.
+class TDropTargetWatch : public TComponent {
+ public:
+  TDropTargetWatch() : TComponent(nullptr) {}
+  TpxVisualObject* Target() const { return FTarget; }
+  void Set(TpxVisualObject* Value) {
+    if (FTarget && FTarget != Value) FTarget->RemoveFreeNotification(this);
+    FTarget = Value;
+    if (Value) Value->FreeNotification(this);
+  }
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == FTarget) FTarget = nullptr;
+  }
+
+ private:
+  TpxVisualObject* FTarget = nullptr;
+};
+
+TDropTargetWatch* GDropTarget = nullptr;
+
+TDropTargetWatch& DropTarget() {
+  if (!GDropTarget) GDropTarget = new TDropTargetWatch();
+  return *GDropTarget;
+}
+
+TpxPoint Local(TpxVisualObject* O, const TpxPoint& P) { return O->AbsoluteToLocal(P); }
+
+// Full repaints ask for a rectangle larger than any buffer.
+constexpr TpxRect LoadedRect{0, 0, 65535, 65535};
+constexpr TpxRect TextRenderingRect{0, 0, 10000, 10000};
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// Construction and destruction
+
+void TolCustomObjectLayer::Publish(TPublisher<TolCustomObjectLayer>& c) {
+  c.Bool("CanFocused", &TolCustomObjectLayer::CanFocused, &TolCustomObjectLayer::SetCanFocused).Default(true);
+}
+
+// Fill, Style and TextRendering, which the two published layers share.
+template <class C>
+static void PublishObjectLayerLook(TPublisher<C>& c) {
+  c.Object("Fill", &TolCustomObjectLayer::Fill, &TolCustomObjectLayer::SetFill);
+  c.Component("Style", &TolCustomObjectLayer::Style, &TolCustomObjectLayer::SetStyle);
+  c.Enum("TextRendering", &TolCustomObjectLayer::TextRendering, &TolCustomObjectLayer::SetTextRendering)
+      .Default(pnAntiAlias);
+}
+
+void TolObjectLayer::Publish(TPublisher<TolObjectLayer>& c) {
+  PublishLayoutFields3D(c);
+  PublishObjectLayerLook(c);
+}
+
+void TolGUIObjectLayer::Publish(TPublisher<TolGUIObjectLayer>& c) {
+  PublishObjectLayerLook(c);
+  c.Bool("AllowDrag", &TolGUIObjectLayer::AllowDrag, &TolGUIObjectLayer::SetAllowDrag).Default(false);
+  PublishLayerAlign3D(c);
+  c.Republish("ZWrite").Default(false);
+}
+
+TolCustomObjectLayer::TolCustomObjectLayer(TComponent* AOwner) : TolBufferLayer(AOwner) {
+  if (!DefaultCanvasClass) throw EInvalidOperation("No canvas class is set: the 2D engine is not started");
+  SetCanFocused(true);
+  FDesignTime = IsDesigning() || (AOwner && AOwner->IsDesigning());
+  FCanvas2D = DefaultCanvasClass->CreateFromWindow(BufferWidth(), BufferHeight());
+  SetShowHint(true);
+  SetDragDisableHighlight(true);
+  SetWidth(8);
+  SetDepth(8);
+  SetAutoCapture(true);
+  FDesignInteractive = true;
+  FDesignSnapToLines = true;
+  FFill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF505050));
+  FFill->OnChanged = [this](TObject*) { FillChanged(); };
+  FFill->SetStyle(pnBrushNone);
+  FDesignSnapGridSize = 1;
+  SceneHostCreated();
+}
+
+TolCustomObjectLayer::~TolCustomObjectLayer() {
+  Free(FFill);
+  Free(FCanvas2D);
+}
+
+void TolCustomObjectLayer::BeforeDestruction() {
+  Destroying();
+  // The controls let go of the mouse and the keyboard before they go.
+  SetCaptured(nullptr);
+  SetFocused(nullptr);
+  FHovered = nullptr;
+  SceneHostDestroyed();
+  DeleteRootObjects();
+  SetStyle(nullptr);
+  inherited::BeforeDestruction();
+}
+
+void TolCustomObjectLayer::DeleteRootObjects() {
+  if (!FRootObjects) return;
+  FRootObjects->TakeAll([](TObject* Item) {
+    auto* O = static_cast<TpxObject*>(Item);
+    O->SetParent(nullptr);
+    O->SetScene(nullptr);
+    Free(O);
+  });
+  FreeAndNil(FRootObjects);
+}
+
+void TolCustomObjectLayer::Loaded() {
+  inherited::Loaded();
+  FSavedCursor = Cursor();
+  if (FDesignSnapToLines) FDesignSnapToGrid = false;
+  if (FLoadTimer || !GetEventLoopBackend()) return;
+  FLoadTimer = Create<TTimer>(this);
+  FLoadTimer->SetInterval(1);
+  FLoadTimer->OnTimer = [this](TObject*) {
+    TTimer* T = FLoadTimer;
+    FLoadTimer = nullptr;
+    T->SetEnabled(false);
+    AddUpdateRect(LoadedRect);
+    Free(T);
+  };
+}
+
+void TolCustomObjectLayer::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  inherited::GetChildren(Proc, Root);
+  for (int I = 0; I < RootCount(); ++I)
+    if (TpxObject* O = this->Root(I); O && O->Stored()) Proc(O);
+}
+
+void TolCustomObjectLayer::DefineProperties(TFiler* Filer) {
+  inherited::DefineProperties(Filer);
+  auto Flag = [Filer](const char* Name, bool& Field) {
+    Filer->DefineProperty(
+        Name, [&Field](TReader& R) { Field = R.ReadBoolean(); }, [&Field](TWriter& W) { W.WriteBoolean(Field); },
+        true);
+  };
+  Flag("DesignSnapGridShow", FDesignSnapGridShow);
+  Flag("DesignSnapToGrid", FDesignSnapToGrid);
+  Flag("DesignSnapToLines", FDesignSnapToLines);
+}
+
+void TolCustomObjectLayer::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  // A control freed while it held the mouse gives the layer's capture back.
+  if (AComponent == FCaptured) SetCaptured(nullptr);
+  if (AComponent == FSelected) FSelected = nullptr;
+  if (AComponent == FHovered) FHovered = nullptr;
+  if (AComponent == FFocused) FFocused = nullptr;
+  if (AComponent == FDesignPlaceObject) FDesignPlaceObject = nullptr;
+  if (AComponent == FStyle) SetStyle(nullptr);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The hosted tree
+
+int TolCustomObjectLayer::RootCount() const { return FRootObjects ? FRootObjects->Count : 0; }
+
+TpxObject* TolCustomObjectLayer::Root(int Index) const {
+  return static_cast<TpxObject*>(FRootObjects->GetItem(Index));
+}
+
+TpxObject* TolCustomObjectLayer::GetRoot() { return RootCount() > 0 ? Root(0) : nullptr; }
+
+void TolCustomObjectLayer::AddObject(TpxObject* AObject) {
+  if (!AObject) return;
+  if (AObject->Parent()) AObject->SetParent(nullptr);
+  if (!FRootObjects) FRootObjects = Create<TpxObjectList>();
+  if (FRootObjects->IndexOf(AObject) < 0) FRootObjects->Add(AObject);
+  AObject->SetScene(this);
+  if (AObject->IsVisual() && !IsDestroying()) RepaintObject(AObject->AsVisualObject());
+  RealignRoot();
+}
+
+void TolCustomObjectLayer::RemoveObject(TpxObject* AObject) {
+  if (!FRootObjects) return;
+  Repaint();
+  FRootObjects->Remove(AObject);
+}
+
+void TolCustomObjectLayer::RealignRoot() {
+  TpxObject* R = GetRoot();
+  if (!R || !R->IsVisual() || IsDestroying()) return;
+  TpxVisualObject* V = R->AsVisualObject();
+  const float SX = V->Scale()->X(), SY = V->Scale()->Y();
+  V->SetBounds(0, 0, SX != 0 ? std::nearbyint(BufferWidth() / SX) : 0,
+               SY != 0 ? std::nearbyint(BufferHeight() / SY) : 0);
+  AddUpdateRect(BufferRect());
+  V->RecalcAbsoluteMatrix();
+  V->Realign();
+  RepaintObject(V);
+}
+
+TpxVisualObject* TolCustomObjectLayer::FindObjectAt(const TpxPoint& P) {
+  for (int I = RootCount() - 1; I >= 0; --I) {
+    TpxObject* O = Root(I);
+    if (!O || !O->IsVisual()) break;
+    TpxVisualObject* V = O->AsVisualObject();
+    if (!V->Visible() && !FDesignTime) continue;
+    if (TpxVisualObject* Hit = V->ObjectByPoint(P.X, P.Y)) return Hit;
+  }
+  return nullptr;
+}
+
+void TolCustomObjectLayer::UpdateResource() {
+  if (TpxObject* R = GetRoot()) R->UpdateStyle();
+}
+
+void TolCustomObjectLayer::SetSelected(TpxObject* AObject) {
+  TpxVisualObject* V = AObject ? AObject->AsVisualObject() : nullptr;
+  if (V == FSelected) return;
+  FSelected = V;
+  AddUpdateRect(BufferRect());
+  if (V) V->DesignSelect();
+}
+
+void TolCustomObjectLayer::BeginAutoDrag(TpxObject* AObject) {
+  (void)AObject;
+  // The 3D drag carries the layer: the 2D object has no place in the 3D drag manager.
+  if (Scene()) Scene()->BeginObjectDrag(this);
+}
+
+TPoint TolCustomObjectLayer::ClientToScreen(const TPoint& P) {
+  const TPoint Offset{static_cast<int32_t>(std::nearbyint(Position()->X() - Width() / 2)),
+                      static_cast<int32_t>(std::nearbyint(Position()->Y() - Height() / 2))};
+  const TPoint Client{P.X + Offset.X, P.Y + Offset.Y};
+  return Scene() ? Scene()->ClientToScreen(Client) : Client;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Properties
+
+void TolCustomObjectLayer::SetStyle(TpxResources* Value) {
+  if (Value == FStyle) return;
+  if (FStyle) {
+    FStyle->RemoveSceneLink(this);
+    FStyle->RemoveFreeNotification(this);
+  }
+  FStyle = Value;
+  if (FStyle) {
+    FStyle->FreeNotification(this);
+    FStyle->AddSceneLink(this);
+  }
+  if (!IsDestroying()) UpdateResource();
+}
+
+void TolCustomObjectLayer::SetTextRendering(TpxTextRendering Value) {
+  if (Value == FTextRendering) return;
+  FTextRendering = Value;
+  FCanvas2D->SetTextRendering(Value);
+  AddUpdateRect(TextRenderingRect);
+}
+
+void TolCustomObjectLayer::FillChanged() {
+  FUpdateRects.clear();
+  AddUpdateRect(BufferRect());
+}
+
+void TolCustomObjectLayer::SetVisible(bool Value) {
+  inherited::SetVisible(Value);
+  if (Visible()) AddUpdateRect(BufferRect());
+}
+
+float TolCustomObjectLayer::SnapToGrid(float V) const {
+  if (!FDesignSnapToGrid || FDesignSnapGridSize == 0) return V;
+  return static_cast<float>(Trunc(V / FDesignSnapGridSize)) * FDesignSnapGridSize;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting
+
+TpxRect TolCustomObjectLayer::BufferRect() const {
+  return TpxRect{0, 0, static_cast<float>(BufferWidth()), static_cast<float>(BufferHeight())};
+}
+
+void TolCustomObjectLayer::AddUpdateRect(const TpxRect& R) {
+  if (FDisableUpdate || IsDestroying() || !FCanvas2D || !FCanvas2D->BufferBits()) return;
+  const TpxRect W{static_cast<float>(Trunc(R.Left)), static_cast<float>(Trunc(R.Top)),
+                  static_cast<float>(Trunc(R.Right)) + 1, static_cast<float>(Trunc(R.Bottom)) + 1};
+  if (!RectsOverlap(W, BufferRect())) return;
+  FUpdateRects.push_back(W);
+  Repaint();
+}
+
+void TolCustomObjectLayer::EndUpdate() {
+  FDisableUpdate = false;
+  PaintBuffer();
+}
+
+void TolCustomObjectLayer::BeforePaint() {
+  TolBitmap* B = GetBuffer();
+  if (B && (B->Width() != BufferWidth() || B->Height() != BufferHeight())) AddUpdateRect(BufferRect());
+  inherited::BeforePaint();
+  if (FCanvas2D && (FCanvas2D->Width() != BufferWidth() || FCanvas2D->Height() != BufferHeight())) {
+    FCanvas2D->ResizeBuffer(BufferWidth(), BufferHeight());
+    FCanvas2D->SetTextRendering(FTextRendering);
+    RealignRoot();
+  }
+}
+
+void TolCustomObjectLayer::PaintBuffer() {
+  if (FPainting || FUpdateRects.empty()) return;
+  TFlagGuard Painting(FPainting);
+  // Also when painting raises, nothing stays pending.
+  struct TClearPending {
+    std::vector<TpxRect>& Rects;
+    ~TClearPending() { Rects.clear(); }
+  } ClearPending{FUpdateRects};
+  MergeUpdateRects(FUpdateRects);
+  TpxCanvas* C = FCanvas2D;
+  if (!C->BeginScene()) return;
+  C->ResetClipRect();
+  C->SetMatrix(IdentityMatrix);
+  C->SetClipRects(FUpdateRects);
+  if (FillClears(FFill)) {
+    // The colour bits stay: a filtered texture blends its edges towards them.
+    for (const TpxRect& R : FUpdateRects) C->ClearRect(R, FFill->GetSolidColor() & 0x00FFFFFF);
+  } else {
+    C->Fill()->Assign(FFill);
+    C->FillRect(TpxRect{-1, -1, BufferWidth() + 1.0f, BufferHeight() + 1.0f}, 0, 0, AllCorners, 1, pnCornerRound);
+  }
+  PaintRootObjects(C, FRootObjects, FUpdateRects);
+  C->EndScene();
+  FBufferStale = true;
+}
+
+void TolCustomObjectLayer::Render() {
+  TolBitmap* B = GetBuffer();
+  if (B && !FUpdateRects.empty()) PaintBuffer();
+  // Pixels painted outside a frame (EndUpdate) are taken over too.
+  uint32_t* Pixels = nullptr;
+  if (B && FBufferStale && B->Width() == FCanvas2D->Width() && B->Height() == FCanvas2D->Height() &&
+      B->Map(Pixels, true)) {
+    FCanvas2D->CopyToBits(Pixels);
+    B->Unmap();
+    FBufferStale = false;
+  }
+  inherited::Render();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void TolCustomObjectLayer::SetCaptured(TpxVisualObject* Value) {
+  FCaptured = Value;
+  if (Value) {
+    Value->FreeNotification(this);
+    Capture();
+  } else if (Scene() && Scene()->Captured() == this) {
+    ReleaseCapture();
+  }
+}
+
+void TolCustomObjectLayer::SetFocused(TpxVisualObject* Value) {
+  if (Value == FFocused) return;
+  TComponentWatch Alive(Value);
+  if (FFocused) FFocused->KillFocus();
+  if (Value && !Alive.Target) return;
+  FFocused = Value;
+  if (Value) {
+    Value->FreeNotification(this);
+    Value->EnterFocus();
+  }
+}
+
+void TolCustomObjectLayer::LeaveHovered() {
+  if (!FHovered) return;
+  TpxVisualObject* Old = FHovered;
+  FHovered = nullptr;
+  Old->MouseLeave();
+}
+
+bool TolCustomObjectLayer::StartWindowDrag() {
+  if (LayerAlign() == olLayerContents)
+    if (auto* S = dynamic_cast<TolScene*>(Scene()); S && S->AllowDrag()) S->StartFormMove();
+  FWindowDragging = true;
+  FPrevMousePos = FMousePos;
+  Capture();
+  return true;
+}
+
+bool TolCustomObjectLayer::StartWindowResize() {
+  if (LayerAlign() == olLayerContents)
+    if (auto* S = dynamic_cast<TolScene*>(Scene()); S && S->AllowDrag()) S->StartFormResize();
+  FWindowResizing = true;
+  FPrevMousePos = FMousePos;
+  FResizeTopLeft = TpxPoint{std::nearbyint(Position()->X() - Width() / 2), std::nearbyint(Position()->Y() - Height() / 2)};
+  // A camera-projection layer is sized along its X-Z plane.
+  FResizeSize = TpxPoint{Width(), Projection() == olProjectionScreen ? Height() : Depth()};
+  Capture();
+  return true;
+}
+
+void TolCustomObjectLayer::LayerMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  TComponentWatch Self(this);
+  inherited::LayerMouseDown(Button, Shift, X, Y);
+  if (!Self.Target) return;
+  if (!FDesignTime) SetFocus();
+  FRawMousePos = TpxPoint{X, Y};
+  FMousePos = TpxPoint{SnapToGrid(X), SnapToGrid(Y)};
+  FPrevMousePos = FMousePos;
+  if (FDesignTime) return;
+  if (TpxVisualObject* Obj = FindObjectAt(FMousePos)) {
+    if (dynamic_cast<IpnSizeGrip*>(Obj)) {
+      StartWindowResize();
+    } else {
+      const TpxPoint L = Local(Obj, FMousePos);
+      Obj->MouseDown(Button, Shift, L.X, L.Y);
+    }
+  } else if (FAllowDrag) {
+    StartWindowDrag();
+  }
+}
+
+void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
+  TComponentWatch Self(this);
+  inherited::LayerMouseMove(Shift, X, Y);
+  if (!Self.Target) return;
+  TCursor Show = FSavedCursor;
+  if (FWindowDragging) {
+    TolVector V = LocalToAbsoluteVector(TolVector{X - FPrevMousePos.X, Y - FPrevMousePos.Y, 0, 0});
+    if (TolObject* P = Parent(); P && P->AsVisualObject()) V = P->AsVisualObject()->AbsoluteToLocalVector(V);
+    Position()->SetPoint(MakePoint3D(Position()->X() + V.X, Position()->Y() + V.Y, Position()->Z()));
+    return;
+  }
+  if (FWindowResizing) {
+    FResizeSize.X += X - FMousePos.X;
+    FResizeSize.Y += Y - FMousePos.Y;
+    SetWidth(std::nearbyint(FResizeSize.X));
+    SetHeight(std::nearbyint(FResizeSize.Y));
+    if (Position()->X() != FResizeTopLeft.X + Width() / 2) Position()->SetX(FResizeTopLeft.X + Width() / 2);
+    if (Position()->Y() != FResizeTopLeft.Y + Height() / 2) Position()->SetY(FResizeTopLeft.Y + Height() / 2);
+    FMousePos = TpxPoint{X, Y};
+    return;
+  }
+  FMousePos = TpxPoint{SnapToGrid(X), SnapToGrid(Y)};
+  FRawMousePos = TpxPoint{X, Y};
+  if (!FDesignTime) {
+    if (FCaptured) {
+      const TpxPoint L = Local(FCaptured, FMousePos);
+      FCaptured->MouseMove(Shift, L.X, L.Y, 0, 0);
+      return;
+    }
+    if (TpxVisualObject* Obj = FindObjectAt(FMousePos)) {
+      if (Obj != FHovered) {
+        LeaveHovered();
+        FHovered = Obj;
+        Obj->FreeNotification(this);
+        Obj->MouseEnter();
+      }
+      // The enter handlers may free the object.
+      if (FHovered == Obj) {
+        const TpxPoint L = Local(Obj, FMousePos);
+        Obj->MouseMove(Shift, L.X, L.Y, 0, 0);
+        Show = Obj->Cursor();
+      }
+    } else {
+      LeaveHovered();
+    }
+  }
+  if (!Self.Target) return;
+  FPrevMousePos = FMousePos;
+  if (!FDesignTime) SetCursor(Show);
+}
+
+void TolCustomObjectLayer::LayerMouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
+  TComponentWatch Self(this);
+  inherited::LayerMouseUp(Button, Shift, X, Y);
+  if (!Self.Target) return;
+  FDesignPlaceObject = nullptr;
+  FWindowDragging = false;
+  FWindowResizing = false;
+  if (FDesignTime) return;
+  TpxVisualObject* Obj = FCaptured ? FCaptured : FindObjectAt(FMousePos);
+  if (!Obj) return;
+  const TpxPoint L = Local(Obj, FMousePos);
+  Obj->MouseUp(Button, Shift, L.X, L.Y);
+}
+
+void TolCustomObjectLayer::MouseLeave() {
+  inherited::MouseLeave();
+  if (!FCaptured) LeaveHovered();
+}
+
+void TolCustomObjectLayer::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {
+  inherited::MouseWheel(Shift, WheelDelta, Handled);
+  if (FDesignTime) return;
+  if (FCaptured) {
+    FCaptured->MouseWheel(Shift, WheelDelta, Handled);
+    return;
+  }
+  TpxVisualObject* Obj = FindObjectAt(FMousePos);
+  while (Obj && !Handled) {
+    Obj->MouseWheel(Shift, WheelDelta, Handled);
+    TpxObject* P = Obj->Parent();
+    Obj = P ? P->AsVisualObject() : nullptr;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+void TolCustomObjectLayer::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  inherited::KeyDown(Key, KeyChar, Shift);
+  if (Key == VK_TAB && GetRoot()) {
+    Key = 0;
+    std::vector<TpxObject*> List;
+    GetRoot()->AddObjectsToList(List);
+    const int Next = NextTabStop(List, FFocused, [](TpxObject* O) {
+      TpxVisualObject* V = O->AsVisualObject();
+      return V && V->IsParentedVisible() && V->CanFocused();
+    });
+    if (Next >= 0) List[static_cast<size_t>(Next)]->AsVisualObject()->SetFocus();
+    return;
+  }
+  if (FFocused) FFocused->KeyDown(Key, KeyChar, Shift);
+}
+
+void TolCustomObjectLayer::KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  inherited::KeyUp(Key, KeyChar, Shift);
+  if (FFocused) FFocused->KeyUp(Key, KeyChar, Shift);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hints and drags
+
+bool TolCustomObjectLayer::GetHintInfo(TolHintInfo& HintInfo) {
+  float BX, BY;
+  if (!WindowPointToBuffer(static_cast<float>(HintInfo.CursorPos.X), static_cast<float>(HintInfo.CursorPos.Y), BX,
+                           BY))
+    return false;
+  TpxVisualObject* Obj = FindObjectAt(TpxPoint{BX, BY});
+  if (!Obj || !Obj->ShowHint()) return false;
+  HintInfo.HintStr = Obj->Hint();
+  // The object's buffer area, carried into window pixels through the layer's corners.
+  const TpxRect A = Obj->GetAbsoluteRect();
+  auto Window = [this](float PX, float PY) {
+    const float LX = PX / std::max(1, BufferWidth()) * Width() - Width() / 2;
+    const float LY = PY / std::max(1, BufferHeight());
+    const TolPoint P = Projection() == olProjectionScreen
+                           ? MakePoint3D(LX, LY * Height() - Height() / 2, 0)
+                           : MakePoint3D(LX, 0, Depth() / 2 - LY * Depth());
+    return LocalToAbsolute(P);
+  };
+  const TolPoint TL = Window(A.Left, A.Top), BR = Window(A.Right, A.Bottom);
+  if (Projection() == olProjectionScreen)
+    HintInfo.CursorRect = TRect{Trunc(TL.X), Trunc(TL.Y), Trunc(BR.X), Trunc(BR.Y)};
+  else
+    HintInfo.CursorRect = TRect{HintInfo.CursorPos.X - 4, HintInfo.CursorPos.Y - 4, HintInfo.CursorPos.X + 4,
+                                HintInfo.CursorPos.Y + 4};
+  return true;
+}
+
+TpxDragObject TolCustomObjectLayer::MakeDragObject(const TolDragObject& Data) const {
+  TpxDragObject D;
+  D.Source = As<TpxObject>(Data.Source);
+  D.Files = Data.Files;
+  D.Data = Data.Data;
+  return D;
+}
+
+bool TolCustomObjectLayer::LocalToBuffer(const TolPoint& Point, TpxPoint& P) {
+  const TolPoint W = LocalToAbsolute(Point);
+  return WindowPointToBuffer(W.X, W.Y, P.X, P.Y);
+}
+
+void TolCustomObjectLayer::DragOver(const TolDragObject& Data, const TolPoint& Point, bool& Accept) {
+  inherited::DragOver(Data, Point, Accept);
+  if (Accept) return;
+  TpxPoint P;
+  TpxObject* R = GetRoot();
+  if (!R || !R->IsVisual() || !LocalToBuffer(Point, P)) return;
+  const TpxDragObject D = MakeDragObject(Data);
+  TpxVisualObject* Target = R->AsVisualObject()->FindDropTarget(P, D);
+  if (Target != DropTarget().Target()) {
+    if (TpxVisualObject* Old = DropTarget().Target()) Old->DragLeave();
+    DropTarget().Set(Target);
+    if (Target) Target->DragEnter(D, P);
+  }
+  Accept = Target != nullptr;
+}
+
+void TolCustomObjectLayer::DragDrop(const TolDragObject& Data, const TolPoint& Point) {
+  inherited::DragDrop(Data, Point);
+  TpxPoint P{};
+  LocalToBuffer(Point, P);
+  TpxVisualObject* Target = DropTarget().Target();
+  if (!Target) return;
+  DropTarget().Set(nullptr);
+  TComponentWatch Alive(Target);
+  Target->DragLeave();
+  if (Alive.Target) Target->DragDrop(MakeDragObject(Data), P);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolGUIObjectLayer and the module
+
+TolGUIObjectLayer::TolGUIObjectLayer(TComponent* AOwner) : TolCustomObjectLayer(AOwner) {
+  SetProjection(olProjectionScreen);
+  SetWidth(256);
+  SetHeight(256);
+  SetZWrite(false);
+}
+
+static void InitializePnLayer3D() {
+  RegisterClassesInCategory3D<TolObjectLayer>("Shapes");
+  RegisterClassesInCategory3D<TolGUIObjectLayer>("GUI");
+  RegisterClasses<TolPNLayer, TolScreenPNLayer>();
+}
+
+static void FinalizePnLayer3D() {
+  delete GDropTarget;
+  GDropTarget = nullptr;
+}
+
+const TModuleInfo PnLayer3DModule = {"ol_pnlayer", &InitializePnLayer3D, &FinalizePnLayer3D, {&Render3DModule}};

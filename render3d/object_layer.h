@@ -1,0 +1,197 @@
+// Object layers: buffer layers that host a tree of 2D objects inside the 3D scene. For its 2D objects
+// the layer is their scene (IpnScene): they ask it for repaints, the mouse capture and the focus as in a
+// 2D scene window. The layer paints the 2D tree into a 2D canvas of its buffer's size where something
+// changed, copies that canvas into its buffer bitmap in the frame after a change, and routes the mouse
+// (in buffer pixels), the wheel and the keys (after a press gave it the 3D focus) to its 2D objects.
+//
+// TolObjectLayer stands in the scene like any 3D object (camera projection); TolGUIObjectLayer lies in
+// the window's pixel plane, laid out by LayerAlign. TolPNLayer and TolScreenPNLayer are their names
+// in older streams.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "engine2d/brushes.h"
+#include "engine2d/canvas.h"
+#include "engine2d/scene_intf.h"
+#include "render3d/layers.h"
+
+class TpxObjectList;
+class TTimer;
+
+class TolCustomObjectLayer : public TolBufferLayer, public IpnScene {
+  DECLARE_PUBLISHED(TolCustomObjectLayer, TolBufferLayer)
+ public:
+  // 8 x 1 x 8 (a 480 x 480 buffer), focusable, capturing the mouse on a press; a fill of style none.
+  explicit TolCustomObjectLayer(TComponent* AOwner);
+  ~TolCustomObjectLayer() override;
+  // Lets go of the 2D capture and focus and frees the hosted tree while the layer is whole.
+  void BeforeDestruction() override;
+  // Repaints the whole buffer once the stream is read (from a one-shot timer).
+  void Loaded() override;
+  // The 3D children, then the stored root objects.
+  void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  // "DesignSnapGridShow", "DesignSnapToGrid", "DesignSnapToLines", always written.
+  void DefineProperties(TFiler* Filer) override;
+  // Forgets the 2D objects it refers to when they go; one that held the capture gives it back.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  void SetVisible(bool Value) override;
+  // Sizes the 2D canvas and the root with the buffer.
+  void BeforePaint() override;
+  // Paints what changed, takes it into the buffer bitmap, then draws the quad.
+  void Render() override;
+  // Tab moves the 2D focus; other keys go to the focused 2D object.
+  void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
+  void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
+  // To the captured 2D object, else up the parents of the object under the mouse until one uses it.
+  void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) override;
+  // The pointer left the layer: the hovered 2D object is left too.
+  void MouseLeave() override;
+  // The hint of the 2D object under the pointer, over that object's window area.
+  bool GetHintInfo(TolHintInfo& HintInfo) override;
+  // Drags reach the 2D drop target under the point.
+  void DragOver(const TolDragObject& Data, const TolPoint& Point, bool& Accept) override;
+  void DragDrop(const TolDragObject& Data, const TolPoint& Point) override;
+
+  void LayerMouseMove(TShiftState Shift, float X, float Y) override;
+  void LayerMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  void LayerMouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+
+  // Paints the pending update rectangles of the 2D tree into the 2D canvas and empties them.
+  virtual void PaintBuffer();
+
+  // --- IpnScene.
+
+  void AddObject(TpxObject* AObject) override;
+  void RemoveObject(TpxObject* AObject) override;
+  void BeginUpdate() override { FDisableUpdate = true; }
+  void EndUpdate() override;
+  void EndUpdateNoDraw() override { FDisableUpdate = false; }
+  bool StartWindowDrag() override;
+  bool StartWindowResize() override;
+  void AddUpdateRect(const TpxRect& R) override;
+  void InsertObject(const std::string& ClassName) override { (void)ClassName; }
+  bool GetDisableUpdate() override { return FDisableUpdate; }
+  void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
+  bool GetDesignTime() override { return FDesignTime; }
+  TpxCanvas* GetCanvas() override { return FCanvas2D; }
+  TpxObject* GetRoot() override;
+  TComponent* GetOwner() override { return Owner(); }
+  TComponent* GetComponent() override { return this; }
+  TpxResources* GetStyle() override { return FStyle; }
+  bool GetTransparency() override { return false; }
+  void UpdateResource() override;
+  TpxVisualObject* GetSelected() override { return FSelected; }
+  TpxVisualObject* GetDesignPlaceObject() override { return FDesignPlaceObject; }
+  int GetUpdateRectsCount() override { return static_cast<int>(FUpdateRects.size()); }
+  TpxRect GetUpdateRect(int Index) override { return FUpdateRects[static_cast<size_t>(Index)]; }
+  // A 2D object with the capture gives the layer the 3D mouse capture.
+  void SetCaptured(TpxVisualObject* Value) override;
+  TpxVisualObject* GetCaptured() override { return FCaptured; }
+  void SetFocused(TpxVisualObject* Value) override;
+  TpxVisualObject* GetFocused() override { return FFocused; }
+  void DesignDblClick(TpxObject* AObject) override { (void)AObject; }
+  TpxPoint GetMousePos() override { return FMousePos; }
+  // Buffer pixels to screen pixels, for screen-projection layers.
+  TPoint ClientToScreen(const TPoint& P) override;
+  void BeginAutoDrag(TpxObject* AObject) override;
+  void SetSelected(TpxObject* AObject) override;
+
+  // --- Hosted tree and state.
+
+  int RootCount() const;
+  TpxObject* Root(int Index) const;
+  // The topmost 2D object under a point in buffer pixels; nil when none.
+  TpxVisualObject* FindObjectAt(const TpxPoint& P);
+  // Sizes the first root to the buffer and lays it out.
+  void RealignRoot();
+  TpxVisualObject* Hovered() const { return FHovered; }
+  bool WindowDragging() const { return FWindowDragging; }
+  bool WindowResizing() const { return FWindowResizing; }
+  bool DesignSnapToGrid() const { return FDesignSnapToGrid; }
+  bool DesignSnapToLines() const { return FDesignSnapToLines; }
+  bool DesignSnapGridShow() const { return FDesignSnapGridShow; }
+
+  // --- Published.
+
+  TpxBrush* Fill() const { return FFill; }
+  void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
+  TpxResources* Style() const { return FStyle; }
+  void SetStyle(TpxResources* Value);
+  TpxTextRendering TextRendering() const { return FTextRendering; }
+  void SetTextRendering(TpxTextRendering Value);
+  bool AllowDrag() const { return FAllowDrag; }
+  void SetAllowDrag(bool Value) { FAllowDrag = Value; }
+
+ private:
+  void FillChanged();
+  void DeleteRootObjects();
+  TpxRect BufferRect() const;
+  // Buffer pixels of a point given in the layer's local coordinates (drags); false off the layer.
+  bool LocalToBuffer(const TolPoint& Point, TpxPoint& P);
+  TpxDragObject MakeDragObject(const TolDragObject& Data) const;
+  float SnapToGrid(float V) const;
+  void LeaveHovered();
+
+  TpxCanvas* FCanvas2D = nullptr;
+  bool FDisableUpdate = false;
+  TpxObjectList* FRootObjects = nullptr;
+  TpxVisualObject* FSelected = nullptr;
+  TpxVisualObject* FCaptured = nullptr;
+  TpxVisualObject* FHovered = nullptr;
+  TpxVisualObject* FFocused = nullptr;
+  TpxVisualObject* FDesignPlaceObject = nullptr;
+  TpxPoint FRawMousePos{};
+  TpxPoint FMousePos{};
+  TpxPoint FPrevMousePos{};
+  bool FWindowDragging = false;
+  bool FWindowResizing = false;
+  TpxPoint FResizeSize{};
+  TpxPoint FResizeTopLeft{};
+  bool FDesignTime = false;
+  TpxBrush* FFill = nullptr;
+  bool FAllowDrag = false;
+  bool FDesignSnapToGrid = false;
+  bool FDesignSnapToLines = true;
+  bool FDesignSnapGridShow = false;
+  float FDesignSnapGridSize = 1;
+  bool FPainting = false;
+  TpxResources* FStyle = nullptr;
+  TpxTextRendering FTextRendering = pnAntiAlias;
+  TTimer* FLoadTimer = nullptr;
+  TCursor FSavedCursor = crDefault;
+  std::vector<TpxRect> FUpdateRects;
+  // The 2D canvas holds pixels the buffer bitmap has not taken yet.
+  bool FBufferStale = false;
+};
+
+class TolObjectLayer : public TolCustomObjectLayer {
+  DECLARE_PUBLISHED(TolObjectLayer, TolCustomObjectLayer)
+ public:
+  using TolCustomObjectLayer::TolCustomObjectLayer;
+};
+
+class TolGUIObjectLayer : public TolCustomObjectLayer {
+  DECLARE_PUBLISHED(TolGUIObjectLayer, TolCustomObjectLayer)
+ public:
+  // Screen projection, 256 x 256, not writing depth.
+  explicit TolGUIObjectLayer(TComponent* AOwner);
+};
+
+class TolPNLayer : public TolCustomObjectLayer {
+  DECLARE_CLASS(TolPNLayer, TolCustomObjectLayer)
+ public:
+  using TolCustomObjectLayer::TolCustomObjectLayer;
+};
+
+class TolScreenPNLayer : public TolGUIObjectLayer {
+  DECLARE_CLASS(TolScreenPNLayer, TolGUIObjectLayer)
+ public:
+  using TolGUIObjectLayer::TolGUIObjectLayer;
+};
+
+// The module ol_pnlayer: the object layers under "Shapes" and "GUI", the old names for streaming.
+extern const TModuleInfo PnLayer3DModule;

@@ -1,0 +1,294 @@
+// Object layers in a headless 3D scene window: a 2D tree on a screen layer receives the window's mouse,
+// wheel and keys in buffer pixels, shows in the window's frame, follows the layout by LayerAlign, and
+// lets go of the mouse and the keyboard when the layer goes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "engine2d/shapes.h"
+#include "host/forms.h"
+#include "host/headless/headless_loop.h"
+#include "host/headless/headless_widgets.h"
+#include "render3d/object_layer.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/primitives3d.h"
+#include "tests/engine2d/probe_object.h"
+
+namespace {
+
+class TFocusProbe : public TProbe {
+  DECLARE_CLASS(TFocusProbe, TProbe)
+ public:
+  explicit TFocusProbe(TComponent* AOwner) : TProbe(AOwner) { SetCanFocused(true); }
+  void EnterFocus() override {
+    Log.push_back("enterfocus");
+    TProbe::EnterFocus();
+  }
+  std::vector<std::string>* Outside = nullptr;
+  void KillFocus() override {
+    Log.push_back("killfocus");
+    if (Outside) Outside->push_back("killfocus");
+    TProbe::KillFocus();
+  }
+};
+
+// A form at (100, 100) with a 400 x 300 scene. Layer: a GUI object layer docked left, 200 pixels wide,
+// whose root is a grey rectangle holding a red probe at (20, 30) of 60 x 40 buffer pixels.
+class ObjectLayer3D : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { StartModule(PnLayer3DModule); }
+  static void TearDownTestSuite() { StopModules(); }
+  void SetUp() override {
+    Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
+    Widgets = dynamic_cast<THeadlessWidgetSet*>(&WidgetSet());
+    ASSERT_TRUE(Loop && Widgets);
+    Form = TCustomForm::CreateNew<TForm>(nullptr);
+    Form->SetBounds(100, 100, 400, 300);
+    Scene = Create<TolScene>(Form);
+    Scene->SetParent(Form);
+    Scene->SetAlign(alClient);
+    Scene->SetUsingDesignCamera(false);
+    Scene->SetFillColor("#FF000000");
+    Camera = Create<TolCamera>(Form);
+    Scene->AddObject(Camera);
+    Scene->SetCamera(Camera);
+    Camera->Position()->SetPoint(MakePoint3D(0, -10, 0));
+    World = Create<TolDummy>(Form);
+    Scene->AddObject(World);
+    Layer = Create<TolGUIObjectLayer>(Form);
+    Layer->SetParent(World);
+    Layer->SetWidth(200);
+    Layer->SetLayerAlign(olLayerLeft);
+    Back = Create<TpxRectangle>(Form);
+    Back->Fill()->SetColor("#FF808080");
+    Layer->AddObject(Back);
+    Probe = Create<TFocusProbe>(Form);
+    Probe->SetBounds(20, 30, 60, 40);
+    Probe->Fill()->SetColor("#FFFF0000");
+    Probe->AutoCapture();
+    Back->AddObject(Probe);
+    Form->Show();
+    Settle();
+  }
+  void TearDown() override {
+    Free(Form);
+    Settle();
+  }
+  void Settle() {
+    while (Loop->ProcessMessages()) {
+    }
+  }
+  void Paint() {
+    Scene->Invalidate();
+    Settle();
+  }
+  THeadlessWindow* Win() const { return Widgets->WindowOf(Scene); }
+
+  THeadlessEventLoop* Loop = nullptr;
+  THeadlessWidgetSet* Widgets = nullptr;
+  TForm* Form = nullptr;
+  TolScene* Scene = nullptr;
+  TolCamera* Camera = nullptr;
+  TolDummy* World = nullptr;
+  TolGUIObjectLayer* Layer = nullptr;
+  TpxRectangle* Back = nullptr;
+  TFocusProbe* Probe = nullptr;
+};
+
+TEST(ObjectLayerDefaults, SizesAndBuffersFollowTheProjection) {
+  StartModule(PnLayer3DModule);
+  auto* B = Create<TolBufferLayer>(nullptr);
+  EXPECT_EQ(B->Width(), 4);
+  EXPECT_EQ(B->Height(), 1);
+  EXPECT_EQ(B->Depth(), 3);
+  EXPECT_EQ(B->BufferWidth(), 240);  // 60 pixels a unit
+  EXPECT_EQ(B->BufferHeight(), 180);
+  B->SetResolution(100);
+  EXPECT_EQ(B->BufferWidth(), 400);
+  EXPECT_EQ(B->BufferHeight(), 300);
+  EXPECT_EQ(B->GetModulationColor(), "#FFFFFFFF");
+  Free(B);
+
+  auto* O = Create<TolObjectLayer>(nullptr);
+  EXPECT_EQ(O->BufferWidth(), 480);  // 8 x 8 units
+  EXPECT_EQ(O->BufferHeight(), 480);
+  EXPECT_TRUE(O->CanFocused());
+  EXPECT_EQ(O->Fill()->Style(), pnBrushNone);
+  Free(O);
+
+  auto* G = Create<TolGUIObjectLayer>(nullptr);
+  EXPECT_EQ(G->Projection(), olProjectionScreen);
+  EXPECT_EQ(G->BufferWidth(), 256);
+  EXPECT_EQ(G->BufferHeight(), 256);
+  EXPECT_FALSE(G->ZWrite());
+  G->SetResolution(10);  // no effect in screen projection
+  EXPECT_EQ(G->BufferWidth(), 256);
+  // The first root covers the buffer and follows its size.
+  auto* R = Create<TpxRectangle>(nullptr);
+  G->AddObject(R);
+  EXPECT_EQ(R->Width(), 256);
+  G->SetWidth(300);
+  G->BeforePaint();
+  EXPECT_EQ(R->Width(), 300);
+  Free(G);  // frees the root it hosts
+}
+
+TEST(ObjectLayerDefaults, ABufferLayerIsANamedBitmapOfItsScene) {
+  StartModule(PnLayer3DModule);
+  auto* S = Create<TolScene>(nullptr);
+  auto* B = Create<TolBufferLayer>(nullptr);
+  S->AddObject(B);
+  B->SetName("Screen");
+  EXPECT_EQ(FindNamedBitmap("screen"), B->GetBuffer());
+  EXPECT_EQ(FindBitmapOwner("Screen"), S);
+  B->SetName("Monitor");
+  EXPECT_EQ(FindNamedBitmap("Screen"), nullptr);
+  EXPECT_EQ(FindNamedBitmap("Monitor"), B->GetBuffer());
+  Free(S);
+  EXPECT_EQ(FindNamedBitmap("Monitor"), nullptr);
+}
+
+TEST_F(ObjectLayer3D, TheLayerIsLaidOutAndShowsItsTreeInTheWindow) {
+  EXPECT_EQ(Layer->Width(), 200);
+  EXPECT_EQ(Layer->Height(), 300);
+  EXPECT_EQ(Layer->Position()->X(), 100);
+  EXPECT_EQ(Layer->Position()->Y(), 150);
+  Paint();
+  EXPECT_EQ(Win()->Pixel(50, 50), 0xFFFF0000u);   // the probe
+  EXPECT_EQ(Win()->Pixel(150, 200), 0xFF808080u);  // the root
+  EXPECT_EQ(Win()->Pixel(300, 200), 0xFF000000u);  // the scene beyond the layer
+}
+
+TEST_F(ObjectLayer3D, TheMouseReachesTheObjectUnderItInItsOwnCoordinates) {
+  Scene->WMMouseMove({}, 50, 50);
+  Scene->WMMouseDown(mbLeft, {}, 50, 50);
+  Scene->WMMouseUp(mbLeft, {}, 50, 50);
+  EXPECT_EQ(Probe->Log,
+            (std::vector<std::string>{"enter", "move 30,20", "down 30,20", "enterfocus", "up 30,20", "click"}));
+  EXPECT_EQ(Layer->Hovered(), Probe);
+  // Empty area of the layer, then empty 3D space: the probe is left once.
+  Probe->Log.clear();
+  Scene->WMMouseMove({}, 150, 200);
+  Scene->WMMouseMove({}, 300, 200);
+  EXPECT_EQ(Probe->Log, (std::vector<std::string>{"leave"}));
+}
+
+TEST_F(ObjectLayer3D, LeavingTheLayerStraightFromAControlLeavesTheControl) {
+  Scene->WMMouseMove({}, 50, 50);
+  Probe->Log.clear();
+  Scene->WMMouseMove({}, 300, 50);
+  EXPECT_EQ(Probe->Log, (std::vector<std::string>{"leave"}));
+  EXPECT_FALSE(Probe->IsMouseOver());
+}
+
+TEST_F(ObjectLayer3D, AControlThatHoldsTheCaptureFollowsTheMouseBeyondTheLayer) {
+  Scene->WMMouseMove({}, 50, 50);
+  Scene->WMMouseDown(mbLeft, {}, 50, 50);
+  EXPECT_EQ(Scene->Captured(), Layer);
+  Probe->Log.clear();
+  Scene->WMMouseMove({}, 260, 60);
+  Scene->WMMouseUp(mbLeft, {}, 260, 60);
+  EXPECT_EQ(Probe->Log, (std::vector<std::string>{"move 240,30", "up 240,30"}));
+  EXPECT_EQ(Scene->Captured(), nullptr);
+}
+
+TEST_F(ObjectLayer3D, KeysGoToTheFocusedObjectAndTabMovesTheFocus) {
+  auto* Second = Create<TFocusProbe>(Form);
+  Second->SetBounds(20, 100, 60, 40);
+  Back->AddObject(Second);
+  Scene->WMMouseDown(mbLeft, {}, 50, 50);
+  Scene->WMMouseUp(mbLeft, {}, 50, 50);
+  EXPECT_EQ(Scene->Focused(), Layer);
+  EXPECT_EQ(Layer->GetFocused(), Probe);
+  Probe->Log.clear();
+  Scene->WMKeyDown('A', {});
+  EXPECT_TRUE(Probe->Saw("keydown 65 0"));
+  // The window's Tab moves the 3D focus; a layer given Tab moves its 2D focus.
+  auto Tab = [this] {
+    uint16_t Key = VK_TAB;
+    char16_t Ch = 0;
+    Layer->KeyDown(Key, Ch, {});
+    EXPECT_EQ(Key, 0);
+  };
+  Tab();
+  EXPECT_EQ(Layer->GetFocused(), Second);
+  EXPECT_TRUE(Probe->Saw("killfocus"));
+  Tab();
+  EXPECT_EQ(Layer->GetFocused(), Probe);  // round to the first again
+}
+
+TEST_F(ObjectLayer3D, TheWheelClimbsFromTheObjectUnderTheMouseUntilOneUsesIt) {
+  Scene->WMMouseMove({}, 50, 50);
+  Scene->WMMouseWheel({}, 120, 50, 50);
+  EXPECT_TRUE(Probe->Saw("wheel 120"));
+}
+
+TEST_F(ObjectLayer3D, AFreedLayerLetsGoOfTheMouseAndTheKeyboard) {
+  std::vector<std::string> Seen;
+  Probe->Outside = &Seen;
+  Scene->WMMouseMove({}, 50, 50);
+  Scene->WMMouseDown(mbLeft, {}, 50, 50);
+  ASSERT_EQ(Scene->Captured(), Layer);
+  ASSERT_EQ(Layer->GetCaptured(), Probe);
+  ASSERT_EQ(Layer->GetFocused(), Probe);
+  Free(Layer);
+  EXPECT_EQ(Seen, (std::vector<std::string>{"killfocus"}));  // before the control went
+  EXPECT_EQ(Scene->Captured(), nullptr);
+  EXPECT_EQ(Scene->Focused(), nullptr);
+  EXPECT_FALSE(Win()->Captured);
+  // The release that follows goes nowhere.
+  Scene->WMMouseUp(mbLeft, {}, 50, 50);
+}
+
+TEST_F(ObjectLayer3D, FreeingTheCapturedControlGivesTheCaptureBack) {
+  Scene->WMMouseMove({}, 50, 50);
+  Scene->WMMouseDown(mbLeft, {}, 50, 50);
+  ASSERT_EQ(Scene->Captured(), Layer);
+  Free(Probe);
+  EXPECT_EQ(Layer->GetCaptured(), nullptr);
+  EXPECT_EQ(Layer->GetFocused(), nullptr);
+  EXPECT_EQ(Layer->Hovered(), nullptr);
+  EXPECT_EQ(Scene->Captured(), nullptr);
+}
+
+// Each case docks one more layer; the expected rectangles follow the docking order of the passes
+// (the most-kinds first, then top, bottom, left, right, then client) in a 400 x 300 window.
+TEST_F(ObjectLayer3D, LayerAlignPlacesTheLayersAndFollowsTheWindowSize) {
+  struct TCase {
+    TolLayerAlign Align;
+    float W, H;  // own size
+  };
+  const TCase Cases[] = {{olLayerTop, 10, 40}, {olLayerBottom, 10, 30}, {olLayerRight, 50, 10}, {olLayerClient, 1, 1}};
+  std::vector<TolGUIObjectLayer*> L{Layer};  // docked left, 200 wide
+  for (const TCase& C : Cases) {
+    auto* N = Create<TolGUIObjectLayer>(Form);
+    N->SetParent(World);
+    N->SetWidth(C.W);
+    N->SetHeight(C.H);
+    N->SetLayerAlign(C.Align);
+    L.push_back(N);
+  }
+  auto Rect = [](TolGUIObjectLayer* X) {
+    return std::vector<float>{X->Position()->X() - X->Width() / 2, X->Position()->Y() - X->Height() / 2,
+                              X->Width(), X->Height()};
+  };
+  // Top takes the whole width first, bottom the rest's width; left and right share the middle band.
+  EXPECT_EQ(Rect(L[1]), (std::vector<float>{0, 0, 400, 40}));
+  EXPECT_EQ(Rect(L[2]), (std::vector<float>{0, 270, 400, 30}));
+  EXPECT_EQ(Rect(L[0]), (std::vector<float>{0, 40, 200, 230}));
+  EXPECT_EQ(Rect(L[3]), (std::vector<float>{350, 40, 50, 230}));
+  EXPECT_EQ(Rect(L[4]), (std::vector<float>{200, 40, 150, 230}));
+  Form->SetBounds(100, 100, 600, 400);
+  Settle();
+  EXPECT_EQ(Rect(L[2]), (std::vector<float>{0, 370, 600, 30}));
+  EXPECT_EQ(Rect(L[3]), (std::vector<float>{550, 40, 50, 330}));
+  EXPECT_EQ(Rect(L[4]), (std::vector<float>{200, 40, 350, 330}));
+  // The buffer follows the layer's new size.
+  Paint();
+  EXPECT_EQ(L[4]->GetBuffer()->Width(), 350);
+  EXPECT_EQ(L[4]->GetBuffer()->Height(), 330);
+}
+
+}  // namespace
