@@ -1,7 +1,7 @@
 #include "converter/converter_module.h"
 
 #include "controls2d/controls2d_module.h"
-#include "render3d/object_layer.h"
+#include "render3d/gui_controls.h"
 #include "render3d/render3d_module.h"
 #include "scene3d/dynamics3d.h"
 #include "scene3d/physics_newton.h"
@@ -10,4 +10,4 @@ const TModuleInfo ConverterModule = {"converter",
                                      nullptr,
                                      nullptr,
                                      {&Controls2DModule, &Render3DModule, &PhysicsNewtonModule, &Dynamics3DModule,
-                                      &PnLayer3DModule}};
+                                      &PnLayer3DModule, &Controls3DModule, &Viewport3DModule}};

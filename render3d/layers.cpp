@@ -62,13 +62,18 @@ bool TolCustomLayer::CaptureBoxHit(const TolVector& RayPos, const TolVector& Ray
   return true;
 }
 
-bool TolCustomLayer::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
+bool TolCustomLayer::RayCastLayerBox(const TolVector& Size, const TolVector& RayPos, const TolVector& RayDir,
+                                     TolVector& Hit) {
   TolVector P;
-  if (LocalBoxHit(RayPos, RayDir, 1, P)) {
+  if (RayCastBoxFace3D(Size, LayerHitMargin, RayPos, RayDir, P)) {
     Hit = PointToVector3D(LocalToAbsolute(VectorToPoint3D(P)), 1);
     return true;
   }
   return CaptureBoxHit(RayPos, RayDir, Hit);
+}
+
+bool TolCustomLayer::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
+  return RayCastLayerBox(TolVector{Width(), Height(), Depth(), 0}, RayPos, RayDir, Hit);
 }
 
 bool TolCustomLayer::LayerPoint(const TolVector& RayPos, const TolVector& RayDir, float& X, float& Y) {

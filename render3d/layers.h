@@ -51,6 +51,8 @@ class TolCustomLayer : public TolVisualObject, public IolScreenLayer {
  protected:
   // The box test with each extent scaled by Scale: the local point where the ray enters it.
   bool LocalBoxHit(const TolVector& RayPos, const TolVector& RayDir, float Scale, TolVector& LocalHit);
+  // The box of Size, then the capture box.
+  bool RayCastLayerBox(const TolVector& Size, const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit);
   // The capture box, for a layer that holds the mouse; false otherwise or on a miss.
   bool CaptureBoxHit(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit);
   // Where a local ray meets the layer, in layer coordinates; false for a miss or a layer without area.
