@@ -6,12 +6,14 @@
 #include <vector>
 
 #include "controls2d/buttons.h"
+#include "controls2d/controls2d_module.h"
 #include "controls2d/list_box.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/text_control.h"
 #include "host/forms.h"
 #include "render3d/canvas_directx.h"
 #include "render3d/object_layer.h"
+#include "resources/resources.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
 #include "tests/gtk/gtk_env.h"
@@ -32,6 +34,9 @@ struct TLayerForm {
   int Clicks = 0, CubeDowns = 0;
 
   explicit TLayerForm(const std::string& Caption) {
+    // The controls take their look from the default style of the program's resources.
+    StartModule(ResourcesModule);
+    StartModule(Controls2DModule);
     StartModule(PnLayer3DModule);
     Form = TCustomForm::CreateNew<TForm>(nullptr);
     Form->SetCaption(Caption);
