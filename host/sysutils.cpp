@@ -1,6 +1,10 @@
 #include "host/sysutils.h"
 
+#include <unistd.h>
+
+#include <array>
 #include <charconv>
+#include <climits>
 #include <cmath>
 #include <limits>
 
@@ -165,4 +169,13 @@ bool IsValidIdent(std::string_view S) {
   for (char C : S)
     if (!Alpha(C) && !(C >= '0' && C <= '9')) return false;
   return true;
+}
+
+std::string ProgramFolder() {
+  std::array<char, PATH_MAX + 1> Buf{};
+  const ssize_t N = readlink("/proc/self/exe", Buf.data(), PATH_MAX);
+  if (N <= 0) return {};
+  const std::string Exe(Buf.data(), static_cast<size_t>(N));
+  const size_t Slash = Exe.rfind('/');
+  return Slash == std::string::npos ? std::string() : Exe.substr(0, Slash + 1);
 }

@@ -67,3 +67,6 @@ int CompareText(std::string_view A, std::string_view B);
 // Removes leading and trailing blanks and control characters (codes up to 32).
 std::string Trim(std::string_view S);
 bool IsValidIdent(std::string_view S);
+
+// The folder of the running program with its trailing '/'; empty when it cannot be told.
+std::string ProgramFolder();

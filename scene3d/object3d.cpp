@@ -35,6 +35,7 @@ void TolObject::BeforeDestruction() {
 void TolObject::TearDown() {
   if (FTornDown) return;
   FTornDown = true;
+  Unlist();
   if (FParent)
     FParent->RemoveObject(this);
   else if (FScene)
@@ -166,9 +167,50 @@ void TolObject::AssignScene(IolScene* Value) {
   FScene = Value;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Named style objects: a list in naming order, where each object keeps its own entry so that leaving
+// it takes constant time however many objects are named.
+
+static std::list<TolObject*>* GStyleList = nullptr;
+
+void TolObject::Unlist() {
+  if (!FStyleListed) return;
+  GStyleList->erase(FStyleEntry);
+  FStyleListed = false;
+}
+
 void TolObject::SetResourceName(const std::string& Value) {
   if (FResourceName == Value) return;
   FResourceName = Value;
+  if (Value.empty() || FTornDown) {
+    Unlist();
+  } else if (!FStyleListed) {
+    if (!GStyleList) GStyleList = new std::list<TolObject*>();
+    FStyleEntry = GStyleList->insert(GStyleList->end(), this);
+    FStyleListed = true;
+  }
+}
+
+void FreeStyleList3D() {
+  if (!GStyleList) return;
+  for (TolObject* O : *GStyleList) O->FStyleListed = false;
+  delete GStyleList;
+  GStyleList = nullptr;
+}
+
+TolObject* FindStyleResource3D(std::string_view AName) {
+  if (!GStyleList) return nullptr;
+  for (TolObject* O : *GStyleList)
+    if (SameText(O->ResourceName(), AName)) return O;
+  return nullptr;
+}
+
+TolObject* TolObject::FindObjectByResourceName(std::string_view AName) const {
+  for (TolObject* C : FChildren) {
+    if (SameText(C->FResourceName, AName)) return C;
+    if (TolObject* F = C->FindObjectByResourceName(AName)) return F;
+  }
+  return nullptr;
 }
 
 void TolObject::ProcessTick(float Time, float DeltaTime) {
@@ -308,10 +350,11 @@ TolObject* LoadObjectFromText3D(TComponent* Owner, TStream& Stream) {
 }
 
 void SaveObjectToText3D(TolObject* Object, TStream& Stream) {
-  // The name is blanked without SetName, whose overrides (a bitmap object's list entry) must not
-  // see the temporary name.
-  SaveTreeToText(Object, Stream,
-                 [](TComponent* O, const std::string& Name) { static_cast<TolObject*>(O)->ChangeName(Name); });
+  SaveTreeToText(Object, Stream, &TolObject::ChangeNameQuietly);
+}
+
+TolObject* CloneObject3D(TolObject* Source, TComponent* Owner) {
+  return static_cast<TolObject*>(CloneTree(Source, Owner, &TolObject::ChangeNameQuietly));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -328,6 +371,7 @@ static void InitializeScene3D() {
 static void FinalizeScene3D() {
   FreeClassRegistry3D();
   FreeNamedBitmapList();
+  FreeStyleList3D();
 }
 
 const TModuleInfo Scene3DModule = {"ol_scene", &InitializeScene3D, &FinalizeScene3D, {&Engine2DModule}};

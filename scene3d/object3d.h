@@ -2,6 +2,7 @@
 // and writing 3D object trees as component text; the start-up of the 3D scene module.
 #pragma once
 
+#include <list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -59,7 +60,11 @@ class TolObject : public TComponent {
   void UpdateScene();
 
   const std::string& ResourceName() const { return FResourceName; }
+  // A non-empty name lists the object among the named style objects (FindStyleResource3D).
   virtual void SetResourceName(const std::string& Value);
+  // Depth-first over the children in list order: a child whose ResourceName equals AName in any ASCII
+  // case, else the first match in its subtree; nil when none.
+  TolObject* FindObjectByResourceName(std::string_view AName) const;
   // Only stored children are written nested in their parent. Objects made by another object for
   // its own use clear it.
   bool Stored() const { return FStored; }
@@ -102,7 +107,14 @@ class TolObject : public TComponent {
  private:
   friend class TolScene;
   friend void SaveObjectToText3D(TolObject* Object, TStream& Stream);
+  friend TolObject* CloneObject3D(TolObject* Source, TComponent* Owner);
+  friend void FreeStyleList3D();
+  // How a streamed root's name is blanked and put back: without SetName, whose overrides (a bitmap
+  // object's list entry) must not see the temporary name.
+  static void ChangeNameQuietly(TComponent* O, const std::string& Name) { static_cast<TolObject*>(O)->ChangeName(Name); }
   void TearDown();
+  // Leaves the list of named style objects.
+  void Unlist();
   void ClearScene();
   // Every change of the scene reference goes through here.
   void AssignScene(IolScene* Value);
@@ -115,6 +127,8 @@ class TolObject : public TComponent {
   bool FStored = true;
   bool FTornDown = false;
   std::string FResourceName;
+  bool FStyleListed = false;
+  std::list<TolObject*>::iterator FStyleEntry;  // valid while FStyleListed
   std::vector<TolObject*> FChildren;  // back to front: drawing and streaming order
 };
 
@@ -146,6 +160,13 @@ void SaveObjectToText3D(TolObject* Object, TStream& Stream);
 // skipped.
 void ReadRootObject3D(TolObject* Object, TStream& Stream);
 
+// The first object, in the order they were named, whose ResourceName equals AName in any ASCII case;
+// nil when none (and before any object was named).
+TolObject* FindStyleResource3D(std::string_view AName);
+// A new object of Source's class owned by Owner, with Source's stored properties and descendants, all
+// with empty names; Source keeps its name. Exceptions reach the caller; nothing half-made is left.
+TolObject* CloneObject3D(TolObject* Source, TComponent* Owner);
+
 // The module ol_scene: registers the classes of the 3D scene core; its shut-down frees the class
-// registry and the named-bitmap list.
+// registry, the named-bitmap list and the list of named style objects.
 extern const TModuleInfo Scene3DModule;

@@ -169,6 +169,12 @@ class TolScene : public TCustomControl, public IolScene {
   // Shows or hides the design grid (opacity 1 or 0).
   void SetDesignSnapGridShow(bool Value);
 
+  // Kept for the frame object that shows this scene's root inside another scene, and set by it: that
+  // frame (nil when none), and the form made so that a second frame could show a copy of a scene
+  // (owned through the frame, which frees it; nil when none).
+  TolVisualObject* FrameObject = nullptr;
+  TComponent* FrameForm = nullptr;
+
  protected:
   void CreateWnd() override;
   void DestroyWnd() override;

@@ -188,6 +188,12 @@ void TolVisualObject::SetAlign(TolAlign Value) {
   if (TolVisualObject* P = VisualParentOf(this)) P->Realign();
 }
 
+void TolVisualObject::LockRecursive() {
+  FLocked = true;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TolVisualObject* C = GetChild(I)->AsVisualObject()) C->LockRecursive();
+}
+
 void TolVisualObject::SetZWrite(bool Value) {
   if (FZWrite == Value) return;
   FZWrite = Value;

@@ -274,6 +274,8 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   void SetAlign(TolAlign Value);
   bool Locked() const { return FLocked; }
   void SetLocked(bool Value) { FLocked = Value; }
+  // Locks the object and its whole visual subtree.
+  void LockRecursive();
   TolCanvas* Canvas() const { return FCanvas; }
   TolPosition* Position() const { return FPosition; }
   void SetPosition(TolPosition* Value) { FPosition->Assign(Value); }
