@@ -8,6 +8,8 @@
 #include "host/modules.h"
 #include "host/sysutils.h"
 #include "resources/resources.h"
+#include "widgets3d/gl_loaders.h"
+#include "widgets3d/widgets3d.h"
 
 int main() {
   // Without a display the modules still start and stop, with the headless back end.
@@ -15,6 +17,8 @@ int main() {
   if (GtkDisplayAvailable()) Gtk = std::make_unique<TGtkHost>();
   try {
     StartModule(ResourcesModule);
+    StartModule(MesaCanvasModule);
+    StartModule(Widgets3DModule);
     StartModule(ConverterModule);
     StopModules();
   } catch (const Exception& E) {

@@ -1,0 +1,215 @@
+#include "widgets3d/control3d.h"
+
+#include <cmath>
+
+#include "host/resources.h"
+#include "host/streams.h"
+#include "scene3d/primitives3d.h"
+
+// ---------------------------------------------------------------------------------------------
+// The default styles
+
+TolObject* DefaultStyle3D = nullptr;
+
+void LoadDefaultStyle3D() {
+  if (DefaultStyle3D) return;
+  const TResourceData Data = FindResource("defaultolstyles", "RCDATA");
+  if (!Data) return;
+  TReadOnlyMemoryStream S(Data.Data, static_cast<int64_t>(Data.Size));
+  DefaultStyle3D = LoadObjectFromText3D(nullptr, S);
+}
+
+void FreeDefaultStyle3D() { FreeAndNil(DefaultStyle3D); }
+
+// ---------------------------------------------------------------------------------------------
+// TolControl
+
+void TolControl::Publish(TPublisher<TolControl>& c) {
+  PublishLayoutFields3D(c);
+  c.Bool("Enabled", &TolControl::Enabled, &TolControl::SetEnabled).Default(true);
+}
+
+TolControl::TolControl(TComponent* AOwner) : TolVisualObject(AOwner) {
+  SetZWrite(false);
+  SetProjection(olProjectionScreen);
+  SetDepth(1);
+  SetWidth(100);
+  SetHeight(30);
+}
+
+bool TolControl::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
+  TolVector P;
+  if (!RayCastPlaneIntersect3D(RayPos, RayDir, TolVector{0, 0, 0, 1}, TolVector{0, 0, 1, 0}, P)) return false;
+  Hit = PointToVector3D(LocalToAbsolute(VectorToPoint3D(P)), 1);
+  return std::fabs(P.X) < Width() / 2 && std::fabs(P.Y) < Height() / 2;
+}
+
+void TolControl::SetDepth(float Value) {
+  (void)Value;
+  inherited::SetDepth(1);
+}
+
+void TolControl::SetEnabled(bool Value) {
+  if (FEnabled == Value) return;
+  FEnabled = Value;
+  // The widgets below, also those inside other objects.
+  struct TWalk {
+    static void Down(TolObject* O, bool Value) {
+      for (int I = 0; I < O->GetChildrenCount(); ++I) {
+        TolObject* C = O->GetChild(I);
+        if (auto* W = As<TolControl>(C))
+          W->SetEnabled(Value);
+        else
+          Down(C, Value);
+      }
+    }
+  };
+  TWalk::Down(this, Value);
+  Realign();
+}
+
+void TolControl::SetResource(const std::string& Value) {
+  FResource = Value;
+  FNeedStyle = true;
+  if (IsLoading()) return;
+  BeforePaint();
+  Realign();
+}
+
+std::string TolControl::ClassStyleName() const {
+  const std::string& N = ClassName();
+  return (N.size() > 3 ? N.substr(3) : std::string()) + "style";
+}
+
+void TolControl::RemoveObject(TolObject* Child) {
+  if (Child && Child == FStyleObject) FStyleObject = nullptr;
+  inherited::RemoveObject(Child);
+}
+
+void TolControl::DeleteChildren() {
+  FStyleObject = nullptr;
+  inherited::DeleteChildren();
+}
+
+bool TolControl::IsSelfOrAncestor(const TolObject* O) const {
+  for (const TolObject* A = this; A; A = A->Parent())
+    if (A == O) return true;
+  return false;
+}
+
+// A template that holds the widget itself would clone the widget into its own look: such a candidate
+// counts as not found.
+TolVisualObject* TolControl::LookupStyle() {
+  auto Clone = [this](TolObject* Template) -> TolVisualObject* {
+    if (!Template || !Template->IsVisual() || IsSelfOrAncestor(Template)) return nullptr;
+    return CloneObject3D(Template, this)->AsVisualObject();
+  };
+  if (!FResource.empty())
+    if (TolVisualObject* C = Clone(FindStyleResource3D(FResource))) return C;
+  LoadDefaultStyle3D();
+  return DefaultStyle3D ? Clone(DefaultStyle3D->FindObjectByResourceName(ClassStyleName())) : nullptr;
+}
+
+void TolControl::ApplyStyle() {
+  inherited::ApplyStyle();
+  if (!FNeedStyle) return;
+  FNeedStyle = false;
+  try {
+    TolVisualObject* NewStyle = LookupStyle();
+    if (!NewStyle) return;
+    TolSceneUpdateGuard Guard(this);
+    if (TolVisualObject* Old = FStyleObject) {
+      FStyleObject = nullptr;
+      Free(Old);
+    }
+    NewStyle->SetAlign(olContents);  // not a child yet: no layout pass
+    AddObject(NewStyle);
+    NewStyle->SetStored(false);
+    NewStyle->SendToBack();
+    NewStyle->LockRecursive();
+    FStyleObject = NewStyle;
+    ApplyStyleParts();
+  } catch (...) {
+    // A style that cannot be had leaves the widget as it was.
+  }
+}
+
+void TolControl::BeforePaint() {
+  inherited::BeforePaint();
+  ApplyStyle();
+}
+
+void TolControl::TrackMouseOver(const TolVector& RayPos, const TolVector& RayDir) {
+  if (!Scene() || Scene()->Captured() != this) return;
+  TolVector Hit;
+  const bool Over = RayCastIntersect(RayPos, RayDir, Hit);
+  if (Over == FIsMouseOver) return;
+  FIsMouseOver = Over;
+  StartTriggerAnimation(this, "IsMouseOver");
+  Repaint();
+}
+
+void TolControl::PressDown(TolPressTracking& Press, TMouseButton Button) {
+  if (Button != mbLeft) return;
+  Press.Tracking = true;
+  Press.IsPressed = true;
+  StartTriggerAnimation(this, "IsPressed");
+}
+
+void TolControl::PressMove(TolPressTracking& Press, TShiftState Shift, const TolVector& RayPos,
+                           const TolVector& RayDir) {
+  if (!Press.Tracking || !Shift.Contains(ssLeft)) return;
+  TrackMouseOver(RayPos, RayDir);
+  if (Press.IsPressed == IsMouseOver()) return;
+  Press.IsPressed = IsMouseOver();
+  StartTriggerAnimation(this, "IsPressed");
+}
+
+bool TolControl::PressUp(TolPressTracking& Press, bool Trigger) {
+  if (!Press.Tracking) return false;
+  Press.Tracking = false;
+  Press.IsPressed = false;
+  if (Trigger) StartTriggerAnimation(this, "IsPressed");
+  return true;
+}
+
+TolPoint TolControl::PointInParent(float X, float Y) {
+  const TolPoint A = LocalToAbsolute(MakePoint3D(X, Y, 0));
+  TolVisualObject* P = Parent() ? Parent()->AsVisualObject() : nullptr;
+  return P ? P->AbsoluteToLocal(A) : A;
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolTextControl
+
+// Resource first: a stream read sets it before the parts it styles.
+void TolTextControl::Publish(TPublisher<TolTextControl>& c) {
+  c.String("Resource", &TolTextControl::Resource, &TolTextControl::SetResource);
+  c.Object("Font", &TolTextControl::Font, &TolTextControl::SetFont);
+  c.WString("Text", &TolTextControl::Text, &TolTextControl::SetText);
+}
+
+TolTextControl::TolTextControl(TComponent* AOwner) : TolControl(AOwner) {
+  FFont = Create<TolFont>();
+  FFont->OnChange.Bind(this, &TolTextControl::FontChanged);
+}
+
+TolTextControl::~TolTextControl() { FreeAndNil(FFont); }
+
+void TolTextControl::SetText(const std::u16string& Value) {
+  FText = Value;
+  if (auto* T = As<TolText>(FindObjectByResourceName("text")))
+    T->SetText(FText);
+  else
+    Repaint();
+}
+
+void TolTextControl::FontChanged(TObject* Sender) {
+  (void)Sender;
+  if (auto* T = As<TolText>(FindObjectByResourceName("text"))) T->SetFont(FFont);
+}
+
+void TolTextControl::ApplyStyleParts() {
+  SetText(FText);
+  FontChanged(this);
+}

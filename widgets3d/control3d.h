@@ -1,0 +1,109 @@
+// TolControl: the base of the styled widgets placed flat in a 3D scene and drawn through its screen
+// projection. A widget draws nothing itself: its look is a clone of a template (a tree of 3D objects)
+// that becomes its first, locked child. TolTextControl adds a caption and its font, which it pushes
+// into the style's "text" part. Also the default widget styles, read on first need from the program's
+// resource "defaultolstyles".
+#pragma once
+
+#include <string>
+
+#include "scene3d/mesh_data.h"
+#include "scene3d/visual_object3d.h"
+
+// Between a left press on a widget and its release: whether the press is being followed, and whether
+// the widget shows as pressed (while the pointer stays over it).
+struct TolPressTracking {
+  bool Tracking = false;
+  bool IsPressed = false;
+};
+
+class TolControl : public TolVisualObject {
+  DECLARE_PUBLISHED(TolControl, TolVisualObject)
+ public:
+  // Screen projection, no depth writes, Depth 1, 100 x 30 pixels; the style is looked up at the first
+  // paint.
+  explicit TolControl(TComponent* AOwner);
+
+  // Hit on the widget's own flat rectangle in its plane z = 0, whatever its depth; Hit is the point
+  // in scene coordinates.
+  bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) override;
+  // A widget is flat: Depth stays 1.
+  void SetDepth(float Value) override;
+  // Once after construction and after every change of Resource: a clone of the template named by
+  // Resource, else of the class's template in the default style, replaces the current style object.
+  // Errors leave the widget as it was.
+  void ApplyStyle() override;
+  void BeforePaint() override;
+  void RemoveObject(TolObject* Child) override;
+  void DeleteChildren() override;
+
+  bool Enabled() const { return FEnabled; }
+  // Also on every widget below, then realigns.
+  void SetEnabled(bool Value);
+  const std::string& Resource() const { return FResource; }
+  // A new lookup, at once unless the widget is being read from a stream.
+  void SetResource(const std::string& Value);
+  // The style clone, the first child; nil until a style was applied.
+  TolVisualObject* StyleObject() const { return FStyleObject; }
+  // The class name without its first three letters, plus "style" (TolButton: "Buttonstyle").
+  std::string ClassStyleName() const;
+
+ protected:
+  // Binds the parts of a newly attached style object.
+  virtual void ApplyStyleParts() {}
+  // While the widget holds the capture the scene tracks no hover: the widget tells from the pick ray
+  // (local coordinates) whether the pointer is over it, with the same trigger as the scene's hover.
+  void TrackMouseOver(const TolVector& RayPos, const TolVector& RayDir);
+  // A left press starts the tracking and shows the widget pressed ("IsPressed" triggers).
+  void PressDown(TolPressTracking& Press, TMouseButton Button);
+  // With the left button held, the widget shows pressed while the pointer is over it.
+  void PressMove(TolPressTracking& Press, TShiftState Shift, const TolVector& RayPos, const TolVector& RayDir);
+  // Ends the tracking; false when there was none. Trigger: announce the release.
+  bool PressUp(TolPressTracking& Press, bool Trigger);
+  // A pointer position of an input event (local coordinates) in the coordinates of the widget's
+  // parent, which do not move when the widget does.
+  TolPoint PointInParent(float X, float Y);
+
+ private:
+  TolVisualObject* LookupStyle();
+  bool IsSelfOrAncestor(const TolObject* O) const;
+
+  // In the order of the widget's fields.
+  bool FEnabled = true;
+  std::string FResource;
+  TolVisualObject* FStyleObject = nullptr;
+  bool FNeedStyle = true;
+};
+
+class TolTextControl : public TolControl {
+  DECLARE_PUBLISHED(TolTextControl, TolControl)
+ public:
+  explicit TolTextControl(TComponent* AOwner);
+  ~TolTextControl() override;
+
+  void Render() override {}
+
+  TolFont* Font() const { return FFont; }
+  // Copies.
+  void SetFont(TolFont* Value) { FFont->Assign(Value); }
+  const std::u16string& Text() const { return FText; }
+  // Into the style's "text" part when it is a TolText; otherwise only a repaint.
+  void SetText(const std::u16string& Value);
+
+ protected:
+  void ApplyStyleParts() override;
+  // Gives the style's "text" part the widget's font.
+  void FontChanged(TObject* Sender);
+
+ private:
+  TolFont* FFont = nullptr;
+  std::u16string FText;
+};
+
+// The root of the default widget styles; nil until a lookup first needs it, and while the resource
+// "defaultolstyles" is missing or unreadable.
+extern TolObject* DefaultStyle3D;
+// Reads the resource unless the styles are loaded already.
+void LoadDefaultStyle3D();
+// Module shut-down.
+void FreeDefaultStyle3D();

@@ -1,0 +1,350 @@
+#include "widgets3d/widgets3d.h"
+
+#include <vector>
+
+#include "scene3d/animation3d.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/canvas3d.h"
+#include "scene3d/object3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/primitives3d.h"
+#include "widgets3d/frame3d.h"
+
+// ---------------------------------------------------------------------------------------------
+// TolMaterialControl
+
+void TolMaterialControl::Publish(TPublisher<TolMaterialControl>& c) {
+  c.Object("Material", &TolMaterialControl::Material, &TolMaterialControl::SetMaterial);
+}
+
+TolMaterialControl::TolMaterialControl(TComponent* AOwner) : TolControl(AOwner) {
+  FMaterial = Create<TolMaterial>();
+  FMaterial->SetDiffuseColor(0xFFE0E0E0);
+  FMaterial->SetLighting(false);
+  FMaterial->OnChange.Bind(this, &TolMaterialControl::MaterialChanged);
+  SetWidth(100);
+  SetHeight(25);
+}
+
+TolMaterialControl::~TolMaterialControl() { FreeAndNil(FMaterial); }
+
+void TolMaterialControl::MaterialChanged(TObject* Sender) {
+  (void)Sender;
+  Repaint();
+}
+
+void TolMaterialControl::BeforePaint() {
+  inherited::BeforePaint();
+  TolCanvas* C = GetCanvas();
+  if (!C) return;
+  C->SetMaterial(FMaterial);
+  C->Material()->SetDiffuseColor(ApplyOpacity3D(FMaterial->DiffuseColor(), GetAbsoluteOpacity()));
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolRectangle
+
+void BuildNineSliceMesh3D(TolMeshData& Mesh, const TolBitmapRect& Margins, float Width, float Height, float TexWidth,
+                          float TexHeight) {
+  const float L = Margins.Left(), T = Margins.Top(), R = Margins.Right(), B = Margins.Bottom();
+  Mesh.Vertices.clear();
+  Mesh.Indices.clear();
+  if (L == 0 && T == 0 && R == 0 && B == 0) {
+    // The two outer vertices of the shared diagonal carry the normals of both triangles.
+    Mesh.Vertices = {MakeTexVertexNormal(-0.5f, -0.5f, 0, 0, 0, 2, 0, 0),
+                     MakeTexVertexNormal(0.5f, -0.5f, 0, 0, 0, 1, 1, 0),
+                     MakeTexVertexNormal(-0.5f, 0.5f, 0, 0, 0, 1, 0, 1),
+                     MakeTexVertexNormal(0.5f, 0.5f, 0, 0, 0, 2, 1, 1)};
+    Mesh.Indices = {2, 0, 3, 1, 3, 0};
+    return;
+  }
+  const float U[4] = {0, L / TexWidth, 1 - R / TexWidth, 1};
+  const float V[4] = {0, T / TexHeight, 1 - B / TexHeight, 1};
+  const float X[4] = {-0.5f, -0.5f + L / Width, 0.5f - R / Width, 0.5f};
+  const float Y[4] = {-0.5f, -0.5f + T / Height, 0.5f - B / Height, 0.5f};
+  Mesh.Vertices.reserve(36);
+  Mesh.Indices.reserve(54);
+  for (int J = 0; J < 3; ++J)
+    for (int I = 0; I < 3; ++I) {
+      const int Corners[4][2] = {{I, J}, {I + 1, J}, {I + 1, J + 1}, {I, J + 1}};
+      const uint16_t O = static_cast<uint16_t>(Mesh.Vertices.size());
+      for (const auto& K : Corners)
+        Mesh.Vertices.push_back(MakeTexVertexNormal(X[K[0]], Y[K[1]], 0, 0, 0, 1, U[K[0]], V[K[1]]));
+      Mesh.Indices.insert(Mesh.Indices.end(), {O, uint16_t(O + 1), uint16_t(O + 3), uint16_t(O + 3),
+                                               uint16_t(O + 1), uint16_t(O + 2)});
+    }
+}
+
+void TolRectangle::Publish(TPublisher<TolRectangle>& c) {
+  c.Object("MaterialBitmapMargins", &TolRectangle::MaterialBitmapMargins, &TolRectangle::SetMaterialBitmapMargins);
+}
+
+TolRectangle::TolRectangle(TComponent* AOwner) : TolMaterialControl(AOwner) {
+  FMargins = Create<TolBitmapRect>();
+  FMargins->OnChange = [this](TObject*) { Repaint(); };
+  FMesh = Create<TolMeshData>();
+  BuildNineSliceMesh3D(*FMesh, *FMargins, 1, 1, 1, 1);
+}
+
+TolRectangle::~TolRectangle() {
+  FreeAndNil(FMesh);
+  FreeAndNil(FMargins);
+}
+
+void TolRectangle::Render() {
+  TolCanvas* C = GetCanvas();
+  // Without area there is nothing to cut.
+  if (!C || !(Width() > 0) || !(Height() > 0)) return;
+  float TW = 1, TH = 1;
+  if (const TolBitmap* B = Material()->FindBitmap()) {
+    const TolBitmapRect* R = Material()->BitmapRect();
+    TW = R->IsEmpty() ? float(B->Width()) : R->Right() - R->Left();
+    TH = R->IsEmpty() ? float(B->Height()) : R->Bottom() - R->Top();
+  }
+  BuildNineSliceMesh3D(*FMesh, *FMargins, Width(), Height(), TW, TH);
+  C->SetState(olStateTexLinear);
+  C->FillMesh(MakeVector3D(0, 0, 0, 1), MakeVector3D(Width(), Height(), Depth(), 1), FMesh, GetAbsoluteOpacity());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolLabel
+
+void TolLabel::Publish(TPublisher<TolLabel>&) {}
+
+// ---------------------------------------------------------------------------------------------
+// TolButton
+
+void TolButton::Publish(TPublisher<TolButton>& c) { c.Bool("IsPressed", &TolButton::IsPressed); }
+
+TolButton::TolButton(TComponent* AOwner) : TolTextControl(AOwner) { SetAutoCapture(true); }
+
+void TolButton::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                          const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
+  if (Self.Target) PressDown(FPress, Button);
+}
+
+void TolButton::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
+                          const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
+  if (Self.Target) PressMove(FPress, Shift, RayPos, RayDir);
+}
+
+void TolButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                        const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
+  if (Self.Target && PressUp(FPress, true) && IsMouseOver()) OnClick(this);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolCheckBox
+
+void TolCheckBox::Publish(TPublisher<TolCheckBox>& c) {
+  c.Bool("IsPressed", &TolCheckBox::IsPressed);
+  c.Bool("IsChecked", &TolCheckBox::IsChecked, &TolCheckBox::SetIsChecked).Default(false);
+  c.Event("OnChange", &TolCheckBox::OnChange);
+}
+
+TolCheckBox::TolCheckBox(TComponent* AOwner) : TolTextControl(AOwner) {
+  SetAutoCapture(true);
+  SetCanFocused(true);
+  SetWidth(120);
+  SetHeight(19);
+}
+
+void TolCheckBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                            const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
+  if (Self.Target) PressDown(FPress, Button);
+}
+
+void TolCheckBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
+                            const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
+  if (Self.Target) PressMove(FPress, Shift, RayPos, RayDir);
+}
+
+void TolCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                          const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
+  if (Self.Target && PressUp(FPress, false) && IsMouseOver()) SetIsChecked(!FIsChecked);
+}
+
+void TolCheckBox::StoreChecked(bool Value) {
+  FIsChecked = Value;
+  TComponentWatch Self(this);
+  StartTriggerAnimation(this, "IsChecked");
+  if (Self.Target) OnChange(this);
+}
+
+void TolCheckBox::SetIsChecked(bool Value) {
+  if (Value == FIsChecked) return;
+  StoreChecked(Value);
+}
+
+void TolCheckBox::ApplyStyleParts() {
+  inherited::ApplyStyleParts();
+  StartTriggerAnimation(this, "IsChecked");
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolRadioButton
+
+void TolRadioButton::Publish(TPublisher<TolRadioButton>& c) {
+  c.String("GroupName", &TolRadioButton::GroupName, &TolRadioButton::SetGroupName);
+}
+
+void TolRadioButton::SetIsChecked(bool Value) {
+  if (Value == FIsChecked) return;
+  // Checked at once, so that the members this one unchecks see another member checked.
+  if (Value) FIsChecked = true;
+  std::vector<TolRadioButton*> Members;
+  int CheckedMembers = 0;
+  if (TolObject* P = Parent())
+    for (int I = 0; I < P->GetChildrenCount(); ++I)
+      if (auto* R = As<TolRadioButton>(P->GetChild(I)); R && R != this && R->FGroupName == FGroupName) {
+        Members.push_back(R);
+        if (R->IsChecked()) ++CheckedMembers;
+      }
+  if (Value) {
+    // A member's OnChange may free other members: each one is checked for life first.
+    std::vector<TComponentWatch*> Watches;
+    for (TolRadioButton* R : Members) Watches.push_back(Create<TComponentWatch>(R));
+    for (TComponentWatch* W : Watches) {
+      if (W->Target) static_cast<TolRadioButton*>(W->Target)->SetIsChecked(false);
+      Free(W);
+    }
+  } else if (Members.empty() || CheckedMembers == 0) {
+    // A group keeps one button checked: it changes only by checking another.
+    return;
+  }
+  StoreChecked(Value);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolWindow
+
+void TolWindow::Publish(TPublisher<TolWindow>& c) {
+  c.Bool("CanMove", &TolWindow::CanMove, &TolWindow::SetCanMove).Default(true);
+}
+
+TolWindow::TolWindow(TComponent* AOwner) : TolTextControl(AOwner) {
+  SetAutoCapture(true);
+  SetWidth(100);
+  SetHeight(100);
+  Font()->SetStyle(olFontBold);
+}
+
+void TolWindow::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                          const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
+  if (!Self.Target || Button != mbLeft) return;
+  FLastPoint = PointInParent(X, Y);
+  FDragging = true;
+}
+
+void TolWindow::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
+                          const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
+  if (!Self.Target || !FCanMove || !FDragging) return;
+  const TolPoint P = PointInParent(X, Y);
+  Position()->SetPoint(
+      MakePoint3D(Position()->X() + P.X - FLastPoint.X, Position()->Y() + P.Y - FLastPoint.Y, Position()->Z()));
+  FLastPoint = P;
+}
+
+void TolWindow::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                        const TolVector& RayDir) {
+  FDragging = false;
+  inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolCloseButton
+
+void TolCloseButton::Publish(TPublisher<TolCloseButton>&) {}
+
+void TolCloseButton::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                               const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
+  if (Self.Target && Button == mbLeft) FDown = true;
+}
+
+void TolCloseButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                             const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
+  if (!Self.Target) return;
+  const bool Click = FDown;
+  FDown = false;
+  // The handler may free the button (closing what it belongs to): it comes last.
+  if (Click && OnClick) OnClick(this);
+}
+
+void TolCloseButton::MouseLeave() {
+  FDown = false;
+  inherited::MouseLeave();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TolSizeGrip
+
+void TolSizeGrip::Publish(TPublisher<TolSizeGrip>&) {}
+
+TolSizeGrip::TolSizeGrip(TComponent* AOwner) : TolControl(AOwner) {
+  SetAutoCapture(true);
+  SetWidth(20);
+  SetHeight(20);
+}
+
+void TolSizeGrip::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                            const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
+  if (!Self.Target || Button != mbLeft) return;
+  FLastPoint = PointInParent(X, Y);
+  FResizing = true;
+}
+
+void TolSizeGrip::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
+                            const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
+  if (!Self.Target || !FResizing) return;
+  TolVisualObject* P = Parent() ? Parent()->AsVisualObject() : nullptr;
+  if (!P) return;
+  // The parent grows about its centre: twice the pointer's way keeps its edge under the pointer.
+  const TolPoint Q = PointInParent(X, Y);
+  P->SetWidth(P->Width() + 2 * (Q.X - FLastPoint.X));
+  P->SetHeight(P->Height() + 2 * (Q.Y - FLastPoint.Y));
+  FLastPoint = Q;
+}
+
+void TolSizeGrip::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                          const TolVector& RayDir) {
+  FResizing = false;
+  inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The module
+
+static void InitializeWidgets3D() {
+  RegisterClasses<TolWindow, TolSizeGrip, TolCloseButton, TolLabel, TolRectangle, TolButton, TolCheckBox,
+                  TolRadioButton>();
+  RegisterClassesInCategory3D<TolFrame>("Scene");
+}
+
+static void FinalizeWidgets3D() { FreeDefaultStyle3D(); }
+
+const TModuleInfo Widgets3DModule = {
+    "ol_widgets", &InitializeWidgets3D, &FinalizeWidgets3D, {&Scene3DModule, &Animation3DModule, &Objects3DModule}};
