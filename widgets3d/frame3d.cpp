@@ -56,8 +56,6 @@ void TolFrame::Release() {
   FDeferredAttach = false;
   if (!S) return;
   if (S->FrameObject == this) S->FrameObject = nullptr;
-  // A scene that goes takes no root back: the root stays here until its owner or this frame frees it.
-  if (S->IsDestroying()) return;
   if (Root && Root->Parent() == this) {
     Root->DestroyBody();
     S->AddObject(Root);
@@ -80,11 +78,11 @@ void TolFrame::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove || !AComponent) return;
   if (AComponent == FBorrowed) FBorrowed = nullptr;
+  // The scene is told to nobody once it goes, so nothing of it is touched: a borrowed root stays here
+  // until its owner or this frame frees it.
   if (AComponent == FSceneObject) {
-    if (Designing())
-      FSceneObject = nullptr;
-    else
-      SetSceneObject(nullptr);
+    FSceneObject = nullptr;
+    FDeferredAttach = false;
   }
 }
 
