@@ -15,7 +15,7 @@ PACKAGES=(
   # image codecs
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev
   # 3D rendering and physics
-  libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libosmesa6 libbullet-dev
+  libegl-dev libgl-dev libopengl-dev libegl-mesa0 libgl1-mesa-dri libgl1 libglu1-mesa libosmesa6 libbullet-dev
   # outside readers of our output, used as oracles by the tests
   icoutils icnsutils libopenjp2-tools pngcheck
   # real model files for the reader tests
