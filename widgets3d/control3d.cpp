@@ -149,26 +149,31 @@ void TolControl::TrackMouseOver(const TolVector& RayPos, const TolVector& RayDir
   Repaint();
 }
 
-void TolControl::PressDown(TolPressTracking& Press, TMouseButton Button) {
-  if (Button != mbLeft) return;
-  Press.Tracking = true;
-  Press.IsPressed = true;
-  StartTriggerAnimation(this, "IsPressed");
-}
-
-void TolControl::PressMove(TolPressTracking& Press, TShiftState Shift, const TolVector& RayPos,
+void TolControl::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                            const TolVector& RayDir) {
-  if (!Press.Tracking || !Shift.Contains(ssLeft)) return;
-  TrackMouseOver(RayPos, RayDir);
-  if (Press.IsPressed == IsMouseOver()) return;
-  Press.IsPressed = IsMouseOver();
+  TComponentWatch Self(this);
+  inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
+  if (!Self.Target || !FTracksPress || Button != mbLeft) return;
+  FPress.Tracking = true;
+  FPress.IsPressed = true;
   StartTriggerAnimation(this, "IsPressed");
 }
 
-bool TolControl::PressUp(TolPressTracking& Press, bool Trigger) {
-  if (!Press.Tracking) return false;
-  Press.Tracking = false;
-  Press.IsPressed = false;
+void TolControl::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
+                           const TolVector& RayDir) {
+  TComponentWatch Self(this);
+  inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
+  if (!Self.Target || !FPress.Tracking || !Shift.Contains(ssLeft)) return;
+  TrackMouseOver(RayPos, RayDir);
+  if (FPress.IsPressed == IsMouseOver()) return;
+  FPress.IsPressed = IsMouseOver();
+  StartTriggerAnimation(this, "IsPressed");
+}
+
+bool TolControl::PressUp(bool Trigger) {
+  if (!FPress.Tracking) return false;
+  FPress.Tracking = false;
+  FPress.IsPressed = false;
   if (Trigger) StartTriggerAnimation(this, "IsPressed");
   return true;
 }

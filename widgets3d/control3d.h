@@ -36,6 +36,12 @@ class TolControl : public TolVisualObject {
   void BeforePaint() override;
   void RemoveObject(TolObject* Child) override;
   void DeleteChildren() override;
+  // A widget that tracks presses: a left press shows it pressed ("IsPressed" triggers); with the left
+  // button held it shows pressed while the pointer is over it.
+  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                 const TolVector& RayDir) override;
+  void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
+                 const TolVector& RayDir) override;
 
   bool Enabled() const { return FEnabled; }
   // Also on every widget below, then realigns.
@@ -54,12 +60,10 @@ class TolControl : public TolVisualObject {
   // While the widget holds the capture the scene tracks no hover: the widget tells from the pick ray
   // (local coordinates) whether the pointer is over it, with the same trigger as the scene's hover.
   void TrackMouseOver(const TolVector& RayPos, const TolVector& RayDir);
-  // A left press starts the tracking and shows the widget pressed ("IsPressed" triggers).
-  void PressDown(TolPressTracking& Press, TMouseButton Button);
-  // With the left button held, the widget shows pressed while the pointer is over it.
-  void PressMove(TolPressTracking& Press, TShiftState Shift, const TolVector& RayPos, const TolVector& RayDir);
-  // Ends the tracking; false when there was none. Trigger: announce the release.
-  bool PressUp(TolPressTracking& Press, bool Trigger);
+  // Ends the tracking of a press; false when there was none. Trigger: announce the release.
+  bool PressUp(bool Trigger);
+  bool FTracksPress = false;  // set by the widgets that show presses
+  TolPressTracking FPress;
   // A pointer position of an input event (local coordinates) in the coordinates of the widget's
   // parent, which do not move when the widget does.
   TolPoint PointInParent(float X, float Y);

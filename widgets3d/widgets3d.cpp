@@ -116,27 +116,16 @@ void TolLabel::Publish(TPublisher<TolLabel>&) {}
 
 void TolButton::Publish(TPublisher<TolButton>& c) { c.Bool("IsPressed", &TolButton::IsPressed); }
 
-TolButton::TolButton(TComponent* AOwner) : TolTextControl(AOwner) { SetAutoCapture(true); }
-
-void TolButton::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                          const TolVector& RayDir) {
-  TComponentWatch Self(this);
-  inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (Self.Target) PressDown(FPress, Button);
-}
-
-void TolButton::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
-                          const TolVector& RayDir) {
-  TComponentWatch Self(this);
-  inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
-  if (Self.Target) PressMove(FPress, Shift, RayPos, RayDir);
+TolButton::TolButton(TComponent* AOwner) : TolTextControl(AOwner) {
+  SetAutoCapture(true);
+  FTracksPress = true;
 }
 
 void TolButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                         const TolVector& RayDir) {
   TComponentWatch Self(this);
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (Self.Target && PressUp(FPress, true) && IsMouseOver()) OnClick(this);
+  if (Self.Target && PressUp(true) && IsMouseOver()) OnClick(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -150,30 +139,17 @@ void TolCheckBox::Publish(TPublisher<TolCheckBox>& c) {
 
 TolCheckBox::TolCheckBox(TComponent* AOwner) : TolTextControl(AOwner) {
   SetAutoCapture(true);
+  FTracksPress = true;
   SetCanFocused(true);
   SetWidth(120);
   SetHeight(19);
-}
-
-void TolCheckBox::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                            const TolVector& RayDir) {
-  TComponentWatch Self(this);
-  inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (Self.Target) PressDown(FPress, Button);
-}
-
-void TolCheckBox::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
-                            const TolVector& RayDir) {
-  TComponentWatch Self(this);
-  inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
-  if (Self.Target) PressMove(FPress, Shift, RayPos, RayDir);
 }
 
 void TolCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                           const TolVector& RayDir) {
   TComponentWatch Self(this);
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (Self.Target && PressUp(FPress, false) && IsMouseOver()) SetIsChecked(!FIsChecked);
+  if (Self.Target && PressUp(false) && IsMouseOver()) SetIsChecked(!FIsChecked);
 }
 
 void TolCheckBox::StoreChecked(bool Value) {

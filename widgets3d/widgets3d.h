@@ -72,10 +72,6 @@ class TolButton : public TolTextControl {
  public:
   explicit TolButton(TComponent* AOwner);
 
-  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                 const TolVector& RayDir) override;
-  void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
-                 const TolVector& RayDir) override;
   // OnClick, when the pointer is still over the button.
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                const TolVector& RayDir) override;
@@ -83,9 +79,6 @@ class TolButton : public TolTextControl {
   void Click() override {}
 
   bool IsPressed() const { return FPress.IsPressed; }
-
- private:
-  TolPressTracking FPress;
 };
 
 class TolCheckBox : public TolTextControl {
@@ -93,10 +86,6 @@ class TolCheckBox : public TolTextControl {
  public:
   explicit TolCheckBox(TComponent* AOwner);
 
-  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                 const TolVector& RayDir) override;
-  void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
-                 const TolVector& RayDir) override;
   // Toggles IsChecked when the pointer is still over the box.
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                const TolVector& RayDir) override;
@@ -115,9 +104,6 @@ class TolCheckBox : public TolTextControl {
   void StoreChecked(bool Value);
 
   bool FIsChecked = false;
-
- private:
-  TolPressTracking FPress;
 };
 
 // A check box that belongs to the group of its siblings with the same GroupName: checking it unchecks
