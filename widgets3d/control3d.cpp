@@ -153,7 +153,12 @@ void TolControl::MouseDown(TMouseButton Button, TShiftState Shift, float X, floa
                            const TolVector& RayDir) {
   TComponentWatch Self(this);
   inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self.Target || !FTracksPress || Button != mbLeft) return;
+  if (!Self.Target || Button != mbLeft) return;
+  if (FFollowsDrags) {
+    FLastPoint = PointInParent(X, Y);
+    FDragging = true;
+  }
+  if (!FTracksPress) return;
   FPress.Tracking = true;
   FPress.IsPressed = true;
   StartTriggerAnimation(this, "IsPressed");
@@ -163,11 +168,25 @@ void TolControl::MouseMove(TShiftState Shift, float X, float Y, float Dx, float 
                            const TolVector& RayDir) {
   TComponentWatch Self(this);
   inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
-  if (!Self.Target || !FPress.Tracking || !Shift.Contains(ssLeft)) return;
+  if (!Self.Target) return;
+  if (FDragging) {
+    const TolPoint P = PointInParent(X, Y);
+    const TolPoint Last = FLastPoint;
+    FLastPoint = P;
+    Dragged(P.X - Last.X, P.Y - Last.Y);
+    return;
+  }
+  if (!FPress.Tracking || !Shift.Contains(ssLeft)) return;
   TrackMouseOver(RayPos, RayDir);
   if (FPress.IsPressed == IsMouseOver()) return;
   FPress.IsPressed = IsMouseOver();
   StartTriggerAnimation(this, "IsPressed");
+}
+
+void TolControl::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+                         const TolVector& RayDir) {
+  FDragging = false;
+  inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
 }
 
 bool TolControl::PressUp(bool Trigger) {

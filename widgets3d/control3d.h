@@ -42,6 +42,9 @@ class TolControl : public TolVisualObject {
                  const TolVector& RayDir) override;
   void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
                  const TolVector& RayDir) override;
+  // Ends a drag.
+  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
+               const TolVector& RayDir) override;
 
   bool Enabled() const { return FEnabled; }
   // Also on every widget below, then realigns.
@@ -64,11 +67,16 @@ class TolControl : public TolVisualObject {
   bool PressUp(bool Trigger);
   bool FTracksPress = false;  // set by the widgets that show presses
   TolPressTracking FPress;
-  // A pointer position of an input event (local coordinates) in the coordinates of the widget's
-  // parent, which do not move when the widget does.
-  TolPoint PointInParent(float X, float Y);
+  // Set by the widgets that the mouse drags: from a left press to the release each move reports the
+  // pointer's way in the parent's coordinates, which do not move when the widget does.
+  bool FFollowsDrags = false;
+  virtual void Dragged(float DX, float DY) {
+    (void)DX;
+    (void)DY;
+  }
 
  private:
+  TolPoint PointInParent(float X, float Y);
   TolVisualObject* LookupStyle();
   bool IsSelfOrAncestor(const TolObject* O) const;
 
@@ -77,6 +85,8 @@ class TolControl : public TolVisualObject {
   std::string FResource;
   TolVisualObject* FStyleObject = nullptr;
   bool FNeedStyle = true;
+  bool FDragging = false;
+  TolPoint FLastPoint{};  // in the parent's coordinates
 };
 
 class TolTextControl : public TolControl {

@@ -212,35 +212,15 @@ void TolWindow::Publish(TPublisher<TolWindow>& c) {
 
 TolWindow::TolWindow(TComponent* AOwner) : TolTextControl(AOwner) {
   SetAutoCapture(true);
+  FFollowsDrags = true;
   SetWidth(100);
   SetHeight(100);
   Font()->SetStyle(olFontBold);
 }
 
-void TolWindow::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                          const TolVector& RayDir) {
-  TComponentWatch Self(this);
-  inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self.Target || Button != mbLeft) return;
-  FLastPoint = PointInParent(X, Y);
-  FDragging = true;
-}
-
-void TolWindow::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
-                          const TolVector& RayDir) {
-  TComponentWatch Self(this);
-  inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
-  if (!Self.Target || !FCanMove || !FDragging) return;
-  const TolPoint P = PointInParent(X, Y);
-  Position()->SetPoint(
-      MakePoint3D(Position()->X() + P.X - FLastPoint.X, Position()->Y() + P.Y - FLastPoint.Y, Position()->Z()));
-  FLastPoint = P;
-}
-
-void TolWindow::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                        const TolVector& RayDir) {
-  FDragging = false;
-  inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
+void TolWindow::Dragged(float DX, float DY) {
+  if (!FCanMove) return;
+  Position()->SetPoint(MakePoint3D(Position()->X() + DX, Position()->Y() + DY, Position()->Z()));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -278,37 +258,17 @@ void TolSizeGrip::Publish(TPublisher<TolSizeGrip>&) {}
 
 TolSizeGrip::TolSizeGrip(TComponent* AOwner) : TolControl(AOwner) {
   SetAutoCapture(true);
+  FFollowsDrags = true;
   SetWidth(20);
   SetHeight(20);
 }
 
-void TolSizeGrip::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                            const TolVector& RayDir) {
-  TComponentWatch Self(this);
-  inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self.Target || Button != mbLeft) return;
-  FLastPoint = PointInParent(X, Y);
-  FResizing = true;
-}
-
-void TolSizeGrip::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
-                            const TolVector& RayDir) {
-  TComponentWatch Self(this);
-  inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
-  if (!Self.Target || !FResizing) return;
+void TolSizeGrip::Dragged(float DX, float DY) {
   TolVisualObject* P = Parent() ? Parent()->AsVisualObject() : nullptr;
   if (!P) return;
   // The parent grows about its centre: twice the pointer's way keeps its edge under the pointer.
-  const TolPoint Q = PointInParent(X, Y);
-  P->SetWidth(P->Width() + 2 * (Q.X - FLastPoint.X));
-  P->SetHeight(P->Height() + 2 * (Q.Y - FLastPoint.Y));
-  FLastPoint = Q;
-}
-
-void TolSizeGrip::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                          const TolVector& RayDir) {
-  FResizing = false;
-  inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
+  P->SetWidth(P->Width() + 2 * DX);
+  P->SetHeight(P->Height() + 2 * DY);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -131,20 +131,14 @@ class TolWindow : public TolTextControl {
   // 100 x 100, a bold caption.
   explicit TolWindow(TComponent* AOwner);
 
-  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                 const TolVector& RayDir) override;
-  void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
-                 const TolVector& RayDir) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-               const TolVector& RayDir) override;
-
   bool CanMove() const { return FCanMove; }
   void SetCanMove(bool Value) { FCanMove = Value; }
 
+ protected:
+  void Dragged(float DX, float DY) override;
+
  private:
   bool FCanMove = true;
-  bool FDragging = false;
-  TolPoint FLastPoint{};  // in the parent's coordinates
 };
 
 class TolCloseButton : public TolControl {
@@ -172,16 +166,8 @@ class TolSizeGrip : public TolControl {
   // 20 x 20.
   explicit TolSizeGrip(TComponent* AOwner);
 
-  void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-                 const TolVector& RayDir) override;
-  void MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
-                 const TolVector& RayDir) override;
-  void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
-               const TolVector& RayDir) override;
-
- private:
-  bool FResizing = false;
-  TolPoint FLastPoint{};  // in the parent's coordinates
+ protected:
+  void Dragged(float DX, float DY) override;
 };
 
 // The widgets' module: registers the widgets with component streaming and the frame in the 3D class
