@@ -1,10 +1,8 @@
 #include "scene3d/newton_intf.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <array>
-#include <climits>
+#include "host/sysutils.h"
 
 TNewtonEntryPoints NewtonApi;
 
@@ -12,16 +10,6 @@ namespace {
 
 void* Library = nullptr;
 std::string FolderForTests;
-
-// The folder of the running program, with its trailing '/'; empty when it cannot be told.
-std::string ProgramFolder() {
-  std::array<char, PATH_MAX + 1> Buf{};
-  const ssize_t N = readlink("/proc/self/exe", Buf.data(), PATH_MAX);
-  if (N <= 0) return {};
-  const std::string Exe(Buf.data(), static_cast<size_t>(N));
-  const size_t Slash = Exe.rfind('/');
-  return Slash == std::string::npos ? std::string() : Exe.substr(0, Slash + 1);
-}
 
 }  // namespace
 
