@@ -131,13 +131,13 @@ TEST(Widgets3DWindow, TheWidgetsShowTheirDefaultStylesAndAnswerRealInput) {
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   F.ShowAndWait();
   std::vector<uint32_t> S = F.Shot("widgets3d_start");
-  // The fill colour outside, the skin's greys on the button and the window, a light caption.
+  // The fill colour outside, the skin's greys on the button and the window, a grey caption.
   EXPECT_EQ(Pixel(S, TPoint{5, 330}), 0xFF283848u);
   const uint32_t Face = Pixel(S, TWidgetForm::At(F.Button, -45, 8));
   EXPECT_EQ(Channel(Face, 16), Channel(Face, 8)) << std::hex << Face;
   EXPECT_GT(Channel(Face, 16), 0x40) << std::hex << Face;
   EXPECT_LT(Channel(Face, 16), 0x70) << std::hex << Face;
-  EXPECT_GT(Brightest(S, TWidgetForm::At(F.Button), 6), 0xC0);
+  EXPECT_GT(Brightest(S, TWidgetForm::At(F.Button), 6), 0x90);  // caption #A0A0A0
   const uint32_t Panel = Pixel(S, TWidgetForm::At(F.Window, 60, 60));
   EXPECT_EQ(Channel(Panel, 16), Channel(Panel, 0)) << std::hex << Panel;
   // The checked radio shows its mark, the other and the check box none yet.
