@@ -131,7 +131,7 @@ TEST_F(ListsAndPopupsWindow, ComboBoxOpensItsListWindowAndPicksWithMouseAndKeys)
   ASSERT_TRUE(PumpUntil([&] { return !C->Popup()->IsOpen(); }));
   EXPECT_EQ(C->ItemIndex(), 2);
   EXPECT_EQ(Changes, 1);
-  Settle();
+  Settle(DoubleClickGap);
 
   // The keys move the choice in the open list; Escape closes it.
   ASSERT_TRUE(ClickAt(At(C, 80, 11)));
@@ -142,7 +142,7 @@ TEST_F(ListsAndPopupsWindow, ComboBoxOpensItsListWindowAndPicksWithMouseAndKeys)
   ASSERT_TRUE(Key("Escape"));
   ASSERT_TRUE(PumpUntil([&] { return !C->Popup()->IsOpen(); }));
   EXPECT_EQ(C->ItemIndex(), 1);
-  Settle();
+  Settle(DoubleClickGap);  // the next click lands where the last one did
 
   // A click outside the open list closes it and changes nothing.
   ASSERT_TRUE(ClickAt(At(C, 80, 11)));
