@@ -1,30 +1,26 @@
-// The one-line editors: TpxTextBox (caret, selection, keys and mouse, clipboard, horizontal scrolling,
-// password dots) and TpxNumberBox, a text box that holds a number in a range and also changes it by
-// dragging the mouse over the box.
+// The one-line editors: TpxTextBox (the line editor's rules in a styled control: its content part, text
+// alignment, password dots) and TpxNumberBox, a text box that holds a number in a range and also changes
+// it by dragging the mouse over the box.
 //
-// Character boundaries are 0-based (0 = before the first character); FFirstVisibleChar is 1-based. A
-// caret never stands inside a surrogate pair. Widths add up character by character as in the memo, and
-// the box keeps the whole text's width, so every measure is linear in the characters it covers.
+// The box keeps the whole text's width for the alignment, so every measure stays linear in the
+// characters it covers.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "controls2d/line_editor.h"
 #include "controls2d/text_control.h"
 #include "controls2d/text_editing.h"
 #include "host/menus.h"
 
-class TpxTextBox : public TpxTextControl {
+class TpxTextBox : public TpxTextControl, public TLineEditor {
   DECLARE_PUBLISHED(TpxTextBox, TpxTextControl)
  public:
   explicit TpxTextBox(TComponent* AOwner);
   ~TpxTextBox() override;
   void AfterConstruction() override;
 
-  bool Password() const { return FPassword; }
-  void SetPassword(bool Value);
-  bool ReadOnly() const { return FReadOnly; }
-  void SetReadOnly(bool Value) { FReadOnly = Value; }
   // Marks the box modified when the text changes.
   void SetText(const std::u16string& Value) override;
   TNotifyEvent OnChange;
@@ -32,39 +28,18 @@ class TpxTextBox : public TpxTextControl {
 
   // Geometry, in the content part's coordinates.
   TpxRect GetContentRect();
-  // The width of Count characters of the text from index From (password dots in password mode).
-  float TextWidthOf(int32_t From, int32_t Count);
+  float TextWidthOf(int32_t From, int32_t Count) { return CharsWidth(From, Count); }
   float PasswordCharWidth();
   float CaretToX(int32_t Index);
   // The boundary nearest to X, given in the box's coordinates.
   int32_t PointToCaret(float X);
-  void ScrollToCaret();
 
-  // Selection and caret.
-  int32_t SelStart() const { return FSelStart; }
-  void SetSelStart(int32_t Value);
-  int32_t SelLength() const { return FSelLength; }
-  void SetSelLength(int32_t Value);
-  int32_t CaretPosition() const { return FCaretPosition; }
-  void SetCaretPosition(int32_t Value);
-  int32_t FirstVisibleChar() const { return FFirstVisibleChar; }
-  int32_t SelStartIndex() const;
-  int32_t SelLengthAbs() const { return FSelLength < 0 ? -FSelLength : FSelLength; }
-  std::u16string SelText() const;
-  void SelectAll();
   int32_t WordRight(int32_t Index) const;
   int32_t WordLeft(int32_t Index) const;
   TpxRect SelectionRect();
 
-  // Editing.
-  void InsertAtCaret(const std::u16string& S);
-  void DeleteSelection();
-  void CopyToClipboard();
-  void CutToClipboard();
-  void PasteFromClipboard();
-  // OnChange, when the text was set since the box gained the focus.
-  virtual void Change();
-  bool Modified() const { return FModified; }
+  void InsertAtCaret(const std::u16string& S) { InsertText(S); }
+  void Change() override;
   TPopupMenu* EditMenu() const { return FEditMenu; }
 
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
@@ -84,28 +59,25 @@ class TpxTextBox : public TpxTextControl {
   // Stores the text as the number box does: no modified mark, no events.
   void StoreText(const std::u16string& Value);
 
-  bool FMouseSelecting = false;
-  bool FModified = false;
+  const std::u16string& EditText() const override { return GetText(); }
+  void EditSetText(const std::u16string& Value) override { SetText(Value); }
+  float EditCharWidth(size_t Index) override;
+  float EditPasswordWidth() override { return PasswordCharWidth(); }
+  float EditViewWidth() override;
+  void EditRepaint() override;
+  void Typing() override { OnTyping(this); }
+
   bool FCaretHidden = false;
 
  private:
   // The whole text's width, kept until the text or the font changes.
   float TextWidth();
   void TextChanged();
-  int32_t Clamped(int32_t Index) const;
-  void TypeChar(char16_t C);
   float AlignOffset(float TW, float CW) const;
 
-  bool FReadOnly = false;
-  int32_t FSelStart = 0;
-  int32_t FSelLength = 0;
-  int32_t FCaretPosition = 0;
-  int32_t FFirstVisibleChar = 1;
-  bool FPassword = false;
   TPopupMenu* FEditMenu = nullptr;  // owned through the component tree
   TpxCharWidths FCharWidths{Font()};
   float FTextWidth = -1;  // -1 = not measured
-  char16_t FPendingHighSurrogate = 0;
 };
 
 class TpxHudTextBox : public TpxTextBox {
