@@ -19,6 +19,13 @@ bool FiniteBox(TolVisualObject& O) {
 
 }  // namespace
 
+void AssignFont2D(TpxFont* Dest, const TolFont& Source) {
+  Dest->SetFamily(Source.Family());
+  // The 3D font styles are the first four 2D ones, in the same order.
+  Dest->SetStyle(static_cast<TpxFontStyle>(Source.Style()));
+  Dest->SetSize(Source.Size());
+}
+
 // ---------------------------------------------------------------------------------------------
 // TolShape3D
 
@@ -110,6 +117,21 @@ void TolShape3D::FillOutline(const TpxPathData& Path) {
   Path.FlattenToPolygon(Polygon, Size, FFlatness);
   if (!(Size.X > 0 && Size.Y > 0)) return;
   C->FillPolygon(Vec(Width() / 2, Height() / 2, 0), Vec(Size.X, Size.Y, Depth()), TpxRect{}, Polygon, 1);
+}
+
+void TolShape3D::FillLaidOutText(const TpxPathData& Path, const TpxRect& Layout, float Flatness, float Opacity) {
+  TolCanvas* C = GetCanvas();
+  if (!C || !FiniteBox(*this)) return;
+  TpxPolygon Polygon;
+  TpxPoint Size;
+  Path.FlattenToPolygon(Polygon, Size, Flatness);
+  if (!(Size.X > 0 && Size.Y > 0)) return;
+  // The layout box widened by the glyphs that overflow it: the canvas fits exactly this rectangle into
+  // Size, so every glyph keeps its 2D place at a tenth of its size, also when the text overflows.
+  const TpxRect R = RectUnion(Path.GetBounds(), Layout);
+  const float CX = (R.Left + R.Right) / 20, CY = (R.Top + R.Bottom) / 20;
+  const float Y = Projection() == olProjectionScreen ? CY : Height() - CY;
+  C->FillPolygon(Vec(CX, Y, 0), Vec(RectWidth(R) / 10, RectHeight(R) / 10, Depth()), R, Polygon, Opacity);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -229,30 +251,21 @@ void TolText3D::Render() {
   if (!C || !DefaultCanvasClass || !FiniteBox(*this)) return;
   TOwned<TpxCanvas> Canvas2D(DefaultCanvasClass->CreateFromWindow(1, 1));
   if (!Canvas2D) return;
-  Canvas2D->Font()->SetFamily(FFont->Family());
-  // The 3D font styles are the first four 2D ones, in the same order.
-  Canvas2D->Font()->SetStyle(static_cast<TpxFontStyle>(FFont->Style()));
-  Canvas2D->Font()->SetSize(FFont->Size());
+  AssignFont2D(Canvas2D->Font(), *FFont);
   TOwned<TpxPathData> Path(Create<TpxPathData>());
   const float W10 = 10 * Width(), H10 = 10 * Height();
   const TpxRect L = MakeRect(0, 0, W10, H10);
-  TpxPolygon Polygon;
-  TpxPoint Size;
   if (!Canvas2D->TextToPath(Path.get(), L, FText, FWordWrap, FHorzTextAlign, FVertTextAlign)) return;
-  Path->FlattenToPolygon(Polygon, Size, FFlatness);
-  if (!(Size.X > 0 && Size.Y > 0)) return;
-  if (FStretch) {
-    C->FillPolygon(Vec(Width() / 2, Height() / 2, 0), Vec(RectWidth(L) / 10, RectHeight(L) / 10, Depth()), TpxRect{},
-                   Polygon, GetAbsoluteOpacity());
+  if (!FStretch) {
+    FillLaidOutText(*Path, L, FFlatness, GetAbsoluteOpacity());
     return;
   }
-  // The layout box widened by the glyphs that overflow it: the canvas fits exactly this rectangle into
-  // Size, so every glyph keeps its 2D place at a tenth of its size, also when the text overflows.
-  const TpxRect R = RectUnion(Path->GetBounds(), L);
-  const float CX = (R.Left + R.Right) / 20, CY = (R.Top + R.Bottom) / 20;
-  const float Y = Projection() == olProjectionScreen ? CY : Height() - CY;
-  C->FillPolygon(Vec(CX, Y, 0), Vec(RectWidth(R) / 10, RectHeight(R) / 10, Depth()), R, Polygon,
-                 GetAbsoluteOpacity());
+  TpxPolygon Polygon;
+  TpxPoint Size;
+  Path->FlattenToPolygon(Polygon, Size, FFlatness);
+  if (!(Size.X > 0 && Size.Y > 0)) return;
+  C->FillPolygon(Vec(Width() / 2, Height() / 2, 0), Vec(RectWidth(L) / 10, RectHeight(L) / 10, Depth()), TpxRect{},
+                 Polygon, GetAbsoluteOpacity());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -10,6 +10,9 @@
 #include "engine2d/path_data.h"
 #include "scene3d/shapes3d.h"
 
+// The 2D font that lays out text of the 3D font Source: family, style and size.
+void AssignFont2D(TpxFont* Dest, const TolFont& Source);
+
 class TolShape3D : public TolShape {
   DECLARE_PUBLISHED(TolShape3D, TolShape)
  public:
@@ -46,6 +49,9 @@ class TolShape3D : public TolShape {
   // Fills Path's flattened outline when its bounds have area; the polygon is placed by Size around
   // the object's centre.
   void FillOutline(const TpxPathData& Path);
+  // Fills the glyph outlines of Path, laid out in Layout in the 2D space ten times the object's size:
+  // every glyph keeps its 2D place at a tenth of its size, also where the text overflows Layout.
+  void FillLaidOutText(const TpxPathData& Path, const TpxRect& Layout, float Flatness, float Opacity);
 
   float FFlatness = 1;
 };
