@@ -75,23 +75,17 @@ void TolTextBox3D::FontChanged(TObject*) {
   Repaint();
 }
 
+void TolTextBox3D::SetColorText(TolColor& Field, const std::string& Value) {
+  const TolColor C = StringToColor3D(Value);
+  if (C == Field) return;
+  Field = C;
+  Repaint();
+}
+
 std::string TolTextBox3D::GetBackground() const { return ColorToString3D(FBackground); }
-
-void TolTextBox3D::SetBackground(const std::string& Value) {
-  const TolColor C = StringToColor3D(Value);
-  if (C == FBackground) return;
-  FBackground = C;
-  Repaint();
-}
-
+void TolTextBox3D::SetBackground(const std::string& Value) { SetColorText(FBackground, Value); }
 std::string TolTextBox3D::GetSelection() const { return ColorToString3D(FSelection); }
-
-void TolTextBox3D::SetSelection(const std::string& Value) {
-  const TolColor C = StringToColor3D(Value);
-  if (C == FSelection) return;
-  FSelection = C;
-  Repaint();
-}
+void TolTextBox3D::SetSelection(const std::string& Value) { SetColorText(FSelection, Value); }
 
 void TolTextBox3D::SetShowBackground(bool Value) {
   if (Value == FShowBackground) return;

@@ -94,6 +94,8 @@ class TolTextBox3D : public TolShape3D, public TLineEditor {
   TpxCanvas* LayoutCanvas();
   TpxCharWidths& Widths();
   void FontChanged(TObject* Sender);
+  // Stores colour text read as a colour; repaints on a change.
+  void SetColorText(TolColor& Field, const std::string& Value);
   void RenderText();
   void RenderPassword(TolCanvas* C);
   // The index after the last character that starts within the box (a pair is never cut).

@@ -109,23 +109,25 @@ void TolShape3D::ShapeMouseMove(TShiftState, float, float) {}
 void TolShape3D::ShapeMouseDown(TMouseButton, TShiftState, float, float) {}
 void TolShape3D::ShapeMouseUp(TMouseButton, TShiftState, float, float) {}
 
-void TolShape3D::FillOutline(const TpxPathData& Path) {
+TolCanvas* TolShape3D::Flattened(const TpxPathData& Path, float Flatness, TpxPolygon& Polygon, TpxPoint& Size) {
   TolCanvas* C = GetCanvas();
-  if (!C || !FiniteBox(*this)) return;
+  if (!C || !FiniteBox(*this)) return nullptr;
+  Path.FlattenToPolygon(Polygon, Size, Flatness);
+  return Size.X > 0 && Size.Y > 0 ? C : nullptr;
+}
+
+void TolShape3D::FillOutline(const TpxPathData& Path) {
   TpxPolygon Polygon;
   TpxPoint Size;
-  Path.FlattenToPolygon(Polygon, Size, FFlatness);
-  if (!(Size.X > 0 && Size.Y > 0)) return;
-  C->FillPolygon(Vec(Width() / 2, Height() / 2, 0), Vec(Size.X, Size.Y, Depth()), TpxRect{}, Polygon, 1);
+  if (TolCanvas* C = Flattened(Path, FFlatness, Polygon, Size))
+    C->FillPolygon(Vec(Width() / 2, Height() / 2, 0), Vec(Size.X, Size.Y, Depth()), TpxRect{}, Polygon, 1);
 }
 
 void TolShape3D::FillLaidOutText(const TpxPathData& Path, const TpxRect& Layout, float Flatness, float Opacity) {
-  TolCanvas* C = GetCanvas();
-  if (!C || !FiniteBox(*this)) return;
   TpxPolygon Polygon;
   TpxPoint Size;
-  Path.FlattenToPolygon(Polygon, Size, Flatness);
-  if (!(Size.X > 0 && Size.Y > 0)) return;
+  TolCanvas* C = Flattened(Path, Flatness, Polygon, Size);
+  if (!C) return;
   // The layout box widened by the glyphs that overflow it: the canvas fits exactly this rectangle into
   // Size, so every glyph keeps its 2D place at a tenth of its size, also when the text overflows.
   const TpxRect R = RectUnion(Path.GetBounds(), Layout);

@@ -46,6 +46,9 @@ class TolShape3D : public TolShape {
   // Where the ray hits the box, in the shape's 2D mouse coordinates (X2 = Width/2 + x,
   // Y2 = Depth/2 - z of the local hit point); false on a miss.
   bool ShapePoint(const TolVector& RayPos, const TolVector& RayDir, float& X2, float& Y2);
+  // The canvas to draw Path with, flattened into Polygon whose extent is Size; nil without a canvas, for a
+  // box that is not finite, or when the outline has no area.
+  TolCanvas* Flattened(const TpxPathData& Path, float Flatness, TpxPolygon& Polygon, TpxPoint& Size);
   // Fills Path's flattened outline when its bounds have area; the polygon is placed by Size around
   // the object's centre.
   void FillOutline(const TpxPathData& Path);

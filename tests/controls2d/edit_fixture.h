@@ -1,6 +1,6 @@
 // The text editors under test: styled from the default style in a scene whose canvas measures every
 // character 7 pixels wide (a surrogate pair as one character) and every line 14 high, so each width and
-// position below can be worked out by hand; and the keys and characters as the scene delivers them.
+// position below can be worked out by hand; keys and characters come as the scene delivers them.
 #pragma once
 
 #include <string>
@@ -8,6 +8,7 @@
 
 #include "controls2d/text_editing.h"
 #include "tests/controls2d/style_fixture.h"
+#include "tests/key_input.h"
 #include "tests/engine2d/recording_canvas.h"
 
 class TFixedCanvas : public TRecordingCanvas {
@@ -47,23 +48,6 @@ class EditTest : public StyledTest {
     StyledTest::TearDown();
     Free(Canvas);
   }
-  // A key press as the scene delivers it: the key, then (for a printable key) its character.
-  static void Key(TpxVisualObject* O, uint16_t K, TShiftState Shift = {}) {
-    char16_t C = 0;
-    O->KeyDown(K, C, Shift);
-  }
-  static void Type(TpxVisualObject* O, std::u16string_view Text, TShiftState Shift = {}) {
-    for (char16_t Ch : Text) {
-      uint16_t K = 0;
-      char16_t C = Ch;
-      O->KeyDown(K, C, Shift);
-    }
-  }
-  static void Ctrl(TpxVisualObject* O, char16_t Letter) {
-    uint16_t K = 0;
-    O->KeyDown(K, Letter, TShiftState{ssCtrl});
-  }
-
   TFixedCanvas* Canvas = nullptr;
 };
 

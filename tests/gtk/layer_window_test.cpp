@@ -23,9 +23,7 @@ namespace {
 
 // A form with a 480 x 360 scene: a lit cube on the right, and a 200-pixel GUI layer docked left holding
 // a button, a track bar and a list box of five items.
-struct TLayerForm {
-  TForm* Form = nullptr;
-  TolScene* Scene = nullptr;
+struct TLayerForm : TScene3DForm {
   TolCube* Cube = nullptr;
   TolGUIObjectLayer* Layer = nullptr;
   TpxButton* Button = nullptr;
@@ -33,28 +31,12 @@ struct TLayerForm {
   TpxListBox* List = nullptr;
   int Clicks = 0, CubeDowns = 0;
 
-  explicit TLayerForm(const std::string& Caption) {
+  explicit TLayerForm(const std::string& Caption) : TScene3DForm(Caption, TRect{40, 40, 40 + 480, 40 + 360}) {
     // The controls take their look from the default style of the program's resources.
     StartModule(ResourcesModule);
     StartModule(Controls2DModule);
     StartModule(PnLayer3DModule);
-    Form = TCustomForm::CreateNew<TForm>(nullptr);
-    Form->SetCaption(Caption);
-    Form->SetBounds(40, 40, 480, 360);
-    Scene = Create<TolScene>(Form);
-    Scene->SetParent(Form);
-    Scene->SetAlign(alClient);
-    Scene->SetUsingDesignCamera(false);
-    Scene->SetFillColor("#FF283848");
-    auto* Camera = Create<TolCamera>(Form);
-    Scene->AddObject(Camera);
-    Scene->SetCamera(Camera);
     Camera->Position()->SetPoint(MakePoint3D(0, -10, 0));
-    auto* Root = Create<TolDummy>(Form);
-    Scene->AddObject(Root);
-    auto* Light = Create<TolLight>(Form);
-    Light->SetParent(Root);
-    Light->RotateAngle()->SetX(-60);
     Cube = Create<TolCube>(Form);
     Cube->SetParent(Root);
     Cube->Position()->SetX(2);
@@ -98,17 +80,8 @@ struct TLayerForm {
     }
     List->EndUpdate();
   }
-  ~TLayerForm() { Free(Form); }
-
-  void ShowAndWait() {
-    const uint64_t Before = TGtkWidgetSet::PaintCount();
-    Form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
-    // The layer repaints its whole buffer once after the first frame; then all is still.
-    PumpFor(300);
-    gdk_display_sync(gdk_display_get_default());
-  }
-  TPoint Origin() const { return Scene->ClientToScreen(TPoint{0, 0}); }
+  // The layer repaints its whole buffer once after the first frame; then all is still.
+  void ShowAndWait() { TScene3DForm::ShowAndWait(300); }
   bool MoveTo(int X, int Y) const {
     const TPoint O = Origin();
     return XDoTool("mousemove --sync " + std::to_string(O.X + X) + " " + std::to_string(O.Y + Y));

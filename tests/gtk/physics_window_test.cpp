@@ -23,27 +23,15 @@ namespace {
 
 TEST(PhysicsWindow, AFountainRisesAndADroppedCubeLandsInARealTimeScene) {
   REQUIRE_DISPLAY();
-  StartModule(Render3DModule);
+  constexpr int W = 480, H = 360;
+  TScene3DForm F("physics", TRect{80, 80, 80 + W, 80 + H}, "#FF182028");
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   StartModule(PhysicsNewtonModule);
   SetNewtonLibraryFolderForTests(PICTAVO_NEWTON_DIR);
-  constexpr int W = 480, H = 360;
-  TForm* Form = TCustomForm::CreateNew<TForm>(nullptr);
-  Form->SetCaption("physics");
-  Form->SetBounds(80, 80, W, H);
-  auto* Scene = Create<TolScene>(Form);
-  Scene->SetParent(Form);
-  Scene->SetAlign(alClient);
-  Scene->SetUsingDesignCamera(false);
-  Scene->SetFillColor("#FF182028");
-  auto* Camera = Create<TolCamera>(Form);
-  Scene->AddObject(Camera);
-  Scene->SetCamera(Camera);
-  auto* Root = Create<TolDummy>(Form);
-  Scene->AddObject(Root);
-  auto* Light = Create<TolLight>(Form);
-  Light->SetParent(Root);
-  Light->RotateAngle()->SetX(-50);
+  TForm* Form = F.Form;
+  TolScene* Scene = F.Scene;
+  TolDummy* Root = F.Root;
+  F.Light->RotateAngle()->SetX(-50);
   auto* Texture = Create<TolBitmapObject>(Form);
   Texture->SetName("spark");
   SoftSpot(Texture->Bitmap());
@@ -114,7 +102,6 @@ TEST(PhysicsWindow, AFountainRisesAndADroppedCubeLandsInARealTimeScene) {
   // The cube, lit orange, where it landed.
   const uint32_t C = At(-1.5f, -2.25f);
   EXPECT_GT(Channel(C, 16), Channel(C, 0) + 40) << std::hex << C;
-  Free(Form);
   SetNewtonLibraryFolderForTests("");
 }
 

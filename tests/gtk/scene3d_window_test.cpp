@@ -62,33 +62,12 @@ class TInputCube : public TolCube {
   bool Saw(const std::string& E) const { return std::find(Log.begin(), Log.end(), E) != Log.end(); }
 };
 
-// A form with a scene over its client area: a lit cube and a line of text, seen by a camera of the
-// scene at (0, -10, 0).
-struct TScene3DForm {
-  TForm* Form = nullptr;
-  TolScene* Scene = nullptr;
-  TolDummy* Root = nullptr;
+// A lit cube and a line of text, seen by a camera of the scene at (0, -10, 0).
+struct TCubeForm : TScene3DForm {
   TInputCube* Cube = nullptr;
   TolText* Text = nullptr;
 
-  TScene3DForm(const std::string& Caption, TRect Bounds) {
-    StartModule(Render3DModule);
-    Form = TCustomForm::CreateNew<TForm>(nullptr);
-    Form->SetCaption(Caption);
-    Form->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
-    Scene = Create<TolScene>(Form);
-    Scene->SetParent(Form);
-    Scene->SetAlign(alClient);
-    Scene->SetUsingDesignCamera(false);
-    Scene->SetFillColor("#FF283848");
-    auto* Camera = Create<TolCamera>(Form);
-    Scene->AddObject(Camera);
-    Scene->SetCamera(Camera);
-    Root = Create<TolDummy>(Form);
-    Scene->AddObject(Root);
-    auto* Light = Create<TolLight>(Form);
-    Light->SetParent(Root);
-    Light->RotateAngle()->SetX(-60);
+  TCubeForm(const std::string& Caption, TRect Bounds) : TScene3DForm(Caption, Bounds) {
     Light->RotateAngle()->SetZ(30);
     Cube = Create<TInputCube>(Form);
     Cube->SetParent(Root);
@@ -107,17 +86,6 @@ struct TScene3DForm {
     Text->Material()->SetLighting(false);
     Text->SetTwoSide(true);
   }
-  ~TScene3DForm() { Free(Form); }
-
-  // Shows the form and waits until the scene's first frame reached the X server.
-  void ShowAndWait() {
-    const uint64_t Before = TGtkWidgetSet::PaintCount();
-    Form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
-    gdk_display_sync(gdk_display_get_default());
-    PumpFor(100);
-  }
-  TPoint Origin() const { return Scene->ClientToScreen(TPoint{0, 0}); }
 
   // The same frame offscreen: the scene's roots through a bitmap canvas of the window's size.
   TolBitmap* RenderOffscreen() {
@@ -144,7 +112,7 @@ int Differing(const std::vector<uint32_t>& Shot, const TolBitmap* Ref, int Toler
 
 TEST(SceneWindow3D, TheWindowShowsWhatAnOffscreenRenderOfTheSceneGives) {
   REQUIRE_DISPLAY();
-  TScene3DForm F("scene3d", TRect{40, 40, 40 + 480, 40 + 320});
+  TCubeForm F("scene3d", TRect{40, 40, 40 + 480, 40 + 320});
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   F.ShowAndWait();
   ASSERT_EQ(F.Scene->GetCanvas()->Width(), 480);
@@ -170,7 +138,7 @@ TEST(SceneWindow3D, TheWindowShowsWhatAnOffscreenRenderOfTheSceneGives) {
 
 TEST(SceneWindow3D, RealPointerInputPicksDragsAndWheelsTheCube) {
   REQUIRE_DISPLAY();
-  TScene3DForm F("scene3d input", TRect{60, 60, 60 + 400, 60 + 300});
+  TCubeForm F("scene3d input", TRect{60, 60, 60 + 400, 60 + 300});
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   F.ShowAndWait();
   const TPoint O = F.Origin();
@@ -222,7 +190,7 @@ TEST(SceneWindow3D, RealPointerInputPicksDragsAndWheelsTheCube) {
 
 TEST(SceneWindow3D, TextFromGlyphAtlasesShowsInTheWindow) {
   REQUIRE_DISPLAY();
-  TScene3DForm F("scene3d text", TRect{80, 80, 80 + 360, 80 + 120});
+  TCubeForm F("scene3d text", TRect{80, 80, 80 + 360, 80 + 120});
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   F.Cube->SetVisible(false);
   F.Text->SetVisible(false);
@@ -286,7 +254,7 @@ struct TDragSource {
 
 TEST(SceneWindow3D, FilesDraggedInThroughGtkReachTheObjectUnderThePointer) {
   REQUIRE_DISPLAY();
-  TScene3DForm F("scene3d drop", TRect{60, 100, 60 + 400, 100 + 300});
+  TCubeForm F("scene3d drop", TRect{60, 100, 60 + 400, 100 + 300});
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   F.ShowAndWait();
   TDragSource Source({"file:///tmp/first%20model.3ds", "file:///tmp/second.md3"});

@@ -1,4 +1,4 @@
-// A form with a scene for the window tests, and screenshots read back from the X server.
+// Forms with a 2D or a 3D scene for the window tests, and screenshots read back from the X server.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -12,7 +12,20 @@
 #include "engine2d/scene.h"
 #include "engine2d/shapes.h"
 #include "host/forms.h"
+#include "render3d/render3d_module.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/scene3d.h"
 #include "tests/gtk/gtk_env.h"
+
+// Shows the form and waits until its first picture reached the X server, then SettleMs more.
+inline void ShowFormAndWait(TForm* Form, int SettleMs) {
+  const uint64_t Before = TGtkWidgetSet::PaintCount();
+  Form->Show();
+  ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
+  gdk_display_sync(gdk_display_get_default());
+  PumpFor(SettleMs);
+  gdk_display_sync(gdk_display_get_default());
+}
 
 // A form built in code with a scene over its whole client area and a background root.
 struct TSceneForm {
@@ -52,14 +65,43 @@ struct TSceneForm {
     return Found;
   }
 
-  // Shows the form and waits until the scene's first picture reached the X server.
-  void ShowAndWait() {
-    const uint64_t Before = TGtkWidgetSet::PaintCount();
-    Form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
-    gdk_display_sync(gdk_display_get_default());
-    PumpFor(50);
+  void ShowAndWait() { ShowFormAndWait(Form, 50); }
+};
+
+// A form with a 3D scene over its client area (the 3D renderer started): a camera of the scene, which
+// looks along +Y with Z up, and a root dummy holding a light turned down by 60 degrees.
+struct TScene3DForm {
+  TForm* Form = nullptr;
+  TolScene* Scene = nullptr;
+  TolCamera* Camera = nullptr;
+  TolDummy* Root = nullptr;
+  TolLight* Light = nullptr;
+
+  TScene3DForm(const std::string& Caption, TRect Bounds, const char* FillColor = "#FF283848") {
+    StartModule(Render3DModule);
+    Form = TCustomForm::CreateNew<TForm>(nullptr);
+    Form->SetCaption(Caption);
+    Form->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
+    Scene = Create<TolScene>(Form);
+    Scene->SetParent(Form);
+    Scene->SetAlign(alClient);
+    Scene->SetUsingDesignCamera(false);
+    Scene->SetFillColor(FillColor);
+    Camera = Create<TolCamera>(Form);
+    Scene->AddObject(Camera);
+    Scene->SetCamera(Camera);
+    Root = Create<TolDummy>(Form);
+    Scene->AddObject(Root);
+    Light = Create<TolLight>(Form);
+    Light->SetParent(Root);
+    Light->RotateAngle()->SetX(-60);
   }
+  ~TScene3DForm() { Free(Form); }
+  TScene3DForm(const TScene3DForm&) = delete;
+  TScene3DForm& operator=(const TScene3DForm&) = delete;
+
+  void ShowAndWait(int SettleMs = 100) { ShowFormAndWait(Form, SettleMs); }
+  TPoint Origin() const { return Scene->ClientToScreen(TPoint{0, 0}); }
 };
 
 // The X server's pixels of a screen rectangle, as 0xAARRGGBB. Kept as a picture under Name (the running

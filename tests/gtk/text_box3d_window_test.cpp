@@ -4,12 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "host/forms.h"
 #include "host/utf.h"
 #include "render3d/canvas_directx.h"
 #include "render3d/text_box3d.h"
-#include "scene3d/objects3d.h"
-#include "scene3d/scene3d.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/scene_form.h"
 
@@ -19,30 +16,12 @@ constexpr int FormW = 520, FormH = 240;
 
 // A scene with a camera at (0, -12, 0) looking along +Y, a light, and a text box 16 wide stood up to face
 // the camera (its 2D x runs along the world's X, its 2D y down the world's Z).
-struct TTextBoxForm {
-  TForm* Form = nullptr;
-  TolScene* Scene = nullptr;
+struct TTextBoxForm : TScene3DForm {
   TolTextBox3D* Box = nullptr;
 
-  TTextBoxForm() {
+  TTextBoxForm() : TScene3DForm("text box 3d", TRect{60, 60, 60 + FormW, 60 + FormH}) {
     StartModule(TextBox3DModule);
-    Form = TCustomForm::CreateNew<TForm>(nullptr);
-    Form->SetCaption("text box 3d");
-    Form->SetBounds(60, 60, FormW, FormH);
-    Scene = Create<TolScene>(Form);
-    Scene->SetParent(Form);
-    Scene->SetAlign(alClient);
-    Scene->SetUsingDesignCamera(false);
-    Scene->SetFillColor("#FF283848");
-    auto* Camera = Create<TolCamera>(Form);
-    Scene->AddObject(Camera);
-    Scene->SetCamera(Camera);
     Camera->Position()->SetPoint(MakePoint3D(0, -12, 0));
-    auto* Root = Create<TolDummy>(Form);
-    Scene->AddObject(Root);
-    auto* Light = Create<TolLight>(Form);
-    Light->SetParent(Root);
-    Light->RotateAngle()->SetX(-60);
     Box = Create<TolTextBox3D>(Form);
     Box->SetParent(Root);
     Box->RotateAngle()->SetX(-90);
@@ -52,16 +31,6 @@ struct TTextBoxForm {
     Box->Font()->SetFamily("DejaVu Sans");
     Box->Material()->SetDiffuseColor(0xFFF0F0F0);
   }
-  ~TTextBoxForm() { Free(Form); }
-
-  void ShowAndWait() {
-    const uint64_t Before = TGtkWidgetSet::PaintCount();
-    Form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
-    gdk_display_sync(gdk_display_get_default());
-    PumpFor(100);
-  }
-  TPoint Origin() const { return Scene->ClientToScreen(TPoint{0, 0}); }
 
   // The screen pixel that shows the point of the box's front face at the box's 2D point (X, Y), found
   // through the pick rays of the window's canvas: on a plane facing the camera the mapping is affine.

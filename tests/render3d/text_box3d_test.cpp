@@ -13,11 +13,13 @@
 #include <utility>
 #include <vector>
 
+#include "controls2d/control_helpers.h"
 #include "controls2d/text_editing.h"
 #include "host/dialogs.h"
 #include "host/headless/headless_loop.h"
 #include "host/menus.h"
 #include "tests/engine2d/recording_canvas.h"
+#include "tests/key_input.h"
 #include "tests/scene3d/fake_scene3d.h"
 #include "tests/scene3d/scene3d_test_util.h"
 
@@ -69,9 +71,7 @@ class TPolygonCanvas : public TRecordingCanvas3D {
   }
 };
 
-constexpr uint16_t VkBack = 8, VkEnter = 13, VkEnd = 35, VkHome = 36, VkLeft = 37, VkRight = 39, VkInsert = 45,
-                   VkDelete = 46;
-const TShiftState Shift{ssShift}, Ctrl{ssCtrl};
+const TShiftState Shift{ssShift}, CtrlHeld{ssCtrl};
 
 class TextBox3DTest : public testing::Test {
  protected:
@@ -92,17 +92,6 @@ class TextBox3DTest : public testing::Test {
     B->SetCaretPosition(Caret);
     B->SetSelLength(0);
     return B;
-  }
-  static void Key(TolVisualObject* O, uint16_t K, TShiftState S = {}) {
-    char16_t C = 0;
-    O->KeyDown(K, C, S);
-  }
-  static void Type(TolVisualObject* O, std::u16string_view Text, TShiftState S = {}) {
-    for (char16_t Ch : Text) {
-      uint16_t K = 0;
-      char16_t C = Ch;
-      O->KeyDown(K, C, S);
-    }
   }
   // A ray that meets the front of the box at the 2D point X (its left edge is X = 0).
   static TolVector RayAt(TolTextBox3D* B, float X) { return V(X - B->Width() / 2, -10, 0); }
@@ -185,13 +174,6 @@ TEST_F(TextBox3DTest, KeysEditMoveAndSelect) {
       for (auto [K, S] : List) Key(B, K, S);
     };
   };
-  auto CtrlChar = [](char16_t C) {
-    return [C](TolTextBox3D* B) {
-      uint16_t K = 0;
-      char16_t Ch = C;
-      B->KeyDown(K, Ch, Ctrl);
-    };
-  };
   // SelStart follows the caret; SelLength reaches back to the other end of the selection.
   const TKeyCase Cases[] = {
       {"type", u"ab", 1, [](TolTextBox3D* B) { Type(B, u"xy"); }, u"axyb", 3, 0, 2},
@@ -212,13 +194,13 @@ TEST_F(TextBox3DTest, KeysEditMoveAndSelect) {
          Type(B, u"X");
        },
        u"Xbcdef", 1, 0, 1},
-      {"ctrl right to the next word", u"one two", 0, Keys({{VkRight, Ctrl}}), u"one two", 4, 0, 0},
-      {"ctrl left to the word start", u"one two", 6, Keys({{VkLeft, Ctrl}}), u"one two", 4, 0, 0},
+      {"ctrl right to the next word", u"one two", 0, Keys({{VkRight, CtrlHeld}}), u"one two", 4, 0, 0},
+      {"ctrl left to the word start", u"one two", 6, Keys({{VkLeft, CtrlHeld}}), u"one two", 4, 0, 0},
       // The walk never looks at the last character: a letter and two spaces stop one before the end.
-      {"ctrl right before two spaces", u"ab  ", 0, Keys({{VkRight, Ctrl}}), u"ab  ", 3, 0, 0},
+      {"ctrl right before two spaces", u"ab  ", 0, Keys({{VkRight, CtrlHeld}}), u"ab  ", 3, 0, 0},
       {"ctrl shift left selects a word", u"one two", 7, Keys({{VkLeft, TShiftState{ssCtrl, ssShift}}}), u"one two",
        4, 3, 0},
-      {"ctrl z is swallowed", u"ab", 2, CtrlChar(u'z'), u"ab", 2, 0, 0},
+      {"ctrl z is swallowed", u"ab", 2, [](TolTextBox3D* B) { EXPECT_EQ(Ctrl(B, u'z'), 0); }, u"ab", 2, 0, 0},
       {"a pair is one character", u"a\U0001F600b", 3, Keys({{VkLeft, {}}, {VkDelete, {}}}), u"ab", 1, 0, 1},
       {"a pair typed in halves", u"ab", 1, [](TolTextBox3D* B) { Type(B, u"\U0001F600"); }, u"a\U0001F600b", 3, 0,
        1},
@@ -251,7 +233,7 @@ TEST_F(TextBox3DTest, FocusSelectsAllTypingReplacesItAndChangeWaitsForEnterOrThe
   EXPECT_EQ(B->Text(), u"n");
   EXPECT_EQ(Typing, 1);
   EXPECT_EQ(Changes, 0);
-  Key(B, VkEnter);
+  Key(B, VkReturn);
   EXPECT_EQ(Changes, 1);
   // The mark stays: leaving fires again.
   Other->SetFocus();
@@ -345,14 +327,11 @@ TEST_F(TextBox3DTest, ClipboardKeysAndReadOnly) {
   B->OnTyping = [&](TObject*) { ++Typing; };
   // Pasted lines become one.
   SetHostClipboardText(u"one\ntwo\n");
-  uint16_t K = 0;
-  char16_t C = u'v';
-  B->KeyDown(K, C, Ctrl);
-  EXPECT_EQ(C, 0);
+  EXPECT_EQ(Ctrl(B, u'v'), 0);
   EXPECT_EQ(B->Text(), u"one twoabc");
   EXPECT_EQ(B->CaretPosition(), 7);
   Key(B, VkHome, Shift);
-  Key(B, VkInsert, Ctrl);
+  Key(B, VkInsert, CtrlHeld);
   EXPECT_EQ(HostClipboardText(), u"one two");
   // Shift+Delete cuts.
   Key(B, VkDelete, Shift);
@@ -366,11 +345,9 @@ TEST_F(TextBox3DTest, ClipboardKeysAndReadOnly) {
   Type(B, u"x");
   Key(B, VkBack);
   Key(B, VkDelete);
-  C = u'x';
-  B->KeyDown(K, C, Ctrl);
+  Ctrl(B, u'x');
   EXPECT_EQ(HostClipboardText(), u"one twoabc");
-  C = u'v';
-  B->KeyDown(K, C, Ctrl);
+  Ctrl(B, u'v');
   EXPECT_EQ(B->Text(), u"one twoabc");
   // The read-only box still copies; Backspace and Delete report no typing, Ctrl+V does.
   EXPECT_EQ(Typing, 3);
