@@ -7,6 +7,7 @@
 #include "host/modules.h"
 #include "host/streams.h"
 #include "render3d/filter3d.h"
+#include "render3d/text_box3d.h"
 #include "scene3d/animation3d.h"
 #include "scene3d/dynamics3d.h"
 #include "scene3d/extrusions3d.h"
@@ -24,12 +25,14 @@ inline void Start2DClasses() {
 }
 
 // The 3D scene's classes as its modules register them (objects, extruded shapes, animations,
-// particles), with the image filter that bitmaps in streams decode through; no render device.
+// particles, the text box), with the image filter that bitmaps in streams decode through; no render
+// device.
 inline void Start3DClasses() {
   static const bool Done = [] {
     StartModule(Objects3DModule);
     StartModule(Animation3DModule);
     StartModule(Dynamics3DModule);
+    StartModule(TextBox3DModule);
     RegisterClasses<TolFilterGdiPlus>();
     DefaultFilterClass3D = &TolFilterGdiPlus::StaticClass();
     return true;

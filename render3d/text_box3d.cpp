@@ -7,9 +7,9 @@
 #include "engine2d/canvas.h"
 #include "host/menus.h"
 #include "host/scoped.h"
-#include "render3d/render3d_module.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/object3d.h"
+#include "scene3d/primitives3d.h"
 #include "scene3d/vectors.h"
 
 namespace {
@@ -235,4 +235,5 @@ void TolTextBox3D::Render() {
 
 static void InitializeTextBox3D() { RegisterClassesInCategory3D<TolTextBox3D>("Controls"); }
 
-const TModuleInfo TextBox3DModule = {"ol_textbox", &InitializeTextBox3D, nullptr, {&Render3DModule}};
+// The class needs no render device to be named in streams.
+const TModuleInfo TextBox3DModule = {"ol_textbox", &InitializeTextBox3D, nullptr, {&Objects3DModule}};
