@@ -5,10 +5,13 @@
 
 #include "core/key_routing.h"
 #include "engine2d/animation.h"
+#include "engine2d/control.h"
+#include "engine2d/designer.h"
 #include "engine2d/frame.h"
 #include "engine2d/resources.h"
 #include "engine2d/visual_object.h"
 #include "host/eventloop.h"
+#include "host/dialogs.h"
 #include "host/forms.h"
 #include "host/scoped.h"
 #include "host/streaming.h"
@@ -142,6 +145,7 @@ TpxCustomScene::TpxCustomScene(TComponent* AOwner) : TCustomControl(AOwner) {
   FCanvas = DefaultCanvasClass->CreateFromWindow(FWidth, FHeight);
   FFill = Create<TpxBrush>(pnBrushNone, TpxColor(0xFF000000));
   FFill->OnChanged = [this](TObject*) { FillChanged(); };
+  if (TpxDesigner* D = Designer()) D->AddScene(this);
   SceneHostCreated();
 }
 
@@ -152,6 +156,7 @@ TpxCustomScene::~TpxCustomScene() {
 
 void TpxCustomScene::BeforeDestruction() {
   Destroying();
+  if (TpxDesigner* D = Designer()) D->RemoveScene(this);
   if (GetEventLoopBackend()) EventLoop().RemovePostedFor(this);
   SceneHostDestroyed();
   if (FFrame) FFrame->SetSceneObject(nullptr);
@@ -163,7 +168,7 @@ void TpxCustomScene::BeforeDestruction() {
 void TpxCustomScene::Loaded() {
   inherited::Loaded();
   FDefaultCursor = Cursor();
-  if (FSnapToLines) FSnapToGrid = false;
+  if (FDesign.SnapToLines) FDesign.SnapToGrid = false;
   if (!FLoadTimer && GetEventLoopBackend()) {
     FLoadTimer = Create<TTimer>(this);
     FLoadTimer->SetInterval(1);
@@ -187,9 +192,9 @@ void TpxCustomScene::DefineProperties(TFiler* Filer) {
         },
         [&Field](TWriter& W) { W.WriteBoolean(Field); }, true);
   };
-  Flag("DesignSnapGridShow", FShowSnapGrid, true, this);
-  Flag("DesignSnapToGrid", FSnapToGrid, false, this);
-  Flag("DesignSnapToLines", FSnapToLines, false, this);
+  Flag("DesignSnapGridShow", FDesign.ShowSnapGrid, true, this);
+  Flag("DesignSnapToGrid", FDesign.SnapToGrid, false, this);
+  Flag("DesignSnapToLines", FDesign.SnapToLines, false, this);
 }
 
 void TpxCustomScene::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
@@ -258,9 +263,9 @@ TpxVisualObject* TpxCustomScene::ObjectAtPoint(float X, float Y) {
 
 void TpxCustomScene::SelectObject(TpxObject* AObject) {
   TpxVisualObject* V = AObject ? AObject->AsVisualObject() : nullptr;
-  if (V == FSelected) return;
-  if (FSelected) RepaintObject(FSelected);
-  FSelected = V;
+  if (V == FDesign.Selected) return;
+  if (FDesign.Selected) RepaintObject(FDesign.Selected);
+  FDesign.Selected = V;
   if (V) RepaintObject(V);
   OnDesignSelect(this);
   AddUpdateRect(TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())});
@@ -268,8 +273,11 @@ void TpxCustomScene::SelectObject(TpxObject* AObject) {
 }
 
 void TpxCustomScene::SetSelected(TpxObject* AObject) {
-  SelectObject(AObject);
-  if (FSelected) FSelected->DesignSelect();
+  TpxVisualObject* Old = FDesign.Selected;
+  FDesign.SetSelected(AObject);
+  if (FDesign.Selected == Old && Old != AObject) return;
+  AddUpdateRect(TpxRect{0, 0, 1000, 1000});
+  Draw();
 }
 
 void TpxCustomScene::UpdateResource() {
@@ -281,10 +289,9 @@ void TpxCustomScene::Notification(TComponent* AComponent, TOperation Operation) 
   if (Operation != opRemove) return;
   // The window lets the mouse go with the object that held it.
   if (AComponent == FCaptured) SetCaptured(nullptr);
-  if (AComponent == FSelected) FSelected = nullptr;
+  FDesign.Forget(AComponent);
   if (AComponent == FHovered) FHovered = nullptr;
   if (AComponent == FFocused) FFocused = nullptr;
-  if (AComponent == FDesignPlaceObject) FDesignPlaceObject = nullptr;
   if (AComponent == FDesignDblClickObject) FDesignDblClickObject = nullptr;
   if (AComponent == GDropTarget) GDropTarget = nullptr;
   if (FAutoDragControl && AComponent == FAutoDragControl) FAutoDragControl = nullptr;
@@ -297,9 +304,9 @@ void TpxCustomScene::Notification(TComponent* AComponent, TOperation Operation) 
 // Properties
 
 void TpxCustomScene::SetDesignSnapGridSize(float Value) {
-  if (Value == FDesignSnapGridSize) return;
-  FDesignSnapGridSize = Value < 0.01f ? 0.01f : Value;
-  if (FShowSnapGrid) {
+  if (Value == FDesign.GridSize) return;
+  FDesign.GridSize = Value < 0.01f ? 0.01f : Value;
+  if (FDesign.ShowSnapGrid) {
     Invalidate();
     Update();
   }
@@ -337,10 +344,6 @@ void TpxCustomScene::FillChanged() {
   AddUpdateRect(TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())});
 }
 
-float TpxCustomScene::SnapToGrid(float Value) const {
-  if (!FSnapToGrid || FDesignSnapGridSize <= 0) return Value;
-  return static_cast<float>(Round(Value / FDesignSnapGridSize)) * FDesignSnapGridSize;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Repainting
@@ -424,6 +427,7 @@ void TpxCustomScene::Draw() {
       PaintParentBackground();
     }
     PaintRootObjects(FCanvas, FChildren, FUpdateRects);
+    if (FDesignTime) FDesign.Paint(FCanvas);
     FCanvas->EndScene();
   }
   if (OnFlush) {
@@ -517,8 +521,8 @@ void TpxCustomScene::ShowingChanged() {
 bool TpxCustomScene::IsRunning() const { return !FDesignTime && !OnFlush && !IsDesigning(); }
 
 void TpxCustomScene::SetMousePos(int32_t X, int32_t Y) {
-  FMousePos = TpxPoint{static_cast<float>(X), static_cast<float>(Y)};
-  FSnappedMousePos = TpxPoint{SnapToGrid(FMousePos.X), SnapToGrid(FMousePos.Y)};
+  FDesign.MousePos = TpxPoint{static_cast<float>(X), static_cast<float>(Y)};
+  FDesign.SnappedMousePos = TpxPoint{SnapToGrid(FDesign.MousePos.X), SnapToGrid(FDesign.MousePos.Y)};
 }
 
 void TpxCustomScene::SetCaptured(TpxVisualObject* Value) {
@@ -537,7 +541,7 @@ bool TpxCustomScene::StartWindowDrag() {
   FMovingWindow = true;
   if (auto* F = As<TCustomForm>(Owner())) {
     const TPoint P = F->ScreenToClient(Screen->CursorPos());
-    FDownPos = TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)};
+    FDesign.DownPos = TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)};
   }
   return MouseCapture();
 }
@@ -546,7 +550,7 @@ bool TpxCustomScene::StartWindowResize() {
   FResizingWindow = true;
   if (auto* F = As<TCustomForm>(Owner())) {
     const TPoint P = F->ScreenToClient(Screen->CursorPos());
-    FDownPos = TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)};
+    FDesign.DownPos = TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)};
     FWindowSize = TPoint{F->Width(), F->Height()};
   }
   return MouseCapture();
@@ -558,14 +562,18 @@ void TpxCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
   inherited::MouseDown(Button, Shift, X, Y);
   if (IsRunning() && HandleAllocated() && !Focused()) SetFocus();
   SetMousePos(X, Y);
-  FDownPos = FSnappedMousePos;
-  if (FDesignTime) return;
-  TpxVisualObject* Obj = ObjectAtPoint(FSnappedMousePos.X, FSnappedMousePos.Y);
+  FDesign.DownPos = FDesign.SnappedMousePos;
+  FDesign.SnapObjects.clear();
+  if (FDesignTime) {
+    FDesign.Press(Button, Shift);
+    return;
+  }
+  TpxVisualObject* Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y);
   if (Obj) {
     if (dynamic_cast<IpnSizeGrip*>(Obj)) {
       StartWindowResize();
     } else {
-      const TpxPoint L = Local(Obj, FSnappedMousePos);
+      const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
       Obj->MouseDown(Button, Shift, L.X, L.Y);
     }
   } else if (FAllowDrag) {
@@ -580,26 +588,29 @@ void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   if (FMovingWindow) {
     if (Form) {
       const TPoint P = Form->ScreenToClient(ClientToScreen(TPoint{X, Y}));
-      Form->SetBounds(Round(P.X - FDownPos.X + Form->Left()), Round(P.Y - FDownPos.Y + Form->Top()), Form->Width(),
+      Form->SetBounds(Round(P.X - FDesign.DownPos.X + Form->Left()), Round(P.Y - FDesign.DownPos.Y + Form->Top()), Form->Width(),
                       Form->Height());
     }
     return;
   }
   if (FResizingWindow) {
-    FWindowSize = TPoint{Round(X - FMousePos.X + FWindowSize.X), Round(Y - FMousePos.Y + FWindowSize.Y)};
+    FWindowSize = TPoint{Round(X - FDesign.MousePos.X + FWindowSize.X), Round(Y - FDesign.MousePos.Y + FWindowSize.Y)};
     if (Form) Form->SetBounds(Form->Left(), Form->Top(), FWindowSize.X, FWindowSize.Y);
     SetCursor(crSizeNWSE);
-    FMousePos = TpxPoint{static_cast<float>(X), static_cast<float>(Y)};
+    FDesign.MousePos = TpxPoint{static_cast<float>(X), static_cast<float>(Y)};
     return;
   }
   SetMousePos(X, Y);
-  if (FDesignTime) return;
+  if (FDesignTime) {
+    FDesign.Move(Shift);
+    return;
+  }
   if (FCaptured) {
-    const TpxPoint L = Local(FCaptured, FSnappedMousePos);
+    const TpxPoint L = Local(FCaptured, FDesign.SnappedMousePos);
     FCaptured->MouseMove(Shift, L.X, L.Y, 0, 0);
     return;
   }
-  TpxVisualObject* Obj = ObjectAtPoint(FSnappedMousePos.X, FSnappedMousePos.Y);
+  TpxVisualObject* Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y);
   if (Obj) {
     NewCursor = dynamic_cast<IpnSizeGrip*>(Obj) ? crSizeNWSE : Obj->Cursor();
     if (Obj != FHovered) {
@@ -609,7 +620,7 @@ void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     }
     // The enter handlers may free the object.
     if (FHovered == Obj) {
-      const TpxPoint L = Local(Obj, FSnappedMousePos);
+      const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
       Obj->MouseMove(Shift, L.X, L.Y, 0, 0);
     }
   } else if (FHovered) {
@@ -618,20 +629,23 @@ void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     Old->MouseLeave();
   }
   SetCursor(NewCursor);
-  FDownPos = FSnappedMousePos;
+  FDesign.DownPos = FDesign.SnappedMousePos;
 }
 
 void TpxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (!FCaptured) SetMouseCapture(false);
   inherited::MouseUp(Button, Shift, X, Y);
+  TComponentWatch Alive(this);
+  FDesign.Release();
+  if (!Alive.Target) return;
   FMovingWindow = false;
   FResizingWindow = false;
   if (FDesignTime) return;
   if (FCaptured) {
-    const TpxPoint L = Local(FCaptured, FSnappedMousePos);
+    const TpxPoint L = Local(FCaptured, FDesign.SnappedMousePos);
     FCaptured->MouseUp(Button, Shift, L.X, L.Y);
-  } else if (TpxVisualObject* Obj = ObjectAtPoint(FSnappedMousePos.X, FSnappedMousePos.Y)) {
-    const TpxPoint L = Local(Obj, FSnappedMousePos);
+  } else if (TpxVisualObject* Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y)) {
+    const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
     Obj->MouseUp(Button, Shift, L.X, L.Y);
   }
 }
@@ -643,7 +657,7 @@ bool TpxCustomScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint Mouse
     FCaptured->MouseWheel(Shift, Delta, Handled);
     return Handled;
   }
-  TpxVisualObject* Obj = ObjectAtPoint(FSnappedMousePos.X, FSnappedMousePos.Y);
+  TpxVisualObject* Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y);
   while (Obj && !Handled) {
     Obj->MouseWheel(Shift, Delta, Handled);
     TpxObject* P = Obj->Parent();
@@ -714,6 +728,7 @@ void TpxCustomScene::KeyPress(char32_t& Char) {
 void TpxCustomScene::KeyUp(uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
   FLastShift = TShiftState{};
+  if (FDesignTime && Key == VK_DELETE) FDesign.DeleteKey();
   if (FFocused) {
     char16_t C = 0;
     FFocused->KeyUp(Key, C, Shift);
@@ -806,4 +821,41 @@ void TpxCustomScene::ExternalDragLeave() {
 void TpxCustomScene::ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) {
   if (GDropTarget) GDropTarget->DragDrop(ExternalDragObject(Data), TpxPoint{static_cast<float>(X), static_cast<float>(Y)});
   GDropTarget = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Design time
+
+void TpxCustomScene::InsertObject(const std::string& ClassName) { FDesign.InsertObject(ClassName); }
+
+bool TpxCustomScene::DesignHitTest(TPoint P) {
+  return FDesign.WantsMouse(TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)});
+}
+
+void TpxCustomScene::ShowDesignPopup() {
+  FreeAndNil(FDesignPopup);
+  FDesignPopup = Create<TPopupMenu>(this);
+  FDesign.FillMenu(FDesignPopup->Items());
+  FPopupPos = Screen->CursorPos();
+  FDesignPopup->Popup(FPopupPos.X, FPopupPos.Y);
+}
+
+void TpxCustomScene::DesignCreateRoot() {
+  auto* Root = Create<TpxBackground>(Owner());
+  if (TpxDesigner* D = Designer()) NameInsertedObject(Root, D->UniqueName(Owner(), "Root"));
+  AddObject(Root);
+  RealignRoot();
+}
+
+bool TpxCustomScene::DesignPlacePoint(TpxPoint& P) {
+  if (!As<TWinControl>(Owner()) || FPopupPos.X <= 0) return false;
+  const TPoint C = ScreenToClient(FPopupPos);
+  P = TpxPoint{static_cast<float>(C.X), static_cast<float>(C.Y)};
+  return true;
+}
+
+std::string TpxCustomScene::DesignPickFile() {
+  TOwned<TOpenDialog> D(Create<TOpenDialog>(nullptr));
+  D->SetFilter("Plenvo Files|*.plenvo;*.pn");
+  return D->Execute() ? D->FileName() : std::string();
 }

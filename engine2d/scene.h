@@ -20,9 +20,11 @@
 
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
+#include "engine2d/design_editor.h"
 #include "engine2d/input_types.h"
 #include "engine2d/object.h"
 #include "host/controls.h"
+#include "host/menus.h"
 #include "host/timer.h"
 
 class TpxFrame;
@@ -32,7 +34,7 @@ class TpxVisualObject;
 // The deferred paint message (WM_USER + 123).
 constexpr uint32_t WM_PXSCENEPAINT = 1147;
 
-class TpxCustomScene : public TCustomControl, public IpnScene {
+class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesignHost {
   DECLARE_PUBLISHED(TpxCustomScene, TCustomControl)
  public:
   explicit TpxCustomScene(TComponent* AOwner);
@@ -51,7 +53,7 @@ class TpxCustomScene : public TCustomControl, public IpnScene {
   bool StartWindowDrag() override;
   bool StartWindowResize() override;
   void AddUpdateRect(const TpxRect& R) override;
-  void InsertObject(const std::string& ClassName) override { (void)ClassName; }
+  void InsertObject(const std::string& ClassName) override;
   bool GetDisableUpdate() override { return FDisableUpdate; }
   void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
   bool GetDesignTime() override { return FDesignTime; }
@@ -63,8 +65,8 @@ class TpxCustomScene : public TCustomControl, public IpnScene {
   bool GetTransparency() override { return FTransparency; }
   void UpdateResource() override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
-  TpxVisualObject* GetSelected() override { return FSelected; }
-  TpxVisualObject* GetDesignPlaceObject() override { return FDesignPlaceObject; }
+  TpxVisualObject* GetSelected() override { return FDesign.Selected; }
+  TpxVisualObject* GetDesignPlaceObject() override { return FDesign.PlaceObject; }
   int GetUpdateRectsCount() override { return static_cast<int>(FUpdateRects.size()); }
   TpxRect GetUpdateRect(int Index) override { return FUpdateRects[static_cast<size_t>(Index)]; }
   void SetCaptured(TpxVisualObject* Value) override;
@@ -72,7 +74,7 @@ class TpxCustomScene : public TCustomControl, public IpnScene {
   void SetFocused(TpxVisualObject* Value) override;
   TpxVisualObject* GetFocused() override { return FFocused; }
   void DesignDblClick(TpxObject* AObject) override { FDesignDblClickObject = AObject; }
-  TpxPoint GetMousePos() override { return FSnappedMousePos; }
+  TpxPoint GetMousePos() override { return FDesign.SnappedMousePos; }
   TPoint ClientToScreen(const TPoint& P) override { return TWinControl::ClientToScreen(P); }
   void BeginAutoDrag(TpxObject* AObject) override;
   void SetSelected(TpxObject* AObject) override;
@@ -91,14 +93,21 @@ class TpxCustomScene : public TCustomControl, public IpnScene {
   // clipped to the pending rectangles.
   void PaintParentBackground();
   // Design-time grid snapping of a coordinate (the coordinate itself unless snapping to the grid).
-  float SnapToGrid(float Value) const;
+  float SnapToGrid(float Value) const { return FDesign.Snap(Value); }
+  // Builds the design menu afresh and shows it at the cursor.
+  void ShowDesignPopup();
+  // The form designer's question: does the scene take a press at the client point itself?
+  bool DesignHitTest(TPoint P);
+  // The design-time editing state: selection, further selection, drags, snapping.
+  TpxDesignEditor& DesignEditor() { return FDesign; }
+  TPopupMenu* DesignPopup() const { return FDesignPopup; }
 
   // Published.
   bool AlignRoot() const { return FAlignRoot; }
   void SetAlignRoot(bool Value) { FAlignRoot = Value; }
   bool AllowDrag() const { return FAllowDrag; }
   void SetAllowDrag(bool Value) { FAllowDrag = Value; }
-  float DesignSnapGridSize() const { return FDesignSnapGridSize; }
+  float DesignSnapGridSize() const { return FDesign.GridSize; }
   void SetDesignSnapGridSize(float Value);
   TpxBrush* Fill() const { return FFill; }
   void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
@@ -108,9 +117,9 @@ class TpxCustomScene : public TCustomControl, public IpnScene {
   void SetTextRendering(TpxTextRendering Value);
   TpxResources* Style() const { return FStyle; }
   void SetStyle(TpxResources* Value);
-  bool DesignSnapToGrid() const { return FSnapToGrid; }
-  bool DesignSnapToLines() const { return FSnapToLines; }
-  bool DesignSnapGridShow() const { return FShowSnapGrid; }
+  bool DesignSnapToGrid() const { return FDesign.SnapToGrid; }
+  bool DesignSnapToLines() const { return FDesign.SnapToLines; }
+  bool DesignSnapGridShow() const { return FDesign.ShowSnapGrid; }
 
   // When assigned, the host presents the finished buffer itself.
   TNotifyEvent OnFlush;
@@ -159,20 +168,28 @@ class TpxCustomScene : public TCustomControl, public IpnScene {
   void DragOverTarget(const TpxDragObject& D, const TpxPoint& P, bool& Accept);
   void TabToNext();
   void PaintControlsInto(TWinControl* Parent, int32_t OriginX, int32_t OriginY, bool KeepAlpha, TControl* StopAt);
+  // IpnDesignHost.
+  IpnScene* DesignScene() override { return this; }
+  TpxVisualObject* DesignObjectAt(const TpxPoint& P) override { return ObjectAtPoint(P.X, P.Y); }
+  void DesignCreateRoot() override;
+  void DesignRealignRoot() override { RealignRoot(); }
+  void DesignShowPopup() override { ShowDesignPopup(); }
+  void DesignSelectionChanged() override { OnDesignSelect(this); }
+  bool DesignPlacePoint(TpxPoint& P) override;
+  void DesignPlaceUsed() override { FPopupPos = TPoint{-1, -1}; }
+  std::string DesignPickFile() override;
 
   TShiftState FLastShift;
   TpxCanvas* FCanvas = nullptr;
   bool FDisableUpdate = false;
   TpxObjectList* FChildren = nullptr;
   TpxObject* FDesignDblClickObject = nullptr;
-  TpxVisualObject* FSelected = nullptr;
+  TpxDesignEditor FDesign{*this};
+  TPopupMenu* FDesignPopup = nullptr;
+  TPoint FPopupPos{-1, -1};
   TpxVisualObject* FCaptured = nullptr;
   TpxVisualObject* FHovered = nullptr;
   TpxVisualObject* FFocused = nullptr;
-  TpxVisualObject* FDesignPlaceObject = nullptr;
-  TpxPoint FMousePos;
-  TpxPoint FSnappedMousePos;
-  TpxPoint FDownPos;
   TPoint FWindowSize;
   bool FMovingWindow = false;
   bool FResizingWindow = false;
@@ -181,10 +198,6 @@ class TpxCustomScene : public TCustomControl, public IpnScene {
   bool FTransparency = false;
   bool FLayered = false;  // the form took per-pixel alpha when the window was made
   bool FAllowDrag = false;
-  bool FSnapToGrid = false;
-  bool FSnapToLines = true;
-  bool FShowSnapGrid = false;
-  float FDesignSnapGridSize = 1;
   bool FAlignRoot = true;
   TpxFrame* FFrame = nullptr;
   TComponent* FFrameForm = nullptr;

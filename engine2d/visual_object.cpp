@@ -7,6 +7,7 @@
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
 #include "engine2d/control.h"
+#include "engine2d/designer.h"
 #include "engine2d/effect.h"
 #include "host/menus.h"
 #include "host/scoped.h"
@@ -699,6 +700,18 @@ void TpxVisualObject::PaintChildren() {
         }
       }
       C->AfterPaint();
+      // Objects the form designer has selected besides the scene's own selection.
+      if (TpxDesigner* D = Designer(); D && Owner() && C != FScene->GetSelected() && D->IsSelected(FScene->GetOwner(), C)) {
+        Canvas->SetMatrix(C->GetAbsoluteMatrix());
+        Canvas->Stroke()->SetStyle(pnBrushSolid);
+        Canvas->Stroke()->SetSolidColor(0xB200CC5A);
+        Canvas->SetStrokeDash(pnDashDash);
+        Canvas->SetStrokeThickness(1);
+        TpxRect R{0, 0, C->FWidth, C->FHeight};
+        RectInflate(R, -1, -1);
+        Canvas->DrawRect(R, 1, 1, AllCorners, 1, pnCornerRound);
+        Canvas->SetStrokeDash(pnDashSolid);
+      }
       if (C->FIsDragOver && !C->FDragDisableHighlight) {
         Canvas->SetMatrix(C->GetAbsoluteMatrix());
         Canvas->Stroke()->SetStyle(pnBrushSolid);

@@ -23,6 +23,9 @@ class TMenuItem : public TComponent {
   void SetShortCut(TShortCut Value) { FShortCut = Value; }
   bool Checked() const { return FChecked; }
   void SetChecked(bool Value) { FChecked = Value; }
+  // A radio entry shows its check mark as a radio button.
+  bool RadioItem() const { return FRadioItem; }
+  void SetRadioItem(bool Value) { FRadioItem = Value; }
   bool Enabled() const { return FEnabled; }
   void SetEnabled(bool Value) { FEnabled = Value; }
   bool Visible() const { return FVisible; }
@@ -53,6 +56,7 @@ class TMenuItem : public TComponent {
   std::string FCaption;
   TShortCut FShortCut = 0;
   bool FChecked = false;
+  bool FRadioItem = false;
   bool FEnabled = true;
   bool FVisible = true;
   std::vector<TMenuItem*> FItems;

@@ -12,6 +12,7 @@
 #include "host/scoped.h"
 #include "host/streaming.h"
 #include "scene3d/animation3d.h"
+#include "scene3d/designer3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/physics3d.h"
 #include "scene3d/shapes3d.h"
@@ -103,6 +104,7 @@ TolScene::TolScene(TComponent* AOwner) : TCustomControl(AOwner) {
   FDesignGrid->SetVisible(FDesignTime);
   AddObject(FDesignGrid);
   ++GSceneCount3D;
+  if (Designer3D) Designer3D->AddScene(this);
   // The scene hosts 2D trees on its layers: it keeps the 2D animation timer alive too.
   SceneHostCreated();
 }
@@ -111,6 +113,8 @@ TolScene::~TolScene() = default;
 
 void TolScene::BeforeDestruction() {
   Destroying();
+  if (Designer3D) Designer3D->RemoveScene(this);
+  FreeAndNil(FDesignMenu);
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePostedFor(this);
   if (--GSceneCount3D == 0) FreeAnimationTimer3D();
   SceneHostDestroyed();
@@ -145,7 +149,13 @@ void TolScene::Notification(TComponent* AComponent, TOperation Operation) {
   inherited::Notification(AComponent, Operation);
   if (Operation != opRemove) return;
   if (AComponent == FCaptured) SetCaptured(nullptr);
-  if (AComponent == FSelected) FSelected = nullptr;
+  if (AComponent == FSelected) {
+    // A drag on the selection ends with it.
+    FSelected = nullptr;
+    FDesignMoving = false;
+    FDesignHandles.fill(false);
+  }
+  std::erase(FDesignSelection, AComponent);
   if (AComponent == FHovered) FHovered = nullptr;
   if (AComponent == FFocused) FFocused = nullptr;
   if (AComponent == FCamera) FCamera = nullptr;
@@ -358,7 +368,7 @@ void TolScene::RequestRepaint() {
 }
 
 bool RenderFrame3D(TolCanvas* Canvas, const std::vector<TolObject*>& Roots, TolVisualObject* Camera, bool Lighting,
-                   TolColor AmbientColor, TolColor FillColor) {
+                   TolColor AmbientColor, TolColor FillColor, const std::function<void()>& Overlay) {
   TolCanvas* C = Canvas;
   C->ResetScene();
   C->SetLighting(Lighting);
@@ -387,6 +397,7 @@ bool RenderFrame3D(TolCanvas* Canvas, const std::vector<TolObject*>& Roots, TolV
         V->Render();
         V->RenderChildren();
       }
+    if (Overlay) Overlay();
   }
   C->EndScene();
   return Drawn;
@@ -401,7 +412,9 @@ void TolScene::Render() {
     View = FDesignCamera;
     if (FDesignGrid) FDesignGrid->SetVisible(FDesignTime);
   }
-  RenderFrame3D(FCanvas, FRoots, View, FLighting, FAmbientColor, FFillColor);
+  RenderFrame3D(FCanvas, FRoots, View, FLighting, FAmbientColor, FFillColor, [this] {
+    if (FDesignTime) RenderDesign();
+  });
   if (FTransparency && OnForm() && FLayered) {
     UpdateTransparentWindow();
   } else if (!FPaintTarget && HandleAllocated()) {

@@ -9,16 +9,22 @@
 // that only shows it. Without a frame to show (no device, a lost one, a new size not drawn yet) the
 // window shows the fill colour.
 //
-// Design time (a scene made inside a form designer) keeps its design rig (camera, grid) and stores its
-// pose; the editing itself belongs to the form designer.
+// Design time (a scene made inside a form designer): the scene renders through its design rig, which
+// Alt and the mouse turn, Shift and the mouse pan and the wheel moves closer; a click selects an object,
+// which shows a gizmo whose handles resize and turn it, and a drag on it moves it in a plane; the design
+// menu adds objects of the 3D class registry, hides, reorders, deletes, copies, pastes and loads them
+// and shows the grid. Every change is told to Designer3D.
 #pragma once
 
+#include <array>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
 
 #include "host/controls.h"
+#include "host/menus.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/visual_object3d.h"
 
@@ -31,6 +37,10 @@ PICTAVO_ENUM(TolLayerAlign, olLayerNone, olLayerTop, olLayerLeft, olLayerRight, 
              olLayerMostBottom, olLayerMostLeft, olLayerMostRight, olLayerClient, olLayerCenter, olLayerContents)
 
 // What the scene's layout asks of a layer (TolCustomLayer implements it).
+// The gizmo's handles, in the order a press tests them.
+enum TolDesignHandle { olHandleSizeWD, olHandleSizeWH, olHandleTurnX, olHandleTurnY, olHandleTurnZ };
+inline constexpr int DesignHandleCount3D = 5;
+
 class IolScreenLayer {
  public:
   virtual TolLayerAlign LayerAlign() const = 0;
@@ -175,6 +185,32 @@ class TolScene : public TCustomControl, public IolScene {
   TolVisualObject* FrameObject = nullptr;
   TComponent* FrameForm = nullptr;
 
+  // --- Design time.
+
+  // Creates an object of a registered 3D class under the selection (or as the first root) and selects it.
+  void InsertObject(const std::string& ClassName);
+  // Builds the design menu on first use and pops it up at the cursor.
+  void ShowDesignMenu();
+  TPopupMenu* DesignMenu() const { return FDesignMenu; }
+  // The form designer's question: the scene takes every press over it.
+  bool DesignHitTest(TPoint P) const {
+    (void)P;
+    return true;
+  }
+  const std::vector<TolVisualObject*>& DesignSelection() const { return FDesignSelection; }
+  bool DesignMoving() const { return FDesignMoving; }
+  bool DesignHandleDragged(TolDesignHandle H) const { return FDesignHandles[H]; }
+  TPoint DesignPlacePoint() const { return FDesignPlacePoint; }
+  // The menu's commands; Sender is the chosen item.
+  void DoAddObject(TObject* Sender);
+  void DoHideInDesignTime(TObject* Sender);
+  void DoOrder(TObject* Sender);
+  void DoDeleteObject(TObject* Sender);
+  void DoCopy(TObject* Sender);
+  void DoPaste(TObject* Sender);
+  void DoLoadFromFile(TObject* Sender);
+  void DoShowGrid(TObject* Sender);
+
  protected:
   void CreateWnd() override;
   void DestroyWnd() override;
@@ -214,6 +250,20 @@ class TolScene : public TCustomControl, public IolScene {
   void InputNotification(TComponent* AComponent);
   TolVisualObject* FindDropTarget(const TolPoint& Point, const TolDragObject& Data);
   void LayoutLayer(TolVisualObject* L, TolLayerAlign A, float& Left, float& Top, float& Right, float& Bottom);
+  // Design time.
+  void DesignMouseDown(TMouseButton Button, TShiftState Shift);
+  void DesignMouseMove(TShiftState Shift);
+  void DesignMouseUp(TMouseButton Button, TShiftState Shift);
+  void DesignKeyUp(uint16_t Key);
+  // The gizmo and the hint lines, drawn into the frame.
+  void RenderDesign();
+  // The pick ray at a window point for the selection's projection; in the selection's space with Local.
+  void DesignRay(const TolPoint& At, bool Local, TolVector& Pos, TolVector& Dir);
+  // Where the ray at At meets the plane through Point with Normal; false when it runs parallel.
+  bool DesignPlanePoint(const TolPoint& At, bool Screen, const TolVector& Point, const TolVector& Normal,
+                        TolVector& Out);
+  bool DesignDragging() const;
+  void SelectForDesign(TolVisualObject* Obj);
 
   // In the order of the scene's fields.
   TolCanvas* FCanvas = nullptr;
@@ -258,14 +308,20 @@ class TolScene : public TCustomControl, public IolScene {
   bool FShowPending = false;   // a frame drawn outside a paint waits for the window to show it
   IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
   std::vector<uint32_t> FFillFrame;      // the fill colour, when there is no frame to show
+  std::vector<TolVisualObject*> FDesignSelection;
+  bool FDesignMoving = false;
+  std::array<bool, DesignHandleCount3D> FDesignHandles{};
+  TPoint FDesignPlacePoint{};
+  TPopupMenu* FDesignMenu = nullptr;  // owned; made on the first design right click
 };
 
 // One frame of a scene's roots through Canvas, as the scene window draws it: the view of Camera (nil
 // forgets the canvas's camera), the lights the visible roots set up, the fill colour, then each visible
 // root and its subtree; EndScene runs in every case. Roots is read afresh at every step, as a paint
 // handler may change it. False when the canvas could not draw the frame.
+// Overlay, when given, draws last, before EndScene.
 bool RenderFrame3D(TolCanvas* Canvas, const std::vector<TolObject*>& Roots, TolVisualObject* Camera, bool Lighting,
-                   TolColor AmbientColor, TolColor FillColor);
+                   TolColor AmbientColor, TolColor FillColor, const std::function<void()>& Overlay = {});
 
 // The number of scenes in the process; the last one to go frees the 3D animation timer.
 int SceneCount3D();

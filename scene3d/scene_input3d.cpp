@@ -155,7 +155,10 @@ void TolScene::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int3
   if (!FDesignTime && HandleAllocated() && !Focused()) SetFocus();
   SetMousePoints(X, Y);
   FLastPos = FMousePos;
-  if (FDesignTime) return;
+  if (FDesignTime) {
+    DesignMouseDown(Button, Shift);
+    return;
+  }
   // A press always goes to the object under the mouse, whoever holds the capture.
   if (TolVisualObject* R = ObjectByPoint(static_cast<float>(X), static_cast<float>(Y))) {
     float LX, LY;
@@ -187,7 +190,10 @@ void TolScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     return;
   }
   SetMousePoints(X, Y);
-  if (FDesignTime) return;
+  if (FDesignTime) {
+    DesignMouseMove(Shift);
+    return;
+  }
   const float FX = static_cast<float>(X), FY = static_cast<float>(Y);
   float LX, LY;
   TolVector Pos, Dir;
@@ -227,7 +233,10 @@ void TolScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_
     FResizing = false;
     SetMouseCapture(false);
   }
-  if (FDesignTime) return;
+  if (FDesignTime) {
+    DesignMouseUp(Button, Shift);
+    return;
+  }
   // At the last point a press or move saw, which the release itself may not repeat.
   TolVisualObject* R = FCaptured ? FCaptured : ObjectByPoint(FCurrentPos.X, FCurrentPos.Y);
   if (!R) return;
@@ -290,6 +299,10 @@ void TolScene::KeyDown(uint16_t& Key, TShiftState Shift) {
 void TolScene::KeyUp(uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
   FKeyShift = TShiftState{};
+  if (FDesignTime) {
+    DesignKeyUp(Key);
+    return;
+  }
   char16_t C = 0;
   DoKeyUp(Key, C, Shift);
 }

@@ -129,8 +129,10 @@ void FillMenu(GtkMenuShell* Shell, TMenuItem* Parent) {
     if (Item->IsLine()) {
       W = gtk_separator_menu_item_new();
     } else {
-      W = Item->Checked() ? gtk_check_menu_item_new_with_mnemonic(Mnemonic(Item->Caption()).c_str())
-                          : gtk_menu_item_new_with_mnemonic(Mnemonic(Item->Caption()).c_str());
+      const bool Check = Item->Checked() || Item->RadioItem();
+      W = Check ? gtk_check_menu_item_new_with_mnemonic(Mnemonic(Item->Caption()).c_str())
+                : gtk_menu_item_new_with_mnemonic(Mnemonic(Item->Caption()).c_str());
+      if (Item->RadioItem()) gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(W), TRUE);
       if (Item->Checked()) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(W), TRUE);
       gtk_widget_set_sensitive(W, Item->Enabled());
       if (const TShortCut SC = Item->ShortCut()) {
