@@ -37,6 +37,13 @@ std::string ClassCaption(const std::string& ClassName, std::string_view Prefix) 
   return ClassName;
 }
 
+void SetClassCaptionText(TObject* Object) {
+  const TPropInfo* P = Object->ClassType().FindProp("Text");
+  if (!P || (P->Kind != pkString && P->Kind != pkWString)) return;
+  const std::string& Name = Object->ClassName();
+  P->SetText(Object, Name.size() > 3 ? Name.substr(3) : std::string());
+}
+
 float SnapToGridStep(float V, float Step, bool On) {
   if (!On || Step == 0) return V;
   return Step * std::trunc(V / Step);

@@ -38,6 +38,7 @@ class TDesignerSceneList {
 template <class TObj, class TSceneRef>
 class TDesignerHook : public TComponent {
  public:
+  using TObjectType = TObj;
   using TComponent::TComponent;
   virtual void SelectObject(TComponent* Owner, TObj* Object, std::span<TObj* const> Further) = 0;
   virtual void Modified(TComponent* Owner) = 0;
@@ -51,6 +52,15 @@ class TDesignerHook : public TComponent {
   TDesignerSceneList FScenes;
 };
 
+// Tells Hook (when there is one) that Object is selected with Further besides.
+template <class THook, class TItem>
+void TellSelection(THook* Hook, TComponent* Owner, typename THook::TObjectType* Object,
+                   const std::vector<TItem*>& Further) {
+  if (!Hook) return;
+  std::vector<typename THook::TObjectType*> List(Further.begin(), Further.end());
+  Hook->SelectObject(Owner, Object, List);
+}
+
 // Names Object with what the designer proposes. A proposal that another component of the owner
 // already carries would make the form unreadable (or the rename raise half-way through an
 // insertion): it gets the lowest number that makes it free. An empty proposal leaves the name empty.
@@ -58,6 +68,10 @@ void NameInsertedObject(TComponent* Object, const std::string& Proposed);
 
 // The menu caption of a class: its name without the library's prefix when it starts with it.
 std::string ClassCaption(const std::string& ClassName, std::string_view Prefix);
+
+// An inserted object whose class publishes a string "Text" shows its class name without the library's
+// prefix there.
+void SetClassCaptionText(TObject* Object);
 
 // A Ctrl+click on Hit while Primary is selected: an entry already naming Hit is replaced by Primary
 // (so Hit leaves the list and Primary may appear twice), otherwise Hit is appended.

@@ -124,10 +124,7 @@ void TpxDesignEditor::RepaintAll() {
 }
 
 void TpxDesignEditor::TellSelected(TpxVisualObject* Object, const std::vector<TpxVisualObject*>& Further) {
-  TpxDesigner* D = Designer();
-  if (!D) return;
-  std::vector<TpxObject*> List(Further.begin(), Further.end());
-  D->SelectObject(Owner(), Object, List);
+  TellSelection(Designer(), Owner(), Object, Further);
 }
 
 void TpxDesignEditor::TellModified() {
@@ -177,22 +174,30 @@ void TpxDesignEditor::Press(TMouseButton Button, TShiftState Shift) {
   if (Alive.Target && Selected && Selected == Obj) DragModes[pnDragMove] = true;
 }
 
-void TpxDesignEditor::ChangeSelection(TpxVisualObject* Obj) {
-  TComponentWatch Alive(HostComponent());
-  TComponentWatch ObjAlive(Obj);
-  if (TpxVisualObject* Old = Selected) {
+void TpxDesignEditor::MoveSelection(TpxVisualObject* Obj) {
+  // The frame and grips widen an object's repaint area while it is selected.
+  TpxVisualObject* Old = Selected;
+  if (Old) {
     Old->RecalcUpdateRect();
     RepaintObject(Old);
   }
   Selected = Obj;
+  if (Old) Old->RecalcUpdateRect();
+  if (Obj) {
+    Obj->RecalcUpdateRect();
+    RepaintObject(Obj);
+  }
+}
+
+void TpxDesignEditor::ChangeSelection(TpxVisualObject* Obj) {
+  TComponentWatch Alive(HostComponent());
+  TComponentWatch ObjAlive(Obj);
+  MoveSelection(Obj);
   Obj->DesignSelect();
   if (!Alive.Target || !ObjAlive.Target) return;
   TellSelected(Obj, {});
   if (!Alive.Target) return;
   FHost.DesignSelectionChanged();
-  if (!Alive.Target || !ObjAlive.Target) return;
-  Obj->RecalcUpdateRect();
-  RepaintObject(Obj);
 }
 
 void TpxDesignEditor::Move(TShiftState Shift) {
@@ -322,7 +327,7 @@ void TpxDesignEditor::Forget(TComponent* AComponent) {
 void TpxDesignEditor::SetSelected(TpxObject* Object) {
   TpxVisualObject* V = Object ? Object->AsVisualObject() : nullptr;
   if (!V || !V->Scene() || V->Scene()->GetComponent() != HostComponent()) return;
-  Selected = V;
+  MoveSelection(V);
   V->DesignSelect();
 }
 

@@ -129,6 +129,8 @@ class TpxDesignEditor {
   void TellSelected(TpxVisualObject* Object, const std::vector<TpxVisualObject*>& Further);
   void TellModified();
   void ChangeSelection(TpxVisualObject* Obj);
+  // Selects Obj (or nothing) and repaints where the old and the new selection show.
+  void MoveSelection(TpxVisualObject* Obj);
   void EndGripDrag();
   void AdoptLoaded(TpxObject* O);
   TpxRect GripRect(TpxVisualObject* O, int Grip) const;

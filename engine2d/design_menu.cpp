@@ -25,12 +25,6 @@ TpxObject* LoadText(TComponent* Owner, const std::string& Text) {
   return LoadObjectFromText(Owner, S);
 }
 
-// A published string property "Text" takes the class's plain name.
-void SetCaptionText(TpxObject* Obj) {
-  const TPropInfo* P = Obj->ClassType().FindProp("Text");
-  if (!P || (P->Kind != pkString && P->Kind != pkWString)) return;
-  P->SetText(Obj, Obj->ClassName().size() > 3 ? Obj->ClassName().substr(3) : std::string());
-}
 
 }  // namespace
 
@@ -119,12 +113,12 @@ void TpxDesignEditor::InsertObject(const std::string& ClassName) {
     }
     TpxVisualObject* V = Obj->AsVisualObject();
     if (!V) return;
-    if (Into) SetCaptionText(V);
+    if (Into) SetClassCaptionText(V);
     TpxPoint P;
     if (FHost.DesignPlacePoint(P) && (!Into || ClassName.find("Item") == std::string::npos))
       V->Position()->SetPoint(Into ? Into->AbsoluteToLocal(P) : P);
     FHost.DesignPlaceUsed();
-    Selected = V;
+    MoveSelection(V);
     V->DesignSelect();
     if (Into) V->DesignInsert();
   } catch (...) {
@@ -137,7 +131,7 @@ void TpxDesignEditor::DeleteSelected() {
   if (!Old || Old == S->GetRoot()) return;
   TpxVisualObject* Next = Old->Parent() ? Old->Parent()->AsVisualObject() : nullptr;
   if (!Next && S->GetRoot()) Next = S->GetRoot()->AsVisualObject();
-  Selected = Next;
+  MoveSelection(Next);
   if (Next) Next->DesignSelect();
   Free(Old);
 }
@@ -147,7 +141,7 @@ void TpxDesignEditor::ToggleHide() {
   if (!Selected || Selected == S->GetRoot()) return;
   Selected->SetDesignHide(!Selected->DesignHide());
   if (Selected->DesignHide())
-    if (TpxVisualObject* P = Selected->Parent() ? Selected->Parent()->AsVisualObject() : nullptr) Selected = P;
+    if (TpxVisualObject* P = Selected->Parent() ? Selected->Parent()->AsVisualObject() : nullptr) MoveSelection(P);
   RepaintAll();
 }
 

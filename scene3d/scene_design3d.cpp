@@ -58,16 +58,9 @@ bool Present(TolVisualObject* O, int H) {
 
 TolVisualObject* VisualParent(TolObject* O) { return O->Parent() ? O->Parent()->AsVisualObject() : nullptr; }
 
-void SetCaptionText(TolObject* O) {
-  const TPropInfo* P = O->ClassType().FindProp("Text");
-  if (!P || (P->Kind != pkString && P->Kind != pkWString)) return;
-  P->SetText(O, O->ClassName().size() > 3 ? O->ClassName().substr(3) : std::string());
-}
 
 void TellSelected(TComponent* Owner, TolObject* O, const std::vector<TolVisualObject*>& Further = {}) {
-  if (!Designer3D) return;
-  std::vector<TolObject*> List(Further.begin(), Further.end());
-  Designer3D->SelectObject(Owner, O, List);
+  TellSelection(Designer3D, Owner, O, Further);
 }
 
 void TellModified(TComponent* Owner) {
@@ -443,7 +436,7 @@ void TolScene::DoPaste(TObject*) {
     TellSelected(Owner(), O);
     TellModified(Owner());
     if (TolVisualObject* V = O->AsVisualObject()) {
-      SetCaptionText(V);
+      SetClassCaptionText(V);
       SelectForDesign(V);
     }
   } catch (const std::exception&) {
@@ -492,7 +485,7 @@ void TolScene::InsertObject(const std::string& ClassName) {
     if (!Alive.Target) return;
     TolVisualObject* V = O->AsVisualObject();
     if (!V) return;
-    if (Into) SetCaptionText(V);
+    if (Into) SetClassCaptionText(V);
     if (As<TWinControl>(Owner()) && FDesignPlacePoint.X > 0) {
       const TPoint Q = static_cast<TWinControl*>(Owner())->ScreenToClient(FDesignPlacePoint);
       if (!Into) {

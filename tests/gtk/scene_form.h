@@ -33,8 +33,10 @@ struct TSceneForm {
   TpxScene* Scene = nullptr;
   TpxBackground* Root = nullptr;
 
-  TSceneForm(const std::string& Caption, TRect Bounds) {
+  // Designing: the form is in a form designer, and so are the scene and its objects.
+  TSceneForm(const std::string& Caption, TRect Bounds, bool Designing = false) {
     Form = TCustomForm::CreateNew<TForm>(nullptr);
+    Form->SetDesigning(Designing);
     Form->SetCaption(Caption);
     Form->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
     Scene = Create<TpxScene>(Form);

@@ -1,0 +1,54 @@
+// A form designer's hook for tests, for either library: it records what the scenes tell it, names
+// components as a form designer does (the class name without "T" and the library's prefix, then the
+// first number free in the owner), and can be told to answer with a fixed name or to run a handler
+// when a change is reported.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/component.h"
+
+template <class THook, class TObj>
+class TRecordingDesigner : public THook {
+ public:
+  TRecordingDesigner() : THook(nullptr) {}
+  std::vector<std::string> Log;
+  // When set, UniqueName answers it as it is.
+  std::string FixedName;
+  std::vector<TObj*> Selected;
+  std::function<void()> OnModified;
+
+  void SelectObject(TComponent*, TObj* Object, std::span<TObj* const> Further) override {
+    std::string E = "select " + NameOf(Object) + " [";
+    for (size_t I = 0; I < Further.size(); ++I) E += (I ? "," : "") + NameOf(Further[I]);
+    Log.push_back(E + "]");
+    Selected.assign(Further.begin(), Further.end());
+    Selected.insert(Selected.begin(), Object);
+  }
+  void Modified(TComponent*) override {
+    Log.push_back("modified");
+    if (OnModified) OnModified();
+  }
+  std::string UniqueName(TComponent* Owner, const std::string& BaseName) override {
+    Log.push_back("name " + BaseName);
+    if (!FixedName.empty()) return FixedName;
+    std::string Base = BaseName;
+    if (Base.size() > 3 && (Base.rfind("Tpx", 0) == 0 || Base.rfind("Tol", 0) == 0)) Base = Base.substr(3);
+    for (int N = 1;; ++N) {
+      const std::string Name = Base + std::to_string(N);
+      if (!Owner || !Owner->FindComponent(Name)) return Name;
+    }
+  }
+  bool IsSelected(TComponent*, TObj* Object) override {
+    return std::find(Selected.begin(), Selected.end(), Object) != Selected.end();
+  }
+  bool Saw(const std::string& E) const { return std::find(Log.begin(), Log.end(), E) != Log.end(); }
+
+ private:
+  static std::string NameOf(TObj* O) {
+    if (!O) return "nil";
+    return O->Name().empty() ? O->ClassName() : O->Name();
+  }
+};
