@@ -700,28 +700,22 @@ void TpxVisualObject::PaintChildren() {
         }
       }
       C->AfterPaint();
+      // Marks over the object: a frame just inside its edges.
+      auto Mark = [&](TpxColor Color, TpxStrokeDash Dash, float Thickness) {
+        Canvas->SetMatrix(C->GetAbsoluteMatrix());
+        Canvas->Stroke()->SetStyle(pnBrushSolid);
+        Canvas->Stroke()->SetSolidColor(Color);
+        Canvas->SetStrokeDash(Dash);
+        Canvas->SetStrokeThickness(Thickness);
+        TpxRect R{0, 0, C->FWidth, C->FHeight};
+        RectInflate(R, -1, -1);
+        Canvas->DrawRect(R, 1, 1, AllCorners, 1, pnCornerRound);
+        Canvas->SetStrokeDash(pnDashSolid);
+      };
       // Objects the form designer has selected besides the scene's own selection.
-      if (TpxDesigner* D = Designer(); D && Owner() && C != FScene->GetSelected() && D->IsSelected(FScene->GetOwner(), C)) {
-        Canvas->SetMatrix(C->GetAbsoluteMatrix());
-        Canvas->Stroke()->SetStyle(pnBrushSolid);
-        Canvas->Stroke()->SetSolidColor(0xB200CC5A);
-        Canvas->SetStrokeDash(pnDashDash);
-        Canvas->SetStrokeThickness(1);
-        TpxRect R{0, 0, C->FWidth, C->FHeight};
-        RectInflate(R, -1, -1);
-        Canvas->DrawRect(R, 1, 1, AllCorners, 1, pnCornerRound);
-        Canvas->SetStrokeDash(pnDashSolid);
-      }
-      if (C->FIsDragOver && !C->FDragDisableHighlight) {
-        Canvas->SetMatrix(C->GetAbsoluteMatrix());
-        Canvas->Stroke()->SetStyle(pnBrushSolid);
-        Canvas->Stroke()->SetSolidColor(0xB2005ACC);
-        Canvas->SetStrokeDash(pnDashSolid);
-        Canvas->SetStrokeThickness(3);
-        TpxRect R{0, 0, C->FWidth, C->FHeight};
-        RectInflate(R, -1, -1);
-        Canvas->DrawRect(R, 1, 1, AllCorners, 1, pnCornerRound);
-      }
+      if (TpxDesigner* D = Designer(); D && Owner() && C != FScene->GetSelected() && D->IsSelected(FScene->GetOwner(), C))
+        Mark(0xB200CC5A, pnDashDash, 1);
+      if (C->FIsDragOver && !C->FDragDisableHighlight) Mark(0xB2005ACC, pnDashSolid, 3);
       if (Clip) Canvas->RestoreCanvas(ClipState);
     }
     if (C->HasAfterPaintEffect()) {

@@ -17,6 +17,7 @@
 #include "scene3d/shapes3d.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/scene_form.h"
+#include "tests/design_handle_probe.h"
 #include "tests/recording_designer.h"
 
 namespace {
@@ -270,13 +271,6 @@ struct TDesignForm3D {
     Designer3D = nullptr;
     Free(Designer);
   }
-  void ShowAndWait() {
-    const uint64_t Before = TGtkWidgetSet::PaintCount();
-    Form->Show();
-    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
-    gdk_display_sync(gdk_display_get_default());
-    PumpFor(100);
-  }
   // Where the scene shows O along the window's middle row, as a press finds it.
   int Column(TolVisualObject* O, int Y) const {
     int First = -1, Last = -1;
@@ -286,20 +280,6 @@ struct TDesignForm3D {
         Last = X;
       }
     return First < 0 ? -1 : (First + Last) / 2;
-  }
-  // A window point whose pick ray meets the handle at Centre of the selection.
-  bool HandleAt(TolVisualObject* Sel, const TolVector& Centre, TPoint& At) const {
-    for (int Y = 0; Y < Scene->Height(); ++Y)
-      for (int X = 0; X < Scene->Width(); ++X) {
-        TolVector Pos, Dir;
-        Scene->GetCanvas()->Pick(false, static_cast<float>(X), static_cast<float>(Y), Pos, Dir);
-        if (RayCastSphereTest3D(Sel->AbsoluteToLocalVector(Pos), Sel->AbsoluteToLocalVector(Dir), Centre,
-                                DesignHandleSize3D)) {
-          At = TPoint{X, Y};
-          return true;
-        }
-      }
-    return false;
   }
   void Frame() {
     Scene->Invalidate();
@@ -312,7 +292,7 @@ TEST(DesignWindow, A3DSelectionShowsItsGizmoAndTheMouseMovesResizesAndInserts) {
   REQUIRE_DISPLAY();
   TDesignForm3D D("design 3d");
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
-  D.ShowAndWait();
+  ShowFormAndWait(D.Form, 100);
   const TPointer P{D.Scene->ClientToScreen(TPoint{0, 0})};
   const int XA = D.Column(D.A, 160);
   ASSERT_GE(XA, 0);
@@ -340,7 +320,7 @@ TEST(DesignWindow, A3DSelectionShowsItsGizmoAndTheMouseMovesResizesAndInserts) {
   // The width and depth handle, dragged to the right, widens the cube.
   D.Frame();
   TPoint H;
-  ASSERT_TRUE(D.HandleAt(D.A, TolVector{1, -1, 1, 1}, H));
+  ASSERT_TRUE(FindDesignHandle(D.Scene, D.A, TolVector{1, -1, 1, 1}, H));
   ASSERT_TRUE(P.Drag(H.X, H.Y, H.X + 30, H.Y));
   EXPECT_GT(D.A->Width(), 2.3f);
   EXPECT_FLOAT_EQ(D.A->Height(), 2);

@@ -17,6 +17,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
+#include "tests/design_handle_probe.h"
 #include "tests/recording_designer.h"
 
 namespace {
@@ -92,21 +93,6 @@ class SceneDesign3D : public ::testing::Test {
     Scene->WMMouseMove(Shift, X2, Y2);
     Scene->WMMouseUp(mbLeft, {}, X2, Y2);
   }
-  // The first window point whose pick ray meets handle H of the selection, as a press tests it.
-  bool FindHandle(TolVisualObject* Sel, const TolVector& Centre, TPoint& At) {
-    for (int Y = 0; Y < 100; ++Y)
-      for (int X = 0; X < 200; ++X) {
-        TolVector Pos, Dir;
-        Scene->GetCanvas()->Pick(false, static_cast<float>(X), static_cast<float>(Y), Pos, Dir);
-        if (RayCastSphereTest3D(Sel->AbsoluteToLocalVector(Pos), Sel->AbsoluteToLocalVector(Dir), Centre,
-                                DesignHandleSize3D)) {
-          At = TPoint{X, Y};
-          return true;
-        }
-      }
-    return false;
-  }
-
   THeadlessEventLoop* Loop = nullptr;
   THeadlessWidgetSet* Widgets = nullptr;
   TDesigner3D* Designer = nullptr;
@@ -195,7 +181,7 @@ TEST_F(SceneDesign3D, TheSizeHandleResizesAndFreeingTheSelectionEndsItsDrag) {
   Paint();  // the gizmo of this frame sets the handle size the press tests with
   TPoint At;
   const TolVector WD{1, -1, 1, 1};  // (W/2, -H/2, D/2) of a cube of size 2
-  ASSERT_TRUE(FindHandle(C, WD, At));
+  ASSERT_TRUE(FindDesignHandle(Scene, C, WD, At));
   Scene->WMMouseMove({}, At.X, At.Y);
   Scene->WMMouseDown(mbLeft, {ssLeft}, At.X, At.Y);
   ASSERT_TRUE(Scene->DesignHandleDragged(olHandleSizeWD));
@@ -206,7 +192,7 @@ TEST_F(SceneDesign3D, TheSizeHandleResizesAndFreeingTheSelectionEndsItsDrag) {
   EXPECT_TRUE(Designer->Saw("modified"));
 
   Paint();
-  ASSERT_TRUE(FindHandle(C, TolVector{C->Width() / 2, -1, 1, 1}, At));
+  ASSERT_TRUE(FindDesignHandle(Scene, C, TolVector{C->Width() / 2, -1, 1, 1}, At));
   Scene->WMMouseDown(mbLeft, {ssLeft}, At.X, At.Y);
   ASSERT_TRUE(Scene->DesignHandleDragged(olHandleSizeWD));
   Designer->Log.clear();
