@@ -3,11 +3,15 @@
 #include <cmath>
 
 #include "core/key_routing.h"
+#include "core/design_core.h"
 #include "engine2d/animation.h"
+#include "engine2d/designer.h"
 #include "engine2d/object_list.h"
 #include "engine2d/resources.h"
 #include "engine2d/scene.h"
 #include "engine2d/visual_object.h"
+#include "host/dialogs.h"
+#include "host/forms.h"
 #include "host/scoped.h"
 #include "host/streaming.h"
 #include "host/timer.h"
@@ -90,11 +94,9 @@ TolCustomObjectLayer::TolCustomObjectLayer(TComponent* AOwner) : TolBufferLayer(
   SetDepth(8);
   SetAutoCapture(true);
   FDesignInteractive = true;
-  FDesignSnapToLines = true;
   FFill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF505050));
   FFill->OnChanged = [this](TObject*) { FillChanged(); };
   FFill->SetStyle(pnBrushNone);
-  FDesignSnapGridSize = 1;
   SceneHostCreated();
 }
 
@@ -109,6 +111,7 @@ void TolCustomObjectLayer::BeforeDestruction() {
   SetCaptured(nullptr);
   SetFocused(nullptr);
   FHovered = nullptr;
+  FreeAndNil(FDesignPopup);
   SceneHostDestroyed();
   DeleteRootObjects();
   SetStyle(nullptr);
@@ -129,7 +132,7 @@ void TolCustomObjectLayer::DeleteRootObjects() {
 void TolCustomObjectLayer::Loaded() {
   inherited::Loaded();
   FSavedCursor = Cursor();
-  if (FDesignSnapToLines) FDesignSnapToGrid = false;
+  if (FDesign.SnapToLines) FDesign.SnapToGrid = false;
   if (FLoadTimer || !GetEventLoopBackend()) return;
   FLoadTimer = Create<TTimer>(this);
   FLoadTimer->SetInterval(1);
@@ -150,14 +153,14 @@ void TolCustomObjectLayer::GetChildren(const std::function<void(TComponent*)>& P
 
 void TolCustomObjectLayer::DefineProperties(TFiler* Filer) {
   inherited::DefineProperties(Filer);
-  auto Flag = [Filer](const char* Name, bool& Field) {
+  auto Flag = [Filer](const char* Name, bool& Field, bool DesignOnly, TolCustomObjectLayer* L) {
     Filer->DefineProperty(
-        Name, [&Field](TReader& R) { Field = R.ReadBoolean(); }, [&Field](TWriter& W) { W.WriteBoolean(Field); },
-        true);
+        Name, [&Field, DesignOnly, L](TReader& R) { Field = R.ReadBoolean() && (!DesignOnly || L->FDesignTime); },
+        [&Field](TWriter& W) { W.WriteBoolean(Field); }, true);
   };
-  Flag("DesignSnapGridShow", FDesignSnapGridShow);
-  Flag("DesignSnapToGrid", FDesignSnapToGrid);
-  Flag("DesignSnapToLines", FDesignSnapToLines);
+  Flag("DesignSnapGridShow", FDesign.ShowSnapGrid, true, this);
+  Flag("DesignSnapToGrid", FDesign.SnapToGrid, false, this);
+  Flag("DesignSnapToLines", FDesign.SnapToLines, false, this);
 }
 
 void TolCustomObjectLayer::Notification(TComponent* AComponent, TOperation Operation) {
@@ -165,10 +168,9 @@ void TolCustomObjectLayer::Notification(TComponent* AComponent, TOperation Opera
   if (Operation != opRemove) return;
   // A control freed while it held the mouse gives the layer's capture back.
   if (AComponent == FCaptured) SetCaptured(nullptr);
-  if (AComponent == FSelected) FSelected = nullptr;
+  FDesign.Forget(AComponent);
   if (AComponent == FHovered) FHovered = nullptr;
   if (AComponent == FFocused) FFocused = nullptr;
-  if (AComponent == FDesignPlaceObject) FDesignPlaceObject = nullptr;
   if (AComponent == FStyle) SetStyle(nullptr);
 }
 
@@ -228,11 +230,9 @@ void TolCustomObjectLayer::UpdateResource() {
 }
 
 void TolCustomObjectLayer::SetSelected(TpxObject* AObject) {
-  TpxVisualObject* V = AObject ? AObject->AsVisualObject() : nullptr;
-  if (V == FSelected) return;
-  FSelected = V;
-  AddUpdateRect(BufferRect());
-  if (V) V->DesignSelect();
+  TpxVisualObject* Old = FDesign.Selected;
+  FDesign.SetSelected(AObject);
+  if (FDesign.Selected != Old) AddUpdateRect(BufferRect());
 }
 
 void TolCustomObjectLayer::BeginAutoDrag(TpxObject* AObject) {
@@ -282,10 +282,6 @@ void TolCustomObjectLayer::SetVisible(bool Value) {
   if (Visible()) AddUpdateRect(BufferRect());
 }
 
-float TolCustomObjectLayer::SnapToGrid(float V) const {
-  if (!FDesignSnapToGrid || FDesignSnapGridSize == 0) return V;
-  return static_cast<float>(Trunc(V / FDesignSnapGridSize)) * FDesignSnapGridSize;
-}
 
 // ---------------------------------------------------------------------------------------------
 // Painting
@@ -341,6 +337,7 @@ void TolCustomObjectLayer::PaintBuffer() {
     C->FillRect(TpxRect{-1, -1, BufferWidth() + 1.0f, BufferHeight() + 1.0f}, 0, 0, AllCorners, 1, pnCornerRound);
   }
   PaintRootObjects(C, FRootObjects, FUpdateRects);
+  if (FDesignTime) FDesign.Paint(C);
   C->EndScene();
   FBufferStale = true;
 }
@@ -395,7 +392,7 @@ bool TolCustomObjectLayer::StartWindowDrag() {
   if (LayerAlign() == olLayerContents)
     if (auto* S = dynamic_cast<TolScene*>(Scene()); S && S->AllowDrag()) S->StartFormMove();
   FWindowDragging = true;
-  FPrevMousePos = FMousePos;
+  FDesign.DownPos = FDesign.SnappedMousePos;
   Capture();
   return true;
 }
@@ -404,7 +401,7 @@ bool TolCustomObjectLayer::StartWindowResize() {
   if (LayerAlign() == olLayerContents)
     if (auto* S = dynamic_cast<TolScene*>(Scene()); S && S->AllowDrag()) S->StartFormResize();
   FWindowResizing = true;
-  FPrevMousePos = FMousePos;
+  FDesign.DownPos = FDesign.SnappedMousePos;
   FResizeTopLeft = TpxPoint{std::nearbyint(Position()->X() - Width() / 2), std::nearbyint(Position()->Y() - Height() / 2)};
   // A camera-projection layer is sized along its X-Z plane.
   FResizeSize = TpxPoint{Width(), Projection() == olProjectionScreen ? Height() : Depth()};
@@ -417,15 +414,19 @@ void TolCustomObjectLayer::LayerMouseDown(TMouseButton Button, TShiftState Shift
   inherited::LayerMouseDown(Button, Shift, X, Y);
   if (!Self.Target) return;
   if (!FDesignTime) SetFocus();
-  FRawMousePos = TpxPoint{X, Y};
-  FMousePos = TpxPoint{SnapToGrid(X), SnapToGrid(Y)};
-  FPrevMousePos = FMousePos;
-  if (FDesignTime) return;
-  if (TpxVisualObject* Obj = FindObjectAt(FMousePos)) {
+  FDesign.MousePos = TpxPoint{X, Y};
+  FDesign.SnappedMousePos = TpxPoint{SnapToGrid(X), SnapToGrid(Y)};
+  FDesign.DownPos = FDesign.SnappedMousePos;
+  if (FDesignTime) {
+    FDesign.SnapObjects.clear();
+    FDesign.Press(Button, Shift);
+    return;
+  }
+  if (TpxVisualObject* Obj = FindObjectAt(FDesign.SnappedMousePos)) {
     if (dynamic_cast<IpnSizeGrip*>(Obj)) {
       StartWindowResize();
     } else {
-      const TpxPoint L = Local(Obj, FMousePos);
+      const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
       Obj->MouseDown(Button, Shift, L.X, L.Y);
     }
   } else if (FAllowDrag) {
@@ -439,30 +440,32 @@ void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
   if (!Self.Target) return;
   TCursor Show = FSavedCursor;
   if (FWindowDragging) {
-    TolVector V = LocalToAbsoluteVector(TolVector{X - FPrevMousePos.X, Y - FPrevMousePos.Y, 0, 0});
+    TolVector V = LocalToAbsoluteVector(TolVector{X - FDesign.DownPos.X, Y - FDesign.DownPos.Y, 0, 0});
     if (TolObject* P = Parent(); P && P->AsVisualObject()) V = P->AsVisualObject()->AbsoluteToLocalVector(V);
     Position()->SetPoint(MakePoint3D(Position()->X() + V.X, Position()->Y() + V.Y, Position()->Z()));
     return;
   }
   if (FWindowResizing) {
-    FResizeSize.X += X - FMousePos.X;
-    FResizeSize.Y += Y - FMousePos.Y;
+    FResizeSize.X += X - FDesign.SnappedMousePos.X;
+    FResizeSize.Y += Y - FDesign.SnappedMousePos.Y;
     SetWidth(std::nearbyint(FResizeSize.X));
     SetHeight(std::nearbyint(FResizeSize.Y));
     if (Position()->X() != FResizeTopLeft.X + Width() / 2) Position()->SetX(FResizeTopLeft.X + Width() / 2);
     if (Position()->Y() != FResizeTopLeft.Y + Height() / 2) Position()->SetY(FResizeTopLeft.Y + Height() / 2);
-    FMousePos = TpxPoint{X, Y};
+    FDesign.SnappedMousePos = TpxPoint{X, Y};
     return;
   }
-  FMousePos = TpxPoint{SnapToGrid(X), SnapToGrid(Y)};
-  FRawMousePos = TpxPoint{X, Y};
-  if (!FDesignTime) {
+  FDesign.SnappedMousePos = TpxPoint{SnapToGrid(X), SnapToGrid(Y)};
+  FDesign.MousePos = TpxPoint{X, Y};
+  if (FDesignTime) {
+    FDesign.Move(Shift);
+  } else {
     if (FCaptured) {
-      const TpxPoint L = Local(FCaptured, FMousePos);
+      const TpxPoint L = Local(FCaptured, FDesign.SnappedMousePos);
       FCaptured->MouseMove(Shift, L.X, L.Y, 0, 0);
       return;
     }
-    if (TpxVisualObject* Obj = FindObjectAt(FMousePos)) {
+    if (TpxVisualObject* Obj = FindObjectAt(FDesign.SnappedMousePos)) {
       if (Obj != FHovered) {
         LeaveHovered();
         FHovered = Obj;
@@ -471,7 +474,7 @@ void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
       }
       // The enter handlers may free the object.
       if (FHovered == Obj) {
-        const TpxPoint L = Local(Obj, FMousePos);
+        const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
         Obj->MouseMove(Shift, L.X, L.Y, 0, 0);
         Show = Obj->Cursor();
       }
@@ -480,7 +483,7 @@ void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
     }
   }
   if (!Self.Target) return;
-  FPrevMousePos = FMousePos;
+  FDesign.DownPos = FDesign.SnappedMousePos;
   if (!FDesignTime) SetCursor(Show);
 }
 
@@ -488,13 +491,14 @@ void TolCustomObjectLayer::LayerMouseUp(TMouseButton Button, TShiftState Shift, 
   TComponentWatch Self(this);
   inherited::LayerMouseUp(Button, Shift, X, Y);
   if (!Self.Target) return;
-  FDesignPlaceObject = nullptr;
+  FDesign.Release();
+  if (!Self.Target) return;
   FWindowDragging = false;
   FWindowResizing = false;
   if (FDesignTime) return;
-  TpxVisualObject* Obj = FCaptured ? FCaptured : FindObjectAt(FMousePos);
+  TpxVisualObject* Obj = FCaptured ? FCaptured : FindObjectAt(FDesign.SnappedMousePos);
   if (!Obj) return;
-  const TpxPoint L = Local(Obj, FMousePos);
+  const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
   Obj->MouseUp(Button, Shift, L.X, L.Y);
 }
 
@@ -510,7 +514,7 @@ void TolCustomObjectLayer::MouseWheel(TShiftState Shift, int32_t WheelDelta, boo
     FCaptured->MouseWheel(Shift, WheelDelta, Handled);
     return;
   }
-  TpxVisualObject* Obj = FindObjectAt(FMousePos);
+  TpxVisualObject* Obj = FindObjectAt(FDesign.SnappedMousePos);
   while (Obj && !Handled) {
     Obj->MouseWheel(Shift, WheelDelta, Handled);
     TpxObject* P = Obj->Parent();
@@ -539,6 +543,7 @@ void TolCustomObjectLayer::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState
 
 void TolCustomObjectLayer::KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   inherited::KeyUp(Key, KeyChar, Shift);
+  if (FDesignTime && Key == VK_DELETE) FDesign.DeleteKey();
   if (FFocused) FFocused->KeyUp(Key, KeyChar, Shift);
 }
 
@@ -635,3 +640,39 @@ static void FinalizePnLayer3D() {
 }
 
 const TModuleInfo PnLayer3DModule = {"ol_pnlayer", &InitializePnLayer3D, &FinalizePnLayer3D, {&Render3DModule}};
+
+// ---------------------------------------------------------------------------------------------
+// Design time
+
+void TolCustomObjectLayer::InsertObject(const std::string& ClassName) { FDesign.InsertObject(ClassName); }
+
+void TolCustomObjectLayer::ShowDesignPopup() {
+  FreeAndNil(FDesignPopup);
+  FDesignPlacePos = FDesign.SnappedMousePos;
+  FDesignPopup = Create<TPopupMenu>(nullptr);
+  FDesign.FillMenu(FDesignPopup->Items());
+  const TPoint P = Screen->CursorPos();
+  FDesignPopup->Popup(P.X, P.Y);
+}
+
+void TolCustomObjectLayer::DesignCreateRoot() {
+  // A layout when the 2D controls are there to make one.
+  const TClassInfo* Layout = GetClass("TpxLayout");
+  TObject* O = Layout && Layout->InheritsFrom(TpxVisualObject::StaticClass()) ? Layout->Create(Owner())
+                                                                              : Create<TpxVisualObject>(Owner());
+  auto* Root = static_cast<TpxVisualObject*>(O);
+  if (TpxDesigner* D = Designer()) NameInsertedObject(Root, D->UniqueName(Owner(), "Root"));
+  AddObject(Root);
+}
+
+bool TolCustomObjectLayer::DesignPlacePoint(TpxPoint& P) {
+  if (!As<TWinControl>(Owner()) || FDesignPlacePos.X <= 0) return false;
+  P = FDesignPlacePos;
+  return true;
+}
+
+std::string TolCustomObjectLayer::DesignPickFile() {
+  TOwned<TOpenDialog> D(Create<TOpenDialog>(nullptr));
+  D->SetFilter("Plenvo Files|*.plenvo");
+  return D->Execute() ? D->FileName() : std::string();
+}

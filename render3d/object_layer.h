@@ -3,6 +3,8 @@
 // 2D scene window. The layer paints the 2D tree into a 2D canvas of its buffer's size where something
 // changed, copies that canvas into its buffer bitmap in the frame after a change, and routes the mouse
 // (in buffer pixels), the wheel and the keys (after a press gave it the 3D focus) to its 2D objects.
+// Inside a form designer the mouse edits the 2D tree instead, as in a 2D scene being designed: the 3D
+// scene hands presses on the selected layer to it.
 //
 // TolObjectLayer stands in the scene like any 3D object (camera projection); TolGUIObjectLayer lies in
 // the window's pixel plane, laid out by LayerAlign. TolPNLayer and TolScreenPNLayer are their names
@@ -15,13 +17,15 @@
 
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
+#include "engine2d/design_editor.h"
 #include "engine2d/scene_intf.h"
+#include "host/menus.h"
 #include "render3d/layers.h"
 
 class TpxObjectList;
 class TTimer;
 
-class TolCustomObjectLayer : public TolBufferLayer, public IpnScene {
+class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private IpnDesignHost {
   DECLARE_PUBLISHED(TolCustomObjectLayer, TolBufferLayer)
  public:
   // 8 x 1 x 8 (a 480 x 480 buffer), focusable, capturing the mouse on a press; a fill of style none.
@@ -33,7 +37,8 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene {
   void Loaded() override;
   // The 3D children, then the stored root objects.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
-  // "DesignSnapGridShow", "DesignSnapToGrid", "DesignSnapToLines", always written.
+  // "DesignSnapGridShow" (read as off outside a form designer), "DesignSnapToGrid", "DesignSnapToLines",
+  // always written.
   void DefineProperties(TFiler* Filer) override;
   // Forgets the 2D objects it refers to when they go; one that held the capture gives it back.
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -73,7 +78,7 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene {
   bool StartWindowDrag() override;
   bool StartWindowResize() override;
   void AddUpdateRect(const TpxRect& R) override;
-  void InsertObject(const std::string& ClassName) override { (void)ClassName; }
+  void InsertObject(const std::string& ClassName) override;
   bool GetDisableUpdate() override { return FDisableUpdate; }
   void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
   bool GetDesignTime() override { return FDesignTime; }
@@ -84,8 +89,8 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene {
   TpxResources* GetStyle() override { return FStyle; }
   bool GetTransparency() override { return false; }
   void UpdateResource() override;
-  TpxVisualObject* GetSelected() override { return FSelected; }
-  TpxVisualObject* GetDesignPlaceObject() override { return FDesignPlaceObject; }
+  TpxVisualObject* GetSelected() override { return FDesign.Selected; }
+  TpxVisualObject* GetDesignPlaceObject() override { return FDesign.PlaceObject; }
   int GetUpdateRectsCount() override { return static_cast<int>(FUpdateRects.size()); }
   TpxRect GetUpdateRect(int Index) override { return FUpdateRects[static_cast<size_t>(Index)]; }
   // A 2D object with the capture gives the layer the 3D mouse capture.
@@ -94,7 +99,7 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene {
   void SetFocused(TpxVisualObject* Value) override;
   TpxVisualObject* GetFocused() override { return FFocused; }
   void DesignDblClick(TpxObject* AObject) override { (void)AObject; }
-  TpxPoint GetMousePos() override { return FMousePos; }
+  TpxPoint GetMousePos() override { return FDesign.SnappedMousePos; }
   // Buffer pixels to screen pixels, for screen-projection layers.
   TPoint ClientToScreen(const TPoint& P) override;
   void BeginAutoDrag(TpxObject* AObject) override;
@@ -111,9 +116,13 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene {
   TpxVisualObject* Hovered() const { return FHovered; }
   bool WindowDragging() const { return FWindowDragging; }
   bool WindowResizing() const { return FWindowResizing; }
-  bool DesignSnapToGrid() const { return FDesignSnapToGrid; }
-  bool DesignSnapToLines() const { return FDesignSnapToLines; }
-  bool DesignSnapGridShow() const { return FDesignSnapGridShow; }
+  bool DesignSnapToGrid() const { return FDesign.SnapToGrid; }
+  bool DesignSnapToLines() const { return FDesign.SnapToLines; }
+  bool DesignSnapGridShow() const { return FDesign.ShowSnapGrid; }
+  // Design time: the editing state of the 2D tree, and its menu, built afresh at each right click.
+  TpxDesignEditor& DesignEditor() { return FDesign; }
+  void ShowDesignPopup();
+  TPopupMenu* DesignPopup() const { return FDesignPopup; }
 
   // --- Published.
 
@@ -133,20 +142,29 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene {
   // Buffer pixels of a point given in the layer's local coordinates (drags); false off the layer.
   bool LocalToBuffer(const TolPoint& Point, TpxPoint& P);
   TpxDragObject MakeDragObject(const TolDragObject& Data) const;
-  float SnapToGrid(float V) const;
+  float SnapToGrid(float V) const { return FDesign.Snap(V); }
   void LeaveHovered();
+  // IpnDesignHost.
+  IpnScene* DesignScene() override { return this; }
+  TpxVisualObject* DesignObjectAt(const TpxPoint& P) override { return FindObjectAt(P); }
+  void DesignCreateRoot() override;
+  void DesignRealignRoot() override { RealignRoot(); }
+  void DesignShowPopup() override { ShowDesignPopup(); }
+  void DesignSelectionChanged() override {}
+  bool DesignPlacePoint(TpxPoint& P) override;
+  void DesignPlaceUsed() override { FDesignPlacePos = TpxPoint{-1, -1}; }
+  std::string DesignPickFile() override;
 
   TpxCanvas* FCanvas2D = nullptr;
   bool FDisableUpdate = false;
   TpxObjectList* FRootObjects = nullptr;
-  TpxVisualObject* FSelected = nullptr;
+  // Selection, drags, snapping, and the mouse points: as reported, snapped, and at the last step.
+  TpxDesignEditor FDesign{*this};
+  TPopupMenu* FDesignPopup = nullptr;
+  TpxPoint FDesignPlacePos{-1, -1};
   TpxVisualObject* FCaptured = nullptr;
   TpxVisualObject* FHovered = nullptr;
   TpxVisualObject* FFocused = nullptr;
-  TpxVisualObject* FDesignPlaceObject = nullptr;
-  TpxPoint FRawMousePos{};
-  TpxPoint FMousePos{};
-  TpxPoint FPrevMousePos{};
   bool FWindowDragging = false;
   bool FWindowResizing = false;
   TpxPoint FResizeSize{};
@@ -154,10 +172,6 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene {
   bool FDesignTime = false;
   TpxBrush* FFill = nullptr;
   bool FAllowDrag = false;
-  bool FDesignSnapToGrid = false;
-  bool FDesignSnapToLines = true;
-  bool FDesignSnapGridShow = false;
-  float FDesignSnapGridSize = 1;
   bool FPainting = false;
   TpxResources* FStyle = nullptr;
   TpxTextRendering FTextRendering = pnAntiAlias;

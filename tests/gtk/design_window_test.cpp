@@ -10,6 +10,7 @@
 #include "engine2d/designer.h"
 #include "engine2d/shapes.h"
 #include "render3d/canvas_directx.h"
+#include "render3d/object_layer.h"
 #include "render3d/render3d_module.h"
 #include "scene3d/designer3d.h"
 #include "scene3d/objects3d.h"
@@ -95,6 +96,12 @@ bool ChooseFromMenu(const std::vector<std::string>& Path) {
     if (I + 1 == Path.size() && !XDoTool("click 1")) return false;
   }
   PumpFor(100);
+  return true;
+}
+
+bool Near(uint32_t A, uint32_t B, int Tolerance) {
+  for (int S : {0, 8, 16})
+    if (std::abs(Channel(A, S) - Channel(B, S)) > Tolerance) return false;
   return true;
 }
 
@@ -346,6 +353,80 @@ TEST(DesignWindow, A3DSelectionShowsItsGizmoAndTheMouseMovesResizesAndInserts) {
   EXPECT_EQ(D.Designer->Log, (std::vector<std::string>{"name TolCube", "select Cube3 []", "modified"}));
   D.Frame();
   Screenshot(P.Origin, 480, 320, "design3d_inserted");
+}
+
+TEST(DesignWindow, AnObjectLayerEditsIts2DTreeWithTheMouseInsideTheDesigned3DScene) {
+  REQUIRE_DISPLAY();
+  StartModule(PnLayer3DModule);
+  auto* D2 = new TDesigner2D();
+  SetDesigner(D2);
+  TDesignForm3D D("design layer");
+  if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
+  // A GUI layer docked left: its buffer pixels are the window's.
+  auto* Layer = Create<TolGUIObjectLayer>(D.Form);
+  Layer->SetName("Layer1");
+  Layer->SetParent(D.Root);
+  Layer->SetWidth(200);
+  Layer->SetLayerAlign(olLayerLeft);
+  auto* A = Create<TpxRectangle>(D.Form);
+  A->SetName("A");
+  A->SetBounds(20, 40, 100, 50);
+  A->Fill()->SetColor("#FFE04040");
+  auto* B = Create<TpxRectangle>(D.Form);
+  B->SetName("B");
+  B->SetBounds(60, 200, 80, 40);
+  B->Fill()->SetColor("#FF40C040");
+  ShowFormAndWait(D.Form, 100);
+  const TPointer P{D.Scene->ClientToScreen(TPoint{0, 0})};
+  // A first click selects the layer; one on its empty buffer makes the layout root that fills it.
+  ASSERT_TRUE(P.Click(100, 150));
+  ASSERT_TRUE(PumpUntil([&] { return D.Scene->Selected() == Layer; }));
+  ASSERT_TRUE(P.Click(100, 150));
+  ASSERT_TRUE(PumpUntil([&] { return Layer->GetRoot() != nullptr; }));
+  TpxObject* Root = Layer->GetRoot();
+  EXPECT_EQ(Root->ClassName(), "TpxLayout");
+  EXPECT_EQ(Root->Name(), "Root2") << "Root1 is the 3D root of the same form";
+  Root->AddObject(A);
+  Root->AddObject(B);
+  D.Frame();
+
+  // A click selects A in the layer; the layer shows its frame and grips.
+  D2->Log.clear();
+  ASSERT_TRUE(P.Click(70, 65));
+  ASSERT_TRUE(PumpUntil([&] { return Layer->GetSelected() == A; }));
+  EXPECT_EQ(D2->Log, (std::vector<std::string>{"select A []", "modified"}));
+  D.Frame();
+  std::vector<uint32_t> Shot = Screenshot(P.Origin, 480, 320, "design_layer_selected");
+  // The buffer reaches the window through a texture: its colours may be off by a step.
+  int FramePixels = 0;
+  for (int X = 24; X < 116; ++X) FramePixels += Near(Shot[40 * 480 + X], 0xFF1072C5u, 2);
+  EXPECT_GT(FramePixels, 20);
+
+  // A drag moves A down by 109: its bottom edge comes to 1 above B's top and snaps onto it.
+  D2->Log.clear();
+  ASSERT_TRUE(P.Drag(70, 65, 70, 174));
+  EXPECT_NEAR(A->Position()->Y(), 150, 1e-3);
+  EXPECT_EQ(Count(D2->Log, "modified"), 1);
+  EXPECT_EQ(D.Scene->Selected(), Layer);
+
+  // The bottom-right grip resizes; the design menu inserts an ellipse into A where it opened.
+  Layer->DesignEditor().SnapToLines = false;
+  ASSERT_TRUE(P.Drag(120, 200, 130, 210));
+  EXPECT_NEAR(A->Width(), 110, 1e-3);
+  EXPECT_NEAR(A->Height(), 60, 1e-3);
+  D2->Log.clear();
+  ASSERT_TRUE(P.Click(40, 170, 3));
+  ASSERT_TRUE(ChooseFromMenu({"Add object", "Shapes", "Ellipse"}));
+  ASSERT_TRUE(PumpUntil([&] { return A->GetChildrenCount() == 1; }));
+  EXPECT_EQ(A->GetChild(0)->Name(), "Ellipse1");
+  EXPECT_NEAR(A->GetChild(0)->AsVisualObject()->Position()->X(), 20, 1e-3);
+  EXPECT_NEAR(A->GetChild(0)->AsVisualObject()->Position()->Y(), 20, 1e-3);
+  D.Frame();
+  Screenshot(P.Origin, 480, 320, "design_layer_inserted");
+  Free(D.Form);
+  D.Form = nullptr;
+  SetDesigner(nullptr);
+  Free(D2);
 }
 
 }  // namespace
