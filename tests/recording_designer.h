@@ -1,14 +1,37 @@
-// A form designer's hook for tests, for either library: it records what the scenes tell it, names
-// components as a form designer does (the class name without "T" and the library's prefix, then the
-// first number free in the owner), and can be told to answer with a fixed name or to run a handler
-// when a change is reported.
+// What the design-time tests share: a form designer's hook for either library, which records what the
+// scenes tell it, names components as a form designer does (the class name without "T" and the
+// library's prefix, then the first number free in the owner), and can be told to answer with a fixed
+// name or to run a handler when a change is reported; a form in a form designer with a scene over its
+// client area; and the entries of a design menu by caption.
 #pragma once
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/component.h"
+#include "host/forms.h"
+#include "host/menus.h"
+
+// A form in a form designer at Bounds, and a scene of class T over its client area.
+template <class T>
+T* DesignedScene(TForm*& Form, TRect Bounds) {
+  Form = TCustomForm::CreateNew<TForm>(nullptr);
+  Form->SetDesigning(true);
+  Form->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
+  T* Scene = Create<T>(Form);
+  Scene->SetParent(Form);
+  Scene->SetAlign(alClient);
+  return Scene;
+}
+
+// The entry of a menu captioned Caption; nil when there is none.
+inline TMenuItem* MenuEntry(TMenuItem* Parent, const std::string& Caption) {
+  for (int I = 0; Parent && I < Parent->Count(); ++I)
+    if (Parent->Items(I)->Caption() == Caption) return Parent->Items(I);
+  return nullptr;
+}
 
 template <class THook, class TObj>
 class TRecordingDesigner : public THook {

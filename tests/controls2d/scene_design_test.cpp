@@ -26,12 +26,6 @@ namespace {
 
 using TDesigner2D = TRecordingDesigner<TpxDesigner, TpxObject>;
 
-TMenuItem* Entry(TMenuItem* Parent, const std::string& Caption) {
-  for (int I = 0; I < Parent->Count(); ++I)
-    if (Parent->Items(I)->Caption() == Caption) return Parent->Items(I);
-  return nullptr;
-}
-
 std::vector<std::string> Captions(TMenuItem* Parent) {
   std::vector<std::string> R;
   for (int I = 0; I < Parent->Count(); ++I) R.push_back(Parent->Items(I)->Caption());
@@ -48,12 +42,7 @@ class SceneDesign : public ::testing::Test {
     Designer = new TDesigner2D();
     SetDesigner(Designer);
     // The client area starts at (100, 100) of the screen.
-    Form = TCustomForm::CreateNew<TForm>(nullptr);
-    Form->SetDesigning(true);
-    Form->SetBounds(100, 100, 300, 200);
-    Scene = Create<TpxScene>(Form);
-    Scene->SetParent(Form);
-    Scene->SetAlign(alClient);
+    Scene = DesignedScene<TpxScene>(Form, TRect{100, 100, 400, 300});
     Root = Create<TpxLayout>(Form);
     Root->SetName("Root1");
     Scene->AddObject(Root);
@@ -293,26 +282,26 @@ TEST_F(SceneDesign, TheMenuListsEveryClassOnceUnderItsFirstCategory) {
   ASSERT_NE(Menu, nullptr);
   EXPECT_EQ(Captions(Menu), (std::vector<std::string>{"Add object", "Delete object", "Load From File...",
                                                        "Hide in Design-time", "Order", "Edit", "Grid"}));
-  TMenuItem* Add = Entry(Menu, "Add object");
-  ASSERT_NE(Entry(Add, "Windows"), nullptr);
-  EXPECT_NE(Entry(Entry(Add, "Controls"), "Button"), nullptr);
+  TMenuItem* Add = MenuEntry(Menu, "Add object");
+  ASSERT_NE(MenuEntry(Add, "Windows"), nullptr);
+  EXPECT_NE(MenuEntry(MenuEntry(Add, "Controls"), "Button"), nullptr);
   // TpxControl is registered under "Layout" only; TpxListBoxItem under "Items".
-  EXPECT_NE(Entry(Entry(Add, "Layout"), "Control"), nullptr);
+  EXPECT_NE(MenuEntry(MenuEntry(Add, "Layout"), "Control"), nullptr);
   int Found = 0;
-  for (int I = 0; I < Add->Count(); ++I) Found += Entry(Add->Items(I), "Button") != nullptr;
+  for (int I = 0; I < Add->Count(); ++I) Found += MenuEntry(Add->Items(I), "Button") != nullptr;
   EXPECT_EQ(Found, 1);
   // The grid entries reflect and set the snapping; each repaints.
-  TMenuItem* Grid = Entry(Menu, "Grid");
-  EXPECT_TRUE(Entry(Grid, "Snap to lines")->Checked());
-  Entry(Grid, "Snap to grid")->Click();
+  TMenuItem* Grid = MenuEntry(Menu, "Grid");
+  EXPECT_TRUE(MenuEntry(Grid, "Snap to lines")->Checked());
+  MenuEntry(Grid, "Snap to grid")->Click();
   EXPECT_TRUE(Scene->DesignSnapToGrid());
   EXPECT_FALSE(Scene->DesignSnapToLines());
-  Entry(Grid, "Snap to lines")->Click();
+  MenuEntry(Grid, "Snap to lines")->Click();
   EXPECT_FALSE(Scene->DesignSnapToGrid());
   EXPECT_TRUE(Scene->DesignSnapToLines());
-  Entry(Grid, "Snap disabled")->Click();
+  MenuEntry(Grid, "Snap disabled")->Click();
   EXPECT_FALSE(Scene->DesignSnapToGrid() || Scene->DesignSnapToLines());
-  Entry(Grid, "Show snap grid")->Click();
+  MenuEntry(Grid, "Show snap grid")->Click();
   EXPECT_TRUE(Scene->DesignSnapGridShow());
 }
 
@@ -321,7 +310,7 @@ TEST_F(SceneDesign, InsertedObjectsAreNamedUniquelyTitledAndPlacedWhereTheMenuOp
   Release(200, 150);
   TMenuItem* Menu = OpenMenu(40, 30);
   Designer->Log.clear();
-  Entry(Entry(Entry(Menu, "Add object"), "Controls"), "Button")->Click();
+  MenuEntry(MenuEntry(MenuEntry(Menu, "Add object"), "Controls"), "Button")->Click();
   auto* B = As<TpxButton>(Scene->GetSelected());
   ASSERT_NE(B, nullptr);
   EXPECT_EQ(B->Parent(), Root);

@@ -246,13 +246,8 @@ struct TDesignForm3D {
   explicit TDesignForm3D(const std::string& Caption) {
     StartModule(Render3DModule);
     Designer3D = Designer;
-    Form = TCustomForm::CreateNew<TForm>(nullptr);
-    Form->SetDesigning(true);
+    Scene = DesignedScene<TolScene>(Form, TRect{60, 60, 540, 380});
     Form->SetCaption(Caption);
-    Form->SetBounds(60, 60, 480, 320);
-    Scene = Create<TolScene>(Form);
-    Scene->SetParent(Form);
-    Scene->SetAlign(alClient);
     Root = Create<TolDummy>(Form);
     Root->SetName("Root1");
     Scene->AddObject(Root);

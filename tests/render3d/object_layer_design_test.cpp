@@ -27,12 +27,6 @@ namespace {
 using TDesigner2D = TRecordingDesigner<TpxDesigner, TpxObject>;
 using TDesigner3D = TRecordingDesigner<TolDesigner, TolObject>;
 
-TMenuItem* Entry(TMenuItem* Parent, const std::string& Caption) {
-  for (int I = 0; I < Parent->Count(); ++I)
-    if (Parent->Items(I)->Caption() == Caption) return Parent->Items(I);
-  return nullptr;
-}
-
 // A designed form at (100, 100) with a 400 x 300 scene; a GUI object layer docked left, 200 wide, so
 // that its buffer pixels are the window's.
 class ObjectLayerDesign : public ::testing::Test {
@@ -49,12 +43,7 @@ class ObjectLayerDesign : public ::testing::Test {
     ASSERT_TRUE(Loop && Widgets);
     SetDesigner(Designer2D);
     Designer3D = Designer3;
-    Form = TCustomForm::CreateNew<TForm>(nullptr);
-    Form->SetDesigning(true);
-    Form->SetBounds(100, 100, 400, 300);
-    Scene = Create<TolScene>(Form);
-    Scene->SetParent(Form);
-    Scene->SetAlign(alClient);
+    Scene = DesignedScene<TolScene>(Form, TRect{100, 100, 500, 400});
     World = Create<TolDummy>(Form);
     World->SetName("World");
     Scene->AddObject(World);
@@ -176,7 +165,7 @@ TEST_F(ObjectLayerDesign, TheDesignMenuInsertsWhereItOpened) {
   Scene->WMMouseUp(mbRight, {}, 50, 50);
   ASSERT_NE(Layer->DesignPopup(), nullptr);
   TMenuItem* Menu = Layer->DesignPopup()->Items();
-  TMenuItem* Ellipse = Entry(Entry(Entry(Menu, "Add object"), "Shapes"), "Ellipse");
+  TMenuItem* Ellipse = MenuEntry(MenuEntry(MenuEntry(Menu, "Add object"), "Shapes"), "Ellipse");
   ASSERT_NE(Ellipse, nullptr);
   Designer2D->Log.clear();
   Ellipse->Click();

@@ -24,12 +24,6 @@ namespace {
 
 using TDesigner3D = TRecordingDesigner<TolDesigner, TolObject>;
 
-TMenuItem* Entry(TMenuItem* Parent, const std::string& Caption) {
-  for (int I = 0; I < Parent->Count(); ++I)
-    if (Parent->Items(I)->Caption() == Caption) return Parent->Items(I);
-  return nullptr;
-}
-
 // A form at (100, 100) with a 200 x 100 scene being designed. Its view is the design rig's: the camera
 // 20 away, tilted by 20 degrees, looking at the origin, which the window's centre shows.
 class SceneDesign3D : public ::testing::Test {
@@ -42,12 +36,7 @@ class SceneDesign3D : public ::testing::Test {
     ASSERT_TRUE(Loop && Widgets);
     Designer = new TDesigner3D();
     Designer3D = Designer;
-    Form = TCustomForm::CreateNew<TForm>(nullptr);
-    Form->SetDesigning(true);
-    Form->SetBounds(100, 100, 200, 100);
-    Scene = Create<TolScene>(Form);
-    Scene->SetParent(Form);
-    Scene->SetAlign(alClient);
+    Scene = DesignedScene<TolScene>(Form, TRect{100, 100, 300, 200});
     Form->Show();
     Settle();
   }
@@ -218,9 +207,9 @@ TEST_F(SceneDesign3D, TheMenuAddsACubeUnderTheSelectionNamedByTheDesigner) {
                                                 "Load From File...", "Show grid"}));
   EXPECT_EQ(Scene->DesignPlacePoint(), (TPoint{150, 130}));
   // "Delete object" leaves the root alone.
-  Entry(Menu, "Delete object")->Click();
+  MenuEntry(Menu, "Delete object")->Click();
   EXPECT_EQ(Scene->GetRoot(), Root);
-  TMenuItem* Cube = Entry(Entry(Entry(Menu, "Add object"), "Shapes"), "Cube");
+  TMenuItem* Cube = MenuEntry(MenuEntry(MenuEntry(Menu, "Add object"), "Shapes"), "Cube");
   ASSERT_NE(Cube, nullptr);
   Designer->Log.clear();
   Cube->Click();
@@ -231,14 +220,14 @@ TEST_F(SceneDesign3D, TheMenuAddsACubeUnderTheSelectionNamedByTheDesigner) {
   EXPECT_EQ(Designer->Log, (std::vector<std::string>{"name TolCube", "select Cube2 []", "modified"}));
   EXPECT_EQ(Scene->DesignPlacePoint(), (TPoint{-1, -1}));
   // Copy and paste put a copy under the selection, with a name of its own.
-  Entry(Entry(Menu, "Edit"), "Copy to clipboard")->Click();
+  MenuEntry(MenuEntry(Menu, "Edit"), "Copy to clipboard")->Click();
   Scene->WMMouseDown(mbLeft, {ssLeft}, 5, 5);
   Scene->WMMouseUp(mbLeft, {}, 5, 5);
-  Entry(Entry(Menu, "Edit"), "Paste from clipboard")->Click();
+  MenuEntry(MenuEntry(Menu, "Edit"), "Paste from clipboard")->Click();
   ASSERT_EQ(Root->GetChildrenCount(), 3);
   EXPECT_EQ(Root->GetChild(2)->Name(), "Cube3");
   // "Show grid" toggles the grid.
-  Entry(Menu, "Show grid")->Click();
+  MenuEntry(Menu, "Show grid")->Click();
   EXPECT_FLOAT_EQ(Scene->DesignGrid()->Opacity(), 0);
 }
 
