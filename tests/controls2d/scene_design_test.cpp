@@ -134,6 +134,31 @@ TEST_F(SceneDesign, APressSelectsAndTellsTheDesignerAndADragMovesTheObject) {
   EXPECT_EQ(Root->GetChildrenCount(), 0);
 }
 
+TEST_F(SceneDesign, ObjectsTheDesignerHasSelectedShowAGreenDashedMark) {
+  TpxRectangle* B = Rect("B", 50, 50, 60, 40);
+  B->Fill()->SetColor("#FFE04040");
+  // The mark runs 1 inside the object's edges, half over row 51 of the scene: it greens the red.
+  auto Row = [&] {
+    Scene->Invalidate();
+    Settle();
+    std::vector<uint32_t> R;
+    for (int X = 52; X < 108; ++X) R.push_back(Widgets->WindowOf(Scene)->Pixel(X, 51));
+    return R;
+  };
+  const std::vector<uint32_t> Plain = Row();
+  Designer->Selected = {B};
+  const std::vector<uint32_t> Marked = Row();
+  int Green = 0;
+  for (size_t I = 0; I < Plain.size(); ++I) Green += ((Marked[I] >> 8) & 0xFF) > ((Plain[I] >> 8) & 0xFF) + 30;
+  EXPECT_GT(Green, 10);
+  EXPECT_LT(Green, static_cast<int>(Plain.size())) << "dashed";
+  // The scene's own selection shows its frame and grips instead: between the grips (x 60 to 72) the
+  // row has no mark.
+  Scene->SetSelected(B);
+  const std::vector<uint32_t> Own = Row();
+  for (size_t I = 8; I < 20; ++I) EXPECT_EQ(Own[I], Plain[I]) << I;
+}
+
 TEST_F(SceneDesign, GridSnappingTruncatesTowardZero) {
   Editor().SnapToGrid = true;
   Editor().GridSize = 8;
