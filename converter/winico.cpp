@@ -220,3 +220,8 @@ void SaveIco(TpxBitmap* Bitmap16, TpxBitmap* Bitmap32, TpxBitmap* Bitmap48, TpxB
   }
   SaveIconFile(FileName, W.Data().data(), W.Data().size());
 }
+
+void SaveIconPng(TpxBitmap* Bitmap, const std::string& FileName) {
+  const std::vector<uint8_t> Png = EncodePng(Bitmap);
+  SaveIconFile(FileName, Png.data(), Png.size());
+}

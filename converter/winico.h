@@ -15,6 +15,10 @@ class TpxBitmap;
 void SaveIco(TpxBitmap* Bitmap16, TpxBitmap* Bitmap32, TpxBitmap* Bitmap48, TpxBitmap* Bitmap64,
              TpxBitmap* Bitmap128, TpxBitmap* Bitmap256, const std::string& FileName);
 
+// Writes the 256-pixel picture as a PNG file (a bitmap of another size is scaled into it), made by a new
+// instance of DefaultFilterClass; replaced only once complete, with the errors of SaveIco.
+void SaveIconPng(TpxBitmap* Bitmap, const std::string& FileName);
+
 // ---------------------------------------------------------------------------------------------
 // Shared with the ICNS writer.
 

@@ -112,7 +112,7 @@ class TpxObject : public TComponent {
   virtual void ApplyTriggerEffect(TpxObject* Instance, const std::string& PropertyName);
 
   // Free references for whoever creates the object; the tree never reads them.
-  TObject* TagObject = nullptr;
+  TObject* LinkedObject = nullptr;
   std::string TagString;
 
  protected:

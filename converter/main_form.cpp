@@ -1,0 +1,336 @@
+// The main window's start-up, model loading, mesh list, debounce, icon render and saving.
+#include "converter/main_form.h"
+
+#include <algorithm>
+#include <cstring>
+#include <filesystem>
+
+#include "controls2d/buttons.h"
+#include "controls2d/list_box.h"
+#include "controls2d/range_controls.h"
+#include "controls2d/text_control.h"
+#include "controls2d/toggles.h"
+#include "converter/icon_render.h"
+#include "converter/macico.h"
+#include "converter/ol3dsfilter.h"
+#include "converter/olmd3filter.h"
+#include "converter/winico.h"
+#include "engine2d/bitmap.h"
+#include "engine2d/image_shapes.h"
+#include "engine2d/shapes.h"
+#include "host/dialogs.h"
+#include "host/menus.h"
+#include "host/scoped.h"
+#include "host/streams.h"
+#include "host/timer.h"
+#include "host/utf.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/scene3d.h"
+#include "scene3d/shapes3d.h"
+
+TfrmMain* frmMain = nullptr;
+
+namespace {
+
+constexpr int RenderSize = 1024;
+
+// The previews, largest first: each is reduced from the 256 image.
+struct TPreviewSlot {
+  TpxImage* TfrmMain::*Image;
+  int Size;
+};
+constexpr TPreviewSlot PreviewSlots[] = {{&TfrmMain::image256, 256}, {&TfrmMain::image128, 128},
+                                         {&TfrmMain::image64, 64},   {&TfrmMain::image48, 48},
+                                         {&TfrmMain::image32, 32},   {&TfrmMain::image16, 16}};
+
+// The form's component of that name and class; a form without it is broken.
+template <class T>
+T* FormComponent(TComponent* Form, const char* Name) {
+  TComponent* C = Form->FindComponent(Name);
+  T* Result = dynamic_cast<T*>(C);
+  if (!Result)
+    throw EReadError(std::string("The main form has no ") + T::StaticClass().Name + " named " + Name);
+  return Result;
+}
+
+void SetFillMode(TolVisualObject* Mesh, TolFillMode Mode) {
+  if (auto* Shape = dynamic_cast<TolShape*>(Mesh)) Shape->Material()->SetFillMode(Mode);
+}
+
+// Padding 4, 2, 4, 2 of every part of a list entry.
+void EntryPadding(TpxVisualObject* O, float L = 4, float T = 2, float R = 4, float B = 2) {
+  O->Padding()->SetLeft(L);
+  O->Padding()->SetTop(T);
+  O->Padding()->SetRight(R);
+  O->Padding()->SetBottom(B);
+}
+
+}  // namespace
+
+void TfrmMain::Publish(TPublisher<TfrmMain>& c) {
+  c.Method("FormCreate", &TfrmMain::FormCreate);
+  c.Method("FormDestroy", &TfrmMain::FormDestroy);
+  c.Method("FormResize", &TfrmMain::FormResize);
+  c.Method("btnLoadClick", &TfrmMain::btnLoadClick);
+  c.Method("btnSaveClick", &TfrmMain::btnSaveClick);
+  c.Method("btnAboutClick", &TfrmMain::btnAboutClick);
+  c.Method("btnAboutCloseClick", &TfrmMain::btnAboutCloseClick);
+  c.Method("Exit1Click", &TfrmMain::Exit1Click);
+  c.Method("UpdateTimerTimer", &TfrmMain::UpdateTimerTimer);
+  c.Method("Root2MouseDown", &TfrmMain::Root2MouseDown);
+  c.Method("Root2MouseMove", &TfrmMain::Root2MouseMove);
+  c.Method("Root2MouseUp", &TfrmMain::Root2MouseUp);
+  c.Method("Root2MouseWheel", &TfrmMain::Root2MouseWheel);
+  c.Method("TrackBar1Change", &TfrmMain::TrackBar1Change);
+  c.Method("modelRotateXChange", &TfrmMain::modelRotateXChange);
+  c.Method("modelRotateYChange", &TfrmMain::modelRotateYChange);
+  c.Method("modelRotateZChange", &TfrmMain::modelRotateZChange);
+  c.Method("MeshListChange", &TfrmMain::MeshListChange);
+  c.Method("checkShadowChange", &TfrmMain::checkShadowChange);
+  c.Method("shadowDirTrackChange", &TfrmMain::shadowDirTrackChange);
+  c.Method("shadowDistTrackChange", &TfrmMain::shadowDistTrackChange);
+  c.Method("shadowOpacityTrackChange", &TfrmMain::shadowOpacityTrackChange);
+  c.Method("shadowSoftnessTrackChange", &TfrmMain::shadowSoftnessTrackChange);
+  c.Method("shadowColorClick", &TfrmMain::shadowColorClick);
+  c.Method("Label5MouseUp", &TfrmMain::Label5MouseUp);
+  c.Method("Label6MouseUp", &TfrmMain::Label6MouseUp);
+  c.Method("BitmapButton1Click", &TfrmMain::BitmapButton1Click);
+}
+
+TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {}
+
+TfrmMain::~TfrmMain() {
+  Free(FRenderBitmap);
+  Free(FPreviewBitmap);
+}
+
+void TfrmMain::Loaded() {
+  inherited::Loaded();
+#define PICTAVO_BIND_FIELD(Class, Name) Name = FormComponent<Class>(this, #Name);
+  PICTAVO_MAIN_FORM_COMPONENTS(PICTAVO_BIND_FIELD)
+#undef PICTAVO_BIND_FIELD
+}
+
+// ---------------------------------------------------------------------------------------------
+// Start-up
+
+void TfrmMain::FormCreate(TObject*) {
+  labelVersion->SetText(u"Version 1.15");
+  MainMenu1->Items()->Clear();
+  FPreviewBitmap = Create<TpxBitmap>(RenderSize, RenderSize);
+  FRenderBitmap = Create<TolBitmap>(FPreviewBitmap->Width(), FPreviewBitmap->Height());
+  if (auto* Cube = dynamic_cast<TolObject*>(FindComponent("RoundCube1"))) Cube->DisplayName = "Rounded Cube";
+  BuildMeshList();
+  RenderIcons();
+}
+
+void TfrmMain::FormDestroy(TObject*) {
+  Free(FRenderBitmap);
+  FRenderBitmap = nullptr;
+  Free(FPreviewBitmap);
+  FPreviewBitmap = nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Loading
+
+void TfrmMain::btnLoadClick(TObject*) {
+  OpenDialog->SetFilter("All Files (*.3ds;*.md3)|*.3ds;*.md3|3DS files (*.3ds)|*.3ds|MD3 files (*.md3)|*.md3");
+  if (OpenDialog->Execute()) LoadModel(OpenDialog->FileName());
+}
+
+void TfrmMain::LoadModel(const std::string& FileName) {
+  std::error_code Error;
+  if (!std::filesystem::is_regular_file(FileName, Error)) return;
+  FFileName = FileName;
+  if (MeshList->GetSelected()) MeshList->SetItemIndex(-1);
+  TFileStream File(FileName, fmOpenRead);
+  TMemoryStream Model;
+  Model.CopyFrom(File, 0);
+  Model.SetPosition(0);
+  const std::string Ext = LowerCase(std::filesystem::path(FileName).extension().string());
+  try {
+    if (Ext == ".3ds")
+      Load3DSModel(FileName, olBitmapList1, Model, nullptr, MeshOwner);
+    else if (Ext == ".md3")
+      LoadMD3Meshes(FileName, olBitmapList1, Model, nullptr, MeshOwner);
+  } catch (...) {
+    // The converter has emptied the holder: the list must not keep entries of freed meshes.
+    BuildMeshList();
+    RestartUpdateTimer();
+    throw;
+  }
+  MeshOwner->Position()->SetX(0);
+  MeshOwner->Position()->SetY(0);
+  MeshOwner->Position()->SetZ(0);
+  BuildMeshList();
+  RestartUpdateTimer();
+}
+
+// ---------------------------------------------------------------------------------------------
+// The mesh list
+
+void TfrmMain::BuildMeshList() {
+  MeshList->Clear();
+  for (int I = 0; I < MeshOwner->GetChildrenCount(); ++I) {
+    TolVisualObject* Mesh = MeshOwner->GetChild(I)->AsVisualObject();
+    if (!Mesh) continue;
+    auto* Item = Create<TpxListBoxItem>(this);
+    Item->SetParent(MeshList);
+
+    auto* Visible = Create<TpxCheckBox>(this);
+    Visible->SetWidth(30);
+    Visible->SetAlign(vaLeft);
+    EntryPadding(Visible);
+    Visible->SetResource("eyecheckboxstyle");
+    Visible->SetIsChecked(true);
+    Visible->OnChange = [this](TObject* Sender) { MeshVisibleChange(Sender); };
+    Visible->SetParent(Item);
+
+    auto* Name = Create<TpxText>(this);
+    Name->SetAlign(vaClient);
+    Name->SetHitTest(false);
+    Name->Fill()->SetColor("#FF000000");
+    Name->SetHorzTextAlign(pnTextAlignNear);
+    EntryPadding(Name);
+    Name->SetText(Utf8ToUtf16(Mesh->DisplayName));
+    Name->SetParent(Item);
+
+    auto* Button = Create<TpxSpeedButton>(this);
+    Button->SetWidth(60);
+    Button->SetAlign(vaRight);
+    EntryPadding(Button);
+    Button->OnClick = [this](TObject* Sender) { MeshColorClick(Sender); };
+    Button->SetParent(Item);
+
+    auto* Swatch = Create<TpxRectangle>(this);
+    EntryPadding(Swatch, 5, 3, 5, 3);
+    Swatch->SetxRadius(5);
+    Swatch->SetyRadius(5);
+    Swatch->SetHitTest(false);
+    Swatch->SetAlign(vaClient);
+    if (auto* Shape = dynamic_cast<TolShape*>(Mesh)) Swatch->Fill()->SetColor(Shape->Material()->GetDiffuse());
+    Swatch->SetParent(Button);
+
+    Swatch->LinkedObject = Mesh;
+    Button->LinkedObject = Swatch;
+    Item->LinkedObject = Mesh;
+    Visible->LinkedObject = Mesh;
+    Mesh->LinkedObject = Item;
+    Mesh->SetHitTest(true);
+    Mesh->OnMouseUp = [this](TObject* Sender, TMouseButton B, TShiftState S, float X, float Y, const TolVector& P,
+                             const TolVector& D) { MeshMouseUp(Sender, B, S, X, Y, P, D); };
+  }
+  MeshList->SetItemIndex(-1);
+}
+
+void TfrmMain::MeshVisibleChange(TObject* Sender) {
+  auto* Box = dynamic_cast<TpxCheckBox*>(Sender);
+  if (!Box) return;
+  if (auto* Mesh = dynamic_cast<TolVisualObject*>(Box->LinkedObject)) Mesh->SetVisible(Box->IsChecked());
+  RestartUpdateTimer();
+}
+
+void TfrmMain::MeshColorClick(TObject* Sender) {
+  auto* Button = dynamic_cast<TpxObject*>(Sender);
+  auto* Swatch = Button ? dynamic_cast<TpxRectangle*>(Button->LinkedObject) : nullptr;
+  if (Swatch && PickSwatchColor(Swatch))
+    if (auto* Mesh = dynamic_cast<TolShape*>(Swatch->LinkedObject)) Mesh->Material()->SetDiffuse(Swatch->Fill()->GetColor());
+  RestartUpdateTimer();
+}
+
+void TfrmMain::MeshMouseUp(TObject* Sender, TMouseButton, TShiftState, float, float, const TolVector&,
+                           const TolVector&) {
+  auto* Mesh = dynamic_cast<TolObject*>(Sender);
+  if (!Mesh) return;
+  for (int I = 0; I < MeshList->GetCount(); ++I)
+    if (MeshList->GetItem(I) == Mesh->LinkedObject) {
+      MeshList->SetItemIndex(I);
+      return;
+    }
+}
+
+TolVisualObject* TfrmMain::SelectedMesh() const {
+  TpxListBoxItem* Item = MeshList->GetSelected();
+  return Item ? dynamic_cast<TolVisualObject*>(Item->LinkedObject) : nullptr;
+}
+
+bool TfrmMain::PickSwatchColor(TpxRectangle* Swatch) {
+  const TolColor Current = StringToColor3D(Swatch->Fill()->GetColor());
+  ColorDialog1->SetColor(SwapRedBlue(Current) & 0x00FFFFFFu);
+  if (!ColorDialog1->Execute()) return false;
+  Swatch->Fill()->SetColor(ColorToString3D(SwapRedBlue(ColorDialog1->Color()) | 0xFF000000u));
+  return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The debounce and the icon render
+
+void TfrmMain::RestartUpdateTimer() {
+  if (UpdateTimer->Enabled()) UpdateTimer->SetEnabled(false);
+  UpdateTimer->SetEnabled(true);
+}
+
+void TfrmMain::UpdateTimerTimer(TObject*) {
+  UpdateTimer->SetEnabled(false);
+  RenderIcons();
+}
+
+void TfrmMain::RenderIcons() {
+  // The view shows the selected mesh as wireframe; the icons never do.
+  TolVisualObject* Selected = SelectedMesh();
+  if (Selected) SetFillMode(Selected, olSolid);
+  bool Drawn = false;
+  try {
+    Drawn = RenderModelFrame(FRenderBitmap, MeshOwner, Camera1, Light1);
+  } catch (...) {
+    if (Selected) SetFillMode(Selected, olWireframe);
+    throw;
+  }
+  if (Selected) SetFillMode(Selected, olWireframe);
+  if (Drawn) {
+    const int W = FRenderBitmap->Width();
+    for (int Y = 0; Y < FRenderBitmap->Height(); ++Y)
+      std::memcpy(FPreviewBitmap->GetScanLine(Y), FRenderBitmap->Pixels() + size_t(Y) * W, size_t(W) * 4);
+  }
+
+  TIconShadow Shadow;
+  Shadow.Direction = shadowDirTrack->Value();
+  Shadow.Distance = shadowDistTrack->Value();
+  Shadow.Color = shadowColorRect->Fill()->GetColor();
+  Shadow.Opacity = shadowOpacityTrack->Value() / 100;
+  Shadow.Softness = shadowSoftnessTrack->Value() / 100;
+  TOwned<TpxBitmap> Icon(Create<TpxBitmap>(256, 256));
+  MakeIconImage(FPreviewBitmap, checkShadow->IsChecked() ? &Shadow : nullptr, Icon.get());
+  for (const TPreviewSlot& P : PreviewSlots) {
+    TpxImage* Image = this->*P.Image;
+    DrawPreview(Icon.get(), P.Size, Image->Bitmap());
+    RepaintObject(Image);
+  }
+  ++FRenderCount;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Saving
+
+void TfrmMain::btnSaveClick(TObject*) {
+  for (TSaveDialog* D : {icnsSave, icoSave, pngSave}) D->SetFileName("myicon." + D->DefaultExt());
+  switch (GetPropValue(popupFormat, "ItemIndex").AsInteger()) {
+    case 0:
+      if (icnsSave->Execute())
+        SaveIcns(image16->Bitmap(), image32->Bitmap(), image48->Bitmap(), image128->Bitmap(), image256->Bitmap(),
+                 icnsSave->FileName());
+      break;
+    case 1:
+      if (icoSave->Execute())
+        SaveIco(image16->Bitmap(), image32->Bitmap(), image48->Bitmap(), image64->Bitmap(), image128->Bitmap(),
+                image256->Bitmap(), icoSave->FileName());
+      break;
+    case 2:
+      if (pngSave->Execute()) SaveIconPng(image256->Bitmap(), pngSave->FileName());
+      break;
+    default:
+      break;
+  }
+}
