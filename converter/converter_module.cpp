@@ -13,6 +13,7 @@
 #include "render3d/text_box3d.h"
 #include "scene3d/dynamics3d.h"
 #include "scene3d/physics_newton.h"
+#include "scene3d/visual_object3d.h"
 
 namespace {
 
@@ -34,12 +35,13 @@ void RegisterMainForm() {
 }
 
 void InitializeConverter() {
-  RegisterClasses<TfrmMain>();
+  // The form's view root is a plain visual object, which no other stream names.
+  RegisterClasses<TfrmMain, TolVisualObject>();
   RegisterMainForm();
 }
 
 void FinalizeConverter() {
-  UnRegisterClasses<TfrmMain>();
+  UnRegisterClasses<TolVisualObject, TfrmMain>();
   RegisterResource("TfrmMain", "FORMDATA", nullptr, 0);
   MainFormData().clear();
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "controls2d/buttons.h"
+#include "controls2d/expanders.h"
 #include "controls2d/list_box.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/text_control.h"
@@ -173,10 +174,15 @@ void TfrmMain::LoadModel(const std::string& FileName) {
 
 void TfrmMain::BuildMeshList() {
   MeshList->Clear();
+  // The rows and the highlight of the selected one take the form's own looks.
+  MeshList->ApplyStyle();
+  if (TpxListBoxSelection* Selection = MeshList->GetSelectionPart()) Selection->SetResource("eyelistboxselectionstyle");
   for (int I = 0; I < MeshOwner->GetChildrenCount(); ++I) {
     TolVisualObject* Mesh = MeshOwner->GetChild(I)->AsVisualObject();
     if (!Mesh) continue;
     auto* Item = Create<TpxListBoxItem>(this);
+    Item->SetResource("eyelistboxitemstyle");
+    Item->SetHeight(26);
     Item->SetParent(MeshList);
 
     auto* Visible = Create<TpxCheckBox>(this);
@@ -316,7 +322,7 @@ void TfrmMain::RenderIcons() {
 
 void TfrmMain::btnSaveClick(TObject*) {
   for (TSaveDialog* D : {icnsSave, icoSave, pngSave}) D->SetFileName("myicon." + D->DefaultExt());
-  switch (GetPropValue(popupFormat, "ItemIndex").AsInteger()) {
+  switch (popupFormat->ItemIndex()) {
     case 0:
       if (icnsSave->Execute())
         SaveIcns(image16->Bitmap(), image32->Bitmap(), image48->Bitmap(), image128->Bitmap(), image256->Bitmap(),

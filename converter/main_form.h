@@ -31,6 +31,7 @@ class TpxCheckBox;
 class TpxControl;
 class TpxImage;
 class TpxLabel;
+class TpxPopupBox;
 class TpxListBox;
 class TpxRectangle;
 class TpxTrackBar;
@@ -57,7 +58,7 @@ class TpxTrackBar;
   X(TColorDialog, ColorDialog1)                                                                             \
   X(TMainMenu, MainMenu1)                                                                                   \
   X(TpxTrackBar, TrackBar1)                                                                                 \
-  X(TpxControl, popupFormat)                                                                                \
+  X(TpxPopupBox, popupFormat)                                                                               \
   X(TpxImage, image16)                                                                                      \
   X(TpxImage, image32)                                                                                      \
   X(TpxImage, image48)                                                                                      \

@@ -1,9 +1,11 @@
-// The program: opens the display when there is one, starts every module in order, then stops them in
-// reverse order.
+// The program: starts every module in order, shows the main window and runs the message loop until it
+// closes, then stops the modules in reverse order.
 #include <cstdio>
 #include <memory>
 
 #include "converter/converter_module.h"
+#include "converter/main_form.h"
+#include "host/application.h"
 #include "host/gtk/gtk_host.h"
 #include "host/modules.h"
 #include "host/sysutils.h"
@@ -12,19 +14,27 @@
 #include "widgets3d/widgets3d.h"
 
 int main() {
-  // Without a display the modules still start and stop, with the headless back end.
-  std::unique_ptr<TGtkHost> Gtk;
-  if (GtkDisplayAvailable()) Gtk = std::make_unique<TGtkHost>();
+  if (!GtkDisplayAvailable()) {
+    std::fprintf(stderr, "pictavo: no display to show the window on\n");
+    return 1;
+  }
+  TGtkHost Gtk;
+  int Result = 0;
   try {
     StartModule(ResourcesModule);
     StartModule(MesaCanvasModule);
     StartModule(Widgets3DModule);
     StartModule(ConverterModule);
-    StopModules();
+    Application->SetTitle("Pictavo");
+    Application->Initialize();
+    frmMain = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
+    frmMain->Show();
+    Application->Run();
   } catch (const Exception& E) {
     std::fprintf(stderr, "pictavo: %s\n", E.what());
-    StopModules();
-    return 1;
+    Result = 1;
   }
-  return 0;
+  frmMain = nullptr;
+  StopModules();
+  return Result;
 }
