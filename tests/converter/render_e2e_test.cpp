@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "converter/converter_module.h"
+#include "converter/icon_render.h"
 #include "converter/ol3dsfilter.h"
 #include "host/streams.h"
 #include "scene3d/bitmap3d.h"
-#include "scene3d/canvas3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
 #include "scene3d/shapes3d.h"
@@ -49,28 +49,7 @@ class RenderEndToEnd : public ::testing::Test {
   }
 
   // The frame as the main window renders it; false when no device could begin a scene.
-  bool Render() {
-    TolCanvas* C = Target->GetCanvas();
-    C->ResetScene();
-    C->SetLighting(true);
-    Holder->Scale()->SetPoint(TolPoint{2, 2, 2});
-    C->SetCamera(Camera);
-    C->AddLight(Light);
-    bool Began = C->BeginScene();
-    if (Began) {
-      C->Clear(0);
-      for (TolCanvasState S : {olStateGouraud, olStateCameraProjection, olStateZWriteOn, olStateLightingOn})
-        C->SetState(S);
-      C->SetMatrix(Holder->GetAbsoluteMatrix());
-      Holder->SetCanvas(C);
-      Holder->BeforePaint();
-      Holder->Render();
-      Holder->RenderChildren();
-      Holder->SetCanvas(nullptr);
-    }
-    C->EndScene();
-    return Began;
-  }
+  bool Render() { return RenderModelFrame(Target, Holder, Camera, Light); }
 
   // Corners transparent, the centre opaque, and premultiplied: no channel above its alpha.
   void ExpectIconPixels() {
