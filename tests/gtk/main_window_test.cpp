@@ -1,0 +1,319 @@
+// The program's window on a real display: the form read from its resource, shown by GTK and driven with
+// real X input. Models come in through the open dialog (answered by the dialog script), the previews
+// follow, and the saved icons are checked by outside readers and against a render made directly. Real
+// drags, Shift-drags and wheel turns move the camera and the model, the panels' controls take clicks and
+// drags, and a mesh picked in the view is selected in the list.
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "controls2d/buttons.h"
+#include "controls2d/expanders.h"
+#include "controls2d/list_box.h"
+#include "controls2d/range_controls.h"
+#include "controls2d/text_control.h"
+#include "controls2d/toggles.h"
+#include "converter/converter_module.h"
+#include "converter/icon_render.h"
+#include "converter/main_form.h"
+#include "converter/winico.h"
+#include "engine2d/bitmap.h"
+#include "engine2d/image_shapes.h"
+#include "host/dialogs.h"
+#include "host/utf.h"
+#include "render3d/canvas_directx.h"
+#include "render3d/object_layer.h"
+#include "render3d/render3d_module.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/scene3d.h"
+#include "scene3d/shapes3d.h"
+#include "tests/converter/buildermd3.h"
+#include "tests/converter/icon_test_util.h"
+#include "tests/gtk/gtk_env.h"
+#include "tests/gtk/scene_form.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using icontest::DecodePng;
+using icontest::ReadAll;
+using icontest::RunTool;
+
+const char* const Textured3DS = "/usr/share/assimp/models/3DS/test1.3ds";
+
+// The window, its folder for files, and the ways to reach its controls with the real pointer.
+struct TMainWindow {
+  TfrmMain* F = nullptr;
+  fs::path Dir;
+
+  TMainWindow() {
+    StartModule(ConverterModule);
+    F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
+    std::string Template = (fs::temp_directory_path() / "pictavo-window-XXXXXX").string();
+    if (::mkdtemp(Template.data())) Dir = Template;
+  }
+  ~TMainWindow() {
+    Free(F);
+    DialogScript().Clear();
+    std::error_code E;
+    if (!Dir.empty()) fs::remove_all(Dir, E);
+  }
+
+  void ShowAndWait() {
+    const uint64_t Before = TGtkWidgetSet::PaintCount();
+    F->Show();
+    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
+    // The layers repaint their whole buffers once after the first frame.
+    PumpFor(400);
+    gdk_display_sync(gdk_display_get_default());
+  }
+  TPoint Origin() const { return F->olScene1->ClientToScreen(TPoint{0, 0}); }
+  // The window point of a 2D object's centre on its screen layer.
+  TPoint PointOf(TpxVisualObject* O) const {
+    auto* Layer = dynamic_cast<TolVisualObject*>(O->Scene()->GetComponent());
+    const TpxRect R = O->GetAbsoluteRect();
+    return TPoint{int(Layer->Position()->X() - Layer->Width() / 2 + (R.Left + R.Right) / 2),
+                  int(Layer->Position()->Y() - Layer->Height() / 2 + (R.Top + R.Bottom) / 2)};
+  }
+  bool MoveTo(TPoint P) const {
+    const TPoint O = Origin();
+    return XDoTool("mousemove --sync " + std::to_string(O.X + P.X) + " " + std::to_string(O.Y + P.Y));
+  }
+  // A real click on the object; the pointer rests there first so that the layer sees it arrive.
+  bool Click(TpxVisualObject* O) const {
+    if (!MoveTo(PointOf(O))) return false;
+    PumpFor(60);
+    const bool Done = XDoTool("click 1");
+    PumpFor(60);
+    return Done;
+  }
+  // A left drag through the window points, each step let through on its own; Keys are held meanwhile.
+  bool Drag(const std::vector<TPoint>& Path, const std::string& Keys = {}) const {
+    if (!MoveTo(Path.front())) return false;
+    PumpFor(50);
+    if (!Keys.empty() && !XDoTool("keydown " + Keys)) return false;
+    bool Ok = XDoTool("mousedown 1");
+    PumpFor(50);
+    for (size_t I = 1; I < Path.size() && Ok; ++I) {
+      Ok = MoveTo(Path[I]);
+      PumpFor(40);
+    }
+    Ok = XDoTool("mouseup 1") && Ok;
+    if (!Keys.empty()) Ok = XDoTool("keyup " + Keys) && Ok;
+    PumpFor(50);
+    return Ok;
+  }
+  bool WaitForRender(uint64_t Before) const {
+    return PumpUntil([&] { return F->RenderCount() > Before; }, 4000);
+  }
+  std::vector<uint32_t> Shot(const std::string& Name) const {
+    gdk_display_sync(gdk_display_get_default());
+    return Screenshot(Origin(), F->ClientWidth(), F->ClientHeight(), Name);
+  }
+  // Loads through the Load button, the dialog answered with Path.
+  bool Load(const std::string& Path) {
+    const uint64_t Before = F->RenderCount();
+    DialogScript().File(Path);
+    return Click(Control("btnLoad")) && WaitForRender(Before);
+  }
+  // Saves through the format box's menu and the Save button.
+  bool Save(const std::string& Format, const std::string& Path) {
+    DialogScript().MenuItem(Format);
+    if (!Click(F->popupFormat)) return false;
+    DialogScript().File(Path);
+    return Click(Control("btnSave"));
+  }
+  TpxVisualObject* Control(const char* Name) const { return dynamic_cast<TpxVisualObject*>(F->FindComponent(Name)); }
+
+  // The 256 image made directly from the window's model, camera and light, with the shadow of its panel.
+  TOwned<TpxBitmap> DirectIcon() const {
+    TOwned<TolBitmap> Frame(Create<TolBitmap>(1024, 1024));
+    EXPECT_TRUE(RenderModelFrame(Frame.get(), F->MeshOwner, F->Camera1, F->Light1));
+    TOwned<TpxBitmap> Copy(Create<TpxBitmap>(1024, 1024));
+    std::copy(Frame->Pixels(), Frame->Pixels() + 1024 * 1024, Copy->Bits());
+    TIconShadow S;
+    S.Direction = F->shadowDirTrack->Value();
+    S.Distance = F->shadowDistTrack->Value();
+    S.Opacity = F->shadowOpacityTrack->Value() / 100;
+    S.Softness = F->shadowSoftnessTrack->Value() / 100;
+    S.Color = F->shadowColorRect->Fill()->GetColor();
+    TOwned<TpxBitmap> Icon(Create<TpxBitmap>(256, 256));
+    MakeIconImage(Copy.get(), F->checkShadow->IsChecked() ? &S : nullptr, Icon.get());
+    return Icon;
+  }
+};
+
+#define REQUIRE_WINDOW_3D()                                                     \
+  REQUIRE_DISPLAY();                                                            \
+  StartModule(Render3DModule);                                                  \
+  if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end"
+
+std::vector<uint8_t> IcnsElement(const std::vector<uint8_t>& File, const std::string& Type) {
+  for (size_t P = 8; P + 8 <= File.size();) {
+    const uint32_t Len = icontest::BE32(File, P + 4);
+    if (Len < 8 || P + Len > File.size()) break;
+    if (icontest::Text4(File, P) == Type) return {File.begin() + long(P + 8), File.begin() + long(P + Len)};
+    P += Len;
+  }
+  return {};
+}
+
+TEST(MainWindow, ModelsComeInThroughTheOpenDialogAndTheSavedIconsPassOutsideReaders) {
+  REQUIRE_WINDOW_3D();
+  if (!fs::exists(Textured3DS)) GTEST_SKIP() << "assimp-testmodels is not installed";
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  W.ShowAndWait();
+  W.Shot("main_window_start");
+  EXPECT_EQ(W.F->image256->Bitmap()->Bits()[128 * 256 + 128] >> 24, 255u) << "the cube in the previews at start";
+
+  // A textured 3DS model: every mesh listed, its textures loaded, the previews rendered from it.
+  ASSERT_TRUE(W.Load(Textured3DS));
+  EXPECT_EQ(W.F->MeshList->GetCount(), W.F->MeshOwner->GetChildrenCount());
+  EXPECT_EQ(W.F->MeshList->GetCount(), 9);
+  EXPECT_GT(W.F->olBitmapList1->Bitmaps()->Count(), 0);
+  PumpFor(300);
+  W.Shot("main_window_textured");
+  {
+    TOwned<TpxBitmap> Direct = W.DirectIcon();
+    EXPECT_TRUE(icontest::PixelsOf(*W.F->image256->Bitmap()) == icontest::PixelsOf(*Direct))
+        << "the 256 preview is the model rendered directly";
+  }
+
+  // The three formats through the real buttons.
+  const std::string Ico = (W.Dir / "model.ico").string(), Icns = (W.Dir / "model.icns").string(),
+                    Png = (W.Dir / "model.png").string();
+  ASSERT_TRUE(W.Save("Windows Icon", Ico));
+  ASSERT_TRUE(W.Save("Mac OS X Icon", Icns));
+  ASSERT_TRUE(W.Save("PNG Image", Png));
+  EXPECT_TRUE(DialogScript().Empty());
+  EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+
+  std::string Out;
+  // The PNG: accepted, and the same pixels as the direct render's image written the same way.
+  ASSERT_EQ(RunTool({"pngcheck", Png}, &Out), 0) << Out;
+  TOwned<TpxBitmap> Direct = W.DirectIcon();
+  const std::string DirectPng = (W.Dir / "direct.png").string();
+  SaveIconPng(Direct.get(), DirectPng);
+  int32_t Wd = 0, Ht = 0, Wd2 = 0, Ht2 = 0;
+  const std::vector<uint32_t> Saved = DecodePng(Png, Wd, Ht);
+  EXPECT_EQ(Wd, 256);
+  EXPECT_TRUE(Saved == DecodePng(DirectPng, Wd2, Ht2));
+
+  // The ICO: six images; its 256 image is that same PNG.
+  ASSERT_EQ(RunTool({"icotool", "-l", Ico}, &Out), 0) << Out;
+  for (const char* Size : {"--width=16", "--width=32", "--width=48", "--width=64", "--width=128", "--width=256"})
+    EXPECT_NE(Out.find(Size), std::string::npos) << Size << "\n" << Out;
+  const fs::path IcoDir = W.Dir / "ico";
+  fs::create_directory(IcoDir);
+  ASSERT_EQ(RunTool({"icotool", "-x", "-w", "256", "-o", IcoDir.string(), Ico}, &Out), 0) << Out;
+  for (const auto& E : fs::directory_iterator(IcoDir)) EXPECT_TRUE(DecodePng(E.path().string(), Wd2, Ht2) == Saved);
+
+  // The ICNS: every element listed, and its JPEG 2000 element decodes to the 256 image.
+  ASSERT_EQ(RunTool({"icns2png", "-l", Icns}, &Out), 0) << Out;
+  EXPECT_NE(Out.find("'ic08'"), std::string::npos) << Out;
+  const std::vector<uint8_t> Jp2 = IcnsElement(ReadAll(Icns), "ic08");
+  ASSERT_FALSE(Jp2.empty());
+  icontest::WriteAll((W.Dir / "256.jp2").string(), Jp2.data(), Jp2.size());
+  ASSERT_EQ(RunTool({"opj_decompress", "-i", (W.Dir / "256.jp2").string(), "-o", (W.Dir / "256.png").string()}, &Out),
+            0)
+      << Out;
+  EXPECT_TRUE(DecodePng((W.Dir / "256.png").string(), Wd2, Ht2) == Saved) << "lossless";
+
+  // An MD3 model replaces it.
+  bmd3::Model M;
+  M.Surfaces = {bmd3::Triangle("barrel"), bmd3::Triangle("lid")};
+  const std::vector<uint8_t> Md3 = bmd3::Build(M);
+  const std::string Md3File = (W.Dir / "two.md3").string();
+  icontest::WriteAll(Md3File, Md3.data(), Md3.size());
+  ASSERT_TRUE(W.Load(Md3File));
+  EXPECT_EQ(W.F->MeshList->GetCount(), 2);
+  TOwned<TpxBitmap> DirectMd3 = W.DirectIcon();
+  EXPECT_TRUE(icontest::PixelsOf(*W.F->image256->Bitmap()) == icontest::PixelsOf(*DirectMd3));
+}
+
+TEST(MainWindow, RealInputPicksOrbitsMovesZoomsAndWorksThePanels) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  W.ShowAndWait();
+  TfrmMain* F = W.F;
+  const TPoint Centre{F->ClientWidth() / 2, F->ClientHeight() / 2};
+
+  // A click on the cube selects its entry: wireframe in the view, solid in the previews.
+  const std::vector<uint32_t> Solid = icontest::PixelsOf(*F->image256->Bitmap());
+  ASSERT_TRUE(W.MoveTo(Centre));
+  PumpFor(60);
+  ASSERT_TRUE(XDoTool("click 1"));
+  ASSERT_TRUE(PumpUntil([&] { return F->MeshList->ItemIndex() == 0; }));
+  auto* Cube = dynamic_cast<TolShape*>(F->MeshOwner->GetChild(0));
+  EXPECT_EQ(Cube->Material()->FillMode(), olWireframe);
+  PumpFor(200);
+  W.Shot("main_window_picked");
+  F->RenderIcons();
+  EXPECT_TRUE(icontest::PixelsOf(*F->image256->Bitmap()) == Solid);
+
+  // A drag in the empty view orbits the camera one degree a pixel, and clears the selection.
+  const float Z0 = F->CameraZ->RotateAngle()->Z(), X0 = F->CameraX->RotateAngle()->X();
+  const TPoint From{Centre.X - 150, 150};
+  std::vector<TPoint> Path;
+  for (int I = 0; I <= 6; ++I) Path.push_back(TPoint{From.X + 10 * I, From.Y + 3 * I});
+  uint64_t Before = F->RenderCount();
+  ASSERT_TRUE(W.Drag(Path));
+  EXPECT_EQ(F->MeshList->ItemIndex(), -1);
+  EXPECT_FLOAT_EQ(F->CameraZ->RotateAngle()->Z(), Z0 + 60);
+  EXPECT_FLOAT_EQ(F->CameraX->RotateAngle()->X(), X0 + 18);
+  EXPECT_TRUE(W.WaitForRender(Before)) << "the previews follow after the debounce";
+
+  // Shift-drag moves the model.
+  const TolPoint P0 = F->MeshOwner->Position()->GetPoint();
+  Path.clear();
+  for (int I = 0; I <= 5; ++I) Path.push_back(TPoint{From.X + 8 * I, From.Y});
+  ASSERT_TRUE(W.Drag(Path, "shift"));
+  const TolPoint P1 = F->MeshOwner->Position()->GetPoint();
+  EXPECT_GT(std::hypot(P1.X - P0.X, P1.Y - P0.Y, P1.Z - P0.Z), 0.05f);
+  EXPECT_FLOAT_EQ(F->CameraZ->RotateAngle()->Z(), Z0 + 60) << "moving the model does not orbit";
+
+  // The wheel brings the camera closer, stopping at 2 units; the zoom track follows.
+  ASSERT_TRUE(W.MoveTo(From));
+  ASSERT_TRUE(XDoTool("click --repeat 40 --delay 5 4"));
+  ASSERT_TRUE(PumpUntil([&] { return F->Camera1->Position()->Y() == -2; }));
+  EXPECT_EQ(F->TrackBar1->Value(), -2);
+
+  // A rotation track dragged to its right end turns the model and shows the angle.
+  auto* Thumb = dynamic_cast<TpxVisualObject*>(F->modelRotateZ->FindResource("thumb"));
+  ASSERT_NE(Thumb, nullptr);
+  const TPoint T0 = W.PointOf(Thumb);
+  ASSERT_TRUE(W.Drag({T0, TPoint{T0.X + 30, T0.Y}, TPoint{T0.X + 200, T0.Y}}));
+  EXPECT_EQ(F->modelRotateZ->Value(), 180);
+  EXPECT_EQ(Utf16ToUtf8(F->modelRotateZlabel->GetText()), "180");
+  EXPECT_EQ(F->MeshOwner->RotateAngle()->Z(), 180);
+
+  // Unchecking the shadow: the next previews are the render scaled down.
+  Before = F->RenderCount();
+  ASSERT_TRUE(W.Click(F->checkShadow));
+  EXPECT_FALSE(F->checkShadow->IsChecked());
+  ASSERT_TRUE(W.WaitForRender(Before));
+  TOwned<TpxBitmap> Plain(Create<TpxBitmap>(256, 256));
+  MakeIconImage(F->PreviewBitmap(), nullptr, Plain.get());
+  EXPECT_TRUE(icontest::PixelsOf(*F->image256->Bitmap()) == icontest::PixelsOf(*Plain));
+  W.Shot("main_window_after_input");
+}
+
+TEST(MainWindow, TheAboutBoxSlidesInAndItsButtonClosesIt) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  W.ShowAndWait();
+  ASSERT_TRUE(W.Click(W.Control("btnAbout")));
+  ASSERT_TRUE(PumpUntil([&] { return W.F->layerAbout->Position()->Y() == 157 && W.F->layerAbout->Position()->Z() == 0; }));
+  PumpFor(200);
+  W.Shot("main_window_about");
+  ASSERT_TRUE(W.Click(W.Control("btnAboutClose")));
+  ASSERT_TRUE(PumpUntil([&] { return !W.F->layerAbout->Visible(); }));
+}
+
+}  // namespace
