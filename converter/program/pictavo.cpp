@@ -1,7 +1,6 @@
 // The program: starts every module in order, shows the main window and runs the message loop until it
 // closes, then stops the modules in reverse order.
 #include <cstdio>
-#include <memory>
 
 #include "converter/converter_module.h"
 #include "converter/main_form.h"
