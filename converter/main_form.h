@@ -24,6 +24,7 @@ class TolBitmapList;
 class TolCamera;
 class TolDummy;
 class TolLight;
+class TolPosition;
 class TolScene;
 class TolVisualObject;
 class TpxBitmap;
@@ -167,6 +168,8 @@ class TfrmMain : public TForm {
   bool PickSwatchColor(TpxRectangle* Swatch);
   // Sets a value label to the rounded value of a track, with a suffix.
   void ShowTrackValue(TpxLabel* Label, float Value, const char* Suffix = "");
+  // Turns the model about one axis to a track's value and shows it.
+  void RotateModel(TpxTrackBar* Track, TpxLabel* Label, void (TolPosition::*SetAngle)(float));
 
   TolBitmap* FRenderBitmap = nullptr;
   TpxBitmap* FPreviewBitmap = nullptr;

@@ -14,6 +14,7 @@
 #include "host/utf.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/objects3d.h"
+#include "scene3d/positions.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
 
@@ -108,23 +109,17 @@ void TfrmMain::TrackBar1Change(TObject*) {
 // ---------------------------------------------------------------------------------------------
 // The panels
 
-void TfrmMain::modelRotateXChange(TObject*) {
-  MeshOwner->RotateAngle()->SetX(modelRotateX->Value());
-  ShowTrackValue(modelRotateXlabel, modelRotateX->Value());
+void TfrmMain::RotateModel(TpxTrackBar* Track, TpxLabel* Label, void (TolPosition::*SetAngle)(float)) {
+  (MeshOwner->RotateAngle()->*SetAngle)(Track->Value());
+  ShowTrackValue(Label, Track->Value());
   RestartUpdateTimer();
 }
 
-void TfrmMain::modelRotateYChange(TObject*) {
-  MeshOwner->RotateAngle()->SetY(modelRotateY->Value());
-  ShowTrackValue(modelRotateYlabel, modelRotateY->Value());
-  RestartUpdateTimer();
-}
+void TfrmMain::modelRotateXChange(TObject*) { RotateModel(modelRotateX, modelRotateXlabel, &TolPosition::SetX); }
 
-void TfrmMain::modelRotateZChange(TObject*) {
-  MeshOwner->RotateAngle()->SetZ(modelRotateZ->Value());
-  ShowTrackValue(modelRotateZlabel, modelRotateZ->Value());
-  RestartUpdateTimer();
-}
+void TfrmMain::modelRotateYChange(TObject*) { RotateModel(modelRotateY, modelRotateYlabel, &TolPosition::SetY); }
+
+void TfrmMain::modelRotateZChange(TObject*) { RotateModel(modelRotateZ, modelRotateZlabel, &TolPosition::SetZ); }
 
 void TfrmMain::MeshListChange(TObject*) {
   for (int I = 0; I < MeshOwner->GetChildrenCount(); ++I)
@@ -181,8 +176,8 @@ void TfrmMain::btnAboutCloseClick(TObject*) {
   TComponentWatch About(layerAbout);
   layerAbout->AnimateFloat("Position.Z", 5, 0.2f);
   layerAbout->AnimateFloatWait("Position.Y", AboutHiddenY(layerAbout, layerToolbar), 0.5f);
-  // The wait runs the message loop: the window may have gone meanwhile.
-  if (About.Target) layerAbout->SetVisible(false);
+  // The wait runs the message loop: the window, and this form with it, may have gone meanwhile.
+  if (auto* Layer = static_cast<TolVisualObject*>(About.Target)) Layer->SetVisible(false);
 }
 
 void TfrmMain::Label5MouseUp(TObject*, TMouseButton, TShiftState, float, float) { ShellOpen(MakerWebSite); }

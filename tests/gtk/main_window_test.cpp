@@ -52,6 +52,7 @@ struct TMainWindow {
   fs::path Dir;
 
   TMainWindow() {
+    GtkHost()->Loop().ClearShownExceptions();
     StartModule(ConverterModule);
     F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
     std::string Template = (fs::temp_directory_path() / "pictavo-window-XXXXXX").string();
@@ -192,7 +193,7 @@ TEST(MainWindow, ModelsComeInThroughTheOpenDialogAndTheSavedIconsPassOutsideRead
   ASSERT_TRUE(W.Save("Mac OS X Icon", Icns));
   ASSERT_TRUE(W.Save("PNG Image", Png));
   EXPECT_TRUE(DialogScript().Empty());
-  EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+  EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty()) << GtkHost()->Loop().ShownExceptions().front();
 
   std::string Out;
   // The PNG: accepted, and the same pixels as the direct render's image written the same way.
