@@ -65,14 +65,8 @@ struct TMainWindow {
     if (!Dir.empty()) fs::remove_all(Dir, E);
   }
 
-  void ShowAndWait() {
-    const uint64_t Before = TGtkWidgetSet::PaintCount();
-    F->Show();
-    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
-    // The layers repaint their whole buffers once after the first frame.
-    PumpFor(400);
-    gdk_display_sync(gdk_display_get_default());
-  }
+  // The layers repaint their whole buffers once after the first frame.
+  void ShowAndWait() { ShowFormAndWait(F, 400); }
   TPoint Origin() const { return F->olScene1->ClientToScreen(TPoint{0, 0}); }
   // The window point of a 2D object's centre on its screen layer.
   TPoint PointOf(TpxVisualObject* O) const {
