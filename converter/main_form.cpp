@@ -59,13 +59,8 @@ void SetFillMode(TolVisualObject* Mesh, TolFillMode Mode) {
   if (auto* Shape = dynamic_cast<TolShape*>(Mesh)) Shape->Material()->SetFillMode(Mode);
 }
 
-// Padding 4, 2, 4, 2 of every part of a list entry.
-void EntryPadding(TpxVisualObject* O, float L = 4, float T = 2, float R = 4, float B = 2) {
-  O->Padding()->SetLeft(L);
-  O->Padding()->SetTop(T);
-  O->Padding()->SetRight(R);
-  O->Padding()->SetBottom(B);
-}
+// The padding of every part of a list entry but the swatch.
+constexpr TpxRect EntryPadding{4, 2, 4, 2};
 
 }  // namespace
 
@@ -188,7 +183,7 @@ void TfrmMain::BuildMeshList() {
     auto* Visible = Create<TpxCheckBox>(this);
     Visible->SetWidth(30);
     Visible->SetAlign(vaLeft);
-    EntryPadding(Visible);
+    Visible->Padding()->SetRect(EntryPadding);
     Visible->SetResource("eyecheckboxstyle");
     Visible->SetIsChecked(true);
     Visible->OnChange = [this](TObject* Sender) { MeshVisibleChange(Sender); };
@@ -199,19 +194,19 @@ void TfrmMain::BuildMeshList() {
     Name->SetHitTest(false);
     Name->Fill()->SetColor("#FF000000");
     Name->SetHorzTextAlign(pnTextAlignNear);
-    EntryPadding(Name);
+    Name->Padding()->SetRect(EntryPadding);
     Name->SetText(Utf8ToUtf16(Mesh->DisplayName));
     Name->SetParent(Item);
 
     auto* Button = Create<TpxSpeedButton>(this);
     Button->SetWidth(60);
     Button->SetAlign(vaRight);
-    EntryPadding(Button);
+    Button->Padding()->SetRect(EntryPadding);
     Button->OnClick = [this](TObject* Sender) { MeshColorClick(Sender); };
     Button->SetParent(Item);
 
     auto* Swatch = Create<TpxRectangle>(this);
-    EntryPadding(Swatch, 5, 3, 5, 3);
+    Swatch->Padding()->SetRect(TpxRect{5, 3, 5, 3});
     Swatch->SetxRadius(5);
     Swatch->SetyRadius(5);
     Swatch->SetHitTest(false);
