@@ -275,8 +275,12 @@ TEST_F(MainForm, SavingWritesThePreviewsInTheChosenFormatUnderTheProposedName) {
     F->btnSaveClick(nullptr);
     EXPECT_EQ((F->*C.Dialog)->FileName(), C.Proposed);
     const std::string Out = (Dir / (std::string("saved.") + (C.Proposed + 7))).string();
+    // Saving writes the previews as they are: a change within the debounce is not in the file yet.
+    const uint64_t Renders = F->RenderCount();
+    F->modelRotateZ->SetValue(F->modelRotateZ->Value() + 30);
     DialogScript().File(Out);
     F->btnSaveClick(nullptr);
+    EXPECT_EQ(F->RenderCount(), Renders);
     const std::vector<uint8_t> Bytes = icontest::ReadAll(Out);
     ASSERT_GE(Bytes.size(), 4u);
     EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes.data()), 4), std::string(C.Signature, 4));
