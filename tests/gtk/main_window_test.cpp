@@ -311,4 +311,22 @@ TEST(MainWindow, TheAboutBoxSlidesInAndItsButtonClosesIt) {
   ASSERT_TRUE(PumpUntil([&] { return !W.F->layerAbout->Visible(); }));
 }
 
+TEST(MainWindow, AResizedWindowKeepsItsPanelsAtItsEdgesAndTheHintCentredAtTheBottom) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  W.ShowAndWait();
+  TfrmMain* F = W.F;
+  const uint64_t Before = TGtkWidgetSet::PaintCount();
+  F->SetBounds(F->Left(), F->Top(), 900, 560);
+  ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before && F->olScene1->Width() == 900; }));
+  PumpFor(300);
+  W.Shot("main_window_resized");
+  EXPECT_EQ(F->HintLayout->Position()->X(), 450);
+  EXPECT_EQ(F->HintLayout->Position()->Y(), 560 - 45);
+  auto* Right = dynamic_cast<TolVisualObject*>(F->FindComponent("ScreenPNLayer2"));
+  ASSERT_NE(Right, nullptr);
+  EXPECT_EQ(Right->Position()->X() + Right->Width() / 2, 900) << "docked at the right edge";
+  EXPECT_EQ(Right->Height(), 560 - 62) << "below the tool bar";
+}
+
 }  // namespace
