@@ -50,6 +50,11 @@ std::string AliasXml() {
     for (int I = 1; I < 3 && A[I]; ++I) X += std::string("<family>") + A[I] + "</family>";
     X += "</accept></alias>\n";
   }
+  // The Wine Tahoma Bold is bold only in its embedded bitmaps: its outlines, which anti-aliased text
+  // draws, are regular strokes on bold advances.
+  X += "<match target=\"font\"><test name=\"file\"><string>";
+  X += BundledFiles[1];
+  X += "</string></test><edit name=\"embolden\" mode=\"assign\"><bool>true</bool></edit></match>\n";
   return X + "</fontconfig>\n";
 }
 

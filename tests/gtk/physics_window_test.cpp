@@ -1,5 +1,6 @@
 // Physics and particles in a real window: a scene in real-time mode where a cube falls onto a floor and
 // a fountain of particles rises beside it, shown on the X server.
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <string>
@@ -96,8 +97,12 @@ TEST(PhysicsWindow, AFountainRisesAndADroppedCubeLandsInARealTimeScene) {
     return Shot[size_t(std::lround(H / 2 - Z * PerUnit)) * W + size_t(std::lround(W / 2 + X * PerUnit))];
   };
   auto Brightness = [](uint32_t P) { return Channel(P, 16) + Channel(P, 8) + Channel(P, 0); };
-  // Above the emitter the particles add up to nearly white; far above the cube only the fill shows.
-  EXPECT_GT(Brightness(At(2, -2.4f)), 600);
+  // Above the emitter the particles add up to nearly white (somewhere near the spout: where each one flies
+  // is random); far above the cube only the fill shows.
+  int Brightest = 0;
+  for (float DX = -0.3f; DX <= 0.3f; DX += 0.1f)
+    for (float DZ = -0.3f; DZ <= 0.3f; DZ += 0.1f) Brightest = std::max(Brightest, Brightness(At(2 + DX, -2.4f + DZ)));
+  EXPECT_GT(Brightest, 600);
   EXPECT_EQ(At(-1.5f, 3.5f), 0xFF182028u);
   // The cube, lit orange, where it landed.
   const uint32_t C = At(-1.5f, -2.25f);

@@ -227,3 +227,20 @@ TEST(GpText, UnderlineAddsInkBelowTheBaseline) {
   EXPECT_EQ(Ink[0], 0);
   EXPECT_GT(Ink[1], 20);
 }
+
+// Bold strokes carry clearly more ink than regular ones in every family the program names, including the
+// Wine Tahoma, whose bold outlines alone are regular strokes.
+TEST(GpText, BoldDrawsHeavierStrokesThanRegular) {
+  auto Coverage = [](const char* Family, int Style) {
+    TGpBitmap Img(160, 30);
+    TGpGraphics G(Img);
+    G.DrawString(u"Mouse", TGpFont(TGpFontFamily(Family), 20, Style, TGpUnit::Pixel), {2, 2, 156, 26},
+                 TGpStringFormat(), TGpSolidBrush(0xFF000000));
+    long Sum = 0;
+    for (int Y = 0; Y < 30; ++Y)
+      for (int X = 0; X < 160; ++X) Sum += PA(Img.Pixel(X, Y));
+    return double(Sum);
+  };
+  for (const char* Family : {"Tahoma", "Arial"})
+    EXPECT_GT(Coverage(Family, GpFontStyle::Bold), 1.25 * Coverage(Family, GpFontStyle::Regular)) << Family;
+}
