@@ -288,14 +288,18 @@ TEST(MainWindow, RealInputPicksOrbitsMovesZoomsAndWorksThePanels) {
   EXPECT_EQ(Utf16ToUtf8(F->modelRotateZlabel->GetText()), "180");
   EXPECT_EQ(F->MeshOwner->RotateAngle()->Z(), 180);
 
-  // Unchecking the shadow: the next previews are the render scaled down.
-  Before = F->RenderCount();
+  // Unchecking the shadow: the previews become the render scaled down. On a slow machine the track's own
+  // render can still come between the click and the shadow's, so this waits for the plain picture.
   ASSERT_TRUE(W.Click(F->checkShadow));
   EXPECT_FALSE(F->checkShadow->IsChecked());
-  ASSERT_TRUE(W.WaitForRender(Before));
   TOwned<TpxBitmap> Plain(Create<TpxBitmap>(256, 256));
-  MakeIconImage(F->PreviewBitmap(), nullptr, Plain.get());
-  EXPECT_TRUE(icontest::PixelsOf(*F->image256->Bitmap()) == icontest::PixelsOf(*Plain));
+  uint64_t Compared = 0;
+  EXPECT_TRUE(PumpUntil([&] {
+    if (F->RenderCount() == Compared) return false;
+    Compared = F->RenderCount();
+    MakeIconImage(F->PreviewBitmap(), nullptr, Plain.get());
+    return icontest::PixelsOf(*F->image256->Bitmap()) == icontest::PixelsOf(*Plain);
+  }));
   W.Shot("main_window_after_input");
 }
 
