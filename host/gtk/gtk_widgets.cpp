@@ -877,6 +877,26 @@ void PopupDone(GtkMenuShell* Menu, gpointer) {
       },
       Menu);
 }
+
+// A dialog filter's pattern matching names in any case, as users of files from any system expect:
+// "*.3ds" also lists "CUBE.3DS". Letters outside a bracket class become classes of both cases.
+std::string AnyCasePattern(const std::string& Pattern) {
+  std::string R;
+  bool InClass = false;
+  for (const char C : Pattern) {
+    const bool Letter = (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z');
+    if (InClass || !Letter) {
+      InClass = C == '[' || (InClass && C != ']');
+      R += C;
+      continue;
+    }
+    R += '[';
+    R += char(C | 0x20);
+    R += char(C & ~0x20);
+    R += ']';
+  }
+  return R;
+}
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -927,7 +947,7 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
     for (;;) {
       const size_t Semi = Patterns.find(';', Start);
       const std::string Pat = Patterns.substr(Start, Semi == std::string::npos ? std::string::npos : Semi - Start);
-      if (!Pat.empty()) gtk_file_filter_add_pattern(F, Pat.c_str());
+      if (!Pat.empty()) gtk_file_filter_add_pattern(F, AnyCasePattern(Pat).c_str());
       if (Semi == std::string::npos) break;
       Start = Semi + 1;
     }

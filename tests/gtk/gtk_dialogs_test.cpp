@@ -6,6 +6,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "host/dialogs.h"
 #include "host/forms.h"
@@ -95,6 +96,38 @@ TEST_F(GtkDialogs, TheFileDialogsAnswerThroughGtk) {
   EXPECT_FALSE(Save->Execute());
   Free(Open);
   Free(Save);
+}
+
+TEST_F(GtkDialogs, AFileFilterListsItsExtensionInAnyCase) {
+  REQUIRE_DISPLAY();
+  auto* Open = Create<TOpenDialog>(nullptr);
+  Open->SetFilter("Models (*.3ds;*.md3)|*.3ds;*.md3|Icons|icon[0-9].ico");
+  struct TCase {
+    int Filter;
+    const char* Name;
+    bool Listed;
+  };
+  const TCase Cases[] = {{0, "cube.3ds", true},   {0, "CUBE.3DS", true},  {0, "Cube.3Ds", true},
+                         {0, "barrel.MD3", true}, {0, "cube.3dsx", false}, {0, "cube.obj", false},
+                         {1, "ICON7.ICO", true},  {1, "iconA.ico", false}};
+  std::vector<std::string> Wrong;
+  AnswerNextDialog([&](GtkDialog* D) {
+    GSList* Filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(D));
+    for (const TCase& C : Cases) {
+      GtkFileFilterInfo Info{};
+      Info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME);
+      Info.filename = C.Name;
+      Info.display_name = C.Name;
+      auto* F = static_cast<GtkFileFilter*>(g_slist_nth_data(Filters, guint(C.Filter)));
+      if (!F || bool(gtk_file_filter_filter(F, &Info)) != C.Listed) Wrong.push_back(C.Name);
+    }
+    g_slist_free(Filters);
+    gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
+    return true;
+  });
+  EXPECT_FALSE(Open->Execute());
+  EXPECT_TRUE(Wrong.empty()) << Wrong.front();
+  Free(Open);
 }
 
 TEST_F(GtkDialogs, TheColourFontAndMessageDialogsAnswerThroughGtk) {
