@@ -26,6 +26,7 @@
 #include "host/timer.h"
 #include "host/utf.h"
 #include "scene3d/bitmap3d.h"
+#include "scene3d/canvas3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
@@ -106,6 +107,10 @@ void TfrmMain::Loaded() {
 #define PICTAVO_BIND_FIELD(Class, Name) Name = FormComponent<Class>(this, #Name);
   PICTAVO_MAIN_FORM_COMPONENTS(PICTAVO_BIND_FIELD)
 #undef PICTAVO_BIND_FIELD
+  // The panels stay in front of the model however close it comes to the camera: the model is drawn
+  // first and tested against depth; the camera rig, drawn next, turns the test off for the layers after it.
+  MeshOwner->OnPaint = [](TObject*, TolCanvas* C) { C->SetState(olStateZTestOn); };
+  CameraZ->OnPaint = [](TObject*, TolCanvas* C) { C->SetState(olStateZTestOff); };
 }
 
 // ---------------------------------------------------------------------------------------------

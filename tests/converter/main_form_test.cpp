@@ -376,6 +376,34 @@ TEST_F(MainForm, ShiftDragsMoveTheModelOnThePlaneFacingTheCameraOrWithCtrlOnTheG
   EXPECT_EQ(G.Z, 0) << "on the ground through the model's centre";
 }
 
+TEST_F(MainForm, TheInterfaceLayersCoverTheModelHoweverCloseItComes) {
+  F->Show();
+  if (!F->olScene1->GetCanvas() || !HasDevice()) GTEST_SKIP() << "no 3D device here";
+  // The camera looks straight along +Y from 2 units before the model, which stands half in the view and
+  // half behind the right-hand panel: its near faces are closer to the camera than the layers' plane.
+  F->CameraZ->RotateAngle()->SetZ(0);
+  F->CameraX->RotateAngle()->SetX(0);
+  F->MeshOwner->Position()->SetPoint(TolPoint{0.8f, -8, 0});
+  const int W = F->olScene1->Width(), H = F->olScene1->Height();
+  // The view's next frame within columns [X0, X1) below the tool bar.
+  auto Frame = [&](int X0, int X1) {
+    F->olScene1->Render();
+    std::vector<uint32_t> R;
+    const uint32_t* Bits = nullptr;
+    int32_t Stride = 0;
+    if (!F->olScene1->GetCanvas()->LockFrame(Bits, Stride)) return R;
+    for (int Y = 70; Y < H - 8; ++Y) R.insert(R.end(), Bits + Y * Stride + X0, Bits + Y * Stride + X1);
+    F->olScene1->GetCanvas()->UnlockFrame();
+    return R;
+  };
+  const int PanelLeft = W - 279;
+  const std::vector<uint32_t> View = Frame(PanelLeft - 150, PanelLeft), Panel = Frame(PanelLeft + 4, W - 4);
+  F->MeshOwner->SetVisible(false);
+  ASSERT_FALSE(Panel.empty());
+  EXPECT_FALSE(Frame(PanelLeft - 150, PanelLeft) == View) << "the model shows in the view";
+  EXPECT_TRUE(Frame(PanelLeft + 4, W - 4) == Panel) << "but not through the panel";
+}
+
 TEST_F(MainForm, PanelTracksSetTheModelAndTheirLabels) {
   F->modelRotateX->SetValue(31);  // the track snaps to 2 degrees
   EXPECT_EQ(F->MeshOwner->RotateAngle()->X(), 32);
