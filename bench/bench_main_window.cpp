@@ -1,8 +1,8 @@
 // The program's window: from module start-up to its first picture on the display; one change turned into
 // six previews (the work after the debounce: render and read-back, reduction, shadow) for a textured model
-// of 2,000 faces; and the peak memory of the whole process with a model of 30,000 faces loaded and
-// rendered. Needs a display (run under Xvfb); run the memory benchmark on its own
-// (--benchmark_filter=PeakMemory) so that nothing else has raised the peak before it.
+// of 2,000 faces, alone and until the window has shown them; and the peak memory of the whole process with
+// a model of 30,000 faces loaded and rendered. Needs a display (run under Xvfb); run the memory benchmark
+// on its own (--benchmark_filter=PeakMemory) so that nothing else has raised the peak before it.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <sys/resource.h>
@@ -128,6 +128,30 @@ void ChangeToPreviews(benchmark::State& State) {
   fs::remove_all(Dir);
 }
 
+// The same change until the window has shown the new previews: the render, then the repaint of the view.
+void ChangeToPreviewsShown(benchmark::State& State) {
+  TfrmMain* F = OpenWindow();
+  if (!F || !Direct3D9Object()) {
+    if (F) CloseWindow(F);
+    State.SkipWithError("no display or no EGL device");
+    return;
+  }
+  const fs::path Dir = TempDir();
+  F->LoadModel(WriteSphereModel(Dir, 25, 40));
+  F->RenderIcons();
+  while (gtk_events_pending()) gtk_main_iteration();
+  float Angle = 0;
+  for (auto _ : State) {
+    Angle += 2;
+    F->MeshOwner->RotateAngle()->SetZ(Angle);
+    const uint64_t Before = TGtkWidgetSet::PaintCount();
+    F->RenderIcons();
+    while (TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
+  }
+  CloseWindow(F);
+  fs::remove_all(Dir);
+}
+
 // The 2D half of it: reduction of the 1024 frame to 256 with the shadow, and the six previews.
 void ReduceAndShadow(benchmark::State& State) {
   TfrmMain* F = OpenWindow();
@@ -166,5 +190,6 @@ void PeakMemory(benchmark::State& State) {
 
 BENCHMARK(StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(ChangeToPreviews)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ChangeToPreviewsShown)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReduceAndShadow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
