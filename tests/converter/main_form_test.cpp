@@ -374,6 +374,15 @@ TEST_F(MainForm, ShiftDragsMoveTheModelOnThePlaneFacingTheCameraOrWithCtrlOnTheG
   const TolPoint G = F->MeshOwner->Position()->GetPoint();
   EXPECT_GT(std::hypot(G.X, G.Y), 0.1f);
   EXPECT_EQ(G.Z, 0) << "on the ground through the model's centre";
+  F->Root2MouseUp(R, mbLeft, {}, 560, 300, {}, {});
+
+  // A turned model follows the pointer alike: the pointer is taken in the window's pixels, not through
+  // the model's own turn (which would lose the vertical motion here).
+  F->MeshOwner->Position()->SetPoint(TolPoint{0, 0, 0});
+  F->modelRotateX->SetValue(90);
+  F->Root2MouseDown(R, mbLeft, {}, 541, 347, {}, {});
+  F->Root2MouseMove(R, TShiftState{ssLeft, ssShift}, 541, 297, {}, {});
+  EXPECT_GT(F->MeshOwner->Position()->Z(), 0.3f) << "50 pixels up lift the model by about 0.6";
 }
 
 TEST_F(MainForm, TheInterfaceLayersCoverTheModelHoweverCloseItComes) {
