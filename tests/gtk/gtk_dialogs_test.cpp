@@ -15,36 +15,6 @@
 
 namespace {
 
-// Answers the next dialog GTK shows: Act runs on it every 20 ms while it is shown, until it reported
-// that it answered and the dialog is gone (a chooser may check a name in the background and ignore an
-// answer given meanwhile).
-void AnswerNextDialog(std::function<bool(GtkDialog*)> Act) {
-  struct TPending {
-    std::function<bool(GtkDialog*)> Act;
-    bool Answered = false;
-    GtkDialog* Dialog = nullptr;  // the dialog met first: the answer is for it alone
-  };
-  g_timeout_add(
-      20,
-      [](gpointer Data) -> gboolean {
-        auto* P = static_cast<TPending*>(Data);
-        GtkDialog* Found = nullptr;
-        GList* L = gtk_window_list_toplevels();
-        for (GList* I = L; I; I = I->next)
-          if (GTK_IS_DIALOG(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data)) && (!P->Dialog || P->Dialog == I->data))
-            Found = GTK_DIALOG(I->data);
-        g_list_free(L);
-        if (Found) P->Dialog = Found;
-        if (!Found && P->Answered) {
-          delete P;
-          return G_SOURCE_REMOVE;
-        }
-        if (Found && P->Act(Found)) P->Answered = true;
-        return G_SOURCE_CONTINUE;
-      },
-      new TPending{std::move(Act)});
-}
-
 class GtkDialogs : public ::testing::Test {
  protected:
   void SetUp() override {

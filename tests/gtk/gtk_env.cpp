@@ -51,3 +51,30 @@ bool XDoTool(const std::string& Args) {
   const std::string Cmd = "xdotool " + Args + " >/dev/null 2>&1";
   return std::system(Cmd.c_str()) == 0;
 }
+
+void AnswerNextDialog(std::function<bool(GtkDialog*)> Act) {
+  struct TPending {
+    std::function<bool(GtkDialog*)> Act;
+    bool Answered = false;
+    GtkDialog* Dialog = nullptr;  // the dialog met first: the answer is for it alone
+  };
+  g_timeout_add(
+      20,
+      [](gpointer Data) -> gboolean {
+        auto* P = static_cast<TPending*>(Data);
+        GtkDialog* Found = nullptr;
+        GList* L = gtk_window_list_toplevels();
+        for (GList* I = L; I; I = I->next)
+          if (GTK_IS_DIALOG(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data)) && (!P->Dialog || P->Dialog == I->data))
+            Found = GTK_DIALOG(I->data);
+        g_list_free(L);
+        if (Found) P->Dialog = Found;
+        if (!Found && P->Answered) {
+          delete P;
+          return G_SOURCE_REMOVE;
+        }
+        if (Found && P->Act(Found)) P->Answered = true;
+        return G_SOURCE_CONTINUE;
+      },
+      new TPending{std::move(Act)});
+}

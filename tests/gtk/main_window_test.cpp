@@ -1,8 +1,8 @@
 // The program's window on a real display: the form read from its resource, shown by GTK and driven with
-// real X input. Models come in through the open dialog (answered by the dialog script), the previews
-// follow, and the saved icons are checked by outside readers and against a render made directly. Real
-// drags, Shift-drags and wheel turns move the camera and the model, the panels' controls take clicks and
-// drags, and a mesh picked in the view is selected in the list.
+// real X input. Models come in through the open dialog (answered by the dialog script, or picked in GTK's
+// own chooser), the previews follow, and the saved icons are checked by outside readers and against a
+// render made directly. Real drags, Shift-drags and wheel turns move the camera and the model, the panels'
+// controls take clicks and drags, and a mesh picked in the view is selected in the list.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -116,6 +116,31 @@ struct TMainWindow {
     DialogScript().File(Path);
     return Click(Control("btnLoad")) && WaitForRender(Before);
   }
+  // Loads through the Load button and GTK's own chooser, in which the file is picked as a user would; a
+  // chooser whose filter does not list it, or that does not take it within two seconds, is cancelled.
+  bool LoadThroughChooser(const std::string& Path) {
+    const uint64_t Before = F->RenderCount();
+    AnswerNextDialog([Path, Tries = 0](GtkDialog* D) mutable {
+      GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
+      const std::string Name = fs::path(Path).filename().string();
+      GtkFileFilterInfo Info{};
+      Info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME);
+      Info.filename = Path.c_str();
+      Info.display_name = Name.c_str();
+      GtkFileFilter* Shown = gtk_file_chooser_get_filter(FC);
+      if (!Shown || !gtk_file_filter_filter(Shown, &Info)) Tries = 100;
+      gchar* Now = gtk_file_chooser_get_filename(FC);
+      const bool Picked = Now && Path == Now;
+      g_free(Now);
+      if (!Picked && ++Tries < 100) {
+        gtk_file_chooser_set_filename(FC, Path.c_str());
+        return false;
+      }
+      gtk_dialog_response(D, Picked ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
+      return true;
+    });
+    return Click(Control("btnLoad")) && WaitForRender(Before);
+  }
   // Saves through the format box's menu and the Save button.
   bool Save(const std::string& Format, const std::string& Path) {
     DialogScript().MenuItem(Format);
@@ -220,13 +245,14 @@ TEST(MainWindow, ModelsComeInThroughTheOpenDialogAndTheSavedIconsPassOutsideRead
       << Out;
   EXPECT_TRUE(DecodePng((W.Dir / "256.png").string(), Wd2, Ht2) == Saved) << "lossless";
 
-  // An MD3 model replaces it.
+  // An MD3 model replaces it, picked in GTK's chooser, which lists it under "*.md3" though it is named
+  // in capitals.
   bmd3::Model M;
   M.Surfaces = {bmd3::Triangle("barrel"), bmd3::Triangle("lid")};
   const std::vector<uint8_t> Md3 = bmd3::Build(M);
-  const std::string Md3File = (W.Dir / "two.md3").string();
+  const std::string Md3File = (W.Dir / "TWO.MD3").string();
   icontest::WriteAll(Md3File, Md3.data(), Md3.size());
-  ASSERT_TRUE(W.Load(Md3File));
+  ASSERT_TRUE(W.LoadThroughChooser(Md3File));
   EXPECT_EQ(W.F->MeshList->GetCount(), 2);
   TOwned<TpxBitmap> DirectMd3 = W.DirectIcon();
   EXPECT_TRUE(icontest::PixelsOf(*W.F->image256->Bitmap()) == icontest::PixelsOf(*DirectMd3));
