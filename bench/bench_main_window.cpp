@@ -107,29 +107,9 @@ void StartToFirstPaint(benchmark::State& State) {
   }
 }
 
-// One change after the debounce: RenderIcons.
-void ChangeToPreviews(benchmark::State& State) {
-  TfrmMain* F = OpenWindow();
-  if (!F || !Direct3D9Object()) {
-    if (F) CloseWindow(F);
-    State.SkipWithError("no display or no EGL device");
-    return;
-  }
-  const fs::path Dir = TempDir();
-  F->LoadModel(WriteSphereModel(Dir, 25, 40));
-  F->RenderIcons();
-  float Angle = 0;
-  for (auto _ : State) {
-    Angle += 2;
-    F->MeshOwner->RotateAngle()->SetZ(Angle);
-    F->RenderIcons();
-  }
-  CloseWindow(F);
-  fs::remove_all(Dir);
-}
-
-// The same change until the window has shown the new previews: the render, then the repaint of the view.
-void ChangeToPreviewsShown(benchmark::State& State) {
+// One change after the debounce: RenderIcons; with Shown, until the window has shown the new previews
+// (the render, then the repaint of the view).
+void ChangeToPreviews(benchmark::State& State, bool Shown) {
   TfrmMain* F = OpenWindow();
   if (!F || !Direct3D9Object()) {
     if (F) CloseWindow(F);
@@ -146,7 +126,7 @@ void ChangeToPreviewsShown(benchmark::State& State) {
     F->MeshOwner->RotateAngle()->SetZ(Angle);
     const uint64_t Before = TGtkWidgetSet::PaintCount();
     F->RenderIcons();
-    while (TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
+    while (Shown && TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
   }
   CloseWindow(F);
   fs::remove_all(Dir);
@@ -189,7 +169,7 @@ void PeakMemory(benchmark::State& State) {
 }  // namespace
 
 BENCHMARK(StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(ChangeToPreviews)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(ChangeToPreviewsShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ChangeToPreviews, Rendered, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ChangeToPreviews, Shown, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReduceAndShadow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
