@@ -57,6 +57,9 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   bool GetDisableUpdate() override { return FDisableUpdate; }
   void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
   bool GetDesignTime() override { return FDesignTime; }
+  // Design mode for a scene that an editor of its own designs (a form designer's scenes take it from
+  // their form).
+  void SetDesignTime(bool Value) { FDesignTime = Value; }
   TpxCanvas* GetCanvas() override { return FCanvas; }
   TpxObject* GetRoot() override;
   TComponent* GetOwner() override { return Owner(); }

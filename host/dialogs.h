@@ -106,8 +106,8 @@ TClipboard& Clipboard();
 // Scripted answers, oldest first. A dialog, message box or popup menu takes the first answer when there
 // is one; the kinds must match (a mismatch raises EInvalidOperation, so a test cannot drift).
 struct TDialogAnswer {
-  enum TKind { akCancel, akFile, akColor, akFont, akButton, akMenuItem } Kind = akCancel;
-  std::string Text;       // file name, font name or menu item caption (without access-key marks)
+  enum TKind { akCancel, akFile, akColor, akFont, akButton, akMenuItem, akText } Kind = akCancel;
+  std::string Text;       // file name, font name, menu item caption (without access-key marks) or typed text
   uint32_t Color = 0;     // 0x00BBGGRR
   int32_t Value = 0;      // button result, font size or filter index (0 keeps the dialog's)
 };
@@ -120,6 +120,7 @@ class TDialogScript {
   void Font(const std::string& Name, int32_t Size) { Push({TDialogAnswer::akFont, Name, 0, Size}); }
   void Button(TModalResult Value) { Push({TDialogAnswer::akButton, {}, 0, Value}); }
   void MenuItem(const std::string& Caption) { Push({TDialogAnswer::akMenuItem, Caption, 0, 0}); }
+  void Text(const std::string& Value) { Push({TDialogAnswer::akText, Value, 0, 0}); }
   void Push(TDialogAnswer A) { FAnswers.push_back(std::move(A)); }
   bool Empty() const { return FAnswers.empty(); }
   int Count() const { return static_cast<int>(FAnswers.size()); }

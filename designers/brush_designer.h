@@ -1,0 +1,152 @@
+// The brush designer: a borderless form whose 2D scene edits one brush in place (its kind on tabs, a
+// solid colour or a gradient with colour quad, hue strip, RGBA boxes and hexadecimal text, a bitmap
+// through the bitmap editor, or a named brush object of the component's scene). Shown modeless as one
+// shared instance by ShowBrushDesigner, or modal by TpxBrushDialog on the dialog's own brush.
+//
+// The designer owns neither the brush nor the component and must not outlive them.
+#pragma once
+
+#include "controls2d/angle_button.h"
+#include "controls2d/buttons.h"
+#include "controls2d/colour_controls.h"
+#include "controls2d/expanders.h"
+#include "controls2d/layouts.h"
+#include "controls2d/list_box.h"
+#include "controls2d/tab_control.h"
+#include "controls2d/text_box.h"
+#include "controls2d/text_control.h"
+#include "controls2d/window_frames.h"
+#include "engine2d/brushes.h"
+#include "engine2d/image_shapes.h"
+#include "engine2d/scene.h"
+#include "host/forms.h"
+
+class TpxBrushDesign : public TForm {
+  DECLARE_PUBLISHED(TpxBrushDesign, TForm)
+ public:
+  using TForm::TForm;
+  ~TpxBrushDesign() override;
+
+  TpxBrush* Brush() const { return FBrush; }
+  void SetBrush(TpxBrush* Value);
+  TComponent* Component() const { return FComponent; }
+  void SetComponent(TComponent* Value);
+  IpnScene* DesignedScene() const { return FScene; }
+  void RebuildResourceList();
+
+  // The form's parts, found by name once its layout is read.
+  TpxScene* pnDesigner = nullptr;
+  TpxBackground* dsgnRoot = nullptr;
+  TpxHudWindow* HudWindow1 = nullptr;
+  TpxListBox* brushList = nullptr;
+  TpxTabControl* brushTabControl = nullptr;
+  TpxTabItem* tabNone = nullptr;
+  TpxTabItem* tabSolid = nullptr;
+  TpxTabItem* tabGradient = nullptr;
+  TpxTabItem* tabBitmap = nullptr;
+  TpxTabItem* tabRes = nullptr;
+  TpxLayout* Layout6 = nullptr;
+  TpxLayout* makeResLayout = nullptr;
+  TpxButton* btnMakeRes = nullptr;
+  TpxButton* btnOK = nullptr;
+  TpxButton* btnCancel = nullptr;
+  TpxColorQuad* solidQuad = nullptr;
+  TpxColorPicker* solidPicker = nullptr;
+  TpxColorBox* solidColorRect = nullptr;
+  TpxNumberBox* textSolidR = nullptr;
+  TpxNumberBox* textSolidG = nullptr;
+  TpxNumberBox* textSolidB = nullptr;
+  TpxNumberBox* textSolidA = nullptr;
+  TpxTextBox* textSolidHex = nullptr;
+  TpxColorQuad* gradQuad = nullptr;
+  TpxColorPicker* gradPicker = nullptr;
+  TpxColorBox* gradColorRect = nullptr;
+  TpxNumberBox* textGradR = nullptr;
+  TpxNumberBox* textGradG = nullptr;
+  TpxNumberBox* textGradB = nullptr;
+  TpxNumberBox* textGradA = nullptr;
+  TpxTextBox* textGradHex = nullptr;
+  TpxGradientEdit* gradEditor = nullptr;
+  TpxPopupBox* gradKind = nullptr;
+  TpxAngleButton* gradAngle = nullptr;
+  TpxLabel* gradAngleLabel = nullptr;
+  TpxImage* bitmapImage = nullptr;
+  TpxPopupBox* tileModeList = nullptr;
+  TpxListBox* resList = nullptr;
+
+  void FormCreate(TObject* Sender);
+  void FormClose(TObject* Sender, TCloseAction& Action);
+  void brushListChange(TObject* Sender);
+  void brushTabControlChange(TObject* Sender);
+  void solidQuadChange(TObject* Sender);
+  void textSolidRChange(TObject* Sender);
+  void textSolidHexChange(TObject* Sender);
+  void gradEditorChange(TObject* Sender);
+  void gradQuadChange(TObject* Sender);
+  void textGradRChange(TObject* Sender);
+  void textGradHexChange(TObject* Sender);
+  void gradKindChange(TObject* Sender);
+  void gradAngleChange(TObject* Sender);
+  void btnSelectBitmapClick(TObject* Sender);
+  void tileModeListChange(TObject* Sender);
+  void resListChange(TObject* Sender);
+  void btnMakeResClick(TObject* Sender);
+  void btnOKClick(TObject* Sender);
+  void btnCancelClick(TObject* Sender);
+
+ protected:
+  void Loaded() override;
+
+ private:
+  void RepaintComponent();
+  // Shows a colour in four RGBA boxes and a hexadecimal text without their handlers answering.
+  void ShowColorText(TpxColor C, TpxNumberBox* R, TpxNumberBox* G, TpxNumberBox* B, TpxNumberBox* A, TpxTextBox* Hex);
+
+  TpxBrush* FBrush = nullptr;
+  TComponent* FComponent = nullptr;
+  IpnScene* FScene = nullptr;
+  bool FLoaded = false;
+  bool FShowingColor = false;
+};
+
+// Opens the shared modeless designer on a brush (of Component), on the first brush of a 2D object, or on
+// nothing.
+void ShowBrushDesigner(TPersistent* Persistent, TComponent* Component);
+// The shared modeless designer; nil when none is open.
+TpxBrushDesign* SharedBrushDesigner();
+
+// The gradient line of a direction in degrees: it reaches the edges of the unit square.
+void GradientDirection(float Degrees, TpxPoint& Start, TpxPoint& Stop);
+
+class TpxBrushDialog : public TComponent {
+  DECLARE_PUBLISHED(TpxBrushDialog, TComponent)
+ public:
+  using TBrushStyles = TSet<TpxBrushStyle>;
+  explicit TpxBrushDialog(TComponent* AOwner);
+  ~TpxBrushDialog() override;
+
+  TBrushStyles ShowStyles() const { return FShowStyles; }
+  void SetShowStyles(TBrushStyles Value) { FShowStyles = Value; }
+  bool ShowBrushList() const { return FShowBrushList; }
+  void SetShowBrushList(bool Value) { FShowBrushList = Value; }
+  bool ShowMakeResource() const { return FShowMakeResource; }
+  void SetShowMakeResource(bool Value) { FShowMakeResource = Value; }
+  TpxBrush* Brush() const { return FBrush; }
+  TComponent* Component() const { return FComponent; }
+  void SetComponent(TComponent* Value);
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+  // Shows the designer modally on the dialog's own brush; true on OK. The brush holds the user's changes
+  // whichever button closed it.
+  bool Execute();
+  // The designer form while Execute runs; nil otherwise.
+  TpxBrushDesign* Form() const { return FForm; }
+
+ private:
+  TBrushStyles FShowStyles = {pnBrushNone, pnBrushSolid, pnBrushGradient, pnBrushBitmap, pnBrushResource};
+  bool FShowBrushList = true;
+  bool FShowMakeResource = false;
+  TpxBrush* FBrush = nullptr;
+  TComponent* FComponent = nullptr;
+  TpxBrushDesign* FForm = nullptr;
+};

@@ -1,0 +1,30 @@
+// What the editors' forms share: their layouts come from component text among the program's resources,
+// turned at start-up into the binary "FORMDATA" that forms read; and a form's parts are found by name.
+#pragma once
+
+#include <string>
+
+#include "host/component.h"
+#include "host/scoped.h"
+#include "host/sysutils.h"
+
+// Turns the "FORMTEXT" resource of the name into the "FORMDATA" resource of that name; a missing one
+// is left missing (creating the form then says so).
+void RegisterFormText(const std::string& Name);
+// Drops the data made by RegisterFormText.
+void UnregisterFormTexts();
+
+// A small modal form that asks for one line of text; true with Value set when the user confirmed it.
+// A scripted text answer (or cancel) is taken instead of showing it.
+bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
+
+// The file name without its folder.
+std::string ExtractFileName(const std::string& Path);
+
+// The form's component of that name and class; a form without it is broken.
+template <class T>
+T* FormPart(TComponent* Form, const char* Name) {
+  T* Part = As<T>(Form->FindComponent(Name));
+  if (!Part) throw EReadError(Form->ClassName() + " has no " + T::StaticClass().Name + " named " + Name);
+  return Part;
+}

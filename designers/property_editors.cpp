@@ -1,0 +1,247 @@
+#include "host/scoped.h"
+#include "designers/property_editors.h"
+
+#include <span>
+#include <string_view>
+
+#include "designers/bitmap_editor.h"
+#include "designers/design_forms.h"
+#include "designers/brush_designer.h"
+#include "designers/inspector.h"
+#include "designers/material_designer.h"
+#include "designers/path_designer.h"
+#include "designers/style_designer.h"
+#include "engine2d/bitmap.h"
+#include "engine2d/brushes.h"
+#include "engine2d/path_data.h"
+#include "engine2d/resources.h"
+#include "engine2d/wide_strings.h"
+#include "host/application.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/mesh_data.h"
+#include "scene3d/animation3d.h"
+#include "scene3d/dynamics3d.h"
+#include "scene3d/object3d.h"
+#include "scene3d/scene3d.h"
+#include "engine2d/animation.h"
+#include "engine2d/animations.h"
+#include "engine2d/effect.h"
+#include "engine2d/effects.h"
+#include "render3d/layers.h"
+#include "host/lists.h"
+
+namespace {
+
+template <class T>
+T* ObjectValue(TObject* V) {
+  return As<T>(V);
+}
+
+}  // namespace
+
+void TpxBrushProperty::Edit() { ShowBrushDesigner(ObjectValue<TpxBrush>(GetObjectValue()), FirstSelected()); }
+
+void TpxBitmapProperty::Edit() {
+  if (auto* B = ObjectValue<TpxBitmap>(GetObjectValue()); B && EditBitmap(B)) Modified();
+}
+
+void TpxPathDataProperty::Edit() {
+  if (auto* P = ObjectValue<TpxPathData>(GetObjectValue()); P && EditPathData(P, Application, FirstSelected()))
+    Modified();
+}
+
+void TpxResourceProperty::Edit() {
+  if (EditStyleResources(As<TpxResources>(FirstSelected()))) Modified();
+}
+
+void TpxWideStringsProperty::Edit() {
+  if (auto* S = ObjectValue<TpxWideStrings>(GetObjectValue()); S && EditWideStrings(S, FirstSelected())) Modified();
+}
+
+void TpxFontProperty::Edit() {
+  if (auto* F = ObjectValue<TpxFont>(GetObjectValue()); F && EditFont(F, Application)) Modified();
+}
+
+void TpxGradientProperty::Edit() {
+  auto* G = ObjectValue<TpxGradient>(GetObjectValue());
+  if (!G) return;
+  TOwned<TpxBrushDialog> D(Create<TpxBrushDialog>(Application));
+  D->SetShowStyles({pnBrushGradient});
+  D->SetShowBrushList(false);
+  D->Brush()->SetStyle(pnBrushGradient);
+  D->Brush()->Gradient()->Assign(G);
+  if (!D->Execute()) return;
+  G->Assign(D->Brush()->Gradient());
+  Modified();
+}
+
+void TolMaterialProperty::Edit() {
+  auto* M = ObjectValue<TolMaterial>(GetObjectValue());
+  TfrmMaterialDesign* D = SharedMaterialDesigner();
+  D->SetMaterial(M);
+  if (auto* O = As<TolObject>(FirstSelected())) D->SetDesignScene(dynamic_cast<TolScene*>(O->Scene()));
+  D->Show();
+}
+
+void TolBitmapProperty::Edit() {
+  auto* Target = ObjectValue<TolBitmap>(GetObjectValue());
+  if (!Target) return;
+  TOwned<TpxBitmapEditor> E(Create<TpxBitmapEditor>(nullptr));
+  if (E->ShowModal() != mrOk) return;
+  TOwned<TpxBitmap> B(Create<TpxBitmap>(1, 1));
+  E->SaveToBitmap(B.get());
+  Target->Assign(B.get());
+  if (!E->FileName().empty()) {
+    const std::string Name = ExtractFileName(E->FileName());
+    if (auto* S = As<TolBitmapStream>(Instance()); S && S->Name().empty()) S->SetName(Name);
+    if (auto* O = As<TolBitmapObject>(FirstSelected()); O && O->ResourceName().empty()) O->SetResourceName(Name);
+  }
+  Modified();
+}
+
+void TpxTriggerProperty::GetValues(const std::function<void(const std::string&)>& Proc) {
+  static constexpr const char* Triggers[] = {"IsMouseOver=true", "IsMouseOver=false", "IsFocused=true",
+                                             "IsFocused=false",  "IsVisible=true",    "IsVisible=false",
+                                             "IsDragOver=true",  "IsDragOver=false",  "IsOpen=true",
+                                             "IsOpen=false"};
+  for (const char* T : Triggers) Proc(T);
+}
+
+void TolBitmapNameProperty::GetValues(const std::function<void(const std::string&)>& Proc) {
+  if (!NamedBitmapList) return;
+  for (int I = 0; I < NamedBitmapList->GetCount(); ++I) Proc(NamedBitmapList->Get(I));
+}
+
+void TolColorProperty::Edit() {
+  TOwned<TpxBrushDialog> D(Create<TpxBrushDialog>(Application));
+  D->SetShowStyles({pnBrushSolid});
+  D->SetShowBrushList(false);
+  D->Brush()->SetColor(GetStrValue());
+  if (!D->Execute()) return;
+  SetStrValue(D->Brush()->GetColor());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Registration
+
+namespace {
+
+constexpr const char* PaletteClasses[] = {"TolScene", "TolBitmapList", "TpxResources", "TpxScene",
+                                          "TolMaterialDialog", "TolParticleDialog"};
+
+constexpr const char* NoIcon3D[] = {
+    "TolCamera",        "TolLight",          "TolDummy",          "TolCube",          "TolMesh",
+    "TolSphere",        "TolGrid",           "TolText",           "TolImage",         "TolCylinder",
+    "TolRoundCube",     "TolCone",           "TolBitmapObject",   "TolStrokeCube",    "TolVisualObject",
+    "TolProxyObject",   "TolColorAnimation", "TolFloatAnimation", "TolCanvasLayer",   "TolObjectLayer",
+    "TolText3D",        "TolPath3D",         "TolRectangle3D",    "TolEllipse3D",     "TolTextBox3D",
+    "TolParticleEmitter", "TolGUILayout",    "TolGUIObjectLayer", "TolGUIImage",      "TolGUIText",
+    "TolGUISelection",  "TolPNLayer",        "TolScreenCanvasLayer", "TolScreenPNLayer", "TolScreenImage",
+    "TolScreenDummy"};
+
+constexpr const char* NoIcon2D[] = {
+    "TpxColorAnimation", "TpxFloatAnimation", "TpxBitmapAnimation", "TpxRectAnimation", "TpxColorKeyAnimation",
+    "TpxFloatKeyAnimation", "TpxGradientAnimation", "TpxPathAnimation", "TpxShadowEffect", "TpxBlurEffect",
+    "TpxGlowEffect", "TpxBevelEffect", "TpxReflectionEffect", "TpxBrushObject", "TpxLayout", "TpxGrid", "TpxLine",
+    "TpxRectangle", "TpxRoundRect", "TpxEllipse", "TpxText", "TpxPath", "TpxImage", "TpxPaintBox",
+    "TpxBlurRectangle", "TpxBlurRoundRect", "TpxControl", "TpxBackground", "TpxPanel", "TpxToolBar", "TpxStatusBar",
+    "TpxLabel", "TpxValueLabel", "TpxButton", "TpxBitmapButton", "TpxCheckBox", "TpxRadioButton", "TpxSizeGrip",
+    "TpxFrame", "TpxTrack", "TpxTrackBar", "TpxThumb", "TpxScrollBar", "TpxGroupBox", "TpxProgressBar",
+    "TpxAniIndicator", "TpxSpeedButton", "TpxScrollBox", "TpxTextBox", "TpxListBox", "TpxListBoxItem",
+    "TpxStringListBox", "TpxStringComboBox", "TpxTabItem", "TpxTabControl", "TpxColorQuad", "TpxColorPicker",
+    "TpxGradientEdit", "TpxColorBox", "TpxHorzListBox", "TpxNumberBox", "TpxAngleButton", "TpxMemo", "TpxPopupBox",
+    "TpxBitmapStateButton", "TpxPathButton", "TpxIPhoneButton", "TpxDockBar", "TpxCloseButton",
+    "TpxExpanderButton", "TpxExpander", "TpxTreeView", "TpxTreeViewItem", "TpxToolButton", "TpxToolPathButton",
+    "TpxWindow", "TpxImageListBox", "TpxHorzImageListBox", "TpxSplitter", "TpxDropTarget", "TpxSelection",
+    "TpxSelectionPoint", "TpxPopup", "TpxMessagePopup", "TpxPlotGrid", "TpxInspector", "TpxCompoundTrackBar",
+    "TpxCompoundAngleBar", "TpxCompoundTextBox", "TpxCompoundNumberBox", "TpxCompoundPopupBox", "TpxHudWindow",
+    "TpxHudButton", "TpxHudTrack", "TpxHudTrackBar", "TpxHudScrollBar", "TpxHudTextBox", "TpxHudNumberBox",
+    "TpxHudListBox", "TpxHudComboBox", "TpxHudStringComboBox", "TpxHudImageListBox", "TpxHudHorzImageListBox",
+    "TpxHudMemo", "TpxHudAngleButton", "TpxHudPopupBox", "TpxHudHorzListBox", "TpxHudLabel", "TpxHudCheckBox",
+    "TpxHudRadioButton", "TpxHudGroupBox", "TpxHudTabControl", "TpxHudTabItem", "TpxHudPanel"};
+
+using TFactoryFn = std::unique_ptr<TPropertyEditor> (*)(IFormDesigner&, TObject*, const TPropInfo&);
+
+template <class E>
+std::unique_ptr<TPropertyEditor> Make(IFormDesigner& D, TObject* I, const TPropInfo& P) {
+  return std::make_unique<E>(D, I, P);
+}
+
+// A binding: the property's class (or, without one, a text or integer property), the component class
+// and property name it is limited to (none: every component, every property of the type), the editor.
+// A component class of another module that the program may lack is named instead.
+struct TBinding {
+  const TClassInfo& (*Type)();
+  TPropKind Kind;
+  const TClassInfo& (*Component)();
+  const char* ComponentName;
+  const char* Property;
+  const char* EditorName;
+  TFactoryFn Factory;
+};
+
+constexpr TBinding Editors3D[] = {
+    {&TolMeshData::StaticClass, pkObject, nullptr, nullptr, "", "TolMeshProperty", &Make<TolMeshProperty>},
+    {&TolMaterial::StaticClass, pkObject, nullptr, nullptr, "", "TolMaterialProperty", &Make<TolMaterialProperty>},
+    {&TolBitmap::StaticClass, pkObject, nullptr, nullptr, "", "TolBitmapProperty", &Make<TolBitmapProperty>},
+    {nullptr, pkString, &TolMaterial::StaticClass, nullptr, "Bitmap", "TolBitmapNameProperty", &Make<TolBitmapNameProperty>},
+    {nullptr, pkString, &TolMaterial::StaticClass, nullptr, "Diffuse", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolMaterial::StaticClass, nullptr, "Ambient", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolScene::StaticClass, nullptr, "FillColor", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolScene::StaticClass, nullptr, "AmbientColor", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolCustomLayer::StaticClass, nullptr, "ModulationColor", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolAnimation::StaticClass, nullptr, "Trigger", "TpxTriggerProperty", &Make<TpxTriggerProperty>},
+    {nullptr, pkString, &TolColorAnimation::StaticClass, nullptr, "StartValue", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolColorAnimation::StaticClass, nullptr, "StopValue", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolParticleEmitter::StaticClass, nullptr, "ColorBegin", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolParticleEmitter::StaticClass, nullptr, "ColorEnd", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolParticleEmitter::StaticClass, nullptr, "Bitmap", "TolBitmapNameProperty", &Make<TolBitmapNameProperty>},
+    {nullptr, pkInteger, &TolParticleEmitter::StaticClass, nullptr, "Editor", "TolParticleProperty", &Make<TolParticleProperty>},
+    {nullptr, pkString, nullptr, "TolTextBox3D", "Background", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, nullptr, "TolTextBox3D", "Selection", "TolColorProperty", &Make<TolColorProperty>}};
+
+constexpr TBinding Editors2D[] = {
+    {nullptr, pkString, &TpxEffect::StaticClass, nullptr, "Trigger", "TpxTriggerProperty", &Make<TpxTriggerProperty>},
+    {nullptr, pkString, &TpxAnimation::StaticClass, nullptr, "Trigger", "TpxTriggerProperty", &Make<TpxTriggerProperty>},
+    {nullptr, pkString, &TpxBrush::StaticClass, nullptr, "Color", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxColorKey::StaticClass, nullptr, "Value", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxGlowEffect::StaticClass, nullptr, "GlowColor", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxShadowEffect::StaticClass, nullptr, "ShadowColor", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxColorAnimation::StaticClass, nullptr, "StartValue", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxColorAnimation::StaticClass, nullptr, "StopValue", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxColorKey::StaticClass, nullptr, "Value", "TolColorProperty", &Make<TolColorProperty>},
+    {&TpxGradient::StaticClass, pkObject, nullptr, nullptr, "", "TpxGradientProperty", &Make<TpxGradientProperty>},
+    {&TpxBrush::StaticClass, pkObject, nullptr, nullptr, "", "TpxBrushProperty", &Make<TpxBrushProperty>},
+    {&TpxBitmap::StaticClass, pkObject, nullptr, nullptr, "", "TpxBitmapProperty", &Make<TpxBitmapProperty>},
+    {&TpxPathData::StaticClass, pkObject, nullptr, nullptr, "", "TpxPathDataProperty", &Make<TpxPathDataProperty>},
+    {&TpxWideStrings::StaticClass, pkObject, nullptr, nullptr, "", "TpxWideStringsProperty", &Make<TpxWideStringsProperty>},
+    {&TpxFont::StaticClass, pkObject, nullptr, nullptr, "", "TpxFontProperty", &Make<TpxFontProperty>},
+    {&TStrings::StaticClass, pkObject, &TpxResources::StaticClass, nullptr, "Resource", "TpxResourceProperty", &Make<TpxResourceProperty>}};
+
+// Classes of other modules the program does not contain are passed over.
+std::vector<const TClassInfo*> Classes(std::span<const char* const> Names) {
+  std::vector<const TClassInfo*> R;
+  for (const char* N : Names)
+    if (const TClassInfo* C = GetClass(N)) R.push_back(C);
+  return R;
+}
+
+void Bind(TDesignPalette& Palette, std::span<const TBinding> Bindings) {
+  for (const TBinding& B : Bindings) {
+    const TClassInfo* Type = B.Type ? &B.Type() : nullptr;
+    const TClassInfo* Component = B.Component ? &B.Component() : (B.ComponentName ? GetClass(B.ComponentName) : nullptr);
+    if (B.ComponentName && !Component) continue;
+    Palette.RegisterPropertyEditor(Type ? TPropertyType::Of(*Type) : TPropertyType{B.Kind, nullptr}, Component,
+                                   B.Property, B.EditorName, B.Factory);
+  }
+}
+
+}  // namespace
+
+void Register(TDesignPalette& Palette) {
+  Palette.RegisterComponents("Orvalis", Classes(PaletteClasses));
+  Palette.RegisterNoIcon(Classes(NoIcon3D));
+  Bind(Palette, Editors3D);
+  Palette.RegisterNoIcon(Classes(NoIcon2D));
+  Bind(Palette, Editors2D);
+}

@@ -1,0 +1,277 @@
+#include "designers/style_designer.h"
+
+#include "controls2d/control_helpers.h"
+#include "designers/design_forms.h"
+#include "designers/property_editors.h"
+#include "engine2d/bitmap.h"
+#include "engine2d/control.h"
+#include "engine2d/registry.h"
+#include "host/application.h"
+#include "host/eventloop.h"
+#include "host/lists.h"
+#include "host/resources.h"
+#include "host/streams.h"
+#include "host/utf.h"
+
+namespace {
+
+TpxStyleDesigner* Current = nullptr;
+
+// The top-level style object above O (the one whose parent is the root); nil for the root or nil.
+TpxObject* TopLevel(TpxObject* O, TpxObject* Root) {
+  while (O && O->Parent() && O->Parent() != Root) O = O->Parent();
+  return O && O->Parent() == Root ? O : nullptr;
+}
+
+void UnlockVisualChildren(TpxObject* Root) {
+  for (int I = 0; Root && I < Root->GetChildrenCount(); ++I)
+    if (TpxVisualObject* V = Root->GetChild(I)->AsVisualObject()) V->SetLocked(false);
+}
+
+// The design scene's backdrop: a small grey checker, tiled.
+void MakeBackdrop(TpxBitmap* B) {
+  constexpr int N = 16;
+  B->SetSize(N, N);
+  for (int Y = 0; Y < N; ++Y) {
+    uint32_t* Row = B->GetScanLine(Y);
+    for (int X = 0; X < N; ++X) Row[X] = ((X < N / 2) == (Y < N / 2)) ? 0xFF9A9A9Au : 0xFFB4B4B4u;
+  }
+  B->SetNeedUpdate(true);
+}
+
+}  // namespace
+
+TpxStyleDesigner* OpenStyleDesigner() { return Current; }
+
+bool EditStyleResources(TpxResources* Resources) {
+  if (!Resources) return false;
+  TOwned<TpxStyleDesigner> F(Create<TpxStyleDesigner>(Application));
+  Current = F.get();
+  struct TClear {
+    ~TClear() { Current = nullptr; }
+  } Clear;
+  F->DesignScene->SetDesignTime(true);
+  if (TpxObject* Root = F->StyleRoot()) Root->DeleteChildren();
+  Resources->StoreResourceText();
+  F->LoadFromStrings(Resources->Resource());
+  F->RebuildTree();
+  F->ObjectsTree->CollapseAll();
+  if (F->ShowModal() != mrOk) return false;
+  F->SaveToStrings(Resources->Resource());
+  return true;
+}
+
+void TpxStyleDesigner::Publish(TPublisher<TpxStyleDesigner>& c) {
+  c.Method("FormCreate", &TpxStyleDesigner::FormCreate);
+  c.Method("ObjectsTreeChange", &TpxStyleDesigner::ObjectsTreeChange);
+  c.Method("ObjectsTreeKeyDown", &TpxStyleDesigner::ObjectsTreeKeyDown);
+  c.Method("Button1Click", &TpxStyleDesigner::Button1Click);
+  c.Method("Button2Click", &TpxStyleDesigner::Button2Click);
+  c.Method("Button3Click", &TpxStyleDesigner::Button3Click);
+  c.Method("btnClearClick", &TpxStyleDesigner::btnClearClick);
+  c.Method("btnLoadDefaultClick", &TpxStyleDesigner::btnLoadDefaultClick);
+  c.Method("btnBackClick", &TpxStyleDesigner::btnBackClick);
+}
+
+TpxStyleDesigner::~TpxStyleDesigner() {
+  if (Current == this) Current = nullptr;
+}
+
+void TpxStyleDesigner::Loaded() {
+  inherited::Loaded();
+  ObjectsTree = FormPart<TpxTreeView>(this, "ObjectsTree");
+  Inspector = FormPart<TpxInspector>(this, "Inspector");
+  DesignScene = FormPart<TpxScene>(this, "DesignScene");
+  btnBack = FormPart<TpxButton>(this, "btnBack");
+  rectBack = FormPart<TpxRectangle>(this, "rectBack");
+  OpenDialog1 = FormPart<TOpenDialog>(this, "OpenDialog1");
+  SaveDialog1 = FormPart<TSaveDialog>(this, "SaveDialog1");
+  pnBrushDialog1 = FormPart<TpxBrushDialog>(this, "pnBrushDialog1");
+}
+
+void TpxStyleDesigner::FormCreate(TObject*) {
+  OpenDialog1->SetFilter("Plenvo style|*.pxstyle");
+  SaveDialog1->SetFilter("Plenvo style|*.pxstyle");
+  Register(FPalette);
+  Inspector->SetFormDesigner(this, &FPalette);
+  if (auto* Root = As<TpxRectangle>(StyleRoot())) MakeBackdrop(Root->Fill()->Bitmap()->Bitmap());
+}
+
+TComponent* TpxStyleDesigner::FirstSelected() { return Inspector->SelectedObject(); }
+
+void TpxStyleDesigner::SelectComponent(TPersistent* Instance) { SelectStyleObject(As<TpxObject>(Instance)); }
+
+std::string TpxStyleDesigner::UniqueName(const std::string&) {
+  RebuildTree();
+  return std::string();
+}
+
+void TpxStyleDesigner::SelectStyleObject(TpxObject* Object) {
+  if (Object == StyleRoot()) return;
+  Inspector->SetSelectedObject(Object);
+  if (auto* Item = Object ? As<TpxTreeViewItem>(Object->TagObject) : nullptr) ObjectsTree->SetSelected(Item);
+}
+
+void TpxStyleDesigner::ClearSelections() {
+  Inspector->SetSelectedObject(nullptr);
+  DesignScene->SelectObject(nullptr);
+  ObjectsTree->SetSelected(nullptr);
+}
+
+bool TpxStyleDesigner::LoadFromStrings(TStrings* Lines) {
+  ClearSelections();
+  TMemoryStream S;
+  Lines->SaveToStream(S);
+  if (S.Size() == 0) return false;
+  S.SetPosition(0);
+  TpxObject* Root = LoadObjectFromText(nullptr, S);
+  if (!Root) {
+    MessageDlg("The style cannot be read: it is not component text of 2D objects. The style shown is kept.");
+    return false;
+  }
+  TakeRoot(Root);
+  return true;
+}
+
+void TpxStyleDesigner::TakeRoot(TpxObject* Root) {
+  if (TpxObject* Old = StyleRoot()) Free(Old);
+  DesignScene->AddObject(Root);
+  UnlockVisualChildren(Root);
+  if (Root->GetChildrenCount() > 0) SelectStyleObject(Root->GetChild(0));
+  RebuildTree();
+  DesignScene->RealignRoot();
+  auto* Back = As<TpxBackground>(Root);
+  btnBack->SetVisible(Back != nullptr);
+  if (Back) rectBack->Fill()->Assign(Back->Fill());
+}
+
+void TpxStyleDesigner::SaveToStrings(TStrings* Lines) {
+  Lines->Clear();
+  TpxObject* Root = StyleRoot();
+  if (!Root) return;
+  UnlockVisualChildren(Root);
+  TMemoryStream S;
+  SaveObjectToText(Root, S);
+  S.SetPosition(0);
+  Lines->LoadFromStream(S);
+}
+
+void TpxStyleDesigner::RebuildTree() {
+  TpxObject* Root = StyleRoot();
+  if (!Root) return;
+  ObjectsTree->Clear();
+  ObjectsTree->BeginUpdate();
+  AddTreeItem(Root, nullptr);
+  ObjectsTree->EndUpdate();
+  if (TpxVisualObject* V = Root->AsVisualObject()) RepaintObject(V);
+}
+
+void TpxStyleDesigner::AddTreeItem(TpxObject* Object, TpxTreeViewItem* ParentItem) {
+  TpxObject* Root = StyleRoot();
+  TpxTreeViewItem* Item = nullptr;
+  if (Object != Root) {
+    const std::string Caption =
+        Object->ResourceName().empty() ? Object->ClassName() : Object->ResourceName() + ": " + Object->ClassName();
+    Item = Create<TpxTreeViewItem>(this);
+    Item->SetText(Utf8ToUtf16(Caption));
+    Item->SetParent(ParentItem ? static_cast<TpxObject*>(ParentItem) : ObjectsTree);
+    Item->TagObject = Object;
+    Object->TagObject = Item;
+  } else {
+    Object->TagObject = nullptr;
+  }
+  TpxVisualObject* V = Object->AsVisualObject();
+  if (V && Object->Parent() == Root) {
+    V->SetDesignHide(true);
+    const float X = static_cast<float>(Trunc((DesignScene->Width() - V->Width()) / 2));
+    const float Y = static_cast<float>(Trunc((DesignScene->Height() - V->Height()) / 2));
+    V->SetBounds(X, Y, V->Width(), V->Height());
+  }
+  for (int I = 0; I < Object->GetChildrenCount(); ++I) AddTreeItem(Object->GetChild(I), Item);
+}
+
+void TpxStyleDesigner::ObjectsTreeChange(TObject*) {
+  TpxTreeViewItem* Item = ObjectsTree->Selected();
+  TpxObject* Object = Item ? As<TpxObject>(Item->TagObject) : nullptr;
+  TpxObject* Root = StyleRoot();
+  if (!Object || !Root) return;
+  TpxObject* Before = TopLevel(As<TpxObject>(Inspector->SelectedObject()), Root);
+  TpxObject* Now = TopLevel(Object, Root);
+  if (Now && Now->IsVisual()) {
+    if (Before && Before != Now && Before->IsVisual()) Before->AsVisualObject()->SetDesignHide(true);
+    Now->AsVisualObject()->SetDesignHide(false);
+  } else if (Now && Now->Parent() && Now->Parent()->IsVisual() && Now->Parent() != Root) {
+    Now->Parent()->AsVisualObject()->SetDesignHide(false);
+  }
+  Inspector->SetSelectedObject(Object);
+  if (Object->IsVisual()) DesignScene->SelectObject(Object);
+  if (TpxVisualObject* V = Root->AsVisualObject()) RepaintObject(V);
+}
+
+void TpxStyleDesigner::ObjectsTreeKeyDown(uint16_t& Key, char16_t&, TShiftState) {
+  if (Key != VkDelete) return;
+  TpxTreeViewItem* Item = ObjectsTree->Selected();
+  TpxObject* Object = Item ? As<TpxObject>(Item->TagObject) : nullptr;
+  if (!Object) return;
+  TpxObject* Parent = Object->Parent();
+  // The inspector lets go of the object before it goes.
+  Inspector->SetSelectedObject(Parent);
+  DesignScene->SelectObject(nullptr);
+  if (auto* ParentItem = Parent ? As<TpxTreeViewItem>(Parent->TagObject) : nullptr)
+    ObjectsTree->SetSelected(ParentItem);
+  else
+    ObjectsTree->SetSelected(nullptr);
+  Free(Item);
+  Free(Object);
+  ObjectsTree->Realign();
+  Key = 0;
+}
+
+void TpxStyleDesigner::Button1Click(TObject*) {
+  if (!OpenDialog1->Execute()) return;
+  TOwned<TStringList> L(Create<TStringList>());
+  try {
+    L->LoadFromFile(OpenDialog1->FileName());
+  } catch (...) {
+    MessageDlg("The style file cannot be read: " + ExceptionMessage(std::current_exception()));
+    return;
+  }
+  LoadFromStrings(L.get());
+}
+
+// A file that cannot be written leaves the style as it is in the designer.
+void TpxStyleDesigner::Button2Click(TObject*) {
+  if (!SaveDialog1->Execute()) return;
+  TOwned<TStringList> L(Create<TStringList>());
+  SaveToStrings(L.get());
+  try {
+    L->SaveToFile(SaveDialog1->FileName());
+  } catch (...) {
+    MessageDlg("The style could not be saved: " + ExceptionMessage(std::current_exception()));
+  }
+}
+
+void TpxStyleDesigner::Button3Click(TObject*) { SetModalResult(mrOk); }
+
+void TpxStyleDesigner::btnClearClick(TObject*) {
+  ClearSelections();
+  if (TpxObject* Root = StyleRoot()) Root->DeleteChildren();
+  RebuildTree();
+}
+
+void TpxStyleDesigner::btnLoadDefaultClick(TObject*) {
+  LoadDefaultStyle();
+  ClearSelections();
+  const TResourceData Data = FindResource("default", "PXSTYLE");
+  if (!Data) return;
+  TReadOnlyMemoryStream S(Data.Data, static_cast<int64_t>(Data.Size));
+  if (TpxObject* Root = LoadObjectFromText(nullptr, S)) TakeRoot(Root);
+}
+
+void TpxStyleDesigner::btnBackClick(TObject*) {
+  pnBrushDialog1->Brush()->Assign(rectBack->Fill());
+  if (!pnBrushDialog1->Execute()) return;
+  rectBack->Fill()->Assign(pnBrushDialog1->Brush());
+  if (auto* Back = As<TpxBackground>(StyleRoot())) Back->Fill()->Assign(pnBrushDialog1->Brush());
+  if (TpxObject* Root = StyleRoot(); Root && Root->IsVisual()) RepaintObject(Root->AsVisualObject());
+}
