@@ -80,6 +80,9 @@ void TfrmMaterialDesign::Loaded() {
 void TfrmMaterialDesign::FormCreate(TObject*) {
   MakeBackdrop(GUIImage1->Bitmap());
   RefreshBitmapList();
+  TFlagGuard Setting(FSetting);
+  ColorPicker1->SetColor(CylinderMaterial()->DiffuseColor());
+  ShowColor(ColorBox1->GetColor());
 }
 
 template <class F>
@@ -116,7 +119,11 @@ void TfrmMaterialDesign::SetMaterial(TolMaterial* Value) {
   popupShadeMode->SetValue(static_cast<int>(FMaterial->ShadeMode()));
   trackTileX->SetValue(static_cast<float>(Round(FMaterial->BitmapTileX())));
   trackTileY->SetValue(static_cast<float>(Round(FMaterial->BitmapTileY())));
-  const TpxColor C = ColorBox1->GetColor();
+  ShowColor(ColorBox1->GetColor());
+}
+
+void TfrmMaterialDesign::ShowColor(TpxColor C) {
+  TFlagGuard Setting(FSetting);
   numR->SetValue(static_cast<float>((C >> 16) & 0xFF));
   numG->SetValue(static_cast<float>((C >> 8) & 0xFF));
   numB->SetValue(static_cast<float>(C & 0xFF));
@@ -180,12 +187,7 @@ void TfrmMaterialDesign::ColorQuad1Change(TObject*) {
   const int Which = colorList->ItemIndex();
   if (Which == 0) Apply([&](TolMaterial* M) { M->SetAmbientColor(C); });
   if (Which == 1) Apply([&](TolMaterial* M) { M->SetDiffuseColor(C); });
-  TFlagGuard Setting(FSetting);
-  numR->SetValue(static_cast<float>((C >> 16) & 0xFF));
-  numG->SetValue(static_cast<float>((C >> 8) & 0xFF));
-  numB->SetValue(static_cast<float>(C & 0xFF));
-  numA->SetValue(static_cast<float>(C >> 24));
-  textRGBA->SetText(Utf8ToUtf16(ColorToString3D(C)));
+  ShowColor(C);
 }
 
 void TfrmMaterialDesign::colorListChange(TObject*) {

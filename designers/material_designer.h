@@ -81,6 +81,8 @@ class TfrmMaterialDesign : public TForm {
   // Applies a change to both previews and copies the cylinder's material into the edited one.
   template <class F>
   void Apply(F&& Change);
+  // The colour in the four RGBA boxes and the text, without their handlers answering.
+  void ShowColor(TpxColor C);
 
   TolMaterial* FMaterial = nullptr;
   TolScene* FScene = nullptr;

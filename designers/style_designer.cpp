@@ -139,6 +139,8 @@ void TpxStyleDesigner::TakeRoot(TpxObject* Root) {
   UnlockVisualChildren(Root);
   if (Root->GetChildrenCount() > 0) SelectStyleObject(Root->GetChild(0));
   RebuildTree();
+  // The tree has its items now: the first template is selected there too, and shown.
+  if (Root->GetChildrenCount() > 0) SelectStyleObject(Root->GetChild(0));
   DesignScene->RealignRoot();
   auto* Back = As<TpxBackground>(Root);
   btnBack->SetVisible(Back != nullptr);
