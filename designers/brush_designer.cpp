@@ -154,7 +154,7 @@ void TpxBrushDesign::SetComponent(TComponent* Value) {
     if (!B) continue;
     auto* Item = Create<TpxListBoxItem>(this);
     Item->SetHeight(23);
-    Item->TagObject = B;
+    Item->LinkedObject = B;
     Item->SetParent(brushList);
     auto* L = Create<TpxLabel>(this);
     L->SetAlign(vaClient);
@@ -208,7 +208,7 @@ void TpxBrushDesign::SetBrush(TpxBrush* Value) {
       break;
   }
   for (int I = 0; I < brushList->GetCount(); ++I)
-    if (brushList->GetItem(I)->TagObject == FBrush) brushList->SetItemIndex(I);
+    if (brushList->GetItem(I)->LinkedObject == FBrush) brushList->SetItemIndex(I);
 }
 
 void TpxBrushDesign::RebuildResourceList() {
@@ -221,7 +221,7 @@ void TpxBrushDesign::RebuildResourceList() {
     if (!BO) continue;
     auto* Item = Create<TpxListBoxItem>(this);
     Item->SetHeight(23);
-    Item->TagObject = BO;
+    Item->LinkedObject = BO;
     Item->SetParent(resList);
     auto* L = Create<TpxLabel>(this);
     L->SetAlign(vaClient);
@@ -259,7 +259,7 @@ void TpxBrushDesign::ShowColorText(TpxColor C, TpxNumberBox* R, TpxNumberBox* G,
 void TpxBrushDesign::brushListChange(TObject* Sender) {
   auto* Item = As<TpxListBoxItem>(Sender);
   if (!FLoaded || !FScene || !FComponent || !Item) return;
-  SetBrush(As<TpxBrush>(Item->TagObject));
+  SetBrush(As<TpxBrush>(Item->LinkedObject));
 }
 
 void TpxBrushDesign::brushTabControlChange(TObject*) {
@@ -381,7 +381,7 @@ void TpxBrushDesign::tileModeListChange(TObject*) {
 void TpxBrushDesign::resListChange(TObject* Sender) {
   auto* Item = As<TpxListBoxItem>(Sender);
   if (!FLoaded || !FScene || !FScene->GetRoot() || !FBrush || !Item) return;
-  auto* BO = As<TpxBrushObject>(Item->TagObject);
+  auto* BO = As<TpxBrushObject>(Item->LinkedObject);
   if (!BO) return;
   FBrush->Assign(BO->Brush());
   FBrush->Resource()->SetResource(BO);

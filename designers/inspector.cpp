@@ -135,7 +135,7 @@ void TpxInspector::RebuildRows() {
   FUpdating = true;
   for (TpxControl* E : {static_cast<TpxControl*>(FTextEditor), static_cast<TpxControl*>(FPopupEditor),
                         static_cast<TpxControl*>(FButtonEditor)}) {
-    E->TagObject = nullptr;
+    E->LinkedObject = nullptr;
     E->SetVisible(false);
   }
   Clear();
@@ -151,9 +151,9 @@ void TpxInspector::RebuildRows() {
 void TpxInspector::AddPropertyRows(TpxObject* Parent, TObject* Object) {
   std::vector<const TObject*> Open;
   for (TpxObject* P = Parent; P && P != this; P = P->Parent())
-    if (auto* Row = As<TpxTreeViewItem>(P); Row && Row->TagObject) {
-      const TPropInfo* Prop = Row->TagObject->ClassType().FindProp(Row->TagString);
-      if (Prop && Prop->GetObj) Open.push_back(Prop->GetObj(Row->TagObject));
+    if (auto* Row = As<TpxTreeViewItem>(P); Row && Row->LinkedObject) {
+      const TPropInfo* Prop = Row->LinkedObject->ClassType().FindProp(Row->TagString);
+      if (Prop && Prop->GetObj) Open.push_back(Prop->GetObj(Row->LinkedObject));
     }
   for (const TPropInfo* Prop : Object->ClassType().Props()) {
     if (Prop->Kind == pkEvent || FDisabledProperties->IndexOf(Prop->Name) >= 0) continue;
@@ -161,7 +161,7 @@ void TpxInspector::AddPropertyRows(TpxObject* Parent, TObject* Object) {
     Row->SetLocked(true);
     Row->SetStored(false);
     Row->SetText(Utf8ToUtf16(Prop->Name));
-    Row->TagObject = Object;
+    Row->LinkedObject = Object;
     Row->TagString = Prop->Name;
     Row->SetParent(Parent);
     auto* Label = Create<TpxLabel>(this);
@@ -217,11 +217,11 @@ void TpxInspector::PlaceEditor() {
   TpxControl* Editors[] = {FTextEditor, FPopupEditor, FButtonEditor};
   for (TpxControl* E : Editors) E->SetVisible(false);
   TpxTreeViewItem* Row = Selected();
-  TObject* Object = Row ? Row->TagObject : nullptr;
+  TObject* Object = Row ? Row->LinkedObject : nullptr;
   const TPropInfo* Prop = Object ? Object->ClassType().FindProp(Row->TagString) : nullptr;
   if (!Prop) return;
   for (TpxControl* E : Editors)
-    if (auto* L = As<TpxLabel>(E->TagObject)) L->SetVisible(true);
+    if (auto* L = As<TpxLabel>(E->LinkedObject)) L->SetVisible(true);
   TpxControl* Editor = nullptr;
   switch (Prop->Kind) {
     case pkEvent:
@@ -260,7 +260,7 @@ void TpxInspector::PlaceEditor() {
   Editor->SetVisible(true);
   Editor->SetLocked(true);
   Editor->SetStored(false);
-  Editor->TagObject = Label;
+  Editor->LinkedObject = Label;
   if (Label) Label->SetVisible(false);
   const float CX = Content()->Position()->X(), CY = Content()->Position()->Y();
   const float SelY = Selection() ? Selection()->Position()->Y() : 0;
@@ -274,8 +274,8 @@ void TpxInspector::PlaceEditor() {
 void TpxInspector::ValueChange(TObject* Sender) {
   if (FUpdating) return;
   TpxTreeViewItem* Row = Selected();
-  if (!Row || !Row->TagObject) return;
-  TObject* Object = Row->TagObject;
+  if (!Row || !Row->LinkedObject) return;
+  TObject* Object = Row->LinkedObject;
   const TPropInfo* Prop = Object->ClassType().FindProp(Row->TagString);
   if (!Prop) return;
   if (Sender == FButtonEditor && FButtonEditor->Visible()) {
@@ -283,10 +283,10 @@ void TpxInspector::ValueChange(TObject* Sender) {
   } else if (Sender == FTextEditor && FTextEditor->Visible()) {
     const std::string Text = Utf16ToUtf8(FTextEditor->GetText());
     Prop->SetText(Object, Text);
-    if (auto* L = As<TpxLabel>(FTextEditor->TagObject)) L->SetText(FTextEditor->GetText());
+    if (auto* L = As<TpxLabel>(FTextEditor->LinkedObject)) L->SetText(FTextEditor->GetText());
   } else if (Sender == FPopupEditor && FPopupEditor->Visible()) {
     Prop->SetOrd(Object, FPopupEditor->ItemIndex());
-    if (auto* L = As<TpxLabel>(FPopupEditor->TagObject)) L->SetText(FPopupEditor->GetText());
+    if (auto* L = As<TpxLabel>(FPopupEditor->LinkedObject)) L->SetText(FPopupEditor->GetText());
   }
 }
 

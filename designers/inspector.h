@@ -2,7 +2,7 @@
 // value column, the selected row's value edited in place by a text box, a popup box or an "Edit..."
 // button. Sub-objects that are not 2D objects open as nested rows.
 //
-// A row's item keeps the inspected object in TagObject, the property name in TagString and its value
+// A row's item keeps the inspected object in LinkedObject, the property name in TagString and its value
 // label in Tag. The inspector neither owns the inspected object nor follows its destruction: whoever
 // frees it first selects another object (or nil).
 #pragma once

@@ -109,7 +109,7 @@ std::string TpxStyleDesigner::UniqueName(const std::string&) {
 void TpxStyleDesigner::SelectStyleObject(TpxObject* Object) {
   if (Object == StyleRoot()) return;
   Inspector->SetSelectedObject(Object);
-  if (auto* Item = Object ? As<TpxTreeViewItem>(Object->TagObject) : nullptr) ObjectsTree->SetSelected(Item);
+  if (auto* Item = Object ? As<TpxTreeViewItem>(Object->LinkedObject) : nullptr) ObjectsTree->SetSelected(Item);
 }
 
 void TpxStyleDesigner::ClearSelections() {
@@ -177,10 +177,10 @@ void TpxStyleDesigner::AddTreeItem(TpxObject* Object, TpxTreeViewItem* ParentIte
     Item = Create<TpxTreeViewItem>(this);
     Item->SetText(Utf8ToUtf16(Caption));
     Item->SetParent(ParentItem ? static_cast<TpxObject*>(ParentItem) : ObjectsTree);
-    Item->TagObject = Object;
-    Object->TagObject = Item;
+    Item->LinkedObject = Object;
+    Object->LinkedObject = Item;
   } else {
-    Object->TagObject = nullptr;
+    Object->LinkedObject = nullptr;
   }
   TpxVisualObject* V = Object->AsVisualObject();
   if (V && Object->Parent() == Root) {
@@ -194,7 +194,7 @@ void TpxStyleDesigner::AddTreeItem(TpxObject* Object, TpxTreeViewItem* ParentIte
 
 void TpxStyleDesigner::ObjectsTreeChange(TObject*) {
   TpxTreeViewItem* Item = ObjectsTree->Selected();
-  TpxObject* Object = Item ? As<TpxObject>(Item->TagObject) : nullptr;
+  TpxObject* Object = Item ? As<TpxObject>(Item->LinkedObject) : nullptr;
   TpxObject* Root = StyleRoot();
   if (!Object || !Root) return;
   TpxObject* Before = TopLevel(As<TpxObject>(Inspector->SelectedObject()), Root);
@@ -213,13 +213,13 @@ void TpxStyleDesigner::ObjectsTreeChange(TObject*) {
 void TpxStyleDesigner::ObjectsTreeKeyDown(uint16_t& Key, char16_t&, TShiftState) {
   if (Key != VkDelete) return;
   TpxTreeViewItem* Item = ObjectsTree->Selected();
-  TpxObject* Object = Item ? As<TpxObject>(Item->TagObject) : nullptr;
+  TpxObject* Object = Item ? As<TpxObject>(Item->LinkedObject) : nullptr;
   if (!Object) return;
   TpxObject* Parent = Object->Parent();
   // The inspector lets go of the object before it goes.
   Inspector->SetSelectedObject(Parent);
   DesignScene->SelectObject(nullptr);
-  if (auto* ParentItem = Parent ? As<TpxTreeViewItem>(Parent->TagObject) : nullptr)
+  if (auto* ParentItem = Parent ? As<TpxTreeViewItem>(Parent->LinkedObject) : nullptr)
     ObjectsTree->SetSelected(ParentItem);
   else
     ObjectsTree->SetSelected(nullptr);

@@ -18,6 +18,7 @@ class BitmapEditorTest : public DesignersTest {
     std::filesystem::create_directories(Dir);
     Editor = Create<TpxBitmapEditor>(nullptr);
     Editor->SetBounds(0, 0, 600, 508);
+    Editor->pnScene1->RealignRoot();  // no window: the layout follows the size only when asked
   }
   void TearDown() override {
     Free(Editor);

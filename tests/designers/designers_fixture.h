@@ -13,6 +13,7 @@
 #include "engine2d/control.h"
 #include "host/dialogs.h"
 #include "host/eventloop.h"
+#include "host/headless/headless_loop.h"
 #include "host/modules.h"
 #include "resources/resources.h"
 
@@ -21,6 +22,8 @@ class DesignersTest : public ::testing::Test {
   static void SetUpTestSuite() {
     StartModule(ResourcesModule);
     StartModule(DesignersModule);
+    // Waits for an animation (a panel sliding out) let the manual clock run instead of stalling.
+    if (auto* Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend())) Loop->SetAutoAdvance(true);
   }
   static void TearDownTestSuite() { StopModules(); }
   void TearDown() override {
