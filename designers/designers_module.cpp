@@ -4,6 +4,7 @@
 #include "designers/bitmap_editor.h"
 #include "designers/brush_designer.h"
 #include "designers/design_forms.h"
+#include "designers/ide_designers.h"
 #include "designers/inspector.h"
 #include "designers/material_designer.h"
 #include "designers/path_designer.h"
@@ -19,6 +20,10 @@ namespace {
 constexpr const char* FormNames[] = {"TpxBrushDesign", "TpxBitmapEditor", "TpxPathDataDesigner", "TpxStyleDesigner",
                                      "TfrmMaterialDesign", "TfrmParticleDesign"};
 
+// The bridges this module installs; a test may put another designer in their place meanwhile.
+TpxIDEDesigner* Bridge2D = nullptr;
+TolIDEDesigner* Bridge3D = nullptr;
+
 void InitializeDesigners() {
   RegisterClassesInCategory<TpxInspector>("Design");
   // The material designer's view root is a plain visual object, which no other stream names.
@@ -26,9 +31,14 @@ void InitializeDesigners() {
   RegisterClasses<TpxBrushDesign, TpxBitmapEditor, TpxPathDataDesigner, TpxStyleDesigner, TfrmMaterialDesign,
                   TpxBrushDialog, TolMaterialDialog, TolParticleDialog>();
   for (const char* Name : FormNames) RegisterFormText(Name);
+  Designer3D = Bridge3D = Create<TolIDEDesigner>(nullptr);
+  Bridge2D = Create<TpxIDEDesigner>(nullptr);
+  SetDesigner(Bridge2D);
 }
 
 void FinalizeDesigners() {
+  FreeAndNil(Bridge2D);
+  FreeAndNil(Bridge3D);
   UnregisterFormTexts();
   UnRegisterClasses<TolParticleDialog, TolMaterialDialog, TpxBrushDialog, TfrmMaterialDesign, TpxStyleDesigner,
                     TpxPathDataDesigner, TpxBitmapEditor, TpxBrushDesign, TolVisualObject>();

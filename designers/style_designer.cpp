@@ -2,6 +2,7 @@
 
 #include "controls2d/control_helpers.h"
 #include "designers/design_forms.h"
+#include "designers/ide_designers.h"
 #include "designers/property_editors.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/control.h"
@@ -45,11 +46,19 @@ TpxStyleDesigner* OpenStyleDesigner() { return Current; }
 
 bool EditStyleResources(TpxResources* Resources) {
   if (!Resources) return false;
+  // The style designer's own hook answers the design scene while the form lives; the previous one
+  // comes back however the form closes.
+  TOwned<TpxStyleIDEDesigner> Hook(Create<TpxStyleIDEDesigner>(Application));
+  TpxDesigner* Saved = SetDesigner(Hook.get());
+  struct TRestore {
+    TpxDesigner* Saved;
+    ~TRestore() {
+      Current = nullptr;
+      SetDesigner(Saved);
+    }
+  } Restore{Saved};
   TOwned<TpxStyleDesigner> F(Create<TpxStyleDesigner>(Application));
   Current = F.get();
-  struct TClear {
-    ~TClear() { Current = nullptr; }
-  } Clear;
   F->DesignScene->SetDesignTime(true);
   if (TpxObject* Root = F->StyleRoot()) Root->DeleteChildren();
   Resources->StoreResourceText();

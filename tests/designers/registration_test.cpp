@@ -1,0 +1,124 @@
+// The form designer's side: the bridges pass selections, changes and name requests to the form
+// designer attached to the owner form (and do nothing for any other owner), the registration binds the
+// property editors by type and name, and the text editors offer their values and dialogs.
+#include "designers/brush_designer.h"
+#include "designers/ide_designers.h"
+#include "designers/property_editors.h"
+#include "engine2d/animations.h"
+#include "engine2d/resources.h"
+#include "engine2d/shapes.h"
+#include "host/forms.h"
+#include "host/application.h"
+#include "scene3d/shapes3d.h"
+#include "tests/designers/designers_fixture.h"
+
+namespace {
+
+TEST(DesignerBaseName, ThePrefixGivesWayToT) {
+  struct Case {
+    const char* Class;
+    const char* Prefix;
+    const char* Asked;
+  } Cases[] = {{"TpxButton", "Tpx", "TButton"},
+               {"TolCube", "Tol", "TCube"},
+               {"Button", "Tpx", "TButton"},     // no prefix: a T all the same
+               {"TButton", "Tpx", "TTButton"},   // a second one when it begins with T
+               {"TpxButton", "Tol", "TTpxButton"}};  // the other library's prefix stays
+  for (const Case& C : Cases) EXPECT_EQ(DesignerBaseName(C.Class, C.Prefix), C.Asked) << C.Class;
+}
+
+class BridgeTest : public DesignersTest {
+ protected:
+  void SetUp() override {
+    Form = TCustomForm::CreateNew<TForm>(nullptr);
+    Rect = Create<TpxRectangle>(Form);
+  }
+  void TearDown() override {
+    DetachFormDesigner(Form);
+    Free(Form);
+    DesignersTest::TearDown();
+  }
+  TForm* Form = nullptr;
+  TpxRectangle* Rect = nullptr;
+  TRecordingFormDesigner Recorder;
+};
+
+TEST_F(BridgeTest, OnlyAFormUnderAFormDesignerHearsFromTheBridges) {
+  TpxDesigner* D2 = Designer();
+  ASSERT_TRUE(D2 && D2->Is<TpxIDEDesigner>());
+  ASSERT_TRUE(Designer3D && Designer3D->Is<TolIDEDesigner>());
+  D2->SelectObject(Form, Rect, {});
+  D2->Modified(Form);
+  EXPECT_EQ(D2->UniqueName(Form, "TpxRectangle"), "");
+  EXPECT_TRUE(Recorder.Selections.empty());
+
+  AttachFormDesigner(Form, &Recorder);
+  D2->SelectObject(Form, Rect, {});
+  D2->Modified(Form);
+  EXPECT_EQ(D2->UniqueName(Form, "TpxRectangle"), "TRectangle1");
+  EXPECT_EQ(Designer3D->UniqueName(Form, "TolCube"), "TCube1");
+  EXPECT_EQ(Designer3D->UniqueName(Rect, "TolCube"), "") << "an owner that is no form";
+  ASSERT_EQ(Recorder.Selections.size(), 1u);
+  EXPECT_EQ(Recorder.Selections[0], Rect);
+  EXPECT_EQ(Recorder.ModifiedCount, 1);
+  EXPECT_FALSE(D2->IsSelected(Form, Rect));
+}
+
+TEST_F(BridgeTest, TheRegistrationBindsEditorsByNameBeforeType) {
+  TDesignPalette P;
+  Register(P);
+  ASSERT_EQ(P.Pages().size(), 1u);
+  EXPECT_EQ(P.Pages()[0].Name, "Orvalis");
+  auto EditorOf = [&](TObject* Instance, const char* Prop) -> std::string {
+    const TPropInfo* Info = Instance->ClassType().FindProp(Prop);
+    const TDesignPalette::TEditorBinding* B = Info ? P.FindEditor(Instance, *Info) : nullptr;
+    return B ? B->EditorName : "none";
+  };
+  TOwned<TpxResources> Res(Create<TpxResources>(nullptr));
+  TOwned<TpxFloatAnimation> Ani(Create<TpxFloatAnimation>(nullptr));
+  TOwned<TolCube> Cube(Create<TolCube>(nullptr));
+  EXPECT_EQ(EditorOf(Rect, "Fill"), "TpxBrushProperty");
+  EXPECT_EQ(EditorOf(Rect->Fill(), "Color"), "TolColorProperty");
+  EXPECT_EQ(EditorOf(Rect, "Width"), "none");
+  EXPECT_EQ(EditorOf(Res.get(), "Resource"), "TpxResourceProperty");
+  EXPECT_EQ(EditorOf(Ani.get(), "Trigger"), "TpxTriggerProperty");
+  EXPECT_EQ(EditorOf(Ani.get(), "PropertyName"), "none");
+  EXPECT_EQ(EditorOf(Cube.get(), "Material"), "TolMaterialProperty");
+  EXPECT_EQ(EditorOf(Cube->Material(), "Diffuse"), "TolColorProperty");
+  EXPECT_EQ(EditorOf(Cube->Material(), "Bitmap"), "TolBitmapNameProperty");
+}
+
+TEST_F(BridgeTest, TheTriggerEditorOffersItsTenValuesInOrder) {
+  TOwned<TpxFloatAnimation> Ani(Create<TpxFloatAnimation>(nullptr));
+  TpxTriggerProperty E(Recorder, Ani.get(), *Ani->ClassType().FindProp("Trigger"));
+  EXPECT_EQ(E.Values(), (std::vector<std::string>{"IsMouseOver=true", "IsMouseOver=false", "IsFocused=true",
+                                                  "IsFocused=false", "IsVisible=true", "IsVisible=false",
+                                                  "IsDragOver=true", "IsDragOver=false", "IsOpen=true",
+                                                  "IsOpen=false"}));
+  E.PutValue("IsFocused=true");
+  EXPECT_EQ(Ani->Trigger(), "IsFocused=true");
+  EXPECT_EQ(Recorder.ModifiedCount, 1);
+}
+
+// A colour text opens the brush dialog on that colour with the Solid tab alone; OK writes the new one.
+TEST_F(BridgeTest, AColourTextOpensTheBrushDialogOnItsColour) {
+  TOwned<TolCube> Cube(Create<TolCube>(nullptr));
+  Cube->Material()->SetDiffuse("#FF6839E4");
+  TolColorProperty E(Recorder, Cube->Material(), *Cube->Material()->ClassType().FindProp("Diffuse"));
+  WhenModal([] {
+    TpxBrushDesign* F = nullptr;
+    for (int I = 0; !F && I < Application->ComponentCount(); ++I) F = As<TpxBrushDesign>(Application->Components(I));
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->Brush()->GetSolidColor(), 0xFF6839E4u);
+    EXPECT_TRUE(F->tabSolid->Visible());
+    for (TpxTabItem* T : {F->tabNone, F->tabGradient, F->tabBitmap, F->tabRes}) EXPECT_FALSE(T->Visible());
+    F->textSolidHex->SetText(u"#FF0000FF");
+    F->textSolidHexChange(nullptr);
+    F->btnOKClick(nullptr);
+  });
+  E.DoEdit();
+  EXPECT_EQ(Cube->Material()->GetDiffuse(), "#FF0000FF");
+  EXPECT_EQ(Recorder.ModifiedCount, 1);
+}
+
+}  // namespace
