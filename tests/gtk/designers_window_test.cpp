@@ -1,63 +1,513 @@
-// The design-time editors in real windows on the default style: driven with the X pointer and keyboard
-// (xdotool), read back from the edited objects and from the X server's pixels.
+// The design-time editors in real windows on the default style, opened as a form designer's property
+// grid opens them and driven with the X pointer and keyboard (xdotool): what the user confirms reaches
+// the edited object, what the user cancels does not. Every editor leaves a screenshot.
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "controls2d/buttons.h"
+#include "controls2d/popups.h"
 #include "designers/bitmap_editor.h"
 #include "designers/brush_designer.h"
+#include "designers/design_forms.h"
 #include "designers/designers_module.h"
 #include "designers/inspector.h"
-#include "designers/material_designer.h"
 #include "designers/path_designer.h"
+#include "designers/property_editors.h"
 #include "designers/style_designer.h"
+#include "engine2d/resources.h"
+#include "host/application.h"
+#include "host/eventloop.h"
 #include "host/utf.h"
+#include "resources/resources.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
 
-// The form's whole window from the X server.
-std::vector<uint32_t> FormShot(TCustomForm* F, const std::string& Name) {
+// A form designer that records what the editors report.
+struct TGridDesigner : IFormDesigner {
+  TComponent* Selected = nullptr;
+  int ModifiedCount = 0;
+  TComponent* FirstSelected() override { return Selected; }
+  void SelectComponent(TPersistent*) override {}
+  void Modified() override { ++ModifiedCount; }
+  std::string UniqueName(const std::string& BaseName) override { return BaseName; }
+};
+
+// The property's editor as the grid makes it, from the registration.
+std::unique_ptr<TPropertyEditor> GridEditor(TGridDesigner& D, TObject* Instance, const char* Property) {
+  static TDesignPalette Palette;
+  if (Palette.Editors().empty()) Register(Palette);
+  return Palette.CreateEditor(D, Instance, *Instance->ClassType().FindProp(Property));
+}
+
+// The screen point of a point of a 2D object in a scene window.
+TPoint ScreenAt(TpxVisualObject* O, float X, float Y) {
+  auto* S = dynamic_cast<TpxCustomScene*>(O->Scene());
+  const TpxPoint A = O->LocalToAbsolute(TpxPoint{X, Y});
+  return S->ClientToScreen(TPoint{static_cast<int32_t>(A.X), static_cast<int32_t>(A.Y)});
+}
+TPoint Middle(TpxVisualObject* O) { return ScreenAt(O, O->Width() / 2, O->Height() / 2); }
+
+std::string At(TPoint P) { return std::to_string(P.X) + " " + std::to_string(P.Y); }
+
+// A click with the real pointer. A click on the spot of the one before waits out the double-click time,
+// so that it counts as a click of its own.
+bool Click(TPoint P) {
+  constexpr uint64_t DoubleClickGap = 600;
+  static TPoint Last{-1, -1};
+  static uint64_t LastTime = 0;
+  const uint64_t Since = TimeGetTime64() - LastTime;
+  if (P.X == Last.X && P.Y == Last.Y && Since < DoubleClickGap) PumpFor(static_cast<int>(DoubleClickGap - Since));
+  const bool Ok = XDoTool("mousemove --sync " + At(P) + " click 1");
+  Last = P;
+  LastTime = TimeGetTime64();
+  PumpFor(30);
+  return Ok;
+}
+bool Click(TpxVisualObject* O) { return Click(Middle(O)); }
+
+bool Drag(TPoint From, TPoint To) {
+  const bool Ok = XDoTool("mousemove --sync " + At(From) + " mousedown 1") &&
+                  XDoTool("mousemove --sync " + At(TPoint{(From.X + To.X) / 2, (From.Y + To.Y) / 2})) &&
+                  XDoTool("mousemove --sync " + At(To) + " mouseup 1");
+  PumpFor(30);
+  return Ok;
+}
+
+// Replaces the text of the focused editor by typing.
+bool TypeOver(const std::string& Text) {
+  return XDoTool("key --delay 20 End shift+Home") && XDoTool("type --delay 20 '" + Text + "'");
+}
+
+// Waits until the form is shown and has painted, and gives it the keyboard.
+void WaitShown(TCustomForm* F) {
+  ASSERT_TRUE(PumpUntil([&] { return F->Visible(); }));
+  const uint64_t Painted = TGtkWidgetSet::PaintCount();
+  PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Painted; }, 1000);
   gdk_display_sync(gdk_display_get_default());
-  PumpFor(150);
-  const TPoint O = F->ClientToScreen(TPoint{0, 0});
-  return Screenshot(O, F->Width(), F->Height(), Name);
+  PumpFor(100);
+  XDoTool("search --sync --onlyvisible --name '^" + F->Caption() + "$' windowfocus --sync");
+  PumpFor(50);
 }
 
-void ShowAndSettle(TCustomForm* F) {
-  F->Show();
-  PumpFor(400);
+// The form's client area from the X server.
+std::vector<uint32_t> Shot(TCustomForm* F, const std::string& Name) {
+  gdk_display_sync(gdk_display_get_default());
+  PumpFor(100);
+  return Screenshot(F->ClientToScreen(TPoint{0, 0}), F->ClientWidth(), F->ClientHeight(), Name);
 }
 
-TEST(DesignersWindow, Look) {
+// Runs Work inside the next modal loop; a form still open afterwards is cancelled, so a failed step
+// cannot leave the test waiting.
+void InModal(std::function<TCustomForm*()> Open, std::function<void()> Work) {
+  EventLoop().Post([Open, Work] {
+    Work();
+    if (TCustomForm* F = Open(); F && F->ModalResult() == mrNone) F->SetModalResult(mrCancel);
+  });
+}
+
+// The first form of class T that the application owns; nil when none is open.
+template <class T>
+T* ApplicationForm() {
+  for (int I = 0; I < Application->ComponentCount(); ++I)
+    if (auto* F = As<T>(Application->Components(I))) return F;
+  return nullptr;
+}
+
+bool Near(uint32_t A, uint32_t B, int Tolerance) {
+  for (int S : {0, 8, 16})
+    if (std::abs(Channel(A, S) - Channel(B, S)) > Tolerance) return false;
+  return true;
+}
+
+// Answers the next GTK dialog: Act runs on it every 20 ms while it is shown, until it reported that it
+// answered and the dialog is gone.
+void AnswerNextDialog(std::function<bool(GtkDialog*)> Act) {
+  struct TPending {
+    std::function<bool(GtkDialog*)> Act;
+    bool Answered = false;
+  };
+  g_timeout_add(
+      20,
+      [](gpointer Data) -> gboolean {
+        auto* P = static_cast<TPending*>(Data);
+        GtkDialog* Found = nullptr;
+        GList* L = gtk_window_list_toplevels();
+        for (GList* I = L; I; I = I->next)
+          if (GTK_IS_DIALOG(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data))) Found = GTK_DIALOG(I->data);
+        g_list_free(L);
+        if (!Found && P->Answered) {
+          delete P;
+          return G_SOURCE_REMOVE;
+        }
+        if (Found && P->Act(Found)) P->Answered = true;
+        return G_SOURCE_CONTINUE;
+      },
+      new TPending{std::move(Act)});
+}
+
+class DesignersWindow : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!GtkHost()) return;
+    StartModule(ResourcesModule);
+    StartModule(DesignersModule);
+    Dir = std::filesystem::temp_directory_path() / ("designers_window_" + std::to_string(::getpid()));
+    std::filesystem::create_directories(Dir);
+  }
+  void TearDown() override {
+    if (!Dir.empty()) std::filesystem::remove_all(Dir);
+  }
+  std::filesystem::path Dir;
+  TGridDesigner Grid;
+};
+
+// The gradient of a rectangle's fill through the grid's gradient editor: the brush dialog on the
+// Gradient tab alone; the second stop picked on the gradient bar and coloured in the colour square.
+TEST_F(DesignersWindow, AGradientStopColouredInTheBrushDialogReachesTheGradientOnOkOnly) {
   REQUIRE_DISPLAY();
-  StartModule(DesignersModule);
-  TSceneForm Host("host", TRect{20, 20, 220, 220});
-  auto* R = Host.Add<TpxRectangle>(20, 20, 100, 100, "#FF3070C0");
+  TSceneForm Host("gradient host", TRect{20, 20, 220, 220});
+  auto* R = Host.Add<TpxRectangle>(20, 20, 120, 120, "#FF3070C0");
   R->Fill()->SetStyle(pnBrushGradient);
-  ShowBrushDesigner(R->Fill(), R);
-  ShowAndSettle(SharedBrushDesigner());
-  FormShot(SharedBrushDesigner(), "brush_designer");
-  Free(SharedBrushDesigner());
-  TOwned<TpxBitmapEditor> E(Create<TpxBitmapEditor>(nullptr));
-  ShowAndSettle(E.get());
-  FormShot(E.get(), "bitmap_editor");
-  E.reset();
-  TOwned<TpxPathDataDesigner> P(Create<TpxPathDataDesigner>(nullptr));
-  P->PathData->SetText(u"M0,0 L10,0 L5,10 Z");
-  ShowAndSettle(P.get());
-  FormShot(P.get(), "path_designer");
-  P.reset();
-  TOwned<TpxStyleDesigner> S(Create<TpxStyleDesigner>(nullptr));
-  S->DesignScene->SetDesignTime(true);
-  S->btnLoadDefaultClick(nullptr);
-  ShowAndSettle(S.get());
-  FormShot(S.get(), "style_designer");
-  S.reset();
-  TOwned<TfrmMaterialDesign> M(Create<TfrmMaterialDesign>(nullptr));
-  ShowAndSettle(M.get());
-  PumpFor(500);
-  FormShot(M.get(), "material_designer");
+  TpxGradient* G = R->Fill()->Gradient();
+  ASSERT_GE(G->Points()->Count(), 2);
+  const uint32_t Before = G->Points()->GetPoint(1)->IntColor();
+  auto Editor = GridEditor(Grid, R->Fill(), "Gradient");
+  ASSERT_NE(Editor, nullptr);
+
+  uint32_t Picked = 0;
+  auto Drive = [&](bool Confirm) {
+    TpxBrushDesign* F = ApplicationForm<TpxBrushDesign>();
+    ASSERT_NE(F, nullptr);
+    WaitShown(F);
+    EXPECT_TRUE(F->tabGradient->Visible());
+    EXPECT_FALSE(F->tabSolid->Visible());
+    const TpxRect Stop = F->gradEditor->GetPointRect(1);
+    ASSERT_TRUE(Click(ScreenAt(F->gradEditor, (Stop.Left + Stop.Right) / 2, (Stop.Top + Stop.Bottom) / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return F->gradEditor->CurrentPoint() == 1; }));
+    // Saturated, fairly light: far from the white the stop had.
+    ASSERT_TRUE(Click(ScreenAt(F->gradQuad, F->gradQuad->Width() * 0.9f, F->gradQuad->Height() * 0.4f)));
+    ASSERT_TRUE(PumpUntil([&] { return F->gradEditor->Gradient()->Points()->GetPoint(1)->IntColor() != Before; }));
+    Picked = F->gradEditor->Gradient()->Points()->GetPoint(1)->IntColor();
+    if (Confirm) Shot(F, "brush_dialog");
+    ASSERT_TRUE(Click(Confirm ? F->btnOK : F->btnCancel));
+    ASSERT_TRUE(PumpUntil([&] { return F->ModalResult() != mrNone; }));
+  };
+  InModal([] { return ApplicationForm<TpxBrushDesign>(); }, [&] { Drive(false); });
+  Editor->DoEdit();
+  EXPECT_EQ(G->Points()->GetPoint(1)->IntColor(), Before) << "cancelled";
+  EXPECT_EQ(Grid.ModifiedCount, 0);
+
+  InModal([] { return ApplicationForm<TpxBrushDesign>(); }, [&] { Drive(true); });
+  Editor->DoEdit();
+  EXPECT_NE(Picked, Before);
+  EXPECT_EQ(G->Points()->GetPoint(1)->IntColor(), Picked);
+  EXPECT_EQ(Grid.ModifiedCount, 1);
+}
+
+// The shared modeless brush designer on a rectangle: the hexadecimal text typed in changes the fill at
+// once, and the rectangle on screen shows it.
+TEST_F(DesignersWindow, TheModelessBrushDesignerEditsTheFillInPlace) {
+  REQUIRE_DISPLAY();
+  TSceneForm Host("fill host", TRect{20, 20, 220, 220});
+  auto* R = Host.Add<TpxRectangle>(20, 20, 120, 120, "#FF3070C0");
+  R->Stroke()->SetStyle(pnBrushNone);
+  Host.ShowAndWait();
+  Grid.Selected = R;
+  GridEditor(Grid, R, "Fill")->DoEdit();
+  TpxBrushDesign* F = SharedBrushDesigner();
+  ASSERT_NE(F, nullptr);
+  WaitShown(F);
+  EXPECT_EQ(F->brushList->GetCount(), 2) << "Fill and Stroke";
+  ASSERT_TRUE(Click(F->textSolidHex));
+  ASSERT_TRUE(PumpUntil([&] { return F->textSolidHex->IsFocused(); }));
+  ASSERT_TRUE(TypeOver("#FFC03030"));
+  ASSERT_TRUE(XDoTool("key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return R->Fill()->GetSolidColor() == 0xFFC03030u; })) << R->Fill()->GetColor();
+  EXPECT_EQ(F->textSolidR->Value(), 0xC0);
+  Shot(F, "brush_designer");
+  PumpFor(100);
+  const std::vector<uint32_t> P = Screenshot(Middle(R), 1, 1);
+  EXPECT_TRUE(Near(P[0], 0xFFC03030u, 8)) << std::hex << P[0];
+  F->Close();
+  ASSERT_TRUE(PumpUntil([] { return SharedBrushDesigner() == nullptr; }));
+}
+
+// The bitmap editor on a bitmap property: a picture loaded through GTK's open dialog, a crop frame
+// dragged smaller with the pointer; OK gives the cropped part, Cancel leaves the bitmap alone.
+TEST_F(DesignersWindow, TheBitmapEditorCropsWhatIsLoadedAndOnlyOkKeepsIt) {
+  REQUIRE_DISPLAY();
+  const std::string File = (Dir / "stripes.png").string();
+  {
+    TOwned<TpxBitmap> Picture(Create<TpxBitmap>(200, 100));
+    for (int Y = 0; Y < 100; ++Y)
+      for (int X = 0; X < 200; ++X) Picture->GetScanLine(Y)[X] = X < 100 ? 0xFFD04020u : 0xFF2040D0u;
+    Picture->SetNeedUpdate(true);
+    Picture->SaveToFile(File);
+  }
+  TSceneForm Host("bitmap host", TRect{20, 20, 220, 220});
+  auto* Image = Create<TpxImage>(Host.Form);
+  Host.Root->AddObject(Image);
+  Image->Bitmap()->SetSize(4, 4);
+  auto Editor = GridEditor(Grid, Image, "Bitmap");
+  ASSERT_NE(Editor, nullptr);
+
+  auto Drive = [&](bool Confirm) {
+    TpxBitmapEditor* E = OpenBitmapEditor();
+    ASSERT_NE(E, nullptr);
+    WaitShown(E);
+    AnswerNextDialog([&](GtkDialog* D) {
+      gtk_file_chooser_set_filename(GTK_FILE_CHOOSER(D), File.c_str());
+      gchar* Now = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(D));
+      const bool Chosen = Now && File == Now;
+      g_free(Now);
+      if (Chosen) gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
+      return Chosen;
+    });
+    ASSERT_TRUE(Click(FormPart<TpxButton>(E, "Button1")));
+    ASSERT_TRUE(PumpUntil([&] { return E->WorkBitmap()->Width() == 200; }));
+    ASSERT_TRUE(Click(E->cropButton));
+    ASSERT_TRUE(PumpUntil([&] { return E->CropFrame() != nullptr; }));
+    PumpFor(100);
+    // The frame's lower right corner goes to the middle of the picture: the left, red half stays.
+    TpxSelection* C = E->CropFrame();
+    const float S = E->Scale();
+    ASSERT_TRUE(Drag(ScreenAt(C, C->Width(), C->Height()), ScreenAt(E->Preview, 100 * S - 1, 90 * S)));
+    ASSERT_TRUE(PumpUntil([&] { return E->CropFrame()->Width() < 0.5f * 200 * S; })) << E->CropFrame()->Width();
+    if (Confirm) Shot(E, "bitmap_editor");
+    ASSERT_TRUE(Click(Confirm ? E->btnOk : FormPart<TpxButton>(E, "Button2")));
+    ASSERT_TRUE(PumpUntil([&] { return E->ModalResult() != mrNone; }));
+  };
+  InModal([] { return OpenBitmapEditor(); }, [&] { Drive(false); });
+  Editor->DoEdit();
+  EXPECT_EQ(Image->Bitmap()->Width(), 4) << "cancelled";
+
+  InModal([] { return OpenBitmapEditor(); }, [&] { Drive(true); });
+  Editor->DoEdit();
+  TpxBitmap* B = Image->Bitmap();
+  EXPECT_NEAR(B->Width(), 80, 3) << "from 10 % to the middle";
+  EXPECT_NEAR(B->Height(), 80, 3);
+  EXPECT_EQ(B->GetScanLine(B->Height() / 2)[B->Width() / 2], 0xFFD04020u) << "the red half";
+  EXPECT_EQ(Grid.ModifiedCount, 1);
+}
+
+// The path designer on a path's data: text typed into the memo is drawn in the preview as it is typed;
+// OK sets the path. Text that is no path says so and keeps the designer open; Cancel then changes
+// nothing.
+TEST_F(DesignersWindow, APathTypedInThePathDesignerIsDrawnAndOkSetsIt) {
+  REQUIRE_DISPLAY();
+  TSceneForm Host("path host", TRect{20, 20, 220, 220});
+  auto* Shape = Create<TpxPath>(Host.Form);
+  Host.Root->AddObject(Shape);
+  Shape->Data()->SetData("M0,0 L1,1");
+  Grid.Selected = Shape;
+  auto Editor = GridEditor(Grid, Shape, "Data");
+  ASSERT_NE(Editor, nullptr);
+
+  InModal([] { return OpenPathDesigner(); },
+          [&] {
+            TpxPathDataDesigner* D = OpenPathDesigner();
+            ASSERT_NE(D, nullptr);
+            WaitShown(D);
+            ASSERT_TRUE(Click(D->PathData));
+            ASSERT_TRUE(PumpUntil([&] { return D->PathData->IsFocused(); }));
+            ASSERT_TRUE(XDoTool("key --delay 20 ctrl+Home shift+ctrl+End BackSpace"));
+            ASSERT_TRUE(XDoTool("type --delay 15 'M0,0 L40,0 L20,40 Z'"));
+            ASSERT_TRUE(PumpUntil([&] { return D->previewPath->Data()->Count() == 4; }));
+            // The triangle points down: the middle of its upper part is drawn in the preview's fill.
+            PumpFor(150);
+            const std::vector<uint32_t> P = Shot(D, "path_designer");
+            const TpxPoint Inside = D->previewPath->LocalToAbsolute(
+                TpxPoint{D->previewPath->Width() / 2, D->previewPath->Height() * 0.25f});
+            const uint32_t Px = P[static_cast<size_t>(Inside.Y) * D->ClientWidth() + static_cast<size_t>(Inside.X)];
+            EXPECT_TRUE(Near(Px, D->previewPath->Fill()->GetSolidColor(), 12)) << std::hex << Px;
+            ASSERT_TRUE(Click(FormPart<TpxButton>(D, "Button2")));
+            ASSERT_TRUE(PumpUntil([&] { return D->ModalResult() != mrNone; }));
+          });
+  Editor->DoEdit();
+  EXPECT_EQ(Shape->Data()->Count(), 4);
+  EXPECT_EQ(Grid.ModifiedCount, 1);
+
+  const std::string Kept = Shape->Data()->GetData();
+  bool Told = false;
+  InModal([] { return OpenPathDesigner(); },
+          [&] {
+            TpxPathDataDesigner* D = OpenPathDesigner();
+            ASSERT_NE(D, nullptr);
+            WaitShown(D);
+            ASSERT_TRUE(Click(D->PathData));
+            ASSERT_TRUE(PumpUntil([&] { return D->PathData->IsFocused(); }));
+            ASSERT_TRUE(XDoTool("key --delay 20 ctrl+Home shift+ctrl+End BackSpace"));
+            ASSERT_TRUE(XDoTool("type --delay 15 'a triangle'"));
+            ASSERT_TRUE(PumpUntil([&] { return D->PathData->GetText() == u"a triangle"; }));
+            AnswerNextDialog([&](GtkDialog* M) {
+              Told = true;
+              gtk_dialog_response(M, GTK_RESPONSE_OK);
+              return true;
+            });
+            ASSERT_TRUE(Click(FormPart<TpxButton>(D, "Button2")));
+            ASSERT_TRUE(PumpUntil([&] { return Told; }));
+            PumpFor(100);
+            EXPECT_EQ(D->ModalResult(), mrNone) << "the designer stays open";
+            ASSERT_TRUE(Click(FormPart<TpxButton>(D, "Button3")));
+            ASSERT_TRUE(PumpUntil([&] { return D->ModalResult() != mrNone; }));
+          });
+  Editor->DoEdit();
+  EXPECT_TRUE(Told) << "the unreadable text was reported";
+  EXPECT_EQ(Shape->Data()->GetData(), Kept);
+  EXPECT_EQ(Grid.ModifiedCount, 1);
+}
+
+// The inspector on a form: a click on a row opens its editor; a number typed there and a choice in the
+// popup box reach the object at once.
+TEST_F(DesignersWindow, AValueTypedOrChosenInTheInspectorReachesTheObject) {
+  REQUIRE_DISPLAY();
+  TSceneForm Host("inspector", TRect{40, 40, 40 + 420, 40 + 480});
+  auto* R = Host.Add<TpxRectangle>(300, 20, 80, 40, "#FF3070C0");
+  auto* I = Create<TpxInspector>(Host.Form);
+  I->SetBounds(10, 10, 270, 440);
+  Host.Root->AddObject(I);
+  I->SetSelectedObject(R);
+  Host.ShowAndWait();
+  ASSERT_TRUE(XDoTool("search --name '^inspector$' windowfocus --sync"));
+  auto Row = [&](const char* Name) -> TpxTreeViewItem* {
+    for (int N = 0; N < I->GetCount(); ++N)
+      if (I->GetItem(N)->TagString == Name) return I->GetItem(N);
+    return nullptr;
+  };
+  TpxTreeViewItem* Width = Row("Width");
+  ASSERT_NE(Width, nullptr);
+  ASSERT_TRUE(Click(ScreenAt(Width, 30, Width->Height() / 2)));
+  ASSERT_TRUE(PumpUntil([&] { return I->TextEditor()->Visible() && I->TextEditor()->IsFocused(); }));
+  ASSERT_TRUE(TypeOver("150"));
+  ASSERT_TRUE(XDoTool("key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return R->Width() == 150; })) << R->Width();
+  EXPECT_EQ(TpxInspector::RowLabel(Width)->GetText(), u"150");
+
+  TpxTreeViewItem* Visible = Row("Visible");
+  ASSERT_NE(Visible, nullptr);
+  ASSERT_TRUE(Click(ScreenAt(Visible, 30, Visible->Height() / 2)));
+  ASSERT_TRUE(PumpUntil([&] { return I->PopupEditor()->Visible(); }));
+  Shot(Host.Form, "inspector");
+  EXPECT_EQ(I->PopupEditor()->GetText(), u"True");
+  // The popup offers the two names; the other one is chosen from its menu with the keyboard.
+  ASSERT_TRUE(Click(I->PopupEditor()));
+  ASSERT_TRUE(PumpUntil([] {
+    GList* L = gtk_window_list_toplevels();
+    bool Menu = false;
+    for (GList* It = L; It; It = It->next)
+      if (GTK_IS_WINDOW(It->data) && gtk_widget_get_mapped(GTK_WIDGET(It->data)) &&
+          gtk_window_get_window_type(GTK_WINDOW(It->data)) == GTK_WINDOW_POPUP)
+        Menu = true;
+    g_list_free(L);
+    return Menu;
+  }));
+  PumpFor(100);
+  ASSERT_TRUE(XDoTool("key --delay 50 Up Return"));
+  ASSERT_TRUE(PumpUntil([&] { return !R->Visible(); }));
+  EXPECT_EQ(TpxInspector::RowLabel(Visible)->GetText(), u"False");
+}
+
+// The style designer on a style component, as the grid opens it: the default style loaded, one
+// template picked in the tree and its fill changed in the brush designer that the inspector's
+// "Edit..." opens, the style saved as a file through GTK's save dialog; the file read into another
+// style component restyles a panel. "Apply" writes the style into the component.
+TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl) {
+  REQUIRE_DISPLAY();
+  TOwned<TpxResources> Res(Create<TpxResources>(nullptr));
+  Grid.Selected = Res.get();
+  auto Editor = GridEditor(Grid, Res.get(), "Resource");
+  ASSERT_NE(Editor, nullptr);
+  const std::string Saved = (Dir / "red panels.pxstyle").string();
+  constexpr uint32_t Red = 0xFFC03030u;
+
+  InModal([] { return OpenStyleDesigner(); },
+          [&] {
+            TpxStyleDesigner* S = OpenStyleDesigner();
+            ASSERT_NE(S, nullptr);
+            WaitShown(S);
+            ASSERT_TRUE(Click(FormPart<TpxButton>(S, "btnLoadDefault")));
+            ASSERT_TRUE(PumpUntil([&] { return S->ObjectsTree->GetCount() > 10; }));
+            TpxObject* Panel = S->StyleRoot()->FindResource("panelstyle");
+            ASSERT_NE(Panel, nullptr);
+            auto* Item = As<TpxTreeViewItem>(Panel->LinkedObject);
+            ASSERT_NE(Item, nullptr);
+            // The wheel brings the template's item into view.
+            const TPoint Tree = Middle(S->ObjectsTree);
+            for (int N = 0; N < 40 && ScreenAt(Item, 0, Item->Height()).Y > Tree.Y + S->ObjectsTree->Height() / 2 - 30; ++N) {
+              XDoTool("mousemove --sync " + At(Tree) + " click 5");
+              PumpFor(40);
+            }
+            ASSERT_TRUE(Click(ScreenAt(Item, 40, Item->Height() / 2)));
+            ASSERT_TRUE(PumpUntil([&] { return S->Inspector->SelectedObject() == Panel; }));
+            EXPECT_FALSE(Panel->AsVisualObject()->DesignHide()) << "the template is shown";
+            // The inspector's Fill row, scrolled into view, and its "Edit...".
+            TpxTreeViewItem* Fill = nullptr;
+            for (int N = 0; N < S->Inspector->GetCount(); ++N)
+              if (S->Inspector->GetItem(N)->TagString == "Fill") Fill = S->Inspector->GetItem(N);
+            ASSERT_NE(Fill, nullptr);
+            const TPoint Insp = Middle(S->Inspector);
+            for (int N = 0; N < 40 && ScreenAt(Fill, 0, Fill->Height()).Y > Insp.Y + S->Inspector->Height() / 2 - 30; ++N) {
+              XDoTool("mousemove --sync " + At(Insp) + " click 5");
+              PumpFor(40);
+            }
+            ASSERT_TRUE(Click(ScreenAt(Fill, 40, Fill->Height() / 2)));
+            ASSERT_TRUE(PumpUntil([&] { return S->Inspector->ButtonEditor()->Visible(); }));
+            Shot(S, "style_designer");
+            ASSERT_TRUE(Click(S->Inspector->ButtonEditor()));
+            ASSERT_TRUE(PumpUntil([] { return SharedBrushDesigner() != nullptr; }));
+            TpxBrushDesign* B = SharedBrushDesigner();
+            WaitShown(B);
+            ASSERT_TRUE(Click(B->textSolidHex));
+            ASSERT_TRUE(PumpUntil([&] { return B->textSolidHex->IsFocused(); }));
+            ASSERT_TRUE(TypeOver("#FFC03030"));
+            ASSERT_TRUE(XDoTool("key Return"));
+            auto* Template = static_cast<TpxRectangle*>(Panel);
+            ASSERT_TRUE(PumpUntil([&] { return Template->Fill()->GetSolidColor() == Red; })) << Template->Fill()->GetColor();
+            B->Close();
+            ASSERT_TRUE(PumpUntil([] { return SharedBrushDesigner() == nullptr; }));
+            XDoTool("search --name '^Plenvo Style Designer$' windowfocus --sync");
+
+            AnswerNextDialog([&](GtkDialog* D) {
+              GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
+              gtk_file_chooser_set_current_folder(FC, Dir.c_str());
+              gtk_file_chooser_set_current_name(FC, "red panels");
+              gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
+              return true;
+            });
+            ASSERT_TRUE(Click(FormPart<TpxButton>(S, "Button2")));
+            ASSERT_TRUE(PumpUntil([&] { return std::filesystem::exists(Saved); })) << "the default extension is added";
+            ASSERT_TRUE(Click(FormPart<TpxButton>(S, "Button3")));
+            ASSERT_TRUE(PumpUntil([&] { return S->ModalResult() == mrOk; }));
+          });
+  Editor->DoEdit();
+  EXPECT_EQ(Grid.ModifiedCount, 1);
+  ASSERT_NE(Res->Root(), nullptr) << "applied";
+  auto* Applied = As<TpxRectangle>(Res->Root()->FindResource("panelstyle"));
+  ASSERT_NE(Applied, nullptr);
+  EXPECT_EQ(Applied->Fill()->GetSolidColor(), Red);
+
+  // The saved file in a style component of another form restyles its panel.
+  TSceneForm Other("restyled", TRect{300, 60, 300 + 200, 60 + 160});
+  TOwned<TpxResources> FromFile(Create<TpxResources>(nullptr));
+  TOwned<TStringList> Lines(Create<TStringList>());
+  Lines->LoadFromFile(Saved);
+  FromFile->SetResource(Lines.get());
+  Other.Scene->SetStyle(FromFile.get());
+  auto* P = Create<TpxPanel>(Other.Form);
+  P->SetBounds(20, 20, 120, 80);
+  Other.Root->AddObject(P);
+  Other.ShowAndWait();
+  PumpFor(100);
+  const std::vector<uint32_t> Px = Screenshot(Middle(P), 1, 1);
+  EXPECT_TRUE(Near(Px[0], Red, 8)) << std::hex << Px[0];
+  Other.Scene->SetStyle(nullptr);
 }
 
 }  // namespace
