@@ -422,7 +422,7 @@ void ShowBrushDesigner(TPersistent* Persistent, TComponent* Component) {
     Shared->SetComponent(O);
     Shared->SetBrush(nullptr);
   }
-  Shared->Show();
+  ShowModeless(Shared);
 }
 
 // ---------------------------------------------------------------------------------------------

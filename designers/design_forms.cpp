@@ -82,3 +82,12 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
 }
 
 std::string ExtractFileName(const std::string& Path) { return std::filesystem::path(Path).filename().string(); }
+
+void ShowModeless(TCustomForm* Form) {
+  Form->Show();
+  for (int I = 0; Screen && I < Screen->FormCount(); ++I)
+    if (Screen->Forms(I) != Form && Screen->Forms(I)->Modal()) {
+      Form->Handle()->SetModal(true);
+      return;
+    }
+}

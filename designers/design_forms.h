@@ -18,6 +18,11 @@ void UnregisterFormTexts();
 // A scripted text answer (or cancel) is taken instead of showing it.
 bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
 
+class TCustomForm;
+// Shows a modeless editor. Opened from inside a modal form, its window takes the input above that
+// form's, whose modal grab would otherwise keep the pointer and the keys from it.
+void ShowModeless(TCustomForm* Form);
+
 // The file name without its folder.
 std::string ExtractFileName(const std::string& Path);
 

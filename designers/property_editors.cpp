@@ -80,7 +80,7 @@ void TolMaterialProperty::Edit() {
   TfrmMaterialDesign* D = SharedMaterialDesigner();
   D->SetMaterial(M);
   if (auto* O = As<TolObject>(FirstSelected())) D->SetDesignScene(dynamic_cast<TolScene*>(O->Scene()));
-  D->Show();
+  ShowModeless(D);
 }
 
 void TolBitmapProperty::Edit() {

@@ -80,6 +80,20 @@ bool Drag(TPoint From, TPoint To) {
   return Ok;
 }
 
+// Turns the mouse wheel over a scrolled view until the item's row is inside it.
+bool WheelIntoView(TpxVisualObject* View, TpxVisualObject* Item) {
+  auto Shown = [&] {
+    return ScreenAt(Item, 0, 0).Y >= ScreenAt(View, 0, 0).Y &&
+           ScreenAt(Item, 0, Item->Height()).Y <= ScreenAt(View, 0, View->Height()).Y - 4;
+  };
+  if (!XDoTool("mousemove --sync " + At(Middle(View)))) return false;
+  for (int N = 0; N < 60 && !Shown(); ++N) {
+    XDoTool("click 5");
+    PumpFor(40);
+  }
+  return Shown();
+}
+
 // Replaces the text of the focused editor by typing.
 bool TypeOver(const std::string& Text) {
   return XDoTool("key --delay 20 End shift+Home") && XDoTool("type --delay 20 '" + Text + "'");
@@ -390,13 +404,13 @@ TEST_F(DesignersWindow, AValueTypedOrChosenInTheInspectorReachesTheObject) {
   ASSERT_TRUE(PumpUntil([&] { return R->Width() == 150; })) << R->Width();
   EXPECT_EQ(TpxInspector::RowLabel(Width)->GetText(), u"150");
 
-  TpxTreeViewItem* Visible = Row("Visible");
-  ASSERT_NE(Visible, nullptr);
-  ASSERT_TRUE(Click(ScreenAt(Visible, 30, Visible->Height() / 2)));
+  TpxTreeViewItem* Enabled = Row("Enabled");
+  ASSERT_NE(Enabled, nullptr);
+  ASSERT_TRUE(Click(ScreenAt(Enabled, 30, Enabled->Height() / 2)));
   ASSERT_TRUE(PumpUntil([&] { return I->PopupEditor()->Visible(); }));
   Shot(Host.Form, "inspector");
   EXPECT_EQ(I->PopupEditor()->GetText(), u"True");
-  // The popup offers the two names; the other one is chosen from its menu with the keyboard.
+  // The popup's menu offers the two names, False first; it is chosen with the keyboard.
   ASSERT_TRUE(Click(I->PopupEditor()));
   ASSERT_TRUE(PumpUntil([] {
     GList* L = gtk_window_list_toplevels();
@@ -409,9 +423,9 @@ TEST_F(DesignersWindow, AValueTypedOrChosenInTheInspectorReachesTheObject) {
     return Menu;
   }));
   PumpFor(100);
-  ASSERT_TRUE(XDoTool("key --delay 50 Up Return"));
-  ASSERT_TRUE(PumpUntil([&] { return !R->Visible(); }));
-  EXPECT_EQ(TpxInspector::RowLabel(Visible)->GetText(), u"False");
+  ASSERT_TRUE(XDoTool("key --delay 50 Down Return"));
+  ASSERT_TRUE(PumpUntil([&] { return !R->Enabled(); }));
+  EXPECT_EQ(TpxInspector::RowLabel(Enabled)->GetText(), u"False");
 }
 
 // The style designer on a style component, as the grid opens it: the default style loaded, one
@@ -438,12 +452,7 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
             ASSERT_NE(Panel, nullptr);
             auto* Item = As<TpxTreeViewItem>(Panel->LinkedObject);
             ASSERT_NE(Item, nullptr);
-            // The wheel brings the template's item into view.
-            const TPoint Tree = Middle(S->ObjectsTree);
-            for (int N = 0; N < 40 && ScreenAt(Item, 0, Item->Height()).Y > Tree.Y + S->ObjectsTree->Height() / 2 - 30; ++N) {
-              XDoTool("mousemove --sync " + At(Tree) + " click 5");
-              PumpFor(40);
-            }
+            ASSERT_TRUE(WheelIntoView(S->ObjectsTree, Item));
             ASSERT_TRUE(Click(ScreenAt(Item, 40, Item->Height() / 2)));
             ASSERT_TRUE(PumpUntil([&] { return S->Inspector->SelectedObject() == Panel; }));
             EXPECT_FALSE(Panel->AsVisualObject()->DesignHide()) << "the template is shown";
@@ -452,11 +461,7 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
             for (int N = 0; N < S->Inspector->GetCount(); ++N)
               if (S->Inspector->GetItem(N)->TagString == "Fill") Fill = S->Inspector->GetItem(N);
             ASSERT_NE(Fill, nullptr);
-            const TPoint Insp = Middle(S->Inspector);
-            for (int N = 0; N < 40 && ScreenAt(Fill, 0, Fill->Height()).Y > Insp.Y + S->Inspector->Height() / 2 - 30; ++N) {
-              XDoTool("mousemove --sync " + At(Insp) + " click 5");
-              PumpFor(40);
-            }
+            ASSERT_TRUE(WheelIntoView(S->Inspector, Fill));
             ASSERT_TRUE(Click(ScreenAt(Fill, 40, Fill->Height() / 2)));
             ASSERT_TRUE(PumpUntil([&] { return S->Inspector->ButtonEditor()->Visible(); }));
             Shot(S, "style_designer");
