@@ -16,6 +16,7 @@
 #include "designers/design_forms.h"
 #include "designers/designers_module.h"
 #include "designers/inspector.h"
+#include "designers/material_designer.h"
 #include "designers/path_designer.h"
 #include "designers/property_editors.h"
 #include "designers/style_designer.h"
@@ -46,11 +47,10 @@ std::unique_ptr<TPropertyEditor> GridEditor(TGridDesigner& D, TObject* Instance,
   return Palette.CreateEditor(D, Instance, *Instance->ClassType().FindProp(Property));
 }
 
-// The screen point of a point of a 2D object in a scene window.
+// The screen point of a point of a 2D object, in a scene window or on a layer of a 3D scene.
 TPoint ScreenAt(TpxVisualObject* O, float X, float Y) {
-  auto* S = dynamic_cast<TpxCustomScene*>(O->Scene());
   const TpxPoint A = O->LocalToAbsolute(TpxPoint{X, Y});
-  return S->ClientToScreen(TPoint{static_cast<int32_t>(A.X), static_cast<int32_t>(A.Y)});
+  return O->Scene()->ClientToScreen(TPoint{static_cast<int32_t>(A.X), static_cast<int32_t>(A.Y)});
 }
 TPoint Middle(TpxVisualObject* O) { return ScreenAt(O, O->Width() / 2, O->Height() / 2); }
 
@@ -513,6 +513,35 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
   const std::vector<uint32_t> Px = Screenshot(Middle(P), 1, 1);
   EXPECT_TRUE(Near(Px[0], Red, 8)) << std::hex << Px[0];
   Other.Scene->SetStyle(nullptr);
+}
+
+// The material designer on a cube's material, modeless: "Ambient" chosen in its colour list and a colour
+// typed as text reach the ambient colour of both previews and of the cube at once, and no other colour.
+TEST_F(DesignersWindow, AColourTypedInTheMaterialDesignerReachesTheMaterial) {
+  REQUIRE_DISPLAY();
+  TOwned<TolCube> Cube(Create<TolCube>(nullptr));
+  TolMaterial* M = Cube->Material();
+  M->SetDiffuse("#FF20A040");
+  Grid.Selected = Cube.get();
+  GridEditor(Grid, Cube.get(), "Material")->DoEdit();
+  TfrmMaterialDesign* D = SharedMaterialDesigner();
+  ASSERT_NE(D, nullptr);
+  WaitShown(D);
+  EXPECT_EQ(Utf16ToUtf8(D->textRGBA->GetText()), "#FF20A040") << "the diffuse colour shows first";
+  ASSERT_TRUE(Click(D->colorList->GetItem(0)));
+  ASSERT_TRUE(PumpUntil([&] { return D->colorList->ItemIndex() == 0; }));
+  ASSERT_TRUE(Click(D->textRGBA));
+  ASSERT_TRUE(PumpUntil([&] { return D->textRGBA->IsFocused(); }));
+  ASSERT_TRUE(TypeOver("#FF0000FF"));
+  ASSERT_TRUE(XDoTool("key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return M->GetAmbient() == "#FF0000FF"; })) << M->GetAmbient();
+  EXPECT_EQ(D->CubeMaterial()->GetAmbient(), "#FF0000FF");
+  EXPECT_EQ(M->GetDiffuse(), "#FF20A040");
+  EXPECT_EQ(D->numB->Value(), 255);
+  PumpFor(300);
+  Shot(D, "material_designer");
+  D->SetMaterial(nullptr);
+  D->Close();
 }
 
 }  // namespace
