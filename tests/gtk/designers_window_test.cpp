@@ -140,32 +140,6 @@ bool Near(uint32_t A, uint32_t B, int Tolerance) {
   return true;
 }
 
-// Answers the next GTK dialog: Act runs on it every 20 ms while it is shown, until it reported that it
-// answered and the dialog is gone.
-void AnswerNextDialog(std::function<bool(GtkDialog*)> Act) {
-  struct TPending {
-    std::function<bool(GtkDialog*)> Act;
-    bool Answered = false;
-  };
-  g_timeout_add(
-      20,
-      [](gpointer Data) -> gboolean {
-        auto* P = static_cast<TPending*>(Data);
-        GtkDialog* Found = nullptr;
-        GList* L = gtk_window_list_toplevels();
-        for (GList* I = L; I; I = I->next)
-          if (GTK_IS_DIALOG(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data))) Found = GTK_DIALOG(I->data);
-        g_list_free(L);
-        if (!Found && P->Answered) {
-          delete P;
-          return G_SOURCE_REMOVE;
-        }
-        if (Found && P->Act(Found)) P->Answered = true;
-        return G_SOURCE_CONTINUE;
-      },
-      new TPending{std::move(Act)});
-}
-
 class DesignersWindow : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -314,6 +288,16 @@ TEST_F(DesignersWindow, TheBitmapEditorCropsWhatIsLoadedAndOnlyOkKeepsIt) {
 // The path designer on a path's data: text typed into the memo is drawn in the preview as it is typed;
 // OK sets the path. Text that is no path says so and keeps the designer open; Cancel then changes
 // nothing.
+// Types the text into the open path designer's memo in place of what it held.
+void TypePath(TpxPathDataDesigner* D, const std::string& Text) {
+  ASSERT_NE(D, nullptr);
+  WaitShown(D);
+  ASSERT_TRUE(Click(D->PathData));
+  ASSERT_TRUE(PumpUntil([&] { return D->PathData->IsFocused(); }));
+  ASSERT_TRUE(XDoTool("key --delay 20 ctrl+Home shift+ctrl+End BackSpace"));
+  ASSERT_TRUE(XDoTool("type --delay 15 '" + Text + "'"));
+}
+
 TEST_F(DesignersWindow, APathTypedInThePathDesignerIsDrawnAndOkSetsIt) {
   REQUIRE_DISPLAY();
   TSceneForm Host("path host", TRect{20, 20, 220, 220});
@@ -327,12 +311,7 @@ TEST_F(DesignersWindow, APathTypedInThePathDesignerIsDrawnAndOkSetsIt) {
   InModal([] { return OpenPathDesigner(); },
           [&] {
             TpxPathDataDesigner* D = OpenPathDesigner();
-            ASSERT_NE(D, nullptr);
-            WaitShown(D);
-            ASSERT_TRUE(Click(D->PathData));
-            ASSERT_TRUE(PumpUntil([&] { return D->PathData->IsFocused(); }));
-            ASSERT_TRUE(XDoTool("key --delay 20 ctrl+Home shift+ctrl+End BackSpace"));
-            ASSERT_TRUE(XDoTool("type --delay 15 'M0,0 L40,0 L20,40 Z'"));
+            ASSERT_NO_FATAL_FAILURE(TypePath(D, "M0,0 L40,0 L20,40 Z"));
             ASSERT_TRUE(PumpUntil([&] { return D->previewPath->Data()->Count() == 4; }));
             // The triangle points down: the middle of its upper part is drawn in the preview's fill.
             PumpFor(150);
@@ -353,12 +332,7 @@ TEST_F(DesignersWindow, APathTypedInThePathDesignerIsDrawnAndOkSetsIt) {
   InModal([] { return OpenPathDesigner(); },
           [&] {
             TpxPathDataDesigner* D = OpenPathDesigner();
-            ASSERT_NE(D, nullptr);
-            WaitShown(D);
-            ASSERT_TRUE(Click(D->PathData));
-            ASSERT_TRUE(PumpUntil([&] { return D->PathData->IsFocused(); }));
-            ASSERT_TRUE(XDoTool("key --delay 20 ctrl+Home shift+ctrl+End BackSpace"));
-            ASSERT_TRUE(XDoTool("type --delay 15 'a triangle'"));
+            ASSERT_NO_FATAL_FAILURE(TypePath(D, "a triangle"));
             ASSERT_TRUE(PumpUntil([&] { return D->PathData->GetText() == u"a triangle"; }));
             AnswerNextDialog([&](GtkDialog* M) {
               Told = true;

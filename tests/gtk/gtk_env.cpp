@@ -55,25 +55,28 @@ bool XDoTool(const std::string& Args) {
 void AnswerNextDialog(std::function<bool(GtkDialog*)> Act) {
   struct TPending {
     std::function<bool(GtkDialog*)> Act;
-    bool Answered = false;
-    GtkDialog* Dialog = nullptr;  // the dialog met first: the answer is for it alone
+    bool Met = false;
+    // The dialog met first, cleared by GTK when it goes: a later dialog may take its address.
+    GtkDialog* Dialog = nullptr;
   };
   g_timeout_add(
       20,
       [](gpointer Data) -> gboolean {
         auto* P = static_cast<TPending*>(Data);
-        GtkDialog* Found = nullptr;
-        GList* L = gtk_window_list_toplevels();
-        for (GList* I = L; I; I = I->next)
-          if (GTK_IS_DIALOG(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data)) && (!P->Dialog || P->Dialog == I->data))
-            Found = GTK_DIALOG(I->data);
-        g_list_free(L);
-        if (Found) P->Dialog = Found;
-        if (!Found && P->Answered) {
+        if (!P->Met) {
+          GList* L = gtk_window_list_toplevels();
+          for (GList* I = L; I && !P->Dialog; I = I->next)
+            if (GTK_IS_DIALOG(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data))) P->Dialog = GTK_DIALOG(I->data);
+          g_list_free(L);
+          if (!P->Dialog) return G_SOURCE_CONTINUE;
+          P->Met = true;
+          g_object_add_weak_pointer(G_OBJECT(P->Dialog), reinterpret_cast<gpointer*>(&P->Dialog));
+        }
+        if (!P->Dialog) {
           delete P;
           return G_SOURCE_REMOVE;
         }
-        if (Found && P->Act(Found)) P->Answered = true;
+        P->Act(P->Dialog);
         return G_SOURCE_CONTINUE;
       },
       new TPending{std::move(Act)});
