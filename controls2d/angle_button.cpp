@@ -36,8 +36,13 @@ void TpxAngleButton::SetShowValue(bool Value) {
   RepaintObject(this);
 }
 
+// Only the style's own parts: a labelled control placed on the button has a "text" part of its own.
+TpxObject* TpxAngleButton::StylePart(const char* Name) const {
+  return StyleObject() ? StyleObject()->FindResource(Name) : nullptr;
+}
+
 TpxVisualObject* TpxAngleButton::UpdateTick() {
-  TpxVisualObject* Tick = VisualPart(FindResource("tick"));
+  TpxVisualObject* Tick = VisualPart(StylePart("tick"));
   if (Tick) Tick->SetRotateAngle(-FValue);
   return Tick;
 }
@@ -49,11 +54,11 @@ std::u16string TpxAngleButton::ValueText() const {
 
 void TpxAngleButton::UpdateText() {
   const std::u16string Text = ValueText();
-  if (TpxText* T = As<TpxText>(FindResource("tracktext"))) {
+  if (TpxText* T = As<TpxText>(StylePart("tracktext"))) {
     T->SetVisible(false);
     T->SetText(Text);
   }
-  if (TpxText* T = As<TpxText>(FindResource("text"))) {
+  if (TpxText* T = As<TpxText>(StylePart("text"))) {
     T->SetVisible(FShowValue);
     T->SetText(Text);
     T->SetOpacity(FShowValue ? 1 : 0);

@@ -42,6 +42,8 @@ class TpxAngleButton : public TpxControl {
   void ApplyStyleParts() override;
 
  private:
+  TpxObject* StylePart(const char* Name) const;
+
   bool FPressing = false;
   TpxPoint FLastPoint;
   float FStartValue = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls2d/text_control.h"
 #include "engine2d/bitmap.h"
 #include "tests/controls2d/style_fixture.h"
 
@@ -171,6 +172,24 @@ TEST_F(AngleButtonTest, TheTickPointsAtTheAngle) {
     EXPECT_LT(std::fabs(D), 10) << "value " << V << ", dot at " << A;
   }
   Free(Bitmap);
+}
+
+// A label placed on the button keeps its own text part: the value text is the style's part alone, and
+// a style without one (the HUD style) has none.
+TEST_F(AngleButtonTest, ALabelOnTheButtonKeepsItsText) {
+  auto* B = MakeButton();
+  B->SetResource("hudanglebuttonstyle");
+  auto* L = Create<TpxLabel>(B->Owner());
+  L->SetText(u"-90");
+  B->AddObject(L);
+  L->ApplyStyle();
+  B->SetValue(30);
+  B->SetShowValue(true);
+  B->SetShowValue(false);
+  TpxText* Own = Text(L, "text");
+  ASSERT_NE(Own, nullptr);
+  EXPECT_TRUE(Own->Visible());
+  EXPECT_EQ(Own->Text(), u"-90");
 }
 
 }  // namespace
