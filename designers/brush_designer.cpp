@@ -136,8 +136,20 @@ void TpxBrushDesign::FormClose(TObject*, TCloseAction& Action) {
   if (Shared == this) Shared = nullptr;
 }
 
+void TpxBrushDesign::Notification(TComponent* AComponent, TOperation Operation) {
+  inherited::Notification(AComponent, Operation);
+  if (Operation != opRemove || AComponent != FComponent || AComponent == nullptr) return;
+  FComponent = nullptr;
+  FScene = nullptr;
+  FBrush = nullptr;
+  if (brushList) brushList->Clear();
+  if (resList) resList->Clear();
+}
+
 void TpxBrushDesign::SetComponent(TComponent* Value) {
+  if (FComponent && FComponent != Value) FComponent->RemoveFreeNotification(this);
   FComponent = Value;
+  if (FComponent) FComponent->FreeNotification(this);
   FScene = nullptr;
   if (auto* S = As<TpxCustomScene>(Value))
     FScene = S;

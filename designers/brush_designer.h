@@ -33,6 +33,8 @@ class TpxBrushDesign : public TForm {
   void SetComponent(TComponent* Value);
   IpnScene* DesignedScene() const { return FScene; }
   void RebuildResourceList();
+  // The edited component going lets go of it and of its brush: the designer then edits nothing.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // The form's parts, found by name once its layout is read.
   TpxScene* pnDesigner = nullptr;

@@ -156,4 +156,17 @@ TEST_F(BrushDesignerTest, TheDialogShowsItsStylesAndKeepsItsOwnBrush) {
   EXPECT_EQ(D->Form(), nullptr);
 }
 
+// The edited object going (its form closed under the designer) leaves the designer editing nothing.
+TEST_F(BrushDesignerTest, TheEditedObjectGoingLeavesNothingEdited) {
+  Design->SetComponent(Rect);
+  ASSERT_EQ(Design->Brush(), Rect->Fill());
+  Free(Rect);
+  EXPECT_EQ(Design->Component(), nullptr);
+  EXPECT_EQ(Design->Brush(), nullptr);
+  EXPECT_EQ(Design->brushList->GetCount(), 0);
+  Design->textSolidHex->SetText(u"#FF0000FF");
+  Design->textSolidHexChange(nullptr);
+  Design->brushTabControl->SetItemIndex(Design->tabGradient->Index());
+}
+
 }  // namespace
