@@ -1,6 +1,11 @@
 // The form designer's side: the bridges pass selections, changes and name requests to the form
 // designer attached to the owner form (and do nothing for any other owner), the registration binds the
 // property editors by type and name, and the text editors offer their values and dialogs.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "designers/bitmap_editor.h"
 #include "designers/brush_designer.h"
 #include "designers/ide_designers.h"
 #include "designers/property_editors.h"
@@ -9,6 +14,7 @@
 #include "engine2d/shapes.h"
 #include "host/forms.h"
 #include "host/application.h"
+#include "scene3d/bitmap3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/designers/designers_fixture.h"
 
@@ -118,6 +124,33 @@ TEST_F(BridgeTest, AColourTextOpensTheBrushDialogOnItsColour) {
   });
   E.DoEdit();
   EXPECT_EQ(Cube->Material()->GetDiffuse(), "#FF0000FF");
+  EXPECT_EQ(Recorder.ModifiedCount, 1);
+}
+
+// A 3D bitmap is edited from empty; what is loaded and confirmed fills it, and a bitmap object without
+// a resource name takes the file's name.
+TEST_F(BridgeTest, A3DBitmapTakesTheLoadedPictureAndItsObjectTheFileName) {
+  const std::filesystem::path File = std::filesystem::temp_directory_path() / ("tile_" + std::to_string(::getpid()) + ".png");
+  {
+    TOwned<TpxBitmap> P(Create<TpxBitmap>(6, 3));
+    P->SaveToFile(File.string());
+  }
+  TOwned<TolBitmapObject> Holder(Create<TolBitmapObject>(nullptr));
+  Recorder.Selected = Holder.get();
+  TolBitmapProperty E(Recorder, Holder.get(), *Holder->ClassType().FindProp("Bitmap"));
+  WhenModal([&] {
+    TpxBitmapEditor* B = OpenBitmapEditor();
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->WorkBitmap()->Width(), 1) << "opened empty";
+    DialogScript().File(File.string());
+    B->Button1Click(nullptr);
+    B->btnOkClick(nullptr);
+  });
+  E.DoEdit();
+  std::filesystem::remove(File);
+  EXPECT_EQ(Holder->Bitmap()->Width(), 6);
+  EXPECT_EQ(Holder->Bitmap()->Height(), 3);
+  EXPECT_EQ(Holder->ResourceName(), File.filename().string());
   EXPECT_EQ(Recorder.ModifiedCount, 1);
 }
 
