@@ -12,6 +12,7 @@
 #include "engine2d/registry.h"
 #include "render3d/gui_controls.h"
 #include "render3d/object_layer.h"
+#include "render3d/text_box3d.h"
 #include "scene3d/dynamics3d.h"
 
 namespace {
@@ -49,4 +50,5 @@ void FinalizeDesigners() {
 const TModuleInfo DesignersModule = {"ol_reg",
                                      &InitializeDesigners,
                                      &FinalizeDesigners,
-                                     {&Controls2DModule, &PnLayer3DModule, &Controls3DModule, &Dynamics3DModule}};
+                                     {&Controls2DModule, &PnLayer3DModule, &Controls3DModule, &Viewport3DModule,
+                                      &TextBox3DModule, &Dynamics3DModule}};

@@ -3,6 +3,8 @@
 // property editors by type and name, and the text editors offer their values and dialogs.
 #include <unistd.h>
 
+#include <algorithm>
+
 #include <filesystem>
 
 #include "designers/bitmap_editor.h"
@@ -75,6 +77,9 @@ TEST_F(BridgeTest, TheRegistrationBindsEditorsByNameBeforeType) {
   Register(P);
   ASSERT_EQ(P.Pages().size(), 1u);
   EXPECT_EQ(P.Pages()[0].Name, "Orvalis");
+  // The classes of every module the registration names are there to declare.
+  for (const char* Name : {"TolCanvasLayer", "TolTextBox3D", "TolParticleEmitter"})
+    EXPECT_NE(std::find(P.NoIcon().begin(), P.NoIcon().end(), GetClass(Name)), P.NoIcon().end()) << Name;
   auto EditorOf = [&](TObject* Instance, const char* Prop) -> std::string {
     const TPropInfo* Info = Instance->ClassType().FindProp(Prop);
     const TDesignPalette::TEditorBinding* B = Info ? P.FindEditor(Instance, *Info) : nullptr;
