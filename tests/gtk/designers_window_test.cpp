@@ -106,7 +106,7 @@ void WaitShown(TCustomForm* F) {
   PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Painted; }, 1000);
   gdk_display_sync(gdk_display_get_default());
   PumpFor(100);
-  XDoTool("search --sync --onlyvisible --name '^" + F->Caption() + "$' windowfocus --sync");
+  XDoTool("search --onlyvisible --name '^" + F->Caption() + "$' windowfocus --sync");
   PumpFor(50);
 }
 
