@@ -159,4 +159,25 @@ TEST_F(BridgeTest, A3DBitmapTakesTheLoadedPictureAndItsObjectTheFileName) {
   EXPECT_EQ(Recorder.ModifiedCount, 1);
 }
 
+// The font editor: the host's font dialog starts from the font (bold kept through it) and its choice of
+// family and size reaches the font; a cancelled dialog changes nothing.
+TEST_F(BridgeTest, TheFontEditorTakesTheDialogsFamilyAndSize) {
+  TOwned<TpxText> T(Create<TpxText>(nullptr));
+  T->Font()->SetFamily("DejaVu Sans");
+  T->Font()->SetSize(14.7f);
+  T->Font()->SetStyle(pnFontBold);
+  TpxFontProperty E(Recorder, T.get(), *T->ClassType().FindProp("Font"));
+  EXPECT_EQ(E.Value(), "(Font)");
+  DialogScript().Cancel();
+  E.DoEdit();
+  EXPECT_EQ(T->Font()->Family(), "DejaVu Sans");
+  EXPECT_EQ(Recorder.ModifiedCount, 0);
+  DialogScript().Font("DejaVu Serif", 20);
+  E.DoEdit();
+  EXPECT_EQ(T->Font()->Family(), "DejaVu Serif");
+  EXPECT_EQ(T->Font()->Size(), 20);
+  EXPECT_EQ(T->Font()->Style(), pnFontBold);
+  EXPECT_EQ(Recorder.ModifiedCount, 1);
+}
+
 }  // namespace
