@@ -10,6 +10,7 @@
 #include "engine2d/registry.h"
 #include "engine2d/visual_object.h"
 #include "host/menus.h"
+#include "host/streaming.h"
 #include "host/streams.h"
 #include "host/utf.h"
 
@@ -112,6 +113,17 @@ float TpxDesignEditor::Snap(float V) const { return SnapToGridStep(V, GridSize, 
 
 bool TpxDesignEditor::Dragging() const {
   return std::any_of(DragModes.begin(), DragModes.end(), [](bool B) { return B; });
+}
+
+void TpxDesignEditor::DefineSnapProperties(TFiler* Filer, std::function<bool()> Designed) {
+  auto Flag = [&](const char* Name, bool& Field, bool DesignOnly) {
+    Filer->DefineProperty(
+        Name, [&Field, DesignOnly, Designed](TReader& R) { Field = R.ReadBoolean() && (!DesignOnly || Designed()); },
+        [&Field](TWriter& W) { W.WriteBoolean(Field); }, true);
+  };
+  Flag("DesignSnapGridShow", ShowSnapGrid, true);
+  Flag("DesignSnapToGrid", SnapToGrid, false);
+  Flag("DesignSnapToLines", SnapToLines, false);
 }
 
 TpxRect TpxDesignEditor::GripRect(TpxVisualObject* O, int Grip) const {

@@ -14,6 +14,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,7 @@
 
 class IpnScene;
 class TComponent;
+class TFiler;
 class TMenuItem;
 class TpxCanvas;
 class TpxObject;
@@ -82,6 +84,8 @@ class TpxDesignEditor {
 
   float Snap(float V) const;
   bool Dragging() const;
+  // The stored snap choices; a shown grid reads back as off where Designed says the host is not designed.
+  void DefineSnapProperties(TFiler* Filer, std::function<bool()> Designed);
 
   // --- Mouse and keys, while designing.
   void Press(TMouseButton Button, TShiftState Shift);

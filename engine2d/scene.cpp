@@ -121,6 +121,30 @@ void PaintRootObjects(TpxCanvas* Canvas, TpxObjectList* Roots, const std::vector
   }
 }
 
+void RelinkStyle(TpxResources*& Link, TpxResources* Value, IpnScene* Host, TComponent* Watcher) {
+  if (Link) {
+    Link->RemoveSceneLink(Host);
+    Link->RemoveFreeNotification(Watcher);
+  }
+  Link = Value;
+  if (Link) {
+    Link->FreeNotification(Watcher);
+    Link->AddSceneLink(Host);
+  }
+}
+
+void PressObject(IpnScene* Host, TpxVisualObject* Obj, TMouseButton Button, TShiftState Shift, const TpxPoint& P,
+                 bool AllowDrag) {
+  if (!Obj) {
+    if (AllowDrag) Host->StartWindowDrag();
+  } else if (dynamic_cast<IpnSizeGrip*>(Obj)) {
+    Host->StartWindowResize();
+  } else {
+    const TpxPoint L = Obj->AbsoluteToLocal(P);
+    Obj->MouseDown(Button, Shift, L.X, L.Y);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
@@ -183,18 +207,7 @@ void TpxCustomScene::Loaded() {
 
 void TpxCustomScene::DefineProperties(TFiler* Filer) {
   inherited::DefineProperties(Filer);
-  auto Flag = [Filer](const char* Name, bool& Field, bool ForceOffAtRunTime, TpxCustomScene* S) {
-    Filer->DefineProperty(
-        Name,
-        [&Field, ForceOffAtRunTime, S](TReader& R) {
-          Field = R.ReadBoolean();
-          if (ForceOffAtRunTime && !S->IsDesigning()) Field = false;
-        },
-        [&Field](TWriter& W) { W.WriteBoolean(Field); }, true);
-  };
-  Flag("DesignSnapGridShow", FDesign.ShowSnapGrid, true, this);
-  Flag("DesignSnapToGrid", FDesign.SnapToGrid, false, this);
-  Flag("DesignSnapToLines", FDesign.SnapToLines, false, this);
+  FDesign.DefineSnapProperties(Filer, [this] { return IsDesigning(); });
 }
 
 void TpxCustomScene::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
@@ -327,15 +340,7 @@ void TpxCustomScene::SetTextRendering(TpxTextRendering Value) {
 
 void TpxCustomScene::SetStyle(TpxResources* Value) {
   if (Value == FStyle) return;
-  if (FStyle) {
-    FStyle->RemoveSceneLink(this);
-    FStyle->RemoveFreeNotification(this);
-  }
-  FStyle = Value;
-  if (FStyle) {
-    FStyle->FreeNotification(this);
-    FStyle->AddSceneLink(this);
-  }
+  RelinkStyle(FStyle, Value, this, this);
   if (!IsDestroying()) UpdateResource();
 }
 
@@ -568,17 +573,8 @@ void TpxCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
     FDesign.Press(Button, Shift);
     return;
   }
-  TpxVisualObject* Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y);
-  if (Obj) {
-    if (dynamic_cast<IpnSizeGrip*>(Obj)) {
-      StartWindowResize();
-    } else {
-      const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
-      Obj->MouseDown(Button, Shift, L.X, L.Y);
-    }
-  } else if (FAllowDrag) {
-    StartWindowDrag();
-  }
+  PressObject(this, ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y), Button, Shift,
+              FDesign.SnappedMousePos, FAllowDrag);
 }
 
 void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {

@@ -231,3 +231,11 @@ bool FillClears(const TpxBrush* Fill);
 // Resets the stroke and fill for the objects, then paints every visible root whose update rectangle
 // meets a pending one, first to last, with the canvas matrix at its absolute matrix.
 void PaintRootObjects(TpxCanvas* Canvas, TpxObjectList* Roots, const std::vector<TpxRect>& Rects);
+// Points the host's style link at Value: the old style forgets the host, the new one learns it and tells
+// Watcher when it goes.
+void RelinkStyle(TpxResources*& Link, TpxResources* Value, IpnScene* Host, TComponent* Watcher);
+// A press outside design time, at P in scene coordinates on Obj (nil for empty space): a size grip resizes
+// the window, another object takes the press in its own coordinates, empty space drags the window when
+// the host allows it.
+void PressObject(IpnScene* Host, TpxVisualObject* Obj, TMouseButton Button, TShiftState Shift, const TpxPoint& P,
+                 bool AllowDrag);

@@ -153,14 +153,7 @@ void TolCustomObjectLayer::GetChildren(const std::function<void(TComponent*)>& P
 
 void TolCustomObjectLayer::DefineProperties(TFiler* Filer) {
   inherited::DefineProperties(Filer);
-  auto Flag = [Filer](const char* Name, bool& Field, bool DesignOnly, TolCustomObjectLayer* L) {
-    Filer->DefineProperty(
-        Name, [&Field, DesignOnly, L](TReader& R) { Field = R.ReadBoolean() && (!DesignOnly || L->FDesignTime); },
-        [&Field](TWriter& W) { W.WriteBoolean(Field); }, true);
-  };
-  Flag("DesignSnapGridShow", FDesign.ShowSnapGrid, true, this);
-  Flag("DesignSnapToGrid", FDesign.SnapToGrid, false, this);
-  Flag("DesignSnapToLines", FDesign.SnapToLines, false, this);
+  FDesign.DefineSnapProperties(Filer, [this] { return FDesignTime; });
 }
 
 void TolCustomObjectLayer::Notification(TComponent* AComponent, TOperation Operation) {
@@ -253,15 +246,7 @@ TPoint TolCustomObjectLayer::ClientToScreen(const TPoint& P) {
 
 void TolCustomObjectLayer::SetStyle(TpxResources* Value) {
   if (Value == FStyle) return;
-  if (FStyle) {
-    FStyle->RemoveSceneLink(this);
-    FStyle->RemoveFreeNotification(this);
-  }
-  FStyle = Value;
-  if (FStyle) {
-    FStyle->FreeNotification(this);
-    FStyle->AddSceneLink(this);
-  }
+  RelinkStyle(FStyle, Value, this, this);
   if (!IsDestroying()) UpdateResource();
 }
 
@@ -422,16 +407,7 @@ void TolCustomObjectLayer::LayerMouseDown(TMouseButton Button, TShiftState Shift
     FDesign.Press(Button, Shift);
     return;
   }
-  if (TpxVisualObject* Obj = FindObjectAt(FDesign.SnappedMousePos)) {
-    if (dynamic_cast<IpnSizeGrip*>(Obj)) {
-      StartWindowResize();
-    } else {
-      const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
-      Obj->MouseDown(Button, Shift, L.X, L.Y);
-    }
-  } else if (FAllowDrag) {
-    StartWindowDrag();
-  }
+  PressObject(this, FindObjectAt(FDesign.SnappedMousePos), Button, Shift, FDesign.SnappedMousePos, FAllowDrag);
 }
 
 void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
