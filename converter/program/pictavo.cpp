@@ -4,7 +4,6 @@
 
 #include "converter/converter_module.h"
 #include "converter/main_form.h"
-#include "designers/designers_module.h"
 #include "host/application.h"
 #include "host/gtk/gtk_host.h"
 #include "host/modules.h"
@@ -24,7 +23,6 @@ int main() {
     StartModule(ResourcesModule);
     StartModule(MesaCanvasModule);
     StartModule(Widgets3DModule);
-    StartModule(DesignersModule);
     StartModule(ConverterModule);
     Application->SetTitle("Pictavo");
     Application->Initialize();
