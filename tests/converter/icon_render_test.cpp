@@ -68,8 +68,12 @@ TEST_F(IconImage, TheModelMovesByAsMuchAsTheShadowReachesPastTheLeftAndTopEdges)
     MakeIconImage(Frame.get(), &S, Icon.get());
     const uint32_t* P = Icon->Bits();
     EXPECT_EQ(P[C.OY * 256 + C.OX], Red) << "the model's corner";
-    if (C.OX > 0) EXPECT_NE(P[C.OY * 256 + C.OX - 1], Red);
-    if (C.OY > 0) EXPECT_NE(P[(C.OY - 1) * 256 + C.OX], Red);
+    if (C.OX > 0) {
+      EXPECT_NE(P[C.OY * 256 + C.OX - 1], Red);
+    }
+    if (C.OY > 0) {
+      EXPECT_NE(P[(C.OY - 1) * 256 + C.OX], Red);
+    }
   }
 }
 
