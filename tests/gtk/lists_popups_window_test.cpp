@@ -41,7 +41,8 @@ class ListsAndPopupsWindow : public ::testing::Test {
   }
   void TearDown() override {
     Win.reset();
-    PumpFor(30);
+    // Without a display the test skipped before it opened anything.
+    if (GtkHost()) PumpFor(30);
   }
   template <class T>
   T* Add(float X, float Y, float W, float H) {
