@@ -62,9 +62,10 @@ static void Controls2DInitialize() {
                             TpxToolPathButton, TpxAngleButton, TpxPopupBox, TpxSplitter, TpxStatusBar, TpxToolBar,
                             TpxBitmapStateButton>("Controls");
   RegisterClassesInCategory<TpxPanel>("Layout");
-  RegisterClassesInCategory<TpxHudWindow, TpxHudButton, TpxHudSpeedButton, TpxHudAngleButton, TpxHudTrack,
-                            TpxHudTrackBar, TpxHudScrollBar, TpxHudPopupBox, TpxHudLabel, TpxHudCheckBox, TpxHudRadioButton,
-                            TpxHudGroupBox, TpxHudCloseButton, TpxHudStatusBar, TpxHudSizeGrip>("HUD");
+  RegisterClassesInCategory<TpxHudPanel, TpxHudWindow, TpxHudButton, TpxHudSpeedButton, TpxHudAngleButton,
+                            TpxHudTrack, TpxHudTrackBar, TpxHudScrollBar, TpxHudPopupBox, TpxHudLabel, TpxHudCheckBox,
+                            TpxHudRadioButton, TpxHudGroupBox, TpxHudCloseButton, TpxHudStatusBar, TpxHudSizeGrip>(
+      "HUD");
   RegisterClassesInCategory<TpxLayout, TpxScaledLayout, TpxScrollBox, TpxGrid>("Layout");
   RegisterClassesInCategory<TpxListBox, TpxListBoxSelection, TpxComboBox, TpxStringListBox, TpxStringComboBox,
                             TpxHorzListBox>("Controls");

@@ -127,3 +127,9 @@ class TpxPanel : public TpxControl {
  public:
   using TpxControl::TpxControl;
 };
+
+class TpxHudPanel : public TpxPanel {
+  DECLARE_CLASS(TpxHudPanel, TpxPanel)
+ public:
+  using TpxPanel::TpxPanel;
+};

@@ -228,6 +228,7 @@ TEST_F(DefaultStyleTest, ControlsFindTheirTemplatesByClassName) {
       {"TpxScrollBar", "scrollbarstyle"},         {"TpxHudScrollBar", "hudscrollbarstyle"},
       {"TpxListBox", "listboxstyle"},             {"TpxListBoxItem", "listboxitemstyle"},
       {"TpxListBoxSelection", "listboxselectionstyle"}, {"TpxScrollBox", ""},
+      {"TpxPanel", "panelstyle"},                 {"TpxHudPanel", "hudpanelstyle"},
   };
   for (const auto& [ClassName, Template] : Expected) {
     SCOPED_TRACE(ClassName);
