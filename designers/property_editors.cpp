@@ -3,32 +3,67 @@
 
 #include <span>
 #include <string_view>
+#include <vector>
 
+#include "controls2d/angle_button.h"
+#include "controls2d/ani_indicator.h"
+#include "controls2d/buttons.h"
+#include "controls2d/colour_controls.h"
+#include "controls2d/combo_boxes.h"
+#include "controls2d/compound.h"
+#include "controls2d/dock_bar.h"
+#include "controls2d/expanders.h"
+#include "controls2d/image_lists.h"
+#include "controls2d/layouts.h"
+#include "controls2d/list_box.h"
+#include "controls2d/memo.h"
+#include "controls2d/popups.h"
+#include "controls2d/range_controls.h"
+#include "controls2d/string_lists.h"
+#include "controls2d/tab_control.h"
+#include "controls2d/text_box.h"
+#include "controls2d/text_control.h"
+#include "controls2d/toggles.h"
+#include "controls2d/tree_view.h"
+#include "controls2d/window_frames.h"
 #include "designers/bitmap_editor.h"
-#include "designers/design_forms.h"
 #include "designers/brush_designer.h"
+#include "designers/design_forms.h"
 #include "designers/inspector.h"
 #include "designers/material_designer.h"
 #include "designers/path_designer.h"
 #include "designers/style_designer.h"
-#include "engine2d/bitmap.h"
-#include "engine2d/brushes.h"
-#include "engine2d/path_data.h"
-#include "engine2d/resources.h"
-#include "engine2d/wide_strings.h"
-#include "host/application.h"
-#include "scene3d/bitmap3d.h"
-#include "scene3d/mesh_data.h"
-#include "scene3d/animation3d.h"
-#include "scene3d/dynamics3d.h"
-#include "scene3d/object3d.h"
-#include "scene3d/scene3d.h"
 #include "engine2d/animation.h"
 #include "engine2d/animations.h"
+#include "engine2d/bitmap.h"
+#include "engine2d/brushes.h"
+#include "engine2d/control.h"
 #include "engine2d/effect.h"
 #include "engine2d/effects.h"
-#include "render3d/layers.h"
+#include "engine2d/frame.h"
+#include "engine2d/image_shapes.h"
+#include "engine2d/paint_box.h"
+#include "engine2d/path_data.h"
+#include "engine2d/resources.h"
+#include "engine2d/scene.h"
+#include "engine2d/shapes.h"
+#include "engine2d/wide_strings.h"
+#include "host/application.h"
 #include "host/lists.h"
+#include "render3d/gui_controls.h"
+#include "render3d/layers.h"
+#include "render3d/object_layer.h"
+#include "render3d/text_box3d.h"
+#include "scene3d/animation3d.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/dynamics3d.h"
+#include "scene3d/extrusions3d.h"
+#include "scene3d/mesh_data.h"
+#include "scene3d/object3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/primitives3d.h"
+#include "scene3d/scene3d.h"
+#include "scene3d/shapes3d.h"
 
 namespace {
 
@@ -126,39 +161,45 @@ void TolColorProperty::Edit() {
 
 namespace {
 
-constexpr const char* PaletteClasses[] = {"TolScene", "TolBitmapList", "TpxResources", "TpxScene",
-                                          "TolMaterialDialog", "TolParticleDialog"};
+// The classes each registration step names, bound at compile time: a class missing from the program
+// fails the build instead of dropping out of the list.
+template <class... T>
+struct TClassList {
+  static std::vector<const TClassInfo*> Get() { return {&ClassOf<T>()...}; }
+};
 
-constexpr const char* NoIcon3D[] = {
-    "TolCamera",        "TolLight",          "TolDummy",          "TolCube",          "TolMesh",
-    "TolSphere",        "TolGrid",           "TolText",           "TolImage",         "TolCylinder",
-    "TolRoundCube",     "TolCone",           "TolBitmapObject",   "TolStrokeCube",    "TolVisualObject",
-    "TolProxyObject",   "TolColorAnimation", "TolFloatAnimation", "TolCanvasLayer",   "TolObjectLayer",
-    "TolText3D",        "TolPath3D",         "TolRectangle3D",    "TolEllipse3D",     "TolTextBox3D",
-    "TolParticleEmitter", "TolGUILayout",    "TolGUIObjectLayer", "TolGUIImage",      "TolGUIText",
-    "TolGUISelection",  "TolPNLayer",        "TolScreenCanvasLayer", "TolScreenPNLayer", "TolScreenImage",
-    "TolScreenDummy"};
+using PaletteClasses = TClassList<TolScene, TolBitmapList, TpxResources, TpxScene, TolMaterialDialog,
+                                  TolParticleDialog>;
 
-constexpr const char* NoIcon2D[] = {
-    "TpxColorAnimation", "TpxFloatAnimation", "TpxBitmapAnimation", "TpxRectAnimation", "TpxColorKeyAnimation",
-    "TpxFloatKeyAnimation", "TpxGradientAnimation", "TpxPathAnimation", "TpxShadowEffect", "TpxBlurEffect",
-    "TpxGlowEffect", "TpxBevelEffect", "TpxReflectionEffect", "TpxBrushObject", "TpxLayout", "TpxGrid", "TpxLine",
-    "TpxRectangle", "TpxRoundRect", "TpxEllipse", "TpxText", "TpxPath", "TpxImage", "TpxPaintBox",
-    "TpxBlurRectangle", "TpxBlurRoundRect", "TpxControl", "TpxBackground", "TpxPanel", "TpxToolBar", "TpxStatusBar",
-    "TpxLabel", "TpxValueLabel", "TpxButton", "TpxBitmapButton", "TpxCheckBox", "TpxRadioButton", "TpxSizeGrip",
-    "TpxFrame", "TpxTrack", "TpxTrackBar", "TpxThumb", "TpxScrollBar", "TpxGroupBox", "TpxProgressBar",
-    "TpxAniIndicator", "TpxSpeedButton", "TpxScrollBox", "TpxTextBox", "TpxListBox", "TpxListBoxItem",
-    "TpxStringListBox", "TpxStringComboBox", "TpxTabItem", "TpxTabControl", "TpxColorQuad", "TpxColorPicker",
-    "TpxGradientEdit", "TpxColorBox", "TpxHorzListBox", "TpxNumberBox", "TpxAngleButton", "TpxMemo", "TpxPopupBox",
-    "TpxBitmapStateButton", "TpxPathButton", "TpxIPhoneButton", "TpxDockBar", "TpxCloseButton",
-    "TpxExpanderButton", "TpxExpander", "TpxTreeView", "TpxTreeViewItem", "TpxToolButton", "TpxToolPathButton",
-    "TpxWindow", "TpxImageListBox", "TpxHorzImageListBox", "TpxSplitter", "TpxDropTarget", "TpxSelection",
-    "TpxSelectionPoint", "TpxPopup", "TpxMessagePopup", "TpxPlotGrid", "TpxInspector", "TpxCompoundTrackBar",
-    "TpxCompoundAngleBar", "TpxCompoundTextBox", "TpxCompoundNumberBox", "TpxCompoundPopupBox", "TpxHudWindow",
-    "TpxHudButton", "TpxHudTrack", "TpxHudTrackBar", "TpxHudScrollBar", "TpxHudTextBox", "TpxHudNumberBox",
-    "TpxHudListBox", "TpxHudComboBox", "TpxHudStringComboBox", "TpxHudImageListBox", "TpxHudHorzImageListBox",
-    "TpxHudMemo", "TpxHudAngleButton", "TpxHudPopupBox", "TpxHudHorzListBox", "TpxHudLabel", "TpxHudCheckBox",
-    "TpxHudRadioButton", "TpxHudGroupBox", "TpxHudTabControl", "TpxHudTabItem", "TpxHudPanel"};
+using NoIcon3D = TClassList<TolCamera, TolLight, TolDummy, TolCube, TolMesh, TolSphere, TolGrid, TolText, TolImage,
+                            TolCylinder, TolRoundCube, TolCone, TolBitmapObject, TolStrokeCube, TolVisualObject,
+                            TolProxyObject, TolColorAnimation, TolFloatAnimation, TolCanvasLayer, TolObjectLayer,
+                            TolText3D, TolPath3D, TolRectangle3D, TolEllipse3D, TolTextBox3D, TolParticleEmitter,
+                            TolGUILayout, TolGUIObjectLayer, TolGUIImage, TolGUIText, TolGUISelection, TolPNLayer,
+                            TolScreenCanvasLayer, TolScreenPNLayer, TolScreenImage, TolScreenDummy>;
+
+using NoIcon2D = TClassList<TpxColorAnimation, TpxFloatAnimation, TpxBitmapAnimation, TpxRectAnimation,
+                            TpxColorKeyAnimation, TpxFloatKeyAnimation, TpxGradientAnimation, TpxPathAnimation,
+                            TpxShadowEffect, TpxBlurEffect, TpxGlowEffect, TpxBevelEffect, TpxReflectionEffect,
+                            TpxBrushObject, TpxLayout, TpxGrid, TpxLine, TpxRectangle, TpxRoundRect, TpxEllipse,
+                            TpxText, TpxPath, TpxImage, TpxPaintBox, TpxBlurRectangle, TpxBlurRoundRect, TpxControl,
+                            TpxBackground, TpxPanel, TpxToolBar, TpxStatusBar, TpxLabel, TpxValueLabel, TpxButton,
+                            TpxBitmapButton, TpxCheckBox, TpxRadioButton, TpxSizeGrip, TpxFrame, TpxTrack,
+                            TpxTrackBar, TpxThumb, TpxScrollBar, TpxGroupBox, TpxProgressBar, TpxAniIndicator,
+                            TpxSpeedButton, TpxScrollBox, TpxTextBox, TpxListBox, TpxListBoxItem, TpxStringListBox,
+                            TpxStringComboBox, TpxTabItem, TpxTabControl, TpxColorQuad, TpxColorPicker,
+                            TpxGradientEdit, TpxColorBox, TpxHorzListBox, TpxNumberBox, TpxAngleButton, TpxMemo,
+                            TpxPopupBox, TpxBitmapStateButton, TpxPathButton, TpxIPhoneButton, TpxDockBar,
+                            TpxCloseButton, TpxExpanderButton, TpxExpander, TpxTreeView, TpxTreeViewItem,
+                            TpxToolButton, TpxToolPathButton, TpxWindow, TpxImageListBox, TpxHorzImageListBox,
+                            TpxSplitter, TpxDropTarget, TpxSelection, TpxSelectionPoint, TpxPopup, TpxMessagePopup,
+                            TpxPlotGrid, TpxInspector, TpxCompoundTrackBar, TpxCompoundAngleBar, TpxCompoundTextBox,
+                            TpxCompoundNumberBox, TpxCompoundPopupBox, TpxHudWindow, TpxHudButton, TpxHudTrack,
+                            TpxHudTrackBar, TpxHudScrollBar, TpxHudTextBox, TpxHudNumberBox, TpxHudListBox,
+                            TpxHudComboBox, TpxHudStringComboBox, TpxHudImageListBox, TpxHudHorzImageListBox,
+                            TpxHudMemo, TpxHudAngleButton, TpxHudPopupBox, TpxHudHorzListBox, TpxHudLabel,
+                            TpxHudCheckBox, TpxHudRadioButton, TpxHudGroupBox, TpxHudTabControl, TpxHudTabItem,
+                            TpxHudPanel>;
 
 using TFactoryFn = std::unique_ptr<TPropertyEditor> (*)(IFormDesigner&, TObject*, const TPropInfo&);
 
@@ -169,68 +210,57 @@ std::unique_ptr<TPropertyEditor> Make(IFormDesigner& D, TObject* I, const TPropI
 
 // A binding: the property's class (or, without one, a text or integer property), the component class
 // and property name it is limited to (none: every component, every property of the type), the editor.
-// A component class of another module that the program may lack is named instead.
 struct TBinding {
   const TClassInfo& (*Type)();
   TPropKind Kind;
   const TClassInfo& (*Component)();
-  const char* ComponentName;
   const char* Property;
   const char* EditorName;
   TFactoryFn Factory;
 };
 
 constexpr TBinding Editors3D[] = {
-    {&TolMeshData::StaticClass, pkObject, nullptr, nullptr, "", "TolMeshProperty", &Make<TolMeshProperty>},
-    {&TolMaterial::StaticClass, pkObject, nullptr, nullptr, "", "TolMaterialProperty", &Make<TolMaterialProperty>},
-    {&TolBitmap::StaticClass, pkObject, nullptr, nullptr, "", "TolBitmapProperty", &Make<TolBitmapProperty>},
-    {nullptr, pkString, &TolMaterial::StaticClass, nullptr, "Bitmap", "TolBitmapNameProperty", &Make<TolBitmapNameProperty>},
-    {nullptr, pkString, &TolMaterial::StaticClass, nullptr, "Diffuse", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TolMaterial::StaticClass, nullptr, "Ambient", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TolScene::StaticClass, nullptr, "FillColor", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TolScene::StaticClass, nullptr, "AmbientColor", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TolCustomLayer::StaticClass, nullptr, "ModulationColor", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TolAnimation::StaticClass, nullptr, "Trigger", "TpxTriggerProperty", &Make<TpxTriggerProperty>},
-    {nullptr, pkString, &TolColorAnimation::StaticClass, nullptr, "StartValue", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TolColorAnimation::StaticClass, nullptr, "StopValue", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TolParticleEmitter::StaticClass, nullptr, "ColorBegin", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TolParticleEmitter::StaticClass, nullptr, "ColorEnd", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TolParticleEmitter::StaticClass, nullptr, "Bitmap", "TolBitmapNameProperty", &Make<TolBitmapNameProperty>},
-    {nullptr, pkInteger, &TolParticleEmitter::StaticClass, nullptr, "Editor", "TolParticleProperty", &Make<TolParticleProperty>},
-    {nullptr, pkString, nullptr, "TolTextBox3D", "Background", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, nullptr, "TolTextBox3D", "Selection", "TolColorProperty", &Make<TolColorProperty>}};
+    {&TolMeshData::StaticClass, pkObject, nullptr, "", "TolMeshProperty", &Make<TolMeshProperty>},
+    {&TolMaterial::StaticClass, pkObject, nullptr, "", "TolMaterialProperty", &Make<TolMaterialProperty>},
+    {&TolBitmap::StaticClass, pkObject, nullptr, "", "TolBitmapProperty", &Make<TolBitmapProperty>},
+    {nullptr, pkString, &TolMaterial::StaticClass, "Bitmap", "TolBitmapNameProperty", &Make<TolBitmapNameProperty>},
+    {nullptr, pkString, &TolMaterial::StaticClass, "Diffuse", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolMaterial::StaticClass, "Ambient", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolScene::StaticClass, "FillColor", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolScene::StaticClass, "AmbientColor", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolCustomLayer::StaticClass, "ModulationColor", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolAnimation::StaticClass, "Trigger", "TpxTriggerProperty", &Make<TpxTriggerProperty>},
+    {nullptr, pkString, &TolColorAnimation::StaticClass, "StartValue", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolColorAnimation::StaticClass, "StopValue", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolParticleEmitter::StaticClass, "ColorBegin", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolParticleEmitter::StaticClass, "ColorEnd", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolParticleEmitter::StaticClass, "Bitmap", "TolBitmapNameProperty", &Make<TolBitmapNameProperty>},
+    {nullptr, pkInteger, &TolParticleEmitter::StaticClass, "Editor", "TolParticleProperty", &Make<TolParticleProperty>},
+    {nullptr, pkString, &TolTextBox3D::StaticClass, "Background", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TolTextBox3D::StaticClass, "Selection", "TolColorProperty", &Make<TolColorProperty>}};
 
 constexpr TBinding Editors2D[] = {
-    {nullptr, pkString, &TpxEffect::StaticClass, nullptr, "Trigger", "TpxTriggerProperty", &Make<TpxTriggerProperty>},
-    {nullptr, pkString, &TpxAnimation::StaticClass, nullptr, "Trigger", "TpxTriggerProperty", &Make<TpxTriggerProperty>},
-    {nullptr, pkString, &TpxBrush::StaticClass, nullptr, "Color", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TpxColorKey::StaticClass, nullptr, "Value", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TpxGlowEffect::StaticClass, nullptr, "GlowColor", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TpxShadowEffect::StaticClass, nullptr, "ShadowColor", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TpxColorAnimation::StaticClass, nullptr, "StartValue", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TpxColorAnimation::StaticClass, nullptr, "StopValue", "TolColorProperty", &Make<TolColorProperty>},
-    {nullptr, pkString, &TpxColorKey::StaticClass, nullptr, "Value", "TolColorProperty", &Make<TolColorProperty>},
-    {&TpxGradient::StaticClass, pkObject, nullptr, nullptr, "", "TpxGradientProperty", &Make<TpxGradientProperty>},
-    {&TpxBrush::StaticClass, pkObject, nullptr, nullptr, "", "TpxBrushProperty", &Make<TpxBrushProperty>},
-    {&TpxBitmap::StaticClass, pkObject, nullptr, nullptr, "", "TpxBitmapProperty", &Make<TpxBitmapProperty>},
-    {&TpxPathData::StaticClass, pkObject, nullptr, nullptr, "", "TpxPathDataProperty", &Make<TpxPathDataProperty>},
-    {&TpxWideStrings::StaticClass, pkObject, nullptr, nullptr, "", "TpxWideStringsProperty", &Make<TpxWideStringsProperty>},
-    {&TpxFont::StaticClass, pkObject, nullptr, nullptr, "", "TpxFontProperty", &Make<TpxFontProperty>},
-    {&TStrings::StaticClass, pkObject, &TpxResources::StaticClass, nullptr, "Resource", "TpxResourceProperty", &Make<TpxResourceProperty>}};
-
-// Classes of other modules the program does not contain are passed over.
-std::vector<const TClassInfo*> Classes(std::span<const char* const> Names) {
-  std::vector<const TClassInfo*> R;
-  for (const char* N : Names)
-    if (const TClassInfo* C = GetClass(N)) R.push_back(C);
-  return R;
-}
+    {nullptr, pkString, &TpxEffect::StaticClass, "Trigger", "TpxTriggerProperty", &Make<TpxTriggerProperty>},
+    {nullptr, pkString, &TpxAnimation::StaticClass, "Trigger", "TpxTriggerProperty", &Make<TpxTriggerProperty>},
+    {nullptr, pkString, &TpxBrush::StaticClass, "Color", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxColorKey::StaticClass, "Value", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxGlowEffect::StaticClass, "GlowColor", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxShadowEffect::StaticClass, "ShadowColor", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxColorAnimation::StaticClass, "StartValue", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxColorAnimation::StaticClass, "StopValue", "TolColorProperty", &Make<TolColorProperty>},
+    {nullptr, pkString, &TpxColorKey::StaticClass, "Value", "TolColorProperty", &Make<TolColorProperty>},
+    {&TpxGradient::StaticClass, pkObject, nullptr, "", "TpxGradientProperty", &Make<TpxGradientProperty>},
+    {&TpxBrush::StaticClass, pkObject, nullptr, "", "TpxBrushProperty", &Make<TpxBrushProperty>},
+    {&TpxBitmap::StaticClass, pkObject, nullptr, "", "TpxBitmapProperty", &Make<TpxBitmapProperty>},
+    {&TpxPathData::StaticClass, pkObject, nullptr, "", "TpxPathDataProperty", &Make<TpxPathDataProperty>},
+    {&TpxWideStrings::StaticClass, pkObject, nullptr, "", "TpxWideStringsProperty", &Make<TpxWideStringsProperty>},
+    {&TpxFont::StaticClass, pkObject, nullptr, "", "TpxFontProperty", &Make<TpxFontProperty>},
+    {&TStrings::StaticClass, pkObject, &TpxResources::StaticClass, "Resource", "TpxResourceProperty", &Make<TpxResourceProperty>}};
 
 void Bind(TDesignPalette& Palette, std::span<const TBinding> Bindings) {
   for (const TBinding& B : Bindings) {
     const TClassInfo* Type = B.Type ? &B.Type() : nullptr;
-    const TClassInfo* Component = B.Component ? &B.Component() : (B.ComponentName ? GetClass(B.ComponentName) : nullptr);
-    if (B.ComponentName && !Component) continue;
+    const TClassInfo* Component = B.Component ? &B.Component() : nullptr;
     Palette.RegisterPropertyEditor(Type ? TPropertyType::Of(*Type) : TPropertyType{B.Kind, nullptr}, Component,
                                    B.Property, B.EditorName, B.Factory);
   }
@@ -239,9 +269,9 @@ void Bind(TDesignPalette& Palette, std::span<const TBinding> Bindings) {
 }  // namespace
 
 void Register(TDesignPalette& Palette) {
-  Palette.RegisterComponents("Orvalis", Classes(PaletteClasses));
-  Palette.RegisterNoIcon(Classes(NoIcon3D));
+  Palette.RegisterComponents("Orvalis", PaletteClasses::Get());
+  Palette.RegisterNoIcon(NoIcon3D::Get());
   Bind(Palette, Editors3D);
-  Palette.RegisterNoIcon(Classes(NoIcon2D));
+  Palette.RegisterNoIcon(NoIcon2D::Get());
   Bind(Palette, Editors2D);
 }

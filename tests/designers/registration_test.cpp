@@ -12,6 +12,7 @@
 #include "designers/ide_designers.h"
 #include "designers/property_editors.h"
 #include "engine2d/animations.h"
+#include "engine2d/registry.h"
 #include "engine2d/resources.h"
 #include "engine2d/shapes.h"
 #include "host/forms.h"
@@ -75,11 +76,50 @@ TEST_F(BridgeTest, OnlyAFormUnderAFormDesignerHearsFromTheBridges) {
 TEST_F(BridgeTest, TheRegistrationBindsEditorsByNameBeforeType) {
   TDesignPalette P;
   Register(P);
+  auto Names = [](const std::vector<const TClassInfo*>& Classes) {
+    std::vector<std::string> R;
+    for (const TClassInfo* C : Classes) R.push_back(C ? C->Name : "nil");
+    return R;
+  };
   ASSERT_EQ(P.Pages().size(), 1u);
   EXPECT_EQ(P.Pages()[0].Name, "Orvalis");
-  // The classes of every module the registration names are there to declare.
-  for (const char* Name : {"TolCanvasLayer", "TolTextBox3D", "TolParticleEmitter"})
-    EXPECT_NE(std::find(P.NoIcon().begin(), P.NoIcon().end(), GetClass(Name)), P.NoIcon().end()) << Name;
+  EXPECT_EQ(Names(P.Pages()[0].Classes), (std::vector<std::string>{
+      "TolScene", "TolBitmapList", "TpxResources", "TpxScene", "TolMaterialDialog", "TolParticleDialog"}));
+  // The 3D library's 36 classes, then the 2D library's 114, each list in its own order; among them the
+  // one that no stream names.
+  const std::vector<std::string> NoIcon3D = {
+      "TolCamera", "TolLight", "TolDummy", "TolCube", "TolMesh", "TolSphere", "TolGrid", "TolText", "TolImage",
+      "TolCylinder", "TolRoundCube", "TolCone", "TolBitmapObject", "TolStrokeCube", "TolVisualObject",
+      "TolProxyObject", "TolColorAnimation", "TolFloatAnimation", "TolCanvasLayer", "TolObjectLayer", "TolText3D",
+      "TolPath3D", "TolRectangle3D", "TolEllipse3D", "TolTextBox3D", "TolParticleEmitter", "TolGUILayout",
+      "TolGUIObjectLayer", "TolGUIImage", "TolGUIText", "TolGUISelection", "TolPNLayer", "TolScreenCanvasLayer",
+      "TolScreenPNLayer", "TolScreenImage", "TolScreenDummy"};
+  const std::vector<std::string> NoIcon2D = {
+      "TpxColorAnimation", "TpxFloatAnimation", "TpxBitmapAnimation", "TpxRectAnimation", "TpxColorKeyAnimation",
+      "TpxFloatKeyAnimation", "TpxGradientAnimation", "TpxPathAnimation", "TpxShadowEffect", "TpxBlurEffect",
+      "TpxGlowEffect", "TpxBevelEffect", "TpxReflectionEffect", "TpxBrushObject", "TpxLayout", "TpxGrid", "TpxLine",
+      "TpxRectangle", "TpxRoundRect", "TpxEllipse", "TpxText", "TpxPath", "TpxImage", "TpxPaintBox",
+      "TpxBlurRectangle", "TpxBlurRoundRect", "TpxControl", "TpxBackground", "TpxPanel", "TpxToolBar",
+      "TpxStatusBar", "TpxLabel", "TpxValueLabel", "TpxButton", "TpxBitmapButton", "TpxCheckBox", "TpxRadioButton",
+      "TpxSizeGrip", "TpxFrame", "TpxTrack", "TpxTrackBar", "TpxThumb", "TpxScrollBar", "TpxGroupBox",
+      "TpxProgressBar", "TpxAniIndicator", "TpxSpeedButton", "TpxScrollBox", "TpxTextBox", "TpxListBox",
+      "TpxListBoxItem", "TpxStringListBox", "TpxStringComboBox", "TpxTabItem", "TpxTabControl", "TpxColorQuad",
+      "TpxColorPicker", "TpxGradientEdit", "TpxColorBox", "TpxHorzListBox", "TpxNumberBox", "TpxAngleButton",
+      "TpxMemo", "TpxPopupBox", "TpxBitmapStateButton", "TpxPathButton", "TpxIPhoneButton", "TpxDockBar",
+      "TpxCloseButton", "TpxExpanderButton", "TpxExpander", "TpxTreeView", "TpxTreeViewItem", "TpxToolButton",
+      "TpxToolPathButton", "TpxWindow", "TpxImageListBox", "TpxHorzImageListBox", "TpxSplitter", "TpxDropTarget",
+      "TpxSelection", "TpxSelectionPoint", "TpxPopup", "TpxMessagePopup", "TpxPlotGrid", "TpxInspector",
+      "TpxCompoundTrackBar", "TpxCompoundAngleBar", "TpxCompoundTextBox", "TpxCompoundNumberBox",
+      "TpxCompoundPopupBox", "TpxHudWindow", "TpxHudButton", "TpxHudTrack", "TpxHudTrackBar", "TpxHudScrollBar",
+      "TpxHudTextBox", "TpxHudNumberBox", "TpxHudListBox", "TpxHudComboBox", "TpxHudStringComboBox",
+      "TpxHudImageListBox", "TpxHudHorzImageListBox", "TpxHudMemo", "TpxHudAngleButton", "TpxHudPopupBox",
+      "TpxHudHorzListBox", "TpxHudLabel", "TpxHudCheckBox", "TpxHudRadioButton", "TpxHudGroupBox",
+      "TpxHudTabControl", "TpxHudTabItem", "TpxHudPanel"};
+  ASSERT_EQ(NoIcon3D.size() + NoIcon2D.size(), 150u);
+  std::vector<std::string> NoIcon = NoIcon3D;
+  NoIcon.insert(NoIcon.end(), NoIcon2D.begin(), NoIcon2D.end());
+  EXPECT_EQ(Names(P.NoIcon()), NoIcon);
+  EXPECT_EQ(GetClass("TolScreenCanvasLayer"), nullptr);
   auto EditorOf = [&](TObject* Instance, const char* Prop) -> std::string {
     const TPropInfo* Info = Instance->ClassType().FindProp(Prop);
     const TDesignPalette::TEditorBinding* B = Info ? P.FindEditor(Instance, *Info) : nullptr;
@@ -97,6 +137,14 @@ TEST_F(BridgeTest, TheRegistrationBindsEditorsByNameBeforeType) {
   EXPECT_EQ(EditorOf(Cube.get(), "Material"), "TolMaterialProperty");
   EXPECT_EQ(EditorOf(Cube->Material(), "Diffuse"), "TolColorProperty");
   EXPECT_EQ(EditorOf(Cube->Material(), "Bitmap"), "TolBitmapNameProperty");
+}
+
+// The designers' start-up adds the inspector to the 2D library's "Design" category, newest first.
+TEST_F(DesignersTest, TheInspectorJoinsTheDesignCategory) {
+  std::vector<std::string> Design;
+  for (const TpxCategoryClass& C : CategoryClasses())
+    if (C.Category == "Design") Design.push_back(C.Class->Name);
+  EXPECT_EQ(Design, (std::vector<std::string>{"TpxInspector", "TpxSelectionPoint", "TpxSelection"}));
 }
 
 TEST_F(BridgeTest, TheTriggerEditorOffersItsTenValuesInOrder) {
