@@ -44,8 +44,12 @@ struct TolInternalFont {
 class TolDirectXCanvas : public TolCanvas {
   DECLARE_CLASS(TolDirectXCanvas, TolCanvas)
  public:
-  static constexpr uint32_t VertexBufferSize = 65535 * 36;
+  static constexpr uint32_t VertexStride = sizeof(TolColorTexVertexNormal);
+  static constexpr uint32_t VertexBufferSize = 65535 * VertexStride;
   static constexpr uint32_t IndexBufferSize = 131070 * 2;
+  // The most one draw takes: what the rings hold. Larger meshes and triangle lists go in several draws.
+  static constexpr uint32_t MaxBatchVertices = VertexBufferSize / VertexStride;
+  static constexpr uint32_t MaxBatchIndices = IndexBufferSize / 2;
 
   TolDirectXCanvas(TolWindowHandle AHandle, int32_t AWidth, int32_t AHeight, bool ATransparency,
                    TolQuality AQuality);
@@ -77,6 +81,8 @@ class TolDirectXCanvas : public TolCanvas {
   void PrimitiveHook(const TolVector& P1, const TolVector& P2, float Opacity) override;
   void DrawCube(const TolVector& Center, const TolVector& Size, float Opacity) override;
   void FillCube(const TolVector& Center, const TolVector& Size, float Opacity) override;
+  // A mesh or triangle list larger than the rings is drawn in as many draws as it needs, each of whole
+  // triangles with the vertices they use; a triangle with a corner past the vertices is left out.
   void FillMesh(const TolVector& Center, const TolVector& Size, TolMeshData* MeshData, float Opacity) override;
   void FillTriangles(std::span<const TolColorTexVertexNormal> Vertices, std::span<const uint16_t> Indices,
                      float Opacity) override;
@@ -116,6 +122,8 @@ class TolDirectXCanvas : public TolCanvas {
   bool WantsResolve() const;
   void SetFrameStates();
   void SetLights();
+  // Triangle lists of any size, in batches that fit the rings.
+  void DrawTriangles(std::span<const TolColorTexVertexNormal> Vertices, std::span<const uint16_t> Indices);
   bool DrawBatch(TD3DPrimitiveType Type, const TolColorTexVertexNormal* Vertices, uint32_t VertexCount,
                  const uint16_t* Indices, uint32_t IndexCount, uint32_t PrimitiveCount);
   // Copies a batch into the vertex and index rings, wrapping each that would overflow, and binds them;

@@ -181,6 +181,23 @@ inline Surface Triangle(std::string Name = "tri") {
   return S;
 }
 
+// A surface standing in the XZ plane: Cols x Rows vertices 1 unit (64 stored units) apart, centred on
+// the origin, and the first Triangles triangles of its quads in row order (two a quad).
+inline Surface Grid(int Cols, int Rows, int Triangles, std::string Name = "grid") {
+  Surface S;
+  S.Name = std::move(Name);
+  S.TexCoords.assign(size_t(Cols) * size_t(Rows), {0, 0});
+  for (int R = 0; R < Rows; ++R)
+    for (int C = 0; C < Cols; ++C)
+      S.Vertices.push_back({int16_t((2 * C - (Cols - 1)) * 32), 0, int16_t((2 * R - (Rows - 1)) * 32)});
+  for (int T = 0; T < Triangles; ++T) {
+    const int Q = T / 2, C = Q % (Cols - 1), R = Q / (Cols - 1);
+    const int32_t A = R * Cols + C, B = A + 1, D = A + Cols, E = D + 1;
+    S.Faces.push_back(T % 2 ? Face{B, D, E} : Face{A, D, B});
+  }
+  return S;
+}
+
 // Loads B into F through a memory stream; the stream is discarded afterwards.
 inline void Load(TFileMD3& F, const Bytes& B, size_t Lead = 0) {
   TMemoryStream Stream;

@@ -2,18 +2,21 @@
 // into a 1024 x 1024 offscreen bitmap through the default 3D canvas.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <vector>
 
 #include "converter/converter_module.h"
 #include "converter/icon_render.h"
 #include "converter/ol3dsfilter.h"
+#include "converter/olmd3filter.h"
 #include "host/streams.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/converter/builder3ds.h"
+#include "tests/converter/buildermd3.h"
 
 namespace {
 
@@ -50,6 +53,10 @@ class RenderEndToEnd : public ::testing::Test {
 
   // The frame as the main window renders it; false when no device could begin a scene.
   bool Render() { return RenderModelFrame(Target, Holder, Camera, Light); }
+
+  size_t CoveredPixels() const {
+    return size_t(std::count_if(Target->Pixels(), Target->Pixels() + 1024 * 1024, [](uint32_t P) { return P >> 24; }));
+  }
 
   // Corners transparent, the centre opaque, and premultiplied: no channel above its alpha.
   void ExpectIconPixels() {
@@ -120,6 +127,49 @@ TEST_F(RenderEndToEnd, ExtremeCoordinatesRenderLikeUnitOnes) {
       Unit = std::move(Pixels);
     else
       EXPECT_TRUE(Pixels == Unit);
+  }
+}
+
+// Meshes on either side of what one draw holds (65,535 vertices, 43,690 triangles), as the readers hand
+// them over: each side covers about as many pixels as the other. Grids of one unit per vertex; one more
+// triangle, or a few hundred more vertices or faces, changes the picture by well under 5 %.
+struct TEdgeCase {
+  const char* Name;
+  bool Md3;  // else a smoothed 3DS object (its vertices shared, so one part holds every face)
+  int Cols, Rows, Triangles;
+};
+
+TEST_F(RenderEndToEnd, MeshesOnBothSidesOfOneDrawsLimitsAreDrawn) {
+  const TEdgeCase Pairs[][2] = {
+      {{"MD3 43,690 triangles", true, 150, 150, 43690}, {"MD3 43,691 triangles", true, 150, 150, 43691}},
+      {{"MD3 65,025 vertices", true, 255, 255, 40000}, {"MD3 65,536 vertices", true, 256, 256, 40000}},
+      {{"3DS 43,690 faces", false, 150, 150, 43690}, {"3DS 43,800 faces", false, 150, 150, 43800}},
+  };
+  for (const auto& Pair : Pairs) {
+    size_t Covered[2] = {0, 0};
+    for (int Side = 0; Side < 2; ++Side) {
+      const TEdgeCase& C = Pair[Side];
+      SCOPED_TRACE(C.Name);
+      std::vector<uint8_t> File;
+      if (C.Md3) {
+        bmd3::Model M;
+        M.Surfaces = {bmd3::Grid(C.Cols, C.Rows, C.Triangles)};
+        File = bmd3::Build(M);
+      } else {
+        File = b3ds::Scene({b3ds::SmoothGrid("Grid", C.Cols, C.Rows, C.Triangles)});
+      }
+      TReadOnlyMemoryStream S(File.data(), static_cast<int64_t>(File.size()));
+      if (C.Md3)
+        LoadMD3Meshes("grid.md3", nullptr, S, nullptr, Holder);
+      else
+        Load3DSModel("/nonexistent/grid.3ds", nullptr, S, nullptr, Holder);
+      ASSERT_EQ(Holder->GetChildrenCount(), 1) << "one mesh";
+      if (!Render()) GTEST_SKIP() << "no 3D device here";
+      Covered[Side] = CoveredPixels();
+    }
+    SCOPED_TRACE(Pair[0].Name);
+    EXPECT_GT(Covered[0], 10000u);
+    EXPECT_NEAR(double(Covered[1]), double(Covered[0]), 0.05 * double(Covered[0]));
   }
 }
 

@@ -290,7 +290,7 @@ TEST_F(DirectXFakeTest, OutlinesWithoutAreaDrawNothing) {
   Canvas->EndScene();
 }
 
-TEST_F(DirectXFakeTest, TrianglesWithIndicesOutOfRangeAreSkippedAndOversizedBatchesNotDrawn) {
+TEST_F(DirectXFakeTest, TrianglesWithIndicesOutOfRangeAreSkipped) {
   Start();
   MakeBitmapCanvas();
   Frame();
@@ -305,15 +305,54 @@ TEST_F(DirectXFakeTest, TrianglesWithIndicesOutOfRangeAreSkippedAndOversizedBatc
   const std::vector<TolColorTexVertexNormal> V(3);
   const std::vector<uint16_t> Bad = {0, 3, 1};
   Canvas->FillTriangles(V, Bad, 1);
-  Mesh.Vertices.resize(65536);
-  Mesh.Indices = {0, 1, 2};
-  Canvas->FillMesh(TolVector{}, TolVector{1, 1, 1, 0}, &Mesh, 1);
-  Mesh.Vertices.resize(3);
-  Mesh.Indices.assign(131073, 0);
-  Canvas->FillMesh(TolVector{}, TolVector{1, 1, 1, 0}, &Mesh, 1);
   EXPECT_EQ(Fake->Draws.size(), 1u);
   Canvas->EndScene();
 }
+
+// Meshes at and past what the rings hold (65,535 vertices, 131,070 indices = 43,690 triangles): every
+// triangle is drawn once, in order, in as few draws as fit. Vertex k lies at X = k, so each drawn corner
+// names the mesh vertex it came from.
+struct TBigMeshCase {
+  const char* Name;
+  uint32_t Vertices;
+  uint32_t Triangles;  // triangle t uses vertices 2t, 2t + 1, 2t + 2 (modulo the vertex count)
+  size_t Draws;        // expected
+};
+
+class DirectXBigMeshTest : public DirectXFakeTest, public ::testing::WithParamInterface<TBigMeshCase> {};
+
+TEST_P(DirectXBigMeshTest, IsDrawnWholeInBatchesThatFitTheRings) {
+  const TBigMeshCase& C = GetParam();
+  Start();
+  MakeBitmapCanvas();
+  Frame();
+  TolMeshData Mesh;
+  Mesh.Vertices.resize(C.Vertices);
+  for (uint32_t K = 0; K < C.Vertices; ++K) Mesh.Vertices[K].X = float(K);
+  for (uint32_t T = 0; T < C.Triangles; ++T)
+    for (uint32_t K = 0; K < 3; ++K) Mesh.Indices.push_back(uint16_t((2 * T + K) % C.Vertices));
+  Canvas->FillMesh(TolVector{}, TolVector{1, 1, 1, 0}, &Mesh, 1);
+  ASSERT_EQ(Fake->Draws.size(), C.Draws);
+  std::vector<uint16_t> Drawn;
+  for (const TD3DFakeDraw& D : Fake->Draws) {
+    EXPECT_LE(D.NumVertices, 65535u);
+    EXPECT_LE(D.Indices.size(), 131070u);
+    EXPECT_EQ(D.PrimitiveCount * 3, D.Indices.size());
+    const std::vector<TD3DFakeVertex> V = D.Vertices();
+    for (uint16_t I : D.Indices) Drawn.push_back(uint16_t(V.at(I).X));
+  }
+  EXPECT_TRUE(Drawn == Mesh.Indices);
+  Canvas->EndScene();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectXBigMeshTest,
+    // Two new vertices a triangle: 32,767 triangles fill 65,535 vertices, and 150,000 need 5 runs.
+    ::testing::Values(TBigMeshCase{"FitsOneDraw", 65535, 43690, 1},      // both rings full
+                      TBigMeshCase{"OneTriangleMore", 65535, 43691, 2},  // the indices overflow
+                      TBigMeshCase{"OneVertexMore", 65536, 32768, 2},    // the vertices overflow
+                      TBigMeshCase{"ManyOfBoth", 65536, 150000, 5}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 struct TRingCase {
   const char* Name;
