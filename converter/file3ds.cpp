@@ -7,6 +7,8 @@
 #include <cstring>
 #include <type_traits>
 
+#include "converter/model_errors.h"
+
 // Counted lists are copied from the file as they lie; the layouts match on little-endian hosts.
 static_assert(std::endian::native == std::endian::little);
 static_assert(sizeof(TPoint3DS) == 12 && sizeof(TFace3DS) == 8 && sizeof(TTexVert3DS) == 8);
@@ -69,6 +71,19 @@ TFixedData FixedDataOf(uint16_t Id) {
       if (Id >= 0xB000 && Id <= 0xB007) return {fkBytes, 0};
       return {fkAll, 0};
   }
+}
+
+// The chunk reader's error, with what is wrong in words for the file's user.
+[[noreturn]] void RaiseChunkError(std::string What) {
+  throw EModelFault<E3DSError>(error3ds_invalid_chunk, TModelFault::Damaged(std::move(What)));
+}
+
+[[noreturn]] void RaiseShortChunk(int64_t Offset) {
+  RaiseChunkError("the chunk at byte " + ThousandsText(Offset) + " is shorter than its own header");
+}
+
+[[noreturn]] void RaiseTooDeep() {
+  RaiseChunkError("its chunks nest deeper than " + std::to_string(TFile3DS::MaxDepth) + " levels");
 }
 
 template <class T>
@@ -187,12 +202,12 @@ void TFile3DS::LoadDatabase() {
   if (Root.Id != Chunk3DS::Main && Root.Id != Chunk3DS::Project &&
       Root.Id != Chunk3DS::MaterialLibrary)
     return;
-  if (Root.Length < 6) Raise3DSError(error3ds_invalid_chunk);
+  if (Root.Length < 6) RaiseShortChunk(0);
   ReadChildren(Root, 1);
 }
 
 void TFile3DS::ReadChildren(TChunkNode3DS& Parent, int Depth) {
-  if (Depth > MaxDepth) Raise3DSError(error3ds_invalid_chunk);
+  if (Depth > MaxDepth) RaiseTooDeep();
   FLimit = Parent.End;
   SkipFixedData(Parent);
   TChunkNode3DS* Last = nullptr;
@@ -201,7 +216,7 @@ void TFile3DS::ReadChildren(TChunkNode3DS& Parent, int Depth) {
     Child->Offset = static_cast<uint32_t>(FStream->Position());
     ReadChunkHeader(*Child);
     // A length below 6 would read the same header again for ever.
-    if (Child->Length < 6) Raise3DSError(error3ds_invalid_chunk);
+    if (Child->Length < 6) RaiseShortChunk(Child->Offset);
     Child->End = static_cast<uint32_t>(
         std::min<int64_t>(int64_t(Child->Offset) + Child->Length, Parent.End));
     TChunkNode3DS* C = Child.release();
@@ -216,7 +231,7 @@ void TFile3DS::ReadChildren(TChunkNode3DS& Parent, int Depth) {
 }
 
 void TFile3DS::ReadExtraDataChildren(TChunkNode3DS& Section, int Depth) {
-  if (Depth > MaxDepth) Raise3DSError(error3ds_invalid_chunk);
+  if (Depth > MaxDepth) RaiseTooDeep();
   FLimit = Section.End;
   SkipFixedData(Section);
   TChunkNode3DS* Last = nullptr;
@@ -228,7 +243,7 @@ void TFile3DS::ReadExtraDataChildren(TChunkNode3DS& Section, int Depth) {
       FStream->SetPosition(Section.End);
       break;
     }
-    if (Child->Length < 6) Raise3DSError(error3ds_invalid_chunk);
+    if (Child->Length < 6) RaiseShortChunk(Child->Offset);
     int64_t End = int64_t(Child->Offset) + Child->Length;
     if (End > Section.End) continue;  // dropped; reading goes on after its header
     Child->End = static_cast<uint32_t>(End);
@@ -274,8 +289,11 @@ void TFile3DS::SkipTo(int64_t Position) { FStream->SetPosition(std::min(Position
 
 void TFile3DS::Need(int64_t Count) {
   if (Count <= FLimit - FStream->Position()) return;
-  if (FLimit < FStreamSize) Raise3DSError(error3ds_invalid_chunk);
-  throw EReadError("Stream read error");  // the file itself ends early
+  if (FLimit < FStreamSize) RaiseChunkError("a chunk's data reaches past the end of the chunk that holds it");
+  // The file itself ends early: short of what its main chunk says it holds, or of this read.
+  int64_t Expected = FStream->Position() + Count;
+  if (FDatabase.Root && FDatabase.Root->Length >= 6) Expected = std::max<int64_t>(Expected, FDatabase.Root->Length);
+  throw EModelFault<EReadError>("Stream read error", TModelFault::EndsEarly(FStreamSize, Expected));
 }
 
 void TFile3DS::ReadData(void* Buffer, int64_t Count) {
@@ -325,7 +343,7 @@ std::string TFile3DS::ReadString() {
     if (C == 0) return S;
     S.push_back(C);
   }
-  Raise3DSError(error3ds_invalid_chunk);
+  RaiseChunkError("a name runs past the end of its chunk");
 }
 
 void TFile3DS::ReadChunkHeader(TChunkNode3DS& Node) {

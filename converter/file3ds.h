@@ -4,7 +4,9 @@
 // The file is outside input. Every chunk is read inside the bytes it really has (its length cut
 // at its parent's end and the file's end); reading past a chunk that the file cut short raises
 // EReadError "Stream read error", reading past a chunk that its parent cut short, a length below
-// 6, a string without its zero byte or nesting deeper than MaxDepth raise E3DSError.
+// 6, a string without its zero byte or nesting deeper than MaxDepth raise E3DSError. Each carries
+// its fault for the file's user (model_errors.h): the bytes there were and the bytes the main chunk
+// says the file has, or what is wrong with the chunks.
 #pragma once
 
 #include <cstdint>

@@ -8,6 +8,8 @@
 #include <numbers>
 #include <type_traits>
 
+#include "converter/model_errors.h"
+
 // Records are copied from the file as they lie; the layouts match on little-endian hosts.
 static_assert(std::endian::native == std::endian::little);
 static_assert(sizeof(TMD3Header) == 108 && sizeof(TMD3Bone) == 56 && sizeof(TMD3Tag) == 112);
@@ -19,31 +21,38 @@ namespace {
 constexpr int64_t HeaderSize = sizeof(TMD3Header);
 constexpr int64_t MeshHeaderSize = sizeof(TMD3MeshHeader);
 
-[[noreturn]] void Fail(const std::string& Detail) { throw EMD3Error("Invalid MD3 file: " + Detail); }
-
 std::string Str(int64_t V) { return std::to_string(V); }
 
 std::string SurfaceText(size_t Index) { return "surface " + Str(int64_t(Index)) + " "; }
 
-void CheckCount(const std::string& What, int32_t Count) {
-  if (Count < 0) Fail(What + " count is negative (" + Str(Count) + ")");
-}
+// Raises the reader's errors. A file shorter than its header says it is ends early, whatever check
+// found it; any other broken check is damage.
+struct TMD3Checks {
+  int64_t FileSize = 0;
+  int64_t Declared = 0;  // the header's end offset, once the header is read
+
+  [[noreturn]] void Fail(const std::string& Detail) const {
+    const TModelFault F = Declared > FileSize ? TModelFault::EndsEarly(FileSize, Declared) : TModelFault::Damaged(Detail);
+    throw EModelFault<EMD3Error>("Invalid MD3 file: " + Detail, F);
+  }
+  void CheckCount(const std::string& What, int32_t Count) const {
+    if (Count < 0) Fail(What + " count is negative (" + Str(Count) + ")");
+  }
+  // Raises unless Count records of Size bytes starting at Offset lie inside a surface of Extent
+  // bytes. An empty array may point anywhere: nothing is read there.
+  void CheckInside(size_t Surface, const char* What, int64_t Offset, int64_t Count, int64_t Size,
+                   int64_t Extent) const {
+    if (Count == 0) return;
+    if (Offset < 0 || Offset > Extent || Count > (Extent - Offset) / Size)
+      Fail(SurfaceText(Surface) + What + " at offset " + Str(Offset) + " lie outside its " + Str(Extent) + " bytes");
+  }
+};
 
 template <class T>
 void ReadRecords(TStream& Stream, std::vector<T>& Items, int64_t Count) {
   static_assert(std::is_trivially_copyable_v<T>);
   Items.assign(size_t(Count), T{});
   if (Count > 0) Stream.ReadBuffer(Items.data(), Count * int64_t(sizeof(T)));
-}
-
-// Raises unless Count records of Size bytes starting at Offset lie inside a surface of Extent
-// bytes. An empty array may point anywhere: nothing is read there.
-void CheckInside(size_t Surface, const char* What, int64_t Offset, int64_t Count, int64_t Size,
-                 int64_t Extent) {
-  if (Count == 0) return;
-  if (Offset < 0 || Offset > Extent || Count > (Extent - Offset) / Size)
-    Fail(SurfaceText(Surface) + What + " at offset " + Str(Offset) + " lie outside its " + Str(Extent) +
-         " bytes");
 }
 
 struct TNormalTable {
@@ -71,65 +80,82 @@ void TFileMD3::LoadFromStream(TStream& Stream) {
   Clear();
   const int64_t Start = Stream.Position();
   const int64_t End = std::max(Stream.Size(), Start);
-  const int64_t FileSize = End - Start;
+  TMD3Checks Check;
+  Check.FileSize = End - Start;
 
   TMD3Header H{};
-  if (FileSize < HeaderSize)
-    Fail("the header needs " + Str(HeaderSize) + " bytes, the file has " + Str(FileSize));
+  if (Check.FileSize < HeaderSize) {
+    // A file without the signature is no MD3 file at all; one with it is cut short.
+    char Ident[4] = {};
+    if (Check.FileSize >= 4) Stream.ReadBuffer(Ident, 4);
+    const bool Signed = Check.FileSize >= 4 && std::memcmp(Ident, MD3Ident, sizeof MD3Ident) == 0;
+    throw EModelFault<EMD3Error>("Invalid MD3 file: the header needs " + Str(HeaderSize) + " bytes, the file has " +
+                                     Str(Check.FileSize),
+                                 Signed ? TModelFault::EndsEarly(Check.FileSize, HeaderSize)
+                                        : TModelFault::NotModel("an MD3 file"));
+  }
   Stream.ReadBuffer(&H, HeaderSize);
-  if (std::memcmp(H.Ident, MD3Ident, sizeof MD3Ident) != 0) Fail("the identifier is not \"IDP3\"");
+  if (std::memcmp(H.Ident, MD3Ident, sizeof MD3Ident) != 0)
+    throw EModelFault<EMD3Error>("Invalid MD3 file: the identifier is not \"IDP3\"", TModelFault::NotModel("an MD3 file"));
   if (H.Version != MD3Version)
-    Fail("version " + Str(H.Version) + " is not supported (" + Str(MD3Version) + " expected)");
-  if (H.FrameCount < 1) Fail("frame count is " + Str(H.FrameCount) + ", at least 1 is needed");
-  CheckCount("tag", H.TagCount);
-  CheckCount("surface", H.MeshCount);
-  CheckCount("skin", H.SkinCount);
+    Check.Fail("version " + Str(H.Version) + " is not supported (" + Str(MD3Version) + " expected)");
+  Check.Declared = H.EndOffset;
+  Check.CheckCount("frame", H.FrameCount);
+  Check.CheckCount("tag", H.TagCount);
+  Check.CheckCount("surface", H.MeshCount);
+  Check.CheckCount("skin", H.SkinCount);
 
   // Every check divides the bytes that are left, so that no product of counts can overflow.
-  int64_t Left = FileSize - HeaderSize;
+  int64_t Left = Check.FileSize - HeaderSize;
   if (H.FrameCount > Left / int64_t(sizeof(TMD3Bone)))
-    Fail("frame count " + Str(H.FrameCount) + " is more than the file holds");
+    Check.Fail("frame count " + Str(H.FrameCount) + " is more than the file holds");
   Left -= H.FrameCount * int64_t(sizeof(TMD3Bone));
   const int64_t TagsPerFrame = H.FrameCount * int64_t(sizeof(TMD3Tag));
-  if (H.TagCount > Left / TagsPerFrame)
-    Fail("tag count " + Str(H.TagCount) + " is more than the file holds");
+  if (TagsPerFrame > 0 && H.TagCount > Left / TagsPerFrame)
+    Check.Fail("tag count " + Str(H.TagCount) + " is more than the file holds");
   Left -= H.TagCount * TagsPerFrame;
   if (H.MeshCount > Left / MeshHeaderSize)
-    Fail("surface count " + Str(H.MeshCount) + " is more than the file holds");
+    Check.Fail("surface count " + Str(H.MeshCount) + " is more than the file holds");
 
+  // Frame 0's bounds and tags; the later frames' are passed over.
+  const int64_t FramesAt = Start + HeaderSize, TagsAt = FramesAt + H.FrameCount * int64_t(sizeof(TMD3Bone));
   std::vector<TMD3Bone> NewBones;
   std::vector<TMD3Tag> NewTags;
   std::vector<TMD3MeshData> NewMeshes(size_t(H.MeshCount));
-  ReadRecords(Stream, NewBones, H.FrameCount);
-  ReadRecords(Stream, NewTags, int64_t(H.FrameCount) * H.TagCount);
+  if (H.FrameCount > 0) {
+    ReadRecords(Stream, NewBones, 1);
+    Stream.SetPosition(TagsAt);
+    ReadRecords(Stream, NewTags, H.TagCount);
+  }
 
-  int64_t S = Stream.Position();
+  int64_t S = TagsAt + H.TagCount * TagsPerFrame;
   for (size_t K = 0; K < NewMeshes.size(); ++K) {
     TMD3MeshData& M = NewMeshes[K];
-    if (MeshHeaderSize > End - S) Fail(SurfaceText(K) + "starts past the end of the file");
+    if (MeshHeaderSize > End - S) Check.Fail(SurfaceText(K) + "starts past the end of the file");
     Stream.SetPosition(S);
     TMD3MeshHeader MH{};
     Stream.ReadBuffer(&MH, MeshHeaderSize);
     static_cast<TMD3MeshHeader&>(M) = MH;
 
     if (M.FrameCount < 1)
-      Fail(SurfaceText(K) + "has " + Str(M.FrameCount) + " frames, at least 1 is needed");
+      Check.Fail(SurfaceText(K) + "has " + Str(M.FrameCount) + " frames, at least 1 is needed");
     if (M.VertexCount < 0 || M.VertexCount > MaxMD3Vertices)
-      Fail(SurfaceText(K) + "has " + Str(M.VertexCount) + " vertices, 0 to " + Str(MaxMD3Vertices) +
-           " are allowed");
-    CheckCount(SurfaceText(K) + "skin", M.SkinCount);
-    CheckCount(SurfaceText(K) + "face", M.FaceCount);
+      Check.Fail(SurfaceText(K) + "has " + Str(M.VertexCount) + " vertices, 0 to " + Str(MaxMD3Vertices) +
+                 " are allowed");
+    Check.CheckCount(SurfaceText(K) + "skin", M.SkinCount);
+    Check.CheckCount(SurfaceText(K) + "face", M.FaceCount);
     // Surfaces may not overlap: that keeps the work linear in the file size.
     if (M.EndOffset < MeshHeaderSize)
-      Fail(SurfaceText(K) + "ends at offset " + Str(M.EndOffset) + ", inside its own header");
+      Check.Fail(SurfaceText(K) + "ends at offset " + Str(M.EndOffset) + ", inside its own header");
     if (M.EndOffset > End - S)
-      Fail(SurfaceText(K) + "ends at offset " + Str(M.EndOffset) + ", past the end of the file");
+      Check.Fail(SurfaceText(K) + "ends at offset " + Str(M.EndOffset) + ", past the end of the file");
     const int64_t Extent = M.EndOffset;
+    // Every frame's vertices must lie inside the surface, though only frame 0's are read.
     const int64_t VertexTotal = int64_t(M.VertexCount) * M.FrameCount;
-    CheckInside(K, "skins", MeshHeaderSize, M.SkinCount, sizeof(TMD3Skin), Extent);
-    CheckInside(K, "faces", M.FaceOffset, M.FaceCount, sizeof(TMD3Face), Extent);
-    CheckInside(K, "texture coordinates", M.TexCoordOffset, M.VertexCount, sizeof(TMD3TexCoord), Extent);
-    CheckInside(K, "vertices", M.VertexOffset, VertexTotal, sizeof(TMD3Triangle), Extent);
+    Check.CheckInside(K, "skins", MeshHeaderSize, M.SkinCount, sizeof(TMD3Skin), Extent);
+    Check.CheckInside(K, "faces", M.FaceOffset, M.FaceCount, sizeof(TMD3Face), Extent);
+    Check.CheckInside(K, "texture coordinates", M.TexCoordOffset, M.VertexCount, sizeof(TMD3TexCoord), Extent);
+    Check.CheckInside(K, "vertices", M.VertexOffset, VertexTotal, sizeof(TMD3Triangle), Extent);
 
     ReadRecords(Stream, M.Skins, M.SkinCount);
     Stream.SetPosition(S + M.FaceOffset);
@@ -137,13 +163,13 @@ void TFileMD3::LoadFromStream(TStream& Stream) {
     Stream.SetPosition(S + M.TexCoordOffset);
     ReadRecords(Stream, M.TexCoords, M.VertexCount);
     Stream.SetPosition(S + M.VertexOffset);
-    ReadRecords(Stream, M.Vertices, VertexTotal);
+    ReadRecords(Stream, M.Vertices, M.VertexCount);
 
     for (size_t T = 0; T < M.Faces.size(); ++T) {
       for (int32_t I : {M.Faces[T].A, M.Faces[T].B, M.Faces[T].C}) {
         if (I < 0 || I >= M.VertexCount)
-          Fail(SurfaceText(K) + "face " + Str(int64_t(T)) + " uses vertex " + Str(I) +
-               ", the surface has " + Str(M.VertexCount) + " vertices");
+          Check.Fail(SurfaceText(K) + "face " + Str(int64_t(T)) + " uses vertex " + Str(I) + ", the surface has " +
+                     Str(M.VertexCount) + " vertices");
       }
     }
     S += Extent;

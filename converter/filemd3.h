@@ -1,16 +1,20 @@
-// TFileMD3: reads an MD3 model (header, per-frame bounds, tags and surfaces with their skins,
-// triangles, texture coordinates and compressed vertices) from a stream into plain records.
+// TFileMD3: reads an MD3 model from a stream into plain records: the header, frame 0's bounds and
+// tags, and every surface with its skins, triangles, texture coordinates and frame 0's compressed
+// vertices. Only frame 0 is ever used, so the later frames are checked to lie inside the file but
+// never read: a model at the format's usual limits (1,024 frames) costs what its first frame does.
+// The stream may be a file: the reader seeks past what it does not read.
 //
 // The file is outside input. Before anything is allocated or used, LoadFromStream checks the
 // identifier "IDP3" and version 15, every count against the bytes that are there, every offset
 // against the surface that holds it and every face index against the surface's vertex count; a
-// file that breaks any of them raises EMD3Error and leaves the reader empty. After a load that
-// succeeds, every surface in Meshes keeps these promises, so its consumers need no checks:
+// file that breaks any of them raises EMD3Error, carrying its fault for the file's user
+// (model_errors.h), and leaves the reader empty. After a load that succeeds, every surface in
+// Meshes keeps these promises, so its consumers need no checks:
 // - FrameCount >= 1 and 0 <= VertexCount <= MaxMD3Vertices (indices fit 16 bits);
-// - TexCoords holds VertexCount entries, Vertices VertexCount x FrameCount (frame after frame,
-//   so frame 0 is the first VertexCount entries), Faces FaceCount, Skins SkinCount;
+// - TexCoords and Vertices (frame 0) hold VertexCount entries, Faces FaceCount, Skins SkinCount;
 // - every face index lies in 0 .. VertexCount - 1.
-// Reading and memory stay linear in the file size: each surface's arrays must lie inside the
+// A model may have no frames of its own (its header's FrameCount 0): Bones and Tags are empty then.
+// Reading and memory stay linear in what is read: each surface's arrays must lie inside the
 // surface, and each surface starts where the previous one ends.
 #pragma once
 
@@ -103,7 +107,7 @@ struct TMD3MeshHeader {
   int32_t EndOffset;
 };
 
-// One surface: its header, then its arrays.
+// One surface: its header, then its arrays (Vertices: frame 0's).
 struct TMD3MeshData : TMD3MeshHeader {
   std::vector<TMD3Skin> Skins;
   std::vector<TMD3Face> Faces;
@@ -120,8 +124,8 @@ class TFileMD3 : public TObject {
   void Clear();
 
   TMD3Header Header{};
-  std::vector<TMD3Bone> Bones;  // one per frame
-  std::vector<TMD3Tag> Tags;    // FrameCount x TagCount, frame after frame
+  std::vector<TMD3Bone> Bones;  // frame 0's: one entry, none without frames
+  std::vector<TMD3Tag> Tags;    // frame 0's TagCount tags, none without frames
   std::vector<TMD3MeshData> Meshes;
 };
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <memory>
 
 #include "controls2d/buttons.h"
 #include "controls2d/expanders.h"
@@ -13,6 +14,7 @@
 #include "controls2d/toggles.h"
 #include "converter/icon_render.h"
 #include "converter/macico.h"
+#include "converter/model_errors.h"
 #include "converter/ol3dsfilter.h"
 #include "converter/olmd3filter.h"
 #include "converter/winico.h"
@@ -144,24 +146,33 @@ void TfrmMain::btnLoadClick(TObject*) {
 void TfrmMain::LoadModel(const std::string& FileName) {
   std::error_code Error;
   if (!std::filesystem::is_regular_file(FileName, Error)) return;
+  const std::string Ext = LowerCase(std::filesystem::path(FileName).extension().string());
+  std::unique_ptr<TModelImporter> Importer;
+  if (Ext == ".3ds")
+    Importer = New3DSImporter(FileName, olBitmapList1, nullptr, MeshOwner);
+  else if (Ext == ".md3")
+    Importer = NewMD3Importer(FileName, olBitmapList1, MeshOwner);
+  TFileStream File(FileName, fmOpenRead);
+  // The new model is read and built beside the current one, which stays whole when the file fails.
+  if (Importer) {
+    try {
+      if (Ext == ".md3") {
+        // Read where it lies: only its frame 0 is wanted.
+        Importer->Prepare(File);
+      } else {
+        // Its chunks are read on demand, from memory.
+        TMemoryStream Model;
+        Model.SetSize(File.Size());
+        File.ReadBuffer(Model.Memory(), Model.Size());
+        Importer->Prepare(Model);
+      }
+    } catch (const std::exception& E) {
+      throw EModelFileError(ModelErrorMessage(FileName, E));
+    }
+  }
   FFileName = FileName;
   if (MeshList->GetSelected()) MeshList->SetItemIndex(-1);
-  TFileStream File(FileName, fmOpenRead);
-  TMemoryStream Model;
-  Model.CopyFrom(File, 0);
-  Model.SetPosition(0);
-  const std::string Ext = LowerCase(std::filesystem::path(FileName).extension().string());
-  try {
-    if (Ext == ".3ds")
-      Load3DSModel(FileName, olBitmapList1, Model, nullptr, MeshOwner);
-    else if (Ext == ".md3")
-      LoadMD3Meshes(FileName, olBitmapList1, Model, nullptr, MeshOwner);
-  } catch (...) {
-    // The converter has emptied the holder: the list must not keep entries of freed meshes.
-    BuildMeshList();
-    RestartUpdateTimer();
-    throw;
-  }
+  if (Importer) Importer->Commit();
   MeshOwner->Position()->SetX(0);
   MeshOwner->Position()->SetY(0);
   MeshOwner->Position()->SetZ(0);

@@ -31,38 +31,84 @@ TModelExtent TModelBox::Measure() const {
   return E;
 }
 
-void TModelImporter::Import(TStream& Source) {
+TModelImporter::~TModelImporter() {
+  for (auto& T : FTextures) Free(T.second);
+}
+
+void TModelImporter::Prepare(TStream& Source) {
+  Read(Source);
+  if (!FModel.Empty) {
+    FModelExtent = FModel.Measure();
+    FScale = 1 / FModelExtent.Largest();
+  }
+  Build();
+  FPrepared = true;
+}
+
+void TModelImporter::Commit() {
+  if (!FPrepared) return;
+  FPrepared = false;
   // Declared first: the scene draws again only once the holder is visible again.
   TolSceneUpdateGuard Suspended(FHolder);
   FHolder->DeleteChildren();
   FHolder->SetVisible(false);
   if (FBitmapList) FBitmapList->Bitmaps()->Clear();
-  try {
-    Read(Source);
-    if (!FModel.Empty) {
-      FModelExtent = FModel.Measure();
-      FScale = 1 / FModelExtent.Largest();
-    }
-    Build();
-  } catch (...) {
-    // A half-built model would be mistaken for the file's content.
-    FHolder->DeleteChildren();
-    if (FBitmapList) FBitmapList->Bitmaps()->Clear();
-    FHolder->SetVisible(true);
-    throw;
+  // The holder's size first: resizing it afterwards would rescale its scaled children.
+  if (FHolderSized) {
+    FHolder->SetWidth(FHolderSize[0]);
+    FHolder->SetHeight(FHolderSize[1]);
+    FHolder->SetDepth(FHolderSize[2]);
   }
+  if (FBitmapList)
+    for (auto& [Name, Bitmap] : FTextures) {
+      auto* Item = static_cast<TolBitmapStream*>(FBitmapList->Bitmaps()->Add());
+      Item->SetName(Name);
+      Item->SetBitmap(Bitmap);
+    }
+  for (TPreparedMesh& P : FMeshes) {
+    auto* Result = Create<TolMesh>(FHolder->Owner());
+    Result->SetParent(FHolder);
+    Result->Data()->Vertices = std::move(P.Data.Vertices);
+    Result->Data()->Indices = std::move(P.Data.Indices);
+    // Aligned first: the holder's first layout may rescale its scaled children, and the geometry set
+    // afterwards must stay as computed.
+    Result->SetAlign(olScale);
+    Result->SetWidth(P.Size[0]);
+    Result->SetHeight(P.Size[1]);
+    Result->SetDepth(P.Size[2]);
+    Result->Position()->SetX(P.Place[0]);
+    Result->Position()->SetY(P.Place[1]);
+    Result->Position()->SetZ(P.Place[2]);
+    Result->DisplayName = P.Name;
+    if (P.HasDiffuse) Result->Material()->SetDiffuseColor(P.Diffuse);
+    if (!P.Bitmap.empty()) Result->Material()->SetBitmap(P.Bitmap);
+    Result->SetLocked(true);
+    Result->SetHitTest(false);
+  }
+  FMeshes.clear();
+  Committed();
   FHolder->SetVisible(true);
 }
 
+void TModelImporter::SetHolderSize(float Width, float Height, float Depth) {
+  FHolderSized = true;
+  FHolderSize[0] = Width;
+  FHolderSize[1] = Height;
+  FHolderSize[2] = Depth;
+}
+
+void TModelImporter::AddTexture(const std::string& Name, TolBitmap* Bitmap) { FTextures.emplace_back(Name, Bitmap); }
+
 float TModelImporter::Single(double Value) const {
   if (!(std::fabs(Value) <= double(FLT_MAX)))
-    Reject("The model cannot be scaled to unit size: its meshes' sizes or places are out of range");
+    Reject("The model cannot be scaled to unit size: its meshes' sizes or places are out of range",
+           "its meshes' sizes or places are out of the range of single precision");
   return float(Value);
 }
 
 float TModelImporter::ModelSize(int Axis) const { return Single(FModelExtent.Size[Axis] * FScale); }
 
-TolMesh* TModelImporter::AddMesh(TModelMesh& Mesh, const std::string& Name) {
+TPreparedMesh& TModelImporter::AddMesh(TModelMesh& Mesh, const std::string& Name) {
   TModelBox Box;
   for (const TolTexVertexNormal& V : Mesh.Vertices) Box.Add(V.X, V.Y, V.Z);
   TModelExtent E = Box.Measure();
@@ -75,27 +121,16 @@ TolMesh* TModelImporter::AddMesh(TModelMesh& Mesh, const std::string& Name) {
     Size[A] = Single(E.Size[A] * FScale);
     Place[A] = Single((E.Centre(A) - FModelExtent.Centre(A)) * FScale);
   }
+  TPreparedMesh& P = FMeshes.emplace_back();
+  std::copy(Size, Size + 3, P.Size);
+  std::copy(Place, Place + 3, P.Place);
   // Within -0.5 .. 0.5 by construction: no check needed.
   for (TolTexVertexNormal& V : Mesh.Vertices) {
     V.X = float(E.Unit(0, V.X));
     V.Y = float(E.Unit(1, V.Y));
     V.Z = float(E.Unit(2, V.Z));
   }
-  auto* Result = Create<TolMesh>(FHolder->Owner());
-  Result->SetParent(FHolder);
-  Result->Data()->Vertices = std::move(Mesh.Vertices);
-  Result->Data()->Indices = std::move(Mesh.Indices);
-  // Aligned first: the holder's first layout may rescale its scaled children, and the geometry set
-  // afterwards must stay as computed.
-  Result->SetAlign(olScale);
-  Result->SetWidth(Size[0]);
-  Result->SetHeight(Size[1]);
-  Result->SetDepth(Size[2]);
-  Result->Position()->SetX(Place[0]);
-  Result->Position()->SetY(Place[1]);
-  Result->Position()->SetZ(Place[2]);
-  Result->DisplayName = Name;
-  Result->SetLocked(true);
-  Result->SetHitTest(false);
-  return Result;
+  P.Data = std::move(Mesh);
+  P.Name = Name;
+  return P;
 }

@@ -1,8 +1,8 @@
-// TModelImporter: what every model format's import shares. Import empties the holder and the bitmap
-// list, lets the format read and validate its file (joining every point a mesh will hold to the
-// model's bounds) and build its meshes, and places each mesh so that the whole model's largest extent
-// is 1. Whatever fails, the holder and the bitmap list are emptied again before the error goes on, so
-// nothing half-built is mistaken for the file's content; the holder is visible again either way.
+// TModelImporter: what every model format's import shares. Prepare reads the whole file, validates
+// it (joining every point a mesh will hold to the model's bounds) and builds the new model beside the
+// current one: its meshes' data, sizes and places, materials and textures, none of it in the scene
+// yet. Only Commit touches the holder and the bitmap list: it replaces their contents with the new
+// model at once, so a file that fails to load, however late, changes nothing. Import does both.
 //
 // Bounds, extents and scale are computed in double: in single precision the extent of coordinates
 // near the ends of the single range overflows, and so does the scale of an extent near the smallest
@@ -13,11 +13,13 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/streams.h"
 #include "scene3d/vectors.h"
 
+class TolBitmap;
 class TolBitmapList;
 class TolDummy;
 class TolMesh;
@@ -49,23 +51,46 @@ struct TModelMesh {
   std::vector<uint16_t> Indices;
 };
 
+// A mesh of the new model, ready to be put under the holder.
+struct TPreparedMesh {
+  TModelMesh Data;  // normalised to the unit box
+  std::string Name;
+  float Size[3] = {1, 1, 1};
+  float Place[3] = {0, 0, 0};
+  bool HasDiffuse = false;
+  TolColor Diffuse = 0;
+  std::string Bitmap;  // the name of a texture of the new model, or empty
+};
+
 class TModelImporter {
  public:
   TModelImporter(TolDummy* Holder, TolBitmapList* BitmapList) : FHolder(Holder), FBitmapList(BitmapList) {}
-  virtual ~TModelImporter() = default;
+  virtual ~TModelImporter();
   TModelImporter(const TModelImporter&) = delete;
   TModelImporter& operator=(const TModelImporter&) = delete;
 
-  // Source holds the whole file and stays owned by the caller.
-  void Import(TStream& Source);
+  // Source holds the file (from its start) and stays owned by the caller; it is not used after
+  // Prepare. Raises the format's errors, leaving the holder and the bitmap list as they were.
+  void Prepare(TStream& Source);
+  // Empties the holder and the bitmap list and puts the prepared model in their place, with the
+  // holder's scene suspended meanwhile; the holder is visible afterwards.
+  void Commit();
+  void Import(TStream& Source) {
+    Prepare(Source);
+    Commit();
+  }
 
  protected:
   // Reads and validates everything the build will use and joins every point a mesh will hold;
   // makes no object.
   virtual void Read(TStream& Source) = 0;
-  // Makes the meshes through AddMesh; the model's scale is known by then.
+  // Prepares the meshes through AddMesh (and the holder's size, the textures); the model's scale is
+  // known by then.
   virtual void Build() = 0;
-  [[noreturn]] virtual void Reject(const std::string& Message) const = 0;
+  // After Commit has filled the holder.
+  virtual void Committed() {}
+  // Raises the format's error with Message, carrying What for the file's user.
+  [[noreturn]] virtual void Reject(const std::string& Message, const std::string& What) const = 0;
 
   void Join(double X, double Y, double Z) { FModel.Add(X, Y, Z); }
   bool ModelEmpty() const { return FModel.Empty; }
@@ -73,9 +98,13 @@ class TModelImporter {
   double Scale() const { return FScale; }
   // The model's extent on an axis in model units.
   float ModelSize(int Axis) const;
-  // Moves Mesh's data into a new TolMesh under the holder, normalised to the unit box and sized and
-  // placed in the model; rejects the model when a size or place is no finite single.
-  TolMesh* AddMesh(TModelMesh& Mesh, const std::string& Name);
+  // Moves Mesh's data into a new prepared mesh, normalised to the unit box and sized and placed in the
+  // model; rejects the model when a size or place is no finite single.
+  TPreparedMesh& AddMesh(TModelMesh& Mesh, const std::string& Name);
+  // The holder's size once committed; it keeps its own without this.
+  void SetHolderSize(float Width, float Height, float Depth);
+  // Adds a texture of the new model under Name (taken over); a prepared mesh names it in its Bitmap.
+  void AddTexture(const std::string& Name, TolBitmap* Bitmap);
 
   TolDummy* const FHolder;
   TolBitmapList* const FBitmapList;
@@ -86,4 +115,9 @@ class TModelImporter {
   TModelBox FModel;
   TModelExtent FModelExtent;
   double FScale = 1;
+  bool FPrepared = false;
+  std::vector<TPreparedMesh> FMeshes;
+  bool FHolderSized = false;
+  float FHolderSize[3] = {1, 1, 1};
+  std::vector<std::pair<std::string, TolBitmap*>> FTextures;  // owned until Commit hands them over
 };

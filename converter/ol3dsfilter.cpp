@@ -7,12 +7,15 @@
 #include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "converter/file3ds.h"
+#include "converter/model_errors.h"
 #include "converter/model_import.h"
+#include "host/scoped.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/objects3d.h"
@@ -27,15 +30,18 @@ constexpr int SmoothingBits = 32;
 
 bool Qualifies(const TMesh3DS& M) { return !M.Hidden && M.VertexCount() > 2; }
 
+[[noreturn]] void RaiseBadMesh(const TMesh3DS& M, const std::string& What) {
+  throw EModelFault<E3DSError>("Mesh \"" + M.Name + "\" " + What, TModelFault::Damaged("mesh \"" + M.Name + "\" " + What));
+}
+
 // Everything that the conversion reads from a mesh must be usable before any object is made.
 void Validate(const TMesh3DS& M) {
   const size_t N = M.VertexCount();
   for (const TFace3DS& F : M.Faces)
-    if (F.A >= N || F.B >= N || F.C >= N)
-      Raise3DSError("Mesh \"" + M.Name + "\" has a face whose vertex index is out of range");
+    if (F.A >= N || F.B >= N || F.C >= N) RaiseBadMesh(M, "has a face whose vertex index is out of range");
   for (const TPoint3DS& P : M.Vertices)
     if (!std::isfinite(P.X) || !std::isfinite(P.Y) || !std::isfinite(P.Z))
-      Raise3DSError("Mesh \"" + M.Name + "\" has a vertex that is not a finite number");
+      RaiseBadMesh(M, "has a vertex that is not a finite number");
 }
 
 int LowestBit(uint32_t G) { return std::countr_zero(G); }
@@ -200,6 +206,12 @@ class T3DSImporter : public TModelImporter {
 
  protected:
   void Read(TStream& Source) override {
+    // A file that does not begin with the main chunk (or a project's) is something else.
+    uint8_t Head[2] = {};
+    Source.SetPosition(0);
+    const uint16_t Id = Source.Read(Head, 2) == 2 ? uint16_t(Head[0] | Head[1] << 8) : 0;
+    if (Id != Chunk3DS::Main && Id != Chunk3DS::Project)
+      throw EModelFault<E3DSError>(error3ds_wrong_database, TModelFault::NotModel("a 3DS file"));
     FFile.LoadFromStream(Source);
     TObjectList& Objects = FFile.ObjectList();
     const int Count = Objects.GetMeshCount();
@@ -225,22 +237,28 @@ class T3DSImporter : public TModelImporter {
     std::vector<uint32_t> Tris;
     for (const TMesh3DS* M : FMeshes) {
       BuildGeometry(*M, NormalScale, Verts, Tris);
-      for (TModelMesh& P : SplitParts(Verts, Tris)) ApplyMaterial(*M, *AddMesh(P, M->Name)->Material());
+      for (TModelMesh& P : SplitParts(Verts, Tris)) ApplyMaterial(*M, AddMesh(P, M->Name));
     }
+  }
+
+  void Committed() override {
     if (FOutput) SaveObjectToText3D(FHolder, *FOutput);
   }
 
-  [[noreturn]] void Reject(const std::string& Message) const override { Raise3DSError(Message); }
+  [[noreturn]] void Reject(const std::string& Message, const std::string& What) const override {
+    throw EModelFault<E3DSError>(Message, TModelFault::Damaged(What));
+  }
 
  private:
-  void ApplyMaterial(const TMesh3DS& Source, TolMaterial& Material) {
+  void ApplyMaterial(const TMesh3DS& Source, TPreparedMesh& Mesh) {
     if (Source.MaterialGroups.empty()) return;
     const TMaterial3DS* Mat = FFile.MaterialList().FindMaterial(Source.MaterialGroups[0].Name);
     if (!Mat) return;
     const TColor3DS& D = Mat->DiffuseColor;
-    Material.SetDiffuseColor(MakeColor3D(ColorByte(D.R), ColorByte(D.G), ColorByte(D.B), 255));
+    Mesh.HasDiffuse = true;
+    Mesh.Diffuse = MakeColor3D(ColorByte(D.R), ColorByte(D.G), ColorByte(D.B), 255);
     const std::string& MapName = Mat->TextureMap.Map.Name;
-    if (!MapName.empty() && LoadTexture(MapName)) Material.SetBitmap(MapName);
+    if (!MapName.empty() && LoadTexture(MapName)) Mesh.Bitmap = MapName;
   }
 
   // Once per map name and conversion: every mesh that uses the texture finds the same bitmap.
@@ -251,31 +269,29 @@ class T3DSImporter : public TModelImporter {
     bool Loaded = false;
     const std::filesystem::path Path = FindTexture(FFolder, MapName);
     if (!Path.empty()) {
-      auto* Item = static_cast<TolBitmapStream*>(FBitmapList->Bitmaps()->Add());
-      Item->SetName(MapName);
+      TOwned<TolBitmap> Bitmap(Create<TolBitmap>());
       try {
-        Item->Bitmap()->LoadFromFile(Path.string(), 0);
-        Loaded = Item->Bitmap()->Width() > 0 && Item->Bitmap()->Height() > 0;
+        Bitmap->LoadFromFile(Path.string(), 0);
+        Loaded = Bitmap->Width() > 0 && Bitmap->Height() > 0;
       } catch (const std::exception&) {
         Loaded = false;
       }
-      if (!Loaded) Free(Item);
+      if (Loaded) AddTexture(MapName, Bitmap.release());
     }
     FTextures.emplace(MapName, Loaded);
     return Loaded;
   }
 
-  // The largest side becomes 1; on ties depth wins over height and height over width.
+  // The holder's largest side becomes 1; on ties depth wins over height and height over width.
   void NormalizeHolder() {
-    const TolVector V = VectorNormalize3D(MakeVector3D(FHolder->Width(), FHolder->Height(), FHolder->Depth(), 0));
-    float Divisor = FHolder->Width();
-    if (V.Y >= V.X && V.Y >= V.Z) Divisor = FHolder->Height();
-    if (V.Z >= V.X && V.Z >= V.Y) Divisor = FHolder->Depth();
+    const float W = FHolder->Width(), H = FHolder->Height(), D = FHolder->Depth();
+    const TolVector V = VectorNormalize3D(MakeVector3D(W, H, D, 0));
+    float Divisor = W;
+    if (V.Y >= V.X && V.Y >= V.Z) Divisor = H;
+    if (V.Z >= V.X && V.Z >= V.Y) Divisor = D;
     if (!(Divisor > 0)) return;
     const float F = 1 / Divisor;
-    FHolder->SetWidth(FHolder->Width() * F);
-    FHolder->SetHeight(FHolder->Height() * F);
-    FHolder->SetDepth(FHolder->Depth() * F);
+    SetHolderSize(W * F, H * F, D * F);
   }
 
   TFile3DS FFile;
@@ -289,5 +305,10 @@ class T3DSImporter : public TModelImporter {
 
 void Load3DSModel(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
                   TolDummy* Holder) {
-  T3DSImporter(FileName, BitmapList, Output, Holder).Import(Source);
+  New3DSImporter(FileName, BitmapList, Output, Holder)->Import(Source);
+}
+
+std::unique_ptr<TModelImporter> New3DSImporter(const std::string& FileName, TolBitmapList* BitmapList,
+                                               TStream* Output, TolDummy* Holder) {
+  return std::make_unique<T3DSImporter>(FileName, BitmapList, Output, Holder);
 }

@@ -7,13 +7,15 @@
 // in the model file's folder, exactly first and then without regard to case; a texture that is
 // missing or unreadable leaves the mesh untextured.
 //
-// The file is outside input: a malformed file, or a model whose meshes cannot be placed in single
-// precision (model_import.h), raises E3DSError (or EReadError for a cut stream) and leaves the
-// holder and the bitmap list empty.
+// The file is outside input: a file that does not start with the main chunk, a malformed file, or a
+// model whose meshes cannot be placed in single precision (model_import.h), raises E3DSError (or
+// EReadError for a cut stream) and changes neither the holder nor the bitmap list.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "converter/model_import.h"
 #include "host/streams.h"
 
 class TolBitmapList;
@@ -23,3 +25,7 @@ class TolDummy;
 // holder is written into it as component text.
 void Load3DSModel(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
                   TolDummy* Holder);
+
+// The same, in two steps: Prepare reads the file and Commit replaces the model.
+std::unique_ptr<TModelImporter> New3DSImporter(const std::string& FileName, TolBitmapList* BitmapList,
+                                               TStream* Output, TolDummy* Holder);

@@ -1,9 +1,11 @@
 #include "converter/olmd3filter.h"
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "converter/filemd3.h"
+#include "converter/model_errors.h"
 #include "converter/model_import.h"
 #include "scene3d/objects3d.h"
 
@@ -18,27 +20,25 @@ class TMD3Importer : public TModelImporter {
     FFile.LoadFromStream(Source);
     for (const TMD3MeshData& Surface : FFile.Meshes)
       for (int32_t I = 0; I < Surface.VertexCount; ++I) {
-        const TMD3Triangle& V = Surface.Vertices[size_t(I)];  // frame 0: the first VertexCount entries
+        const TMD3Triangle& V = Surface.Vertices[size_t(I)];
         Join(V.X / MD3XyzScale, V.Y / MD3XyzScale, V.Z / MD3XyzScale);
       }
   }
 
   void Build() override {
     if (ModelEmpty()) {
-      FHolder->SetWidth(1);
-      FHolder->SetHeight(1);
-      FHolder->SetDepth(1);
+      SetHolderSize(1, 1, 1);
       return;
     }
-    FHolder->SetWidth(ModelSize(0));
-    FHolder->SetHeight(ModelSize(1));
-    FHolder->SetDepth(ModelSize(2));
+    SetHolderSize(ModelSize(0), ModelSize(1), ModelSize(2));
     // A surface without vertices has no place and nothing to draw.
     for (const TMD3MeshData& Surface : FFile.Meshes)
       if (Surface.VertexCount > 0) AddSurface(Surface);
   }
 
-  [[noreturn]] void Reject(const std::string& Message) const override { throw EMD3Error(Message); }
+  [[noreturn]] void Reject(const std::string& Message, const std::string& What) const override {
+    throw EModelFault<EMD3Error>(Message, TModelFault::Damaged(What));
+  }
 
  private:
   void AddSurface(const TMD3MeshData& Surface) {
@@ -73,7 +73,12 @@ class TMD3Importer : public TModelImporter {
 
 void LoadMD3Meshes(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
                    TolDummy* Holder) {
-  (void)FileName;
   (void)Output;
-  TMD3Importer(Holder, BitmapList).Import(Source);
+  NewMD3Importer(FileName, BitmapList, Holder)->Import(Source);
+}
+
+std::unique_ptr<TModelImporter> NewMD3Importer(const std::string& FileName, TolBitmapList* BitmapList,
+                                               TolDummy* Holder) {
+  (void)FileName;
+  return std::make_unique<TMD3Importer>(Holder, BitmapList);
 }

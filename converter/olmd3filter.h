@@ -2,12 +2,14 @@
 // sized and placed so that the whole model's largest extent is 1. Textures and shaders are not
 // used; the bitmap list is emptied all the same.
 //
-// A malformed file raises EMD3Error with the reader's message and leaves the holder and the bitmap
-// list empty.
+// A malformed file raises EMD3Error with the reader's message and changes neither the holder nor the
+// bitmap list.
 #pragma once
 
+#include <memory>
 #include <string>
 
+#include "converter/model_import.h"
 #include "host/streams.h"
 
 class TolBitmapList;
@@ -18,3 +20,8 @@ class TolDummy;
 // to look for beside it, and its meshes are not written out as text. Source stays owned by the caller.
 void LoadMD3Meshes(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
                    TolDummy* Holder);
+
+// The same, in two steps: Prepare reads the file (a file stream will do: only frame 0 is read) and
+// Commit replaces the model.
+std::unique_ptr<TModelImporter> NewMD3Importer(const std::string& FileName, TolBitmapList* BitmapList,
+                                               TolDummy* Holder);

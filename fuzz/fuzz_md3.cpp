@@ -24,14 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     return 0;
   }
   const TMD3Header& H = File.Header;
-  Require(H.FrameCount >= 1 && File.Bones.size() == size_t(H.FrameCount));
-  Require(File.Tags.size() == size_t(H.FrameCount) * size_t(H.TagCount));
+  Require(H.FrameCount >= 0 && File.Bones.size() == (H.FrameCount > 0 ? 1u : 0u));
+  Require(File.Tags.size() == (H.FrameCount > 0 ? size_t(H.TagCount) : 0u));
   Require(File.Meshes.size() == size_t(H.MeshCount));
   float Sum = 0;
   for (const TMD3MeshData& M : File.Meshes) {
     Require(M.FrameCount >= 1 && M.VertexCount >= 0 && M.VertexCount <= MaxMD3Vertices);
     Require(M.TexCoords.size() == size_t(M.VertexCount));
-    Require(M.Vertices.size() == size_t(M.VertexCount) * size_t(M.FrameCount));
+    Require(M.Vertices.size() == size_t(M.VertexCount));
     Require(M.Faces.size() == size_t(M.FaceCount) && M.Skins.size() == size_t(M.SkinCount));
     for (const TMD3Face& F : M.Faces) {
       for (int32_t I : {F.A, F.B, F.C}) {

@@ -1,5 +1,5 @@
 // Model conversion on arbitrary bytes, shared by the 3DS and MD3 model targets: a load ends in the
-// format's error (or a cut stream's) with the holder and bitmap list empty, or in meshes whose
+// format's error (or a cut stream's) with the holder and bitmap list as they were, or in meshes whose
 // indices stay inside them, whose vertices lie in the unit box, whose normals, sizes and places are
 // finite, and whose component text reloads to the same meshes.
 #pragma once
@@ -73,11 +73,16 @@ inline void CheckModelLoad(TModelLoader Load, const uint8_t* Data, size_t Size) 
   TOwned<TolDummy> Holder(Create<TolDummy>(nullptr));
   TOwned<TolBitmapList> Bitmaps(Create<TolBitmapList>(nullptr));
   TReadOnlyMemoryStream Source(Data, static_cast<int64_t>(Size));
+  // The model before: a load that fails must leave it.
+  TolObject* Before = Create<TolDummy>(Holder.get());
+  Before->SetParent(Holder.get());
+  Bitmaps->Bitmaps()->Add();
   try {
     // No folder: textures are never found, so no file is read.
     Load("/nonexistent/model", Bitmaps.get(), Source, nullptr, Holder.get());
   } catch (const Exception&) {
-    Require(Holder->GetChildrenCount() == 0 && Bitmaps->Bitmaps()->Count() == 0 && Holder->Visible());
+    Require(Holder->GetChildrenCount() == 1 && Holder->GetChild(0) == Before && Bitmaps->Bitmaps()->Count() == 1 &&
+            Holder->Visible());
     return;
   }
   Require(Holder->Visible());

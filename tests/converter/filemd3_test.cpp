@@ -35,8 +35,9 @@ void ExpectSurface(const TMD3MeshData& M, const Surface& S) {
     EXPECT_EQ(M.TexCoords[I].S, S.TexCoords[I].S);
     EXPECT_EQ(M.TexCoords[I].T, S.TexCoords[I].T);
   }
-  ASSERT_EQ(M.Vertices.size(), S.Vertices.size());
-  for (size_t I = 0; I < S.Vertices.size(); ++I) EXPECT_TRUE(SameVertex(M.Vertices[I], S.Vertices[I])) << I;
+  // Frame 0's vertices only.
+  ASSERT_EQ(M.Vertices.size(), S.TexCoords.size());
+  for (size_t I = 0; I < M.Vertices.size(); ++I) EXPECT_TRUE(SameVertex(M.Vertices[I], S.Vertices[I])) << I;
 }
 
 // Two frames, two tags per frame, and two surfaces laid out differently.
@@ -73,25 +74,22 @@ TEST(FileMD3, ReadsEveryRecordWhereverTheStreamStarts) {
     EXPECT_EQ(F.Header.TagCount, 2);
     EXPECT_EQ(F.Header.MeshCount, 2);
 
-    ASSERT_EQ(F.Bones.size(), 2u);
-    for (int Frame = 0; Frame < 2; ++Frame) {
-      const TMD3Bone& B = F.Bones[Frame];
-      EXPECT_EQ(B.Min.Z, -BoneValue(Frame));
-      EXPECT_EQ(B.Max.X, BoneValue(Frame));
-      EXPECT_EQ(B.LocalOrigin.Y, 0);
-      EXPECT_EQ(B.Radius, BoneValue(Frame));
-      EXPECT_EQ(MD3String(B.Name), "frame " + std::to_string(Frame));
-    }
-    ASSERT_EQ(F.Tags.size(), 4u);
-    for (int Frame = 0; Frame < 2; ++Frame) {
-      for (int Tag = 0; Tag < 2; ++Tag) {
-        const TMD3Tag& T = F.Tags[Frame * 2 + Tag];
-        EXPECT_EQ(MD3String(T.Name), "tag_" + std::to_string(Tag));
-        EXPECT_EQ(T.Origin.X, TagValue(Frame, Tag));
-        EXPECT_EQ(T.Axis[0].X, 1);
-        EXPECT_EQ(T.Axis[1].Y, 1);
-        EXPECT_EQ(T.Axis[2].Z, 1);
-      }
+    // Frame 0's bounds and tags; frame 1's are passed over.
+    ASSERT_EQ(F.Bones.size(), 1u);
+    const TMD3Bone& B = F.Bones[0];
+    EXPECT_EQ(B.Min.Z, -BoneValue(0));
+    EXPECT_EQ(B.Max.X, BoneValue(0));
+    EXPECT_EQ(B.LocalOrigin.Y, 0);
+    EXPECT_EQ(B.Radius, BoneValue(0));
+    EXPECT_EQ(MD3String(B.Name), "frame 0");
+    ASSERT_EQ(F.Tags.size(), 2u);
+    for (int Tag = 0; Tag < 2; ++Tag) {
+      const TMD3Tag& T = F.Tags[Tag];
+      EXPECT_EQ(MD3String(T.Name), "tag_" + std::to_string(Tag));
+      EXPECT_EQ(T.Origin.X, TagValue(0, Tag));
+      EXPECT_EQ(T.Axis[0].X, 1);
+      EXPECT_EQ(T.Axis[1].Y, 1);
+      EXPECT_EQ(T.Axis[2].Z, 1);
     }
     ASSERT_EQ(F.Meshes.size(), 2u);
     ExpectSurface(F.Meshes[0], M.Surfaces[0]);
@@ -99,23 +97,62 @@ TEST(FileMD3, ReadsEveryRecordWhereverTheStreamStarts) {
   }
 }
 
-TEST(FileMD3, ModelsWithoutSurfacesOrVerticesLoad) {
+TEST(FileMD3, ModelsWithoutFramesSurfacesOrVerticesLoad) {
   Model NoSurfaces;
   NoSurfaces.FrameCount = 3;
   NoSurfaces.TagCount = 1;
   Model EmptySurface;
   EmptySurface.Surfaces = {Surface{}};
-  for (const Model& M : {NoSurfaces, EmptySurface}) {
+  // The model's own frames (bounds and tags) are not what its surfaces draw.
+  Model NoFrames;
+  NoFrames.FrameCount = 0;
+  NoFrames.TagCount = 2;
+  NoFrames.Surfaces = {Triangle()};
+  for (const Model& M : {NoSurfaces, EmptySurface, NoFrames}) {
     TFileMD3 F;
     Load(F, Build(M));
-    EXPECT_EQ(F.Bones.size(), size_t(M.FrameCount));
-    EXPECT_EQ(F.Tags.size(), size_t(M.FrameCount * M.TagCount));
+    EXPECT_EQ(F.Header.FrameCount, M.FrameCount);
+    EXPECT_EQ(F.Bones.size(), M.FrameCount > 0 ? 1u : 0u);
+    EXPECT_EQ(F.Tags.size(), M.FrameCount > 0 ? size_t(M.TagCount) : 0u);
     ASSERT_EQ(F.Meshes.size(), M.Surfaces.size());
-    for (const TMD3MeshData& D : F.Meshes) {
-      EXPECT_TRUE(D.Faces.empty());
-      EXPECT_TRUE(D.Vertices.empty());
-    }
+    for (size_t K = 0; K < F.Meshes.size(); ++K) ExpectSurface(F.Meshes[K], M.Surfaces[K]);
   }
+}
+
+// A stream over bytes that counts what is read from it.
+class TCountingStream : public TReadOnlyMemoryStream {
+ public:
+  using TReadOnlyMemoryStream::TReadOnlyMemoryStream;
+  int64_t Read(void* Buffer, int64_t Count) override {
+    const int64_t N = TReadOnlyMemoryStream::Read(Buffer, Count);
+    BytesRead += N;
+    return N;
+  }
+  int64_t BytesRead = 0;
+};
+
+// 256 frames of a surface of 300 vertices: the file holds 256 x (56 + 3 x 112 + 300 x 8) bytes of
+// frames, tags and vertices; the reader takes frame 0's and the rest of the surface (faces, texture
+// coordinates), and reads nothing of the other 255 frames.
+TEST(FileMD3, ReadsFrameZeroAndPassesOverTheOtherFrames) {
+  Model M;
+  M.FrameCount = 256;
+  M.TagCount = 3;
+  Surface S = Grid(20, 15, 200);
+  S.FrameCount = 256;
+  const std::vector<Vertex> First = S.Vertices;
+  for (int F = 1; F < 256; ++F)
+    for (const Vertex& V : First) S.Vertices.push_back({int16_t(V.X + F), V.Y, V.Z});
+  M.Surfaces = {S};
+  const Bytes B = Build(M);
+  TCountingStream Stream(B.data(), int64_t(B.size()));
+  TFileMD3 F;
+  F.LoadFromStream(Stream);
+  ASSERT_EQ(F.Meshes.size(), 1u);
+  ExpectSurface(F.Meshes[0], S);
+  const int64_t FrameZero = 108 + 56 + 3 * 112 + 108 + 200 * 12 + 300 * 8 + 300 * 8;
+  EXPECT_EQ(Stream.BytesRead, FrameZero);
+  EXPECT_GT(int64_t(B.size()), 50 * FrameZero);
 }
 
 TEST(FileMD3, AcceptsTheLargestVertexCount) {
@@ -166,10 +203,8 @@ TEST(FileMD3, RejectsMalformedFilesAndIsLeftEmpty) {
       {"ident", [](Bytes& B) { B[at::Ident + 3] = '2'; }, "Invalid MD3 file: the identifier is not \"IDP3\""},
       {"version", [](Bytes& B) { Patch32(B, at::Version, 8); },
        "Invalid MD3 file: version 8 is not supported (15 expected)"},
-      {"no frames", [](Bytes& B) { Patch32(B, at::FrameCount, 0); },
-       "Invalid MD3 file: frame count is 0, at least 1 is needed"},
       {"negative frames", [](Bytes& B) { Patch32(B, at::FrameCount, -1); },
-       "Invalid MD3 file: frame count is -1, at least 1 is needed"},
+       "Invalid MD3 file: frame count is negative (-1)"},
       {"huge frames", [](Bytes& B) { Patch32(B, at::FrameCount, 2147483647); },
        "Invalid MD3 file: frame count 2147483647 is more than the file holds"},
       {"negative tags", [](Bytes& B) { Patch32(B, at::TagCount, -1); },

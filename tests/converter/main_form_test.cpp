@@ -19,6 +19,7 @@
 #include "controls2d/text_control.h"
 #include "controls2d/toggles.h"
 #include "converter/converter_module.h"
+#include "converter/model_errors.h"
 #include "converter/utils3ds.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
@@ -190,19 +191,64 @@ TEST_F(MainForm, LoadingByExtensionInAnyCaseOrKeepingTheModel) {
   }
 }
 
-TEST_F(MainForm, ABrokenModelRaisesAndTheListFollowsWhatTheHolderKeeps) {
-  std::vector<uint8_t> Broken = TwoMesh3DS();
-  Broken.resize(Broken.size() - 5);
-  WriteFile(Dir / "cut.3ds", Broken);
-  EXPECT_ANY_THROW(F->LoadModel((Dir / "cut.3ds").string()));
-  // The converter emptied the holder: the list holds nothing that refers to freed meshes.
-  EXPECT_EQ(F->MeshList->GetCount(), F->MeshOwner->GetChildrenCount());
-  EXPECT_TRUE(F->UpdateTimer->Enabled()) << "the previews follow what the holder keeps";
-  EXPECT_TRUE(Debounced());
-  // The program goes on: a good model loads afterwards.
+// A file that fails to load changes nothing: the model the user turned, recoloured, partly hid and
+// selected stays, with its list entries and previews; the message names the file and what is wrong.
+TEST_F(MainForm, AFileThatFailsToLoadKeepsTheModelAndSaysWhy) {
   WriteFile(Dir / "two.3ds", TwoMesh3DS());
   F->LoadModel((Dir / "two.3ds").string());
-  EXPECT_EQ(F->MeshList->GetCount(), 2);
+  ASSERT_EQ(F->MeshList->GetCount(), 2);
+  F->modelRotateZ->SetValue(40);
+  Part<TpxCheckBox>(1)->SetIsChecked(false);
+  DialogScript().Color(0x00336699);
+  F->MeshColorClick(Part<TpxSpeedButton>(0));
+  F->MeshList->SetItemIndex(0);
+  EXPECT_TRUE(Debounced());
+
+  std::vector<uint8_t> Cut = TwoMesh3DS();
+  const size_t Whole = Cut.size();
+  Cut.resize(40);
+  const std::string Notes = "These are notes.\n";
+  WriteFile(Dir / "cut.3ds", Cut);
+  WriteFile(Dir / "notes.3ds", std::vector<uint8_t>(Notes.begin(), Notes.end()));
+  WriteFile(Dir / "empty.md3", {});
+  const std::pair<const char*, std::string> Cases[] = {
+      {"cut.3ds", "cut.3ds ends early: 40 of " + std::to_string(Whole) + " bytes were there"},
+      {"notes.3ds", "notes.3ds is not a 3DS file"},
+      {"empty.md3", "empty.md3 is not an MD3 file"},
+  };
+  const TolObject* Meshes[2] = {F->MeshOwner->GetChild(0), F->MeshOwner->GetChild(1)};
+  const TpxListBoxItem* Entries[2] = {Entry(0), Entry(1)};
+  const std::vector<uint32_t> Previews = Preview256();
+  const uint64_t Renders = F->RenderCount();
+  for (const auto& [Name, Message] : Cases) {
+    SCOPED_TRACE(Name);
+    try {
+      F->LoadModel((Dir / Name).string());
+      ADD_FAILURE() << "no error";
+    } catch (const EModelFileError& E) {
+      EXPECT_EQ(E.Message(), Message);
+    }
+    ASSERT_EQ(F->MeshOwner->GetChildrenCount(), 2);
+    ASSERT_EQ(F->MeshList->GetCount(), 2);
+    for (int I = 0; I < 2; ++I) {
+      EXPECT_EQ(F->MeshOwner->GetChild(I), Meshes[I]);
+      EXPECT_EQ(Entry(I), Entries[I]);
+    }
+    EXPECT_EQ(F->FileName(), (Dir / "two.3ds").string());
+    EXPECT_EQ(F->MeshOwner->RotateAngle()->Z(), 40);
+    EXPECT_EQ(Mesh(0)->Material()->GetDiffuse(), "#FF996633");
+    EXPECT_FALSE(Mesh(1)->Visible());
+    EXPECT_FALSE(Part<TpxCheckBox>(1)->IsChecked());
+    EXPECT_EQ(F->MeshList->ItemIndex(), 0);
+    EXPECT_EQ(Mesh(0)->Material()->FillMode(), olWireframe);
+    EXPECT_FALSE(F->UpdateTimer->Enabled());
+    EXPECT_EQ(F->RenderCount(), Renders);
+    EXPECT_TRUE(Preview256() == Previews);
+  }
+  // The program goes on: a good model loads afterwards.
+  WriteFile(Dir / "barrel.md3", OneSurfaceMD3());
+  F->LoadModel((Dir / "barrel.md3").string());
+  EXPECT_EQ(F->MeshList->GetCount(), 1);
 }
 
 TEST_F(MainForm, AnEntrysBoxHidesItsMeshAndItsButtonRecoloursIt) {

@@ -1,5 +1,5 @@
-// Both model converters suspend the drawing of the holder's scene while they load, also when the file
-// is broken, and resume it once the holder is visible again.
+// Both model converters suspend the drawing of the holder's scene while they replace the model, and
+// resume it once the holder is visible again; a broken file leaves the scene alone.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -45,8 +45,9 @@ TEST(ModelLoads, SuspendTheScenesDrawingWhateverTheFile) {
       EXPECT_EQ(Failed, Size != C.File.size());
       EXPECT_EQ(Host.UpdateDisables, Host.UpdateEnables);
       EXPECT_TRUE(Holder->Visible());
+      EXPECT_EQ(Holder->GetChildrenCount(), 1);
     }
-    EXPECT_EQ(Host.UpdateDisables, 2);
+    EXPECT_EQ(Host.UpdateDisables, 1);
   }
 }
 

@@ -274,29 +274,46 @@ TEST(Load3DSModel, VertexSplittingBeyondSixteenBitIndicesMakesMoreMeshesAndKeeps
   EXPECT_EQ(VertexTotal, 90000u);
 }
 
-TEST(Load3DSModel, BadFilesRaiseAndLeaveTheHolderAndBitmapListEmpty) {
+// The model before a failed load, kept whole: its meshes (the same objects) and its bitmaps.
+struct TKept {
+  TolObject* Mesh;
+  int Bitmaps;
+  void Expect(const TModel& M) const {
+    ASSERT_EQ(M.Count(), 1);
+    EXPECT_EQ(M.Holder->GetChild(0), Mesh);
+    EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), Bitmaps);
+    EXPECT_TRUE(M.Holder->Visible());
+  }
+};
+TKept LoadOld(TModel& M) {
+  M.Load(Scene({MeshObject("Old", {CubeVertices(), Faces(CubeFaces)})}));
+  M.Bitmaps->Bitmaps()->Add();
+  return TKept{M.Holder->GetChild(0), 1};
+}
+
+TEST(Load3DSModel, BadFilesRaiseAndChangeNothing) {
   struct TCase {
     const char* Name;
     Bytes File;
   };
   const Bytes CutCube = Scene({MeshObject("Cut", {CubeVertices(), Faces(CubeFaces)})});
+  const std::string Text = "solid cube\n  facet normal 0 0 1\n";
   const TCase Cases[] = {
       {"face index past the vertices",
        Scene({MeshObject("Ok", {CubeVertices(), Faces(CubeFaces)}),
               MeshObject("Bad", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 3, 0}})})})},
       {"vertex not a number", Scene({MeshObject("NaN", {Vertices({{0, 0, 0}, {NAN, 0, 0}, {0, 1, 0}})})})},
       {"cut short", Bytes(CutCube.begin(), CutCube.end() - 20)},
+      {"text", Bytes(Text.begin(), Text.end())},
+      {"empty", Bytes{}},
+      {"a material library", Chunk(MaterialLibrary, {Material("Glass")})},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     TModel M;
-    M.Load(Scene({MeshObject("Old", {CubeVertices(), Faces(CubeFaces)})}));
-    M.Bitmaps->Bitmaps()->Add();
-    ASSERT_EQ(M.Count(), 1);
+    const TKept Kept = LoadOld(M);
     EXPECT_ANY_THROW(M.Load(C.File));
-    EXPECT_EQ(M.Count(), 0);
-    EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), 0);
-    EXPECT_TRUE(M.Holder->Visible());
+    Kept.Expect(M);
   }
   TModel M;
   try {
@@ -309,8 +326,7 @@ TEST(Load3DSModel, BadFilesRaiseAndLeaveTheHolderAndBitmapListEmpty) {
 
 TEST(Load3DSModel, AMaterialWithAnUnexpectedChildRejectsTheWholeModel) {
   TModel M;
-  M.Load(Scene({MeshObject("Old", {CubeVertices(), Faces(CubeFaces)})}));
-  M.Bitmaps->Bitmaps()->Add();
+  const TKept Kept = LoadOld(M);
   const Bytes Broken = Material("Glass", {Chunk(MatSuperSample)});
   try {
     // The first mesh is fine; the broken material belongs to the second.
@@ -320,9 +336,7 @@ TEST(Load3DSModel, AMaterialWithAnUnexpectedChildRejectsTheWholeModel) {
   } catch (const E3DSError& E) {
     EXPECT_EQ(E.Message(), error3ds_invalid_chunk);
   }
-  EXPECT_EQ(M.Count(), 0);
-  EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), 0);
-  EXPECT_TRUE(M.Holder->Visible());
+  Kept.Expect(M);
 }
 
 // Coordinates whose extent or scale leaves single precision: the placement is worked out in double.
@@ -391,7 +405,7 @@ TEST(Load3DSModel, ExtremeCoordinatesGiveFiniteMeshesThatSaveAndReload) {
 // A flat mesh's stand-in thickness of 0.01, scaled up by a model 1E-42 across, is past every single.
 TEST(Load3DSModel, AFlatMeshInAModelTooSmallForItsThicknessIsRejected) {
   TModel M;
-  M.Load(Scene({MeshObject("Old", {CubeVertices(), Faces(CubeFaces)})}));
+  const TKept Kept = LoadOld(M);
   const float T = 1e-42f;
   try {
     M.Load(Scene({MeshObject("Floor", {Vertices({{0, 0, 0}, {T, 0, 0}, {0, T, 0}}), Faces({{0, 1, 2, 0}})}),
@@ -400,8 +414,7 @@ TEST(Load3DSModel, AFlatMeshInAModelTooSmallForItsThicknessIsRejected) {
   } catch (const E3DSError& E) {
     EXPECT_NE(E.Message().find("unit size"), std::string::npos) << E.Message();
   }
-  EXPECT_EQ(M.Count(), 0);
-  EXPECT_TRUE(M.Holder->Visible());
+  Kept.Expect(M);
 }
 
 class Load3DSTextures : public ::testing::Test {

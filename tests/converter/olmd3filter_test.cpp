@@ -117,7 +117,19 @@ TEST(LoadMD3Meshes, AModelWithoutSurfacesLeavesTheHolderEmptyAtSizeOne) {
   EXPECT_EQ(T.Holder->Depth(), 1);
 }
 
-TEST(LoadMD3Meshes, BadFilesRaiseAClearErrorAndLeaveTheHolderEmpty) {
+// The model's own frame count says nothing of its surfaces, which carry frames of their own.
+TEST(LoadMD3Meshes, AModelWithoutFramesOfItsOwnConvertsItsSurfaces) {
+  Model M;
+  M.FrameCount = 0;
+  M.Surfaces = {Triangle("barrel")};
+  TModel T;
+  T.Load(Build(M));
+  ASSERT_EQ(T.Count(), 1);
+  EXPECT_EQ(T.Mesh(0)->DisplayName, "barrel");
+  EXPECT_FLOAT_EQ(T.Holder->Depth(), 1);
+}
+
+TEST(LoadMD3Meshes, BadFilesRaiseAClearErrorAndChangeNothing) {
   Model Good;
   Good.Surfaces = {Triangle()};
   const Bytes Valid = Build(Good);
@@ -141,14 +153,18 @@ TEST(LoadMD3Meshes, BadFilesRaiseAClearErrorAndLeaveTheHolderEmpty) {
     Patch32(B, C.Offset, C.Value);
     TModel T;
     T.Load(Valid);
+    T.Bitmaps->Bitmaps()->Add();
     ASSERT_EQ(T.Count(), 1);
+    TolObject* Kept = T.Holder->GetChild(0);
     try {
       T.Load(B);
       ADD_FAILURE() << "no error";
     } catch (const EMD3Error& E) {
       EXPECT_NE(E.Message(), "");
     }
-    EXPECT_EQ(T.Count(), 0);
+    ASSERT_EQ(T.Count(), 1);
+    EXPECT_EQ(T.Holder->GetChild(0), Kept);
+    EXPECT_EQ(T.Bitmaps->Bitmaps()->Count(), 1);
     EXPECT_TRUE(T.Holder->Visible());
   }
   TModel T;

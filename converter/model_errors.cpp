@@ -1,0 +1,38 @@
+#include "converter/model_errors.h"
+
+#include <filesystem>
+#include <new>
+
+#include "converter/utils3ds.h"
+
+std::string ThousandsText(int64_t Value) {
+  const bool Negative = Value < 0;
+  std::string Digits = std::to_string(Value);
+  if (Negative) Digits.erase(0, 1);
+  std::string Result;
+  for (size_t I = 0; I < Digits.size(); ++I) {
+    if (I > 0 && (Digits.size() - I) % 3 == 0) Result.push_back(',');
+    Result.push_back(Digits[I]);
+  }
+  return Negative ? "-" + Result : Result;
+}
+
+std::string ModelErrorMessage(const std::string& FileName, const std::exception& Error) {
+  const std::string Name = std::filesystem::path(FileName).filename().string();
+  if (const auto* F = dynamic_cast<const IModelFault*>(&Error)) {
+    const TModelFault& Fault = F->Fault();
+    switch (Fault.Kind) {
+      case TModelFault::mfNotModel:
+        return Name + " is not " + Fault.Detail;
+      case TModelFault::mfEndsEarly:
+        return Name + " ends early: " + ThousandsText(Fault.Have) + " of " + ThousandsText(Fault.Expected) +
+               " bytes were there";
+      case TModelFault::mfDamaged:
+        return Name + " cannot be read: " + Fault.Detail;
+    }
+  }
+  // The chunk reader's own messages speak of a database; to the user it is the file's chunks.
+  if (dynamic_cast<const E3DSError*>(&Error)) return Name + " cannot be read: its chunks are not those of a 3DS file";
+  if (dynamic_cast<const std::bad_alloc*>(&Error)) return Name + " cannot be read: there is not enough memory for it";
+  return Name + " cannot be read: " + Error.what();
+}

@@ -1,0 +1,57 @@
+// What is wrong with a model file, said to its user. The readers raise the exception classes their
+// callers know (E3DSError, EReadError, EMD3Error) with the messages those callers rely on; where a
+// reader knows more, the exception also carries a TModelFault, from which ModelErrorMessage makes a
+// message that names the file and says what is wrong in words:
+//   "jeep.3ds ends early: 1,000 of 46,213 bytes were there"
+//   "notes.3ds is not a 3DS file"
+//   "tank.md3 cannot be read: surface 2 has 70000 vertices, 0 to 65536 are allowed"
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <string>
+#include <utility>
+
+#include "host/sysutils.h"
+
+struct TModelFault {
+  enum TKind { mfDamaged, mfNotModel, mfEndsEarly };
+  TKind Kind = mfDamaged;
+  // mfNotModel: the kind of file it is not ("a 3DS file"); mfDamaged: what is wrong ("surface 0 has
+  // -1 faces").
+  std::string Detail;
+  // mfEndsEarly: the bytes there are, and the bytes the file says it has or a read needed.
+  int64_t Have = 0;
+  int64_t Expected = 0;
+
+  static TModelFault Damaged(std::string What) { return {mfDamaged, std::move(What), 0, 0}; }
+  static TModelFault NotModel(std::string Kind) { return {mfNotModel, std::move(Kind), 0, 0}; }
+  static TModelFault EndsEarly(int64_t Have, int64_t Expected) { return {mfEndsEarly, {}, Have, Expected}; }
+};
+
+class IModelFault {
+ public:
+  explicit IModelFault(TModelFault F) : FFault(std::move(F)) {}
+  virtual ~IModelFault() = default;
+  const TModelFault& Fault() const { return FFault; }
+
+ private:
+  TModelFault FFault;
+};
+
+// An exception of the reader's own class Base that carries its fault as well.
+template <class Base>
+class EModelFault : public Base, public IModelFault {
+ public:
+  EModelFault(std::string Message, TModelFault F) : Base(std::move(Message)), IModelFault(std::move(F)) {}
+};
+
+// The error a failed load shows: its message is ModelErrorMessage's.
+PICTAVO_EXCEPTION(EModelFileError, Exception)
+
+// The message for a load of FileName that failed with Error: the file's name (without its folder),
+// then the fault Error carries, or what its message says.
+std::string ModelErrorMessage(const std::string& FileName, const std::exception& Error);
+
+// 46213 -> "46,213".
+std::string ThousandsText(int64_t Value);
