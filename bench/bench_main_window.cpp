@@ -1,13 +1,17 @@
 // The program's window: from module start-up to its first picture on the display; one change turned into
 // six previews (the work after the debounce: render and read-back, reduction, shadow) for a textured model
-// of 2,000 faces, alone and until the window has shown them; and the peak memory of the whole process with
-// a model of 30,000 faces loaded and rendered. Needs a display (run under Xvfb); run the memory benchmark
-// on its own (--benchmark_filter=PeakMemory) so that nothing else has raised the peak before it.
+// of 2,000 faces, alone and until the window has shown them; the peak memory of the whole process with
+// a model of 30,000 faces loaded and rendered; and models at the readers' limits loaded and turned into
+// the previews: a 3DS model of 40 smoothed objects (2.4 M faces) and an MD3 model at the format's usual
+// limits (1,024 frames, 32 surfaces of 4,096 vertices and 8,192 triangles: 1.08 GB). Needs a display
+// (run under Xvfb); run the memory benchmarks on their own (--benchmark_filter=PeakMemory) so that nothing
+// else has raised the peak before them.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -29,6 +33,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "tests/converter/builder3ds.h"
+#include "tests/converter/buildermd3.h"
 
 namespace {
 
@@ -65,6 +70,93 @@ std::string WriteSphereModel(const fs::path& Dir, int Rows, int Columns) {
   std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
   return Model.string();
 }
+
+// Forty smoothed objects of 60,000 faces each, side by side in rows of eight.
+std::string WriteLargeModel(const fs::path& Dir) {
+  using namespace b3ds;
+  Bytes Objects;
+  for (int I = 0; I < 40; ++I) {
+    const Bytes O = SmoothGrid("Part" + std::to_string(I), 175, 175, 60000,
+                               TPoint3DS{float(I % 8) * 180, 0, float(I / 8) * 180});
+    Objects.insert(Objects.end(), O.begin(), O.end());
+  }
+  const Bytes File = Chunk(Chunk3DS::Main, {Chunk(Chunk3DS::EditorData, {Objects})});
+  const fs::path Model = Dir / "large.3ds";
+  std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+  return Model.string();
+}
+
+// An MD3 model at the format's usual limits, written as it is made (it is larger than what a test
+// should hold in memory): 1,024 frames with 16 tags each, 32 surfaces of 4,096 vertices (a 64 x 64 grid,
+// moving a little from frame to frame) and 8,192 triangles.
+std::string WriteClassicLimitsMD3(const fs::path& Dir) {
+  constexpr int32_t Frames = 1024, Tags = 16, Surfaces = 32, Side = 64, Vertices = Side * Side, Faces = 8192;
+  constexpr int64_t FaceBytes = int64_t(Faces) * 12, TexBytes = int64_t(Vertices) * 8,
+                    FrameBytes = int64_t(Vertices) * 8, SurfaceBytes = 108 + FaceBytes + TexBytes + FrameBytes * Frames;
+  constexpr int64_t TagsAt = 108 + 56 * int64_t(Frames), SurfacesAt = TagsAt + 112 * int64_t(Frames) * Tags,
+                    Total = SurfacesAt + SurfaceBytes * Surfaces;
+  const fs::path Model = Dir / "classic.md3";
+  std::ofstream Out(Model, std::ios::binary);
+  auto Write = [&Out](const bmd3::Bytes& B) { Out.write(reinterpret_cast<const char*>(B.data()), std::streamsize(B.size())); };
+  bmd3::Bytes B;
+  bmd3::PutName(B, "IDP3", 4);
+  bmd3::PutI32(B, 15);
+  bmd3::PutName(B, "classic", 64);
+  for (int64_t V : {int64_t(0), int64_t(Frames), int64_t(Tags), int64_t(Surfaces), int64_t(0), int64_t(108), TagsAt,
+                    SurfacesAt, Total})
+    bmd3::PutI32(B, int32_t(V));
+  for (int F = 0; F < Frames; ++F) {
+    for (float C : {-1.f, -1.f, -1.f, 1.f, 1.f, 1.f, 0.f, 0.f, 0.f, 1.f}) bmd3::PutF32(B, C);
+    bmd3::PutName(B, "frame", 16);
+  }
+  Write(B);
+  B.clear();
+  for (int I = 0; I < Frames * Tags; ++I) {
+    bmd3::PutName(B, "tag", 64);
+    for (float C : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f}) bmd3::PutF32(B, C);
+  }
+  Write(B);
+  for (int S = 0; S < Surfaces; ++S) {
+    B.clear();
+    bmd3::PutName(B, "IDP3", 4);
+    bmd3::PutName(B, "surface" + std::to_string(S), 64);
+    for (int64_t V : {int64_t(0), int64_t(Frames), int64_t(0), int64_t(Vertices), int64_t(Faces), int64_t(108), int64_t(108),
+                      108 + FaceBytes, 108 + FaceBytes + TexBytes, SurfaceBytes})
+      bmd3::PutI32(B, int32_t(V));
+    for (int T = 0; T < Faces; ++T) {  // two triangles a quad of the 63 x 63 quads, as far as they go
+      const int Q = (T / 2) % ((Side - 1) * (Side - 1)), C = Q % (Side - 1), R = Q / (Side - 1), A = R * Side + C;
+      const int32_t Tri[2][3] = {{A, A + Side, A + 1}, {A + 1, A + Side, A + Side + 1}};
+      for (int32_t I : Tri[T % 2]) bmd3::PutI32(B, I);
+    }
+    for (int V = 0; V < Vertices; ++V) {
+      bmd3::PutF32(B, float(V % Side) / Side);
+      bmd3::PutF32(B, float(V / Side) / Side);
+    }
+    Write(B);
+    for (int F = 0; F < Frames; ++F) {
+      B.clear();
+      for (int V = 0; V < Vertices; ++V) {
+        bmd3::PutI16(B, int16_t((V % Side) * 16 + S * 1100 - 17600 + F % 7));
+        bmd3::PutI16(B, int16_t(F % 5));
+        bmd3::PutI16(B, int16_t((V / Side) * 16));
+        B.push_back(0);
+        B.push_back(0);
+      }
+      Write(B);
+    }
+  }
+  return Model.string();
+}
+
+// The process's resident size and its peak since the last reset, in MB.
+double ResidentMB(const char* Field) {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.rfind(Field, 0) == 0) return std::stod(Line.substr(std::string(Field).size())) / 1024;
+  return 0;
+}
+void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The display, opened once; the modules start and stop with each window.
 TGtkHost* Host() {
@@ -166,6 +258,40 @@ void PeakMemory(benchmark::State& State) {
   fs::remove_all(Dir);
 }
 
+// A model file through the window's Load into the six previews: its time, and the process's peak
+// resident size during the first load (the window and a small model before it included; the later
+// loads start from what the allocator kept of the earlier ones).
+void ModelToIcons(benchmark::State& State, std::string (*Write)(const fs::path&)) {
+  TfrmMain* F = OpenWindow();
+  if (!F || !Direct3D9Object()) {
+    if (F) CloseWindow(F);
+    State.SkipWithError("no display or no EGL device");
+    return;
+  }
+  const fs::path Dir = TempDir();
+  const std::string Model = Write(Dir);
+  State.counters["file_MB"] = double(fs::file_size(Model)) / (1024 * 1024);
+  double Peak = 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    F->LoadModel(WriteSphereModel(Dir, 10, 10));  // a small model in between
+    F->RenderIcons();
+    ResetPeak();
+    State.ResumeTiming();
+    F->LoadModel(Model);
+    F->RenderIcons();
+    State.PauseTiming();
+    if (Peak == 0) Peak = ResidentMB("VmHWM:");
+    State.ResumeTiming();
+  }
+  State.counters["peak_MB"] = Peak;
+  State.counters["meshes"] = F->MeshOwner->GetChildrenCount();
+  State.counters["drawn"] = double(std::count_if(F->PreviewBitmap()->Bits(), F->PreviewBitmap()->Bits() + 1024 * 1024,
+                                                 [](uint32_t P) { return P >> 24; }));
+  CloseWindow(F);
+  fs::remove_all(Dir);
+}
+
 }  // namespace
 
 BENCHMARK(StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
@@ -173,3 +299,11 @@ BENCHMARK_CAPTURE(ChangeToPreviews, Rendered, false)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(ChangeToPreviews, Shown, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReduceAndShadow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(ModelToIcons, PeakMemoryLarge3DS, WriteLargeModel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ModelToIcons, PeakMemoryClassicMD3, WriteClassicLimitsMD3)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);

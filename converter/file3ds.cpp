@@ -178,6 +178,11 @@ void TFile3DS::LoadFromStream(TStream& Stream) {
   LoadDatabase();
 }
 
+void TFile3DS::DetachStream() {
+  ReleaseDatabase();
+  FStream = nullptr;
+}
+
 void TFile3DS::ClearLists() {
   FObjectList->ClearList();
   FMaterialList->ClearList();

@@ -66,6 +66,9 @@ class TFile3DS : public TObject {
 
   // Stream holds the whole file and must outlive every later query.
   void LoadFromStream(TStream& Stream);
+  // Lets go of the stream and the chunk tree, keeping the meshes and materials extracted so far; a
+  // query that would read the file again raises E3DSError.
+  void DetachStream();
   void ClearLists();
   // Decodes the node's payload unless it already has one.
   void ReadChunkData(TChunkNode3DS& Node);

@@ -156,16 +156,7 @@ void TfrmMain::LoadModel(const std::string& FileName) {
   // The new model is read and built beside the current one, which stays whole when the file fails.
   if (Importer) {
     try {
-      if (Ext == ".md3") {
-        // Read where it lies: only its frame 0 is wanted.
-        Importer->Prepare(File);
-      } else {
-        // Its chunks are read on demand, from memory.
-        TMemoryStream Model;
-        Model.SetSize(File.Size());
-        File.ReadBuffer(Model.Memory(), Model.Size());
-        Importer->Prepare(Model);
-      }
+      Importer->Prepare(File);
     } catch (const std::exception& E) {
       throw EModelFileError(ModelErrorMessage(FileName, E));
     }

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string_view>
 #include <system_error>
 #include <vector>
@@ -206,17 +207,28 @@ class T3DSImporter : public TModelImporter {
 
  protected:
   void Read(TStream& Source) override {
+    // The chunks are read on demand and out of order: from memory, then, whatever the source is. The
+    // copy goes once everything the build uses has been extracted.
+    std::optional<TMemoryStream> Copy;
+    TStream* Stream = &Source;
+    if (!dynamic_cast<TMemoryStream*>(&Source) && !dynamic_cast<TReadOnlyMemoryStream*>(&Source)) {
+      Copy.emplace();
+      Source.SetPosition(0);
+      Copy->SetSize(Source.Size());
+      Source.ReadBuffer(Copy->Memory(), Copy->Size());
+      Stream = &*Copy;
+    }
     // A file that does not begin with the main chunk (or a project's) is something else.
     uint8_t Head[2] = {};
-    Source.SetPosition(0);
-    const uint16_t Id = Source.Read(Head, 2) == 2 ? uint16_t(Head[0] | Head[1] << 8) : 0;
+    Stream->SetPosition(0);
+    const uint16_t Id = Stream->Read(Head, 2) == 2 ? uint16_t(Head[0] | Head[1] << 8) : 0;
     if (Id != Chunk3DS::Main && Id != Chunk3DS::Project)
       throw EModelFault<E3DSError>(error3ds_wrong_database, TModelFault::NotModel("a 3DS file"));
-    FFile.LoadFromStream(Source);
+    FFile.LoadFromStream(*Stream);
     TObjectList& Objects = FFile.ObjectList();
     const int Count = Objects.GetMeshCount();
     for (int I = 0; I < Count; ++I) {
-      const TMesh3DS* M = Objects.GetMesh(I);
+      TMesh3DS* M = Objects.GetMesh(I);
       if (!M || !Qualifies(*M)) continue;
       Validate(*M);
       // Extracting the material here lets a broken one reject the file before any mesh is made.
@@ -224,6 +236,7 @@ class T3DSImporter : public TModelImporter {
       FMeshes.push_back(M);
       for (const TPoint3DS& P : M->Vertices) Join(P.X, P.Y, P.Z);
     }
+    FFile.DetachStream();
   }
 
   void Build() override {
@@ -235,9 +248,11 @@ class T3DSImporter : public TModelImporter {
     const double NormalScale = Extent >= 0x1p-40 && Extent <= 0x1p40 ? 1 : Scale() * Scale();
     std::vector<TolTexVertexNormal> Verts;
     std::vector<uint32_t> Tris;
-    for (const TMesh3DS* M : FMeshes) {
+    for (TMesh3DS* M : FMeshes) {
       BuildGeometry(*M, NormalScale, Verts, Tris);
       for (TModelMesh& P : SplitParts(Verts, Tris)) ApplyMaterial(*M, AddMesh(P, M->Name));
+      // Its file data is spent: large models keep only what they are made of.
+      *M = TMesh3DS{};
     }
   }
 
@@ -296,7 +311,7 @@ class T3DSImporter : public TModelImporter {
 
   TFile3DS FFile;
   TStream* FOutput;
-  std::vector<const TMesh3DS*> FMeshes;
+  std::vector<TMesh3DS*> FMeshes;
   std::filesystem::path FFolder;
   std::map<std::string, bool> FTextures;
 };

@@ -21,8 +21,8 @@
 class TolBitmapList;
 class TolDummy;
 
-// Source holds the whole file and stays owned by the caller; when Output is given the filled
-// holder is written into it as component text.
+// Source holds the whole file (a stream that is not in memory is read into memory first) and stays
+// owned by the caller; when Output is given the filled holder is written into it as component text.
 void Load3DSModel(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
                   TolDummy* Holder);
 

@@ -283,7 +283,13 @@ class TGLBuffer : public Base {
   void Upload(uint32_t Offset, uint32_t Size, bool Discard) override {
     if (!FContext->MakeCurrent()) return;
     glBindBuffer(Target, FBuffer);
-    if (Discard) glBufferData(Target, GLsizeiptr(this->Length()), nullptr, GL_STREAM_DRAW);
+    if (Discard) {
+      // The old storage lives on until the draws that read it are done. Submitting them first lets the
+      // driver let it go, so that a frame that wraps the rings many times (a model of millions of
+      // triangles) does not hold a copy of the ring for every wrap until the frame ends.
+      glFlush();
+      glBufferData(Target, GLsizeiptr(this->Length()), nullptr, GL_STREAM_DRAW);
+    }
     glBufferSubData(Target, GLintptr(Offset), GLsizeiptr(Size), this->Memory() + Offset);
   }
 

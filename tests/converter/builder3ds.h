@@ -77,14 +77,15 @@ inline Bytes Scene(std::initializer_list<Bytes> EditorChildren) {
 }
 
 // A smoothed grid object (all faces in smoothing group 1, so its vertices are shared) standing in the
-// XZ plane, facing -Y: Cols x Rows vertices 1 unit apart, centred on the origin, and the first Faces
+// XZ plane, facing -Y: Cols x Rows vertices 1 unit apart, centred on Centre, and the first Faces
 // triangles of its quads in row order (two a quad). Built in one pass, for fixtures of any size.
-inline Bytes SmoothGrid(std::string_view Name, int Cols, int Rows, int Faces) {
+inline Bytes SmoothGrid(std::string_view Name, int Cols, int Rows, int Faces, TPoint3DS Centre = {0, 0, 0}) {
   Bytes Points = U16(uint16_t(Cols * Rows)), List = U16(uint16_t(Faces)), Groups;
   auto Append = [](Bytes& B, const Bytes& P) { B.insert(B.end(), P.begin(), P.end()); };
   for (int R = 0; R < Rows; ++R)
     for (int C = 0; C < Cols; ++C)
-      for (float V : {float(C) - float(Cols - 1) / 2, 0.f, float(R) - float(Rows - 1) / 2}) Append(Points, F32(V));
+      for (float V : {Centre.X + float(C) - float(Cols - 1) / 2, Centre.Y, Centre.Z + float(R) - float(Rows - 1) / 2})
+        Append(Points, F32(V));
   for (int F = 0; F < Faces; ++F) {
     const int Q = F / 2, C = Q % (Cols - 1), R = Q / (Cols - 1);
     const uint16_t A = uint16_t(R * Cols + C), B = uint16_t(A + 1), D = uint16_t(A + Cols), E = uint16_t(D + 1);
