@@ -48,7 +48,8 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private Ipn
   void BeforePaint() override;
   // Paints what changed, takes it into the buffer bitmap, then draws the quad.
   void Render() override;
-  // Tab moves the 2D focus; other keys go to the focused 2D object.
+  // Tab moves the 2D focus; other keys go to the focused 2D object. At design time Delete frees the 2D
+  // selection, when there is one, and is used up (Key 0).
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
   void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
   // To the captured 2D object, else up the parents of the object under the mouse until one uses it.

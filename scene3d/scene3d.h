@@ -254,7 +254,9 @@ class TolScene : public TCustomControl, public IolScene {
   void DesignMouseDown(TMouseButton Button, TShiftState Shift);
   void DesignMouseMove(TShiftState Shift);
   void DesignMouseUp(TMouseButton Button, TShiftState Shift);
-  void DesignKeyUp(uint16_t Key);
+  // Delete frees the selection, unless the selection deletes within itself; true when the key was
+  // the design's.
+  bool DesignKeyUp(uint16_t& Key, TShiftState Shift);
   // The gizmo and the hint lines, drawn into the frame.
   void RenderDesign();
   // The pick ray at a window point for the selection's projection; in the selection's space with Local.

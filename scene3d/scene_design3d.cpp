@@ -275,11 +275,20 @@ void TolScene::DesignMouseUp(TMouseButton Button, TShiftState Shift) {
   }
 }
 
-void TolScene::DesignKeyUp(uint16_t Key) {
-  if (Key != VK_DELETE || !FSelected) return;
+bool TolScene::DesignKeyUp(uint16_t& Key, TShiftState Shift) {
+  if (Key != VK_DELETE || !FSelected) return false;
   TolVisualObject* O = FSelected;
+  // A selection that edits a tree of its own (an object layer) deletes from that tree first, and uses
+  // the key up when it does.
+  if (O->DesignInteractive()) {
+    TComponentWatch Alive(O);
+    char16_t C = 0;
+    O->KeyUp(Key, C, Shift);
+    if (Key != VK_DELETE || !Alive.Target || FSelected != O) return true;
+  }
   FSelected = nullptr;
   Free(O);
+  return true;
 }
 
 // ---------------------------------------------------------------------------------------------

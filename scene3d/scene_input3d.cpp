@@ -299,10 +299,8 @@ void TolScene::KeyDown(uint16_t& Key, TShiftState Shift) {
 void TolScene::KeyUp(uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
   FKeyShift = TShiftState{};
-  if (FDesignTime) {
-    DesignKeyUp(Key);
-    return;
-  }
+  // The design's Delete is its own; any other key reaches the focused object as at run time.
+  if (FDesignTime && DesignKeyUp(Key, Shift)) return;
   char16_t C = 0;
   DoKeyUp(Key, C, Shift);
 }

@@ -155,6 +155,23 @@ TEST_F(ObjectLayerDesign, APressSelectsADragMovesWithSnappingAndAGripResizes) {
   EXPECT_EQ(Scene->Selected(), Layer) << "the 3D selection stays on the layer";
 }
 
+TEST_F(ObjectLayerDesign, DeleteFreesTheSelected2DObjectBeforeTheLayer) {
+  MakeTree();
+  Press(40, 30);
+  Release(40, 30);
+  ASSERT_EQ(Layer->GetSelected(), A);
+  TComponentWatch ObjectA(A), TheLayer(Layer);
+  Scene->WMKeyDown(VK_DELETE, {});
+  Scene->WMKeyUp(VK_DELETE, {});
+  EXPECT_EQ(ObjectA.Target, nullptr);
+  ASSERT_NE(TheLayer.Target, nullptr);
+  EXPECT_EQ(Back->GetChildrenCount(), 1);
+  EXPECT_EQ(Scene->Selected(), Layer);
+  // With no 2D selection left, Delete frees the layer and its tree.
+  Scene->WMKeyUp(VK_DELETE, {});
+  EXPECT_EQ(TheLayer.Target, nullptr);
+}
+
 TEST_F(ObjectLayerDesign, TheDesignMenuInsertsWhereItOpened) {
   MakeTree();
   Press(30, 30);

@@ -127,6 +127,27 @@ TEST_F(SceneDesign3D, AClickSelectsAndADragOnTheSelectionMovesItInAPlane) {
   Root = nullptr;
 }
 
+TEST_F(SceneDesign3D, KeysReachTheFocusedObjectAsAtRunTimeAndDeleteGoesToTheDesignOnly) {
+  TolCube* C = MakeTree();
+  Root->SetCanFocused(true);
+  Root->SetFocus();
+  std::vector<std::string> Keys;
+  Root->OnKeyDown = [&](uint16_t& K, char16_t&, TShiftState) { Keys.push_back("down " + std::to_string(K)); };
+  Root->OnKeyUp = [&](uint16_t& K, char16_t&, TShiftState) { Keys.push_back("up " + std::to_string(K)); };
+  Scene->WMKeyDown('A', {});
+  Scene->WMKeyUp('A', {});
+  EXPECT_EQ(Keys, (std::vector<std::string>{"down 65", "up 65"}));
+  // Delete frees the selected cube; the design took the key, so the focused root sees no release of it.
+  Click(100, 50);
+  ASSERT_EQ(Scene->Selected(), C);
+  Keys.clear();
+  TComponentWatch Cube(C);
+  Scene->WMKeyDown(VK_DELETE, {});
+  Scene->WMKeyUp(VK_DELETE, {});
+  EXPECT_EQ(Cube.Target, nullptr);
+  EXPECT_EQ(Keys, (std::vector<std::string>{"down 46"}));
+}
+
 TEST_F(SceneDesign3D, CtrlClickKeepsTheSelectionAndReportsTheFurtherObjects) {
   TolCube* A = MakeTree();
   A->Position()->SetX(-3);
