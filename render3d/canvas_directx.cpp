@@ -580,10 +580,10 @@ void TolDirectXCanvas::UpdateBitmap(TolBitmap* ABitmap) {
         !New)
       return;
     T = New.release();
-    ABitmap->SetNeedUpdate(true);
     AddCachedBitmap(ABitmap, T);
   }
-  if (ABitmap->NeedUpdate() && ABitmap->Pixels()) {
+  // Refilled when the pixels changed since this canvas filled it, whatever other canvases did since.
+  if (!CachedBitmapCurrent(ABitmap) && ABitmap->Pixels()) {
     TD3DLockedRect Locked;
     if (D3DSucceeded(T->LockRect(0, Locked, D3DLock::Discard))) {
       auto* Dest = static_cast<uint8_t*>(Locked.Bits);
@@ -593,6 +593,7 @@ void TolDirectXCanvas::UpdateBitmap(TolBitmap* ABitmap) {
       T->UnlockRect(0);
     }
   }
+  SetCachedBitmapCurrent(ABitmap);
   ABitmap->SetNeedUpdate(false);
 }
 

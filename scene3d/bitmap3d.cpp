@@ -90,7 +90,12 @@ void TolBitmap::Realloc() {
   FPixels = NewPixels.release();
   FWidth = W;
   FHeight = H;
-  FNeedUpdate = true;
+  SetNeedUpdate(true);
+}
+
+void TolBitmap::SetNeedUpdate(bool Value) {
+  FNeedUpdate = Value;
+  if (Value) ++FChangeCount;
 }
 
 bool TolBitmap::Map(uint32_t*& APixels, bool Write) {
@@ -102,7 +107,7 @@ bool TolBitmap::Map(uint32_t*& APixels, bool Write) {
 
 void TolBitmap::Unmap() {
   if (FModified) {
-    FNeedUpdate = true;
+    SetNeedUpdate(true);
     OnChange(this);
   }
   FModified = false;
@@ -119,7 +124,7 @@ void TolBitmap::Assign(TPersistent* Source) {
     inherited::Assign(Source);
     return;
   }
-  FNeedUpdate = true;
+  SetNeedUpdate(true);
   OnChange(this);
 }
 

@@ -58,7 +58,11 @@ class TolBitmap : public TPersistent {
 
   // Set by every pixel change; a canvas clears it once it has refreshed its texture.
   bool NeedUpdate() const { return FNeedUpdate; }
-  void SetNeedUpdate(bool Value) { FNeedUpdate = Value; }
+  // Setting it counts as a change of the pixels.
+  void SetNeedUpdate(bool Value);
+  // Counts the pixel changes. Each canvas keeps the count its texture holds, so that every canvas that
+  // textures the bitmap sees every change, whichever refreshes first and clears NeedUpdate.
+  uint64_t ChangeCount() const { return FChangeCount; }
   bool Modified() const { return FModified; }
   // The canvases that hold a texture made from this bitmap (not owned). A canvas adds itself when
   // it makes the texture and removes itself when it drops it.
@@ -74,6 +78,7 @@ class TolBitmap : public TPersistent {
   int32_t FHeight = 0;
   int32_t FWidth = 0;
   bool FNeedUpdate = false;
+  uint64_t FChangeCount = 0;
   bool FModified = false;
   TList* FCanvases = nullptr;
 };

@@ -234,13 +234,14 @@ void TolCanvas::FreeBitmap(TolBitmap* ABitmap) {
 void TolCanvas::AddCachedBitmap(TolBitmap* ABitmap, TolBackendHandle AHandle) {
   for (const TolCachedBitmap& C : FCache)
     if (C.Bitmap == ABitmap) return;
-  FCache.push_back({ABitmap, AHandle});
+  FCache.push_back({ABitmap, AHandle, 0});
 }
 
 void TolCanvas::SetCachedBitmapHandle(TolBitmap* ABitmap, TolBackendHandle AHandle) {
   for (TolCachedBitmap& C : FCache)
     if (C.Bitmap == ABitmap) {
       C.Handle = AHandle;
+      C.Filled = 0;
       return;
     }
 }
@@ -253,4 +254,15 @@ TolBackendHandle TolCanvas::GetCachedBitmapHandle(TolBitmap* ABitmap) const {
   for (const TolCachedBitmap& C : FCache)
     if (C.Bitmap == ABitmap) return C.Handle;
   return nullptr;
+}
+
+bool TolCanvas::CachedBitmapCurrent(TolBitmap* ABitmap) const {
+  for (const TolCachedBitmap& C : FCache)
+    if (C.Bitmap == ABitmap) return C.Filled == ABitmap->ChangeCount();
+  return false;
+}
+
+void TolCanvas::SetCachedBitmapCurrent(TolBitmap* ABitmap) {
+  for (TolCachedBitmap& C : FCache)
+    if (C.Bitmap == ABitmap) C.Filled = ABitmap->ChangeCount();
 }

@@ -44,6 +44,8 @@ TolCanvasStateGroup StateGroup3D(TolCanvasState State);
 struct TolCachedBitmap {
   TolBitmap* Bitmap;
   TolBackendHandle Handle;
+  // The bitmap's ChangeCount that the texture holds; 0 for a texture not filled yet.
+  uint64_t Filled = 0;
 };
 
 class TolCanvas : public TPersistent {
@@ -74,7 +76,8 @@ class TolCanvas : public TPersistent {
   virtual TolMatrix GetScreenProjectionMatrix() = 0;
   // Prepares a bitmap for use as a texture. The base links canvas and bitmap (each tells the other
   // when it goes) and clears NeedUpdate of a bitmap without area; the back end then makes or refreshes
-  // its texture, records it with AddCachedBitmap or SetCachedBitmapHandle and clears NeedUpdate.
+  // its texture (when not CachedBitmapCurrent), records it with AddCachedBitmap or SetCachedBitmapHandle,
+  // marks it SetCachedBitmapCurrent and clears NeedUpdate.
   virtual void UpdateBitmap(TolBitmap* ABitmap);
   // Forgets a bitmap: the base unlinks canvas and bitmap and removes the bitmap from the cache. A
   // back end releases its texture (GetCachedBitmapHandle) first, then calls the base.
@@ -147,11 +150,15 @@ class TolCanvas : public TPersistent {
   // The texture cache: bitmaps matched by identity.
   // Appends the pair unless the bitmap is cached already (then its handle stays).
   void AddCachedBitmap(TolBitmap* ABitmap, TolBackendHandle AHandle);
-  // Nothing for a bitmap that is not cached.
+  // Nothing for a bitmap that is not cached; the new texture counts as not filled.
   void SetCachedBitmapHandle(TolBitmap* ABitmap, TolBackendHandle AHandle);
   void RemoveCachedBitmap(TolBitmap* ABitmap);
   // Nil when not cached.
   TolBackendHandle GetCachedBitmapHandle(TolBitmap* ABitmap) const;
+  // Whether the cached texture holds the bitmap's pixels as they are now (false when not cached), and
+  // the record that it does.
+  bool CachedBitmapCurrent(TolBitmap* ABitmap) const;
+  void SetCachedBitmapCurrent(TolBitmap* ABitmap);
   const std::vector<TolCachedBitmap>& CachedBitmaps() const { return FCache; }
 
   // --- Properties.

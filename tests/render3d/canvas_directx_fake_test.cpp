@@ -462,6 +462,30 @@ TEST_F(DirectXFakeTest, TexturesAreRefreshedWhenTheBitmapChangesAndReplacedWhenI
   Free(Texture);
 }
 
+TEST_F(DirectXFakeTest, EveryCanvasThatTexturesABitmapSeesEachChangeOfIt) {
+  Start();
+  MakeBitmapCanvas();
+  TolBitmap* Second = Create<TolBitmap>(8, 4);
+  auto* Other = Create<TolDirectXCanvas>(Second);
+  TolBitmap* Texture = Create<TolBitmap>(2, 2);
+  auto Shown = [&](TolDirectXCanvas* C) {
+    C->UpdateBitmap(Texture);
+    return TD3DFakeDevice::TexturePixels(static_cast<TD3DTexture*>(C->GetCachedBitmapHandle(Texture)))[3];
+  };
+  // One change, seen by the canvas that refreshes first and by the other after it.
+  for (uint32_t Pixel : {0xFF010203u, 0xFF040506u}) {
+    uint32_t* Pixels = nullptr;
+    ASSERT_TRUE(Texture->Map(Pixels, true));
+    Pixels[3] = Pixel;
+    Texture->Unmap();
+    EXPECT_EQ(Shown(Canvas), Pixel);
+    EXPECT_EQ(Shown(Other), Pixel);
+  }
+  Free(Texture);
+  Free(Other);
+  Free(Second);
+}
+
 // What each texture and filter state records into its block. Colour and alpha of stage 0 take the same
 // operation over (Arg1, diffuse); with the texture off, diffuse passes through as the second argument.
 TEST_F(DirectXFakeTest, TextureAndFilterStatesRecordTheirStageAndSamplerSetUps) {
