@@ -45,7 +45,11 @@ class TolAnimation : public TolObject, public TAnimationCore {
 
   // In real-time mode the scene's own tick reaches the animation through the tree.
   void ProcessTick(float Time, float DeltaTime) override;
-  void ClockStep(float Time, float Delta) override { ProcessTick(Time, Delta); }
+  // The timer's tick. An animation it took before its scene went real-time is left to the scene's
+  // frames while that lasts: ticked by both, it would run at twice its pace.
+  void ClockStep(float Time, float Delta) override {
+    if (!SceneRealTime()) ProcessTick(Time, Delta);
+  }
 
  protected:
   bool ParentHidden() const override;

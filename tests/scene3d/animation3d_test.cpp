@@ -344,6 +344,22 @@ TEST_F(Animation3DTest, RealTimeScenesTickThroughTheTreeAndFinishSilently) {
   EXPECT_EQ(Finished, 0);
 }
 
+// An animation the timer took before the scene went real-time is then ticked by the scene alone, not
+// by both: it keeps its pace. Back out of real time, the timer ticks it again.
+TEST_F(Animation3DTest, AnAnimationStartedBeforeRealTimeIsTickedByTheSceneAlone) {
+  TolFloatAnimation* A = FloatAnimation(Root, 1);
+  A->Start();
+  ASSERT_TRUE(AnimationTimer3D()->Contains(A));
+  Scene.RealTimeMode = true;
+  Loop.Advance(256);
+  EXPECT_EQ(Y(), 0);
+  Root->ProcessTick(0.25f, 0.25f);
+  EXPECT_NEAR(Y(), 0.25f, 1e-6f);
+  Scene.RealTimeMode = false;
+  Loop.Advance(256);
+  EXPECT_NEAR(Y(), 0.5f, 0.02f);
+}
+
 TEST_F(Animation3DTest, FreeingARunningAnimationLeavesTheTimer) {
   TolFloatAnimation* A = FloatAnimation(Root, 1);
   A->Start();
