@@ -281,28 +281,57 @@ void TolParticleEmitter::Emit(int N) {
   }
 }
 
-void TolParticleEmitter::Update(float Dt) {
-  FTime += Dt;
-  if (FParticleInterval > 0) {
-    if (FEmitAccumulator >= FParticleInterval) {
-      Emit(Trunc(FEmitAccumulator / FParticleInterval));
-      FEmitAccumulator = 0;
-    } else {
-      FEmitAccumulator += Dt;
+// The tangential turn's axis in the emitter's frame, found once per tick when a particle first needs
+// it; none for a camera projection without a camera.
+struct TolParticleEmitter::TTurnAxis {
+  bool Known = false, Present = false;
+  TolVector Axis{};
+  TolMatrix Matrix{}, Inverse{};
+};
+
+float TolParticleEmitter::FrictionFactor(float Dt) const { return FFriction != 1 ? Power3D(FFriction, Dt) : 1; }
+
+void TolParticleEmitter::StepParticle(TolParticle* P, float Dt, float Friction, TTurnAxis& Turn) {
+  P->Velocity.X += RandomFloat3D() * JitterRange - JitterRange / 2;
+  P->Velocity.Y += RandomFloat3D() * JitterRange - JitterRange / 2;
+  P->Velocity.Z += RandomFloat3D() * JitterRange - JitterRange / 2;
+  P->Velocity = VectorAdd3D(P->Velocity, VectorScale3D(FGravity->GetVector(), Dt));
+  if (P->CentrifugalVel != 0 && !SamePoint(P->Position, P->Origin))
+    P->Velocity = VectorAdd3D(P->Velocity, VectorScale3D(VectorNormalize3D(VectorSubtract3D(P->Position, P->Origin)),
+                                                         P->CentrifugalVel * Dt));
+  P->Position = VectorAdd3D(P->Position, VectorScale3D(P->Velocity, Dt));
+  if (P->TangentVel != 0 && !SamePoint(P->Position, P->Origin)) {
+    if (!Turn.Known) {
+      Turn.Known = true;
+      Turn.Matrix = GetAbsoluteMatrix();
+      Turn.Inverse = GetAbsoluteMatrixInverse();
+      if (Projection() == olProjectionScreen) {
+        Turn.Axis = TolVector{0, 0, 1, 0};
+        Turn.Present = true;
+      } else if (TolCanvas* C = GetCanvas(); C && C->Camera()) {
+        Turn.Axis = VectorNormalize3D(VectorTransform3D(Direction(C->Camera()->GetAbsoluteUp()), Turn.Inverse));
+        Turn.Present = true;
+      }
+    }
+    if (Turn.Present) {
+      const TolMatrix R = CreateRotationMatrix3D(Turn.Axis, DegToRad3D(P->TangentVel));
+      const TolVector V = VectorTransform3D(VectorTransform3D(Direction(P->Velocity), Turn.Inverse), R);
+      const TolVector Pos = VectorTransform3D(VectorTransform3D(Point(P->Position), Turn.Inverse), R);
+      P->Velocity = VectorTransform3D(Direction(V), Turn.Matrix);
+      P->Position = VectorTransform3D(Point(Pos), Turn.Matrix);
     }
   }
+  if (FFriction != 1) P->Velocity = VectorScale3D(P->Velocity, Friction);
+  P->Age += Dt;
+}
+
+void TolParticleEmitter::Update(float Dt) {
+  FTime += Dt;
   const TolVector Here = GetAbsolutePosition();
   const TolVector Move = VectorSubtract3D(Here, FLastPosition);
   FLastPosition = Here;
-  const float F = FFriction != 1 ? Power3D(FFriction, Dt) : 1;
-  const TolVector G = VectorScale3D(FGravity->GetVector(), Dt);
-
-  // The axis of the tangential turn, in the emitter's frame; none for a camera projection without a
-  // camera. Found once, when a particle first needs it.
-  bool AxisKnown = false, HasAxis = false;
-  TolVector Axis{};
-  TolMatrix Matrix{}, Inverse{};
-
+  TTurnAxis Turn;
+  const float Friction = FrictionFactor(Dt);
   bool Removed = false;
   int Processed = 0;
   const int Count = FParticleList->Count();
@@ -323,40 +352,35 @@ void TolParticleEmitter::Update(float Dt) {
       Removed = true;
       continue;
     }
-    P->Velocity.X += RandomFloat3D() * JitterRange - JitterRange / 2;
-    P->Velocity.Y += RandomFloat3D() * JitterRange - JitterRange / 2;
-    P->Velocity.Z += RandomFloat3D() * JitterRange - JitterRange / 2;
-    P->Velocity = VectorAdd3D(P->Velocity, G);
-    if (P->CentrifugalVel != 0 && !SamePoint(P->Position, P->Origin))
-      P->Velocity = VectorAdd3D(P->Velocity, VectorScale3D(VectorNormalize3D(VectorSubtract3D(P->Position, P->Origin)),
-                                                           P->CentrifugalVel * Dt));
-    P->Position = VectorAdd3D(P->Position, VectorScale3D(P->Velocity, Dt));
-    if (P->TangentVel != 0 && !SamePoint(P->Position, P->Origin)) {
-      if (!AxisKnown) {
-        AxisKnown = true;
-        Matrix = GetAbsoluteMatrix();
-        Inverse = GetAbsoluteMatrixInverse();
-        if (Projection() == olProjectionScreen) {
-          Axis = TolVector{0, 0, 1, 0};
-          HasAxis = true;
-        } else if (TolCanvas* C = GetCanvas(); C && C->Camera()) {
-          Axis = VectorNormalize3D(VectorTransform3D(Direction(C->Camera()->GetAbsoluteUp()), Inverse));
-          HasAxis = true;
-        }
-      }
-      if (HasAxis) {
-        const TolMatrix Turn = CreateRotationMatrix3D(Axis, DegToRad3D(P->TangentVel));
-        const TolVector V = VectorTransform3D(VectorTransform3D(Direction(P->Velocity), Inverse), Turn);
-        const TolVector Pos = VectorTransform3D(VectorTransform3D(Point(P->Position), Inverse), Turn);
-        P->Velocity = VectorTransform3D(Direction(V), Matrix);
-        P->Position = VectorTransform3D(Point(Pos), Matrix);
-      }
-    }
-    if (FFriction != 1) P->Velocity = VectorScale3D(P->Velocity, F);
-    P->Age += Dt;
+    StepParticle(P, Dt, Friction, Turn);
   }
   if (Removed) FParticleList->Pack();
-  if (Processed > 0) Repaint();
+  // The particles due in this tick are born after the older ones had their step, each at its moment
+  // within the tick: the k-th when the accumulator passed k intervals. Each then takes one step of
+  // what is left of the tick, so that a long tick shows a stream rather than a clump at the spout;
+  // those whose life would already be over are not born. The accumulator keeps what is left over, so
+  // that the rate holds whatever the ticks' lengths.
+  int Born = 0;
+  if (FParticleInterval > 0) {
+    FEmitAccumulator += Dt;
+    const int Due = Trunc(FEmitAccumulator / FParticleInterval);
+    if (Due > 0) {
+      auto Lived = [&](int K) { return FEmitAccumulator - static_cast<float>(K) * FParticleInterval; };
+      int K = 1;
+      if (Lived(1) >= FLifeTime) K = std::clamp(Trunc((FEmitAccumulator - FLifeTime) / FParticleInterval), 1, Due);
+      while (K <= Due && Lived(K) >= FLifeTime) ++K;
+      const int First = FParticleList->Count();
+      Emit(Due - K + 1);
+      Born = FParticleList->Count() - First;
+      for (int I = 0; I < Born; ++I) {
+        const float Step = std::clamp(Lived(K + I), 0.0f, Dt);
+        StepParticle(FParticleList->GetParticle(First + I), Step, FrictionFactor(Step), Turn);
+      }
+      // Less than one interval stays, also when the count was too large to hold.
+      FEmitAccumulator = std::min(FEmitAccumulator - static_cast<float>(Due) * FParticleInterval, FParticleInterval);
+    }
+  }
+  if (Processed > 0 || Born > 0) Repaint();
 }
 
 bool TolParticleEmitter::FindKeys(float Age, TolParticleKey*& K0, TolParticleKey*& K1) const {

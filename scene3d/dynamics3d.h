@@ -132,7 +132,8 @@ class TolParticleEmitter : public TolDummy {
   void Assign(TPersistent* Source) override;
   void Render() override;
 
-  // One tick of Dt seconds: emit, move, age and remove particles.
+  // One tick of Dt seconds: move, age and remove the particles, then give birth to those due in the
+  // tick, each moved on by the part of the tick it has lived.
   void Update(float Dt);
   // Sends out N particles from the emitter's position (at most as many as the list has room for).
   void Emit(int N);
@@ -223,6 +224,11 @@ class TolParticleEmitter : public TolDummy {
   // The camera's axes (rows 0 to 2 of its absolute matrix) in the emitter's frame, normalised; false
   // without a camera.
   bool CameraAxes(TolVector& Right, TolVector& Up, TolVector& Direction);
+  struct TTurnAxis;
+  // One step of Dt seconds for one particle: jitter, gravity, the outward and tangential speeds,
+  // friction (Friction: its factor for Dt), and its age.
+  void StepParticle(TolParticle* P, float Dt, float Friction, TTurnAxis& Turn);
+  float FrictionFactor(float Dt) const;
   void BuildQuad(int Index, const TolParticle& P, const TolMatrix& Inverse, const TolVector& Right,
                  const TolVector& Up, const TolVector& Direction);
 

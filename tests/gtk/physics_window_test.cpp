@@ -1,7 +1,6 @@
 // Physics and particles in a real window: a scene in real-time mode where a cube falls onto a floor and
 // a fountain of particles rises beside it, shown on the X server.
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -76,17 +75,29 @@ TEST(PhysicsWindow, AFountainRisesAndADroppedCubeLandsInARealTimeScene) {
   const uint64_t Before = TGtkWidgetSet::PaintCount();
   Form->Show();
   ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
-  Scene->SetRealTime(true);
   // Real time, as the program's message loop runs it: every idle cycle ticks the tree, steps the world
-  // and draws, for three seconds, by which the cube rests.
-  const auto End = std::chrono::steady_clock::now() + std::chrono::seconds(3);
-  while (std::chrono::steady_clock::now() < End) Application->HandleMessage();
-  gdk_display_sync(gdk_display_get_default());
-  PumpFor(100);
-  const std::vector<uint32_t> Shot = Screenshot(Scene->ClientToScreen(TPoint{0, 0}), W, H, "physics_window");
+  // and draws. It runs until the cube has landed and lain still for half a second of the scene's time
+  // and the fountain has run for longer than a particle lives, however fast or slowly the frames come
+  // (a guard ends a run that never gets there).
+  float StillFor = 0, LastZ = Cube->Position()->Z();
+  Root->OnTick = [&](TObject*, float, float Dt) {
+    const float Z = Cube->Position()->Z();
+    StillFor = Z < 0 && std::fabs(Z - LastZ) <= 0.01f * Dt ? StillFor + Dt : 0;
+    LastZ = Z;
+  };
+  Scene->SetRealTime(true);
+  while ((StillFor < 0.5f || Emitter->Time() < Emitter->LifeTime() + 0.5f) && Scene->Time() < 60)
+    Application->HandleMessage();
+  Root->OnTick = nullptr;
   Scene->SetRealTime(false);
+  EXPECT_GT(Scene->Fps(), 0);
+  // The state reached, drawn once more and on the X server.
+  const uint64_t Drawn = TGtkWidgetSet::PaintCount();
+  Scene->Invalidate();
+  ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Drawn; }));
+  gdk_display_sync(gdk_display_get_default());
+  const std::vector<uint32_t> Shot = Screenshot(Scene->ClientToScreen(TPoint{0, 0}), W, H, "physics_window");
 
-  EXPECT_GT(Scene->Fps(), 5);
   EXPECT_NE(Scene->Physics(), nullptr);
   // On the floor: its top at -2.75, the cube's centre half a unit above.
   EXPECT_NEAR(Cube->Position()->Z(), -2.25f, 0.05f);

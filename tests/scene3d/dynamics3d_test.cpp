@@ -55,9 +55,8 @@ TEST_F(ParticleTest, ANewEmitterHasItsDefaultsAndRunsByItself) {
   EXPECT_GT(E->Time(), 0.9f);
 }
 
-// With dt exactly representable, the accumulator rule is exact: it grows by dt per tick until it
-// reaches the interval, and the tick that finds it there emits Trunc(accumulator / interval)
-// particles and empties it, without adding its own dt.
+// The accumulator takes each tick's dt, and the tick emits the whole intervals it holds and keeps the
+// rest: with dt and the interval exact in binary, Ticks x Dt x PerSecond particles leave in all.
 struct TRateCase {
   float PerSecond, Dt;
   int Ticks;
@@ -66,14 +65,10 @@ struct TRateCase {
 
 TEST_F(ParticleTest, TheCountFollowsTheEmissionRate) {
   const TRateCase Cases[] = {
-      // interval 1/20: 0.016, 0.032, 0.048, 0.064 -> one particle on every fifth tick.
-      {20, 0.016f, 50, 10},
-      // interval 1/32 = 2 dt: two ticks fill it, the third emits one.
-      {32, 1.0f / 64, 30, 10},
-      // interval 1/16 = 4 dt: every fifth tick emits one.
-      {16, 1.0f / 64, 100, 20},
-      // interval 1/128 < dt: every other tick emits Trunc(2) = 2.
-      {128, 1.0f / 64, 64, 64},
+      {32, 1.0f / 64, 30, 15},   // one on every second tick
+      {16, 1.0f / 64, 100, 25},  // one on every fourth tick
+      {128, 1.0f / 64, 64, 128}, // two on every tick
+      {16, 3, 4, 192},           // ticks longer than a particle's life: 48 on every tick
   };
   for (const TRateCase& C : Cases) {
     SCOPED_TRACE(C.PerSecond);
@@ -83,6 +78,29 @@ TEST_F(ParticleTest, TheCountFollowsTheEmissionRate) {
     E->SetParticlePerSecond(C.PerSecond);
     Tick(E, C.Ticks, C.Dt);
     EXPECT_EQ(E->ParticleList()->Count(), C.Expected);
+  }
+}
+
+// However slowly the ticks come, the emitter shows what it sent out in the last particle life (2 s):
+// 32 particles at 16 a second, born one interval (1/16 s) apart, so their ages spread over the life
+// rather than lying in one clump per tick.
+TEST_F(ParticleTest, SlowTicksStillShowTheParticlesOfTheLastLife) {
+  for (float Dt : {0.25f, 0.5f, 1.5f, 3.0f}) {
+    SCOPED_TRACE(Dt);
+    TolParticleEmitter* E = Emitter();
+    E->Animation()->Stop();
+    E->SetParticlePerSecond(16);
+    for (int I = 0; I < 12; ++I) {
+      E->Update(Dt);
+      EXPECT_GT(E->ParticleList()->Count(), 0) << I;
+    }
+    ASSERT_EQ(E->ParticleList()->Count(), 32);
+    float Youngest = 100, Oldest = 0;
+    for (int I = 0; I < 32; ++I) {
+      Youngest = std::min(Youngest, E->ParticleList()->GetParticle(I)->Age);
+      Oldest = std::max(Oldest, E->ParticleList()->GetParticle(I)->Age);
+    }
+    EXPECT_NEAR(Oldest - Youngest, 2 - 1.0f / 16, 1e-3f);
   }
 }
 
@@ -127,7 +145,7 @@ TEST_F(ParticleTest, AFixedSeedGivesTheSameParticles) {
     return Positions(E);
   };
   const std::vector<TolVector> First = Run(7);
-  ASSERT_EQ(First.size(), 8u);
+  ASSERT_EQ(First.size(), 12u);  // 0.64 s at 20 a second
   EXPECT_EQ(Run(7), First);
   EXPECT_NE(Run(8), First);
 }
