@@ -82,6 +82,7 @@ void TModelImporter::Commit() {
     Result->DisplayName = P.Name;
     if (P.HasDiffuse) Result->Material()->SetDiffuseColor(P.Diffuse);
     if (!P.Bitmap.empty()) Result->Material()->SetBitmap(P.Bitmap);
+    if (P.TwoSide) Result->SetTwoSide(true);
     Result->SetLocked(true);
     Result->SetHitTest(false);
   }

@@ -60,6 +60,8 @@ struct TPreparedMesh {
   bool HasDiffuse = false;
   TolColor Diffuse = 0;
   std::string Bitmap;  // the name of a texture of the new model, or empty
+  // Its triangles disagree on the side they face (winding.h): drawn from both sides.
+  bool TwoSide = false;
 };
 
 class TModelImporter {

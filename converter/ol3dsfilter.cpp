@@ -16,6 +16,7 @@
 #include "converter/file3ds.h"
 #include "converter/model_errors.h"
 #include "converter/model_import.h"
+#include "converter/winding.h"
 #include "host/scoped.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/mesh_data.h"
@@ -56,10 +57,21 @@ TolVector FaceNormal(const TolTexVertexNormal& A, const TolTexVertexNormal& B, c
                       float((U[0] * V[1] - U[1] * V[0]) * Scale), 0);
 }
 
+// Whether the mesh's faces disagree on the side they face, and which face against their surface.
+TWinding WindingOf(const TMesh3DS& M) {
+  std::vector<std::array<float, 3>> Positions(M.Vertices.size());
+  for (size_t I = 0; I < Positions.size(); ++I) Positions[I] = {M.Vertices[I].X, M.Vertices[I].Y, M.Vertices[I].Z};
+  std::vector<std::array<uint32_t, 3>> Triangles(M.Faces.size());
+  for (size_t T = 0; T < Triangles.size(); ++T) Triangles[T] = {M.Faces[T].A, M.Faces[T].B, M.Faces[T].C};
+  return FindWinding(Positions, Triangles);
+}
+
 // Builds the flat or smoothed vertex array and the triangle list (winding A, C, B) of one mesh.
-// Corners share a vertex only when their faces' smoothing masks have the same lowest bit.
-void BuildGeometry(const TMesh3DS& M, double NormalScale, std::vector<TolTexVertexNormal>& Verts,
-                   std::vector<uint32_t>& Tris) {
+// Corners share a vertex only when their faces' smoothing masks have the same lowest bit. A face
+// that faces against its surface (Winding) takes its surface's normal, so that it is lit as the side
+// that shows and smoothing adds it up with its neighbours'.
+void BuildGeometry(const TMesh3DS& M, const TWinding& Winding, double NormalScale,
+                   std::vector<TolTexVertexNormal>& Verts, std::vector<uint32_t>& Tris) {
   const size_t N = M.VertexCount();
   Verts.assign(N, TolTexVertexNormal{});
   for (size_t I = 0; I < N; ++I) {
@@ -89,7 +101,8 @@ void BuildGeometry(const TMesh3DS& M, double NormalScale, std::vector<TolTexVert
   Tris.reserve(M.FaceCount() * 3);
   for (size_t T = 0; T < M.FaceCount(); ++T) {
     const TFace3DS& F = M.Faces[T];
-    const TolVector Normal = FaceNormal(Verts[F.A], Verts[F.B], Verts[F.C], NormalScale);
+    const bool Against = !Winding.Consistent && Winding.Reversed[T];
+    const TolVector Normal = FaceNormal(Verts[F.A], Verts[F.B], Verts[F.C], Against ? -NormalScale : NormalScale);
     const uint32_t G = Smooth && T < M.SmoothingGroups.size() ? M.SmoothingGroups[T] : 0;
     uint32_t Corner[3] = {F.A, F.B, F.C};
     for (uint32_t& V : Corner) {
@@ -249,8 +262,14 @@ class T3DSImporter : public TModelImporter {
     std::vector<TolTexVertexNormal> Verts;
     std::vector<uint32_t> Tris;
     for (TMesh3DS* M : FMeshes) {
-      BuildGeometry(*M, NormalScale, Verts, Tris);
-      for (TModelMesh& P : SplitParts(Verts, Tris)) ApplyMaterial(*M, AddMesh(P, M->Name));
+      // Faces that disagree on their side would lose some of them to culling.
+      const TWinding Winding = WindingOf(*M);
+      BuildGeometry(*M, Winding, NormalScale, Verts, Tris);
+      for (TModelMesh& P : SplitParts(Verts, Tris)) {
+        TPreparedMesh& Part = AddMesh(P, M->Name);
+        Part.TwoSide = !Winding.Consistent;
+        ApplyMaterial(*M, Part);
+      }
       // Its file data is spent: large models keep only what they are made of.
       *M = TMesh3DS{};
     }

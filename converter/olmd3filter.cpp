@@ -1,5 +1,6 @@
 #include "converter/olmd3filter.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -7,6 +8,7 @@
 #include "converter/filemd3.h"
 #include "converter/model_errors.h"
 #include "converter/model_import.h"
+#include "converter/winding.h"
 #include "scene3d/objects3d.h"
 
 namespace {
@@ -63,7 +65,18 @@ class TMD3Importer : public TModelImporter {
       V.NY = Normal.Y;
       V.NZ = Normal.Z;
     }
-    AddMesh(Mesh, MD3String(Surface.Name));
+    AddMesh(Mesh, MD3String(Surface.Name)).TwoSide = !Winding(Surface).Consistent;
+  }
+
+  // The file's normals are the surface's own: only the culling needs to know.
+  static TWinding Winding(const TMD3MeshData& Surface) {
+    std::vector<std::array<float, 3>> Positions(Surface.Vertices.size());
+    for (size_t I = 0; I < Positions.size(); ++I)
+      Positions[I] = {float(Surface.Vertices[I].X), float(Surface.Vertices[I].Y), float(Surface.Vertices[I].Z)};
+    std::vector<std::array<uint32_t, 3>> Triangles(Surface.Faces.size());
+    for (size_t T = 0; T < Triangles.size(); ++T)
+      Triangles[T] = {uint32_t(Surface.Faces[T].A), uint32_t(Surface.Faces[T].B), uint32_t(Surface.Faces[T].C)};
+    return FindWinding(Positions, Triangles);
   }
 
   TFileMD3 FFile;

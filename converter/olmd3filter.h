@@ -1,6 +1,7 @@
 // LoadMD3Meshes: turns frame 0 of every surface of an MD3 model into a TolMesh under the holder,
 // sized and placed so that the whole model's largest extent is 1. Textures and shaders are not
-// used; the bitmap list is emptied all the same.
+// used; the bitmap list is emptied all the same. A surface whose triangles disagree on the side they
+// face is drawn from both sides (TwoSide); its normals are the file's.
 //
 // A malformed file raises EMD3Error with the reader's message and changes neither the holder nor the
 // bitmap list.

@@ -1,9 +1,11 @@
 #include "converter/utils3ds.h"
 
+#include <cstdio>
 #include <new>
 
 #include "converter/const3ds.h"
 #include "converter/file3ds.h"
+#include "converter/model_errors.h"
 
 using namespace Chunk3DS;
 
@@ -77,7 +79,10 @@ template <class P>
 P& Decoded(TFile3DS& Source, TChunkNode3DS& Node) {
   Source.ReadChunkData(Node);
   auto* D = dynamic_cast<P*>(Node.Payload.get());
-  if (!D) Raise3DSError(error3ds_invalid_chunk);
+  if (!D)
+    throw EModelFault<E3DSError>(error3ds_invalid_chunk,
+                                 TModelFault::Damaged("the chunk at byte " + ThousandsText(Node.Offset) +
+                                                      " does not hold what a chunk of its kind holds"));
   return *D;
 }
 
@@ -404,6 +409,14 @@ static void ReadBitmap3DS(TFile3DS& Source, TChunkNode3DS& MapChunk, TBitmap3DS&
   }
 }
 
+[[noreturn]] static void RaiseMaterialChunk(const TChunkNode3DS& C) {
+  char Id[8];
+  std::snprintf(Id, sizeof Id, "0x%04X", unsigned(C.Id));
+  throw EModelFault<E3DSError>(error3ds_invalid_chunk,
+                               TModelFault::Damaged("a material holds a chunk of a kind no material holds (" +
+                                                    std::string(Id) + ", at byte " + ThousandsText(C.Offset) + ")"));
+}
+
 TMaterial3DS ReadMaterial3DS(TFile3DS& Source, TChunkNode3DS& Entry) {
   if (Entry.Id != MaterialEntry) Raise3DSError(error3ds_invalid_chunk);
   TMaterial3DS M{};
@@ -411,7 +424,7 @@ TMaterial3DS ReadMaterial3DS(TFile3DS& Source, TChunkNode3DS& Entry) {
   for (TChunkNode3DS* C = Entry.FirstChild; C; C = C->NextSibling) {
     const uint16_t Id = C->Id;
     if (Id >= 0x8000 && Id <= 0x80FF) continue;
-    if (Id < 0xA000) Raise3DSError(error3ds_invalid_chunk);
+    if (Id < 0xA000) RaiseMaterialChunk(*C);
     if (TBitmap3DS* B = MapOf(M, Id)) {
       ReadBitmap3DS(Source, *C, *B);
       if (Id == BumpMap)
@@ -457,7 +470,7 @@ TMaterial3DS ReadMaterial3DS(TFile3DS& Source, TChunkNode3DS& Entry) {
         break;
       }
       default:
-        Raise3DSError(error3ds_invalid_chunk);
+        RaiseMaterialChunk(*C);
     }
   }
   return M;

@@ -98,6 +98,41 @@ inline Bytes SmoothGrid(std::string_view Name, int Cols, int Rows, int Faces, TP
                            Chunk(Chunk3DS::FaceList, {List, Chunk(Chunk3DS::SmoothingGroups, {Groups})})});
 }
 
+// A box of side 2 around Centre, every face counter-clockwise seen from outside, or with every other
+// face turned the other way (Flipped: half of them disagree with their neighbours), in the material
+// Paint when one is named. Smoothed, each side's two faces share their vertices (a smoothing group per
+// side); else every face is flat.
+inline Bytes BoxObject(std::string_view Name, TPoint3DS Centre, bool Flipped, bool Smoothed,
+                       std::string_view Paint = {}) {
+  const uint16_t Tris[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 5, 4}, {0, 1, 5},
+                                {1, 6, 5}, {1, 2, 6}, {2, 7, 6}, {2, 3, 7}, {3, 4, 7}, {3, 0, 4}};
+  Bytes List = U16(12), Groups, Painted = Cat({Str(Paint), U16(12)});
+  for (int F = 0; F < 12; ++F) {
+    const bool Turn = Flipped && F % 2 == 0;
+    for (uint16_t I : {Tris[F][0], Tris[F][Turn ? 2 : 1], Tris[F][Turn ? 1 : 2], uint16_t(0)})
+      List.insert(List.end(), {uint8_t(I), uint8_t(I >> 8)});
+    const Bytes G = U32(1u << (F / 2)), P = U16(uint16_t(F));
+    Groups.insert(Groups.end(), G.begin(), G.end());
+    Painted.insert(Painted.end(), P.begin(), P.end());
+  }
+  if (!Paint.empty()) List = Cat({List, Chunk(Chunk3DS::FaceMaterial, {Painted})});
+  if (Smoothed) List = Cat({List, Chunk(Chunk3DS::SmoothingGroups, {Groups})});
+  auto C = [&Centre](float X, float Y, float Z) { return TPoint3DS{Centre.X + X, Centre.Y + Y, Centre.Z + Z}; };
+  return MeshObject(Name, {Vertices({C(-1, -1, -1), C(1, -1, -1), C(1, 1, -1), C(-1, 1, -1), C(-1, -1, 1),
+                                     C(1, -1, 1), C(1, 1, 1), C(-1, 1, 1)}),
+                           Chunk(Chunk3DS::FaceList, {List})});
+}
+
+// An orange material, for meshes whose colour a test compares.
+inline Bytes OrangePaint(std::string_view Name = "Paint") {
+  return Material(Name, {Chunk(Chunk3DS::MatDiffuse, {Chunk(Chunk3DS::Color24, {U8(0xC0), U8(0x80), U8(0x40)})})});
+}
+
+// One orange box of BoxObject around the origin.
+inline Bytes Box(bool Flipped, bool Smoothed = false) {
+  return Scene({OrangePaint(), BoxObject("Box", {0, 0, 0}, Flipped, Smoothed, "Paint")});
+}
+
 // A reader loaded from bytes; the stream lives as long as the reader.
 struct TLoaded {
   TMemoryStream Stream;

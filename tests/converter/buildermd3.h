@@ -198,6 +198,23 @@ inline Surface Grid(int Cols, int Rows, int Triangles, std::string Name = "grid"
   return S;
 }
 
+// The box of b3ds::Box as one surface: corners at +-1 (64 stored units), every triangle
+// counter-clockwise seen from outside, or every other one turned the other way.
+inline Surface Box(bool Flipped, std::string Name = "box") {
+  Surface S;
+  S.Name = std::move(Name);
+  S.TexCoords.assign(8, {0, 0});
+  S.Vertices = {{-64, -64, -64}, {64, -64, -64}, {64, 64, -64}, {-64, 64, -64},
+                {-64, -64, 64},  {64, -64, 64},  {64, 64, 64},  {-64, 64, 64}};
+  const int32_t Tris[12][3] = {{0, 2, 1}, {0, 3, 2}, {4, 5, 6}, {4, 6, 7}, {0, 5, 4}, {0, 1, 5},
+                               {1, 6, 5}, {1, 2, 6}, {2, 7, 6}, {2, 3, 7}, {3, 4, 7}, {3, 0, 4}};
+  for (int F = 0; F < 12; ++F) {
+    const bool Turn = Flipped && F % 2 == 0;
+    S.Faces.push_back({Tris[F][0], Tris[F][Turn ? 2 : 1], Tris[F][Turn ? 1 : 2]});
+  }
+  return S;
+}
+
 // Loads B into F through a memory stream; the stream is discarded afterwards.
 inline void Load(TFileMD3& F, const Bytes& B, size_t Lead = 0) {
   TMemoryStream Stream;

@@ -132,6 +132,20 @@ inline std::vector<uint32_t> PixelsOf(const TpxBitmap& B) {
   return {B.Bits(), B.Bits() + size_t(B.Width()) * size_t(B.Height())};
 }
 
+// Two pictures of one closed shape, one drawn from both sides: the same coverage everywhere (no hole,
+// no pixel more), and the same colour but for a few pixels on edges, where a back face may tie in
+// depth with the front face beside it.
+inline bool SameSolid(const std::vector<uint32_t>& A, const std::vector<uint32_t>& B) {
+  if (A.size() != B.size()) return false;
+  size_t Covered = 0, Differ = 0;
+  for (size_t I = 0; I < A.size(); ++I) {
+    if (A[I] >> 24 != B[I] >> 24) return false;
+    Covered += A[I] >> 24 != 0;
+    Differ += A[I] != B[I];
+  }
+  return Differ * 500 <= Covered;
+}
+
 inline bool ToolInstalled(const std::string& Name) {
   const char* PathVar = std::getenv("PATH");
   std::string Paths = PathVar ? PathVar : "/usr/bin:/bin";

@@ -47,6 +47,13 @@ TEST(ModelErrors, NameTheFileAndSayWhatIsWrong) {
   const std::string Text = "These are notes, not a model.\n";
   // A chunk of length 3 inside the editor data, which starts at byte 6 and holds its children from 12.
   const Bytes ShortChunk = Chunk(Chunk3DS::Main, {Chunk(Chunk3DS::EditorData, {ChunkWithLength(0x4000, 3)})});
+  // The material's second child: after the main and editor chunks' headers (12 bytes), the material's
+  // own (6) and its name chunk (6 + "Glass" and its zero), at byte 30. A mesh uses the material.
+  const Bytes Glass = Scene({Material("Glass", {Chunk(0xA086)}),
+                             MeshObject("Cup", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
+                                                Chunk(Chunk3DS::FaceList, {FaceData({{0, 1, 2, 0}}),
+                                                                           Chunk(Chunk3DS::FaceMaterial,
+                                                                                 {Str("Glass"), U16(1), U16(0)})})})});
   const Bytes BadFace = Scene({MeshObject("Hood", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
                                                    Chunk(Chunk3DS::FaceList, {FaceData({{0, 1, 9, 0}})})})});
 
@@ -71,6 +78,8 @@ TEST(ModelErrors, NameTheFileAndSayWhatIsWrong) {
       {"notes.3ds", Bytes(Text.begin(), Text.end()), "notes.3ds is not a 3DS file"},
       {"empty.3ds", {}, "empty.3ds is not a 3DS file"},
       {"short.3ds", ShortChunk, "short.3ds cannot be read: the chunk at byte 12 is shorter than its own header"},
+      {"glass.3ds", Glass,
+       "glass.3ds cannot be read: a material holds a chunk of a kind no material holds (0xA086, at byte 30)"},
       {"hood.3ds", BadFace, "hood.3ds cannot be read: mesh \"Hood\" has a face whose vertex index is out of range"},
       // The header says how long the file is.
       {"tank.md3", Cut(Tank, Tank.size() - 1),

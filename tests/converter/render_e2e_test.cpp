@@ -173,4 +173,43 @@ TEST_F(RenderEndToEnd, MeshesOnBothSidesOfOneDrawsLimitsAreDrawn) {
   }
 }
 
+// A closed box with every other triangle turned the wrong way is drawn whole, from both sides, and lit
+// as the box wound right is: the same pixels. Drawn with culling, as the file has it, it shows holes.
+TEST_F(RenderEndToEnd, AMeshWhoseTrianglesDisagreeOnTheirSideIsDrawnWholeAndLitRight) {
+  enum TKind { Flat3DS, Smoothed3DS, Md3 };
+  for (TKind Kind : {Flat3DS, Smoothed3DS, Md3}) {
+    SCOPED_TRACE(Kind);
+    std::vector<uint32_t> Pixels[2];
+    for (bool Flipped : {false, true}) {
+      std::vector<uint8_t> File;
+      if (Kind == Md3) {
+        bmd3::Model M;
+        M.Surfaces = {bmd3::Box(Flipped)};
+        File = bmd3::Build(M);
+      } else {
+        File = b3ds::Box(Flipped, Kind == Smoothed3DS);
+      }
+      TReadOnlyMemoryStream S(File.data(), static_cast<int64_t>(File.size()));
+      if (Kind == Md3)
+        LoadMD3Meshes("box.md3", nullptr, S, nullptr, Holder);
+      else
+        Load3DSModel("/nonexistent/box.3ds", nullptr, S, nullptr, Holder);
+      ASSERT_EQ(Holder->GetChildrenCount(), 1);
+      auto* Box = static_cast<TolMesh*>(Holder->GetChild(0));
+      EXPECT_EQ(Box->TwoSide(), Flipped);
+      Box->Material()->SetDiffuseColor(0xFFC08040);
+      if (!Render()) GTEST_SKIP() << "no 3D device here";
+      Pixels[Flipped].assign(Target->Pixels(), Target->Pixels() + 1024 * 1024);
+      if (Flipped) {
+        Box->SetTwoSide(false);
+        ASSERT_TRUE(Render());
+        EXPECT_LT(CoveredPixels(), size_t(std::count_if(Pixels[1].begin(), Pixels[1].end(), [](uint32_t P) { return P >> 24; })))
+            << "culled, it has holes";
+      }
+    }
+    EXPECT_GT(std::count_if(Pixels[0].begin(), Pixels[0].end(), [](uint32_t P) { return P >> 24; }), 10000);
+    EXPECT_TRUE(Pixels[1] == Pixels[0]);
+  }
+}
+
 }  // namespace

@@ -32,6 +32,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
+#include "tests/converter/builder3ds.h"
 #include "tests/converter/buildermd3.h"
 #include "tests/converter/icon_test_util.h"
 #include "tests/gtk/gtk_env.h"
@@ -140,6 +141,22 @@ struct TMainWindow {
       return true;
     });
     return Click(Control("btnLoad")) && WaitForRender(Before);
+  }
+  // Loads a file that fails through the Load button; true once its message has been shown.
+  bool LoadFailing(const std::string& Path) {
+    GtkHost()->Loop().ClearShownExceptions();
+    DialogScript().File(Path);
+    return Click(Control("btnLoad")) && PumpUntil([] { return !GtkHost()->Loop().ShownExceptions().empty(); });
+  }
+  // The view around the model, the pointer resting away from it.
+  std::vector<uint32_t> ModelShot(const std::string& Name) const {
+    MoveTo(TPoint{F->ClientWidth() / 2, 70});
+    PumpFor(300);
+    gdk_display_sync(gdk_display_get_default());
+    const TPoint O = Origin();
+    const int Side = 400;
+    return Screenshot(TPoint{O.X + F->ClientWidth() / 2 - Side / 2, O.Y + F->ClientHeight() / 2 - Side / 2}, Side,
+                      Side, Name);
   }
   // Saves through the format box's menu and the Save button.
   bool Save(const std::string& Format, const std::string& Path) {
@@ -357,6 +374,120 @@ TEST(MainWindow, AResizedWindowKeepsItsPanelsAtItsEdgesAndTheHintCentredAtTheBot
   ASSERT_NE(Right, nullptr);
   EXPECT_EQ(Right->Position()->X() + Right->Width() / 2, 900) << "docked at the right edge";
   EXPECT_EQ(Right->Height(), 560 - 62) << "below the tool bar";
+}
+
+// A model turned, recoloured and partly hidden stays so when a broken file, or a text file named
+// .3ds, is loaded after it: the list, the view, the previews and the saved icon are those of before,
+// and the message names the file and says what is wrong.
+TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  TfrmMain* F = W.F;
+  W.ShowAndWait();
+  const std::vector<uint8_t> Two = b3ds::Scene({b3ds::OrangePaint(), b3ds::BoxObject("Left", {-2, 0, 0}, false, false, "Paint"),
+                                                b3ds::BoxObject("Right", {2, 0, 0}, false, false, "Paint")});
+  const std::string Good = (W.Dir / "two.3ds").string(), Cut = (W.Dir / "cut.3ds").string(),
+                    Notes = (W.Dir / "notes.3ds").string();
+  icontest::WriteAll(Good, Two.data(), Two.size());
+  icontest::WriteAll(Cut, Two.data(), 60);
+  const std::string Text = "A shopping list, not a model.\n";
+  icontest::WriteAll(Notes, reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
+  ASSERT_TRUE(W.Load(Good));
+  ASSERT_EQ(F->MeshList->GetCount(), 2);
+
+  // Turned with its track, the first mesh recoloured and the second hidden in the list, all by hand.
+  auto* Thumb = dynamic_cast<TpxVisualObject*>(F->modelRotateZ->FindResource("thumb"));
+  ASSERT_NE(Thumb, nullptr);
+  const TPoint T0 = W.PointOf(Thumb);
+  ASSERT_TRUE(W.Drag({T0, TPoint{T0.X + 5, T0.Y}, TPoint{T0.X + 12, T0.Y}}));
+  const float Turned = F->MeshOwner->RotateAngle()->Z();
+  EXPECT_GT(Turned, 10);
+  EXPECT_LT(Turned, 90);
+  auto PartOf = [F](int Entry, const TClassInfo& Class) -> TpxVisualObject* {
+    TpxListBoxItem* It = F->MeshList->GetItem(Entry);
+    for (int C = 0; It && C < It->GetChildrenCount(); ++C)
+      if (It->GetChild(C)->InheritsFrom(Class)) return dynamic_cast<TpxVisualObject*>(It->GetChild(C));
+    return nullptr;
+  };
+  DialogScript().Color(0x00336699);
+  ASSERT_TRUE(W.Click(PartOf(0, TpxSpeedButton::StaticClass())));
+  ASSERT_TRUE(W.Click(PartOf(1, TpxCheckBox::StaticClass())));
+  auto Mesh = [F](int I) { return dynamic_cast<TolShape*>(F->MeshOwner->GetChild(I)); };
+  ASSERT_EQ(Mesh(0)->Material()->GetDiffuse(), "#FF996633");
+  ASSERT_FALSE(Mesh(1)->Visible());
+  const uint64_t Renders = F->RenderCount();
+  ASSERT_TRUE(PumpUntil([&] { return F->RenderCount() > Renders && !F->UpdateTimer->Enabled(); }));
+
+  const std::vector<uint32_t> View = W.ModelShot("main_window_before_failed_loads");
+  const std::vector<uint32_t> Previews = icontest::PixelsOf(*F->image256->Bitmap());
+  const TolObject* Meshes[2] = {F->MeshOwner->GetChild(0), F->MeshOwner->GetChild(1)};
+  const std::pair<std::string, std::string> Cases[] = {
+      {Cut, "cut.3ds ends early: 60 of " + std::to_string(Two.size()) + " bytes were there"},
+      {Notes, "notes.3ds is not a 3DS file"},
+  };
+  for (const auto& [File, Message] : Cases) {
+    SCOPED_TRACE(File);
+    ASSERT_TRUE(W.LoadFailing(File));
+    ASSERT_EQ(GtkHost()->Loop().ShownExceptions().size(), 1u);
+    EXPECT_EQ(GtkHost()->Loop().ShownExceptions()[0], Message);
+    PumpFor(700);  // no render follows: the debounce would have run by now
+    ASSERT_EQ(F->MeshList->GetCount(), 2);
+    for (int I = 0; I < 2; ++I) EXPECT_EQ(F->MeshOwner->GetChild(I), Meshes[I]);
+    EXPECT_EQ(F->MeshOwner->RotateAngle()->Z(), Turned);
+    EXPECT_EQ(Mesh(0)->Material()->GetDiffuse(), "#FF996633");
+    EXPECT_FALSE(Mesh(1)->Visible());
+    EXPECT_FALSE(dynamic_cast<TpxCheckBox*>(PartOf(1, TpxCheckBox::StaticClass()))->IsChecked());
+    EXPECT_TRUE(icontest::PixelsOf(*F->image256->Bitmap()) == Previews);
+    EXPECT_TRUE(W.ModelShot("main_window_after_failed_load") == View) << "the view shows the model as before";
+  }
+  GtkHost()->Loop().ClearShownExceptions();
+
+  // What is saved is the model as the user left it.
+  const std::string Png = (W.Dir / "kept.png").string();
+  ASSERT_TRUE(W.Save("PNG Image", Png));
+  TOwned<TpxBitmap> Direct = W.DirectIcon();
+  EXPECT_TRUE(icontest::PixelsOf(*Direct) == Previews);
+  const std::string DirectPng = (W.Dir / "direct.png").string();
+  SaveIconPng(Direct.get(), DirectPng);
+  int32_t Wd = 0, Ht = 0;
+  const std::vector<uint32_t> Saved = icontest::DecodePng(Png, Wd, Ht);
+  EXPECT_EQ(Wd, 256);
+  EXPECT_TRUE(Saved == icontest::DecodePng(DirectPng, Wd, Ht));
+  EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+}
+
+// A closed box with every other triangle wound the wrong way shows no holes: in the view and in the
+// saved icon it is the box wound right (see SameSolid).
+TEST(MainWindow, ABoxWhoseTrianglesDisagreeOnTheirSideIsShownAndSavedWhole) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  TfrmMain* F = W.F;
+  W.ShowAndWait();
+  std::vector<uint32_t> View[2], Saved[2];
+  for (bool Flipped : {false, true}) {
+    SCOPED_TRACE(Flipped ? "flipped" : "wound right");
+    const std::vector<uint8_t> Box = b3ds::Box(Flipped, true);
+    const std::string Name = Flipped ? "flipped" : "box";
+    const std::string File = (W.Dir / (Name + ".3ds")).string(), Png = (W.Dir / (Name + ".png")).string();
+    icontest::WriteAll(File, Box.data(), Box.size());
+    ASSERT_TRUE(W.Load(File));
+    ASSERT_EQ(F->MeshOwner->GetChildrenCount(), 1);
+    EXPECT_EQ(F->MeshOwner->GetChild(0)->AsVisualObject()->TwoSide(), Flipped);
+    View[Flipped] = W.ModelShot("main_window_" + Name);
+    ASSERT_TRUE(W.Save("PNG Image", Png));
+    int32_t Wd = 0, Ht = 0;
+    Saved[Flipped] = icontest::DecodePng(Png, Wd, Ht);
+    ASSERT_EQ(Wd, 256);
+  }
+  EXPECT_GT(std::count_if(Saved[0].begin(), Saved[0].end(), [](uint32_t P) { return P >> 24 == 255; }), 1000);
+  // The view's screenshot is opaque: there, the same colour wherever the box is.
+  size_t Differ = 0;
+  for (size_t I = 0; I < View[0].size(); ++I) Differ += View[1][I] != View[0][I];
+  EXPECT_LE(Differ * 500, View[0].size() / 4) << "the box covers about a quarter of the shot";
+  EXPECT_TRUE(icontest::SameSolid(Saved[1], Saved[0]));
+  EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
 }
 
 }  // namespace
