@@ -142,16 +142,19 @@ struct TMainWindow {
     });
     return Click(Control("btnLoad")) && WaitForRender(Before);
   }
-  // Loads a file that fails through the Load button; true once its message has been shown.
+  // Loads a file that fails through the Load button; true once its message has been shown. A click
+  // right after the last one on the button would make a double click: the double-click time is waited
+  // out first. The pointer leaves the button afterwards (a move to where it already is would wait for
+  // a motion that never comes).
   bool LoadFailing(const std::string& Path) {
+    PumpFor(600);
     GtkHost()->Loop().ClearShownExceptions();
     DialogScript().File(Path);
-    return Click(Control("btnLoad")) && PumpUntil([] { return !GtkHost()->Loop().ShownExceptions().empty(); });
+    return Click(Control("btnLoad")) && PumpUntil([] { return !GtkHost()->Loop().ShownExceptions().empty(); }) &&
+           MoveTo(TPoint{F->ClientWidth() / 2, 100});
   }
-  // The view around the model, the pointer resting away from it.
+  // The view around the model, as the window shows it now.
   std::vector<uint32_t> ModelShot(const std::string& Name) const {
-    MoveTo(TPoint{F->ClientWidth() / 2, 70});
-    PumpFor(300);
     gdk_display_sync(gdk_display_get_default());
     const TPoint O = Origin();
     const int Side = 400;
@@ -431,7 +434,7 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
     ASSERT_TRUE(W.LoadFailing(File));
     ASSERT_EQ(GtkHost()->Loop().ShownExceptions().size(), 1u);
     EXPECT_EQ(GtkHost()->Loop().ShownExceptions()[0], Message);
-    PumpFor(700);  // no render follows: the debounce would have run by now
+    EXPECT_FALSE(F->UpdateTimer->Enabled()) << "no render follows";
     ASSERT_EQ(F->MeshList->GetCount(), 2);
     for (int I = 0; I < 2; ++I) EXPECT_EQ(F->MeshOwner->GetChild(I), Meshes[I]);
     EXPECT_EQ(F->MeshOwner->RotateAngle()->Z(), Turned);
@@ -472,7 +475,9 @@ TEST(MainWindow, ABoxWhoseTrianglesDisagreeOnTheirSideIsShownAndSavedWhole) {
     const std::string Name = Flipped ? "flipped" : "box";
     const std::string File = (W.Dir / (Name + ".3ds")).string(), Png = (W.Dir / (Name + ".png")).string();
     icontest::WriteAll(File, Box.data(), Box.size());
+    const uint64_t Paints = TGtkWidgetSet::PaintCount();
     ASSERT_TRUE(W.Load(File));
+    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Paints; }));
     ASSERT_EQ(F->MeshOwner->GetChildrenCount(), 1);
     EXPECT_EQ(F->MeshOwner->GetChild(0)->AsVisualObject()->TwoSide(), Flipped);
     View[Flipped] = W.ModelShot("main_window_" + Name);
