@@ -12,6 +12,8 @@
 #include "resources/resources.h"
 #include "tests/gtk/gtk_env.h"
 
+#include <gtest/gtest-spi.h>
+
 namespace {
 
 GtkWindow* ToplevelTitled(const std::string& Title) {
@@ -21,6 +23,12 @@ GtkWindow* ToplevelTitled(const std::string& Title) {
     if (const char* T = gtk_window_get_title(GTK_WINDOW(I->data)); T && Title == T) Found = GTK_WINDOW(I->data);
   g_list_free(L);
   return Found;
+}
+
+TEST(GtkLoop, AGLibWarningOrCriticalFailsTheWindowTestThatCausedIt) {
+  REQUIRE_DISPLAY();
+  EXPECT_NONFATAL_FAILURE(g_warning("a stray warning"), "GLib warning from ?: a stray warning");
+  EXPECT_NONFATAL_FAILURE(gtk_widget_show(nullptr), "GLib critical from Gtk: gtk_widget_show: assertion");
 }
 
 TEST(GtkLoop, PostedCallbacksMergeByKeyAndRunInOrder) {
