@@ -867,6 +867,9 @@ void TGtkWindow::OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelect
     T->ExternalDragStep(C, Time);
 }
 
+// How long a closed file chooser lives on, hidden: past the 150 ms of its name check.
+constexpr guint ChooserSettleMs = 200;
+
 // Destroys a popup menu once GTK is done with it.
 void PopupDone(GtkMenuShell* Menu, gpointer) {
   g_idle_add(
@@ -970,7 +973,17 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
     for (size_t I = 0; I < Filters.size(); ++I)
       if (Filters[I] == Chosen) P.FilterIndex = static_cast<int>(I) + 1;
   }
-  gtk_widget_destroy(D);
+  // The chooser checks its name entry 150 ms after each change, on a timer that only its finalisation
+  // removes; a background folder read that keeps the chooser alive past its destruction would let that
+  // check run on destroyed parts. Hidden now, it is destroyed once the check has run.
+  gtk_widget_hide(D);
+  g_timeout_add(
+      ChooserSettleMs,
+      [](gpointer W) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(W));
+        return G_SOURCE_REMOVE;
+      },
+      D);
   return Ok;
 }
 

@@ -68,6 +68,30 @@ TEST_F(GtkDialogs, TheFileDialogsAnswerThroughGtk) {
   Free(Save);
 }
 
+// A chooser answered right after its name changed, while a background read of its folder still holds
+// it (a reference taken here stands in for the read), warns of nothing once the read lets it go.
+TEST_F(GtkDialogs, AChooserClosedRightAfterANameChangeLeavesNoCheckOnItsDestroyedParts) {
+  REQUIRE_DISPLAY();
+  auto* Save = Create<TSaveDialog>(nullptr);
+  Save->SetFileName((Dir / "icon.ico").string());
+  GtkWidget* Held = nullptr;
+  AnswerNextDialog([&](GtkDialog* D) {
+    GList* Parts = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(D)));
+    for (GList* I = Parts; I; I = I->next)
+      if (GTK_IS_FILE_CHOOSER_WIDGET(I->data)) Held = GTK_WIDGET(g_object_ref(I->data));
+    g_list_free(Parts);
+    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(D), "other.ico");
+    gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
+    return true;
+  });
+  ASSERT_TRUE(Save->Execute());
+  EXPECT_EQ(Save->FileName(), (Dir / "other.ico").string());
+  ASSERT_NE(Held, nullptr);
+  PumpFor(400);
+  g_object_unref(Held);
+  Free(Save);
+}
+
 TEST_F(GtkDialogs, AFileFilterListsItsExtensionInAnyCase) {
   REQUIRE_DISPLAY();
   auto* Open = Create<TOpenDialog>(nullptr);

@@ -23,8 +23,11 @@ GLogWriterOutput FailOnWarnings(GLogLevelFlags Level, const GLogField* Fields, g
       std::string Text = Fields[I].length < 0 ? std::string(Value) : std::string(Value, size_t(Fields[I].length));
       (Key == "MESSAGE" ? Message : Domain) = std::move(Text);
     }
+    // The main loop source that ran names GTK's own timers and idles, which the stack does not.
+    const GSource* Source = g_main_current_source();
+    const char* SourceName = Source ? g_source_get_name(const_cast<GSource*>(Source)) : nullptr;
     ADD_FAILURE() << (Level & G_LOG_LEVEL_WARNING ? "GLib warning" : "GLib critical") << " from " << Domain << ": "
-                  << Message;
+                  << Message << (SourceName ? std::string(" (in ") + SourceName + ")" : std::string());
     return G_LOG_WRITER_HANDLED;
   }
   return g_log_writer_default(Level, Fields, Count, Data);
@@ -92,6 +95,11 @@ void AnswerNextDialog(std::function<bool(GtkDialog*)> Act) {
           if (!P->Dialog) return G_SOURCE_CONTINUE;
           P->Met = true;
           g_object_add_weak_pointer(G_OBJECT(P->Dialog), reinterpret_cast<gpointer*>(&P->Dialog));
+        }
+        // A chooser is hidden when it closes and destroyed a little later.
+        if (P->Dialog && !gtk_widget_get_visible(GTK_WIDGET(P->Dialog))) {
+          g_object_remove_weak_pointer(G_OBJECT(P->Dialog), reinterpret_cast<gpointer*>(&P->Dialog));
+          P->Dialog = nullptr;
         }
         if (!P->Dialog) {
           delete P;

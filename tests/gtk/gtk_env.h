@@ -30,6 +30,6 @@ bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
 void PumpFor(int Ms);
 // Runs xdotool with the given arguments on the test display; true when it succeeded.
 bool XDoTool(const std::string& Args);
-// Answers the next dialog GTK shows: Act runs on it every 20 ms until the dialog is gone (a chooser may
+// Answers the next dialog GTK shows: Act runs on it every 20 ms until the dialog is closed (a chooser may
 // check a name in the background and ignore an answer given meanwhile); it returns whether it answered.
 void AnswerNextDialog(std::function<bool(GtkDialog*)> Act);
