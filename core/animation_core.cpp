@@ -152,9 +152,21 @@ TAnimationClock::TAnimationClock(uint32_t IntervalMs) : TTimer(nullptr) {
 
 void TAnimationClock::Add(TAnimationCore* Animation) {
   if (!Contains(Animation)) FAnimations.push_back(Animation);
+  if (Enabled()) return;
+  // Waking up: the first step after a sleep covers one period, not the sleep.
+  FTime = static_cast<double>(TimeGetTime64() - FStartTime) / 1000;
+  SetEnabled(true);
 }
 
-void TAnimationClock::Remove(TAnimationCore* Animation) { std::erase(FAnimations, Animation); }
+void TAnimationClock::Remove(TAnimationCore* Animation) {
+  std::erase(FAnimations, Animation);
+  if (FAnimations.empty()) SetEnabled(false);
+}
+
+void TAnimationClock::SleepWhenIdle() {
+  if (std::none_of(FAnimations.begin(), FAnimations.end(), [](const TAnimationCore* A) { return A->Running(); }))
+    SetEnabled(false);
+}
 
 bool TAnimationClock::Contains(const TAnimationCore* Animation) const {
   return std::find(FAnimations.begin(), FAnimations.end(), Animation) != FAnimations.end();
@@ -164,7 +176,7 @@ void TAnimationClock::TimerTick(TObject*) {
   const double T = static_cast<double>(TimeGetTime64() - FStartTime) / 1000;
   FDeltaTime = static_cast<float>(T - FTime);
   FTime = T;
-  if (FAnimations.empty()) return;
+  if (FAnimations.empty()) return SleepWhenIdle();
   // A step may stop or free other animations, or free this clock: walk a copy and step only those
   // still registered with a clock still alive.
   const std::vector<TAnimationCore*> Snapshot = FAnimations;
@@ -175,6 +187,7 @@ void TAnimationClock::TimerTick(TObject*) {
     if (!Self.Target || !Contains(Snapshot[I])) continue;
     if (Snapshot[I]->Running()) Snapshot[I]->ClockStep(Time, Delta);
   }
+  if (Self.Target) SleepWhenIdle();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,7 +4,8 @@
 //   and answers the few questions only the tree can (is the parent hidden, may it run over time,
 //   where is its clock);
 // - TAnimationClock: a timer that steps the running animations registered with it, last first,
-//   and survives an animation that stops others or frees the clock in its step;
+//   and survives an animation that stops others or frees the clock in its step; it sleeps (its timer
+//   off) while none of them runs, and an animation registering wakes it;
 // - the state triggers ("IsMouseOver=true;IsPressed=false") of animations and effects;
 // - the wait for a running animation, which runs the message loop meanwhile.
 #pragma once
@@ -134,6 +135,9 @@ class TAnimationClock : public TTimer {
   void TimerTick(TObject* Sender);
 
  private:
+  // Turns the timer off when no registered animation runs.
+  void SleepWhenIdle();
+
   std::vector<TAnimationCore*> FAnimations;  // not owned
   uint64_t FStartTime = 0;
   // Kept in double: a single loses whole ticks after a few hours of running.

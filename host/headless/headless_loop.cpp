@@ -49,6 +49,7 @@ bool THeadlessEventLoop::FireTimer(TTimerId Id) {
   T.Due += T.Interval;
   if (T.Due <= FNow) T.Due = FNow + T.Interval;  // a late timer skips what it missed
   T.Running = true;
+  ++FTimerFires;
   TLoopProc Proc = T.Proc;  // the timer may be removed while its callback runs
   DispatchLoopProc(Proc);
   It = FTimers.find(Id);

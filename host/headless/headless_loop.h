@@ -39,6 +39,8 @@ class THeadlessEventLoop : public TEventLoopBackend {
 
   int PostedCount() const { return FPosted.Count(); }
   int TimerCount() const { return static_cast<int>(FTimers.size()); }
+  // How many times timers have fired: the wake-ups a real loop would have had.
+  uint64_t TimerFires() const { return FTimerFires; }
   // The due time of a timer; empty for an unknown id.
   std::optional<uint64_t> TimerDue(TTimerId Id) const;
 
@@ -64,6 +66,7 @@ class THeadlessEventLoop : public TEventLoopBackend {
   uint64_t FNow;
   bool FAutoAdvance = false;
   bool FWoken = false;
+  uint64_t FTimerFires = 0;
   std::map<TTimerId, TTimerRec> FTimers;
   TPostQueue FPosted;
   std::vector<std::string> FShown;

@@ -491,6 +491,21 @@ TEST_F(MainForm, PanelTracksSetTheModelAndTheirLabels) {
   EXPECT_EQ(F->shadowColorRect->Fill()->GetColor(), "#FFFF0000");
 }
 
+TEST_F(MainForm, AnIdleWindowSleepsOnceItsAnimationsHaveRun) {
+  // The about box slides on the 3D clock, a fading label on the 2D one; a change restarts the debounce.
+  Loop->SetAutoAdvance(true);
+  F->btnAboutClick(nullptr);
+  Loop->Advance(600);
+  F->btnAboutCloseClick(nullptr);
+  F->labelVersion->AnimateFloat("Opacity", 0.5f, 0.3f);
+  F->modelRotateZ->SetValue(F->modelRotateZ->Value() + 30);
+  Loop->Advance(1000);
+  // Ten idle seconds: every animation timer sleeps (it fired every 16 and 25 ms before).
+  const uint64_t Fires = Loop->TimerFires();
+  Loop->Advance(10000);
+  EXPECT_LE(Loop->TimerFires() - Fires, 5u);
+}
+
 TEST_F(MainForm, TheAboutBoxSlidesInAndOutAndItsLinksOpenInTheBrowser) {
   F->SetBounds(0, 0, 1082, 695);
   F->FormResize(F);

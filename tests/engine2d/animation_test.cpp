@@ -274,6 +274,25 @@ TEST_F(AnimationTest, TimerDrivesThePassOnTheManualClock) {
   Loop.Advance(100);
 }
 
+TEST_F(AnimationTest, TheTimerSleepsWhileNothingRunsAndTheNextStartWakesIt) {
+  auto* A = Add();
+  A->SetDuration(0.1f);
+  A->Start();
+  Loop.Advance(150);
+  ASSERT_FALSE(A->Running());
+  TAniThread* Timer = AniThread();
+  ASSERT_NE(Timer, nullptr) << "kept until the last scene host goes";
+  EXPECT_FALSE(Timer->Enabled());
+  const uint64_t Fires = Loop.TimerFires();
+  Loop.Advance(10000);
+  EXPECT_EQ(Loop.TimerFires(), Fires);
+  // The first tick after the sleep moves the pass by one period (25 ms of 100), not by the sleep.
+  A->Start();
+  EXPECT_TRUE(Timer->Enabled());
+  Loop.Advance(25);
+  EXPECT_NEAR(A->Applied.back(), 0.25f, 1e-6);
+}
+
 TEST_F(AnimationTest, TimerSurvivesUntilTheLastSceneHostGoes) {
   auto* A = Add();
   A->Start();
