@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
+#include <string>
 
 #include "controls2d/buttons.h"
 #include "controls2d/expanders.h"
@@ -62,6 +64,24 @@ void SetFillMode(TolVisualObject* Mesh, TolFillMode Mode) {
   if (auto* Shape = dynamic_cast<TolShape*>(Mesh)) Shape->Material()->SetFillMode(Mode);
 }
 
+// The formats in the format box's order: the extension that names each, and the dialog that asks for
+// its file.
+struct TIconFormat {
+  const char* Ext;
+  TSaveDialog* TfrmMain::*Dialog;
+};
+constexpr TIconFormat IconFormats[] = {
+    {".icns", &TfrmMain::icnsSave}, {".ico", &TfrmMain::icoSave}, {".png", &TfrmMain::pngSave}};
+constexpr int IconFormatCount = int(std::size(IconFormats));
+
+// The format a file name asks for by its extension, in any case; -1 when it names none.
+int FormatOfName(const std::string& Name) {
+  const std::string Ext = LowerCase(std::filesystem::path(Name).extension().string());
+  for (int I = 0; I < IconFormatCount; ++I)
+    if (Ext == IconFormats[I].Ext) return I;
+  return -1;
+}
+
 // The padding of every part of a list entry but the swatch.
 constexpr TpxRect EntryPadding{4, 2, 4, 2};
 
@@ -113,6 +133,12 @@ void TfrmMain::Loaded() {
   // first and tested against depth; the camera rig, drawn next, turns the test off for the layers after it.
   MeshOwner->OnPaint = [](TObject*, TolCanvas* C) { C->SetState(olStateZTestOn); };
   CameraZ->OnPaint = [](TObject*, TolCanvas* C) { C->SetState(olStateZTestOff); };
+  // The file a user names is the file written: a name that asks for one of the formats keeps it, any
+  // other gets the extension of the dialog's own format. The overwrite prompt asks about that name.
+  for (int I = 0; I < IconFormatCount; ++I)
+    (this->*IconFormats[I].Dialog)->NameRule = [I](const std::string& Name) {
+      return FormatOfName(Name) >= 0 ? Name : Name + IconFormats[I].Ext;
+    };
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,19 +350,24 @@ void TfrmMain::RenderIcons() {
 
 void TfrmMain::btnSaveClick(TObject*) {
   for (TSaveDialog* D : {icnsSave, icoSave, pngSave}) D->SetFileName("myicon." + D->DefaultExt());
-  switch (popupFormat->ItemIndex()) {
+  const int Chosen = popupFormat->ItemIndex();
+  if (Chosen < 0 || Chosen >= IconFormatCount) return;
+  TSaveDialog* Dialog = this->*IconFormats[Chosen].Dialog;
+  if (!Dialog->Execute()) return;
+  // The name decides the format, and the format box follows it.
+  const std::string& Name = Dialog->FileName();
+  const int Format = FormatOfName(Name);
+  if (Format != Chosen) popupFormat->SetItemIndex(Format);
+  switch (Format) {
     case 0:
-      if (icnsSave->Execute())
-        SaveIcns(image16->Bitmap(), image32->Bitmap(), image48->Bitmap(), image128->Bitmap(), image256->Bitmap(),
-                 icnsSave->FileName());
+      SaveIcns(image16->Bitmap(), image32->Bitmap(), image48->Bitmap(), image128->Bitmap(), image256->Bitmap(), Name);
       break;
     case 1:
-      if (icoSave->Execute())
-        SaveIco(image16->Bitmap(), image32->Bitmap(), image48->Bitmap(), image64->Bitmap(), image128->Bitmap(),
-                image256->Bitmap(), icoSave->FileName());
+      SaveIco(image16->Bitmap(), image32->Bitmap(), image48->Bitmap(), image64->Bitmap(), image128->Bitmap(),
+              image256->Bitmap(), Name);
       break;
     case 2:
-      if (pngSave->Execute()) SaveIconPng(image256->Bitmap(), pngSave->FileName());
+      SaveIconPng(image256->Bitmap(), Name);
       break;
     default:
       break;

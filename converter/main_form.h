@@ -4,7 +4,8 @@
 //
 // The icons: every change restarts a 500 ms timer whose expiry renders the model once, offscreen at
 // 1024 x 1024, reduces it to 256 with the drop shadow and fills the six previews; saving writes the
-// previews as they are.
+// previews as they are, in the format that the file's name asks for (the format box follows it) or, for
+// a name that asks for none, in the chosen format under the name with its extension added.
 #pragma once
 
 #include <cstdint>

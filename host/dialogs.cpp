@@ -84,6 +84,7 @@ bool TOpenDialog::DoExecute(bool Save) {
     if (!Ok || P.FileName.empty()) return false;
     std::string Name = P.FileName;
     if (!FDefaultExt.empty() && std::filesystem::path(Name).extension().empty()) Name += "." + FDefaultExt;
+    if (NameRule) Name = NameRule(Name);
     if (Save && FOptions.Contains(ofOverwritePrompt) && FileExists(Name) &&
         MessageDlg(Name + " already exists.\nDo you want to replace it?", mbYesNo) != mrYes) {
       P.FileName = Name;

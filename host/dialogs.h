@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <string>
 
 #include "host/component.h"
@@ -45,6 +46,9 @@ class TOpenDialog : public TCommonDialog {
   void SetInitialDir(const std::string& Value) { FInitialDir = Value; }
   TOpenOptions Options() const { return FOptions; }
   void SetOptions(TOpenOptions Value) { FOptions = Value; }
+  // When set, makes the name that is used of the chosen one (after the default extension is added),
+  // before the overwrite prompt asks about it.
+  std::function<std::string(const std::string&)> NameRule;
 
  protected:
   bool DoExecute(bool Save);

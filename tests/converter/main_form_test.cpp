@@ -333,6 +333,39 @@ TEST_F(MainForm, SavingWritesThePreviewsInTheChosenFormatUnderTheProposedName) {
   }
 }
 
+TEST_F(MainForm, TheNameDecidesTheFormatAndANameThatNamesNoneGetsTheChosenOnesExtension) {
+  struct TCase {
+    int Chosen;
+    const char* Typed;
+    const char* Written;  // the dialog adds its extension to a bare name, the form to any other
+    int Format;           // what the format box shows after
+  };
+  const TCase Cases[] = {{0, "typed.png", "typed.png", 2},      {0, "TYPED.ICO", "TYPED.ICO", 1},
+                         {2, "typed.Icns", "typed.Icns", 0},    {1, "bare", "bare.ico", 1},
+                         {2, "photo.jpg", "photo.jpg.png", 2},  {0, "two.png.old", "two.png.old.icns", 0}};
+  const char* const Signatures[] = {"icns", "\0\0\1\0", "\x89PNG"};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Typed);
+    F->popupFormat->SetItemIndex(C.Chosen);
+    DialogScript().File((Dir / C.Typed).string());
+    F->btnSaveClick(nullptr);
+    const std::vector<uint8_t> Bytes = icontest::ReadAll((Dir / C.Written).string());
+    ASSERT_GE(Bytes.size(), 4u);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Bytes.data()), 4), std::string(Signatures[C.Format], 4));
+    EXPECT_EQ(F->popupFormat->ItemIndex(), C.Format);
+  }
+  EXPECT_FALSE(fs::exists(Dir / "photo.jpg"));
+  // The overwrite prompt asks about the name that is written: declined, nothing changes.
+  WriteFile(Dir / "keep.jpg.icns", {'o', 'l', 'd'});
+  F->popupFormat->SetItemIndex(0);
+  DialogScript().File((Dir / "keep.jpg").string());
+  DialogScript().Button(mrNo);
+  DialogScript().Cancel();
+  F->btnSaveClick(nullptr);
+  EXPECT_EQ(icontest::ReadAll((Dir / "keep.jpg.icns").string()), (std::vector<uint8_t>{'o', 'l', 'd'}));
+  EXPECT_FALSE(fs::exists(Dir / "keep.jpg"));
+}
+
 TEST_F(MainForm, AFailedSaveLeavesTheExistingFileAndRaises) {
   const fs::path Existing = Dir / "keep.ico";
   WriteFile(Existing, {'o', 'l', 'd'});

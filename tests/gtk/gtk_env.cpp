@@ -110,3 +110,46 @@ void AnswerNextDialog(std::function<bool(GtkDialog*)> Act) {
       },
       new TPending{std::move(Act)});
 }
+
+// The screen centre of a shown menu entry captioned Label.
+bool MenuEntryAt(const std::string& Label, TPoint& At) {
+  bool Found = false;
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I && !Found; I = I->next) {
+    if (!gtk_widget_get_mapped(GTK_WIDGET(I->data))) continue;
+    GtkWidget* Child = gtk_bin_get_child(GTK_BIN(I->data));
+    if (!Child || !GTK_IS_MENU(Child)) continue;
+    GList* Items = gtk_container_get_children(GTK_CONTAINER(Child));
+    for (GList* J = Items; J; J = J->next) {
+      const char* Text = GTK_IS_MENU_ITEM(J->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(J->data)) : nullptr;
+      if (!Text || Label != Text) continue;
+      GtkWidget* W = GTK_WIDGET(J->data);
+      GtkAllocation A;
+      gtk_widget_get_allocation(W, &A);
+      int X = 0, Y = 0;
+      gtk_widget_translate_coordinates(W, GTK_WIDGET(I->data), A.width / 2, A.height / 2, &X, &Y);
+      gint OX = 0, OY = 0;
+      gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(I->data)), &OX, &OY);
+      At = TPoint{OX + X, OY + Y};
+      Found = true;
+      break;
+    }
+    g_list_free(Items);
+  }
+  g_list_free(L);
+  return Found;
+}
+
+// Walks a shown menu with the pointer: each caption in turn is pointed at (opening its submenu), the
+// last one clicked.
+bool ChooseFromMenu(const std::vector<std::string>& Path) {
+  for (size_t I = 0; I < Path.size(); ++I) {
+    TPoint At;
+    if (!PumpUntil([&] { return MenuEntryAt(Path[I], At); })) return false;
+    if (!XDoTool("mousemove --sync " + std::to_string(At.X) + " " + std::to_string(At.Y))) return false;
+    PumpFor(150);
+    if (I + 1 == Path.size() && !XDoTool("click 1")) return false;
+  }
+  PumpFor(100);
+  return true;
+}

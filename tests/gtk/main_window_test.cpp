@@ -278,6 +278,50 @@ TEST(MainWindow, ModelsComeInThroughTheOpenDialogAndTheSavedIconsPassOutsideRead
   EXPECT_TRUE(icontest::PixelsOf(*W.F->image256->Bitmap()) == icontest::PixelsOf(*DirectMd3));
 }
 
+// Each format picked in the real format menu, then a name of another format typed into GTK's save chooser:
+// the file is written in the format its name asks for, as the outside readers see it, and the format
+// box follows.
+TEST(MainWindow, ANameTypedWithAnotherFormatsExtensionIsWrittenInThatFormat) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  W.ShowAndWait();
+  struct TCase {
+    const char* Picked;
+    const char* Typed;
+    int Format;
+    std::vector<std::string> Reader;
+  };
+  const TCase Cases[] = {{"Mac OS X Icon", "typed.png", 2, {"pngcheck"}},
+                         {"PNG Image", "TYPED.ICO", 1, {"icotool", "-l"}},
+                         {"Windows Icon", "typed.icns", 0, {"icns2png", "-l"}}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Typed);
+    ASSERT_TRUE(W.Click(W.F->popupFormat));
+    ASSERT_TRUE(ChooseFromMenu({C.Picked}));
+    ASSERT_TRUE(PumpUntil([&] { return W.F->popupFormat->GetText() == Utf8ToUtf16(C.Picked); }));
+    const std::string Path = (W.Dir / C.Typed).string();
+    AnswerNextDialog([Path, Typed = false](GtkDialog* D) mutable {
+      if (Typed || !gtk_widget_get_mapped(GTK_WIDGET(D))) return Typed;
+      const std::string Title = gtk_window_get_title(GTK_WINDOW(D));
+      Typed = XDoTool("search --onlyvisible --name '^" + Title + "$' windowfocus --sync") &&
+              XDoTool("key --delay 20 ctrl+a") && XDoTool("type --delay 10 '" + Path + "'") &&
+              XDoTool("key Return");
+      return Typed;
+    });
+    ASSERT_TRUE(W.Click(W.Control("btnSave")));
+    ASSERT_TRUE(PumpUntil([&] { return fs::exists(Path); }));
+    EXPECT_EQ(W.F->popupFormat->ItemIndex(), C.Format);
+    std::vector<std::string> Reader = C.Reader;
+    Reader.push_back(Path);
+    std::string Out;
+    EXPECT_EQ(RunTool(Reader, &Out), 0) << Out;
+  }
+  PumpFor(200);
+  W.Shot("main_window_saved_by_name");
+  EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+}
+
 TEST(MainWindow, RealInputPicksOrbitsMovesZoomsAndWorksThePanels) {
   REQUIRE_WINDOW_3D();
   TMainWindow W;
