@@ -1,0 +1,445 @@
+#include "tests/soak/stage.h"
+
+#include <algorithm>
+
+#include "controls2d/buttons.h"
+#include "controls2d/colour_controls.h"
+#include "controls2d/memo.h"
+#include "controls2d/range_controls.h"
+#include "controls2d/string_lists.h"
+#include "controls2d/toggles.h"
+#include "designers/brush_designer.h"
+#include "designers/design_forms.h"
+#include "designers/inspector.h"
+#include "designers/material_designer.h"
+#include "designers/property_editors.h"
+#include "engine2d/control.h"
+#include "engine2d/image_shapes.h"
+#include "engine2d/resources.h"
+#include "engine2d/scene.h"
+#include "engine2d/shapes.h"
+#include "host/application.h"
+#include "host/eventloop.h"
+#include "host/forms.h"
+#include "host/gtk/gtk_host.h"
+#include "scene3d/bitmap3d.h"
+#include "scene3d/dynamics3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/primitives3d.h"
+#include "scene3d/scene3d.h"
+#include "scene3d/shapes3d.h"
+
+namespace {
+
+TStage* TheStage = nullptr;
+
+// The designer's selection: a component that hears when the selected one goes.
+class TSelectionLink : public TComponent {
+  DECLARE_CLASS(TSelectionLink, TComponent)
+ public:
+  explicit TSelectionLink(TComponent* AOwner) : TComponent(AOwner) {}
+  TComponent* Target = nullptr;
+  TStage* Stage = nullptr;
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TComponent::Notification(AComponent, Operation);
+    if (Operation == opRemove && AComponent == Target) {
+      Target = nullptr;
+      Stage->SelectionFreed();
+    }
+  }
+};
+
+TSelectionLink* Link(TComponent* C) { return static_cast<TSelectionLink*>(C); }
+
+// A form under the form designer at Bounds.
+TForm* DesignForm(const std::string& Caption, TRect Bounds, IFormDesigner* Designer, bool Designing) {
+  TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+  F->SetDesigning(Designing);
+  F->SetCaption(Caption);
+  F->SetBounds(Bounds.Left, Bounds.Top, Bounds.Width(), Bounds.Height());
+  if (Designing) AttachFormDesigner(F, Designer);
+  return F;
+}
+
+// A component of the form named as a form designer names it: the class without its prefix, numbered.
+template <class T>
+T* Named(TComponent* Form) {
+  T* C = Create<T>(Form);
+  std::string Base = C->ClassName().substr(3);
+  for (int N = 1;; ++N)
+    if (!Form->FindComponent(Base + std::to_string(N))) {
+      C->SetName(Base + std::to_string(N));
+      return C;
+    }
+}
+
+template <class T>
+T* Add2D(TForm* Form, TpxObject* Parent, float X, float Y, float W, float H) {
+  T* O = Named<T>(Form);
+  O->SetBounds(X, Y, W, H);
+  Parent->AddObject(O);
+  return O;
+}
+
+template <class T>
+T* Add3D(TForm* Form, TolObject* Parent, float X, float Y, float Z) {
+  T* O = Named<T>(Form);
+  O->SetParent(Parent);
+  O->Position()->SetX(X);
+  O->Position()->SetY(Y);
+  O->Position()->SetZ(Z);
+  return O;
+}
+
+bool DialogMapped(GtkWidget* W) { return GTK_IS_DIALOG(W) && gtk_widget_get_mapped(W); }
+
+template <class F>
+void ForEachToplevel(F&& Do) {
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I; I = I->next) Do(GTK_WIDGET(I->data));
+  g_list_free(L);
+}
+
+}  // namespace
+
+TStage* TStage::Current() { return TheStage; }
+
+TStage::TStage(TSoakShared& Shared, TActionLog& Log, const TSoakFiles& Files)
+    : FShared(Shared), FLog(Log), FFiles(Files) {
+  Register(FPalette);
+  if (auto* Loop = dynamic_cast<TGtkEventLoop*>(&EventLoop())) FMessages = Loop->ShownExceptions().size();
+  auto* L = Create<TSelectionLink>(nullptr);
+  L->Stage = this;
+  FSelection = L;
+  BuildDesigns();
+  TheStage = this;
+  SoakRequestHandler = [](const TSoakRequest& R) {
+    if (TheStage) TheStage->Handle(R);
+  };
+  FTimer = g_timeout_add(50, [](gpointer Self) -> gboolean {
+    static_cast<TStage*>(Self)->Tick();
+    return G_SOURCE_CONTINUE;
+  }, this);
+}
+
+TStage::~TStage() {
+  SoakRequestHandler = nullptr;
+  TheStage = nullptr;
+  g_source_remove(FTimer);
+  FAnswer.reset();
+  FreeDesigns();
+  if (FInspectorForm) Free(FInspectorForm);
+  Free(FSelection);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The designed forms
+
+void TStage::BuildDesigns() {
+  ++FBuilds;
+  FDesign2D = DesignForm("Soak 2D Design", TRect{0, 0, 520, 420}, this, true);
+  auto* Scene = Named<TpxScene>(FDesign2D);
+  Scene->SetParent(FDesign2D);
+  Scene->SetAlign(alClient);
+  auto* Root = Named<TpxBackground>(FDesign2D);
+  Scene->AddObject(Root);
+  auto* R = Add2D<TpxRectangle>(FDesign2D, Root, 20, 20, 110, 70);
+  R->Fill()->SetStyle(pnBrushGradient);
+  Add2D<TpxEllipse>(FDesign2D, Root, 150, 20, 90, 70);
+  auto* Text = Add2D<TpxText>(FDesign2D, Root, 260, 20, 160, 40);
+  Text->SetText(u"Soak text");
+  auto* Image = Add2D<TpxImage>(FDesign2D, Root, 20, 110, 64, 64);
+  Image->Bitmap()->SetSize(16, 16);
+  auto* Path = Add2D<TpxPath>(FDesign2D, Root, 110, 110, 80, 80);
+  Path->Data()->SetData("M0,0 L40,0 L20,40 Z");
+  Add2D<TpxButton>(FDesign2D, Root, 210, 110, 90, 28);
+  Add2D<TpxCheckBox>(FDesign2D, Root, 320, 110, 120, 22);
+  Add2D<TpxTrackBar>(FDesign2D, Root, 210, 160, 200, 24);
+  auto* Memo = Add2D<TpxMemo>(FDesign2D, Root, 20, 210, 180, 90);
+  Memo->Lines()->SetText(u"one\ntwo");
+  auto* List = Add2D<TpxStringListBox>(FDesign2D, Root, 220, 210, 140, 90);
+  List->Items()->SetText(u"first\nsecond\nthird");
+  Add2D<TpxGradientEdit>(FDesign2D, Root, 20, 320, 240, 40);
+  Add2D<TpxColorQuad>(FDesign2D, Root, 380, 210, 100, 100);
+  auto* Style = Named<TpxResources>(FDesign2D);
+  (void)Style;
+  Named<TpxBrushDialog>(FDesign2D);
+
+  FDesign3D = DesignForm("Soak 3D Design", TRect{0, 450, 520, 830}, this, true);
+  auto* Scene3 = Named<TolScene>(FDesign3D);
+  Scene3->SetParent(FDesign3D);
+  Scene3->SetAlign(alClient);
+  auto* Root3 = Named<TolDummy>(FDesign3D);
+  Scene3->AddObject(Root3);
+  auto* Light = Add3D<TolLight>(FDesign3D, Root3, 0, 0, 0);
+  Light->RotateAngle()->SetX(-60);
+  Add3D<TolCube>(FDesign3D, Root3, -2, 0, 0);
+  Add3D<TolCube>(FDesign3D, Root3, 2.5f, 0, 0);
+  Add3D<TolSphere>(FDesign3D, Root3, 0, 0, 2);
+  Add3D<TolParticleEmitter>(FDesign3D, Root3, 0, 0, -2);
+  auto* Bitmap = Named<TolBitmapObject>(FDesign3D);
+  Bitmap->SetParent(Root3);
+  Named<TolMaterialDialog>(FDesign3D);
+  Named<TolParticleDialog>(FDesign3D);
+
+  if (!FInspectorForm) {
+    FInspectorForm = DesignForm("Soak Inspector", TRect{900, 0, 1280, 640}, this, false);
+    auto* IScene = Create<TpxScene>(FInspectorForm);
+    IScene->SetParent(FInspectorForm);
+    IScene->SetAlign(alClient);
+    auto* IRoot = Create<TpxBackground>(FInspectorForm);
+    IScene->AddObject(IRoot);
+    FInspector = Create<TpxInspector>(FInspectorForm);
+    FInspector->SetBounds(0, 0, 380, 640);
+    FInspector->SetAlign(vaClient);
+    IRoot->AddObject(FInspector);
+    FInspector->SetFormDesigner(this, &FPalette);
+    FInspectorForm->Show();
+  }
+  FDesign2D->Show();
+  FDesign3D->Show();
+  Select(R);
+}
+
+void TStage::FreeDesigns() {
+  for (TForm** F : {&FDesign2D, &FDesign3D}) {
+    if (!*F) continue;
+    DetachFormDesigner(*F);
+    Free(*F);
+    *F = nullptr;
+  }
+}
+
+std::vector<TComponent*> TStage::DesignedComponents() const {
+  std::vector<TComponent*> R;
+  for (TForm* F : {FDesign2D, FDesign3D})
+    if (F)
+      for (int I = 0; I < F->ComponentCount(); ++I) R.push_back(F->Components(I));
+  return R;
+}
+
+TComponent* TStage::FirstSelected() { return Link(FSelection)->Target; }
+
+void TStage::SelectComponent(TPersistent* Instance) {
+  if (auto* C = As<TComponent>(Instance)) Select(C);
+}
+
+void TStage::Select(TComponent* C) {
+  TSelectionLink* L = Link(FSelection);
+  if (L->Target == C) return;
+  if (L->Target) L->RemoveFreeNotification(L->Target);
+  L->Target = C;
+  if (C) L->FreeNotification(C);
+  if (FInspector) FInspector->SetSelectedObject(C);
+}
+
+void TStage::SelectionFreed() {
+  if (FInspector) FInspector->SetSelectedObject(nullptr);
+}
+
+std::string TStage::UniqueName(const std::string& BaseName) {
+  const std::string Base = BaseName.size() > 1 && BaseName[0] == 'T' ? BaseName.substr(1) : BaseName;
+  for (int N = 1;; ++N) {
+    const std::string Name = Base + std::to_string(N);
+    bool Taken = false;
+    for (TForm* F : {FDesign2D, FDesign3D}) Taken = Taken || (F && F->FindComponent(Name));
+    if (!Taken) return Name;
+  }
+}
+
+std::string TStage::Blocked() const {
+  for (int I = 0; I < Screen->FormCount(); ++I)
+    if (Screen->Forms(I)->Modal()) return "'" + Screen->Forms(I)->Caption() + "' is modal";
+  std::string Dialog;
+  ForEachToplevel([&](GtkWidget* W) {
+    if (DialogMapped(W)) Dialog = "a dialog is open";
+  });
+  if (!Dialog.empty()) return Dialog;
+  // A control holding the pointer for a drag is no modal window: a key may still free what it drags.
+  if (GtkWidget* G = gtk_grab_get_current(); G && !GTK_IS_LAYOUT(G))
+    return std::string("a ") + G_OBJECT_TYPE_NAME(G) + " holds the input";
+  return {};
+}
+
+// ---------------------------------------------------------------------------------------------
+// The grid's editors
+
+void TStage::CollectEditTargets(TComponent* Owner, TObject* Instance, const std::string& Path, int Depth,
+                                std::vector<TEditTarget>& Out) {
+  for (const TPropInfo* P : Instance->ClassType().Props()) {
+    if (const auto* B = FPalette.FindEditor(Instance, *P)) {
+      auto E = B->Factory(*this, Instance, *P);
+      if (E && E->GetAttributes().Contains(paDialog))
+        Out.push_back({Owner, Instance, P, B->EditorName, Path + "." + P->Name + " (" + B->EditorName + ")"});
+    }
+    if (Depth < 2 && P->Kind == pkObject && P->GetObj)
+      if (TObject* V = P->GetObj(Instance); V && !As<TComponent>(V))
+        CollectEditTargets(Owner, V, Path + "." + P->Name, Depth + 1, Out);
+  }
+}
+
+std::vector<TStage::TEditTarget> TStage::EditTargets() {
+  std::vector<TEditTarget> R;
+  for (TComponent* C : DesignedComponents()) {
+    CollectEditTargets(C, C, C->Name(), 0, R);
+    // The dialogs' own objects, which they do not publish.
+    if (auto* D = As<TolParticleDialog>(C)) CollectEditTargets(C, D->Emitter(), C->Name() + ".Emitter", 1, R);
+    if (auto* D = As<TolMaterialDialog>(C)) {
+      CollectEditTargets(C, D->Material(), C->Name() + ".Material", 1, R);
+      R.push_back({C, D->Material(), nullptr, "material designer", C->Name() + ".Material (material designer)"});
+    }
+  }
+  return R;
+}
+
+void TStage::RunEdit(uint64_t Seq, uint64_t Pick) {
+  if (const std::string Held = Blocked(); !Held.empty()) {
+    FLog.Note(Seq, "edit skipped: " + Held);
+    return;
+  }
+  const std::vector<TEditTarget> T = EditTargets();
+  if (T.empty()) {
+    FLog.Note(Seq, "nothing to edit");
+    return;
+  }
+  // Each editor as often as the others, whatever number of properties it serves.
+  std::vector<std::string> Editors;
+  for (const TEditTarget& E : T)
+    if (std::find(Editors.begin(), Editors.end(), E.Editor) == Editors.end()) Editors.push_back(E.Editor);
+  std::sort(Editors.begin(), Editors.end());
+  const std::string& Editor = Editors[Pick % Editors.size()];
+  std::vector<const TEditTarget*> Of;
+  for (const TEditTarget& E : T)
+    if (E.Editor == Editor) Of.push_back(&E);
+  const TEditTarget& E = *Of[(Pick / Editors.size()) % Of.size()];
+  Select(E.Owner);
+  FLog.Note(Seq, "edit " + E.Label);
+  if (!E.Prop) {
+    TfrmMaterialDesign* D = SharedMaterialDesigner();
+    D->SetMaterial(static_cast<TolMaterial*>(E.Instance));
+    if (FDesign3D)
+      if (auto* Scene = As<TolScene>(FDesign3D->FindComponent("Scene1"))) D->SetDesignScene(Scene);
+    ShowModeless(D);
+    return;
+  }
+  if (auto Editor = FPalette.CreateEditor(*this, E.Instance, *E.Prop)) Editor->DoEdit();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Requests
+
+void TStage::Handle(const TSoakRequest& R) {
+  if (FShared.Phase != spRunning) return;
+  switch (R.Kind) {
+    case rqAnswerDialog:
+      AnswerTop(R.Seq, R.A, R.B);
+      break;
+    case rqArmOpen:
+    case rqArmSave:
+      FArmed = std::make_unique<TArmed>(TArmed{R.Kind == rqArmSave, R.Seq, R.B, SoakNow() + 4000});
+      break;
+    case rqEdit: {
+      const uint64_t Seq = R.Seq, Pick = R.A;
+      EventLoop().Post([Seq, Pick] {
+        if (TStage* S = Current()) S->RunEdit(Seq, Pick);
+      });
+      break;
+    }
+    case rqInspect: {
+      const std::vector<TComponent*> C = DesignedComponents();
+      if (C.empty()) break;
+      TComponent* Pick = C[R.A % C.size()];
+      FLog.Note(R.Seq, "inspect " + Pick->Name());
+      Select(Pick);
+      break;
+    }
+    case rqDelete: {
+      if (const std::string Held = Blocked(); !Held.empty()) {
+        FLog.Note(R.Seq, "free skipped: " + Held);
+        break;
+      }
+      const std::vector<TComponent*> C = DesignedComponents();
+      if (C.empty()) break;
+      TComponent* Pick = C[R.A % C.size()];
+      FLog.Note(R.Seq, "free " + Pick->ClassName() + " " + Pick->Name());
+      Free(Pick);
+      break;
+    }
+    case rqRebuild:
+      if (const std::string Held = Blocked(); !Held.empty()) {
+        FLog.Note(R.Seq, "rebuild skipped: " + Held);
+        break;
+      }
+      FLog.Note(R.Seq, "the designed forms freed and made again");
+      FreeDesigns();
+      BuildDesigns();
+      break;
+    case rqReopen:
+      for (TForm* F : {FDesign2D, FDesign3D, FInspectorForm})
+        if (F && !F->Visible()) {
+          FLog.Note(R.Seq, "show '" + F->Caption() + "'");
+          F->Show();
+        }
+      break;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The clock of the stage
+
+void TStage::Tick() {
+  ++FTicks;
+  if (FShared.Phase == spStopping) {
+    StopSession();
+    return;
+  }
+  Heartbeat();
+  if (FTicks % 4 == 0) PublishTargets();
+  if (auto* Loop = dynamic_cast<TGtkEventLoop*>(&EventLoop())) {
+    const std::vector<std::string>& Shown = Loop->ShownExceptions();
+    for (; FMessages < Shown.size(); ++FMessages) FLog.Note(FShared.Acked, "message: " + Shown[FMessages]);
+  }
+  if (FArmed && SoakNow() > FArmed->Until) FArmed.reset();
+  if (FArmed && !FAnswer) {
+    const GtkFileChooserAction Want = FArmed->Save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
+    GtkWidget* Found = nullptr;
+    ForEachToplevel([&](GtkWidget* W) {
+      if (DialogMapped(W) && GTK_IS_FILE_CHOOSER(W) && gtk_file_chooser_get_action(GTK_FILE_CHOOSER(W)) == Want)
+        Found = W;
+    });
+    if (Found) {
+      Answer(GTK_DIALOG(Found), FArmed->Seq, 1, FArmed->B);
+      FArmed.reset();
+    }
+  }
+  StepAnswer();
+  CancelStaleDialogs();
+}
+
+void TStage::Heartbeat() {
+  const uint64_t Count = TGtkWidgetSet::PaintCount(), Now = SoakNow();
+  if (Count != FLastPaintCount) {
+    FLastPaintCount = Count;
+    FShared.LastPaint = Now;
+    return;
+  }
+  if (Now < FShared.LastPaint + 1000) return;
+  // Nothing painted for a second: every shown window of ours is asked to, so that a loop that still
+  // runs paints and one that is stuck does not.
+  bool Shown = false;
+  ForEachToplevel([&](GtkWidget* W) {
+    if (!gtk_widget_get_mapped(W) || GTK_IS_DIALOG(W) || GTK_IS_MENU(gtk_bin_get_child(GTK_BIN(W)))) return;
+    gtk_widget_queue_draw(W);
+    Shown = true;
+  });
+  if (!Shown) FShared.LastPaint = Now;
+}
+
+void TStage::StopSession() {
+  ForEachToplevel([](GtkWidget* W) {
+    if (DialogMapped(W)) gtk_dialog_response(GTK_DIALOG(W), GTK_RESPONSE_CANCEL);
+    if (GtkWidget* C = gtk_bin_get_child(GTK_BIN(W)); C && GTK_IS_MENU(C) && gtk_widget_get_mapped(W))
+      gtk_menu_popdown(GTK_MENU(C));
+  });
+  if (Application) Application->Terminate();
+}
