@@ -10,7 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool libxtst-dev imagemagick locales-all
   # user interface and 2D drawing
-  libgtk-3-dev libx11-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
+  libgtk-3-dev librsvg2-common libx11-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
   fonts-dejavu-core fonts-liberation2 fonts-wine
   # image codecs
   libpng-dev libjpeg62-turbo-dev libtiff-dev libgif-dev libopenjp2-7-dev
