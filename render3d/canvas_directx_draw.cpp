@@ -13,7 +13,6 @@
 namespace {
 
 constexpr uint32_t VertexFormat = D3DFvf::XYZ | D3DFvf::Normal | D3DFvf::Diffuse | D3DFvf::Tex1;
-constexpr uint32_t VertexStride = TolDirectXCanvas::VertexStride;
 
 bool IsBreak(const TpxPoint& P) { return P.X >= 65535; }
 
