@@ -28,29 +28,35 @@ std::u16string Utf8ToUtf16(std::string_view S) {
       ++I;
       continue;
     }
-    if (Cp >= 0x10000) {
-      Cp -= 0x10000;
-      R.push_back(static_cast<char16_t>(0xD800 + (Cp >> 10)));
-      R.push_back(static_cast<char16_t>(0xDC00 + (Cp & 0x3FF)));
-    } else {
-      R.push_back(static_cast<char16_t>(Cp));
-    }
+    AppendCodePoint(R, Cp);
     I += Len;
   }
   return R;
 }
 
+void AppendCodePoint(std::u16string& S, char32_t Cp) {
+  if (Cp > 0x10FFFF || (Cp >= 0xD800 && Cp <= 0xDFFF)) Cp = 0xFFFD;
+  if (Cp < 0x10000) {
+    S.push_back(static_cast<char16_t>(Cp));
+    return;
+  }
+  Cp -= 0x10000;
+  S.push_back(static_cast<char16_t>(0xD800 + (Cp >> 10)));
+  S.push_back(static_cast<char16_t>(0xDC00 + (Cp & 0x3FF)));
+}
+
+char32_t NextCodePoint(std::u16string_view S, size_t& I) {
+  const char32_t Cp = S[I++];
+  if (Cp >= 0xD800 && Cp <= 0xDBFF && I < S.size() && S[I] >= 0xDC00 && S[I] <= 0xDFFF)
+    return 0x10000 + ((Cp - 0xD800) << 10) + (S[I++] - 0xDC00);
+  return Cp >= 0xD800 && Cp <= 0xDFFF ? 0xFFFD : Cp;
+}
+
 std::string Utf16ToUtf8(std::u16string_view S) {
   std::string R;
   R.reserve(S.size());
-  for (size_t I = 0; I < S.size(); ++I) {
-    uint32_t Cp = S[I];
-    if (Cp >= 0xD800 && Cp <= 0xDBFF && I + 1 < S.size() && S[I + 1] >= 0xDC00 && S[I + 1] <= 0xDFFF) {
-      Cp = 0x10000 + ((Cp - 0xD800) << 10) + (S[I + 1] - 0xDC00);
-      ++I;
-    } else if (Cp >= 0xD800 && Cp <= 0xDFFF) {
-      Cp = 0xFFFD;
-    }
+  for (size_t I = 0; I < S.size();) {
+    const uint32_t Cp = NextCodePoint(S, I);
     if (Cp < 0x80) {
       R.push_back(static_cast<char>(Cp));
     } else if (Cp < 0x800) {

@@ -6,3 +6,9 @@
 
 std::u16string Utf8ToUtf16(std::string_view S);
 std::string Utf16ToUtf8(std::u16string_view S);
+// The character at S[I], a surrogate pair read as one; I moves past it. A lone surrogate reads as
+// U+FFFD. I must be below S's size.
+char32_t NextCodePoint(std::u16string_view S, size_t& I);
+// Appends a character as one UTF-16 unit or a surrogate pair; a surrogate or a code past U+10FFFF
+// appends U+FFFD.
+void AppendCodePoint(std::u16string& S, char32_t Cp);

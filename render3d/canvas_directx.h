@@ -6,6 +6,7 @@
 #pragma once
 
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -32,12 +33,14 @@ struct TCharCoord {
 };
 
 // The glyphs of one font (family, size and style) that texts have used, rendered once into an atlas:
-// white, with the glyphs' coverage in alpha. Glyph k is character code 32 + k.
+// white, with the glyphs' coverage in alpha. Glyph k is character code 32 + k; a character beyond the
+// basic plane (U+10000 and up, a surrogate pair in a text) is kept by its code in Supplementary.
 struct TolInternalFont {
   std::string Family;
   float Size = 0;
   TolFontStyle Style = olFontRegular;
   std::vector<TCharCoord> Glyphs;
+  std::map<char32_t, TCharCoord> Supplementary;
   TolBitmap* Atlas = nullptr;  // owned
 };
 
@@ -90,7 +93,8 @@ class TolDirectXCanvas : public TolCanvas {
                    std::span<const TpxPoint> Polygon, float Opacity) override;
   // One line from (X, Y), a textured quad per character in one draw from the font's glyph atlas, in
   // the material's diffuse colour. In camera projection a pixel is 0.02 units, in the plane y = 0
-  // with the text's top towards +Z. Characters below 32 are left out.
+  // with the text's top towards +Z. Characters below 32 are left out; a surrogate pair is one
+  // character, a lone surrogate shows as U+FFFD.
   void FillText(const std::u16string& AText, float X, float Y, float Opacity) override;
   TolPoint MeasureText(const std::u16string& AText) override;
   // The index in FontCache of the atlas of Font holding every character of Text, built or rebuilt

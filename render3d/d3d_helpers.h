@@ -11,6 +11,8 @@ TD3DColorValue ColorToD3DColorValue(TolColor Color);
 TD3DVector VectorToD3DVector(const TolVector& V);
 TD3DMatrix MatrixToD3DMatrix(const TolMatrix& M);
 bool D3DFailed(TD3DResult Result);
+// The texture behind a canvas's cached-bitmap handle (TolCanvas::GetCachedBitmapHandle).
+inline TD3DTexture* TextureOf(void* Handle) { return static_cast<TD3DTexture*>(Handle); }
 
 // Frees a device resource and leaves the owner empty; nothing when it is empty already.
 template <class T>

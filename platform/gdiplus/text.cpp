@@ -489,9 +489,10 @@ TGpGlyphSource::~TGpGlyphSource() {
 void TGpGlyphSource::SetChar(char32_t Ch) {
   if (Ch == FChar) return;
   FChar = Ch;
-  // Lone surrogates and other non-characters show the font's box for a missing glyph.
-  const bool Valid = Ch < 0x110000 && (Ch < 0xD800 || Ch > 0xDFFF) && Ch != 0;
-  const std::string Text = Utf16ToUtf8(Valid && Ch <= 0xFFFF ? std::u16string(1, char16_t(Ch)) : std::u16string(1, u'\uFFFD'));
+  // Lone surrogates and other non-characters show the replacement character.
+  std::u16string Units;
+  AppendCodePoint(Units, Ch != 0 ? Ch : 0xFFFD);
+  const std::string Text = Utf16ToUtf8(Units);
   pango_layout_set_text(FLayout, Text.c_str(), int(Text.size()));
 }
 

@@ -88,6 +88,29 @@ TEST_F(CanvasTextFakeTest, AnAtlasIsBuiltPerFontAndRebuiltOnlyForMissingGlyphs) 
   EXPECT_TRUE(Canvas->FontCache()[3].Glyphs[0xE9 - 32].InUse);
 }
 
+// A character beyond the basic plane comes as a surrogate pair: one glyph, kept by its code, that
+// leaves the table of the basic plane as it was. A lone surrogate shows as U+FFFD.
+TEST_F(CanvasTextFakeTest, ASurrogatePairIsOneGlyph) {
+  Frame(olStateScreenProjection);
+  Canvas->FillText(u"a\U0001F600b", 0, 0, 1);
+  ASSERT_EQ(Fake->Draws.size(), 1u);
+  EXPECT_EQ(Fake->Draws[0].NumVertices, 12u);  // three quads
+  const TolInternalFont& F = Canvas->FontCache()[0];
+  EXPECT_EQ(F.Glyphs.size(), 96u);
+  ASSERT_EQ(F.Supplementary.size(), 1u);
+  EXPECT_TRUE(F.Supplementary.at(0x1F600).InUse);
+  const TCharCoord& G = F.Supplementary.at(0x1F600);
+  EXPECT_GT(G.U1, G.U0);
+  EXPECT_EQ(Canvas->MeasureText(u"\U0001F600").X,
+            float(G.A) + (G.U1 - G.U0) * float(F.Atlas->Width()) + float(G.C));
+
+  Fake->Draws.clear();
+  Canvas->FillText(std::u16string(u"a") + char16_t(0xD83D) + u"b", 0, 0, 1);
+  ASSERT_EQ(Fake->Draws.size(), 1u);
+  EXPECT_EQ(Fake->Draws[0].NumVertices, 12u);
+  EXPECT_TRUE(Canvas->FontCache()[0].Glyphs[0xFFFD - 32].InUse);
+}
+
 TEST_F(CanvasTextFakeTest, FontsThatCannotBeHeldDrawAndMeasureNothing) {
   for (float Size : {0.0f, -0.2f, 400.0f, 1e9f}) {
     SCOPED_TRACE(Size);

@@ -1,0 +1,262 @@
+// TolDirectXCanvas's text: the glyphs of each font that texts have used, rendered once into an atlas
+// (rebuilt whole when a text needs a glyph it lacks), and a line of text drawn as one textured quad per
+// character. A character beyond the basic plane (a surrogate pair in the text) is one glyph.
+#include <algorithm>
+#include <cmath>
+#include <utility>
+#include <vector>
+
+#include "host/sysutils.h"
+#include "host/utf.h"
+#include "platform/gdiplus/bitmap.h"
+#include "platform/gdiplus/text.h"
+#include "render3d/canvas_directx.h"
+#include "render3d/d3d_helpers.h"
+#include "scene3d/bitmap3d.h"
+
+namespace {
+
+constexpr char32_t FirstGlyph = 32;
+constexpr int32_t InitialGlyphs = 96;  // codes 32 to 127
+constexpr char32_t FirstSupplementary = 0x10000;
+constexpr int32_t MaxAtlasHeight = 1024;
+
+constexpr int GlyphStyles[] = {GpFontStyle::Regular, GpFontStyle::Bold, GpFontStyle::Italic, GpFontStyle::BoldItalic};
+
+const TCharCoord* GlyphOf(const TolInternalFont& F, char32_t Ch) {
+  const TCharCoord* G = nullptr;
+  if (Ch >= FirstSupplementary) {
+    const auto It = F.Supplementary.find(Ch);
+    if (It != F.Supplementary.end()) G = &It->second;
+  } else if (Ch >= FirstGlyph && Ch - FirstGlyph < F.Glyphs.size()) {
+    G = &F.Glyphs[Ch - FirstGlyph];
+  }
+  return G && G->InUse ? G : nullptr;
+}
+
+// Marks the glyphs Text needs; true when one was missing.
+bool MarkGlyphs(TolInternalFont& F, const std::u16string& Text) {
+  bool Missing = false;
+  for (size_t I = 0; I < Text.size();) {
+    const char32_t Ch = NextCodePoint(Text, I);
+    if (Ch < FirstGlyph) continue;
+    TCharCoord* G;
+    if (Ch >= FirstSupplementary) {
+      G = &F.Supplementary[Ch];
+    } else {
+      if (Ch - FirstGlyph >= F.Glyphs.size()) F.Glyphs.resize(Ch - FirstGlyph + 1);
+      G = &F.Glyphs[Ch - FirstGlyph];
+    }
+    if (!G->InUse) {
+      G->InUse = true;
+      Missing = true;
+    }
+  }
+  return Missing;
+}
+
+// The glyphs in use, in code order.
+std::vector<std::pair<char32_t, TCharCoord*>> GlyphsInUse(TolInternalFont& F) {
+  std::vector<std::pair<char32_t, TCharCoord*>> R;
+  for (size_t K = 0; K < F.Glyphs.size(); ++K)
+    if (F.Glyphs[K].InUse) R.emplace_back(char32_t(FirstGlyph + K), &F.Glyphs[K]);
+  for (auto& [Code, G] : F.Supplementary)
+    if (G.InUse) R.emplace_back(Code, &G);
+  return R;
+}
+
+}  // namespace
+
+void TolDirectXCanvas::BeforeDestruction() {
+  for (TolInternalFont& F : FFontCache) FreeAndNil(F.Atlas);
+  FFontCache.clear();
+  inherited::BeforeDestruction();
+}
+
+int TolDirectXCanvas::GetFont(const std::u16string& Text, TolFont* Font) {
+  if (!FDevice || !Font) return -1;
+  int Found = -1;
+  for (size_t I = 0; I < FFontCache.size() && Found < 0; ++I) {
+    const TolInternalFont& F = FFontCache[I];
+    if (SameText(F.Family, Font->Family()) && F.Size == Font->Size() && F.Style == Font->Style()) Found = int(I);
+  }
+  // Built on a copy: a build that fails leaves the cached record as it was.
+  TolInternalFont Record;
+  if (Found >= 0) {
+    Record = FFontCache[size_t(Found)];
+    if (!MarkGlyphs(Record, Text)) return Found;
+  } else {
+    Record.Family = Font->Family();
+    Record.Size = Font->Size();
+    Record.Style = Font->Style();
+    Record.Glyphs.resize(InitialGlyphs);
+    for (TCharCoord& G : Record.Glyphs) G.InUse = true;
+    // The text's own characters beyond 127 too, so that its first drawing shows them.
+    MarkGlyphs(Record, Text);
+  }
+  if (!BuildAtlas(Record)) return -1;
+  if (Found >= 0) {
+    FFontCache[size_t(Found)] = Record;
+    return Found;
+  }
+  FFontCache.push_back(Record);
+  return int(FFontCache.size()) - 1;
+}
+
+bool TolDirectXCanvas::BuildAtlas(TolInternalFont& F) {
+  TGpFontFamily Family(F.Family);
+  if (!Family.IsValid()) Family = TGpFontFamily::GenericSansSerif();
+  const int Style = GlyphStyles[std::clamp(int(F.Style), 0, 3)];
+  const float Em = std::nearbyint(std::clamp(F.Size, 0.0f, float(TGpGlyphSource::MaxGlyphEm) + 1));
+  TGpGlyphSource Source(TGpFont(Family, Em, Style, TGpUnit::Pixel));
+  if (!Source.IsValid()) return false;
+  const int32_t CellHeight = Source.Height();
+  const std::vector<std::pair<char32_t, TCharCoord*>> Used = GlyphsInUse(F);
+  std::vector<TGpCharMetrics> Metrics(Used.size());
+  for (size_t K = 0; K < Used.size(); ++K) Metrics[K] = Source.Metrics(Used[K].first);
+
+  // The size: 64 x 64, doubled in width, then in height, until every cell fits. A cell is measured by
+  // the larger of advance and ink, so that an ink wider than its advance (italics) still lies inside
+  // the atlas when the glyphs are placed by their ink below.
+  int32_t W = 64, H = 64;
+  for (bool Fits = false; !Fits;) {
+    Fits = true;
+    int32_t X = 0, Y = 0;
+    for (size_t K = 0; K < Used.size() && Fits; ++K) {
+      const int32_t CX = std::max(Metrics[K].Advance, Metrics[K].B) + 2, CY = CellHeight + 2;
+      if (X + CX + 1 > W) {
+        X = 0;
+        Y += CY + 2;
+      }
+      X += CX + 2;
+      if (Y + CY + 1 > H) {
+        if (W == H)
+          W *= 2;
+        else
+          H *= 2;
+        Fits = false;
+      }
+    }
+    if (H > MaxAtlasHeight) return false;
+  }
+
+  // The glyphs, each in a cell one pixel wider than its ink on either side.
+  TGpBitmap Image(W, H);
+  int32_t X = 1, Y = 1;
+  for (size_t K = 0; K < Used.size(); ++K) {
+    TCharCoord& G = *Used[K].second;
+    const TGpCharMetrics& M = Metrics[K];
+    const int32_t CX = M.B + 2, CY = CellHeight;
+    if (X + CX + 1 > W) {
+      X = 1;
+      Y += CY + 1;
+    }
+    G.U0 = float(X) / float(W);
+    G.V0 = float(Y) / float(H);
+    G.U1 = float(X + CX) / float(W);
+    G.V1 = float(Y + CY) / float(H);
+    G.A = M.A - 1;
+    G.C = M.C - 1;
+    Source.Draw(Image, Used[K].first, X - G.A, Y);
+    X += CX + 1;
+  }
+
+  auto* Atlas = Create<TolBitmap>(W, H);
+  uint32_t* Pixels = nullptr;
+  if (Atlas->Map(Pixels, true)) {
+    // White everywhere, the coverage (any channel of the premultiplied white) as alpha.
+    const uint32_t* Src = reinterpret_cast<const uint32_t*>(Image.Bits());
+    for (size_t I = 0, N = size_t(W) * size_t(H); I < N; ++I)
+      Pixels[I] = Src[I] ? ((Src[I] & 0xFF) << 24) | 0x00FFFFFF : 0x00FFFFFF;
+    Atlas->Unmap();
+  }
+  Free(F.Atlas);
+  F.Atlas = Atlas;
+  return true;
+}
+
+TolPoint TolDirectXCanvas::MeasureText(const std::u16string& AText) {
+  if (AText.empty()) return TolPoint{};
+  const int Index = GetFont(AText, Font());
+  if (Index < 0) return TolPoint{};
+  const TolInternalFont& F = FFontCache[size_t(Index)];
+  const float AW = float(F.Atlas->Width()), AH = float(F.Atlas->Height());
+  const TCharCoord& Space = F.Glyphs[0];
+  float X = 0, Width = 0;
+  for (size_t I = 0; I < AText.size();)
+    if (const TCharCoord* G = GlyphOf(F, NextCodePoint(AText, I))) {
+      X += float(G->A) + (G->U1 - G->U0) * AW + float(G->C);
+      Width = std::max(Width, X);
+    }
+  return TolPoint{Width, (Space.V1 - Space.V0) * AH, 0};
+}
+
+void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, float Opacity) {
+  if (AText.empty()) return;
+  const bool Screen = InScreenProjection();
+  if (Screen) {
+    // The origin on a whole pixel after the world translation, so that glyphs are not resampled.
+    const TolMatrix& M = WorldMatrix();
+    X = std::nearbyint(X + M.m30) - M.m30;
+    Y = std::nearbyint(Y + M.m31) - M.m31;
+  }
+  const int Index = GetFont(AText, Font());
+  if (Index < 0 || !CanDraw()) return;
+  const TolInternalFont& F = FFontCache[size_t(Index)];
+  const float AW = float(F.Atlas->Width()), AH = float(F.Atlas->Height());
+  const TolColor K = CurrentColor(Opacity);
+  std::vector<TolColorTexVertexNormal> V;
+  std::vector<uint16_t> I;
+  V.reserve(AText.size() * 4);
+  for (size_t At = 0; At < AText.size();) {
+    const char32_t Ch = NextCodePoint(AText, At);
+    const TCharCoord* G = GlyphOf(F, Ch);
+    if (!G) continue;
+    const float W = (G->U1 - G->U0) * AW, H = (G->V1 - G->V0) * AH;
+    // A space moves on by its advance, as MeasureText counts it.
+    X += float(G->A);
+    if (Ch != U' ') {
+      TolVector P[4];
+      if (Screen) {
+        P[0] = {X + 0.5f, Y + 0.5f, 0, 1};
+        P[1] = {X + W + 0.5f, Y + 0.5f, 0, 1};
+        P[2] = {X + W + 0.5f, Y + H + 0.5f, 0, 1};
+        P[3] = {X + 0.5f, Y + H + 0.5f, 0, 1};
+      } else {
+        P[0] = {0.02f * X, 0, 0.02f * (Y + H), 1};
+        P[1] = {0.02f * (X + W), 0, 0.02f * (Y + H), 1};
+        P[2] = {0.02f * (X + W), 0, 0.02f * Y, 1};
+        P[3] = {0.02f * X, 0, 0.02f * Y, 1};
+      }
+      const float UV[4][2] = {{G->U0, G->V0}, {G->U1, G->V0}, {G->U1, G->V1}, {G->U0, G->V1}};
+      for (int J = 0; J < 4; ++J) V.push_back(MakeColorTexVertexNormal(P[J].X, P[J].Y, P[J].Z, 0, 0, 0, K, UV[J][0], UV[J][1]));
+    }
+    X += float(G->C) + W;
+  }
+  if (V.empty()) return;
+  UpdateBitmap(F.Atlas);
+  TD3DTexture* T = TextureOf(GetCachedBitmapHandle(F.Atlas));
+  if (T) {
+    SetState(olStateTexModulate);
+    FDevice->SetTexture(0, T);
+    FDevice->SetTextureStageState(0, TD3DTextureStageState::TextureTransformFlags, TD3DTextureTransformFlags::Disable);
+  }
+  // As many quads per draw as the rings hold; a usual line is one draw.
+  constexpr size_t QuadsPerDraw = std::min(VertexBufferSize / (4 * VertexStride), IndexBufferSize / (6 * 2));
+  const size_t Quads = V.size() / 4;
+  for (size_t First = 0; First < Quads; First += QuadsPerDraw) {
+    const size_t Count = std::min(QuadsPerDraw, Quads - First);
+    I.clear();
+    for (size_t Q = 0; Q < Count; ++Q) {
+      const uint16_t B = uint16_t(4 * Q);
+      I.insert(I.end(), {B, uint16_t(B + 1), uint16_t(B + 3), uint16_t(B + 3), uint16_t(B + 1), uint16_t(B + 2)});
+    }
+    int32_t VertexBase = 0, IndexBase = 0;
+    if (!WriteBatch(V.data() + 4 * First, uint32_t(4 * Count), I.data(), uint32_t(I.size()), VertexBase, IndexBase))
+      continue;
+    // Without a texture nothing is drawn; the rings have moved on all the same.
+    if (T)
+      FDevice->DrawIndexedPrimitive(TD3DPrimitiveType::TriangleList, VertexBase / int32_t(VertexStride), 0,
+                                    uint32_t(4 * Count), uint32_t(IndexBase / 2), uint32_t(2 * Count));
+  }
+}
