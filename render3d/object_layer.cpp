@@ -416,9 +416,15 @@ void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
   if (!Self.Target) return;
   TCursor Show = FSavedCursor;
   if (FWindowDragging) {
-    TolVector V = LocalToAbsoluteVector(TolVector{X - FDesign.DownPos.X, Y - FDesign.DownPos.Y, 0, 0});
-    if (TolObject* P = Parent(); P && P->AsVisualObject()) V = P->AsVisualObject()->AbsoluteToLocalVector(V);
-    Position()->SetPoint(MakePoint3D(Position()->X() + V.X, Position()->Y() + V.Y, Position()->Z()));
+    // The grabbed point, a buffer vector away from the pointer in the layer's plane, comes under it.
+    const TolVector Step = BufferVector(X - FDesign.DownPos.X, Y - FDesign.DownPos.Y);
+    const TolVector V = ParentVector(LocalToAbsoluteVector(Step));
+    const float DZ = Projection() == olProjectionScreen ? 0 : V.Z;
+    Position()->SetPoint(MakePoint3D(Position()->X() + V.X, Position()->Y() + V.Y, Position()->Z() + DZ));
+    return;
+  }
+  if (FWindowResizing && Projection() != olProjectionScreen) {
+    ResizeInPlane(X, Y);
     return;
   }
   if (FWindowResizing) {
@@ -461,6 +467,37 @@ void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
   if (!Self.Target) return;
   FDesign.DownPos = FDesign.SnappedMousePos;
   if (!FDesignTime) SetCursor(Show);
+}
+
+TolVector TolCustomObjectLayer::BufferVector(float DX, float DY) const {
+  if (Projection() == olProjectionScreen) return TolVector{DX, DY, 0, 0};
+  // The buffer's rows run from the +Z edge towards -Z.
+  const float PerX = BufferWidth() > 0 ? Width() / static_cast<float>(BufferWidth()) : 0;
+  const float PerY = BufferHeight() > 0 ? Depth() / static_cast<float>(BufferHeight()) : 0;
+  return TolVector{DX * PerX, 0, -DY * PerY, 0};
+}
+
+TolVector TolCustomObjectLayer::ParentVector(const TolVector& V) {
+  TolObject* P = Parent();
+  return P && P->AsVisualObject() ? P->AsVisualObject()->AbsoluteToLocalVector(V) : V;
+}
+
+void TolCustomObjectLayer::ResizeInPlane(float X, float Y) {
+  // The corner of the buffer's first pixel stays where it is; the pointer's buffer point then keeps
+  // its distance from the far corner.
+  auto Corner = [this] { return LocalToAbsolute(MakePoint3D(-Width() / 2, 0, Depth() / 2)); };
+  const TolPoint Before = Corner();
+  const TolVector D = BufferVector(X - FDesign.SnappedMousePos.X, Y - FDesign.SnappedMousePos.Y);
+  FResizeSize.X += D.X;
+  FResizeSize.Y -= D.Z;
+  // At least a buffer pixel each way: a layer without area would take no more mouse input.
+  const float MinSide = Resolution() > 0 ? 1.0f / static_cast<float>(Resolution()) : 0;
+  SetWidth(std::max(FResizeSize.X, MinSide));
+  SetDepth(std::max(FResizeSize.Y, MinSide));
+  const TolPoint After = Corner();
+  const TolVector V = ParentVector(TolVector{Before.X - After.X, Before.Y - After.Y, Before.Z - After.Z, 0});
+  Position()->SetPoint(MakePoint3D(Position()->X() + V.X, Position()->Y() + V.Y, Position()->Z() + V.Z));
+  FDesign.SnappedMousePos = TpxPoint{X, Y};
 }
 
 void TolCustomObjectLayer::LayerMouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {

@@ -143,6 +143,12 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private Ipn
   // Buffer pixels of a point given in the layer's local coordinates (drags); false off the layer.
   bool LocalToBuffer(const TolPoint& Point, TpxPoint& P);
   TpxDragObject MakeDragObject(const TolDragObject& Data) const;
+  // A step of DX, DY buffer pixels as a vector in the layer's own coordinates, in its plane.
+  TolVector BufferVector(float DX, float DY) const;
+  // An absolute vector in the coordinates of the layer's parent (absolute without a visual parent).
+  TolVector ParentVector(const TolVector& V);
+  // A resize step of a layer standing in the scene: Width and Depth, in its own plane.
+  void ResizeInPlane(float X, float Y);
   float SnapToGrid(float V) const { return FDesign.Snap(V); }
   void LeaveHovered();
   // IpnDesignHost.

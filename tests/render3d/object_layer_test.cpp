@@ -34,6 +34,25 @@ class TFocusProbe : public TProbe {
   }
 };
 
+// A layer standing in the scene (camera projection) that tells which buffer pixel a window point shows.
+class TStandingLayer : public TolObjectLayer {
+  DECLARE_CLASS(TStandingLayer, TolObjectLayer)
+ public:
+  using TolObjectLayer::TolObjectLayer;
+  TpxPoint BufferAt(float X, float Y) {
+    TpxPoint P{-1, -1};
+    WindowPointToBuffer(X, Y, P.X, P.Y);
+    return P;
+  }
+};
+
+// A press on it resizes the layer.
+class TGripProbe : public TProbe, public IpnSizeGrip {
+  DECLARE_CLASS(TGripProbe, TProbe)
+ public:
+  using TProbe::TProbe;
+};
+
 // A form at (100, 100) with a 400 x 300 scene. Layer: a GUI object layer docked left, 200 pixels wide,
 // whose root is a grey rectangle holding a red probe at (20, 30) of 60 x 40 buffer pixels.
 class ObjectLayer3D : public ::testing::Test {
@@ -251,6 +270,60 @@ TEST_F(ObjectLayer3D, FreeingTheCapturedControlGivesTheCaptureBack) {
   EXPECT_EQ(Layer->GetFocused(), nullptr);
   EXPECT_EQ(Layer->Hovered(), nullptr);
   EXPECT_EQ(Scene->Captured(), nullptr);
+}
+
+// A layer standing in the scene, 4 x 3 units turned 30 degrees about X, is moved and resized in its own
+// plane: the point the pointer took stays under the pointer, and a resize keeps the corner of the
+// buffer's first pixel where it was.
+TEST_F(ObjectLayer3D, ALayerStandingInTheSceneMovesAndResizesInItsOwnPlane) {
+  Layer->SetVisible(false);
+  auto* L = Create<TStandingLayer>(Form);
+  L->SetParent(World);
+  L->SetWidth(4);
+  L->SetDepth(3);
+  L->RotateAngle()->SetX(30);
+  L->SetAllowDrag(true);
+  Paint();
+  const TpxPoint Grabbed = L->BufferAt(200, 150);
+  ASSERT_NEAR(Grabbed.X, 120, 1);  // the middle of its 240 x 180 buffer
+  const TolVector Normal = L->GetAbsoluteUp();
+  const TolPoint Before = L->Position()->GetPoint();
+  Scene->WMMouseMove({}, 200, 150);
+  Scene->WMMouseDown(mbLeft, {ssLeft}, 200, 150);
+  ASSERT_TRUE(L->WindowDragging());
+  Scene->WMMouseMove({ssLeft}, 230, 170);
+  Scene->WMMouseMove({ssLeft}, 240, 165);
+  Scene->WMMouseUp(mbLeft, {}, 240, 165);
+  const TpxPoint Now = L->BufferAt(240, 165);
+  EXPECT_NEAR(Now.X, Grabbed.X, 0.5f);
+  EXPECT_NEAR(Now.Y, Grabbed.Y, 0.5f);
+  const TolPoint After = L->Position()->GetPoint();
+  EXPECT_NEAR((After.X - Before.X) * Normal.X + (After.Y - Before.Y) * Normal.Y + (After.Z - Before.Z) * Normal.Z, 0,
+              1e-4f);
+
+  // A size grip over the whole buffer: the pointer keeps its distance from the far corner.
+  auto* Grip = Create<TGripProbe>(Form);
+  L->AddObject(Grip);
+  Paint();
+  auto Corner = [L] { return L->LocalToAbsolute(MakePoint3D(-L->Width() / 2, 0, L->Depth() / 2)); };
+  const TolPoint Fixed = Corner();
+  const TpxPoint Press = L->BufferAt(250, 175);
+  const float FromRight = float(L->BufferWidth()) - Press.X, FromBottom = float(L->BufferHeight()) - Press.Y;
+  Scene->WMMouseMove({}, 250, 175);
+  Scene->WMMouseDown(mbLeft, {ssLeft}, 250, 175);
+  ASSERT_TRUE(L->WindowResizing());
+  Scene->WMMouseMove({ssLeft}, 270, 185);
+  Scene->WMMouseUp(mbLeft, {}, 270, 185);
+  EXPECT_GT(L->Width(), 4.2f);
+  EXPECT_GT(L->Depth(), 3.1f);
+  EXPECT_EQ(L->Height(), 1);
+  const TolPoint Moved = Corner();
+  EXPECT_NEAR(Moved.X, Fixed.X, 1e-4f);
+  EXPECT_NEAR(Moved.Y, Fixed.Y, 1e-4f);
+  EXPECT_NEAR(Moved.Z, Fixed.Z, 1e-4f);
+  const TpxPoint End = L->BufferAt(270, 185);
+  EXPECT_NEAR(float(L->BufferWidth()) - End.X, FromRight, 1.5f);
+  EXPECT_NEAR(float(L->BufferHeight()) - End.Y, FromBottom, 1.5f);
 }
 
 // Each case docks one more layer; the expected rectangles follow the docking order of the passes
