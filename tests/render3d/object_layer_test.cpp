@@ -272,6 +272,110 @@ TEST_F(ObjectLayer3D, FreeingTheCapturedControlGivesTheCaptureBack) {
   EXPECT_EQ(Scene->Captured(), nullptr);
 }
 
+// A free GUI layer of 100 x 80 at (300, 200) (its top left corner at (250, 160)): with AllowDrag a
+// press on empty area moves it with the mouse, without it nothing moves; a press on a size grip over
+// its buffer resizes it with that corner fixed.
+TEST_F(ObjectLayer3D, AGUILayerMovesWithAllowDragAndResizesFromASizeGrip) {
+  auto Free2 = [this](bool Drag) {
+    auto* L = Create<TolGUIObjectLayer>(Form);
+    L->SetParent(World);
+    L->SetWidth(100);
+    L->SetHeight(80);
+    L->Position()->SetPoint(MakePoint3D(300, 200, 0));
+    L->SetAllowDrag(Drag);
+    return L;
+  };
+  for (bool Drag : {false, true}) {
+    SCOPED_TRACE(Drag);
+    TolGUIObjectLayer* L = Free2(Drag);
+    Scene->WMMouseMove({}, 300, 200);
+    Scene->WMMouseDown(mbLeft, {ssLeft}, 300, 200);
+    Scene->WMMouseMove({ssLeft}, 320, 190);
+    Scene->WMMouseMove({ssLeft}, 330, 185);
+    Scene->WMMouseUp(mbLeft, {}, 330, 185);
+    EXPECT_EQ(L->Position()->X(), Drag ? 330 : 300);
+    EXPECT_EQ(L->Position()->Y(), Drag ? 185 : 200);
+    EXPECT_FALSE(L->WindowDragging());
+    Free(L);
+  }
+  TolGUIObjectLayer* L = Free2(false);
+  L->AddObject(Create<TGripProbe>(Form));
+  Scene->WMMouseMove({}, 340, 230);
+  Scene->WMMouseDown(mbLeft, {ssLeft}, 340, 230);
+  ASSERT_TRUE(L->WindowResizing());
+  Scene->WMMouseMove({ssLeft}, 350, 240);
+  Scene->WMMouseMove({ssLeft}, 360, 235);
+  Scene->WMMouseUp(mbLeft, {}, 360, 235);
+  EXPECT_EQ(L->Width(), 120);
+  EXPECT_EQ(L->Height(), 85);
+  EXPECT_EQ(L->Position()->X(), 250 + 60);
+  EXPECT_EQ(L->Position()->Y(), 160 + 42.5f);
+  EXPECT_EQ(L->BufferWidth(), 120);
+  EXPECT_FALSE(L->WindowResizing());
+}
+
+// The hint of the 2D object under the pointer, kept up over that object's window area; none over an
+// object without a hint to show.
+TEST_F(ObjectLayer3D, HintsComeFromThe2DObjectUnderThePointer) {
+  Probe->SetHint(u"red");
+  Probe->SetShowHint(true);
+  Back->SetShowHint(false);
+  TolHintInfo H;
+  H.CursorPos = TPoint{50, 50};
+  ASSERT_TRUE(Layer->GetHintInfo(H));
+  EXPECT_EQ(H.HintStr, u"red");
+  EXPECT_EQ(H.CursorRect, (TRect{20, 30, 80, 70}));
+  TolHintInfo None;
+  None.CursorPos = TPoint{150, 200};
+  EXPECT_FALSE(Layer->GetHintInfo(None));
+  EXPECT_TRUE(None.HintStr.empty());
+}
+
+// A drag over the layer reaches the 2D object under it (buffer pixels); the drop leaves it and drops
+// there, with the drag's files.
+TEST_F(ObjectLayer3D, DragsAndDropsReachTheHosted2DObject) {
+  std::vector<std::u16string> Dropped;
+  TpxPoint At{};
+  Probe->OnDragDrop = [&](TObject*, const TpxDragObject& D, const TpxPoint& P) {
+    Dropped = D.Files;
+    At = P;
+  };
+  TolDragObject D;
+  D.Files = {u"/tmp/a.png"};
+  const TolPoint Over = Layer->AbsoluteToLocal(MakePoint3D(50, 50, 0));
+  bool Accept = false;
+  Layer->DragOver(D, Over, Accept);
+  EXPECT_TRUE(Accept);
+  EXPECT_TRUE(Probe->IsDragOver());
+  Layer->DragDrop(D, Over);
+  EXPECT_EQ(Probe->Log, (std::vector<std::string>{"dragenter", "drop"}));
+  EXPECT_FALSE(Probe->IsDragOver());
+  EXPECT_EQ(Dropped, D.Files);
+  EXPECT_NEAR(At.X, 50, 0.01f);
+  EXPECT_NEAR(At.Y, 50, 0.01f);
+  // Over the layer's empty root nothing accepts.
+  Accept = false;
+  Layer->DragOver(D, Layer->AbsoluteToLocal(MakePoint3D(150, 200, 0)), Accept);
+  EXPECT_FALSE(Accept);
+}
+
+// Changes between BeginUpdate and EndUpdate are dropped, not deferred; EndUpdate paints what was
+// pending before, and the window shows it.
+TEST_F(ObjectLayer3D, BeginUpdateDropsTheChangesUntilEndUpdate) {
+  Paint();
+  Probe->Fill()->SetColor("#FF0000FF");
+  ASSERT_GT(Layer->GetUpdateRectsCount(), 0);
+  const int Pending = Layer->GetUpdateRectsCount();
+  Layer->BeginUpdate();
+  Back->Fill()->SetColor("#FF00FF00");
+  EXPECT_EQ(Layer->GetUpdateRectsCount(), Pending);
+  Layer->EndUpdate();
+  EXPECT_EQ(Layer->GetUpdateRectsCount(), 0);
+  Paint();
+  EXPECT_EQ(Win()->Pixel(50, 50), 0xFF0000FFu);
+  EXPECT_EQ(Win()->Pixel(150, 200), 0xFF808080u);
+}
+
 // A layer standing in the scene, 4 x 3 units turned 30 degrees about X, is moved and resized in its own
 // plane: the point the pointer took stays under the pointer, and a resize keeps the corner of the
 // buffer's first pixel where it was.
