@@ -7,6 +7,7 @@
 #include <deque>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "host/component.h"
 #include "host/widgetset.h"
@@ -128,9 +129,14 @@ class TDialogScript {
   void Push(TDialogAnswer A) { FAnswers.push_back(std::move(A)); }
   bool Empty() const { return FAnswers.empty(); }
   int Count() const { return static_cast<int>(FAnswers.size()); }
-  void Clear() { FAnswers.clear(); }
+  void Clear() {
+    FAnswers.clear();
+    Messages.clear();
+  }
   // Takes the first answer; false when none is queued. A cancel answers every kind.
   bool Take(TDialogAnswer::TKind Kind, TDialogAnswer& Answer);
+  // The texts of the message boxes that took an answer, oldest first.
+  std::vector<std::string> Messages;
 
  private:
   std::deque<TDialogAnswer> FAnswers;

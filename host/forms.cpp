@@ -362,8 +362,10 @@ TCustomForm* CreateForm(const TClassInfo& FormClass) {
 
 TModalResult MessageDlg(const std::string& Text, TMsgButtons Buttons) {
   TDialogAnswer A;
-  if (DialogScript().Take(TDialogAnswer::akButton, A))
+  if (DialogScript().Take(TDialogAnswer::akButton, A)) {
+    DialogScript().Messages.push_back(Text);
     return A.Kind == TDialogAnswer::akCancel ? (Buttons == mbYesNo ? mrNo : mrOk) : A.Value;
+  }
   return WidgetSet().MessageBox(Application ? Application->Title() : std::string(), Text, Buttons);
 }
 

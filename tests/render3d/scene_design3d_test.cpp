@@ -1,20 +1,28 @@
 // A 3D scene being designed, without a display: the first click makes a root, clicks select and Ctrl
-// adds further objects, a drag on the selection moves it in a plane, the gizmo's handles resize it,
-// Alt turns the view, the design menu inserts a cube, the Delete key frees the selection, and what the
-// designer hook is told. A handle drag whose selection goes ends cleanly.
+// adds further objects, a drag on the selection moves it in a plane, the gizmo's handles resize and turn
+// it, Alt turns the view and Shift pans it, keys reach the focused object and Delete frees the selection,
+// the design menu inserts, hides, orders, loads from a file and pastes (and says when it cannot), and
+// what the designer hook is told. A handle drag whose selection goes ends cleanly.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
+#include "host/dialogs.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
 #include "host/menus.h"
+#include "host/streams.h"
 #include "render3d/render3d_module.h"
 #include "scene3d/designer3d.h"
 #include "scene3d/objects3d.h"
+#include "scene3d/primitives3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/design_handle_probe.h"
@@ -46,6 +54,7 @@ class SceneDesign3D : public ::testing::Test {
     Designer3D = nullptr;
     Free(Designer);
     Widgets->Popups.clear();
+    DialogScript().Clear();
   }
   void Settle() {
     while (Loop->ProcessMessages()) {
@@ -81,6 +90,19 @@ class SceneDesign3D : public ::testing::Test {
     Scene->WMMouseDown(mbLeft, Shift, X, Y);
     Scene->WMMouseMove(Shift, X2, Y2);
     Scene->WMMouseUp(mbLeft, {}, X2, Y2);
+  }
+  // Where the camera ray through the window point (X, Y) meets the plane through Point with Normal.
+  TolVector OnPlane(int X, int Y, const TolVector& Point, const TolVector& Normal) {
+    TolVector Pos, Dir, Out{};
+    Scene->GetCanvas()->Pick(false, static_cast<float>(X), static_cast<float>(Y), Pos, Dir);
+    EXPECT_TRUE(RayCastPlaneIntersect3D(Pos, Dir, Point, Normal, Out));
+    return Out;
+  }
+  // The design menu, opened with a right click at (X, Y) (which selects what is there too).
+  TMenuItem* Menu(int X, int Y) {
+    Scene->WMMouseDown(mbRight, {ssRight}, X, Y);
+    Scene->WMMouseUp(mbRight, {}, X, Y);
+    return Scene->DesignMenu() ? Scene->DesignMenu()->Items() : nullptr;
   }
   THeadlessEventLoop* Loop = nullptr;
   THeadlessWidgetSet* Widgets = nullptr;
@@ -211,6 +233,140 @@ TEST_F(SceneDesign3D, TheSizeHandleResizesAndFreeingTheSelectionEndsItsDrag) {
   Scene->WMMouseMove({ssLeft}, At.X + 15, At.Y);
   Scene->WMMouseUp(mbLeft, {}, At.X + 15, At.Y);
   EXPECT_FALSE(Designer->Saw("modified"));
+}
+
+// Each turn handle, dragged, turns the selection about its own axis until the handle points where the
+// pointer meets the handle's plane. The view is turned by 45 degrees so that no plane is seen edge on.
+TEST_F(SceneDesign3D, TheTurnHandlesTurnTheSelectionTowardsThePointer) {
+  TolCube* C = MakeTree();
+  Scene->DesignCameraZ()->RotateAngle()->SetZ(45);
+  Paint();
+  const struct {
+    TolDesignHandle Handle;
+    TolVector Out;  // from the centre to the handle, in the cube's own coordinates
+    int Axis;       // 0 X, 1 Y, 2 Z
+  } Cases[] = {{olHandleTurnX, {0, 0, 1, 0}, 0}, {olHandleTurnY, {1, 0, 0, 0}, 1}, {olHandleTurnZ, {0, -1, 0, 0}, 2}};
+  for (const auto& T : Cases) {
+    SCOPED_TRACE(T.Handle);
+    C->RotateAngle()->SetPoint(MakePoint3D(0, 0, 0));
+    Click(100, 50);
+    ASSERT_EQ(Scene->Selected(), C);
+    Paint();
+    // The cube is 2 wide: the handle stands 1 + the offset from its centre.
+    const float R = 1 + DesignHandleOffset3D;
+    TPoint At;
+    ASSERT_TRUE(FindDesignHandle(Scene, C, VectorScale3D(T.Out, R), At));
+    Scene->WMMouseMove({}, At.X, At.Y);
+    Scene->WMMouseDown(mbLeft, {ssLeft}, At.X, At.Y);
+    ASSERT_TRUE(Scene->DesignHandleDragged(T.Handle));
+    Designer->Log.clear();
+    Scene->WMMouseMove({ssLeft}, At.X + 12, At.Y + 8);
+    Scene->WMMouseUp(mbLeft, {}, At.X + 12, At.Y + 8);
+    EXPECT_EQ(Designer->Log, std::vector<std::string>{"modified"});
+    Paint();
+    const TolVector Axis =
+        T.Axis == 0 ? C->GetAbsoluteRight() : T.Axis == 1 ? C->GetAbsoluteUp() : C->GetAbsoluteDirection();
+    const TolVector Centre = C->GetAbsolutePosition();
+    const TolVector Pointer = VectorSubtract3D(OnPlane(At.X + 12, At.Y + 8, Centre, Axis), Centre);
+    const TolVector Handle = C->LocalToAbsoluteVector(T.Out);
+    EXPECT_GT(VectorAngleCosine3D(Pointer, Handle), 0.999f);
+    EXPECT_NE(C->RotateAngle()->GetPoint(), MakePoint3D(0, 0, 0));
+  }
+}
+
+// Shift and the mouse, pressed on empty space (which selects the root), pan the view: the point of the
+// design camera's plane under the pointer stays under it; with Ctrl, the horizontal plane's.
+TEST_F(SceneDesign3D, ShiftAndTheMousePanTheViewWithThePointer) {
+  MakeTree();
+  for (bool Ctrl : {false, true}) {
+    SCOPED_TRACE(Ctrl);
+    Click(5, 5);
+    ASSERT_EQ(Scene->Selected(), Root);
+    TolDummy* Pan = Scene->DesignCameraZ();
+    const TolVector Normal = Ctrl ? Pan->GetAbsoluteUp() : Pan->GetAbsoluteDirection();
+    const TolVector Grabbed = OnPlane(10, 10, Pan->GetAbsolutePosition(), Normal);
+    const TolVector Before = Pan->Position()->GetVector();
+    TShiftState Shift{ssShift};
+    if (Ctrl) Shift.Include(ssCtrl);
+    Drag(10, 10, 40, 25, Shift);
+    Paint();
+    EXPECT_NE(Pan->Position()->GetVector(), Before);
+    const TolVector Now = OnPlane(40, 25, Pan->GetAbsolutePosition(), Normal);
+    EXPECT_NEAR(Now.X, Grabbed.X, 1e-3f);
+    EXPECT_NEAR(Now.Y, Grabbed.Y, 1e-3f);
+    EXPECT_NEAR(Now.Z, Grabbed.Z, 1e-3f);
+    EXPECT_EQ(Scene->Selected(), Root) << "panning selects nothing";
+  }
+}
+
+// "Hide in Design-time" hides the selection from the designer (a click there reaches what is behind)
+// and selects its parent; "Order" brings to front and sends to back.
+TEST_F(SceneDesign3D, HideAndOrderActOnTheSelection) {
+  TolCube* A = MakeTree();
+  TolCube* B = Create<TolCube>(Form);
+  B->SetName("Cube2");
+  B->SetParent(Root);
+  Click(100, 50);
+  ASSERT_EQ(Scene->Selected(), A);
+  TMenuItem* Items = Menu(100, 50);
+  ASSERT_NE(MenuEntry(Items, "Hide in Design-time"), nullptr);
+  EXPECT_FALSE(MenuEntry(Items, "Hide in Design-time")->Checked());
+  MenuEntry(MenuEntry(Items, "Order"), "Bring to front")->Click();
+  EXPECT_EQ(Root->GetChild(Root->GetChildrenCount() - 1), A);
+  MenuEntry(MenuEntry(Items, "Order"), "Send to back")->Click();
+  EXPECT_EQ(Root->GetChild(0), A);
+  MenuEntry(Items, "Hide in Design-time")->Click();
+  EXPECT_TRUE(A->DesignHide());
+  EXPECT_TRUE(MenuEntry(Items, "Hide in Design-time")->Checked());
+  EXPECT_EQ(Scene->Selected(), Root);
+  Paint();
+  EXPECT_EQ(Scene->ObjectByPoint(100, 50), B) << "a hidden object is not hit in the designer";
+  // The root itself is never hidden.
+  MenuEntry(Items, "Hide in Design-time")->Click();
+  EXPECT_FALSE(Root->DesignHide());
+}
+
+// "Load From File..." puts the object of a chosen file under the selection, named by the designer; a
+// cancelled dialog does nothing. Paste says what went wrong: text with no 3D object in it, and a
+// failure while inserting.
+TEST_F(SceneDesign3D, LoadFromFileAndWhatPasteSaysWhenItCannot) {
+  MakeTree();
+  Click(5, 5);
+  TMenuItem* Items = Menu(5, 5);
+  auto* Model = Create<TolSphere>(nullptr);
+  Model->SetWidth(3);
+  TMemoryStream Text;
+  SaveObjectToText3D(Model, Text);
+  Free(Model);
+  const std::string File =
+      (std::filesystem::temp_directory_path() / ("design3d_" + std::to_string(::getpid()) + ".plenvo")).string();
+  std::ofstream(File, std::ios::binary).write(reinterpret_cast<const char*>(Text.Memory()), Text.Size());
+  const int Before = Root->GetChildrenCount();
+  DialogScript().Cancel();
+  MenuEntry(Items, "Load From File...")->Click();
+  EXPECT_EQ(Root->GetChildrenCount(), Before);
+  DialogScript().File(File);
+  MenuEntry(Items, "Load From File...")->Click();
+  ASSERT_EQ(Root->GetChildrenCount(), Before + 1);
+  auto* Loaded = As<TolSphere>(Root->GetChild(Before));
+  ASSERT_NE(Loaded, nullptr);
+  EXPECT_EQ(Loaded->Name(), "Sphere1");
+  EXPECT_FLOAT_EQ(Loaded->Width(), 3);
+  std::filesystem::remove(File);
+
+  TMenuItem* Paste = MenuEntry(MenuEntry(Items, "Edit"), "Paste from clipboard");
+  for (const char* Clip : {"no component text", "object A: TpxRectangle\nend\n"}) {
+    Clipboard().SetAsText(Clip);
+    DialogScript().Button(mrOk);
+    Paste->Click();
+  }
+  Clipboard().SetAsText(std::string(reinterpret_cast<const char*>(Text.Memory()), Text.Size()));
+  Designer->OnModified = [] { throw EInvalidOperation("refused"); };
+  DialogScript().Button(mrOk);
+  Paste->Click();
+  Designer->OnModified = nullptr;
+  EXPECT_EQ(DialogScript().Messages, (std::vector<std::string>{"No object in clipboard", "No object in clipboard",
+                                                               "Error paste object from clipboard"}));
 }
 
 TEST_F(SceneDesign3D, TheMenuAddsACubeUnderTheSelectionNamedByTheDesigner) {
