@@ -9,6 +9,7 @@
 #include "converter/winico.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/conversions.h"
+#include "host/file_writer.h"
 #include "host/streams.h"
 
 TIcnsJ2KEncoder IcnsJ2KEncoder = &EncodeJ2K;
@@ -242,5 +243,5 @@ void SaveIcns(TpxBitmap* Bitmap16, TpxBitmap* Bitmap32, TpxBitmap* Bitmap48, Tpx
   WriteType(File, "icns");
   WriteBigEndian32(File, uint32_t(Total));
   for (const auto& E : Elements) File.insert(File.end(), E.begin(), E.end());
-  SaveIconFile(FileName, File.data(), File.size());
+  WriteFileAtomically(FileName, File);
 }

@@ -15,9 +15,9 @@ class TStream;
 PICTAVO_EXCEPTION(EIcnsError, Exception)
 
 // Writes the icon file; all five bitmaps are required (EInvalidOperation otherwise), each is scaled into
-// its size when it differs. Colours are written straight (unpremultiplied). The file is replaced only
-// once it is complete: raises EIcnsError when the JPEG 2000 encoder fails, EFCreateError or EWriteError
-// when the file cannot be created or written, and then leaves whatever was there before.
+// its size when it differs. Colours are written straight (unpremultiplied). Raises EIcnsError, before
+// anything is written, when the JPEG 2000 encoder fails; the file is written by WriteFileAtomically
+// (host/file_writer.h), with its errors: a failure leaves whatever was there before.
 void SaveIcns(TpxBitmap* Bitmap16, TpxBitmap* Bitmap32, TpxBitmap* Bitmap48, TpxBitmap* Bitmap128,
               TpxBitmap* Bitmap256, const std::string& FileName);
 

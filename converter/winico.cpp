@@ -1,19 +1,13 @@
 #include "converter/winico.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <memory>
 #include <vector>
 
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
 #include "engine2d/conversions.h"
+#include "host/file_writer.h"
 #include "host/streams.h"
 #include "host/sysutils.h"
 
@@ -39,68 +33,6 @@ TIconImage::TIconImage(TpxBitmap* Source, int32_t Size) : FSource(Source), FSize
 }
 
 TIconImage::~TIconImage() { Free(FWork); }
-
-namespace {
-
-[[noreturn]] void RaiseFileError(bool Create, const std::string& FileName, int Error) {
-  const std::string Reason = std::strerror(Error);
-  if (Create) throw EFCreateError("Cannot create file \"" + FileName + "\". " + Reason);
-  throw EWriteError("Cannot write file \"" + FileName + "\". " + Reason);
-}
-
-mode_t ProcessUmask() {
-  // Reading the mask through umask() would briefly change it for every thread of the process.
-  std::ifstream Status("/proc/self/status");
-  std::string Line;
-  while (std::getline(Status, Line))
-    if (Line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(Line.c_str() + 6, nullptr, 8));
-  return 022;
-}
-
-// Removes the temporary file unless it was renamed into place.
-struct TTempFile {
-  std::string Name;
-  int Fd = -1;
-  bool Kept = false;
-  ~TTempFile() {
-    if (Fd >= 0) ::close(Fd);
-    if (!Kept) ::unlink(Name.c_str());
-  }
-};
-
-}  // namespace
-
-void SaveIconFile(const std::string& FileName, const void* Data, size_t Size) {
-  const size_t Slash = FileName.rfind('/');
-  const std::string Dir = Slash == std::string::npos ? std::string() : FileName.substr(0, Slash + 1);
-  const std::string Base = Slash == std::string::npos ? FileName : FileName.substr(Slash + 1);
-  std::string Template = Dir + "." + Base + ".XXXXXX";
-
-  mode_t Mode = 0666 & ~ProcessUmask();
-  struct stat Existing;
-  if (::stat(FileName.c_str(), &Existing) == 0 && S_ISREG(Existing.st_mode)) Mode = Existing.st_mode & 07777;
-
-  const int Fd = ::mkstemp(Template.data());
-  if (Fd < 0) RaiseFileError(true, FileName, errno);
-  TTempFile Temp{Template, Fd};
-  if (::fchmod(Fd, Mode) != 0) RaiseFileError(true, FileName, errno);
-
-  const auto* P = static_cast<const uint8_t*>(Data);
-  size_t Left = Size;
-  while (Left > 0) {
-    const ssize_t N = ::write(Fd, P, Left);
-    if (N < 0) {
-      if (errno == EINTR) continue;
-      RaiseFileError(false, FileName, errno);
-    }
-    P += N;
-    Left -= static_cast<size_t>(N);
-  }
-  Temp.Fd = -1;
-  if (::close(Fd) != 0) RaiseFileError(false, FileName, errno);
-  if (std::rename(Temp.Name.c_str(), FileName.c_str()) != 0) RaiseFileError(true, FileName, errno);
-  Temp.Kept = true;
-}
 
 // ---------------------------------------------------------------------------------------------
 // The icon file.
@@ -218,10 +150,9 @@ void SaveIco(TpxBitmap* Bitmap16, TpxBitmap* Bitmap32, TpxBitmap* Bitmap48, TpxB
     else
       WriteDib(W, Bitmaps[I], IcoSizes[I]);
   }
-  SaveIconFile(FileName, W.Data().data(), W.Data().size());
+  WriteFileAtomically(FileName, W.Data());
 }
 
 void SaveIconPng(TpxBitmap* Bitmap, const std::string& FileName) {
-  const std::vector<uint8_t> Png = EncodePng(Bitmap);
-  SaveIconFile(FileName, Png.data(), Png.size());
+  WriteFileAtomically(FileName, EncodePng(Bitmap));
 }

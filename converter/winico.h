@@ -10,13 +10,13 @@ class TpxBitmap;
 // Writes a Windows icon: 32-bit images of 16, 32, 48, 64 and 128 pixels with their AND masks, and the
 // 256-pixel image as PNG data made by a new instance of DefaultFilterClass. A nil bitmap leaves its size
 // out; a bitmap of another size is scaled into its slot. Colours are written straight (unpremultiplied).
-// The file is replaced only once it is complete: raises EFCreateError when it cannot be created or
-// EWriteError when it cannot be written, and then leaves whatever was there before.
+// The file is written by WriteFileAtomically (host/file_writer.h), with its errors: a failure leaves whatever
+// was there before.
 void SaveIco(TpxBitmap* Bitmap16, TpxBitmap* Bitmap32, TpxBitmap* Bitmap48, TpxBitmap* Bitmap64,
              TpxBitmap* Bitmap128, TpxBitmap* Bitmap256, const std::string& FileName);
 
 // Writes the 256-pixel picture as a PNG file (a bitmap of another size is scaled into it), made by a new
-// instance of DefaultFilterClass; replaced only once complete, with the errors of SaveIco.
+// instance of DefaultFilterClass; written as SaveIco writes.
 void SaveIconPng(TpxBitmap* Bitmap, const std::string& FileName);
 
 // ---------------------------------------------------------------------------------------------
@@ -43,8 +43,3 @@ class TIconImage {
   const uint32_t* FBits = nullptr;
   int32_t FSize = 0;
 };
-
-// Replaces FileName with Size bytes of Data through a temporary file in the same folder that is renamed
-// over it once everything is written (keeping an existing file's permissions). Raises EFCreateError
-// ("Cannot create file ...") or EWriteError ("Cannot write file ..."); no temporary file is left behind.
-void SaveIconFile(const std::string& FileName, const void* Data, size_t Size);

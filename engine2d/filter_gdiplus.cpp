@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <optional>
 
+#include "host/file_writer.h"
 #include "platform/gdiplus/gdiplus.h"
 
 namespace {
@@ -170,10 +171,7 @@ void TpxFilterGdiPlus::SaveToFile(const std::string& FileName, TpxBitmap* Bitmap
   if (Format == TGpImageFormat::Unknown)
     throw EGpImageError("Cannot save an image as \"" + std::filesystem::path(FileName).extension().string() +
                         "\": no encoder for that type");
-  const std::vector<uint8_t> Data = Encode(Bitmap, Format, Params);
-  TFileStream F(FileName, fmCreate);
-  F.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
-  F.Close();
+  WriteFileAtomically(FileName, Encode(Bitmap, Format, Params));
 }
 
 bool TpxFilterGdiPlus::LoadFromStream(TStream& Stream, TpxBitmap* Bitmap) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <utility>
 
+#include "host/file_writer.h"
 #include "host/lists.h"
 #include "host/list_streaming.h"
 #include "host/streaming.h"
@@ -188,9 +189,9 @@ void TpxWideStrings::Move(int CurIndex, int NewIndex) {
 }
 
 void TpxWideStrings::SaveToFile(const std::string& FileName) {
-  TFileStream Stream(FileName, fmCreate);
+  TMemoryStream Stream;
   SaveToStream(Stream);
-  Stream.Close();
+  WriteFileAtomically(FileName, Stream.Bytes());
 }
 
 void TpxWideStrings::SaveToStream(TStream& Stream) {

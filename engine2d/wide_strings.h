@@ -50,6 +50,7 @@ class TpxWideStrings : public TPersistent, public TUpdateCounter {
   // a mark the list stays as it was.
   virtual void LoadFromStream(TStream& Stream);
   virtual void Move(int CurIndex, int NewIndex);
+  // SaveToStream's bytes through WriteFileAtomically: a failure leaves the file as it was.
   virtual void SaveToFile(const std::string& FileName);
   virtual void SaveToStream(TStream& Stream);
   virtual void SetText(const char16_t* Text);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "host/file_writer.h"
 #include "host/list_streaming.h"
 #include "host/streaming.h"
 #include "host/streams.h"
@@ -371,9 +372,9 @@ void TStrings::LoadFromFile(const std::string& FileName) {
 }
 
 void TStrings::SaveToFile(const std::string& FileName) const {
-  TFileStream Stream(FileName, fmCreate);
+  TMemoryStream Stream;
   SaveToStream(Stream);
-  Stream.Close();
+  WriteFileAtomically(FileName, Stream.Bytes());
 }
 
 void TStrings::Assign(TPersistent* Source) {

@@ -173,6 +173,7 @@ class TStrings : public TPersistent, public TUpdateCounter {
   virtual void LoadFromStream(TStream& Stream);
   virtual void SaveToStream(TStream& Stream) const;
   void LoadFromFile(const std::string& FileName);
+  // SaveToStream's bytes through WriteFileAtomically: a failure leaves the file as it was.
   void SaveToFile(const std::string& FileName) const;
 
   // BeginUpdate / EndUpdate nest; the change events of a list are held back until the outermost end.

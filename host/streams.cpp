@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "host/file_writer.h"
 #include "host/resources.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -103,11 +104,7 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
 
 void TMemoryStream::SaveToStream(TStream& Dest) { Dest.WriteBuffer(FData.data(), Size()); }
 
-void TMemoryStream::SaveToFile(const std::string& FileName) {
-  TFileStream F(FileName, fmCreate);
-  SaveToStream(F);
-  F.Close();
-}
+void TMemoryStream::SaveToFile(const std::string& FileName) { WriteFileAtomically(FileName, FData); }
 
 // ---------------------------------------------------------------------------------------------
 // TReadOnlyMemoryStream, TResourceStream

@@ -55,6 +55,7 @@ class TMemoryStream : public TStream {
   void LoadFromStream(TStream& Source);
   void LoadFromFile(const std::string& FileName);
   void SaveToStream(TStream& Dest);
+  // Through WriteFileAtomically (host/file_writer.h): a failure leaves the file as it was.
   void SaveToFile(const std::string& FileName);
 
   uint8_t* Memory() { return FData.data(); }
@@ -96,7 +97,8 @@ class TResourceStream : public TReadOnlyMemoryStream {
 
 enum TFileMode { fmOpenRead, fmOpenWrite, fmOpenReadWrite, fmCreate };
 
-// A file on disk. fmCreate creates or truncates; the others open an existing file.
+// A file on disk. fmCreate creates or truncates; the others open an existing file. The system writes its own
+// files whole through WriteFileAtomically (host/file_writer.h), never through an fmCreate stream.
 // Failures raise EFOpenError ("Cannot open file "NAME". reason") or EFCreateError ("Cannot create file ...").
 class TFileStream : public TStream {
   DECLARE_CLASS(TFileStream, TStream)

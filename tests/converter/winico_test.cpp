@@ -195,7 +195,7 @@ TEST_F(IcoTest, FileThatCannotBeCreatedRaisesAndLeavesNothing) {
     SaveIco(Bitmaps[16].get(), nullptr, nullptr, nullptr, nullptr, nullptr, Missing);
     ADD_FAILURE() << "no exception";
   } catch (const EFCreateError& E) {
-    EXPECT_EQ(E.Message().rfind("Cannot create file \"" + Missing + "\". ", 0), 0u) << E.Message();
+    EXPECT_EQ(E.Message(), "Cannot write " + Missing + ": No such file or directory");
   }
   // A folder in the way of the file.
   std::filesystem::create_directory(Path("taken.ico"));

@@ -1,12 +1,15 @@
 // The style designer: the tree of a style's templates, one template shown at a time, deleting, clearing
 // and applying, its own designer hook while it is open, and style texts and files that cannot be used.
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "controls2d/control_helpers.h"
 #include "designers/ide_designers.h"
 #include "designers/style_designer.h"
 #include "engine2d/resources.h"
+#include "host/file_writer.h"
 #include "host/utf.h"
 #include "tests/designers/designers_fixture.h"
 
@@ -29,6 +32,11 @@ constexpr const char* TwoTemplates = R"(object TpxLayout
   end
 end
 )";
+
+std::string ReadFileText(const std::string& Name) {
+  std::ifstream F(Name, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(F), {});
+}
 
 TOwned<TStringList> Lines(const char* Text) {
   TOwned<TStringList> L(Create<TStringList>());
@@ -114,6 +122,24 @@ TEST_F(StyleDesignerTest, SavingWhereNothingCanBeWrittenSaysSoAndKeepsTheStyle) 
   EXPECT_TRUE(DialogScript().Empty());
   EXPECT_EQ(Form->StyleRoot()->GetChildrenCount(), 2);
   std::filesystem::remove(Junk);
+}
+
+// The disk fills while the style is written (here, as the file writer's test hook makes it): the style
+// file that was there stays whole.
+TEST_F(StyleDesignerTest, SavingOntoAFullDiskKeepsTheOldStyleFile) {
+  const std::string File =
+      (std::filesystem::temp_directory_path() / ("kept_" + std::to_string(::getpid()) + ".pxstyle")).string();
+  Lines(TwoTemplates)->SaveToFile(File);
+  const std::string Old = ReadFileText(File);
+  SetFileWriteFault([](TFileWriteStep Step) { return Step == TFileWriteStep::Write ? ENOSPC : 0; });
+  Form->btnClearClick(nullptr);
+  DialogScript().File(File);
+  DialogScript().Button(mrOk);
+  Form->Button2Click(nullptr);
+  SetFileWriteFault(nullptr);
+  EXPECT_TRUE(DialogScript().Empty()) << "the message was shown";
+  EXPECT_EQ(ReadFileText(File), Old);
+  std::filesystem::remove(File);
 }
 
 using StyleResourcesTest = DesignersTest;

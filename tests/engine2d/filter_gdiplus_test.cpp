@@ -4,8 +4,10 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -14,6 +16,8 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas_gdiplus.h"
 #include "engine2d/filter_gdiplus.h"
+#include "engine2d/wide_strings.h"
+#include "host/file_writer.h"
 #include "host/scoped.h"
 
 namespace fs = std::filesystem;
@@ -77,6 +81,7 @@ class GdiPlusFilter : public ::testing::Test {
   void TearDown() override {
     DefaultCanvasClass = OldCanvas;
     DefaultFilterClass = OldFilter;
+    SetFileWriteFault(nullptr);
     std::error_code Ec;
     fs::remove_all(Dir, Ec);
   }
@@ -308,6 +313,36 @@ TEST_F(GdiPlusFilter, DamagedDataLoadsNothingAndLeavesTheBitmap) {
   EXPECT_THROW(Filter.LoadFromFile(File("missing.png"), B.get(), 0), EFOpenError);
   EXPECT_THROW(Filter.GetImageSize(File("missing.png")), EFOpenError);
   EXPECT_THROW(B->LoadFromFile(File("missing.png")), EFOpenError);
+}
+
+// A save that fails half-way (here, the disk full) keeps the old file whole: the bitmap's save and the
+// wide strings' both go through the one file writer.
+TEST_F(GdiPlusFilter, ASaveThatFailsHalfWayKeepsTheOldFile) {
+  struct TCase {
+    const char* Name;
+    std::function<void(const std::string&)> Save;
+  } Cases[] = {
+      {"picture.png", [](const std::string& F) { Blocks(8, 8)->SaveToFile(F); }},
+      {"lines.txt",
+       [](const std::string& F) {
+         TOwned<TpxWideStringList> L(Create<TpxWideStringList>());
+         L->Add(u"new");
+         L->SaveToFile(F);
+       }},
+  };
+  for (const TCase& C : Cases) WriteFileAtomically(File(C.Name), std::vector<uint8_t>{'o', 'l', 'd'});
+  SetFileWriteFault([](TFileWriteStep Step) { return Step == TFileWriteStep::Write ? ENOSPC : 0; });
+  for (const TCase& C : Cases) {
+    const std::string Name = File(C.Name);
+    try {
+      C.Save(Name);
+      ADD_FAILURE() << C.Name << " was written";
+    } catch (const EWriteError& E) {
+      EXPECT_EQ(E.Message(), "Cannot write " + Name + ": No space left on device");
+    }
+    EXPECT_EQ(FileBytes(Name), (std::vector<uint8_t>{'o', 'l', 'd'})) << C.Name;
+  }
+  EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 2);
 }
 
 // ---------------------------------------------------------------------------------------------
