@@ -1,5 +1,6 @@
 // The drawing layer's costs that the icon pipeline feels: reducing the 1024 x 1024 render to 256 x 256,
-// and writing a 256 x 256 PNG (against libpng's own simplified writer on the same pixels).
+// and writing a 256 x 256 PNG (against libpng's own simplified writer on the same pixels); and what an
+// image too large to use costs before it is refused.
 #include <benchmark/benchmark.h>
 #include <png.h>
 
@@ -67,5 +68,40 @@ void BM_PngDecode256(benchmark::State& State) {
   for (auto _ : State) benchmark::DoNotOptimize(GpLoadImage(Data));
 }
 BENCHMARK(BM_PngDecode256)->Unit(benchmark::kMillisecond);
+
+void WriteToVector(png_structp Png, png_bytep Data, size_t Size) {
+  auto* Out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(Png));
+  Out->insert(Out->end(), Data, Data + Size);
+}
+
+// A complete, valid PNG of 16384 x 16384 black pixels (one bit each), a few hundred kilobytes: four times
+// the pixels a bitmap may hold.
+std::vector<uint8_t> HugeBlackPng() {
+  constexpr uint32_t Side = 16384;
+  std::vector<uint8_t> Out;
+  png_structp Png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop Info = png_create_info_struct(Png);
+  png_set_write_fn(Png, &Out, WriteToVector, nullptr);
+  png_set_IHDR(Png, Info, Side, Side, 1, PNG_COLOR_TYPE_GRAY, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(Png, Info);
+  std::vector<uint8_t> Row(Side / 8, 0);
+  for (uint32_t Y = 0; Y < Side; ++Y) png_write_row(Png, Row.data());
+  png_write_end(Png, Info);
+  png_destroy_write_struct(&Png, &Info);
+  return Out;
+}
+
+void BM_PngRefuse16384(benchmark::State& State) {
+  const std::vector<uint8_t> Data = HugeBlackPng();
+  for (auto _ : State) {
+    try {
+      benchmark::DoNotOptimize(GpLoadImage(Data));
+    } catch (const EGpImageTooLarge&) {
+    }
+  }
+  State.counters["bytes"] = double(Data.size());
+}
+BENCHMARK(BM_PngRefuse16384)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -59,9 +59,7 @@ struct TFilterInstance {
 }  // namespace
 
 bool BitmapSizeAllowed(int32_t AWidth, int32_t AHeight) {
-  const int64_t W = std::max<int32_t>(AWidth, 1);
-  const int64_t H = std::max<int32_t>(AHeight, 1);
-  return W <= MaxBitmapSide && H <= MaxBitmapSide && W * H <= MaxBitmapPixels;
+  return BitmapSizeWithinLimits(std::max<int32_t>(AWidth, 1), std::max<int32_t>(AHeight, 1));
 }
 
 static void CheckSize(int32_t AWidth, int32_t AHeight) {

@@ -10,15 +10,13 @@
 #include "engine2d/conversions.h"
 #include "host/component.h"
 #include "host/streams.h"
+#include "platform/gdiplus/image_limits.h"
 
 class TpxCanvas;
 class TpxBitmap;
 
-// Sizes are bounded so that a size read from an image file can neither overflow the size arithmetic
-// nor ask for an absurd allocation: at most 32768 pixels a side and 2^26 pixels (256 MB) in all.
-constexpr int32_t MaxBitmapSide = 32768;
-constexpr int64_t MaxBitmapPixels = int64_t(1) << 26;
-// True when a bitmap or canvas buffer of this size (after 0 or less became 1) may be allocated.
+// True when a bitmap or canvas buffer of this size (after 0 or less became 1) stays within MaxBitmapSide
+// and MaxBitmapPixels (platform/gdiplus/image_limits.h), which the 3D bitmap and the image decoders share.
 bool BitmapSizeAllowed(int32_t AWidth, int32_t AHeight);
 
 // Releases a bitmap's back-end object. A plain function: the canvas that set it may be gone by the

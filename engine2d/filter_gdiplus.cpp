@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <span>
 
 #include "host/file_writer.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -56,10 +57,23 @@ std::vector<uint8_t> Encode(TpxBitmap* Bitmap, TGpImageFormat Format, const std:
   return GpSaveImage(View, Format, Quality);
 }
 
-std::optional<TGpBitmap> DecodeFile(const std::string& FileName) {
-  TFileStream F(FileName, fmOpenRead);
-  return GpLoadImage(TpxFilterGdiPlus::ReadAll(F));
+// The image the bytes hold, nothing when they hold none. One too large for a bitmap is refused as a
+// bitmap of its size would be, with EOutOfResources, before anything is decoded.
+std::optional<TGpBitmap> Decode(std::span<const uint8_t> Bytes, const std::string& FileName) {
+  try {
+    return GpLoadImage(Bytes);
+  } catch (const EGpImageTooLarge& E) {
+    throw EOutOfResources("Cannot load " + (FileName.empty() ? std::string("the image") : FileName) + ": " +
+                          E.Message());
+  }
 }
+
+std::vector<uint8_t> ReadFile(const std::string& FileName) {
+  TFileStream F(FileName, fmOpenRead);
+  return TpxFilterGdiPlus::ReadAll(F);
+}
+
+std::optional<TGpBitmap> DecodeFile(const std::string& FileName) { return Decode(ReadFile(FileName), FileName); }
 
 // Replaces every pixel of Bitmap by Image's.
 void CopyInto(const TGpBitmap& Image, TpxBitmap* Bitmap) {
@@ -103,9 +117,13 @@ std::vector<uint8_t> TpxFilterGdiPlus::ReadAll(TStream& Stream) {
 std::string TpxFilterGdiPlus::GetFileTypes() { return "*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.gif;*.ico"; }
 
 TpxPoint TpxFilterGdiPlus::GetImageSize(const std::string& FileName) {
-  const std::optional<TGpBitmap> Image = DecodeFile(FileName);
-  if (!Image) return TpxPoint{0, 0};
-  return TpxPoint{float(Image->Width()), float(Image->Height())};
+  try {
+    const std::optional<TGpBitmap> Image = GpLoadImage(ReadFile(FileName));
+    if (!Image) return TpxPoint{0, 0};
+    return TpxPoint{float(Image->Width()), float(Image->Height())};
+  } catch (const EGpImageTooLarge& E) {
+    return TpxPoint{float(E.Width()), float(E.Height())};
+  }
 }
 
 bool TpxFilterGdiPlus::LoadFromFile(const std::string& FileName, TpxBitmap* Bitmap, float RotateAngle) {
@@ -175,7 +193,7 @@ void TpxFilterGdiPlus::SaveToFile(const std::string& FileName, TpxBitmap* Bitmap
 }
 
 bool TpxFilterGdiPlus::LoadFromStream(TStream& Stream, TpxBitmap* Bitmap) {
-  const std::optional<TGpBitmap> Image = GpLoadImage(ReadAll(Stream));
+  const std::optional<TGpBitmap> Image = Decode(ReadAll(Stream), "");
   if (!Image || !Bitmap) return false;
   CopyInto(*Image, Bitmap);
   return true;

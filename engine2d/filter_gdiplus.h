@@ -14,8 +14,11 @@ class TpxFilterGdiPlus : public TpxFilter {
   TpxFilterGdiPlus() = default;
 
   std::string GetFileTypes() override;
-  // (0, 0) for data that is no image; raises EFOpenError when the file cannot be opened.
+  // (0, 0) for data that is no image; raises EFOpenError when the file cannot be opened. An image too
+  // large to load still gives its size.
   TpxPoint GetImageSize(const std::string& FileName) override;
+  // The loads raise EOutOfResources ("Cannot load NAME: the image is W x H pixels, too large to use ...")
+  // from the image's header, leaving Bitmap as it was, for a size beyond the bitmap limits.
   // RotateAngle in degrees; quarter turns (negative ones too) turn the pixels exactly, other angles
   // draw the image into the bounds of the turned rectangle. Every pixel of Bitmap is replaced.
   bool LoadFromFile(const std::string& FileName, TpxBitmap* Bitmap, float RotateAngle) override;

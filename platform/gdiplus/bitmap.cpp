@@ -7,8 +7,8 @@
 #include "platform/gdiplus/internal.h"
 
 bool GpImageSizeAllowed(int64_t Width, int64_t Height) {
-  return Width >= 1 && Height >= 1 && Width <= GpMaxImageSide && Height <= GpMaxImageSide &&
-         Width * Height <= GpMaxImagePixels;
+  return Width >= 1 && Height >= 1 && Width <= MaxBitmapSide && Height <= MaxBitmapSide &&
+         Width * Height <= GpMaxSurfacePixels;
 }
 
 void GpCheckImageSize(int64_t Width, int64_t Height) {

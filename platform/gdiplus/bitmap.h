@@ -5,11 +5,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/gdiplus/image_limits.h"
 #include "platform/gdiplus/types.h"
-
-// Sizes the layer accepts for any bitmap, and so for any decoded image.
-inline constexpr int32_t GpMaxImageSide = 16384;
-inline constexpr int64_t GpMaxImagePixels = int64_t(256) * 1024 * 1024;
 
 class TGpBitmap {
  public:
@@ -59,6 +56,7 @@ class TGpBitmap {
   std::unique_ptr<uint8_t[]> FOwned;
 };
 
-// Raises EGpError unless Width x Height is a size the layer accepts.
+// Sizes the layer accepts for any of its bitmaps: sides of 1 to MaxBitmapSide, GpMaxSurfacePixels in all.
+// GpCheckImageSize raises EGpError for any other.
 void GpCheckImageSize(int64_t Width, int64_t Height);
 bool GpImageSizeAllowed(int64_t Width, int64_t Height);

@@ -16,7 +16,18 @@ void PremultiplyRows(TGpBitmap& B) {
   }
 }
 
+bool TooLargeForBitmap(int64_t Width, int64_t Height) {
+  return Width >= 1 && Height >= 1 && !BitmapSizeWithinLimits(Width, Height);
+}
+
 }  // namespace gpc
+
+EGpImageTooLarge::EGpImageTooLarge(int64_t AWidth, int64_t AHeight)
+    : EGpImageError("the image is " + IntToStr(AWidth) + " x " + IntToStr(AHeight) +
+                    " pixels, too large to use (at most " + IntToStr(MaxBitmapPixels) + " pixels and " +
+                    IntToStr(MaxBitmapSide) + " a side)"),
+      FWidth(AWidth),
+      FHeight(AHeight) {}
 
 TGpImageFormat GpDetectImageFormat(std::span<const uint8_t> B) {
   auto Starts = [B](std::initializer_list<uint8_t> Sig) {
@@ -43,6 +54,8 @@ std::optional<TGpBitmap> GpLoadImage(std::span<const uint8_t> Bytes) {
       case TGpImageFormat::Ico: return gpc::DecodeIco(Bytes);
       case TGpImageFormat::Unknown: break;
     }
+  } catch (const EGpImageTooLarge&) {
+    throw;
   } catch (const EGpError&) {
   } catch (const std::bad_alloc&) {
   }

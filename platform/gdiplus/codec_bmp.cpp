@@ -53,7 +53,8 @@ std::optional<TGpBitmap> DecodeDib(TBytes Info, size_t PixelsAt, bool Icon) {
   bool TopDown = H < 0;
   if (TopDown) H = -H;
   if (Icon) H /= 2;
-  if (!GpImageSizeAllowed(W, H)) return std::nullopt;
+  if (TooLargeForBitmap(W, H)) throw EGpImageTooLarge(W, H);
+  if (!BitmapSizeWithinLimits(W, H)) return std::nullopt;
   if (Bpp != 1 && Bpp != 4 && Bpp != 8 && Bpp != 16 && Bpp != 24 && Bpp != 32) return std::nullopt;
 
   size_t At = HeaderSize;
@@ -171,13 +172,21 @@ std::optional<TGpBitmap> DecodeIco(TBytes In) {
   std::stable_sort(Entries.begin(), Entries.end(), [](const TEntry& A, const TEntry& B) {
     return A.Area != B.Area ? A.Area > B.Area : A.Bpp > B.Bpp;
   });
+  // An image too large to use gives way as well; it is reported when no other one decodes.
+  std::optional<EGpImageTooLarge> TooLarge;
   for (const TEntry& E : Entries) {
     TBytes Data = In.subspan(E.Offset, E.Size);
-    std::optional<TGpBitmap> B = Data.size() >= 8 && Data[0] == 0x89 && Data[1] == 'P' && Data[2] == 'N' && Data[3] == 'G'
-                                     ? DecodePng(Data)
-                                     : DecodeDib(Data, 0, true);
-    if (B) return B;
+    try {
+      std::optional<TGpBitmap> B = Data.size() >= 8 && Data[0] == 0x89 && Data[1] == 'P' && Data[2] == 'N' &&
+                                           Data[3] == 'G'
+                                       ? DecodePng(Data)
+                                       : DecodeDib(Data, 0, true);
+      if (B) return B;
+    } catch (const EGpImageTooLarge& Error) {
+      if (!TooLarge) TooLarge = Error;
+    }
   }
+  if (TooLarge) throw *TooLarge;
   return std::nullopt;
 }
 

@@ -197,8 +197,10 @@ std::optional<TGpBitmap> DecodeGif(TBytes In) {
   GifFileType* G = DGifOpen(&Reader, ReadGif, &Error);
   if (!G) return std::nullopt;
   std::optional<TGpBitmap> Result;
+  int64_t BigW = 0, BigH = 0;
+  if (TooLargeForBitmap(G->SWidth, G->SHeight)) BigW = G->SWidth, BigH = G->SHeight;
   int Transparent = -1;
-  bool Done = false;
+  bool Done = BigW != 0;
   while (!Done) {
     GifRecordType Type;
     if (DGifGetRecordType(G, &Type) == GIF_ERROR) break;
@@ -215,7 +217,11 @@ std::optional<TGpBitmap> DecodeGif(TBytes In) {
       if (DGifGetImageDesc(G) == GIF_ERROR) break;
       int64_t FW = G->Image.Width, FH = G->Image.Height, FL = G->Image.Left, FT = G->Image.Top;
       int64_t CW = std::max<int64_t>(G->SWidth, FL + FW), CH = std::max<int64_t>(G->SHeight, FT + FH);
-      if (FW < 1 || FH < 1 || FL < 0 || FT < 0 || !GpImageSizeAllowed(CW, CH)) break;
+      if (FW < 1 || FH < 1 || FL < 0 || FT < 0) break;
+      if (TooLargeForBitmap(CW, CH)) {
+        BigW = CW, BigH = CH;
+        break;
+      }
       const ColorMapObject* Map = G->Image.ColorMap ? G->Image.ColorMap : G->SColorMap;
       TGpBitmap B{int32_t(CW), int32_t(CH)};
       std::vector<GifByteType> Line(static_cast<size_t>(FW));
@@ -244,6 +250,7 @@ std::optional<TGpBitmap> DecodeGif(TBytes In) {
     }
   }
   DGifCloseFile(G, &Error);
+  if (BigW) throw EGpImageTooLarge(BigW, BigH);
   return Result;
 }
 

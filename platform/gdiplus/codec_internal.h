@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/gdiplus/bitmap.h"
+#include "platform/gdiplus/codec.h"
 
 namespace gpc {
 
@@ -43,6 +44,10 @@ inline void PutU32(std::vector<uint8_t>& Out, uint32_t V) {
   PutU16(Out, V & 0xFFFF);
   PutU16(Out, V >> 16);
 }
+
+// True for a size (both sides at least 1) beyond the bitmap limits: the decoders then raise
+// EGpImageTooLarge once they have let go of their library's state.
+bool TooLargeForBitmap(int64_t Width, int64_t Height);
 
 // Straight BGRA pixels to premultiplied, in place.
 void PremultiplyRows(TGpBitmap& B);

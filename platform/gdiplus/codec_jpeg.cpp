@@ -137,8 +137,9 @@ std::optional<TGpBitmap> DecodeJpeg(TBytes In) {
   jpeg_progress_mgr Progress{};
   Progress.progress_monitor = OnProgress;
   std::optional<TGpBitmap> Result;
-  if (ReadHeader(&D, &E, In.data(), static_cast<unsigned long>(In.size()), &Progress) &&
-      GpImageSizeAllowed(D.image_width, D.image_height) && Start(&D, &E) && D.output_width == D.image_width &&
+  const bool Header = ReadHeader(&D, &E, In.data(), static_cast<unsigned long>(In.size()), &Progress);
+  const int64_t W = Header ? D.image_width : 0, H = Header ? D.image_height : 0;
+  if (Header && BitmapSizeWithinLimits(W, H) && Start(&D, &E) && D.output_width == D.image_width &&
       D.output_height == D.image_height && D.output_components == 4) {
     TGpBitmap B{int32_t(D.output_width), int32_t(D.output_height)};
     std::vector<JSAMPROW> Rows(B.Height());
@@ -164,6 +165,7 @@ std::optional<TGpBitmap> DecodeJpeg(TBytes In) {
     }
   }
   jpeg_destroy_decompress(&D);
+  if (TooLargeForBitmap(W, H)) throw EGpImageTooLarge(W, H);
   return Result;
 }
 

@@ -40,11 +40,16 @@ void WriteData(png_structp Png, png_bytep In, size_t N) {
 
 void FlushData(png_structp) {}
 
-// Reads the header and sets the transforms to 8-bit BGRA; false on any error.
+// Reads the header and, for a size a bitmap may have, sets the transforms to 8-bit BGRA; false on any
+// error.
 bool ReadHeader(png_structp Png, png_infop Info, png_uint_32* W, png_uint_32* H, size_t* RowBytes) {
   if (setjmp(png_jmpbuf(Png))) return false;
-  png_set_user_limits(Png, GpMaxImageSide, GpMaxImageSide);
+  // Any size the format allows comes through, to be refused here by name rather than as damage.
+  png_set_user_limits(Png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
   png_read_info(Png, Info);
+  *W = png_get_image_width(Png, Info);
+  *H = png_get_image_height(Png, Info);
+  if (!BitmapSizeWithinLimits(*W, *H)) return true;
   int Depth = png_get_bit_depth(Png, Info), Type = png_get_color_type(Png, Info);
   if (Depth == 16) png_set_scale_16(Png);
   if (Type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(Png);
@@ -90,7 +95,9 @@ std::optional<TGpBitmap> DecodePng(TBytes In) {
   png_set_read_fn(Png, &Reader, ReadData);
   png_uint_32 W = 0, H = 0;
   size_t RowBytes = 0;
-  if (Info && ReadHeader(Png, Info, &W, &H, &RowBytes) && GpImageSizeAllowed(W, H) && RowBytes == size_t(W) * 4) {
+  const bool Header = Info && ReadHeader(Png, Info, &W, &H, &RowBytes);
+  const bool TooLarge = Header && TooLargeForBitmap(W, H);
+  if (Header && BitmapSizeWithinLimits(W, H) && RowBytes == size_t(W) * 4) {
     TGpBitmap B{int32_t(W), int32_t(H)};
     std::vector<png_bytep> Rows(H);
     for (png_uint_32 Y = 0; Y < H; ++Y) Rows[Y] = reinterpret_cast<png_bytep>(B.ScanLine(int32_t(Y)));
@@ -100,6 +107,7 @@ std::optional<TGpBitmap> DecodePng(TBytes In) {
     }
   }
   png_destroy_read_struct(&Png, Info ? &Info : nullptr, nullptr);
+  if (TooLarge) throw EGpImageTooLarge(W, H);
   return Result;
 }
 

@@ -84,8 +84,8 @@ std::optional<TGpBitmap> DecodeTiff(TBytes In) {
   std::optional<TGpBitmap> Result;
   uint32_t W = 0, H = 0;
   char Message[1024];
-  if (TIFFGetField(T, TIFFTAG_IMAGEWIDTH, &W) && TIFFGetField(T, TIFFTAG_IMAGELENGTH, &H) &&
-      GpImageSizeAllowed(W, H) && TIFFRGBAImageOK(T, Message)) {
+  if (!TIFFGetField(T, TIFFTAG_IMAGEWIDTH, &W) || !TIFFGetField(T, TIFFTAG_IMAGELENGTH, &H)) W = H = 0;
+  if (BitmapSizeWithinLimits(W, H) && TIFFRGBAImageOK(T, Message)) {
     TGpBitmap B{int32_t(W), int32_t(H)};
     if (TIFFReadRGBAImageOriented(T, W, H, B.ScanLine(0), ORIENTATION_TOPLEFT, 1)) {
       // libtiff packs R in the low byte: swap R and B into our B, G, R, A order.
@@ -102,6 +102,7 @@ std::optional<TGpBitmap> DecodeTiff(TBytes In) {
     }
   }
   TIFFClose(T);
+  if (TooLargeForBitmap(W, H)) throw EGpImageTooLarge(W, H);
   return Result;
 }
 

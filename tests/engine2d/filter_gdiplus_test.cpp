@@ -315,6 +315,59 @@ TEST_F(GdiPlusFilter, DamagedDataLoadsNothingAndLeavesTheBitmap) {
   EXPECT_THROW(B->LoadFromFile(File("missing.png")), EFOpenError);
 }
 
+// A PNG file's bytes that announce W x H pixels and hold the data of one.
+std::vector<uint8_t> PngAnnouncing(TpxFilterGdiPlus& Filter, uint32_t W, uint32_t H) {
+  TMemoryStream S;
+  Filter.SaveToStream(S, MakeBitmap(1, 1).get(), "png", "");
+  std::vector<uint8_t> Png = Bytes(S);
+  // IHDR data starts at 16: width, height (big-endian), then its CRC over type and data at 29.
+  for (int I = 0; I < 4; ++I) Png[16 + I] = uint8_t(W >> (24 - 8 * I)), Png[20 + I] = uint8_t(H >> (24 - 8 * I));
+  uint32_t Crc = 0xFFFFFFFFu;
+  for (size_t I = 12; I < 29; ++I) {
+    Crc ^= Png[I];
+    for (int K = 0; K < 8; ++K) Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1)));
+  }
+  Crc = ~Crc;
+  for (int I = 0; I < 4; ++I) Png[29 + I] = uint8_t(Crc >> (24 - 8 * I));
+  return Png;
+}
+
+TEST_F(GdiPlusFilter, AnImageTooLargeToUseIsRefusedByNameAndSizeAndLeavesTheBitmap) {
+  const std::vector<uint8_t> Png = PngAnnouncing(Filter, 16384, 16384);
+  const std::string Name = File("jeep.png");
+  WriteFileAtomically(Name, Png);
+  const std::string Why = "the image is 16384 x 16384 pixels, too large to use (at most 67108864 pixels and 16384 a side)";
+  TBitmapPtr B = MakeBitmap(3, 2);
+  B->Clear(0xFF112233);
+  int Changes = 0;
+  B->OnChange = [&](TObject*) { ++Changes; };
+  TReadOnlyMemoryStream S(Png.data(), int64_t(Png.size()));
+  struct TCase {
+    const char* What;
+    std::function<void()> Load;
+    std::string Message;
+  } Cases[] = {
+      {"file", [&] { Filter.LoadFromFile(Name, B.get(), 0); }, "Cannot load " + Name + ": " + Why},
+      {"turned", [&] { Filter.LoadFromFile(Name, B.get(), 45); }, "Cannot load " + Name + ": " + Why},
+      {"thumbnail", [&] { Filter.LoadThumbnailFromFile(Name, true, B.get(), 64, 64); }, "Cannot load " + Name + ": " + Why},
+      {"bitmap", [&] { B->LoadFromFile(Name); }, "Cannot load " + Name + ": " + Why},
+      {"stream", [&] { B->LoadFromStream(S); }, "Cannot load the image: " + Why},
+  };
+  for (const TCase& C : Cases) {
+    try {
+      C.Load();
+      ADD_FAILURE() << C.What << " was not refused";
+    } catch (const EOutOfResources& E) {
+      EXPECT_EQ(E.Message(), C.Message) << C.What;
+    }
+    EXPECT_EQ(B->Width(), 3) << C.What;
+    EXPECT_EQ(Pixels(B.get()), std::vector<uint32_t>(6, 0xFF112233u)) << C.What;
+  }
+  EXPECT_EQ(Changes, 0);
+  // Its size can still be asked for.
+  EXPECT_EQ(Filter.GetImageSize(Name), (TpxPoint{16384, 16384}));
+}
+
 // A save that fails half-way (here, the disk full) keeps the old file whole: the bitmap's save and the
 // wide strings' both go through the one file writer.
 TEST_F(GdiPlusFilter, ASaveThatFailsHalfWayKeepsTheOldFile) {

@@ -54,6 +54,10 @@ uint32_t Crc32(const uint8_t* P, size_t N) {
   return ~C;
 }
 
+uint32_t U32At(const std::vector<uint8_t>& V, size_t At) {
+  return uint32_t(V[At]) | uint32_t(V[At + 1]) << 8 | uint32_t(V[At + 2]) << 16 | uint32_t(V[At + 3]) << 24;
+}
+
 void PutLE(std::vector<uint8_t>& V, size_t At, uint32_t X, int Bytes) {
   for (int I = 0; I < Bytes; ++I) V[At + I] = uint8_t(X >> (8 * I));
 }
@@ -341,32 +345,83 @@ TEST(GpCodec, UnknownFormatsAndEncodersAreRefused) {
   EXPECT_THROW(GpSaveImage(B, TGpImageFormat::Unknown), EGpImageError);
 }
 
-TEST(GpCodec, OversizedImagesAreRefusedBeforeDecoding) {
-  std::vector<uint8_t> Png = GpSaveImage(TGpBitmap(1, 1), TGpImageFormat::Png);
-  // IHDR data starts at 16: width, height (big-endian); its CRC covers type and data.
-  Png[16] = 0, Png[17] = 0, Png[18] = 0x4E, Png[19] = 0x20;  // 20000
-  uint32_t Crc = Crc32(Png.data() + 12, 17);
-  for (int I = 0; I < 4; ++I) Png[29 + I] = uint8_t(Crc >> (24 - 8 * I));
-  EXPECT_FALSE(GpLoadImage(Png));
+TEST(GpCodec, BitmapLimitsBoundTheSidesAndThePixelCount) {
+  struct TCase {
+    int64_t W, H;
+    bool Within;
+  } Cases[] = {
+      {MaxBitmapSide, MaxBitmapPixels / MaxBitmapSide, true},       // 16384 x 4096: every pixel allowed
+      {MaxBitmapSide, MaxBitmapPixels / MaxBitmapSide + 1, false},  // one row more
+      {8192, 8192, true},  {8193, 8192, false}, {MaxBitmapSide + 1, 1, false}, {1, MaxBitmapSide, true},
+      {0, 5, false},       {5, -1, false},
+  };
+  for (const TCase& C : Cases) EXPECT_EQ(BitmapSizeWithinLimits(C.W, C.H), C.Within) << C.W << " x " << C.H;
+}
 
-  std::vector<uint8_t> Bmp = MakeDib({2, 2, 24, 0, {}, {}, [](int, int) { return 0u; }}, true);
-  PutLE(Bmp, 18, 100000, 4);
-  EXPECT_FALSE(GpLoadImage(Bmp));
-  PutLE(Bmp, 18, 2, 4);
-  PutLE(Bmp, 22, 0x7FFFFFFF, 4);
-  EXPECT_FALSE(GpLoadImage(Bmp));
-
+// The data below announces sizes for which it holds no pixels: each is refused from its header, with the
+// size it announces, before any pixel is decoded.
+TEST(GpCodec, OversizedImagesAreRefusedFromTheHeaderWithTheirSize) {
+  auto PngOf = [](uint32_t W, uint32_t H) {
+    std::vector<uint8_t> Png = GpSaveImage(TGpBitmap(1, 1), TGpImageFormat::Png);
+    // IHDR data starts at 16: width, height (big-endian); its CRC covers type and data.
+    for (int I = 0; I < 4; ++I) Png[16 + I] = uint8_t(W >> (24 - 8 * I)), Png[20 + I] = uint8_t(H >> (24 - 8 * I));
+    const uint32_t Crc = Crc32(Png.data() + 12, 17);
+    for (int I = 0; I < 4; ++I) Png[29 + I] = uint8_t(Crc >> (24 - 8 * I));
+    return Png;
+  };
+  auto BmpOf = [](uint32_t W, uint32_t H) {
+    std::vector<uint8_t> Bmp = MakeDib({2, 2, 24, 0, {}, {}, [](int, int) { return 0u; }}, true);
+    PutLE(Bmp, 18, W, 4);
+    PutLE(Bmp, 22, H, 4);
+    return Bmp;
+  };
   std::vector<uint8_t> Gif = GpSaveImage(Poster(4, 4), TGpImageFormat::Gif);
   Gif[6] = 0xFF, Gif[7] = 0xFF;  // logical screen 65535 wide
-  EXPECT_FALSE(GpLoadImage(Gif));
-
   std::vector<uint8_t> Jpeg = GpSaveImage(Picture(8, 8, false), TGpImageFormat::Jpeg);
   for (size_t I = 2; I + 8 < Jpeg.size(); ++I)
     if (Jpeg[I] == 0xFF && Jpeg[I + 1] == 0xC0) {
-      Jpeg[I + 5] = 0xEA, Jpeg[I + 6] = 0x60;  // 60000 rows
+      Jpeg[I + 5] = 0xEA, Jpeg[I + 6] = 0x60;  // 60000 rows (big-endian)
       break;
     }
-  EXPECT_FALSE(GpLoadImage(Jpeg));
+  std::vector<uint8_t> Tiff = GpSaveImage(Picture(8, 8, false), TGpImageFormat::Tiff);
+  // The first directory's ImageWidth entry (tag 256): a SHORT or a LONG value in place.
+  const uint32_t Ifd = U32At(Tiff, 4);
+  for (uint32_t E = Ifd + 2; E < Ifd + 2 + 12 * uint32_t(Tiff[Ifd] | Tiff[Ifd + 1] << 8); E += 12)
+    if (Tiff[E] == 0 && Tiff[E + 1] == 1) PutLE(Tiff, E + 8, 20000, Tiff[E + 2] == 3 ? 2 : 4);
+  const TBmpLayout Dib16{16, 16, 32, 0, {}, {}, [](int, int) { return 0xFFFF0000u; }};
+
+  struct TCase {
+    const char* Name;
+    std::vector<uint8_t> Data;
+    int64_t W, H;
+  } Cases[] = {
+      {"png", PngOf(16384, 16384), 16384, 16384},
+      {"png one row", PngOf(20000, 1), 20000, 1},
+      {"bmp", BmpOf(100000, 2), 100000, 2},
+      {"bmp tall", BmpOf(2, 0x7FFFFFFF), 2, 0x7FFFFFFF},
+      {"gif", Gif, 65535, 4},
+      {"jpeg", Jpeg, 8, 60000},
+      {"tiff", Tiff, 20000, 8},
+      {"ico", MakeIco({{{0, 0}, PngOf(16384, 16384)}}), 16384, 16384},
+  };
+  for (const TCase& C : Cases) {
+    try {
+      GpLoadImage(C.Data);
+      ADD_FAILURE() << C.Name << " was not refused";
+    } catch (const EGpImageTooLarge& E) {
+      EXPECT_EQ(E.Width(), C.W) << C.Name;
+      EXPECT_EQ(E.Height(), C.H) << C.Name;
+    }
+  }
+  try {
+    GpLoadImage(PngOf(16384, 16384));
+  } catch (const EGpImageTooLarge& E) {
+    EXPECT_EQ(E.Message(), "the image is 16384 x 16384 pixels, too large to use (at most 67108864 pixels and 16384 a side)");
+  }
+  // An icon's image too large to use gives way to one that is not.
+  std::optional<TGpBitmap> B = GpLoadImage(MakeIco({{{0, 0}, PngOf(16384, 16384)}, {{16, 16}, MakeDib(Dib16, false)}}));
+  ASSERT_TRUE(B);
+  EXPECT_EQ(B->Width(), 16);
 }
 
 // Image files are outside input: truncated or damaged data is refused or decodes to something sane.
@@ -385,9 +440,13 @@ TEST(GpCodec, DamagedDataNeverCrashes) {
         Seed = Seed * 1103515245 + 12345;
         Bad[(Seed >> 8) % Bad.size()] ^= uint8_t(1 + (Seed >> 24) % 255);
       }
-      std::optional<TGpBitmap> B = GpLoadImage(Bad);
-      if (B) {
-        EXPECT_TRUE(GpImageSizeAllowed(B->Width(), B->Height()));
+      try {
+        std::optional<TGpBitmap> B = GpLoadImage(Bad);
+        if (B) {
+          EXPECT_TRUE(BitmapSizeWithinLimits(B->Width(), B->Height()));
+        }
+      } catch (const EGpImageTooLarge& E) {
+        EXPECT_FALSE(BitmapSizeWithinLimits(E.Width(), E.Height()));  // a damaged size, refused from the header
       }
     }
   }

@@ -80,6 +80,38 @@ TEST_F(Filter3DTest, DataThat2DFilterCannotReadLeavesTheBitmapAndReportsFailure)
   Free(B);
 }
 
+// A texture too large for a bitmap is refused from its header, naming it and its size: a 54-byte BMP
+// that announces 20000 x 20000 pixels.
+TEST_F(Filter3DTest, AnImageTooLargeForABitmapIsRefusedByNameAndLeavesTheBitmap) {
+  std::vector<uint8_t> Bmp(54, 0);
+  auto Put = [&](size_t At, uint32_t V) {
+    for (int I = 0; I < 4; ++I) Bmp[At + I] = uint8_t(V >> (8 * I));
+  };
+  Bmp[0] = 'B', Bmp[1] = 'M';
+  Put(2, 54), Put(10, 54), Put(14, 40), Put(18, 20000), Put(22, 20000);
+  Bmp[26] = 1, Bmp[28] = 24;  // one plane, 24 bits
+  char Dir[] = "/tmp/pictavo_filter3d_XXXXXX";
+  ASSERT_NE(mkdtemp(Dir), nullptr);
+  const std::string Name = std::string(Dir) + "/huge.bmp";
+  TMemoryStream M;
+  M.WriteBuffer(Bmp.data(), int64_t(Bmp.size()));
+  M.SaveToFile(Name);
+  TolBitmap* B = Create<TolBitmap>(4, 4);
+  try {
+    B->LoadFromFile(Name, 0);
+    ADD_FAILURE() << "not refused";
+  } catch (const EOutOfResources& E) {
+    EXPECT_EQ(E.Message(), "Cannot load " + Name +
+                               ": the image is 20000 x 20000 pixels, too large to use (at most 67108864 pixels and "
+                               "16384 a side)");
+  }
+  EXPECT_EQ(B->Width(), 4);
+  EXPECT_EQ(B->Height(), 4);
+  unlink(Name.c_str());
+  rmdir(Dir);
+  Free(B);
+}
+
 TEST_F(Filter3DTest, TheBitmapStreamsItsPixelsThroughTheFilter) {
   std::vector<uint32_t> Expected;
   std::vector<uint8_t> Png = MakePng(Expected);
