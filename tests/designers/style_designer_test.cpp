@@ -133,11 +133,13 @@ TEST_F(StyleDesignerTest, SavingOntoAFullDiskKeepsTheOldStyleFile) {
   const std::string Old = ReadFileText(File);
   SetFileWriteFault([](TFileWriteStep Step) { return Step == TFileWriteStep::Write ? ENOSPC : 0; });
   Form->btnClearClick(nullptr);
+  DialogScript().Clear();
   DialogScript().File(File);
   DialogScript().Button(mrOk);
   Form->Button2Click(nullptr);
   SetFileWriteFault(nullptr);
-  EXPECT_TRUE(DialogScript().Empty()) << "the message was shown";
+  EXPECT_EQ(DialogScript().Messages,
+            std::vector<std::string>{"The style could not be saved: Cannot write " + File + ": No space left on device"});
   EXPECT_EQ(ReadFileText(File), Old);
   std::filesystem::remove(File);
 }
