@@ -289,13 +289,23 @@ struct TolParticleEmitter::TTurnAxis {
   TolMatrix Matrix{}, Inverse{};
 };
 
-float TolParticleEmitter::FrictionFactor(float Dt) const { return FFriction != 1 ? Power3D(FFriction, Dt) : 1; }
+// What a step of Dt seconds does alike to every particle: worked out once per step.
+struct TolParticleEmitter::TStep {
+  float Dt;
+  float Friction;  // the velocity factor
+  TolVector Gravity;  // the velocity gained
+};
 
-void TolParticleEmitter::StepParticle(TolParticle* P, float Dt, float Friction, TTurnAxis& Turn) {
+TolParticleEmitter::TStep TolParticleEmitter::StepOf(float Dt) const {
+  return TStep{Dt, FFriction != 1 ? Power3D(FFriction, Dt) : 1, VectorScale3D(FGravity->GetVector(), Dt)};
+}
+
+void TolParticleEmitter::StepParticle(TolParticle* P, const TStep& Step, TTurnAxis& Turn) {
+  const float Dt = Step.Dt;
   P->Velocity.X += RandomFloat3D() * JitterRange - JitterRange / 2;
   P->Velocity.Y += RandomFloat3D() * JitterRange - JitterRange / 2;
   P->Velocity.Z += RandomFloat3D() * JitterRange - JitterRange / 2;
-  P->Velocity = VectorAdd3D(P->Velocity, VectorScale3D(FGravity->GetVector(), Dt));
+  P->Velocity = VectorAdd3D(P->Velocity, Step.Gravity);
   if (P->CentrifugalVel != 0 && !SamePoint(P->Position, P->Origin))
     P->Velocity = VectorAdd3D(P->Velocity, VectorScale3D(VectorNormalize3D(VectorSubtract3D(P->Position, P->Origin)),
                                                          P->CentrifugalVel * Dt));
@@ -321,7 +331,7 @@ void TolParticleEmitter::StepParticle(TolParticle* P, float Dt, float Friction, 
       P->Position = VectorTransform3D(Point(Pos), Turn.Matrix);
     }
   }
-  if (FFriction != 1) P->Velocity = VectorScale3D(P->Velocity, Friction);
+  if (FFriction != 1) P->Velocity = VectorScale3D(P->Velocity, Step.Friction);
   P->Age += Dt;
 }
 
@@ -331,7 +341,7 @@ void TolParticleEmitter::Update(float Dt) {
   const TolVector Move = VectorSubtract3D(Here, FLastPosition);
   FLastPosition = Here;
   TTurnAxis Turn;
-  const float Friction = FrictionFactor(Dt);
+  const TStep Step = StepOf(Dt);
   bool Removed = false;
   int Processed = 0;
   const int Count = FParticleList->Count();
@@ -352,7 +362,7 @@ void TolParticleEmitter::Update(float Dt) {
       Removed = true;
       continue;
     }
-    StepParticle(P, Dt, Friction, Turn);
+    StepParticle(P, Step, Turn);
   }
   if (Removed) FParticleList->Pack();
   // The particles due in this tick are born after the older ones had their step, each at its moment
@@ -373,8 +383,7 @@ void TolParticleEmitter::Update(float Dt) {
       Emit(Due - K + 1);
       Born = FParticleList->Count() - First;
       for (int I = 0; I < Born; ++I) {
-        const float Step = std::clamp(Lived(K + I), 0.0f, Dt);
-        StepParticle(FParticleList->GetParticle(First + I), Step, FrictionFactor(Step), Turn);
+        StepParticle(FParticleList->GetParticle(First + I), StepOf(std::clamp(Lived(K + I), 0.0f, Dt)), Turn);
       }
       // Less than one interval stays, also when the count was too large to hold.
       FEmitAccumulator = std::min(FEmitAccumulator - static_cast<float>(Due) * FParticleInterval, FParticleInterval);

@@ -225,10 +225,11 @@ class TolParticleEmitter : public TolDummy {
   // without a camera.
   bool CameraAxes(TolVector& Right, TolVector& Up, TolVector& Direction);
   struct TTurnAxis;
-  // One step of Dt seconds for one particle: jitter, gravity, the outward and tangential speeds,
-  // friction (Friction: its factor for Dt), and its age.
-  void StepParticle(TolParticle* P, float Dt, float Friction, TTurnAxis& Turn);
-  float FrictionFactor(float Dt) const;
+  struct TStep;
+  TStep StepOf(float Dt) const;
+  // One step for one particle: jitter, gravity, the outward and tangential speeds, friction, and its
+  // age.
+  void StepParticle(TolParticle* P, const TStep& Step, TTurnAxis& Turn);
   void BuildQuad(int Index, const TolParticle& P, const TolMatrix& Inverse, const TolVector& Right,
                  const TolVector& Up, const TolVector& Direction);
 
