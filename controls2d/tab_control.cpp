@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "controls2d/layouts.h"
+#include "core/design_core.h"
+#include "engine2d/designer.h"
 #include "host/scoped.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -61,6 +63,7 @@ void TpxTabItem::DesignInsert() {
   if (FLayout) return;
   auto* Page = Create<TpxLayout>(Owner());
   Page->SetParent(FParent);
+  if (TpxDesigner* D = Designer()) NameInsertedObject(Page, D->UniqueName(Owner(), Page->ClassName()));
   SetLayout(Page);
 }
 

@@ -11,6 +11,7 @@
 #include "controls2d/controls2d_module.h"
 #include "controls2d/layouts.h"
 #include "controls2d/list_box.h"
+#include "controls2d/tab_control.h"
 #include "engine2d/control.h"
 #include "engine2d/designer.h"
 #include "engine2d/registry.h"
@@ -374,6 +375,24 @@ TEST_F(SceneDesign, AnItemClassEntryAddsAnItemThatKeepsItsOwnPlace) {
   TpxVisualObject* Item = Scene->GetSelected();
   ASSERT_TRUE(Item && Item->Is<TpxListBoxItem>());
   EXPECT_NE(Item->Position()->X(), 50) << "an item is not moved to the menu's place";
+}
+
+// A tab added in the designer brings a page of its own, named by the designer as every inserted object.
+TEST_F(SceneDesign, ATabAddedInTheDesignerGetsANamedPage) {
+  auto* T = Create<TpxTabControl>(Form);
+  T->SetName("Tabs");
+  T->SetBounds(10, 10, 200, 120);
+  Root->AddObject(T);
+  for (const char* Expected : {"Layout1", "Layout2"}) {
+    Scene->SetSelected(T);
+    Scene->InsertObject("TpxTabItem");
+    auto* Tab = As<TpxTabItem>(Scene->GetSelected());
+    ASSERT_NE(Tab, nullptr);
+    ASSERT_NE(Tab->Layout(), nullptr);
+    EXPECT_EQ(Tab->Layout()->Name(), Expected);
+    EXPECT_EQ(Tab->Layout()->Owner(), Form);
+  }
+  EXPECT_TRUE(Designer->Saw("name TpxLayout"));
 }
 
 TEST_F(SceneDesign, DeleteHideOrderCopyAndPasteActOnTheSelection) {
