@@ -422,11 +422,13 @@ void TpxGradientEdit::SortPoints() {
   if (Current) FCurrentPoint = Current->Index();
 }
 
-// A new point takes the colour the gradient has there, and its place among the points by offset.
+// A new point takes the colour the gradient has there, and its place among the points by offset. Past
+// the last of two or more points the bar shows that point's colour: nothing is added there.
 void TpxGradientEdit::AddPointAt(float X) {
   const float O = OffsetAt(X);
-  const TpxColor Color = GradientColorAt(FGradient, O);
   TpxGradientPoints* P = FGradient->Points();
+  if (P->Count() >= 2 && O >= Point(P->Count() - 1)->Offset()) return;
+  const TpxColor Color = GradientColorAt(FGradient, O);
   int Index = 0;
   while (Index < P->Count() && Point(Index)->Offset() <= O) ++Index;
   auto* New = static_cast<TpxGradientPoint*>(P->Add());

@@ -299,7 +299,9 @@ TEST_F(GradientEditTest, AClickInTheBarAddsAPointInOffsetOrder) {
       {"between", {{0, 0xFF000000}, {1, 0xFFFFFFFF}}, 55, {0, 0.25f, 1}, 1, 0xFF3F3F3F},
       // Before the first point: it goes first, not after it.
       {"before the first", {{0.5f, 0xFFFF0000}, {1, 0xFF0000FF}}, 55, {0.25f, 0.5f, 1}, 0, 0xFFFF0000},
-      {"after the last", {{0, 0xFFFF0000}, {0.5f, 0xFF0000FF}}, 145, {0, 0.5f, 0.75f}, 2, 0xFF0000FF},
+      // At or after the last of two or more points nothing is added; the selection stays.
+      {"after the last", {{0, 0xFFFF0000}, {0.5f, 0xFF0000FF}}, 145, {0, 0.5f}, 0, 0xFFFF0000},
+      {"at the last", {{0, 0xFF000000}, {1, 0xFFFFFFFF}}, 190, {0, 1}, 0, 0xFF000000},
       // One stop is its colour everywhere; the new one joins it.
       {"one stop", {{0.5f, 0xFF00FF00}}, 10, {0, 0.5f}, 0, 0xFF00FF00},
       {"no stop", {}, 100, {0.5f}, 0, 0},
