@@ -173,6 +173,16 @@ TpxScrollBox::~TpxScrollBox() {
   FContent = nullptr;
 }
 
+void TpxScrollBox::SetAutoHide(bool Value) {
+  if (FAutoHide == Value) return;
+  FAutoHide = Value;
+  if (!FAutoHide) {
+    if (FHScrollBar) FHScrollBar->SetVisible(true);
+    if (FVScrollBar) FVScrollBar->SetVisible(true);
+  }
+  Realign();
+}
+
 void TpxScrollBox::SetScrollResource(const std::string& Value) {
   if (FScrollResource == Value) return;
   FScrollResource = Value;

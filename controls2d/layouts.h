@@ -73,7 +73,8 @@ class TpxScrollBox : public TpxControl {
   ~TpxScrollBox() override;
 
   bool AutoHide() const { return FAutoHide; }
-  void SetAutoHide(bool Value) { FAutoHide = Value; }
+  // Off shows both bars again (they are only disabled when not needed); on hides those not needed.
+  void SetAutoHide(bool Value);
   TpxScrollBar* HScrollBar() const { return FHScrollBar; }
   TpxScrollBar* VScrollBar() const { return FVScrollBar; }
   TpxScrollLayout* Content() const { return FContent; }

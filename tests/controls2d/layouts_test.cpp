@@ -95,4 +95,68 @@ TEST_F(LayoutsTest, ScrollBoxShowsTheBarsItsChildrenNeed) {
   EXPECT_FLOAT_EQ(Clip.Bottom - Clip.Top, 200 - H->Height());
 }
 
+// Without AutoHide both bars stay in view and are only disabled when not needed; switching it while
+// the box runs shows the bars it had hidden, and switching back hides them again.
+TEST_F(LayoutsTest, WithoutAutoHideTheBarsStayAndAreOnlyDisabled) {
+  auto* B = Make<TpxScrollBox>(200, 200);
+  TpxScrollBar* H = B->HScrollBar();
+  TpxScrollBar* V = B->VScrollBar();
+  Child(B, 10, 10, 50, 50);
+  ASSERT_FALSE(H->Visible());
+  ASSERT_FALSE(V->Visible());
+  B->SetAutoHide(false);
+  EXPECT_TRUE(H->Visible());
+  EXPECT_TRUE(V->Visible());
+  EXPECT_FALSE(H->Enabled());
+  EXPECT_FALSE(V->Enabled());
+  // Each bar leaves the corner to the other one, needed or not.
+  EXPECT_FLOAT_EQ(H->Width(), 200 - 16);
+  EXPECT_FLOAT_EQ(V->Height(), 200 - 16);
+  Child(B, 0, 300, 50, 50);
+  EXPECT_TRUE(V->Enabled());
+  EXPECT_FALSE(H->Enabled());
+  EXPECT_TRUE(H->Visible());
+  B->SetAutoHide(true);
+  EXPECT_FALSE(H->Visible());
+  EXPECT_TRUE(V->Visible());
+  EXPECT_FLOAT_EQ(V->Height(), 200);
+}
+
+TEST_F(LayoutsTest, DisabledMouseWheelLeavesTheTurnToOthers) {
+  auto* B = Make<TpxScrollBox>(200, 200);
+  Child(B, 0, 300, 50, 50);
+  struct {
+    bool Disable;
+    bool Handled;
+    float Value;  // 100 - 120 / 5 when the box scrolls
+  } Cases[] = {{false, true, 76}, {true, false, 100}};
+  for (const auto& C : Cases) {
+    B->VScrollBar()->SetValue(100);
+    B->SetDisableMouseWheel(C.Disable);
+    bool Handled = false;
+    B->MouseWheel({}, 120, Handled);
+    EXPECT_EQ(Handled, C.Handled) << C.Disable;
+    EXPECT_FLOAT_EQ(B->VScrollBar()->Value(), C.Value) << C.Disable;
+  }
+}
+
+// The scroll resource styles the bars that show when it is set; a hidden bar keeps its look.
+TEST_F(LayoutsTest, TheScrollResourceStylesTheVisibleBars) {
+  auto* B = Make<TpxScrollBox>(200, 200);
+  Child(B, 0, 300, 50, 50);
+  TpxScrollBar* H = B->HScrollBar();
+  TpxScrollBar* V = B->VScrollBar();
+  ASSERT_TRUE(V->Visible());
+  ASSERT_FALSE(H->Visible());
+  B->SetScrollResource("hudscrollbarstyle");
+  EXPECT_EQ(V->Resource(), "hudscrollbarstyle");
+  EXPECT_EQ(H->Resource(), "");
+  // The named template begins with its left button, the bars' own with a background.
+  ApplyStyles(B);
+  ASSERT_NE(V->StyleObject(), nullptr);
+  EXPECT_EQ(V->StyleObject()->GetChild(0)->ClassName(), "TpxButton");
+  ASSERT_NE(H->StyleObject(), nullptr);
+  EXPECT_EQ(H->StyleObject()->GetChild(0)->ClassName(), "TpxRectangle");
+}
+
 }  // namespace
