@@ -3,15 +3,17 @@
 #pragma once
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
 // The index, in a tree's pre-order list, of the object Tab moves the focus to: the first focusable one
 // after Focused (from the start when nothing is focused), else the first one before it; -1 when none,
-// and always in a tree of two objects or fewer (a root and its one child have nowhere to go).
+// and always in a tree of fewer than MinCount objects. The 3D scene and the object layers move the focus
+// only in trees of three or more (a root and its one child stay as they are); the 2D scene in any.
 template <class T, class F>
-int NextTabStop(const std::vector<T*>& List, const void* Focused, F CanFocus) {
-  if (List.size() <= 2) return -1;
+int NextTabStop(const std::vector<T*>& List, const void* Focused, F CanFocus, size_t MinCount = 3) {
+  if (List.size() < MinCount) return -1;
   const int Count = static_cast<int>(List.size());
   int Start = 0;
   if (Focused) {

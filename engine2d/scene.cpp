@@ -596,14 +596,20 @@ void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     FDesign.MousePos = TpxPoint{static_cast<float>(X), static_cast<float>(Y)};
     return;
   }
+  const TpxPoint Previous = FDesign.SnappedMousePos;
   SetMousePos(X, Y);
   if (FDesignTime) {
     FDesign.Move(Shift);
     return;
   }
+  // The movement goes in the object's own units, as its point does.
+  auto MoveObject = [&](TpxVisualObject* Obj) {
+    const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
+    const TpxPoint From = Local(Obj, Previous);
+    Obj->MouseMove(Shift, L.X, L.Y, L.X - From.X, L.Y - From.Y);
+  };
   if (FCaptured) {
-    const TpxPoint L = Local(FCaptured, FDesign.SnappedMousePos);
-    FCaptured->MouseMove(Shift, L.X, L.Y, 0, 0);
+    MoveObject(FCaptured);
     return;
   }
   TpxVisualObject* Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y);
@@ -615,10 +621,7 @@ void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
       Obj->MouseEnter();
     }
     // The enter handlers may free the object.
-    if (FHovered == Obj) {
-      const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
-      Obj->MouseMove(Shift, L.X, L.Y, 0, 0);
-    }
+    if (FHovered == Obj) MoveObject(Obj);
   } else if (FHovered) {
     TpxVisualObject* Old = FHovered;
     FHovered = nullptr;
@@ -626,6 +629,15 @@ void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   }
   SetCursor(NewCursor);
   FDesign.DownPos = FDesign.SnappedMousePos;
+}
+
+// The pointer left the window: nothing in it stays hovered.
+void TpxCustomScene::MouseLeave() {
+  inherited::MouseLeave();
+  if (TpxVisualObject* Old = FHovered) {
+    FHovered = nullptr;
+    Old->MouseLeave();
+  }
 }
 
 void TpxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -665,10 +677,14 @@ bool TpxCustomScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint Mouse
 void TpxCustomScene::TabToNext() {
   std::vector<TpxObject*> List;
   GetRoot()->AddObjectsToList(List);
-  const int Next = NextTabStop(List, FFocused, [](TpxObject* O) {
-    TpxVisualObject* V = O->AsVisualObject();
-    return V && V->CanFocused();
-  });
+  // What the user cannot see or use takes no focus.
+  const int Next = NextTabStop(
+      List, FFocused,
+      [](TpxObject* O) {
+        TpxVisualObject* V = O->AsVisualObject();
+        return V && V->CanFocused() && V->IsParentedVisible() && V->GetAbsoluteEnabled();
+      },
+      1);
   if (Next >= 0) List[static_cast<size_t>(Next)]->AsVisualObject()->SetFocus();
 }
 

@@ -149,6 +149,7 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   void Paint(IPaintTarget& Target, std::span<const TRect> Rects) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
+  void MouseLeave() override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   bool DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;

@@ -14,6 +14,7 @@ class TProbe : public TpxRectangle {
   explicit TProbe(TComponent* AOwner) : TpxRectangle(AOwner) {}
   std::vector<std::string> Log;
   bool HandlesWheel = false;
+  TpxPoint LastMovement;  // the movement the last move carried
 
   void AutoCapture() { FAutoCapture = true; }
   bool Saw(const std::string& Entry) const { return std::find(Log.begin(), Log.end(), Entry) != Log.end(); }
@@ -24,6 +25,7 @@ class TProbe : public TpxRectangle {
   }
   void MouseMove(TShiftState S, float X, float Y, float DX, float DY) override {
     Log.push_back("move " + Pt(X, Y));
+    LastMovement = TpxPoint{DX, DY};
     TpxRectangle::MouseMove(S, X, Y, DX, DY);
   }
   void MouseUp(TMouseButton B, TShiftState S, float X, float Y) override {

@@ -299,6 +299,49 @@ TEST_F(SceneWindow, TheCapturedObjectTakesEveryMoveAndOthersSeeNothing) {
   EXPECT_EQ(Scene->Cursor(), crHandPoint);
 }
 
+// A move carries the movement since the previous one, in the receiver's own units: the hovered object
+// is drawn twice as large, so 10 pixels are 5 of its units.
+TEST_F(SceneWindow, AMoveCarriesTheMovementSinceThePreviousOneInTheObjectsUnits) {
+  MakeForm();
+  auto* P = Add<TProbe>(10, 10, 50, 40);
+  P->Scale()->SetPoint(TpxPoint{2, 2});
+  P->AutoCapture();
+  struct {
+    const char* Step;
+    int X, Y;
+    TpxPoint Movement;
+  } Steps[] = {
+      {"first move", 30, 30, {5, 5}},  // from (20, 20), the move before
+      {"hovering", 40, 26, {5, -2}},
+      {"captured", 150, 126, {55, 50}},
+  };
+  Scene->WMMouseMove({}, 20, 20);
+  for (const auto& S : Steps) {
+    SCOPED_TRACE(S.Step);
+    if (std::string(S.Step) == "captured") {
+      Scene->WMMouseDown(mbLeft, {ssLeft}, 40, 26);
+      ASSERT_EQ(Scene->GetCaptured(), P);
+    }
+    Scene->WMMouseMove({}, S.X, S.Y);
+    EXPECT_EQ(P->LastMovement.X, S.Movement.X);
+    EXPECT_EQ(P->LastMovement.Y, S.Movement.Y);
+  }
+  Scene->WMMouseUp(mbLeft, {}, 150, 126);
+}
+
+// The pointer leaving the window ends the hover; coming back starts it again.
+TEST_F(SceneWindow, LeavingTheWindowEndsTheHover) {
+  MakeForm();
+  auto* P = Add<TProbe>(10, 10, 40, 40);
+  Scene->WMMouseMove({}, 20, 20);
+  ASSERT_TRUE(P->IsMouseOver());
+  Scene->WMMouseLeave();
+  EXPECT_FALSE(P->IsMouseOver());
+  EXPECT_EQ(Scene->Hovered(), nullptr);
+  Scene->WMMouseMove({}, 20, 20);
+  EXPECT_EQ(P->Log, (std::vector<std::string>{"enter", "move 10,10", "leave", "enter", "move 10,10"}));
+}
+
 TEST_F(SceneWindow, AWheelTurnClimbsToTheFirstVisualParentThatTakesIt) {
   MakeForm();
   auto* Outer = Add<TProbe>(10, 10, 150, 100);
@@ -416,6 +459,29 @@ TEST_F(SceneWindow, DragsBetweenControlsFindDropTargetsButNeverTheDraggedObject)
   bool Accept = true;
   Empty->DragOver(Scene, 5, 5, dsDragMove, Accept);
   EXPECT_FALSE(Accept);
+}
+
+// Tab passes over what cannot be seen or used, and reaches the one focusable child of a root.
+TEST_F(SceneWindow, TabSkipsHiddenAndDisabledObjectsAndReachesALoneChild) {
+  MakeForm();
+  auto* Only = Add<TProbe>(0, 0, 10, 10);
+  Only->SetCanFocused(true);
+  Scene->WMKeyDown(VK_TAB, {});
+  EXPECT_EQ(Scene->GetFocused(), Only) << "a root and one child";
+
+  auto* Hidden = Add<TProbe>(20, 0, 10, 10);
+  auto* Disabled = Add<TProbe>(40, 0, 10, 10);
+  auto* Box = Add<TProbe>(60, 0, 30, 30);
+  auto* InHiddenBox = Add<TProbe>(0, 0, 5, 5, Box);
+  auto* Last = Add<TProbe>(100, 0, 10, 10);
+  for (TProbe* P : {Hidden, Disabled, InHiddenBox, Last}) P->SetCanFocused(true);
+  Hidden->SetVisible(false);
+  Disabled->SetEnabled(false);
+  Box->SetVisible(false);
+  Scene->WMKeyDown(VK_TAB, {});
+  EXPECT_EQ(Scene->GetFocused(), Last);
+  Scene->WMKeyDown(VK_TAB, {});
+  EXPECT_EQ(Scene->GetFocused(), Only) << "wraps past them too";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "controls2d/buttons.h"
 #include "engine2d/shapes.h"
 #include "tests/engine2d/probe_object.h"
 #include "tests/gtk/gtk_env.h"
@@ -89,6 +90,31 @@ TEST(SceneWindow, RealPointerAndKeysReachTheObjects) {
   ASSERT_TRUE(XDoTool("type q"));
   ASSERT_TRUE(PumpUntil([&] { return A->Saw("keydown 0 113"); }));
   EXPECT_TRUE(B->Log.end() == std::find_if(B->Log.begin(), B->Log.end(), [](const std::string& L) { return L.rfind("keydown", 0) == 0; }));
+}
+
+// A styled button lit by the hovering pointer goes back to its resting look when the pointer leaves
+// the window straight from it.
+TEST(SceneWindow, TheHoverLookEndsWhenThePointerLeavesTheWindow) {
+  REQUIRE_DISPLAY();
+  TSceneForm F("hover", TRect{100, 100, 100 + 200, 100 + 120});
+  auto* B = Create<TpxButton>(F.Form);
+  B->SetBounds(0, 30, 120, 40);
+  B->SetText(u"Hover");
+  F.Root->AddObject(B);
+  F.ShowAndWait();
+  const TPoint O = F.Scene->ClientToScreen(TPoint{0, 0});
+  auto Look = [&](const char* Name) { return Screenshot(TPoint{O.X, O.Y + 30}, 120, 40, Name); };
+  const std::vector<uint32_t> Resting = Look("hover_resting");
+  // Off the window first, so the pointer's way in starts outside it.
+  ASSERT_TRUE(XDoTool("mousemove --sync " + std::to_string(O.X - 30) + " " + std::to_string(O.Y + 50)));
+  ASSERT_TRUE(XDoTool("mousemove --sync " + std::to_string(O.X + 10) + " " + std::to_string(O.Y + 50)));
+  ASSERT_TRUE(PumpUntil([&] { return B->IsMouseOver(); }));
+  ASSERT_TRUE(PumpUntil([&] { return Look("hover_lit") != Resting; })) << "the button shows that it is hovered";
+  // Out through the left edge, where the button touches it: no move lands on the empty scene.
+  ASSERT_TRUE(XDoTool("mousemove --sync " + std::to_string(O.X - 30) + " " + std::to_string(O.Y + 50)));
+  ASSERT_TRUE(PumpUntil([&] { return !B->IsMouseOver(); }));
+  EXPECT_EQ(F.Scene->Hovered(), nullptr);
+  EXPECT_TRUE(PumpUntil([&] { return Look("hover_left") == Resting; })) << "the resting look comes back";
 }
 
 TEST(SceneWindow, ATransparentSceneMakesItsFormShowOnlyWhatItPaints) {
