@@ -32,21 +32,29 @@ class TPaintTargetAdapter : public IpnBufferTarget {
   IPaintTarget& FTarget;
 };
 
-// Paints of other controls land in the scene's buffer, moved by an origin and clipped to the pending
-// rectangles; with KeepAlpha the buffer's alpha survives what they draw.
+TRect IntersectRects(const TRect& A, const TRect& B) {
+  return TRect{std::max(A.Left, B.Left), std::max(A.Top, B.Top), std::min(A.Right, B.Right),
+               std::min(A.Bottom, B.Bottom)};
+}
+
+// Paints of other controls land in the scene's buffer, moved by an origin and clipped to Bounds (buffer
+// pixels: the control's own place, inside its parents') and to the pending rectangles; with KeepAlpha
+// the buffer's alpha survives what they draw.
 class TBufferPaintTarget : public IPaintTarget {
  public:
-  TBufferPaintTarget(TpxCanvas* C, int32_t OX, int32_t OY, const std::vector<TpxRect>& Clip, bool KeepAlpha)
-      : FCanvas(C), FOX(OX), FOY(OY), FClip(Clip), FKeepAlpha(KeepAlpha) {}
+  TBufferPaintTarget(TpxCanvas* C, int32_t OX, int32_t OY, const TRect& Bounds, const std::vector<TpxRect>& Clip,
+                     bool KeepAlpha)
+      : FCanvas(C), FOX(OX), FOY(OY), FBounds(IntersectRects(Bounds, TRect{0, 0, C->Width(), C->Height()})),
+        FClip(Clip), FKeepAlpha(KeepAlpha) {}
   void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
     uint32_t* Dest = FCanvas->BufferBits();
-    const int32_t BW = FCanvas->Width(), BH = FCanvas->Height();
+    const int32_t BW = FCanvas->Width();
     for (int32_t R = 0; R < H; ++R) {
       const int32_t DY = Y + FOY + R;
-      if (DY < 0 || DY >= BH) continue;
+      if (DY < FBounds.Top || DY >= FBounds.Bottom) continue;
       for (int32_t C = 0; C < W; ++C) {
         const int32_t DX = X + FOX + C;
-        if (DX < 0 || DX >= BW || !Clipped(DX, DY)) continue;
+        if (DX < FBounds.Left || DX >= FBounds.Right || !Clipped(DX, DY)) continue;
         uint32_t& D = Dest[static_cast<size_t>(DY) * BW + DX];
         const uint32_t S = Bits[static_cast<size_t>(R) * Stride + C];
         D = FKeepAlpha ? (S & 0x00FFFFFF) | (D & 0xFF000000) : S;
@@ -62,6 +70,7 @@ class TBufferPaintTarget : public IPaintTarget {
   }
   TpxCanvas* FCanvas;
   int32_t FOX, FOY;
+  TRect FBounds;
   const std::vector<TpxRect>& FClip;
   bool FKeepAlpha;
 };
@@ -446,45 +455,54 @@ void TpxCustomScene::Draw() {
   }
 }
 
-void TpxCustomScene::PaintControlsInto(TWinControl* Parent, int32_t OriginX, int32_t OriginY, bool KeepAlpha,
-                                       TControl* StopAt) {
+void TpxCustomScene::PaintControlInto(TWinControl* Control, int32_t OriginX, int32_t OriginY, const TRect& Bounds,
+                                      bool KeepAlpha) {
+  // The control is asked for what is pending inside its place, in its own coordinates.
+  std::vector<TRect> Rects;
+  for (const TpxRect& R : FUpdateRects) {
+    const TRect In = IntersectRects(Bounds, TRect{Trunc(R.Left), Trunc(R.Top), Trunc(R.Right), Trunc(R.Bottom)});
+    if (In.Width() > 0 && In.Height() > 0)
+      Rects.push_back(TRect{In.Left - OriginX, In.Top - OriginY, In.Right - OriginX, In.Bottom - OriginY});
+  }
+  if (Rects.empty()) return;
+  TBufferPaintTarget Target(FCanvas, OriginX, OriginY, Bounds, FUpdateRects, KeepAlpha);
+  Control->WMPaint(Target, Rects);
+}
+
+void TpxCustomScene::PaintControlsInto(TWinControl* Parent, int32_t OriginX, int32_t OriginY, const TRect& Clip,
+                                       bool KeepAlpha, TControl* StopAt) {
   for (int I = 0; I < Parent->ControlCount(); ++I) {
     TControl* C = Parent->Controls(I);
     if (C == StopAt) break;
     auto* W = As<TWinControl>(C);
     if (!W || !W->Visible()) continue;
     const int32_t OX = OriginX + W->Left(), OY = OriginY + W->Top();
-    if (OX >= FCanvas->Width() || OY >= FCanvas->Height() || OX + W->Width() <= 0 || OY + W->Height() <= 0) continue;
-    TBufferPaintTarget Target(FCanvas, OX, OY, FUpdateRects, KeepAlpha);
-    std::vector<TRect> Rects;
-    for (const TpxRect& R : FUpdateRects)
-      Rects.push_back(TRect{Trunc(R.Left) - OX, Trunc(R.Top) - OY, Trunc(R.Right) - OX, Trunc(R.Bottom) - OY});
-    W->WMPaint(Target, Rects);
-    PaintControlsInto(W, OX, OY, KeepAlpha, nullptr);
+    const TRect Bounds = IntersectRects(Clip, TRect{OX, OY, OX + W->Width(), OY + W->Height()});
+    const TRect Seen = IntersectRects(Bounds, TRect{0, 0, FCanvas->Width(), FCanvas->Height()});
+    if (Seen.Width() <= 0 || Seen.Height() <= 0) continue;
+    PaintControlInto(W, OX, OY, Bounds, KeepAlpha);
+    PaintControlsInto(W, OX, OY, Bounds, KeepAlpha, nullptr);
   }
 }
 
 void TpxCustomScene::PaintParentBackground() {
   if (!FParent) return;
+  const TRect ParentArea{-FLeft, -FTop, -FLeft + FParent->Width(), -FTop + FParent->Height()};
   // The parent's own look: a form shows its window colour; a control paints itself.
   if (FParent->Is<TCustomForm>()) {
     for (const TpxRect& R : FUpdateRects) FCanvas->ClearRect(R, 0xFFF0F0F0);
   } else {
-    TBufferPaintTarget Target(FCanvas, -FLeft, -FTop, FUpdateRects, false);
-    std::vector<TRect> Rects;
-    for (const TpxRect& R : FUpdateRects)
-      Rects.push_back(TRect{Trunc(R.Left) + FLeft, Trunc(R.Top) + FTop, Trunc(R.Right) + FLeft, Trunc(R.Bottom) + FTop});
-    FParent->WMPaint(Target, Rects);
+    PaintControlInto(FParent, -FLeft, -FTop, ParentArea, false);
   }
   // The siblings below the scene, with their own children.
-  PaintControlsInto(FParent, -FLeft, -FTop, false, this);
+  PaintControlsInto(FParent, -FLeft, -FTop, ParentArea, false, this);
 }
 
 void TpxCustomScene::UpdateLayered() {
   if (IsDesigning()) return;
   TCustomForm* F = As<TCustomForm>(FParent);
   if (!F || !F->HandleAllocated() || !FCanvas->BufferBits()) return;
-  if (ControlCount() > 0) PaintControlsInto(this, 0, 0, true, nullptr);
+  if (ControlCount() > 0) PaintControlsInto(this, 0, 0, TRect{0, 0, Width(), Height()}, true, nullptr);
   // The buffer is the whole picture of the form, which stays where it is.
   F->Handle()->UpdateLayered(F->Left(), F->Top(), Width(), Height(), FCanvas->BufferBits());
 }

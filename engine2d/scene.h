@@ -171,7 +171,11 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   // One step of a drag over the scene: the drop target under P takes over and says whether it accepts.
   void DragOverTarget(const TpxDragObject& D, const TpxPoint& P, bool& Accept);
   void TabToNext();
-  void PaintControlsInto(TWinControl* Parent, int32_t OriginX, int32_t OriginY, bool KeepAlpha, TControl* StopAt);
+  // Paints of other window controls into the buffer, each at its origin in buffer pixels and kept inside
+  // its own place (Bounds, within its parents'), where updates are pending.
+  void PaintControlInto(TWinControl* Control, int32_t OriginX, int32_t OriginY, const TRect& Bounds, bool KeepAlpha);
+  void PaintControlsInto(TWinControl* Parent, int32_t OriginX, int32_t OriginY, const TRect& Clip, bool KeepAlpha,
+                         TControl* StopAt);
   // IpnDesignHost.
   IpnScene* DesignScene() override { return this; }
   TpxVisualObject* DesignObjectAt(const TpxPoint& P) override { return ObjectAtPoint(P.X, P.Y); }

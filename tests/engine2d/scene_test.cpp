@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -27,6 +30,23 @@ class TGrip : public TProbe, public IpnSizeGrip {
   DECLARE_CLASS(TGrip, TProbe)
  public:
   using TProbe::TProbe;
+};
+
+// A control that paints every rectangle it is asked for in one colour, as a window control does that
+// relies on the window system to keep its paint inside its own bounds.
+class TFlatControl : public TCustomControl {
+  DECLARE_CLASS(TFlatControl, TCustomControl)
+ public:
+  using TCustomControl::TCustomControl;
+  uint32_t Color = 0;
+
+ protected:
+  void Paint(IPaintTarget& Target, std::span<const TRect> Rects) override {
+    for (const TRect& R : Rects) {
+      const std::vector<uint32_t> Row(static_cast<size_t>(std::max(R.Width(), 0)), Color);
+      for (int32_t Y = R.Top; Y < R.Bottom; ++Y) Target.CopyPixels(R.Left, Y, Row.data(), R.Width(), R.Width(), 1);
+    }
+  }
 };
 
 class SceneWindow : public ::testing::Test {
@@ -181,6 +201,46 @@ TEST_F(SceneWindow, TransparentSceneOnAFormPaintsEachBatchOnceIntoTheLayeredForm
   EXPECT_EQ(F->Pixel(150, 100), 0u);
   EXPECT_EQ(F->Pixel(40, 30) >> 24, 0x80u);
   EXPECT_EQ(F->Bounds, (TRect{100, 100, 300, 250})) << "the form keeps its place and takes the scene's size";
+}
+
+// A transparent scene inside a panel shows the panel and the siblings below it, each only inside its
+// own bounds, and none of the siblings above it.
+TEST_F(SceneWindow, ATransparentSceneInAPanelShowsWhatLiesBelowItInItsPlace) {
+  Form = TCustomForm::CreateNew<TForm>(nullptr);
+  Form->SetBounds(100, 100, 240, 180);
+  auto Flat = [&](TWinControl* Parent, TRect B, uint32_t Color) {
+    auto* C = Create<TFlatControl>(Form);
+    C->Color = Color;
+    C->SetBounds(B.Left, B.Top, B.Width(), B.Height());
+    C->SetParent(Parent);
+    return C;
+  };
+  TFlatControl* Panel = Flat(Form, TRect{10, 10, 210, 160}, 0xFF808080);
+  Flat(Panel, TRect{10, 10, 50, 50}, 0xFFFF0000);  // below the scene, over its top left corner
+  Scene = Create<TpxScene>(Form);
+  Scene->SetTransparency(true);
+  Scene->SetBounds(20, 20, 100, 80);
+  Scene->SetParent(Panel);
+  Flat(Panel, TRect{60, 30, 100, 70}, 0xFF0000FF);  // above the scene
+  Form->Show();
+  Settle();
+  Scene->AddUpdateRect(TpxRect{0, 0, 100, 80});
+  Settle();
+  // Scene points: panel point minus (20, 20).
+  const uint32_t* Bits = Scene->GetCanvas()->BufferBits();
+  auto At = [&](int X, int Y) { return Bits[Y * 100 + X]; };
+  struct {
+    int X, Y;
+    uint32_t Color;
+  } Cases[] = {
+      {5, 5, 0xFFFF0000},    // (25, 25): the sibling below
+      {29, 29, 0xFFFF0000},  // (49, 49): its last pixel
+      {30, 5, 0xFF808080},   // (50, 25): just right of it, the panel
+      {5, 30, 0xFF808080},   // (25, 50): just below it
+      {50, 30, 0xFF808080},  // (70, 50): under the sibling above, which the scene does not show
+      {99, 79, 0xFF808080},
+  };
+  for (const auto& C : Cases) EXPECT_EQ(At(C.X, C.Y), C.Color) << C.X << "," << C.Y;
 }
 
 TEST_F(SceneWindow, StreamingWritesStoredRootsAndTheDesignOptions) {
