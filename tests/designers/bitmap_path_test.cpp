@@ -133,6 +133,24 @@ TEST_F(PathDesignerTest, ThePreviewFollowsTheTextAndOkSetsThePath) {
   EXPECT_EQ(Shape->Data()->Count(), 4);
 }
 
+// "Paste" replaces the memo's lines with the clipboard's text, which the preview and OK then take.
+TEST_F(PathDesignerTest, PasteTakesTheClipboardsLines) {
+  TOwned<TpxPath> Shape(Create<TpxPath>(nullptr));
+  Shape->Data()->SetData("M0,0 L1,1");
+  Clipboard().SetAsText("M0,0 L4,0\nL2,3 Z");
+  WhenModal([&] {
+    TpxPathDataDesigner* D = OpenPathDesigner();
+    ASSERT_NE(D, nullptr);
+    D->Button1Click(nullptr);
+    EXPECT_EQ(D->PathData->Lines()->GetCount(), 2);
+    EXPECT_EQ(D->previewPath->Data()->Count(), 4) << "the preview follows the pasted text";
+    D->Button2Click(nullptr);
+  });
+  EXPECT_TRUE(EditPathData(Shape->Data(), nullptr, Shape.get()));
+  EXPECT_EQ(Shape->Data()->Count(), 4);
+  Clipboard().SetAsText("");
+}
+
 TEST_F(PathDesignerTest, TextThatDoesNotReadSaysSoAndCancelKeepsThePath) {
   TOwned<TpxPath> Shape(Create<TpxPath>(nullptr));
   Shape->Data()->SetData("M0,0 L1,1");

@@ -1,10 +1,16 @@
 // The brush designer and the brush dialog: the component's brush list, the tab of each kind, the
 // gradient direction both ways, colours typed as text, resources, and the dialog's own brush.
-#include <cmath>
+#include <unistd.h>
 
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "designers/bitmap_editor.h"
 #include "designers/brush_designer.h"
 #include "engine2d/scene.h"
 #include "engine2d/shapes.h"
+#include "host/scoped.h"
 #include "host/utf.h"
 #include "tests/designers/designers_fixture.h"
 
@@ -110,6 +116,49 @@ TEST_F(BrushDesignerTest, AngleAndKindReachTheBrush) {
   Design->gradKindChange(nullptr);
   EXPECT_EQ(Rect->Fill()->Gradient()->Style(), pnRadialGradient);
   EXPECT_FALSE(Design->gradAngle->Visible());
+}
+
+// The Bitmap tab shows the brush's picture and tile mode; "Select..." opens the bitmap editor on that
+// picture and, confirmed, puts what it loaded into the brush; the tile mode list sets how it repeats.
+TEST_F(BrushDesignerTest, TheBitmapTabLoadsAPictureIntoTheBrushAndSetsItsTileMode) {
+  const std::filesystem::path File =
+      std::filesystem::temp_directory_path() / ("brush_" + std::to_string(::getpid()) + ".png");
+  {
+    TOwned<TpxBitmap> P(Create<TpxBitmap>(6, 3));
+    P->SaveToFile(File.string());
+  }
+  TOwned<TpxBitmap> Start(Create<TpxBitmap>(4, 2));
+  Rect->Fill()->SetStyle(pnBrushBitmap);
+  Rect->Fill()->Bitmap()->Bitmap()->Assign(Start.get());
+  Rect->Fill()->Bitmap()->SetWrapMode(pnWrapTileOriginal);
+  Design->SetComponent(Rect);
+  EXPECT_EQ(SelectedTab(), Design->tabBitmap);
+  EXPECT_EQ(Design->bitmapImage->Bitmap()->Width(), 4);
+  EXPECT_EQ(Design->tileModeList->ItemIndex(), 1);
+
+  for (bool Confirm : {false, true}) {
+    SCOPED_TRACE(Confirm ? "confirmed" : "cancelled");
+    WhenModal([&] {
+      TpxBitmapEditor* E = OpenBitmapEditor();
+      ASSERT_NE(E, nullptr);
+      EXPECT_EQ(E->WorkBitmap()->Width(), 4) << "the editor starts from the brush's picture";
+      DialogScript().File(File.string());
+      E->Button1Click(nullptr);
+      if (Confirm)
+        E->btnOkClick(nullptr);
+      else
+        E->Button2Click(nullptr);
+    });
+    Design->btnSelectBitmapClick(nullptr);
+    EXPECT_EQ(Rect->Fill()->Bitmap()->Bitmap()->Width(), Confirm ? 6 : 4);
+    EXPECT_EQ(Design->bitmapImage->Bitmap()->Width(), Confirm ? 6 : 4);
+  }
+  std::filesystem::remove(File);
+
+  Design->tileModeList->SetItemIndex(2);
+  EXPECT_EQ(Rect->Fill()->Bitmap()->WrapMode(), pnWrapTileStretch);
+  Design->tileModeList->SetItemIndex(0);
+  EXPECT_EQ(Rect->Fill()->Bitmap()->WrapMode(), pnWrapTile);
 }
 
 TEST_F(BrushDesignerTest, AResourceIsMadeFromTheBrushAndChosenFromTheList) {

@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "controls2d/control_helpers.h"
+#include "designers/brush_designer.h"
 #include "designers/ide_designers.h"
 #include "designers/style_designer.h"
 #include "engine2d/resources.h"
@@ -142,6 +143,42 @@ TEST_F(StyleDesignerTest, SavingOntoAFullDiskKeepsTheOldStyleFile) {
             std::vector<std::string>{"The style could not be saved: Cannot write " + File + ": No space left on device"});
   EXPECT_EQ(ReadFileText(File), Old);
   std::filesystem::remove(File);
+}
+
+// "Background" shows the fill of a style whose root is a background and, confirmed in the brush dialog,
+// gives it the dialog's brush; cancelled, nothing changes. Another root hides the button.
+TEST_F(StyleDesignerTest, TheBackgroundButtonSetsTheRootsFill) {
+  EXPECT_FALSE(Form->btnBack->Visible()) << "a layout as root";
+  ASSERT_TRUE(Form->LoadFromStrings(Lines(R"(object TpxBackground
+  Fill.Style = pnBrushSolid
+  Fill.Color = '#FF102030'
+  object TpxRectangle
+    ResourceName = 'onestyle'
+  end
+end
+)").get()));
+  auto* Back = As<TpxBackground>(Form->StyleRoot());
+  ASSERT_NE(Back, nullptr);
+  EXPECT_TRUE(Form->btnBack->Visible());
+  EXPECT_EQ(Form->rectBack->Fill()->GetSolidColor(), 0xFF102030u);
+  for (bool Confirm : {false, true}) {
+    SCOPED_TRACE(Confirm ? "confirmed" : "cancelled");
+    WhenModal([&] {
+      TpxBrushDesign* D = Form->pnBrushDialog1->Form();
+      ASSERT_NE(D, nullptr);
+      EXPECT_EQ(D->Brush()->GetSolidColor(), 0xFF102030u) << "the dialog starts from the button's colour";
+      D->textSolidHex->SetText(u"#FFC08040");
+      D->textSolidHexChange(nullptr);
+      if (Confirm)
+        D->btnOKClick(nullptr);
+      else
+        D->btnCancelClick(nullptr);
+    });
+    Form->btnBackClick(nullptr);
+    const uint32_t Expected = Confirm ? 0xFFC08040u : 0xFF102030u;
+    EXPECT_EQ(Form->rectBack->Fill()->GetSolidColor(), Expected);
+    EXPECT_EQ(Back->Fill()->GetSolidColor(), Expected);
+  }
 }
 
 using StyleResourcesTest = DesignersTest;
