@@ -17,7 +17,7 @@
 
 #include "host/input.h"
 
-class TClassInfo;
+struct TClassInfo;
 class TComponent;
 class TPopupMenu;
 

@@ -17,7 +17,7 @@
 
 #include "engine2d/conversions.h"
 
-class TClassInfo;
+struct TClassInfo;
 class TComponent;
 class TPopupMenu;
 class TpxCanvas;

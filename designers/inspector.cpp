@@ -40,6 +40,8 @@ struct TAtExit {
   F Work;
   ~TAtExit() { Work(); }
 };
+template <class F>
+TAtExit(F) -> TAtExit<F>;
 
 }  // namespace
 

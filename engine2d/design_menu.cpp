@@ -50,7 +50,7 @@ void TpxDesignEditor::FillMenu(TMenuItem* Root) {
   for (const auto& [Caption, First] : Sorted) {
     if (!First) continue;
     const std::string Name = First->Class->Name;
-    AddMenuEntry(CategorySubmenu(Add, First->Category), Caption, [this, Caption, Name](TObject*) {
+    AddMenuEntry(CategorySubmenu(Add, First->Category), Caption, [this, Caption = Caption, Name](TObject*) {
       if (!Caption.empty()) InsertObject(Name);
     });
   }

@@ -62,6 +62,8 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   void SetDesignTime(bool Value) { FDesignTime = Value; }
   TpxCanvas* GetCanvas() override { return FCanvas; }
   TpxObject* GetRoot() override;
+  // The host interface's forms of GetOwner and ClientToScreen stand beside the window's own.
+  using TCustomControl::GetOwner;
   TComponent* GetOwner() override { return Owner(); }
   TComponent* GetComponent() override { return this; }
   TpxResources* GetStyle() override { return FStyle; }
@@ -78,6 +80,7 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   TpxVisualObject* GetFocused() override { return FFocused; }
   void DesignDblClick(TpxObject* AObject) override { FDesignDblClickObject = AObject; }
   TpxPoint GetMousePos() override { return FDesign.SnappedMousePos; }
+  using TCustomControl::ClientToScreen;
   TPoint ClientToScreen(const TPoint& P) override { return TWinControl::ClientToScreen(P); }
   void BeginAutoDrag(TpxObject* AObject) override;
   void SetSelected(TpxObject* AObject) override;

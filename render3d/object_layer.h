@@ -69,8 +69,11 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private Ipn
   // Paints the pending update rectangles of the 2D tree into the 2D canvas and empties them.
   virtual void PaintBuffer();
 
-  // --- IpnScene.
+  // --- IpnScene: its forms of AddObject, RemoveObject and GetOwner stand beside the 3D object's own.
 
+  using TolBufferLayer::AddObject;
+  using TolBufferLayer::RemoveObject;
+  using TolBufferLayer::GetOwner;
   void AddObject(TpxObject* AObject) override;
   void RemoveObject(TpxObject* AObject) override;
   void BeginUpdate() override { FDisableUpdate = true; }

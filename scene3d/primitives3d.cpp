@@ -3,7 +3,6 @@
 #include <array>
 #include <cmath>
 #include <map>
-#include <numbers>
 #include <utility>
 
 #include "scene3d/canvas3d.h"
@@ -11,8 +10,6 @@
 #include "scene3d/extrusions3d.h"
 
 namespace {
-
-constexpr float Pi = std::numbers::pi_v<float>;
 
 TolVector Vec(float X, float Y, float Z) { return MakeVector3D(X, Y, Z, 1); }
 

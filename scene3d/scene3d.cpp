@@ -79,7 +79,7 @@ TolScene::TolScene(TComponent* AOwner) : TCustomControl(AOwner) {
   FHeight = 100;
   FDesignTime = IsDesigning() || (AOwner && AOwner->IsDesigning());
   // The design rig: the scene's own objects, locked, never stored, never drawn as design markers.
-  auto Rig = [this](TolVisualObject* O) {
+  auto Rig = [](TolVisualObject* O) {
     O->SetTag(SceneAuxiliaryTag3D);
     O->SetLocked(true);
     O->SetStored(false);

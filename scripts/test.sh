@@ -1,12 +1,17 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with the sanitizers and runs every test. The window tests
-# run on an Xvfb display of their own, started here for the whole run and stopped at exit.
+# Installs what is missing, builds everything with the sanitizers and the fuzz targets, and runs every
+# test. The window tests run on an Xvfb display of their own, started here for the whole run and stopped
+# at exit.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 bash "$PICTAVO_ROOT/scripts/setup.sh"
 cd "$PICTAVO_ROOT"
 cmake --preset test >/dev/null
 cmake --build --preset test -j "$JOBS"
+# The fuzz targets build with clang in a preset of their own, so a change that breaks them is red here;
+# their corpora run among the tests of the test build.
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$JOBS"
 
 XVFB_PID=""
 DISPLAY_FILE="$(mktemp)"

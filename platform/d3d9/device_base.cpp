@@ -137,8 +137,8 @@ TD3DResult TD3DStateBlockBase::Apply() { return Link()->Device ? Link()->Device-
 
 // --- Device.
 
-TD3DDeviceBase::TD3DDeviceBase(bool AEx, const TD3DPresentParameters& AParams, TD3DWindow AWindow)
-    : FLink(std::make_shared<TD3DDeviceLink>()), FEx(AEx), FParams(AParams), FWindow(AWindow) {
+TD3DDeviceBase::TD3DDeviceBase(bool AEx, const TD3DPresentParameters& AParams)
+    : FLink(std::make_shared<TD3DDeviceLink>()), FEx(AEx), FParams(AParams) {
   FLink->Device = this;
   FState.SetDefaults(FParams.EnableAutoDepthStencil);
 }
@@ -686,19 +686,20 @@ TD3DResult TD3DObjectBase::CheckDeviceMultiSampleType(uint32_t Adapter, TD3DDevT
   return Ok;
 }
 
-TD3DResult TD3DObjectBase::CreateDevice(uint32_t Adapter, TD3DDevType Type, TD3DWindow FocusWindow,
+// Frames are drawn offscreen and handed over by the canvas, so no device needs its window.
+TD3DResult TD3DObjectBase::CreateDevice(uint32_t Adapter, TD3DDevType Type, TD3DWindow,
                                         uint32_t BehaviorFlags, TD3DPresentParameters& Params,
                                         std::unique_ptr<TD3DDevice>& Device) {
-  return Create("CreateDevice", false, Adapter, Type, FocusWindow, BehaviorFlags, Params, Device);
+  return Create("CreateDevice", false, Adapter, Type, BehaviorFlags, Params, Device);
 }
 
-TD3DResult TD3DObjectBase::CreateDeviceEx(uint32_t Adapter, TD3DDevType Type, TD3DWindow FocusWindow,
+TD3DResult TD3DObjectBase::CreateDeviceEx(uint32_t Adapter, TD3DDevType Type, TD3DWindow,
                                           uint32_t BehaviorFlags, TD3DPresentParameters& Params,
                                           std::unique_ptr<TD3DDevice>& Device) {
-  return Create("CreateDeviceEx", true, Adapter, Type, FocusWindow, BehaviorFlags, Params, Device);
+  return Create("CreateDeviceEx", true, Adapter, Type, BehaviorFlags, Params, Device);
 }
 
-TD3DResult TD3DObjectBase::Create(const char* Name, bool Ex, uint32_t Adapter, TD3DDevType Type, TD3DWindow FocusWindow,
+TD3DResult TD3DObjectBase::Create(const char* Name, bool Ex, uint32_t Adapter, TD3DDevType Type,
                                   uint32_t BehaviorFlags, TD3DPresentParameters& Params,
                                   std::unique_ptr<TD3DDevice>& Device) {
   Device.reset();
@@ -722,5 +723,5 @@ TD3DResult TD3DObjectBase::Create(const char* Name, bool Ex, uint32_t Adapter, T
   TD3DPresentParameters P = Params;
   if (auto R = D3DCheckPresentParameters(P, SupportsSamples(P.MultiSampleType), C.MaxTextureWidth); R != Ok) return R;
   Params = P;
-  return NewDevice(Ex, FocusWindow ? FocusWindow : P.DeviceWindow, BehaviorFlags, P, Device);
+  return NewDevice(Ex, BehaviorFlags, P, Device);
 }

@@ -296,7 +296,7 @@ class TD3DDeviceBase : public TD3DDevice {
   virtual void Changed(uint32_t DirtyBits) { (void)DirtyBits; }
 
  protected:
-  TD3DDeviceBase(bool AEx, const TD3DPresentParameters& AParams, TD3DWindow AWindow);
+  TD3DDeviceBase(bool AEx, const TD3DPresentParameters& AParams);
   // Makes the implicit back buffer and depth-stencil surface; the constructor of a back end calls it.
   TD3DResult CreateSwapChain();
   const std::shared_ptr<TD3DDeviceLink>& Link() const { return FLink; }
@@ -342,7 +342,6 @@ class TD3DDeviceBase : public TD3DDevice {
   std::shared_ptr<TD3DDeviceLink> FLink;
   bool FEx;
   TD3DPresentParameters FParams;
-  TD3DWindow FWindow;
   TD3DDeviceState FState;
   bool FNeedsReset = false;
   bool FInScene = false;
@@ -379,11 +378,11 @@ class TD3DObjectBase : public TD3DObject {
   }
   virtual TD3DCaps Caps() const = 0;
   virtual bool SupportsSamples(TD3DMultisample Samples) const = 0;
-  virtual TD3DResult NewDevice(bool Ex, TD3DWindow Window, uint32_t BehaviorFlags, const TD3DPresentParameters& Params,
+  virtual TD3DResult NewDevice(bool Ex, uint32_t BehaviorFlags, const TD3DPresentParameters& Params,
                                std::unique_ptr<TD3DDevice>& Device) = 0;
 
  private:
-  TD3DResult Create(const char* Name, bool Ex, uint32_t Adapter, TD3DDevType Type, TD3DWindow FocusWindow,
+  TD3DResult Create(const char* Name, bool Ex, uint32_t Adapter, TD3DDevType Type,
                     uint32_t BehaviorFlags, TD3DPresentParameters& Params, std::unique_ptr<TD3DDevice>& Device);
   bool FEx;
 };

@@ -56,9 +56,9 @@ class TD3DFakeObject : public TD3DObjectBase {
 
   bool SupportsSamples(TD3DMultisample S) const override { return Supports(FRecord->Cues, S); }
 
-  TD3DResult NewDevice(bool Ex, TD3DWindow Window, uint32_t BehaviorFlags, const TD3DPresentParameters& Params,
+  TD3DResult NewDevice(bool Ex, uint32_t BehaviorFlags, const TD3DPresentParameters& Params,
                        std::unique_ptr<TD3DDevice>& Device) override {
-    auto D = std::make_unique<TD3DFakeDevice>(FRecord, Ex, Params, Window, BehaviorFlags);
+    auto D = std::make_unique<TD3DFakeDevice>(FRecord, Ex, Params, BehaviorFlags);
     if (auto R = D->CreateSwapChain(); R != Ok) return R;
     Device = std::move(D);
     return Ok;
@@ -107,8 +107,8 @@ std::vector<std::string> TD3DFake::CallsOf(const std::string& Prefix) const {
 }
 
 TD3DFakeDevice::TD3DFakeDevice(std::shared_ptr<TD3DFakeRecord> ARecord, bool Ex, const TD3DPresentParameters& Params,
-                               TD3DWindow Window, uint32_t ABehaviorFlags)
-    : TD3DDeviceBase(Ex, Params, Window), FRecord(std::move(ARecord)), FBehaviorFlags(ABehaviorFlags) {
+                               uint32_t ABehaviorFlags)
+    : TD3DDeviceBase(Ex, Params), FRecord(std::move(ARecord)), FBehaviorFlags(ABehaviorFlags) {
   FRecord->Devices.push_back(this);
 }
 

@@ -73,7 +73,7 @@ class TD3DFake {
 class TD3DFakeDevice : public TD3DDeviceBase {
  public:
   TD3DFakeDevice(std::shared_ptr<TD3DFakeRecord> ARecord, bool Ex, const TD3DPresentParameters& Params,
-                 TD3DWindow Window, uint32_t ABehaviorFlags);
+                 uint32_t ABehaviorFlags);
   ~TD3DFakeDevice() override;
   uint32_t BehaviorFlags() const { return FBehaviorFlags; }
   // The pixels a texture received through its last UnlockRect.

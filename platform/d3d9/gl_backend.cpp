@@ -368,12 +368,12 @@ const float* Floats(const TD3DMatrix& M) { return &M.M[0][0]; }
 
 class TGLDevice : public TD3DDeviceBase {
  public:
-  static TD3DResult Create(const TEglDisplay& Display, bool Ex, TD3DWindow Window, const TD3DPresentParameters& Params,
+  static TD3DResult Create(const TEglDisplay& Display, bool Ex, const TD3DPresentParameters& Params,
                            std::unique_ptr<TD3DDevice>& Device) {
     TGLInfo Info;
     auto Context = TGLContext::Create(Display, &Info);
     if (!Context) return TD3DResult::NotAvailable;
-    auto D = std::unique_ptr<TGLDevice>(new TGLDevice(std::move(Context), Info, Ex, Params, Window));
+    auto D = std::unique_ptr<TGLDevice>(new TGLDevice(std::move(Context), Info, Ex, Params));
     if (auto R = D->CreateSwapChain(); R != Ok) return R;
     Device = std::move(D);
     return Ok;
@@ -518,9 +518,8 @@ class TGLDevice : public TD3DDeviceBase {
   }
 
  private:
-  TGLDevice(std::shared_ptr<TGLContext> AContext, const TGLInfo& AInfo, bool Ex, const TD3DPresentParameters& Params,
-            TD3DWindow Window)
-      : TD3DDeviceBase(Ex, Params, Window), FContext(std::move(AContext)), FInfo(AInfo) {
+  TGLDevice(std::shared_ptr<TGLContext> AContext, const TGLInfo& AInfo, bool Ex, const TD3DPresentParameters& Params)
+      : TD3DDeviceBase(Ex, Params), FContext(std::move(AContext)), FInfo(AInfo) {
     FRemapDepth = !FInfo.ClipControl || ForceDepthRemap;
     if (!FRemapDepth) glClipControl(GL_LOWER_LEFT, GL_ZERO_TO_ONE);
     glProvokingVertex(GL_FIRST_VERTEX_CONVENTION);
@@ -859,10 +858,10 @@ class TGLObject : public TD3DObjectBase {
     return S == TD3DMultisample::None || FInfo.MaxSamples >= GLint(S);
   }
 
-  TD3DResult NewDevice(bool Ex, TD3DWindow Window, uint32_t BehaviorFlags, const TD3DPresentParameters& Params,
+  TD3DResult NewDevice(bool Ex, uint32_t BehaviorFlags, const TD3DPresentParameters& Params,
                        std::unique_ptr<TD3DDevice>& Device) override {
     (void)BehaviorFlags;
-    return TGLDevice::Create(FDisplay, Ex, Window, Params, Device);
+    return TGLDevice::Create(FDisplay, Ex, Params, Device);
   }
 
  private:

@@ -48,6 +48,7 @@ class TFakeScene : public TComponent, public IpnScene {
   bool GetDesignTime() override { return DesignTime; }
   TpxCanvas* GetCanvas() override { return Canvas; }
   TpxObject* GetRoot() override { return Roots.empty() ? nullptr : Roots.front(); }
+  using TComponent::GetOwner;
   TComponent* GetOwner() override { return Owner(); }
   TComponent* GetComponent() override { return this; }
   TpxResources* GetStyle() override { return Style; }

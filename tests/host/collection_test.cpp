@@ -155,7 +155,7 @@ TEST(Collection, NamePathsFollowTheOwner) {
 }
 
 TEST(Collection, RefusesItemsOfAnotherClass) {
-  EXPECT_THROW(TCollection(TCOwner::StaticClass()), EInvalidOperation);
+  EXPECT_THROW(TCollection{TCOwner::StaticClass()}, EInvalidOperation);
   TCollection Plain;
   TCollection Typed(TCItem::StaticClass());
   TCollectionItem* I = Plain.Add();

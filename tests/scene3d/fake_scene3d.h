@@ -11,7 +11,7 @@
 #include "scene3d/scene3d.h"
 #include "scene3d/visual_object3d.h"
 
-class TFakeScene3D : public IolScene {
+class TFakeScene3D final : public IolScene {
  public:
   explicit TFakeScene3D(TolCanvas* ACanvas = nullptr) : Canvas(ACanvas) {}
   TFakeScene3D(const TFakeScene3D&) = delete;

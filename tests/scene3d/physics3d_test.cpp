@@ -283,7 +283,7 @@ TEST_F(PhysicsTest, TwoSpheresThatMeetReportTheContactToEachOther) {
   std::vector<THit> HitsA, HitsB;
   for (auto [O, Hits] : {std::pair{A, &HitsA}, std::pair{B, &HitsB}}) {
     O->SetColliseTrack(true);
-    O->OnCollision = [Hits](TObject*, TolVisualObject* Other, const TolVector& P, const TolVector& N) {
+    O->OnCollision = [Hits = Hits](TObject*, TolVisualObject* Other, const TolVector& P, const TolVector& N) {
       Hits->push_back({Other, P, N});
     };
   }
