@@ -125,11 +125,14 @@ TPreparedMesh& TModelImporter::AddMesh(TModelMesh& Mesh, const std::string& Name
   TPreparedMesh& P = FMeshes.emplace_back();
   std::copy(Size, Size + 3, P.Size);
   std::copy(Place, Place + 3, P.Place);
-  // Within -0.5 .. 0.5 by construction: no check needed.
+  // Within -0.5 .. 0.5 by construction: no check needed. A texture coordinate the file gives as NaN or
+  // infinite is 0, so that what reaches the renderer is finite; the shape stays as it is.
   for (TolTexVertexNormal& V : Mesh.Vertices) {
     V.X = float(E.Unit(0, V.X));
     V.Y = float(E.Unit(1, V.Y));
     V.Z = float(E.Unit(2, V.Z));
+    if (!std::isfinite(V.U)) V.U = 0;
+    if (!std::isfinite(V.V)) V.V = 0;
   }
   P.Data = std::move(Mesh);
   P.Name = Name;

@@ -204,6 +204,22 @@ TEST(Load3DSModel, TrianglesAreWrittenACBWithFlippedVAndZeroWhereThereAreNoCoord
   }
 }
 
+// A texture coordinate that is NaN or infinite (V also after its flip) would reach the renderer as it
+// is: it becomes 0.
+TEST(Load3DSModel, TextureCoordinatesThatAreNotFiniteAreZero) {
+  const Bytes Broken =
+      Chunk(TexCoords, {U16(3), F32(NAN), F32(0.75f), F32(INFINITY), F32(-INFINITY), F32(0.5f), F32(NAN)});
+  TModel M;
+  M.Load(Scene({MeshObject("Broken", {Vertices({{0, 0, 0}, {1, 0, 1}, {0, 1, 1}}), Broken, Faces({{0, 1, 2, 0}})})}));
+  ASSERT_EQ(M.Count(), 1);
+  const std::vector<TolTexVertexNormal>& V = M.Mesh(0)->Data()->Vertices;
+  const float Expected[3][2] = {{0, 0.25f}, {0, 0}, {0.5f, 0}};
+  for (int I = 0; I < 3; ++I) {
+    EXPECT_EQ(V[size_t(I)].U, Expected[I][0]) << I;
+    EXPECT_EQ(V[size_t(I)].V, Expected[I][1]) << I;
+  }
+}
+
 TEST(Load3DSModel, MeshesArePlacedAndSizedInsideAModelWhoseLargestExtentIsOne) {
   // A box 4 wide, a mesh flat in X and one flat in Z; a hidden mesh and a two-vertex mesh far away
   // take no part.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 
@@ -71,6 +72,23 @@ TEST(LoadMD3Meshes, OneSurfaceFillsTheUnitBoxWithTheFileData) {
   ExpectNear(D.Vertices[0], 0, 0, 1);
   ExpectNear(D.Vertices[1], 0.99998f, 0, -0.00616f);
   ExpectNear(D.Vertices[2], 0.00008f, -0.01232f, -0.99992f);
+}
+
+// A texture coordinate that is NaN or infinite would reach the renderer as it is: it becomes 0.
+TEST(LoadMD3Meshes, TextureCoordinatesThatAreNotFiniteAreZero) {
+  Surface S = Triangle();
+  S.TexCoords = {{NAN, 0.5f}, {INFINITY, -INFINITY}, {0.25f, 0.75f}};
+  Model M;
+  M.Surfaces = {S};
+  TModel T;
+  T.Load(Build(M));
+  ASSERT_EQ(T.Count(), 1);
+  const std::vector<TolTexVertexNormal>& V = T.Mesh(0)->Data()->Vertices;
+  const float Expected[3][2] = {{0, 0.5f}, {0, 0}, {0.25f, 0.75f}};
+  for (int I = 0; I < 3; ++I) {
+    EXPECT_EQ(V[size_t(I)].U, Expected[I][0]) << I;
+    EXPECT_EQ(V[size_t(I)].V, Expected[I][1]) << I;
+  }
 }
 
 TEST(LoadMD3Meshes, SurfacesArePlacedInTheModelFromFrameZeroAndFlatAxesGetAnExtent) {
