@@ -318,7 +318,7 @@ void TpxCustomScene::Notification(TComponent* AComponent, TOperation Operation) 
   if (AComponent == GDropTarget) GDropTarget = nullptr;
   if (FAutoDragControl && AComponent == FAutoDragControl) FAutoDragControl = nullptr;
   if (FAutoDragControl && FAutoDragControl->Tag() == reinterpret_cast<intptr_t>(AComponent)) FAutoDragControl->SetTag(0);
-  if (AComponent == FStyle) SetStyle(nullptr);
+  if (AComponent == FStyle) StyleFreed();
   if (AComponent == FFrameForm) FFrameForm = nullptr;
 }
 
@@ -345,6 +345,12 @@ void TpxCustomScene::SetTextRendering(TpxTextRendering Value) {
   FTextRendering = Value;
   FCanvas->SetTextRendering(Value);
   Invalidate();
+}
+
+void TpxCustomScene::StyleFreed() {
+  // What is left of the style is a bare component: it is only forgotten, and it takes its links along.
+  FStyle = nullptr;
+  if (!IsDestroying()) UpdateResource();
 }
 
 void TpxCustomScene::SetStyle(TpxResources* Value) {

@@ -164,6 +164,7 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   void ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) override;
 
  private:
+  void StyleFreed();
   friend class TpxFrame;
   void FillChanged();
   void DeferredPaint();

@@ -164,7 +164,7 @@ void TolCustomObjectLayer::Notification(TComponent* AComponent, TOperation Opera
   FDesign.Forget(AComponent);
   if (AComponent == FHovered) FHovered = nullptr;
   if (AComponent == FFocused) FFocused = nullptr;
-  if (AComponent == FStyle) SetStyle(nullptr);
+  if (AComponent == FStyle) StyleFreed();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -243,6 +243,12 @@ TPoint TolCustomObjectLayer::ClientToScreen(const TPoint& P) {
 
 // ---------------------------------------------------------------------------------------------
 // Properties
+
+void TolCustomObjectLayer::StyleFreed() {
+  // What is left of the style is a bare component: it is only forgotten, and it takes its links along.
+  FStyle = nullptr;
+  if (!IsDestroying()) UpdateResource();
+}
 
 void TolCustomObjectLayer::SetStyle(TpxResources* Value) {
   if (Value == FStyle) return;

@@ -140,6 +140,7 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private Ipn
   void SetAllowDrag(bool Value) { FAllowDrag = Value; }
 
  private:
+  void StyleFreed();
   void FillChanged();
   void DeleteRootObjects();
   TpxRect BufferRect() const;

@@ -15,6 +15,7 @@
 #include "engine2d/animations.h"
 #include "engine2d/control.h"
 #include "engine2d/engine2d_module.h"
+#include "engine2d/resources.h"
 #include "engine2d/shapes.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
@@ -119,6 +120,17 @@ TEST_F(SceneWindow, RequestsAreWidenedToPixelsAndDroppedOutsideTheClientArea) {
     }
   }
   Free(S);
+}
+
+// Freed while the scene uses it, a style is let go without a call into what is left of it.
+TEST_F(SceneWindow, AStyleFreedWhileInUseIsLetGo) {
+  MakeForm();
+  auto* Style = Create<TpxResources>(nullptr);
+  Scene->SetStyle(Style);
+  Free(Style);
+  EXPECT_EQ(Scene->Style(), nullptr);
+  Scene->Invalidate();
+  Settle();
 }
 
 TEST_F(SceneWindow, TwentyRectanglesStaySeparateAndTwentyOneMerge) {

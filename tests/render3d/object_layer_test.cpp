@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engine2d/resources.h"
 #include "engine2d/shapes.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
@@ -178,6 +179,15 @@ TEST_F(ObjectLayer3D, TheLayerIsLaidOutAndShowsItsTreeInTheWindow) {
   EXPECT_EQ(Win()->Pixel(50, 50), 0xFFFF0000u);   // the probe
   EXPECT_EQ(Win()->Pixel(150, 200), 0xFF808080u);  // the root
   EXPECT_EQ(Win()->Pixel(300, 200), 0xFF000000u);  // the scene beyond the layer
+}
+
+// Freed while the layer uses it, a style is let go without a call into what is left of it.
+TEST_F(ObjectLayer3D, AStyleFreedWhileInUseIsLetGo) {
+  auto* Style = Create<TpxResources>(nullptr);
+  Layer->SetStyle(Style);
+  Free(Style);
+  EXPECT_EQ(Layer->Style(), nullptr);
+  Paint();
 }
 
 TEST_F(ObjectLayer3D, TheMouseReachesTheObjectUnderItInItsOwnCoordinates) {
