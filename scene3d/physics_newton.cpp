@@ -38,9 +38,10 @@ TolPhysicsHandle Handle(const void* P) { return reinterpret_cast<TolPhysicsHandl
 const TWorldSetup& SetupOf(const TolVisualObject* Object) {
   return Object->Projection() == olProjectionScreen ? ScreenWorldSetup : CameraWorldSetup;
 }
-bool FiniteMatrix(const TolMatrix& M) {
+// A matrix the library takes: finite and within its coordinates' range (false for NaN too).
+bool UsableMatrix(const TolMatrix& M) {
   const float* F = &M.m00;
-  return std::all_of(F, F + 16, [](float V) { return std::isfinite(V); });
+  return std::all_of(F, F + 16, [](float V) { return std::fabs(V) <= NEWTON_MAX_COORDINATE; });
 }
 
 void PhysicsForceCallback(const NewtonBody* Body) {
@@ -117,9 +118,9 @@ template <class MakeShape>
 TolPhysicsHandle TolNewtonPhysics::CreateShapedBody(TolVisualObject* Object, const TolVector& Size,
                                                      MakeShape&& Make) {
   if (!FLibraryLoaded || !Object || Object->Body() != 0) return 0;
-  // The library would place a body with a broken matrix at the origin; such an object gets none.
+  // The library would place a body with a matrix it ignores at the origin; such an object gets none.
   const TolMatrix Matrix = Object->GetAbsoluteMatrix();
-  if (!FiniteMatrix(Matrix)) return 0;
+  if (!UsableMatrix(Matrix)) return 0;
   NewtonWorld* World = AsWorld(GetWorld(Object));
   NewtonCollision* Shape = Make(World);
   if (!Shape) return 0;

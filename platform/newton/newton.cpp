@@ -18,19 +18,30 @@ namespace {
 
 constexpr float MaxSubStep = 1.0f / 60;
 constexpr int MaxSubSteps = 8;
-// The least extent of a shape: a flat plane still has a side to rest on.
-constexpr float MinExtent = 1e-3f;
+// The least extent of a shape is not zero: a flat plane still has a side to rest on.
+// How far a given inertia component may stray from the shape's own at that mass: the solver turns a
+// body whose axes differ by more into NaN.
+constexpr float InertiaLatitude = 100;
 // How far apart two shapes may be and still count as touching.
 constexpr float ContactTolerance = 1e-2f;
 constexpr float DefaultFriction = 0.6f;
 
 bool Finite(float V) { return std::isfinite(V); }
 bool Finite3(const float* V) { return V && Finite(V[0]) && Finite(V[1]) && Finite(V[2]); }
-bool FiniteMatrix(const float* M) {
+// False for NaN too.
+bool Within(float V, float Limit) { return std::fabs(V) <= Limit; }
+bool Within3(const float* V, float Limit) {
+  return V && Within(V[0], Limit) && Within(V[1], Limit) && Within(V[2], Limit);
+}
+bool UsableMatrix(const float* M) {
   if (!M) return false;
   for (int I = 0; I < 16; ++I)
-    if (!Finite(M[I])) return false;
+    if (!Within(M[I], NEWTON_MAX_COORDINATE)) return false;
   return true;
+}
+btVector3 ClampedCorner(const float* V) {
+  auto C = [](float X) { return std::clamp(X, -NEWTON_MAX_COORDINATE, NEWTON_MAX_COORDINATE); };
+  return btVector3(C(V[0]), C(V[1]), C(V[2]));
 }
 btVector3 Vec(const float* V) { return btVector3(V[0], V[1], V[2]); }
 void Store(const btVector3& V, float* Out) {
@@ -38,8 +49,21 @@ void Store(const btVector3& V, float* Out) {
   Out[1] = V.y();
   Out[2] = V.z();
 }
-// NaN stays NaN (the caller refuses it); everything else becomes a usable extent.
-float Extent(float V) { return std::isnan(V) ? V : std::max(std::fabs(V), MinExtent); }
+// Every speed a body has stays within the range, whatever pushed it: an impulse far from the centre
+// of a light body turns it faster than single precision follows.
+void ClampVelocity(btRigidBody& R) {
+  auto Clamp = [](btVector3 V) {
+    for (int I = 0; I < 3; ++I) V[I] = std::clamp(V[I], -NEWTON_MAX_SPEED, NEWTON_MAX_SPEED);
+    return V;
+  };
+  R.setLinearVelocity(Clamp(R.getLinearVelocity()));
+  R.setAngularVelocity(Clamp(R.getAngularVelocity()));
+}
+
+// What is not finite stays so (the caller refuses it); everything else becomes a usable extent.
+float Extent(float V) {
+  return Finite(V) ? std::clamp(std::fabs(V), NEWTON_MIN_LENGTH, NEWTON_MAX_LENGTH) : V;
+}
 
 // The rigid part of a row-vector matrix and the signed lengths of its axes. Skewed axes are made
 // orthogonal (X kept, Y made perpendicular to it); a mirrored matrix keeps a negative Z length.
@@ -150,7 +174,15 @@ struct NewtonWorld {
     }
   }
 
-  btDefaultCollisionConfiguration Config;
+  // Pools for a few dozen touching pairs, not Bullet's thousands: a world is made in a blink, and more
+  // pairs take memory of their own.
+  static btDefaultCollisionConstructionInfo PoolSizes() {
+    btDefaultCollisionConstructionInfo Info;
+    Info.m_defaultMaxPersistentManifoldPoolSize = 64;
+    Info.m_defaultMaxCollisionAlgorithmPoolSize = 64;
+    return Info;
+  }
+  btDefaultCollisionConfiguration Config{PoolSizes()};
   btCollisionDispatcher Dispatcher{&Config};
   btDbvtBroadphase Broadphase;
   btSequentialImpulseConstraintSolver Solver;
@@ -231,7 +263,8 @@ NEWTON_API void NewtonDestroy(const NewtonWorld* World) { delete W(World); }
 NEWTON_API void NewtonUpdate(const NewtonWorld* World, float TimeStep) {
   if (!World || !Finite(TimeStep) || TimeStep <= 0) return;
   NewtonWorld* Wd = W(World);
-  const int Steps = std::clamp(static_cast<int>(std::ceil(TimeStep / MaxSubStep)), 1, MaxSubSteps);
+  // Counted in float first: a long step has more sub-steps than an int holds.
+  const int Steps = static_cast<int>(std::clamp(std::ceil(TimeStep / MaxSubStep), 1.0f, float(MaxSubSteps)));
   const float Step = std::min(TimeStep / static_cast<float>(Steps), MaxSubStep);
   for (int S = 0; S < Steps; ++S) {
     // A callback may move or stop its body; the list itself does not change meanwhile.
@@ -246,7 +279,10 @@ NEWTON_API void NewtonUpdate(const NewtonWorld* World, float TimeStep) {
       R.applyCentralForce(Body->Force);
     }
     Wd->Dynamics.stepSimulation(Step, 0);
-    for (NewtonBody* Body : Wd->Bodies) Wd->CheckBounds(Body);
+    for (NewtonBody* Body : Wd->Bodies) {
+      ClampVelocity(Body->Rigid);
+      Wd->CheckBounds(Body);
+    }
   }
 }
 
@@ -256,8 +292,8 @@ NEWTON_API void NewtonSetFrictionModel(const NewtonWorld*, int) {}
 
 NEWTON_API void NewtonSetWorldSize(const NewtonWorld* World, const float* MinPoint, const float* MaxPoint) {
   if (!World || !Finite3(MinPoint) || !Finite3(MaxPoint)) return;
-  W(World)->Min = Vec(MinPoint);
-  W(World)->Max = Vec(MaxPoint);
+  W(World)->Min = ClampedCorner(MinPoint);
+  W(World)->Max = ClampedCorner(MaxPoint);
   for (NewtonBody* Body : W(World)->Bodies) W(World)->CheckBounds(Body);
 }
 
@@ -265,7 +301,7 @@ NEWTON_API void NewtonWorldForEachBodyInAABBDo(const NewtonWorld* World, const f
                                                NewtonBodyIterator Callback) {
   if (!World || !Callback || !Finite3(P0) || !Finite3(P1)) return;
   AabbCollector Collector;
-  W(World)->Broadphase.aabbTest(Vec(P0), Vec(P1), Collector);
+  W(World)->Broadphase.aabbTest(ClampedCorner(P0), ClampedCorner(P1), Collector);
   for (NewtonBody* Body : Collector.Found) Callback(Body);
 }
 
@@ -310,7 +346,7 @@ NEWTON_API void NewtonReleaseCollision(const NewtonWorld* World, const NewtonCol
 NEWTON_API int NewtonCollisionCollide(const NewtonWorld* World, int MaxSize, const NewtonCollision* CollisionA,
                                       const float* MatrixA, const NewtonCollision* CollisionB, const float* MatrixB,
                                       float* Contacts, float* Normals, float* Penetration) {
-  if (!World || MaxSize <= 0 || !CollisionA || !CollisionB || !FiniteMatrix(MatrixA) || !FiniteMatrix(MatrixB))
+  if (!World || MaxSize <= 0 || !CollisionA || !CollisionB || !UsableMatrix(MatrixA) || !UsableMatrix(MatrixB))
     return 0;
   btVector3 Unused;
   btCollisionObject A, Bo;
@@ -369,7 +405,7 @@ NEWTON_API void NewtonBodyGetAABB(const NewtonBody* Body, float* P0, float* P1) 
 }
 
 NEWTON_API void NewtonBodySetMatrix(const NewtonBody* Body, const float* Matrix) {
-  if (!Body || !FiniteMatrix(Matrix)) return;
+  if (!Body || !UsableMatrix(Matrix)) return;
   NewtonBody* Bd = B(Body);
   const btTransform T = FromMatrix(Matrix, Bd->Scale);
   Bd->Rigid.setWorldTransform(T);
@@ -389,14 +425,16 @@ NEWTON_API void NewtonBodyGetMatrix(const NewtonBody* Body, float* Matrix) {
 
 NEWTON_API void NewtonBodySetMassMatrix(const NewtonBody* Body, float Mass, float Ixx, float Iyy, float Izz) {
   if (!Body) return;
-  if (!Finite(Mass) || Mass < 0) Mass = 0;
+  Mass = Finite(Mass) && Mass > 0 ? std::clamp(Mass, NEWTON_MIN_MASS, NEWTON_MAX_MASS) : 0;
   btVector3 Inertia(Ixx, Iyy, Izz);
-  if (!Finite3(&Inertia[0]) || Ixx <= 0 || Iyy <= 0 || Izz <= 0) Inertia = Body->Collision->Inertia1 * Mass;
+  const btVector3 Own = Body->Collision->Inertia1 * Mass;
+  if (!Finite3(&Inertia[0]) || Ixx <= 0 || Iyy <= 0 || Izz <= 0) Inertia = Own;
+  for (int I = 0; I < 3; ++I) Inertia[I] = std::clamp(Inertia[I], Own[I] / InertiaLatitude, Own[I] * InertiaLatitude);
   SetMass(B(Body), Mass, Mass > 0 ? Inertia : btVector3(0, 0, 0));
 }
 
 NEWTON_API void NewtonBodySetForce(const NewtonBody* Body, const float* Force) {
-  if (Body && Finite3(Force)) B(Body)->Force = Vec(Force);
+  if (Body && Within3(Force, NEWTON_MAX_SPEED)) B(Body)->Force = Vec(Force);
 }
 
 NEWTON_API void NewtonBodySetForceAndTorqueCallback(const NewtonBody* Body, NewtonApplyForceAndTorque Callback) {
@@ -415,20 +453,25 @@ NEWTON_API void NewtonBodySetFreezeTreshold(const NewtonBody* Body, float Freeze
 }
 
 NEWTON_API void NewtonAddBodyImpulse(const NewtonBody* Body, const float* PointDeltaVeloc, const float* PointPosit) {
-  if (!Body || !Finite3(PointDeltaVeloc) || !Finite3(PointPosit) || Body->Rigid.isStaticObject() || Body->Outside)
+  if (!Body || !Within3(PointDeltaVeloc, NEWTON_MAX_SPEED) || !Within3(PointPosit, NEWTON_MAX_COORDINATE) ||
+      Body->Rigid.isStaticObject() || Body->Outside)
     return;
   btRigidBody& R = B(Body)->Rigid;
   const float Mass = 1 / R.getInvMass();
   R.activate(true);
   R.applyImpulse(Vec(PointDeltaVeloc) * Mass, Vec(PointPosit) - R.getCenterOfMassPosition());
+  ClampVelocity(R);
 }
 
 NEWTON_API NewtonJoint* NewtonConstraintCreateUpVector(const NewtonWorld* World, const float* PinDir,
                                                        const NewtonBody* Body) {
   if (!World || !Body || Body->World != World || !Finite3(PinDir)) return nullptr;
   btVector3 Pin = Vec(PinDir);
-  if (Pin.length2() < 1e-12f) return nullptr;
-  Pin.normalize();
+  // Brought near unit length first, so that its square neither overflows nor vanishes.
+  const float Largest = std::max({std::fabs(Pin.x()), std::fabs(Pin.y()), std::fabs(Pin.z())});
+  if (Largest == 0) return nullptr;
+  // Divided one by one: the reciprocal of a tiny largest component is infinite.
+  Pin = btVector3(Pin.x() / Largest, Pin.y() / Largest, Pin.z() / Largest).normalized();
   NewtonBody* Bd = B(Body);
   Bd->Joint = std::make_unique<NewtonJoint>(NewtonJoint{Pin});
   // Turning is allowed about the pin alone.

@@ -4,9 +4,21 @@
 //   body keeps the rotation and translation of a matrix it is given and the lengths of its three
 //   axes, and hands the same lengths back; the simulation itself runs on the unscaled shape.
 // - Handles are opaque pointers; nil is never a valid one and every entry point ignores it.
-// - Outside input never reaches the simulation unchecked: a non-finite matrix, impulse, force or
-//   position is ignored; a size that is zero, negative or tiny becomes a small positive one, a NaN
-//   size makes no shape (nil); a negative or non-finite mass is 0 (a fixed body).
+// - Numbers: the simulation computes in single precision, where the products and squares of the
+//   numbers below must stay finite and a shape still finds its contacts with one a millionth its size.
+//   So every number from a caller is checked to be finite and within these ranges, and whatever the
+//   caller gives, every number the library hands back is finite:
+//   - the sides, radii and heights of shapes: NEWTON_MIN_LENGTH to NEWTON_MAX_LENGTH; a size that is
+//     zero, negative or tiny becomes the least, a larger one the largest; a size that is not finite
+//     makes no shape (nil);
+//   - coordinates (the entries of a matrix, world extents, boxes, points): within +-NEWTON_MAX_COORDINATE;
+//     world extents and boxes beyond are clamped, a matrix or point beyond is ignored;
+//   - speeds and forces (impulses, the force a callback sets): within +-NEWTON_MAX_SPEED; beyond,
+//     ignored; a body's own speeds, along and about each axis, are held within it too;
+//   - masses: 0 (a fixed body) or NEWTON_MIN_MASS to NEWTON_MAX_MASS; a negative or non-finite mass is
+//     0, a positive one beyond the range is clamped; an inertia component within a hundredth and a
+//     hundred times the shape's own at that mass, clamped there;
+//   - time steps: any; one that is not positive or not finite does nothing.
 // - NewtonUpdate runs the force callback of every awake dynamic body, then the simulation, in steps
 //   of at most 1/60 s and at most 8 of them: a longer time step is cut short, never taken in one.
 //   Bodies outside the world's extents stop moving until a matrix puts them back inside.
@@ -15,6 +27,13 @@
 //   caller's reference. NewtonDestroy frees the world with its bodies, joints and shapes.
 // - Nothing is thread-safe: one thread uses a world at a time.
 #pragma once
+
+#define NEWTON_MIN_LENGTH 1e-3f
+#define NEWTON_MAX_LENGTH 1e5f
+#define NEWTON_MAX_COORDINATE 1e8f
+#define NEWTON_MAX_SPEED 1e8f
+#define NEWTON_MIN_MASS 1e-3f
+#define NEWTON_MAX_MASS 1e6f
 
 #ifdef __cplusplus
 extern "C" {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <limits>
@@ -419,6 +420,64 @@ TEST_F(PhysicsTest, BrokenSizesAndMatricesMakeNoBodyOrAUsableOne) {
   const TolMatrix M = Cube->GetAbsoluteMatrix();
   for (float V : {M.m00, M.m11, M.m22, M.m30, M.m31, M.m32}) EXPECT_TRUE(std::isfinite(V));
   EXPECT_NEAR(M.m32, 0.5f, 0.03f);
+}
+
+// Numbers that are finite but beyond what single-precision simulation survives, given to the library
+// directly: each is clamped or refused, and what comes back is finite.
+TEST_F(PhysicsTest, NumbersBeyondTheLibrarysRangeAreClampedOrRefused) {
+  const float Huge = 3.4e38f;
+  auto* Anchor = Shape({0, 0, 0}, {1, 1, 1}, true);  // loads the library and makes the camera world
+  auto* World = reinterpret_cast<NewtonWorld*>(Physics()->CameraWorld());
+  ASSERT_NE(World, nullptr);
+  auto Finite = [](const float* V, int N) { return std::all_of(V, V + N, [](float F) { return std::isfinite(F); }); };
+  auto Body = [&](NewtonCollision* Shape) {
+    NewtonBody* B = NewtonApi.NewtonCreateBody(World, Shape);
+    NewtonApi.NewtonReleaseCollision(World, Shape);
+    return B;
+  };
+
+  // A step longer than an int counts sub-steps in is eight of 1/60 s, as any step over 8/60 s is: from
+  // rest, a body falls g h^2 k (k + 1) / 2 in k sub-steps of h.
+  Scene.Tick(1e8f);
+  EXPECT_NEAR(BodyMatrix(Anchor).m32, -CameraGravity * Step * Step * 8 * 9 / 2, 1e-4f);
+  for (float Long : {Huge, std::numeric_limits<float>::max()}) Scene.Tick(Long);
+  EXPECT_TRUE(std::isfinite(BodyMatrix(Anchor).m32));
+
+  // Shapes beyond the largest length are that length: an ellipsoid's box and a cylinder's contact.
+  float Min[3], Max[3];
+  NewtonBody* Ellipsoid = Body(NewtonApi.NewtonCreateSphere(World, Huge, 1, 1, nullptr));
+  NewtonApi.NewtonBodyGetAABB(Ellipsoid, Min, Max);
+  EXPECT_TRUE(Finite(Min, 3) && Finite(Max, 3));
+  EXPECT_NEAR(Max[0], NEWTON_MAX_LENGTH, NEWTON_MAX_LENGTH * 1e-3f);
+  NewtonCollision* Cylinder = NewtonApi.NewtonCreateCylinder(World, Huge, 1, nullptr);
+  NewtonCollision* Box = NewtonApi.NewtonCreateBox(World, 1, 1, 1, nullptr);
+  TolMatrix Beside = IdentityMatrix3D;  // across the rim of the largest cylinder
+  Beside.m31 = NEWTON_MAX_LENGTH;
+  float Point[3], Normal[3], Depth;
+  const int Contacts = NewtonApi.NewtonCollisionCollide(World, 1, Cylinder, &IdentityMatrix3D.m00, Box, &Beside.m00,
+                                                        Point, Normal, &Depth);
+  EXPECT_EQ(Contacts, 1);
+  EXPECT_TRUE(Finite(Point, 3) && Finite(Normal, 3) && std::isfinite(Depth));
+  NewtonApi.NewtonReleaseCollision(World, Cylinder);
+  NewtonApi.NewtonReleaseCollision(World, Box);
+
+  // A matrix with an entry beyond the coordinates' range is ignored as a broken one is.
+  NewtonBody* Cube = Body(NewtonApi.NewtonCreateBox(World, 1, 1, 1, nullptr));
+  TolMatrix Far = IdentityMatrix3D;
+  Far.m00 = 3e38f;
+  NewtonApi.NewtonBodySetMatrix(Cube, &Far.m00);
+  TolMatrix Back;
+  NewtonApi.NewtonBodyGetMatrix(Cube, &Back.m00);
+  EXPECT_EQ(Back, IdentityMatrix3D);
+
+  // So an object placed beyond that range gets no body, as one placed at NaN.
+  auto* Away = Shape({3e38f, 0, 0}, {1, 1, 1}, true);
+  EXPECT_EQ(Away->Body(), 0);
+  // And a size from a scene beyond the largest length makes a body of that length.
+  auto* Wide = Shape({0, 0, 100}, {Huge, 1, 1}, false);
+  ASSERT_NE(Wide->Body(), 0);
+  NewtonApi.NewtonBodyGetAABB(reinterpret_cast<NewtonBody*>(Wide->Body()), Min, Max);
+  EXPECT_NEAR(Max[0] - Min[0], NEWTON_MAX_LENGTH, NEWTON_MAX_LENGTH * 1e-3f);
 }
 
 TEST_F(PhysicsTest, AScaledMatrixComesBackWithItsScale) {
