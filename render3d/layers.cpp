@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/scoped.h"
+#include "host/sysutils.h"
 #include "scene3d/canvas3d.h"
 
 namespace {
@@ -11,8 +12,6 @@ namespace {
 constexpr float CaptureBoxScale = 10;
 // Hits count this far from the centre (of each extent): a margin for floating-point error.
 constexpr float LayerHitMargin = 0.503f;
-
-int32_t RoundSize(float V) { return static_cast<int32_t>(std::nearbyint(V)); }
 
 float Frac(float V) { return V - std::trunc(V); }
 
@@ -177,25 +176,25 @@ void TolBufferLayer::SetName(const std::string& NewName) {
 
 void TolBufferLayer::SetWidth(float Value) {
   inherited::SetWidth(Value);
-  FBufferWidth = RoundSize(Projection() == olProjectionScreen ? Width() : Width() * FResolution);
+  FBufferWidth = Round(Projection() == olProjectionScreen ? Width() : Width() * FResolution);
 }
 
 void TolBufferLayer::SetDepth(float Value) {
   inherited::SetDepth(Value);
-  if (Projection() == olProjectionCamera) FBufferHeight = RoundSize(Depth() * FResolution);
+  if (Projection() == olProjectionCamera) FBufferHeight = Round(Depth() * FResolution);
 }
 
 void TolBufferLayer::SetHeight(float Value) {
   inherited::SetHeight(Value);
-  if (Projection() == olProjectionScreen) FBufferHeight = RoundSize(Height());
+  if (Projection() == olProjectionScreen) FBufferHeight = Round(Height());
 }
 
 void TolBufferLayer::SetResolution(int32_t Value) {
   if (Value == FResolution) return;
   FResolution = Value;
   if (Projection() == olProjectionCamera) {
-    FBufferWidth = RoundSize(Width() * FResolution);
-    FBufferHeight = RoundSize(Depth() * FResolution);
+    FBufferWidth = Round(Width() * FResolution);
+    FBufferHeight = Round(Depth() * FResolution);
   }
   Repaint();
 }

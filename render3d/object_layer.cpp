@@ -14,6 +14,7 @@
 #include "host/forms.h"
 #include "host/scoped.h"
 #include "host/streaming.h"
+#include "host/sysutils.h"
 #include "host/timer.h"
 #include "host/utf.h"
 #include "render3d/render3d_module.h"
@@ -235,8 +236,7 @@ void TolCustomObjectLayer::BeginAutoDrag(TpxObject* AObject) {
 }
 
 TPoint TolCustomObjectLayer::ClientToScreen(const TPoint& P) {
-  const TPoint Offset{static_cast<int32_t>(std::nearbyint(Position()->X() - Width() / 2)),
-                      static_cast<int32_t>(std::nearbyint(Position()->Y() - Height() / 2))};
+  const TPoint Offset{Round(Position()->X() - Width() / 2), Round(Position()->Y() - Height() / 2)};
   const TPoint Client{P.X + Offset.X, P.Y + Offset.Y};
   return Scene() ? Scene()->ClientToScreen(Client) : Client;
 }

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "host/menus.h"
+#include "host/sysutils.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/physics3d.h"
 #include "scene3d/visual_object3d.h"
@@ -82,7 +83,7 @@ void TolVisualObject::MouseDown(TMouseButton Button, TShiftState Shift, float X,
   if (!Self.Target) return;
   if (Button == mbRight) {
     const TolPoint A = LocalToAbsolute(MakePoint3D(X, Y, 0));
-    TPoint S{static_cast<int32_t>(std::nearbyint(A.X)), static_cast<int32_t>(std::nearbyint(A.Y))};
+    TPoint S{Round(A.X), Round(A.Y)};
     if (Scene()) S = Scene()->ClientToScreen(S);
     ContextMenu(TpxPoint{static_cast<float>(S.X), static_cast<float>(S.Y)});
     return;
@@ -130,8 +131,7 @@ void TolVisualObject::DblClick() { OnDblClick(this); }
 void TolVisualObject::ContextMenu(const TpxPoint& ScreenPoint) {
   if (!FPopupMenu) return;
   FPopupMenu->SetPopupComponent(this);
-  FPopupMenu->Popup(static_cast<int32_t>(std::nearbyint(ScreenPoint.X)),
-                    static_cast<int32_t>(std::nearbyint(ScreenPoint.Y)));
+  FPopupMenu->Popup(Round(ScreenPoint.X), Round(ScreenPoint.Y));
 }
 
 void TolVisualObject::Capture() {

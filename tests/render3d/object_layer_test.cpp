@@ -3,6 +3,7 @@
 // lets go of the mouse and the keyboard when the layer goes.
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -116,6 +117,17 @@ class ObjectLayer3D : public ::testing::Test {
   TpxRectangle* Back = nullptr;
   TFocusProbe* Probe = nullptr;
 };
+
+// A size from a stream too large for any buffer gives the largest count, not an undefined one.
+TEST(ObjectLayerDefaults, BufferSizesOfHugeLayersSaturate) {
+  StartModule(PnLayer3DModule);
+  auto* B = Create<TolBufferLayer>(nullptr);
+  B->SetWidth(1e30f);
+  B->SetDepth(-1e30f);
+  EXPECT_EQ(B->BufferWidth(), INT32_MAX);
+  EXPECT_EQ(B->BufferHeight(), INT32_MIN);
+  Free(B);
+}
 
 TEST(ObjectLayerDefaults, SizesAndBuffersFollowTheProjection) {
   StartModule(PnLayer3DModule);
