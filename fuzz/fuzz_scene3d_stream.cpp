@@ -1,7 +1,9 @@
-// Component streams from outside read into the real 3D classes, as text (LoadObjectFromText3D) and as
-// the binary form read into a dummy (ReadRootObject3D): each gives nil or an error of our own, or an
-// object tree that saves, loads and saves again to the same text. The streams reach the binary "Mesh"
-// and "PNG" data and the "Point", "Rect" and "Quanternion" text.
+// Component streams from outside read into every 3D class the modules register (widgets, the layers
+// that hold 2D trees with those trees, the GUI and canvas layers among them), as text
+// (LoadObjectFromText3D) and as the binary form read into a dummy (ReadRootObject3D): each gives nil or
+// an error of our own, or an object tree that saves, loads and saves again to the same text. The
+// streams reach the binary "Mesh" and "PNG" data and the "Point", "Rect" and "Quanternion" text; the
+// seeds class_<name> name each class.
 #include "fuzz/scene_classes.h"
 #include "scene3d/object3d.h"
 #include "scene3d/objects3d.h"

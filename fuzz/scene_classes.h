@@ -6,12 +6,19 @@
 #include "fuzz/fuzz_checks.h"
 #include "host/modules.h"
 #include "host/streams.h"
-#include "render3d/filter3d.h"
+#include "platform/d3d9/fake.h"
+#include "render3d/canvas_directx.h"
+#include "render3d/gui_controls.h"
+#include "render3d/object_layer.h"
 #include "render3d/text_box3d.h"
+#include "resources/resources.h"
 #include "scene3d/animation3d.h"
 #include "scene3d/dynamics3d.h"
 #include "scene3d/extrusions3d.h"
 #include "scene3d/primitives3d.h"
+#include "widgets3d/widgets3d.h"
+
+void RegisterProgramResources();  // generated with the program's resources
 
 namespace fuzz {
 
@@ -24,20 +31,24 @@ inline void Start2DClasses() {
   (void)Done;
 }
 
-// The 3D scene's classes as its modules register them (objects, extruded shapes, animations,
-// particles, the text box), with the image filter that bitmaps in streams decode through; no render
-// device.
-inline void Start3DClasses() {
-  static const bool Done = [] {
-    StartModule(Objects3DModule);
-    StartModule(Animation3DModule);
-    StartModule(Dynamics3DModule);
-    StartModule(TextBox3DModule);
-    RegisterClasses<TolFilterGdiPlus>();
-    DefaultFilterClass3D = &TolFilterGdiPlus::StaticClass();
-    return true;
+// The program's embedded resources (the default styles) and every class the 3D library's modules
+// register: objects, extruded shapes, animations, particles, the text box, the layers that hold 2D
+// trees, the GUI building blocks, the canvas layers and the widgets, with the 2D classes their trees
+// name. The render device is the recording runtime, which draws nothing and keeps every draw.
+inline TD3DFake& Start3DClasses() {
+  static TD3DFake* Fake = [] {
+    RegisterProgramResources();
+    StartModule(ResourcesModule);
+    Start2DClasses();
+    for (const TModuleInfo* M : {&Objects3DModule, &Animation3DModule, &Dynamics3DModule, &TextBox3DModule,
+                                 &PnLayer3DModule, &Controls3DModule, &Viewport3DModule, &Widgets3DModule})
+      StartModule(*M);
+    auto* F = new TD3DFake;
+    ReleaseDirect3D();
+    CreateDirect3D(F->EntryPoints());
+    return F;
   }();
-  (void)Done;
+  return *Fake;
 }
 
 }  // namespace fuzz

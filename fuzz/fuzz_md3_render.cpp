@@ -1,0 +1,13 @@
+// MD3 files from outside through conversion into the icon render (see render_checks.h).
+#include "converter/olmd3filter.h"
+#include "fuzz/render_checks.h"
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  fuzz::DefaultMaxLen(argc, argv, fuzz::MD3MaxLen);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
+  fuzz::CheckModelRender(LoadMD3Meshes, Data, Size);
+  return 0;
+}
