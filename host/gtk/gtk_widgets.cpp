@@ -975,15 +975,17 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   }
   // The chooser checks its name entry 150 ms after each change, on a timer that only its finalisation
   // removes; a background folder read that keeps the chooser alive past its destruction would let that
-  // check run on destroyed parts. Hidden now, it is destroyed once the check has run.
+  // check run on destroyed parts. Hidden now, it is destroyed once the check has run; it is held until
+  // then, since a close request still on its way (an Escape, a window manager's close) destroys it first.
   gtk_widget_hide(D);
   g_timeout_add(
       ChooserSettleMs,
       [](gpointer W) -> gboolean {
         gtk_widget_destroy(GTK_WIDGET(W));
+        g_object_unref(W);
         return G_SOURCE_REMOVE;
       },
-      D);
+      g_object_ref(D));
   return Ok;
 }
 

@@ -92,6 +92,30 @@ TEST_F(GtkDialogs, AChooserClosedRightAfterANameChangeLeavesNoCheckOnItsDestroye
   Free(Save);
 }
 
+// A chooser closed and hidden until its name check has run may still be asked to close (an Escape or a
+// window manager's close on their way): it goes at once, and its delayed end then warns of nothing.
+TEST_F(GtkDialogs, AHiddenChooserAskedToCloseGoesWithoutAWarning) {
+  REQUIRE_DISPLAY();
+  auto* Open = Create<TOpenDialog>(nullptr);
+  GtkWidget* Chooser = nullptr;
+  AnswerNextDialog([&](GtkDialog* D) {
+    Chooser = GTK_WIDGET(D);
+    g_object_add_weak_pointer(G_OBJECT(Chooser), reinterpret_cast<gpointer*>(&Chooser));
+    gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
+    return true;
+  });
+  EXPECT_FALSE(Open->Execute());
+  ASSERT_NE(Chooser, nullptr);
+  // The close request as GTK delivers a window manager's.
+  GdkEvent* Close = gdk_event_new(GDK_DELETE);
+  Close->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(Chooser)));
+  gtk_main_do_event(Close);
+  gdk_event_free(Close);
+  PumpFor(400);
+  EXPECT_EQ(Chooser, nullptr);
+  Free(Open);
+}
+
 TEST_F(GtkDialogs, AFileFilterListsItsExtensionInAnyCase) {
   REQUIRE_DISPLAY();
   auto* Open = Create<TOpenDialog>(nullptr);
