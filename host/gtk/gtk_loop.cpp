@@ -7,7 +7,13 @@
 #include "host/sysutils.h"
 
 bool GtkDisplayAvailable() {
-  static const bool Available = gtk_init_check(nullptr, nullptr);
+  static const bool Available = [] {
+    // GIO loads the MIME database once from folders of its own and again when a caller first asks for its
+    // folders, freeing the first load: a file chooser's background read guessing a file's type meanwhile
+    // reads freed data. Asked here, before any window, the folders are settled and the database loads once.
+    g_content_type_get_mime_dirs();
+    return gtk_init_check(nullptr, nullptr);
+  }();
   return Available;
 }
 

@@ -116,6 +116,30 @@ TEST_F(GtkDialogs, AHiddenChooserAskedToCloseGoesWithoutAWarning) {
   Free(Open);
 }
 
+// The MIME database that a file chooser's background reads guess file types from is settled when the
+// display opens: a first call for its folders afterwards does not load it again, which would take the
+// data away from a read going on meanwhile. Seen in a fresh process, through the database's mappings.
+TEST(GtkMimeDatabase, IsSettledWhenTheDisplayOpens) {
+  REQUIRE_DISPLAY();
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        auto Mapped = [] {
+          std::ifstream Maps("/proc/self/maps");
+          std::vector<std::string> Caches;
+          for (std::string Line; std::getline(Maps, Line);)
+            if (Line.find("/mime.cache") != std::string::npos) Caches.push_back(Line.substr(0, Line.find(' ')));
+          return Caches;
+        };
+        g_free(g_content_type_guess("model.3ds", nullptr, 0, nullptr));
+        const std::vector<std::string> Before = Mapped();
+        g_content_type_get_mime_dirs();
+        g_free(g_content_type_guess("picture.png", nullptr, 0, nullptr));
+        std::_Exit(!Before.empty() && Mapped() == Before ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
 TEST_F(GtkDialogs, AFileFilterListsItsExtensionInAnyCase) {
   REQUIRE_DISPLAY();
   auto* Open = Create<TOpenDialog>(nullptr);
