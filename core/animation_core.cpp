@@ -113,7 +113,9 @@ void TAnimationCore::Advance(float Delta) {
   }
   if (!FRunning) return;
   FTime = FInverse ? FTime - Delta : FTime + Delta;
-  if (FTime >= FDuration) {
+  // Only the end the play moves towards is reached: a step of no time leaves a play that has not
+  // yet moved at its start.
+  if (!FInverse && FTime >= FDuration) {
     FTime = FDuration;
     if (FLoop) {
       if (FAutoReverse)
@@ -123,7 +125,7 @@ void TAnimationCore::Advance(float Delta) {
     } else {
       FRunning = false;
     }
-  } else if (FTime <= 0) {
+  } else if (FInverse && FTime <= 0) {
     FTime = 0;
     if (FLoop) {
       if (FAutoReverse)

@@ -344,6 +344,32 @@ TEST_F(Animation3DTest, RealTimeScenesTickThroughTheTreeAndFinishSilently) {
   EXPECT_EQ(Finished, 0);
 }
 
+// A real-time frame can take no time (the first frame of the scene's clock, two frames within a
+// millisecond): an animation at either end of its play stays where it is and runs on.
+TEST_F(Animation3DTest, AStepOfNoTimeLeavesARunningAnimationWhereItIs) {
+  Scene.RealTimeMode = true;
+  const struct {
+    bool Inverse, Loop, AutoReverse;
+    float YAfterQuarter;  // 0.25 s into a 1 s play from 0 to 1
+  } Cases[] = {{false, false, false, 0.25f}, {true, false, false, 0.75f}, {false, true, false, 0.25f},
+               {true, true, false, 0.75f},   {false, true, true, 0.25f}};
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << "inverse " << C.Inverse << " loop " << C.Loop << " reverse " << C.AutoReverse);
+    TolFloatAnimation* A = FloatAnimation(Root, 1);
+    A->SetInverse(C.Inverse);
+    A->SetLoop(C.Loop);
+    A->SetAutoReverse(C.AutoReverse);
+    A->Start();
+    const float Start = Y();
+    Root->ProcessTick(0, 0);
+    EXPECT_TRUE(A->Running());
+    EXPECT_EQ(Y(), Start);
+    Root->ProcessTick(0.25f, 0.25f);
+    EXPECT_NEAR(Y(), C.YAfterQuarter, 1e-6f);
+    Free(A);
+  }
+}
+
 // An animation the timer took before the scene went real-time is then ticked by the scene alone, not
 // by both: it keeps its pace. Back out of real time, the timer ticks it again.
 TEST_F(Animation3DTest, AnAnimationStartedBeforeRealTimeIsTickedByTheSceneAlone) {
