@@ -481,9 +481,10 @@ void TolScene::ApplicationIdle(TObject* Sender, bool& Done) {
 }
 
 void TolScene::RealTimeFrame() {
-  if (FStartTime == 0) FStartTime = static_cast<float>(TimeGetTime());
-  const float T = (static_cast<float>(TimeGetTime()) - FStartTime) / 1000;
-  FDeltaTime = T - FTime;
+  const uint64_t Now = TimeGetTime64();
+  if (FStartTime == 0) FStartTime = Now;
+  const double T = static_cast<double>(static_cast<int64_t>(Now - FStartTime)) / 1000;
+  FDeltaTime = static_cast<float>(T - FTime);
   if (FDeltaTime < 0) FDeltaTime = 0.001f;
   FTime = T;
   FFpsTime += FDeltaTime;
@@ -494,7 +495,8 @@ void TolScene::RealTimeFrame() {
     FFrameCount = 0;
   }
   TComponentWatch Self(this);
-  for (size_t I = 0; I < FRoots.size() && Self.Target; ++I) FRoots[I]->ProcessTick(FTime, FDeltaTime);
+  const float Time = static_cast<float>(FTime);
+  for (size_t I = 0; I < FRoots.size() && Self.Target; ++I) FRoots[I]->ProcessTick(Time, FDeltaTime);
   if (!Self.Target) return;
   if (FPhysics) {
     for (TolPhysicsHandle World : {FPhysics->CameraWorld(), FPhysics->ScreenWorld()})

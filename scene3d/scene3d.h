@@ -101,7 +101,8 @@ class TolScene : public TCustomControl, public IolScene {
   float SnapToGrid(float V) const;
   // Frames per second of real-time mode, over the last second of frame time.
   float Fps() const { return FFps; }
-  float Time() const { return FTime; }
+  // Seconds from the first real-time frame to the last.
+  double Time() const { return FTime; }
   float DeltaTime() const { return FDeltaTime; }
   // One frame of real-time mode: the clock, the ticks of the tree, a step of each physics world,
   // then the frame.
@@ -298,7 +299,10 @@ class TolScene : public TCustomControl, public IolScene {
   TolColor FAmbientColor = 0xFF202020;
   TolQuality FQuality = olLowQuality;
   bool FRealTime = false;
-  float FFpsTime = 0, FFrameCount = 0, FFps = 0, FTime = 0, FStartTime = 0, FDeltaTime = 0;
+  float FFpsTime = 0, FFrameCount = 0, FFps = 0, FDeltaTime = 0;
+  // The 64-bit clock, in double: a single's milliseconds lose whole frames after hours of uptime.
+  uint64_t FStartTime = 0;
+  double FTime = 0;
   TolPhysics* FPhysics = nullptr;
   int32_t FRealTimeSleep = 0;
   bool FInvisibleAtRuntime = false;

@@ -354,17 +354,18 @@ TEST_F(SceneWindow3D, RealTimeRendersFromTheIdleEventAndCountsFrames) {
   Scene->SetRealTime(true);
   ASSERT_TRUE(static_cast<bool>(Application->OnIdle));
   C->Renders = 0;
-  // Twelve frames 0.1 seconds apart: the first starts the clock, the twelfth passes one second.
+  // Twelve frames 0.11 seconds apart: the first starts the clock, the eleventh passes one second
+  // (ten steps, 1.1 s) and counts its eleven frames.
   for (int I = 0; I < 12; ++I) {
-    Loop->Advance(100);
+    Loop->Advance(110);
     bool Done = true;
     Application->OnIdle(Application, Done);
     EXPECT_FALSE(Done);
   }
   EXPECT_EQ(Ticks, 12);
   EXPECT_EQ(C->Renders, 12);
-  EXPECT_NEAR(Scene->DeltaTime(), 0.1f, 1e-4f);
-  EXPECT_NEAR(Scene->Fps(), 12 / 1.1f, 0.01f);
+  EXPECT_NEAR(Scene->DeltaTime(), 0.11f, 1e-4f);
+  EXPECT_NEAR(Scene->Fps(), 11 / 1.1f, 0.01f);
   // The paints that follow only show those frames.
   Settle();
   EXPECT_EQ(C->Renders, 12);
@@ -386,6 +387,27 @@ TEST_F(SceneWindow3D, RealTimeRendersFromTheIdleEventAndCountsFrames) {
   EXPECT_TRUE(Check->RealTime());
   EXPECT_FALSE(static_cast<bool>(Application->OnIdle));
   Free(Designed);
+}
+
+// Five days after the clock's origin a millisecond count no longer fits a single's 24 bits: each frame
+// still steps by exactly what the clock moved.
+TEST_F(SceneWindow3D, RealTimeFramesStepByTheClockAfterDaysOfUptime) {
+  constexpr uint64_t FiveDays = 5ull * 24 * 3600 * 1000;
+  THeadlessEventLoop Late(FiveDays);
+  TEventLoopScope LateScope(&Late);
+  TolScene* S = Create<TolScene>(nullptr);
+  S->RealTimeFrame();
+  const struct {
+    uint64_t StepMs;
+    float Delta;
+  } Steps[] = {{16, 0.016f}, {1, 0.001f}, {17, 0.017f}, {33, 0.033f}, {7, 0.007f}};
+  for (const auto& Step : Steps) {
+    Late.Advance(Step.StepMs);
+    S->RealTimeFrame();
+    EXPECT_FLOAT_EQ(S->DeltaTime(), Step.Delta) << Step.StepMs << " ms";
+  }
+  EXPECT_NEAR(S->Time(), 0.074, 1e-9);
+  Free(S);
 }
 
 // ---------------------------------------------------------------------------------------------
