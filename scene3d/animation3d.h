@@ -45,6 +45,10 @@ class TolAnimation : public TolObject, public TAnimationCore {
 
   // In real-time mode the scene's own tick reaches the animation through the tree.
   void ProcessTick(float Time, float DeltaTime) override;
+  // Puts a running animation on the timer, once its scene has left real time.
+  void ResumeOnTimer() {
+    if (FRunning) Schedule();
+  }
   // The timer's tick. An animation it took before its scene went real-time is left to the scene's
   // frames while that lasts: ticked by both, it would run at twice its pace.
   void ClockStep(float Time, float Delta) override {

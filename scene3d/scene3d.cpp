@@ -466,6 +466,13 @@ void TolScene::UpdateTransparentWindow() {
 void TolScene::SetRealTime(bool Value) {
   if (Value == FRealTime) return;
   FRealTime = Value;
+  // The frames carried the animations started in real time; from now on the timer carries them.
+  if (!Value) {
+    std::vector<TolObject*> All;
+    for (TolObject* R : FRoots) R->AddObjectsToList(All);
+    for (TolObject* O : All)
+      if (auto* A = As<TolAnimation>(O)) A->ResumeOnTimer();
+  }
   if (FDesignTime || !Application) return;
   // The application has one idle event: the last scene that set it gets the idle cycles.
   Application->OnIdle.Bind(this, &TolScene::ApplicationIdle);

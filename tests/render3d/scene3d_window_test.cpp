@@ -410,6 +410,40 @@ TEST_F(SceneWindow3D, RealTimeFramesStepByTheClockAfterDaysOfUptime) {
   Free(S);
 }
 
+// An animation started while the scene runs in real time is carried by its frames; once real time
+// is off the timer carries it on, one step per tick, and it finishes as on the timer.
+TEST_F(SceneWindow3D, AnAnimationStartedInRealTimeGoesOnFromTheTimerAfterIt) {
+  MakeForm();
+  const auto Frame = [&](uint64_t Ms) {
+    Loop->Advance(Ms);
+    bool Done = true;
+    Application->OnIdle(Application, Done);
+  };
+  Scene->SetRealTime(true);
+  Frame(0);  // starts the scene's clock
+  auto* A = Create<TolFloatAnimation>(Form);
+  A->SetParent(Root);
+  A->SetPropertyName("Position.Y");
+  A->SetDuration(1);
+  A->SetStopValue(1);
+  int Finished = 0;
+  A->OnFinish = [&](TObject*) { ++Finished; };
+  A->Start();
+  Frame(100);
+  EXPECT_NEAR(Root->Position()->Y(), 0.1f, 1e-4f);
+  Scene->SetRealTime(false);
+  ASSERT_NE(AnimationTimer3D(), nullptr);
+  EXPECT_EQ(AnimationTimer3D()->Animations(), std::vector<TAnimationCore*>{A});
+  // 400 ms on the timer; the idle cycle no longer steps it.
+  Frame(400);
+  EXPECT_NEAR(Root->Position()->Y(), 0.5f, 0.02f);
+  EXPECT_TRUE(A->Running());
+  Loop->Advance(600);
+  EXPECT_EQ(Root->Position()->Y(), 1);
+  EXPECT_FALSE(A->Running());
+  EXPECT_EQ(Finished, 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Screen layers
 
