@@ -312,11 +312,12 @@ void TpxDesignEditor::Release() {
   }
 }
 
-void TpxDesignEditor::DeleteKey() {
-  if (TpxVisualObject* O = Selected) {
-    Selected = nullptr;
-    Free(O);
-  }
+bool TpxDesignEditor::DeleteKey() {
+  TpxVisualObject* O = Selected;
+  if (!O) return false;
+  Selected = nullptr;
+  Free(O);
+  return true;
 }
 
 void TpxDesignEditor::EndGripDrag() {

@@ -92,7 +92,8 @@ class TpxDesignEditor {
   void Move(TShiftState Shift);
   // Ends every drag (also outside design time).
   void Release();
-  void DeleteKey();
+  // Frees the selection; false when there is none, and the key is not used.
+  bool DeleteKey();
   // The host's free notification: a component that goes leaves no reference behind.
   void Forget(TComponent* AComponent);
 

@@ -764,7 +764,8 @@ void TpxCustomScene::KeyPress(char32_t& Char) {
 void TpxCustomScene::KeyUp(uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
   FLastShift = TShiftState{};
-  if (FDesignTime && Key == VK_DELETE) FDesign.DeleteKey();
+  // A Delete that freed the selection is used up: passed on, one press could free two things.
+  if (FDesignTime && Key == VK_DELETE && FDesign.DeleteKey()) return;
   if (FFocused) {
     char16_t C = 0;
     FFocused->KeyUp(Key, C, Shift);

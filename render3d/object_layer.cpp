@@ -562,10 +562,11 @@ void TolCustomObjectLayer::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState
 
 void TolCustomObjectLayer::KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   inherited::KeyUp(Key, KeyChar, Shift);
-  // At design time Delete frees the 2D selection and is used up, so that the scene keeps the layer.
-  if (FDesignTime && Key == VK_DELETE && FDesign.Selected) {
-    FDesign.DeleteKey();
+  // At design time Delete frees the 2D selection and is used up: the scene keeps the layer and the
+  // focused object never sees the key.
+  if (FDesignTime && Key == VK_DELETE && FDesign.DeleteKey()) {
     Key = 0;
+    return;
   }
   if (FFocused) FFocused->KeyUp(Key, KeyChar, Shift);
 }

@@ -135,6 +135,32 @@ TEST_F(SceneDesign, APressSelectsAndTellsTheDesignerAndADragMovesTheObject) {
   EXPECT_EQ(Root->GetChildrenCount(), 0);
 }
 
+// Delete that frees the selection is the design's alone: the focused object never sees its release,
+// or one key press could free two things. With nothing selected the key goes on to the focused one.
+TEST_F(SceneDesign, DeleteGoesToTheDesignOnlyWhenItFreesTheSelection) {
+  TpxRectangle* A = Rect("A", 20, 20, 40, 30);
+  Root->SetCanFocused(true);
+  Root->SetFocus();
+  ASSERT_EQ(Scene->GetFocused(), Root);
+  std::vector<std::string> Keys;
+  Root->OnKeyDown = [&](uint16_t& K, char16_t&, TShiftState) { Keys.push_back("down " + std::to_string(K)); };
+  Root->OnKeyUp = [&](uint16_t& K, char16_t&, TShiftState) { Keys.push_back("up " + std::to_string(K)); };
+  Press(30, 30);
+  Release(30, 30);
+  ASSERT_EQ(Scene->GetSelected(), A);
+  TComponentWatch Freed(A);
+  Scene->WMKeyDown(VK_DELETE, {});
+  Scene->WMKeyUp(VK_DELETE, {});
+  EXPECT_EQ(Freed.Target, nullptr);
+  EXPECT_EQ(Keys, (std::vector<std::string>{"down 46"}));
+  Keys.clear();
+  ASSERT_EQ(Scene->GetSelected(), nullptr);
+  Scene->WMKeyDown(VK_DELETE, {});
+  Scene->WMKeyUp(VK_DELETE, {});
+  EXPECT_EQ(Keys, (std::vector<std::string>{"down 46", "up 46"}));
+  EXPECT_EQ(Root->GetChildrenCount(), 0);
+}
+
 TEST_F(SceneDesign, ObjectsTheDesignerHasSelectedShowAGreenDashedMark) {
   TpxRectangle* B = Rect("B", 50, 50, 60, 40);
   B->Fill()->SetColor("#FFE04040");

@@ -160,10 +160,17 @@ TEST_F(ObjectLayerDesign, DeleteFreesTheSelected2DObjectBeforeTheLayer) {
   Press(40, 30);
   Release(40, 30);
   ASSERT_EQ(Layer->GetSelected(), A);
+  // The key that frees A is used up: the focused B sees no release of it.
+  B->SetCanFocused(true);
+  B->SetFocus();
+  ASSERT_EQ(Layer->GetFocused(), B);
+  std::vector<uint16_t> Released;
+  B->OnKeyUp = [&](uint16_t& K, char16_t&, TShiftState) { Released.push_back(K); };
   TComponentWatch ObjectA(A), TheLayer(Layer);
   Scene->WMKeyDown(VK_DELETE, {});
   Scene->WMKeyUp(VK_DELETE, {});
   EXPECT_EQ(ObjectA.Target, nullptr);
+  EXPECT_TRUE(Released.empty());
   ASSERT_NE(TheLayer.Target, nullptr);
   EXPECT_EQ(Back->GetChildrenCount(), 1);
   EXPECT_EQ(Scene->Selected(), Layer);
