@@ -40,6 +40,8 @@ int TriggerConditionHolds(const TObject* Obj, const std::string& Name, std::stri
 // ---------------------------------------------------------------------------------------------
 // TAnimationCore
 
+TAnimationCore::~TAnimationCore() { Unschedule(); }
+
 void TAnimationCore::SetEnabled(bool Value) {
   if (FEnabled == Value) return;
   FEnabled = Value;
@@ -97,7 +99,7 @@ void TAnimationCore::StartTrigger(const TObject* Instance, const std::string& Pr
   if (!TriggerMentions(FTrigger, PropertyName)) return;
   bool Holds = false;
   for (const TpxTriggerCondition& C : ParseTrigger(FTrigger)) {
-    const int Result = TriggerConditionHolds(Instance, C.Name, FTrimTriggerValues ? Trim(C.Value) : C.Value);
+    const int Result = TriggerConditionHolds(Instance, C.Name, FRules.TrimTriggerValues ? Trim(C.Value) : C.Value);
     if (Result < 0) continue;
     Holds = Result > 0;
     if (!Holds) return;
@@ -144,12 +146,35 @@ void TAnimationCore::Advance(float Delta) {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TAnimationClockSlot
+
+void TAnimationClockSlot::Add(TAnimationCore* Animation) {
+  // Made first: without an event loop the clock cannot run and the animation stays idle.
+  if (!FClock) FClock = FMake();
+  if (FClock) FClock->Add(Animation);
+}
+
+void TAnimationClockSlot::Remove(TAnimationCore* Animation) {
+  if (FClock) FClock->Remove(Animation);
+}
+
+void TAnimationClockSlot::Free() {
+  TAnimationClock* Clock = FClock;
+  FClock = nullptr;
+  ::Free(Clock);
+}
+
+// ---------------------------------------------------------------------------------------------
 // TAnimationClock
 
-TAnimationClock::TAnimationClock(uint32_t IntervalMs) : TTimer(nullptr) {
+TAnimationClock::TAnimationClock(uint32_t IntervalMs, TAnimationClockSlot& Slot) : TTimer(nullptr), FSlot(Slot) {
   SetInterval(IntervalMs);
   OnTimer.Bind(this, &TAnimationClock::TimerTick);
   FStartTime = TimeGetTime64();
+}
+
+TAnimationClock::~TAnimationClock() {
+  if (FSlot.FClock == this) FSlot.FClock = nullptr;
 }
 
 void TAnimationClock::Add(TAnimationCore* Animation) {

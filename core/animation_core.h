@@ -1,11 +1,14 @@
 // What an animation is apart from the tree it lives in, shared by the 2D and 3D animations:
+// - TAnimationRules: what the trees do differently, one constant a tree (as core/layout.h does);
 // - TAnimationCore: the settings and the run (start, stop, one step of time, looping and reversing,
-//   the eased progress). The tree's animation class derives from its object class and from this,
-//   and answers the few questions only the tree can (is the parent hidden, may it run over time,
-//   where is its clock);
+//   the eased progress). The tree's animation class derives from TTreeAnimation over its object
+//   class, and answers the few questions only the tree can (is the parent hidden, may it run over
+//   time);
+// - PublishAnimationSettings: the settings as both trees publish them, each by its rules;
 // - TAnimationClock: a timer that steps the running animations registered with it, last first,
 //   and survives an animation that stops others or frees the clock in its step; it sleeps (its timer
-//   off) while none of them runs, and an animation registering wakes it;
+//   off) while none of them runs, and an animation registering wakes it. A tree keeps its one clock
+//   in a TAnimationClockSlot, which makes it on demand;
 // - the state triggers ("IsMouseOver=true;IsPressed=false") of animations and effects;
 // - the wait for a running animation, which runs the message loop meanwhile.
 #pragma once
@@ -36,6 +39,49 @@ bool TriggerMentions(std::string_view Trigger, std::string_view PropertyName);
 int TriggerConditionHolds(const TObject* Obj, const std::string& Name, std::string_view Value);
 
 // ---------------------------------------------------------------------------------------------
+// The rules.
+
+struct TAnimationRules {
+  // The period of the tree's clock.
+  uint32_t ClockPeriodMs;
+  // A trigger condition's value is compared without its surrounding blanks ("IsPressed = true").
+  bool TrimTriggerValues;
+  // The final name of a property path is trimmed too ("Position. Y").
+  bool TrimTargetName;
+  // Published: Duration before Enabled rather than after it.
+  bool DurationBeforeEnabled;
+  // Published: HideOnFinish, after Inverse.
+  bool PublishHideOnFinish;
+  // Published: Loop False is left out of component text; otherwise Loop is always written.
+  bool LoopDefaultFalse;
+};
+
+class TAnimationClock;
+class TAnimationCore;
+
+// Where a tree keeps its one clock: nil until an animation registers, then made by Make. Whoever
+// frees the clock, the slot reads nil afterwards.
+class TAnimationClockSlot {
+ public:
+  using TMake = TAnimationClock* (*)();
+  constexpr explicit TAnimationClockSlot(TMake Make) : FMake(Make) {}
+  TAnimationClockSlot(const TAnimationClockSlot&) = delete;
+  TAnimationClockSlot& operator=(const TAnimationClockSlot&) = delete;
+
+  TAnimationClock* Clock() const { return FClock; }
+  // Makes the clock first when there is none.
+  void Add(TAnimationCore* Animation);
+  void Remove(TAnimationCore* Animation);
+  // Frees the clock; an animation it was stepping stands still until it starts again.
+  void Free();
+
+ private:
+  friend class TAnimationClock;
+  TMake FMake;
+  TAnimationClock* FClock = nullptr;
+};
+
+// ---------------------------------------------------------------------------------------------
 // The animation.
 
 class TAnimationCore {
@@ -54,6 +100,9 @@ class TAnimationCore {
   void SetAnimationType(TpxAnimationType Value) { FAnimationType = Value; }
   bool AutoReverse() const { return FAutoReverse; }
   void SetAutoReverse(bool Value) { FAutoReverse = Value; }
+  // Stored with the animation (where the tree publishes it); nothing reads it.
+  bool HideOnFinish() const { return FHideOnFinish; }
+  void SetHideOnFinish(bool Value) { FHideOnFinish = Value; }
   bool Running() const { return FRunning; }
   bool Enabled() const { return FEnabled; }
   // Starts or stops, except at design time and while loading (Loaded starts it then).
@@ -74,19 +123,22 @@ class TAnimationCore {
   // the last step.
   virtual void ClockStep(float Time, float Delta) = 0;
 
+  const TAnimationRules& Rules() const { return FRules; }
+
  protected:
-  // TrimTriggerValues: a condition's value is compared without its surrounding blanks.
-  explicit TAnimationCore(bool TrimTriggerValues) : FTrimTriggerValues(TrimTriggerValues) {}
-  virtual ~TAnimationCore() = default;
+  // Clock: the slot of the tree's clock.
+  TAnimationCore(const TAnimationRules& Rules, TAnimationClockSlot& Clock) : FRules(Rules), FClock(Clock) {}
+  // Leaves the clock; OnFinish does not fire.
+  virtual ~TAnimationCore();
 
   // What only the tree can answer.
   virtual bool ParentHidden() const = 0;
   virtual bool SceneDesigning() const = 0;
   virtual bool ComponentLoading() const = 0;
   virtual bool RunsOverTime() const = 0;
-  // Registers with the clock (made on demand), and unregisters.
-  virtual void Schedule() = 0;
-  virtual void Unschedule() = 0;
+  // Registers with the tree's clock (made on demand).
+  virtual void Schedule() { FClock.Add(this); }
+  void Unschedule() { FClock.Remove(this); }
   // Whether a run that ended inside a step unregisters and reports its end.
   virtual bool FinishesInStep() const = 0;
   // Fires the tree's OnFinish; the handler may free the animation, so it is always the last step.
@@ -108,10 +160,55 @@ class TAnimationCore {
   TpxAnimationType FAnimationType = pnAnimationIn;
   bool FEnabled = false;
   bool FAutoReverse = false;
+  bool FHideOnFinish = false;
 
  private:
-  bool FTrimTriggerValues;
+  const TAnimationRules& FRules;
+  TAnimationClockSlot& FClock;
 };
+
+// The animation as a child object of the tree whose object class is Object: it starts after loading
+// and reports its end through OnFinish. The tree's class names this base TreeAnimation_ in its
+// class declaration.
+template <class Object>
+class TTreeAnimation : public Object, public TAnimationCore {
+ public:
+  using TreeAnimation_ = TTreeAnimation;
+
+  TTreeAnimation(TComponent* AOwner, const TAnimationRules& Rules, TAnimationClockSlot& Clock)
+      : Object(AOwner), TAnimationCore(Rules, Clock) {}
+  void Loaded() override {
+    Object::Loaded();
+    StartLoaded();
+  }
+
+  // The handler may free the animation: firing it is always the last step.
+  TEvent<TObject*> OnFinish;
+
+ protected:
+  bool ComponentLoading() const override { return this->IsLoading(); }
+  void Finished() override { OnFinish(this); }
+};
+
+// Publishes the settings of the animation class C (a TTreeAnimation) as Rules say, after the
+// properties of its object class: AnimationType, AutoReverse, Enabled and Duration (in Rules' order),
+// Interpolation, Inverse, HideOnFinish (when published), Loop, Trigger, OnFinish.
+template <class C>
+void PublishAnimationSettings(TPublisher<C>& c, const TAnimationRules& Rules) {
+  c.Enum("AnimationType", &C::AnimationType, &C::SetAnimationType).Default(pnAnimationIn);
+  c.Bool("AutoReverse", &C::AutoReverse, &C::SetAutoReverse).Default(false);
+  // The construction value 0.2 is declared as the default, so that a duration of 0 is written.
+  if (Rules.DurationBeforeEnabled) c.Float("Duration", &C::Duration, &C::SetDuration).Default(0.2f);
+  c.Bool("Enabled", &C::Enabled, &C::SetEnabled).Default(false);
+  if (!Rules.DurationBeforeEnabled) c.Float("Duration", &C::Duration, &C::SetDuration).Default(0.2f);
+  c.Enum("Interpolation", &C::Interpolation, &C::SetInterpolation).Default(pnInterpolationLinear);
+  c.Bool("Inverse", &C::Inverse, &C::SetInverse);
+  if (Rules.PublishHideOnFinish) c.Bool("HideOnFinish", &C::HideOnFinish, &C::SetHideOnFinish);
+  TPropRef<C> Loop = c.Bool("Loop", &C::Loop, &C::SetLoop);
+  if (Rules.LoopDefaultFalse) Loop.Default(false);
+  c.String("Trigger", &C::Trigger, &C::SetTrigger);
+  c.Event("OnFinish", static_cast<TEvent<TObject*> C::*>(&C::OnFinish));
+}
 
 // ---------------------------------------------------------------------------------------------
 // The clock.
@@ -119,7 +216,9 @@ class TAnimationCore {
 class TAnimationClock : public TTimer {
   DECLARE_CLASS(TAnimationClock, TTimer)
  public:
-  explicit TAnimationClock(uint32_t IntervalMs);
+  // Slot: where the tree keeps this clock, cleared when it goes.
+  TAnimationClock(uint32_t IntervalMs, TAnimationClockSlot& Slot);
+  ~TAnimationClock() override;
 
   void Add(TAnimationCore* Animation);
   void Remove(TAnimationCore* Animation);
@@ -139,6 +238,7 @@ class TAnimationClock : public TTimer {
   void SleepWhenIdle();
 
   std::vector<TAnimationCore*> FAnimations;  // not owned
+  TAnimationClockSlot& FSlot;
   uint64_t FStartTime = 0;
   // Kept in double: a single loses whole ticks after a few hours of running.
   double FTime = 0;

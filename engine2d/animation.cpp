@@ -1,59 +1,42 @@
 #include "engine2d/animation.h"
 
-#include "engine2d/effect.h"
 #include "engine2d/visual_object.h"
+
+namespace {
+
+// A 25 ms clock; trigger values and the final name of a property path as written; Enabled published
+// before Duration, HideOnFinish published, Loop False left out.
+constexpr TAnimationRules AnimationRules2D{.ClockPeriodMs = 25, .TrimTriggerValues = false, .TrimTargetName = false,
+                                           .DurationBeforeEnabled = false, .PublishHideOnFinish = true,
+                                           .LoopDefaultFalse = true};
+
+constinit TAnimationClockSlot GAniThread([]() -> TAnimationClock* { return Create<TAniThread>(); });
+int GSceneHostCount = 0;
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // The timer
 
-static TAniThread* GAniThread = nullptr;
-static int GSceneHostCount = 0;
-
-TAniThread* AniThread() { return GAniThread; }
+TAniThread* AniThread() { return static_cast<TAniThread*>(GAniThread.Clock()); }
 
 void SceneHostCreated() { ++GSceneHostCount; }
 
 void SceneHostDestroyed() {
   if (GSceneHostCount > 0) --GSceneHostCount;
-  if (GSceneHostCount == 0 && GAniThread) {
-    TAniThread* T = GAniThread;
-    GAniThread = nullptr;
-    Free(T);
-  }
+  if (GSceneHostCount == 0) GAniThread.Free();
 }
 
 int SceneHostCount() { return GSceneHostCount; }
 
-TAniThread::TAniThread() : TAnimationClock(25) {}
-
-TAniThread::~TAniThread() {
-  if (GAniThread == this) GAniThread = nullptr;
-}
+TAniThread::TAniThread() : TAnimationClock(AnimationRules2D.ClockPeriodMs, GAniThread) {}
 
 // ---------------------------------------------------------------------------------------------
 // TpxAnimation
 
-void TpxAnimation::Publish(TPublisher<TpxAnimation>& c) {
-  c.Enum("AnimationType", &TpxAnimation::AnimationType, &TpxAnimation::SetAnimationType).Default(pnAnimationIn);
-  c.Bool("AutoReverse", &TpxAnimation::AutoReverse, &TpxAnimation::SetAutoReverse).Default(false);
-  c.Bool("Enabled", &TpxAnimation::Enabled, &TpxAnimation::SetEnabled).Default(false);
-  // The construction value is 0.2: declared as the default so that a duration of 0 is written.
-  c.Float("Duration", &TpxAnimation::Duration, &TpxAnimation::SetDuration).Default(0.2f);
-  c.Enum("Interpolation", &TpxAnimation::Interpolation, &TpxAnimation::SetInterpolation)
-      .Default(pnInterpolationLinear);
-  c.Bool("Inverse", &TpxAnimation::Inverse, &TpxAnimation::SetInverse);
-  c.Bool("HideOnFinish", &TpxAnimation::HideOnFinish, &TpxAnimation::SetHideOnFinish);
-  c.Bool("Loop", &TpxAnimation::Loop, &TpxAnimation::SetLoop).Default(false);
-  c.String("Trigger", &TpxAnimation::Trigger, &TpxAnimation::SetTrigger);
-  c.Event("OnFinish", &TpxAnimation::OnFinish);
-}
+void TpxAnimation::Publish(TPublisher<TpxAnimation>& c) { PublishAnimationSettings(c, AnimationRules2D); }
 
-// Trigger values are compared as written.
-TpxAnimation::TpxAnimation(TComponent* AOwner) : TpxObject(AOwner), TAnimationCore(false) {}
-
-TpxAnimation::~TpxAnimation() {
-  if (GAniThread) GAniThread->Remove(this);
-}
+TpxAnimation::TpxAnimation(TComponent* AOwner) : TTreeAnimation(AOwner, AnimationRules2D, GAniThread) {}
 
 bool TpxAnimation::SceneDesigning() const { return FScene && FScene->GetDesignTime(); }
 
@@ -62,21 +45,6 @@ bool TpxAnimation::RunsOverTime() const { return FScene && !FScene->GetDesignTim
 bool TpxAnimation::ParentHidden() const {
   const TpxVisualObject* P = FParent ? FParent->AsVisualObject() : nullptr;
   return P && !P->Visible();
-}
-
-void TpxAnimation::Loaded() {
-  inherited::Loaded();
-  StartLoaded();
-}
-
-void TpxAnimation::Schedule() {
-  // Made first: without an event loop the timer cannot exist and the animation stays idle.
-  if (!GAniThread) GAniThread = Create<TAniThread>();
-  if (GAniThread) GAniThread->Add(this);
-}
-
-void TpxAnimation::Unschedule() {
-  if (GAniThread) GAniThread->Remove(this);
 }
 
 void TpxAnimation::ProcessTick(float Delta) {

@@ -11,153 +11,57 @@
 #include "engine2d/value_types.h"
 
 // ---------------------------------------------------------------------------------------------
-// TpxFloatAnimation
+// Property animations
 
-void TpxFloatAnimation::Publish(TPublisher<TpxFloatAnimation>& c) {
-  c.Float("StartValue", &TpxFloatAnimation::StartValue, &TpxFloatAnimation::SetStartValue);
-  c.Bool("StartFromCurrent", &TpxFloatAnimation::StartFromCurrent, &TpxFloatAnimation::SetStartFromCurrent)
-      .Default(false);
-  c.Float("StopValue", &TpxFloatAnimation::StopValue, &TpxFloatAnimation::SetStopValue);
-  c.String("PropertyName", &TpxFloatAnimation::PropertyName, &TpxFloatAnimation::SetPropertyName);
+void TpxFloatAnimation::Publish(TPublisher<TpxFloatAnimation>& c) { PublishValues(c); }
+void TpxColorAnimation::Publish(TPublisher<TpxColorAnimation>& c) { PublishValues(c); }
+void TpxGradientAnimation::Publish(TPublisher<TpxGradientAnimation>& c) { PublishValues(c); }
+void TpxRectAnimation::Publish(TPublisher<TpxRectAnimation>& c) { PublishValues(c); }
+
+TGradientValues::TGradientValues() : TOwnedValues(Create<TpxGradient>(), Create<TpxGradient>()) {}
+TGradientValues::~TGradientValues() = default;
+
+static TpxGradient* TargetGradient(const TPropertyTarget& Target) {
+  const TPropInfo* P = Target.Prop({pkObject});
+  return P && P->GetObj ? As<TpxGradient>(P->GetObj(Target.Instance)) : nullptr;
 }
 
-void TpxFloatAnimation::Start() {
-  FTarget.Resolve(FParent, FPropertyName);
-  if (FStartFromCurrent)
-    if (const TPropInfo* P = FTarget.Prop({pkSingle, pkDouble}); P && P->GetFloat)
-      FStartValue = static_cast<float>(P->GetFloat(FTarget.Instance));
-  inherited::Start();
+void TGradientValues::ReadStart(const TPropertyTarget& Target) {
+  if (TpxGradient* G = TargetGradient(Target)) FStart->Assign(G);
 }
 
-void TpxFloatAnimation::ProcessAnimation() {
-  const TPropInfo* P = FTarget.Prop({pkSingle, pkDouble});
-  if (!P || !P->SetFloat) return;
-  P->SetFloat(FTarget.Instance, FStartValue + (FStopValue - FStartValue) * NormalizedTime());
-}
-
-// ---------------------------------------------------------------------------------------------
-// TpxColorAnimation
-
-void TpxColorAnimation::Publish(TPublisher<TpxColorAnimation>& c) {
-  c.String("StartValue", &TpxColorAnimation::StartText, &TpxColorAnimation::SetStartText);
-  c.Bool("StartFromCurrent", &TpxColorAnimation::StartFromCurrent, &TpxColorAnimation::SetStartFromCurrent)
-      .Default(false);
-  c.String("StopValue", &TpxColorAnimation::StopText, &TpxColorAnimation::SetStopText);
-  c.String("PropertyName", &TpxColorAnimation::PropertyName, &TpxColorAnimation::SetPropertyName);
-}
-
-void TpxColorAnimation::Start() {
-  FTarget.Resolve(FParent, FPropertyName);
-  if (FStartFromCurrent) {
-    if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->GetStr)
-      FStartValue = StringToColor(P->GetStr(FTarget.Instance));
-    else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->GetOrd)
-      FStartValue = static_cast<TpxColor>(I->GetOrd(FTarget.Instance));
-  }
-  inherited::Start();
-}
-
-void TpxColorAnimation::ProcessAnimation() {
-  if (!FTarget.Instance) return;
-  const TpxColor C = InterpolateColor(FStartValue, FStopValue, NormalizedTime());
-  if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->SetStr)
-    P->SetStr(FTarget.Instance, ColorToString(C));
-  else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->SetOrd)
-    I->SetOrd(FTarget.Instance, static_cast<int64_t>(C));
-}
-
-// ---------------------------------------------------------------------------------------------
-// TpxGradientAnimation
-
-void TpxGradientAnimation::Publish(TPublisher<TpxGradientAnimation>& c) {
-  c.Object("StartValue", &TpxGradientAnimation::StartValue, &TpxGradientAnimation::SetStartValue);
-  c.Bool("StartFromCurrent", &TpxGradientAnimation::StartFromCurrent, &TpxGradientAnimation::SetStartFromCurrent)
-      .Default(false);
-  c.Object("StopValue", &TpxGradientAnimation::StopValue, &TpxGradientAnimation::SetStopValue);
-  c.String("PropertyName", &TpxGradientAnimation::PropertyName, &TpxGradientAnimation::SetPropertyName);
-}
-
-TpxGradientAnimation::TpxGradientAnimation(TComponent* AOwner)
-    : TpxAnimation(AOwner), FStartValue(Create<TpxGradient>()), FStopValue(Create<TpxGradient>()) {}
-
-TpxGradientAnimation::~TpxGradientAnimation() {
-  Free(FStartValue);
-  Free(FStopValue);
-}
-
-void TpxGradientAnimation::SetStartValue(TpxGradient* Value) { FStartValue->Assign(Value); }
-void TpxGradientAnimation::SetStopValue(TpxGradient* Value) { FStopValue->Assign(Value); }
-
-TpxGradient* TpxGradientAnimation::TargetGradient() const {
-  const TPropInfo* P = FTarget.Prop({pkObject});
-  return P && P->GetObj ? As<TpxGradient>(P->GetObj(FTarget.Instance)) : nullptr;
-}
-
-void TpxGradientAnimation::Start() {
-  FTarget.Resolve(FParent, FPropertyName);
-  if (FStartFromCurrent)
-    if (TpxGradient* G = TargetGradient()) FStartValue->Assign(G);
-  inherited::Start();
-}
-
-void TpxGradientAnimation::ProcessAnimation() {
-  TpxGradient* G = TargetGradient();
+void TGradientValues::Write(const TPropertyTarget& Target, float T) {
+  TpxGradient* G = TargetGradient(Target);
   if (!G) return;
-  const float T = NormalizedTime();
-  const int N = std::min({G->Points()->Count(), FStartValue->Points()->Count(), FStopValue->Points()->Count()});
+  const int N = std::min({G->Points()->Count(), FStart->Points()->Count(), FStop->Points()->Count()});
   for (int I = 0; I < N; ++I)
-    G->Points()->GetPoint(I)->SetIntColor(InterpolateColor(FStartValue->Points()->GetPoint(I)->IntColor(),
-                                                           FStopValue->Points()->GetPoint(I)->IntColor(), T));
+    G->Points()->GetPoint(I)->SetIntColor(
+        InterpolateColor(FStart->Points()->GetPoint(I)->IntColor(), FStop->Points()->GetPoint(I)->IntColor(), T));
   G->OnChanged(G);
 }
 
-// ---------------------------------------------------------------------------------------------
-// TpxRectAnimation
+TBoundsValues::TBoundsValues()
+    : TOwnedValues(Create<TpxBounds>(TpxRect{0, 0, 0, 0}), Create<TpxBounds>(TpxRect{0, 0, 0, 0})),
+      FCurrent(Create<TpxBounds>(TpxRect{0, 0, 0, 0})) {}
+TBoundsValues::~TBoundsValues() = default;
 
-void TpxRectAnimation::Publish(TPublisher<TpxRectAnimation>& c) {
-  c.Object("StartValue", &TpxRectAnimation::StartValue, &TpxRectAnimation::SetStartValue);
-  c.Bool("StartFromCurrent", &TpxRectAnimation::StartFromCurrent, &TpxRectAnimation::SetStartFromCurrent)
-      .Default(false);
-  c.Object("StopValue", &TpxRectAnimation::StopValue, &TpxRectAnimation::SetStopValue);
-  c.String("PropertyName", &TpxRectAnimation::PropertyName, &TpxRectAnimation::SetPropertyName);
+static TPersistent* TargetObject(const TPropertyTarget& Target) {
+  const TPropInfo* P = Target.Prop({pkObject});
+  return P && P->GetObj ? As<TPersistent>(P->GetObj(Target.Instance)) : nullptr;
 }
 
-TpxRectAnimation::TpxRectAnimation(TComponent* AOwner)
-    : TpxAnimation(AOwner),
-      FStartValue(Create<TpxBounds>(TpxRect{0, 0, 0, 0})),
-      FCurrent(Create<TpxBounds>(TpxRect{0, 0, 0, 0})),
-      FStopValue(Create<TpxBounds>(TpxRect{0, 0, 0, 0})) {}
-
-TpxRectAnimation::~TpxRectAnimation() {
-  Free(FStartValue);
-  Free(FCurrent);
-  Free(FStopValue);
+void TBoundsValues::ReadStart(const TPropertyTarget& Target) {
+  if (TPersistent* O = TargetObject(Target)) FStart->Assign(O);
 }
 
-void TpxRectAnimation::SetStartValue(TpxBounds* Value) { FStartValue->Assign(Value); }
-void TpxRectAnimation::SetStopValue(TpxBounds* Value) { FStopValue->Assign(Value); }
-
-TPersistent* TpxRectAnimation::TargetObject() const {
-  const TPropInfo* P = FTarget.Prop({pkObject});
-  return P && P->GetObj ? As<TPersistent>(P->GetObj(FTarget.Instance)) : nullptr;
-}
-
-void TpxRectAnimation::Start() {
-  FTarget.Resolve(FParent, FPropertyName);
-  if (FStartFromCurrent)
-    if (TPersistent* O = TargetObject()) FStartValue->Assign(O);
-  inherited::Start();
-}
-
-void TpxRectAnimation::ProcessAnimation() {
-  if (!FTarget.Instance) return;
-  const float T = NormalizedTime();
+void TBoundsValues::Write(const TPropertyTarget& Target, float T) {
+  if (!Target.Instance) return;
   auto Mix = [T](float A, float B) { return A + (B - A) * T; };
-  FCurrent->SetLeft(Mix(FStartValue->Left(), FStopValue->Left()));
-  FCurrent->SetTop(Mix(FStartValue->Top(), FStopValue->Top()));
-  FCurrent->SetRight(Mix(FStartValue->Right(), FStopValue->Right()));
-  FCurrent->SetBottom(Mix(FStartValue->Bottom(), FStopValue->Bottom()));
-  if (TPersistent* O = TargetObject()) O->Assign(FCurrent);
+  FCurrent->SetLeft(Mix(FStart->Left(), FStop->Left()));
+  FCurrent->SetTop(Mix(FStart->Top(), FStop->Top()));
+  FCurrent->SetRight(Mix(FStart->Right(), FStop->Right()));
+  FCurrent->SetBottom(Mix(FStart->Bottom(), FStop->Bottom()));
+  if (TPersistent* O = TargetObject(Target)) O->Assign(FCurrent.get());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -250,12 +154,8 @@ void TpxColorKeyAnimation::ProcessAnimation() {
   TpxKey *K1, *K2;
   float F;
   if (!KeyFraction(FKeys, NormalizedTime(), K1, K2, F)) return;
-  const TpxColor C = InterpolateColor(StringToColor(static_cast<TpxColorKey*>(K1)->Value()),
-                                      StringToColor(static_cast<TpxColorKey*>(K2)->Value()), F);
-  if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->SetStr)
-    P->SetStr(FTarget.Instance, ColorToString(C));
-  else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->SetOrd)
-    I->SetOrd(FTarget.Instance, static_cast<int64_t>(C));
+  TColorValues::WriteColor(FTarget, InterpolateColor(StringToColor(static_cast<TpxColorKey*>(K1)->Value()),
+                                                     StringToColor(static_cast<TpxColorKey*>(K2)->Value()), F));
 }
 
 void TpxFloatKeyAnimation::Publish(TPublisher<TpxFloatKeyAnimation>& c) {
@@ -273,21 +173,22 @@ void TpxFloatKeyAnimation::SetKeys(TpxKeys* Value) { FKeys->Assign(Value); }
 
 void TpxFloatKeyAnimation::Start() {
   FTarget.Resolve(FParent, FPropertyName);
-  if (FStartFromCurrent && FKeys->Count() > 0)
-    if (const TPropInfo* P = FTarget.Prop({pkSingle, pkDouble}); P && P->GetFloat)
-      static_cast<TpxFloatKey*>(FKeys->Key(0))->SetValue(static_cast<float>(P->GetFloat(FTarget.Instance)));
+  if (FStartFromCurrent && FKeys->Count() > 0) {
+    auto* First = static_cast<TpxFloatKey*>(FKeys->Key(0));
+    float Value = First->Value();
+    TFloatValues::ReadFloat(FTarget, Value);
+    First->SetValue(Value);
+  }
   inherited::Start();
 }
 
 void TpxFloatKeyAnimation::ProcessAnimation() {
-  const TPropInfo* P = FTarget.Prop({pkSingle, pkDouble});
-  if (!P || !P->SetFloat) return;
   TpxKey *K1, *K2;
   float F;
   if (!KeyFraction(FKeys, NormalizedTime(), K1, K2, F)) return;
   const float V1 = static_cast<TpxFloatKey*>(K1)->Value();
   const float V2 = static_cast<TpxFloatKey*>(K2)->Value();
-  P->SetFloat(FTarget.Instance, V1 + (V2 - V1) * F);
+  TFloatValues::WriteFloat(FTarget, V1 + (V2 - V1) * F);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -458,8 +359,7 @@ void TpxBitmapAnimation::SetStopValue(TpxBitmap* Value) { FStopValue->Assign(Val
 void TpxBitmapAnimation::ProcessAnimation() {
   if (!FParent || FPropertyName.empty()) return;
   FTarget.Resolve(FParent, FPropertyName);
-  const TPropInfo* P = FTarget.Prop({pkObject});
-  TPersistent* Target = P && P->GetObj ? As<TPersistent>(P->GetObj(FTarget.Instance)) : nullptr;
+  TPersistent* Target = TargetObject(FTarget);
   if (!Target) return;
   FCurrent->Assign(FStartValue);
   // Bitmaps of different sizes: the stop bitmap is stretched over the start bitmap.

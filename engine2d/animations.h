@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/property_path.h"
+#include "core/property_animation.h"
 #include "engine2d/animation.h"
+#include "engine2d/color_values.h"
 #include "engine2d/conversions.h"
 #include "host/collection.h"
 
@@ -16,118 +17,50 @@ class TpxPathData;
 
 using TpxAnimationTarget = TPropertyTarget;
 
-class TpxFloatAnimation : public TpxAnimation {
-  DECLARE_PUBLISHED(TpxFloatAnimation, TpxAnimation)
+class TpxFloatAnimation : public TPropertyAnimation<TpxAnimation, TFloatValues> {
+  DECLARE_PUBLISHED(TpxFloatAnimation, PropertyAnimation_)
  public:
-  using TpxAnimation::TpxAnimation;
-
-  float StartValue() const { return FStartValue; }
-  void SetStartValue(float Value) { FStartValue = Value; }
-  bool StartFromCurrent() const { return FStartFromCurrent; }
-  void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
-  float StopValue() const { return FStopValue; }
-  void SetStopValue(float Value) { FStopValue = Value; }
-  const std::string& PropertyName() const { return FPropertyName; }
-  void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-
-  void Start() override;
-  void ProcessAnimation() override;
-
- private:
-  float FStartValue = 0;
-  float FStopValue = 0;
-  std::string FPropertyName;
-  TpxAnimationTarget FTarget;
-  bool FStartFromCurrent = false;
+  using PropertyAnimation_::PropertyAnimation_;
 };
 
-class TpxColorAnimation : public TpxAnimation {
-  DECLARE_PUBLISHED(TpxColorAnimation, TpxAnimation)
+class TpxColorAnimation : public TPropertyAnimation<TpxAnimation, TColorValues> {
+  DECLARE_PUBLISHED(TpxColorAnimation, PropertyAnimation_)
  public:
-  using TpxAnimation::TpxAnimation;
-
-  TpxColor StartValue() const { return FStartValue; }
-  void SetStartValue(TpxColor Value) { FStartValue = Value; }
-  bool StartFromCurrent() const { return FStartFromCurrent; }
-  void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
-  TpxColor StopValue() const { return FStopValue; }
-  void SetStopValue(TpxColor Value) { FStopValue = Value; }
-  const std::string& PropertyName() const { return FPropertyName; }
-  void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-
-  void Start() override;
-  void ProcessAnimation() override;
-
- private:
-  std::string StartText() const { return ColorToString(FStartValue); }
-  void SetStartText(const std::string& Value) { FStartValue = StringToColorOr(Value, FStartValue); }
-  std::string StopText() const { return ColorToString(FStopValue); }
-  void SetStopText(const std::string& Value) { FStopValue = StringToColorOr(Value, FStopValue); }
-
-  TpxColor FStartValue = 0xFFFFFFFF;
-  TpxColor FStopValue = 0xFFFFFFFF;
-  std::string FPropertyName;
-  TpxAnimationTarget FTarget;
-  bool FStartFromCurrent = false;
+  using PropertyAnimation_::PropertyAnimation_;
 };
 
-// Writes the colours of the target gradient's points; offsets stay.
-class TpxGradientAnimation : public TpxAnimation {
-  DECLARE_PUBLISHED(TpxGradientAnimation, TpxAnimation)
+// The colours of a gradient's points: each point of the target gradient that both values have moves
+// between their colours; offsets stay. The gradient then reports one change.
+class TGradientValues : public TOwnedValues<TpxGradient> {
  public:
-  explicit TpxGradientAnimation(TComponent* AOwner);
-  ~TpxGradientAnimation() override;
-
-  TpxGradient* StartValue() const { return FStartValue; }
-  void SetStartValue(TpxGradient* Value);
-  bool StartFromCurrent() const { return FStartFromCurrent; }
-  void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
-  TpxGradient* StopValue() const { return FStopValue; }
-  void SetStopValue(TpxGradient* Value);
-  const std::string& PropertyName() const { return FPropertyName; }
-  void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-
-  void Start() override;
-  void ProcessAnimation() override;
-
- private:
-  TpxGradient* TargetGradient() const;
-
-  TpxGradient* FStartValue = nullptr;
-  TpxGradient* FStopValue = nullptr;
-  std::string FPropertyName;
-  TpxAnimationTarget FTarget;
-  bool FStartFromCurrent = false;
+  TGradientValues();
+  ~TGradientValues();
+  void ReadStart(const TPropertyTarget& Target);
+  void Write(const TPropertyTarget& Target, float T);
 };
 
-// Moves four edges (margins, padding) from one set to another.
-class TpxRectAnimation : public TpxAnimation {
-  DECLARE_PUBLISHED(TpxRectAnimation, TpxAnimation)
+class TpxGradientAnimation : public TPropertyAnimation<TpxAnimation, TGradientValues> {
+  DECLARE_PUBLISHED(TpxGradientAnimation, PropertyAnimation_)
  public:
-  explicit TpxRectAnimation(TComponent* AOwner);
-  ~TpxRectAnimation() override;
+  using PropertyAnimation_::PropertyAnimation_;
+};
 
-  TpxBounds* StartValue() const { return FStartValue; }
-  void SetStartValue(TpxBounds* Value);
-  bool StartFromCurrent() const { return FStartFromCurrent; }
-  void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
-  TpxBounds* StopValue() const { return FStopValue; }
-  void SetStopValue(TpxBounds* Value);
-  const std::string& PropertyName() const { return FPropertyName; }
-  void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-
-  void Start() override;
-  void ProcessAnimation() override;
+// Four edges (margins, padding): the target object is assigned from a working set of edges.
+class TBoundsValues : public TOwnedValues<TpxBounds> {
+ public:
+  TBoundsValues();
+  ~TBoundsValues();
+  void ReadStart(const TPropertyTarget& Target);
+  void Write(const TPropertyTarget& Target, float T);
 
  private:
-  TPersistent* TargetObject() const;
+  TOwned<TpxBounds> FCurrent;
+};
 
-  TpxBounds* FStartValue = nullptr;
-  TpxBounds* FCurrent = nullptr;
-  TpxBounds* FStopValue = nullptr;
-  std::string FPropertyName;
-  TpxAnimationTarget FTarget;
-  bool FStartFromCurrent = false;
+class TpxRectAnimation : public TPropertyAnimation<TpxAnimation, TBoundsValues> {
+  DECLARE_PUBLISHED(TpxRectAnimation, PropertyAnimation_)
+ public:
+  using PropertyAnimation_::PropertyAnimation_;
 };
 
 // A key frame: a time fraction within the pass.

@@ -2,25 +2,19 @@
 // one shared 16 ms timer.
 #pragma once
 
-#include <string>
-#include <vector>
-
 #include "core/animation_core.h"
-#include "core/property_path.h"
+#include "core/property_animation.h"
 #include "engine2d/animation_types.h"
+#include "engine2d/color_values.h"
 #include "host/modules.h"
-#include "host/timer.h"
 #include "scene3d/object3d.h"
 #include "scene3d/vectors.h"
-
-class TolAnimation;
 
 // The shared 16 ms timer of the 3D animations.
 class TolAniThread : public TAnimationClock {
   DECLARE_CLASS(TolAniThread, TAnimationClock)
  public:
   TolAniThread();
-  ~TolAniThread() override;
 
   float Time() const { return static_cast<float>(TAnimationClock::Time()); }
   void Tick(TObject* Sender) { TimerTick(Sender); }
@@ -31,17 +25,12 @@ TolAniThread* AnimationTimer3D();
 // Called by the last scene that goes away.
 void FreeAnimationTimer3D();
 
-class TolAnimation : public TolObject, public TAnimationCore {
-  DECLARE_PUBLISHED(TolAnimation, TolObject)
+class TolAnimation : public TTreeAnimation<TolObject> {
+  DECLARE_PUBLISHED(TolAnimation, TreeAnimation_)
  public:
   explicit TolAnimation(TComponent* AOwner);
-  ~TolAnimation() override;
-  void Loaded() override;
 
   float CurrentTime() const { return FTime; }
-
-  // The handler may free the animation: firing it is always the last step.
-  TEvent<TObject*> OnFinish;
 
   // In real-time mode the scene's own tick reaches the animation through the tree.
   void ProcessTick(float Time, float DeltaTime) override;
@@ -58,76 +47,25 @@ class TolAnimation : public TolObject, public TAnimationCore {
  protected:
   bool ParentHidden() const override;
   bool SceneDesigning() const override;
-  bool ComponentLoading() const override { return IsLoading(); }
   bool RunsOverTime() const override { return !SceneDesigning(); }
+  // Not in real-time mode.
   void Schedule() override;
-  void Unschedule() override;
   bool FinishesInStep() const override;
-  void Finished() override { OnFinish(this); }
 
  private:
   bool SceneRealTime() const;
 };
 
-using TolAnimationTarget = TPropertyTarget;
-
-class TolFloatAnimation : public TolAnimation {
-  DECLARE_PUBLISHED(TolFloatAnimation, TolAnimation)
+class TolFloatAnimation : public TPropertyAnimation<TolAnimation, TFloatValues> {
+  DECLARE_PUBLISHED(TolFloatAnimation, PropertyAnimation_)
  public:
-  using TolAnimation::TolAnimation;
-
-  float StartValue() const { return FStartValue; }
-  void SetStartValue(float Value) { FStartValue = Value; }
-  float StopValue() const { return FStopValue; }
-  void SetStopValue(float Value) { FStopValue = Value; }
-  bool StartFromCurrent() const { return FStartFromCurrent; }
-  void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
-  const std::string& PropertyName() const { return FPropertyName; }
-  void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-  TObject* Target() const { return FTarget.Instance; }
-  const std::string& TargetProperty() const { return FTarget.Path; }
-
-  void Start() override;
-  void ProcessAnimation() override;
-
- private:
-  float FStartValue = 0;
-  float FStopValue = 0;
-  TolAnimationTarget FTarget;
-  std::string FPropertyName;
-  bool FStartFromCurrent = false;
+  using PropertyAnimation_::PropertyAnimation_;
 };
 
-class TolColorAnimation : public TolAnimation {
-  DECLARE_PUBLISHED(TolColorAnimation, TolAnimation)
+class TolColorAnimation : public TPropertyAnimation<TolAnimation, TColorValues> {
+  DECLARE_PUBLISHED(TolColorAnimation, PropertyAnimation_)
  public:
-  using TolAnimation::TolAnimation;
-
-  TolColor StartValue() const { return FStartValue; }
-  void SetStartValue(TolColor Value) { FStartValue = Value; }
-  TolColor StopValue() const { return FStopValue; }
-  void SetStopValue(TolColor Value) { FStopValue = Value; }
-  bool StartFromCurrent() const { return FStartFromCurrent; }
-  void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
-  const std::string& PropertyName() const { return FPropertyName; }
-  void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-  TObject* Target() const { return FTarget.Instance; }
-  const std::string& TargetProperty() const { return FTarget.Path; }
-
-  void Start() override;
-  void ProcessAnimation() override;
-
- private:
-  std::string StartText() const { return ColorToString3D(FStartValue); }
-  void SetStartText(const std::string& Value) { FStartValue = StringToColor3D(Value); }
-  std::string StopText() const { return ColorToString3D(FStopValue); }
-  void SetStopText(const std::string& Value) { FStopValue = StringToColor3D(Value); }
-
-  TolColor FStartValue = 0xFFFFFFFF;
-  TolColor FStopValue = 0xFFFFFFFF;
-  TolAnimationTarget FTarget;
-  std::string FPropertyName;
-  bool FStartFromCurrent = false;
+  using PropertyAnimation_::PropertyAnimation_;
 };
 
 // The module ol_ani: registers the animations under "Animations".

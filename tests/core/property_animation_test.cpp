@@ -1,0 +1,228 @@
+// The property animations of both trees, one row a kind and tree: each passes its target from the start
+// value through the eased midpoint to the stop value, backwards with Inverse and round again with Loop.
+#include "core/property_animation.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "engine2d/animations.h"
+#include "engine2d/brushes.h"
+#include "engine2d/value_types.h"
+#include "host/headless/headless_loop.h"
+#include "scene3d/animation3d.h"
+#include "tests/engine2d/fake_scene.h"
+#include "tests/scene3d/fake_scene3d.h"
+
+namespace {
+
+// A colour kept as text, a number, and (2D) a gradient and four edges: what the animations write.
+class TTarget2D : public TpxVisualObject {
+  DECLARE_PUBLISHED(TTarget2D, TpxVisualObject)
+ public:
+  explicit TTarget2D(TComponent* AOwner) : TpxVisualObject(AOwner) {}
+  TpxGradient* Gradient() const { return FGradient.get(); }
+  void SetGradient(TpxGradient* Value) { FGradient->Assign(Value); }
+  TpxBounds* Edges() const { return FEdges.get(); }
+  void SetEdges(TpxBounds* Value) { FEdges->Assign(Value); }
+  std::string Tint = "#FF000000";
+  float Amount = 0;
+
+ private:
+  TOwned<TpxGradient> FGradient{Create<TpxGradient>()};
+  TOwned<TpxBounds> FEdges{Create<TpxBounds>()};
+};
+
+class TTarget3D : public TolDummy {
+  DECLARE_PUBLISHED(TTarget3D, TolDummy)
+ public:
+  using TolDummy::TolDummy;
+  std::string Tint = "#FF000000";
+  float Amount = 0;
+};
+
+}  // namespace
+
+void TTarget2D::Publish(TPublisher<TTarget2D>& c) {
+  c.String("Tint", &TTarget2D::Tint, &TTarget2D::Tint);
+  c.Float("Amount", &TTarget2D::Amount, &TTarget2D::Amount);
+  c.Object("Gradient", &TTarget2D::Gradient, &TTarget2D::SetGradient);
+  c.Object("Edges", &TTarget2D::Edges, &TTarget2D::SetEdges);
+}
+
+void TTarget3D::Publish(TPublisher<TTarget3D>& c) {
+  c.String("Tint", &TTarget3D::Tint, &TTarget3D::Tint);
+  c.Float("Amount", &TTarget3D::Amount, &TTarget3D::Amount);
+}
+
+namespace {
+
+// Both trees at run time, each with its target as a root; the clocks go at the end.
+struct TTrees {
+  TTrees() {
+    SceneHostCreated();
+    Scene2D.AddObject(Root2D);
+    Scene3D.Add(Root3D);
+  }
+  ~TTrees() {
+    Free(Root2D);
+    SceneHostDestroyed();
+    FreeAnimationTimer3D();
+  }
+  THeadlessEventLoop Loop;
+  TEventLoopScope Scope{&Loop};
+  TFakeScene Scene2D;
+  TFakeScene3D Scene3D;
+  TTarget2D* Root2D = Create<TTarget2D>(nullptr);
+  TTarget3D* Root3D = Create<TTarget3D>(nullptr);
+};
+
+// A 1 s pass, quadratic in: half way through, the eased fraction is 0.25.
+template <class A, class P>
+A* Animation(P* Parent, const char* PropertyName) {
+  auto* Anim = Create<A>(nullptr);
+  Anim->SetParent(Parent);
+  Anim->SetPropertyName(PropertyName);
+  Anim->SetDuration(1);
+  Anim->SetInterpolation(pnInterpolationQuadratic);
+  Anim->SetAnimationType(pnAnimationIn);
+  return Anim;
+}
+
+template <class A>
+A* Colors(A* Anim) {
+  Anim->SetStartValue(0xFF000000);
+  Anim->SetStopValue(0xFFFFFFFF);
+  return Anim;
+}
+
+template <class A>
+A* Numbers(A* Anim) {
+  Anim->SetStartValue(10);
+  Anim->SetStopValue(20);
+  return Anim;
+}
+
+std::string GradientColors(const TpxGradient* G) {
+  std::string S;
+  for (int I = 0; I < G->Points()->Count(); ++I)
+    S += (I ? "," : "") + ColorToString(G->Points()->GetPoint(I)->IntColor());
+  return S;
+}
+
+struct TKindCase {
+  const char* Name;
+  TAnimationCore* (*Make)(TTrees&);  // duration 1 s, quadratic in
+  std::string (*Read)(const TTrees&);  // the target property as text
+  // What the target shows at the start, half way through (eased fraction 0.25) and at the end.
+  const char* Start;
+  const char* Mid;
+  const char* Stop;
+  // Colour text that does not parse, written to StartValue, keeps the value it had (the start's).
+  bool ColorText;
+};
+
+const TKindCase KindCases[] = {
+    {"2D float", [](TTrees& T) -> TAnimationCore* { return Numbers(Animation<TpxFloatAnimation>(T.Root2D, "Amount")); },
+     [](const TTrees& T) { return GetPropText(T.Root2D, "Amount"); }, "10", "12.5", "20", false},
+    {"3D float", [](TTrees& T) -> TAnimationCore* { return Numbers(Animation<TolFloatAnimation>(T.Root3D, "Amount")); },
+     [](const TTrees& T) { return GetPropText(T.Root3D, "Amount"); }, "10", "12.5", "20", false},
+    // Each channel moves by the truncated share: 255 x 0.25 = 63.75, so 0x3F.
+    {"2D colour", [](TTrees& T) -> TAnimationCore* { return Colors(Animation<TpxColorAnimation>(T.Root2D, "Tint")); },
+     [](const TTrees& T) { return T.Root2D->Tint; }, "#FF000000", "#FF3F3F3F", "#FFFFFFFF", true},
+    {"3D colour", [](TTrees& T) -> TAnimationCore* { return Colors(Animation<TolColorAnimation>(T.Root3D, "Tint")); },
+     [](const TTrees& T) { return T.Root3D->Tint; }, "#FF000000", "#FF3F3F3F", "#FFFFFFFF", true},
+    // Both points of the new gradients, black to white.
+    {"2D gradient",
+     [](TTrees& T) -> TAnimationCore* {
+       auto* A = Animation<TpxGradientAnimation>(T.Root2D, "Gradient");
+       A->StartValue()->Points()->GetPoint(1)->SetIntColor(0xFF000000);
+       A->StopValue()->Points()->GetPoint(0)->SetIntColor(0xFFFFFFFF);
+       return A;
+     },
+     [](const TTrees& T) { return GradientColors(T.Root2D->Gradient()); }, "#FF000000,#FF000000",
+     "#FF3F3F3F,#FF3F3F3F", "#FFFFFFFF,#FFFFFFFF", false},
+    // A quarter of each stop edge half way through.
+    {"2D rectangle",
+     [](TTrees& T) -> TAnimationCore* {
+       auto* A = Animation<TpxRectAnimation>(T.Root2D, "Edges");
+       A->StopValue()->SetRect(TpxRect{4, 8, 12, 16});
+       return A;
+     },
+     [](const TTrees& T) { return RectToString(T.Root2D->Edges()->GetRect()); }, "(0,0,0,0)", "(1,2,3,4)",
+     "(4,8,12,16)", false},
+};
+
+// The finish event of either tree's animation.
+TEvent<TObject*>& OnFinish(TAnimationCore* A) {
+  if (auto* A2 = dynamic_cast<TpxAnimation*>(A)) return A2->OnFinish;
+  return dynamic_cast<TolAnimation*>(A)->OnFinish;
+}
+
+// Steps of the clock: Delta seconds each.
+void Step(TAnimationCore* A, int Steps = 1, float Delta = 0.5f) {
+  for (int I = 0; I < Steps; ++I) A->ClockStep(0, Delta);
+}
+
+TEST(PropertyAnimation, EveryKindOfBothTreesRunsFromStartToStopThroughTheEasedMidpoint) {
+  for (const TKindCase& C : KindCases) {
+    SCOPED_TRACE(C.Name);
+    TTrees T;
+    TAnimationCore* A = C.Make(T);
+    int Finished = 0;
+    OnFinish(A) = [&](TObject*) { ++Finished; };
+    A->Start();
+    EXPECT_EQ(C.Read(T), C.Start);
+    Step(A);
+    EXPECT_EQ(C.Read(T), C.Mid);
+    Step(A);
+    EXPECT_EQ(C.Read(T), C.Stop);
+    EXPECT_FALSE(A->Running());
+    EXPECT_EQ(Finished, 1);
+  }
+}
+
+TEST(PropertyAnimation, InverseRunsFromStopToStartAndLoopComesRound) {
+  for (const TKindCase& C : KindCases) {
+    SCOPED_TRACE(C.Name);
+    TTrees T;
+    TAnimationCore* Back = C.Make(T);
+    Back->SetInverse(true);
+    Back->Start();
+    EXPECT_EQ(C.Read(T), C.Stop);
+    Step(Back);
+    EXPECT_EQ(C.Read(T), C.Mid);
+    Step(Back);
+    EXPECT_EQ(C.Read(T), C.Start);
+    EXPECT_FALSE(Back->Running());
+
+    TAnimationCore* Round = C.Make(T);
+    Round->SetLoop(true);
+    Round->Start();
+    Step(Round, 2);
+    EXPECT_EQ(C.Read(T), C.Start);
+    Step(Round);
+    EXPECT_EQ(C.Read(T), C.Mid);
+    EXPECT_TRUE(Round->Running());
+  }
+}
+
+TEST(PropertyAnimation, ColourTextThatDoesNotParseKeepsTheColourInBothTrees) {
+  for (const TKindCase& C : KindCases) {
+    if (!C.ColorText) continue;
+    SCOPED_TRACE(C.Name);
+    TTrees T;
+    auto* A = dynamic_cast<TObject*>(C.Make(T));
+    for (const char* Text : {"", "#GG000000", "white", "#FF00000000"}) {
+      SetPropText(A, "StartValue", Text);
+      EXPECT_EQ(GetPropText(A, "StartValue"), C.Start) << Text;
+    }
+    // Text that parses, in each form it may take.
+    SetPropText(A, "StartValue", "$80102030");
+    EXPECT_EQ(GetPropText(A, "StartValue"), "#80102030");
+    SetPropText(A, "StartValue", "255");
+    EXPECT_EQ(GetPropText(A, "StartValue"), "#000000FF");
+  }
+}
+
+}  // namespace
