@@ -7,25 +7,12 @@
 
 #include "engine2d/animations.h"
 #include "engine2d/value_types.h"
-#include "host/streaming.h"
 #include "scene3d/animation3d.h"
+#include "tests/component_text.h"
 #include "tests/engine2d/fake_scene.h"
 #include "tests/scene3d/fake_scene3d.h"
 
 namespace {
-
-std::string SaveText(TComponent* C) {
-  TMemoryStream Binary;
-  {
-    TWriter Writer(Binary);
-    Writer.WriteRootComponent(C);
-    Writer.FlushBuffer();
-  }
-  Binary.SetPosition(0);
-  TMemoryStream Text;
-  ObjectBinaryToText(Binary, Text);
-  return std::string(reinterpret_cast<const char*>(Text.Memory()), static_cast<size_t>(Text.Size()));
-}
 
 // Every setting away from its default but Enabled, which the test sets in a designing scene (it
 // would start the animation elsewhere).
@@ -148,7 +135,7 @@ TEST(AnimationText, EachTreeWritesItsSettingsInItsOwnOrderWithItsDefaults) {
     if (A2) Scene2D.AddObject(A2);
     if (A3) Scene3D.Add(A3);
     if (C.Enable) dynamic_cast<TAnimationCore*>(A)->SetEnabled(true);
-    EXPECT_EQ(SaveText(A), C.Expected);
+    EXPECT_EQ(ComponentText(A), C.Expected);
     if (A2) Scene2D.RemoveObject(A2);
     if (A3) Scene3D.RemoveObject(A3);
     Free(A);

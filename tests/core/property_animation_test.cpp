@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "engine2d/animations.h"
 #include "engine2d/brushes.h"
@@ -159,51 +160,41 @@ TEvent<TObject*>& OnFinish(TAnimationCore* A) {
   return dynamic_cast<TolAnimation*>(A)->OnFinish;
 }
 
-// Steps of the clock: Delta seconds each.
-void Step(TAnimationCore* A, int Steps = 1, float Delta = 0.5f) {
-  for (int I = 0; I < Steps; ++I) A->ClockStep(0, Delta);
-}
-
-TEST(PropertyAnimation, EveryKindOfBothTreesRunsFromStartToStopThroughTheEasedMidpoint) {
-  for (const TKindCase& C : KindCases) {
-    SCOPED_TRACE(C.Name);
-    TTrees T;
-    TAnimationCore* A = C.Make(T);
-    int Finished = 0;
-    OnFinish(A) = [&](TObject*) { ++Finished; };
-    A->Start();
-    EXPECT_EQ(C.Read(T), C.Start);
-    Step(A);
-    EXPECT_EQ(C.Read(T), C.Mid);
-    Step(A);
-    EXPECT_EQ(C.Read(T), C.Stop);
-    EXPECT_FALSE(A->Running());
-    EXPECT_EQ(Finished, 1);
+// Starts A and steps it by half a second Steps times: what the target shows after the start and
+// after each step.
+std::vector<std::string> Pass(const TKindCase& C, const TTrees& T, TAnimationCore* A, int Steps) {
+  A->Start();
+  std::vector<std::string> Seen{C.Read(T)};
+  for (int I = 0; I < Steps; ++I) {
+    A->ClockStep(0, 0.5f);
+    Seen.push_back(C.Read(T));
   }
+  return Seen;
 }
 
-TEST(PropertyAnimation, InverseRunsFromStopToStartAndLoopComesRound) {
+TEST(PropertyAnimation, EveryKindOfBothTreesRunsThroughTheEasedMidpointBackwardsAndRound) {
   for (const TKindCase& C : KindCases) {
     SCOPED_TRACE(C.Name);
     TTrees T;
+    int Finished = 0;
+    TAnimationCore* Forward = C.Make(T);
+    OnFinish(Forward) = [&](TObject*) { ++Finished; };
+    EXPECT_EQ(Pass(C, T, Forward, 2), (std::vector<std::string>{C.Start, C.Mid, C.Stop}));
+    EXPECT_FALSE(Forward->Running());
+    EXPECT_EQ(Finished, 1);
+
     TAnimationCore* Back = C.Make(T);
     Back->SetInverse(true);
-    Back->Start();
-    EXPECT_EQ(C.Read(T), C.Stop);
-    Step(Back);
-    EXPECT_EQ(C.Read(T), C.Mid);
-    Step(Back);
-    EXPECT_EQ(C.Read(T), C.Start);
+    EXPECT_EQ(Pass(C, T, Back, 2), (std::vector<std::string>{C.Stop, C.Mid, C.Start}));
     EXPECT_FALSE(Back->Running());
 
+    // At the end of the pass it starts again from the start value, and never finishes.
     TAnimationCore* Round = C.Make(T);
     Round->SetLoop(true);
-    Round->Start();
-    Step(Round, 2);
-    EXPECT_EQ(C.Read(T), C.Start);
-    Step(Round);
-    EXPECT_EQ(C.Read(T), C.Mid);
+    OnFinish(Round) = [&](TObject*) { ++Finished; };
+    EXPECT_EQ(Pass(C, T, Round, 3), (std::vector<std::string>{C.Start, C.Mid, C.Start, C.Mid}));
     EXPECT_TRUE(Round->Running());
+    EXPECT_EQ(Finished, 1);
   }
 }
 

@@ -23,6 +23,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
+#include "tests/component_text.h"
 
 namespace {
 
@@ -197,16 +198,7 @@ TEST_F(SceneWindow3D, ANewSceneHasItsDefaultsAndADesignRigThatIsNeverStored) {
   B->SetLocked(true);
   EXPECT_EQ(S->GetRoot(), A);  // a trailing locked root is passed over
 
-  TMemoryStream Binary;
-  {
-    TWriter W(Binary);
-    W.WriteRootComponent(S);
-    W.FlushBuffer();
-  }
-  Binary.SetPosition(0);
-  TMemoryStream Text;
-  ObjectBinaryToText(Binary, Text);
-  const std::string T(reinterpret_cast<const char*>(Text.Memory()), size_t(Text.Size()));
+  const std::string T = ComponentText(S);
   for (const char* Has : {"FillColor = '#FF303030'", "DesignCameraPos = -20", "DesignCameraZAngle = 0",
                           "DesignCameraXAngle = 20", "DesignSnapGridShow = True", "DesignSnapToGrid = False",
                           "DesignSnapToLines = True", "object TolCube"})

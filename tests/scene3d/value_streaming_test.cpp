@@ -5,6 +5,7 @@
 #include "host/streaming.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/positions.h"
+#include "tests/component_text.h"
 
 namespace {
 
@@ -63,19 +64,6 @@ void TTestShape3D::Publish(TPublisher<TTestShape3D>& c) {
   c.Object("Font", &TTestShape3D::Font, &TTestShape3D::SetFont);
 }
 
-std::string SaveText(TComponent* C) {
-  TMemoryStream Binary;
-  {
-    TWriter Writer(Binary);
-    Writer.WriteRootComponent(C);
-    Writer.FlushBuffer();
-  }
-  Binary.SetPosition(0);
-  TMemoryStream Text;
-  ObjectBinaryToText(Binary, Text);
-  return std::string(reinterpret_cast<const char*>(Text.Memory()), static_cast<size_t>(Text.Size()));
-}
-
 void LoadText(TComponent* Root, const std::string& Text) {
   TReadOnlyMemoryStream In(Text.data(), static_cast<int64_t>(Text.size()));
   TMemoryStream Binary;
@@ -97,10 +85,10 @@ const std::string DefaultLines =
 
 TEST(ValueStreaming3D, ValuesEqualToTheirDefaultsAreNotWritten) {
   auto* S = Create<TTestShape3D>(nullptr);
-  EXPECT_EQ(SaveText(S), "object TTestShape3D\n" + DefaultLines + "end\n");
+  EXPECT_EQ(ComponentText(S), "object TTestShape3D\n" + DefaultLines + "end\n");
   S->Scale()->SetX(2);
   S->Margins()->SetZNear(5);  // never streamed
-  EXPECT_EQ(SaveText(S),
+  EXPECT_EQ(ComponentText(S),
             "object TTestShape3D\n"
             "  Scale.Point = '(2,1,1)'\n" +
                 DefaultLines + "end\n");
@@ -118,7 +106,7 @@ TEST(ValueStreaming3D, PointRectMeshAndMaterialReadBackThroughComponentText) {
   S->Material()->SetShadeMode(olFlat);
   S->Material()->BitmapRect()->SetRight(0.5f);
   S->Font()->SetFamily("Arial");
-  const std::string Text = SaveText(S);
+  const std::string Text = ComponentText(S);
   EXPECT_EQ(Text,
             "object TTestShape3D\n"
             "  Position.Point = '(0,1.5,-2)'\n"
@@ -152,7 +140,7 @@ TEST(ValueStreaming3D, PointRectMeshAndMaterialReadBackThroughComponentText) {
   EXPECT_EQ(Back->Material()->ShadeMode(), olFlat);
   EXPECT_EQ(Back->Material()->BitmapRect()->Right(), 0.5f);
   EXPECT_EQ(Back->Font()->Family(), "Arial");
-  EXPECT_EQ(SaveText(Back), Text);
+  EXPECT_EQ(ComponentText(Back), Text);
   Free(Back);
   Free(S);
 }
