@@ -424,11 +424,14 @@ std::string TDriver::WindowAction(const TDrawn& A) {
 }
 
 std::string TDriver::ClickNamed(const std::string& Name) {
+  // Targets are named "class name".
+  const std::string Suffix = " " + Name;
   TSoakTarget T;
   {
     std::lock_guard<std::mutex> G(FShared.Lock);
     for (const TSoakTarget& C : FShared.Targets)
-      if (C.Name.size() > Name.size() && C.Name.compare(C.Name.size() - Name.size(), Name.size(), Name) == 0) T = C;
+      if (C.Name.size() > Suffix.size() && C.Name.compare(C.Name.size() - Suffix.size(), Suffix.size(), Suffix) == 0)
+        T = C;
   }
   if (T.Name.empty()) return Name + " not shown";
   for (const TXWindow& W : InputWindows())
@@ -479,10 +482,10 @@ std::string TDriver::Perform(const TDrawn& A) {
       return DialogKeyAction(A);
     case akLoad:
       Request(rqArmOpen, A);
-      return ClickNamed(" btnLoad");
+      return ClickNamed("btnLoad");
     case akSave:
       Request(rqArmSave, A);
-      return ClickNamed(" btnSave");
+      return ClickNamed("btnSave");
     case akEdit:
       Request(rqEdit, A);
       return {};
