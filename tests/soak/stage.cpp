@@ -4,10 +4,18 @@
 
 #include "controls2d/buttons.h"
 #include "controls2d/colour_controls.h"
+#include "controls2d/combo_boxes.h"
+#include "controls2d/expanders.h"
+#include "controls2d/layouts.h"
 #include "controls2d/memo.h"
+#include "controls2d/popups.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/string_lists.h"
+#include "controls2d/tab_control.h"
+#include "controls2d/text_box.h"
+#include "controls2d/text_control.h"
 #include "controls2d/toggles.h"
+#include "controls2d/tree_view.h"
 #include "designers/brush_designer.h"
 #include "designers/design_forms.h"
 #include "designers/inspector.h"
@@ -196,12 +204,57 @@ void TStage::BuildDesigns() {
     FInspector->SetFormDesigner(this, &FPalette);
     FInspectorForm->Show();
   }
+  BuildControls();
   FDesign2D->Show();
   FDesign3D->Show();
   Select(R);
 }
 
+void TStage::BuildControls() {
+  FControls = DesignForm("Soak Controls", TRect{540, 640, 1280, 1020}, this, false);
+  auto* Scene = Named<TpxScene>(FControls);
+  Scene->SetParent(FControls);
+  Scene->SetAlign(alClient);
+  auto* Root = Named<TpxBackground>(FControls);
+  Scene->AddObject(Root);
+  // Two panels parted by a splitter, which resizes the one before it.
+  auto* Split = Add2D<TpxLayout>(FControls, Root, 10, 10, 300, 140);
+  Add2D<TpxPanel>(FControls, Split, 0, 0, 110, 140)->SetAlign(vaLeft);
+  Add2D<TpxSplitter>(FControls, Split, 110, 0, 6, 140)->SetAlign(vaLeft);
+  Add2D<TpxPanel>(FControls, Split, 116, 0, 184, 140)->SetAlign(vaClient);
+  Add2D<TpxStringComboBox>(FControls, Root, 330, 10, 160, 24)->Items()->SetText(u"first\nsecond\nthird");
+  Add2D<TpxPopupBox>(FControls, Root, 330, 44, 160, 24)->Items()->SetText(u"one\ntwo\nthree");
+  auto* Tabs = Add2D<TpxTabControl>(FControls, Root, 10, 170, 300, 150);
+  for (const char16_t* Text : {u"Model", u"Shadow"}) {
+    auto* Tab = Named<TpxTabItem>(FControls);
+    Tab->SetParent(Tabs);
+    Tab->SetWidth(70);
+    Tab->SetText(Text);
+    auto* Page = Named<TpxLabel>(FControls);
+    Page->SetParent(Tabs);
+    Page->SetText(Text);
+    Tab->SetLayout(Page);
+  }
+  Tabs->SetItemIndex(0);
+  auto* Tree = Add2D<TpxTreeView>(FControls, Root, 330, 80, 160, 160);
+  for (const char16_t* Text : {u"Meshes", u"Lights"}) {
+    auto* Item = Named<TpxTreeViewItem>(FControls);
+    Item->SetText(Text);
+    Item->SetParent(Tree);
+    auto* Child = Named<TpxTreeViewItem>(FControls);
+    Child->SetText(u"one");
+    Child->SetParent(Item);
+  }
+  Add2D<TpxStringListBox>(FControls, Root, 510, 10, 200, 120)->Items()->SetText(u"a\nb\nc\nd\ne\nf\ng\nh\ni");
+  Add2D<TpxTextBox>(FControls, Root, 510, 150, 200, 24);
+  Add2D<TpxTrackBar>(FControls, Root, 510, 190, 200, 24);
+  Add2D<TpxGradientEdit>(FControls, Root, 510, 230, 200, 40);
+  FControls->Show();
+}
+
 void TStage::FreeDesigns() {
+  if (FControls) Free(FControls);
+  FControls = nullptr;
   for (TForm** F : {&FDesign2D, &FDesign3D}) {
     if (!*F) continue;
     DetachFormDesigner(*F);
@@ -215,6 +268,13 @@ std::vector<TComponent*> TStage::DesignedComponents() const {
   for (TForm* F : {FDesign2D, FDesign3D})
     if (F)
       for (int I = 0; I < F->ComponentCount(); ++I) R.push_back(F->Components(I));
+  return R;
+}
+
+std::vector<TComponent*> TStage::FreeableComponents() const {
+  std::vector<TComponent*> R = DesignedComponents();
+  if (FControls)
+    for (int I = 0; I < FControls->ComponentCount(); ++I) R.push_back(FControls->Components(I));
   return R;
 }
 
@@ -358,7 +418,7 @@ void TStage::Handle(const TSoakRequest& R) {
         FLog.Note(R.Seq, "free skipped: " + Held);
         break;
       }
-      const std::vector<TComponent*> C = DesignedComponents();
+      const std::vector<TComponent*> C = FreeableComponents();
       if (C.empty()) break;
       TComponent* Pick = C[R.A % C.size()];
       FLog.Note(R.Seq, "free " + Pick->ClassName() + " " + Pick->Name());
@@ -375,7 +435,7 @@ void TStage::Handle(const TSoakRequest& R) {
       BuildDesigns();
       break;
     case rqReopen:
-      for (TForm* F : {FDesign2D, FDesign3D, FInspectorForm})
+      for (TForm* F : {FDesign2D, FDesign3D, FControls, FInspectorForm})
         if (F && !F->Visible()) {
           FLog.Note(R.Seq, "show '" + F->Caption() + "'");
           F->Show();

@@ -1,6 +1,7 @@
 // The soak's user-interface side of one session of the program: beside the program's window, two forms
-// under a form designer (a 2D and a 3D scene holding one object of each kind the editors edit) and a
-// property inspector that follows the designer's selection. It opens the registered property editors
+// under a form designer (a 2D and a 3D scene holding one object of each kind the editors edit), a
+// property inspector that follows the designer's selection, and a running form of the controls that link
+// to others (splitter, combo and popup boxes, tabs, tree, lists). It opens the registered property editors
 // as the designer's grid opens them, frees designed objects as the designer does, answers the
 // toolkit's dialogs (files from the soak's folder, colours, fonts, message buttons) or cancels them,
 // repaints when nothing else did so that a hang shows, and publishes where the controls are.
@@ -87,8 +88,11 @@ class TStage : public IFormDesigner {
   void StopSession();
 
   void BuildDesigns();
+  void BuildControls();
   void FreeDesigns();
   std::vector<TComponent*> DesignedComponents() const;
+  // What a free takes from: the designed components and the running form's.
+  std::vector<TComponent*> FreeableComponents() const;
   std::vector<TEditTarget> EditTargets();
   void CollectEditTargets(TComponent* Owner, TObject* Instance, const std::string& Path, int Depth,
                           std::vector<TEditTarget>& Out);
@@ -117,6 +121,7 @@ class TStage : public IFormDesigner {
 
   TForm* FDesign2D = nullptr;
   TForm* FDesign3D = nullptr;
+  TForm* FControls = nullptr;
   TForm* FInspectorForm = nullptr;
   TpxInspector* FInspector = nullptr;
   int FBuilds = 0;
