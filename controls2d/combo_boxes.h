@@ -22,6 +22,7 @@ class TpxComboListBox : public TpxListBox {
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   TComponent* GetParentComponent() const override;
+  bool PassesParentComponent() const override { return true; }
 
  private:
   friend class TpxComboBox;

@@ -1,5 +1,6 @@
 #include "controls2d/list_box.h"
 
+#include "controls2d/combo_boxes.h"
 #include "controls2d/control_helpers.h"
 #include <algorithm>
 
@@ -43,7 +44,7 @@ TpxListBox* TpxListBoxItem::GetListBox() const { return AncestorOf<TpxListBox>(t
 
 TpxControl* TpxListBoxItem::GetComboBox() const {
   for (TpxObject* A = Parent(); A; A = A->Parent())
-    if (InheritsFromClassName(A, "TpxComboBox")) return As<TpxControl>(A);
+    if (auto* Combo = As<TpxComboBox>(A)) return Combo;
   return nullptr;
 }
 

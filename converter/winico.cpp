@@ -71,19 +71,9 @@ class TLEWriter {
   size_t FPos = 0;
 };
 
-struct TFilterFree {
-  void operator()(TpxFilter* F) const { Free(F); }
-};
-
 std::vector<uint8_t> EncodePng(TpxBitmap* Bitmap) {
-  if (!DefaultFilterClass) throw EInvalidOperation("No image filter class is set");
+  TOwned<TpxFilter> Filter = CreateDefaultFilter();
   TIconImage Image(Bitmap, 256);
-  TObject* Obj = DefaultFilterClass->Create(nullptr);
-  std::unique_ptr<TpxFilter, TFilterFree> Filter(As<TpxFilter>(Obj));
-  if (!Filter) {
-    Free(Obj);
-    throw EInvalidOperation(DefaultFilterClass->Name + " is not an image filter class");
-  }
   TMemoryStream Png;
   Filter->SaveToStream(Png, Image.Bitmap(), "png", "");
   return std::move(Png.Bytes());

@@ -16,17 +16,16 @@ TpxBitmapEditor* Current = nullptr;
 // and the bitmap is left as it was.
 bool ReadImageFile(const std::string& FileName, TpxBitmap* Into) {
   if (!DefaultFilterClass) return false;
-  TOwned<TpxFilter> Filter(static_cast<TpxFilter*>(DefaultFilterClass->Create(nullptr)));
+  TOwned<TpxFilter> Filter = CreateDefaultFilter();
   TOwned<TpxBitmap> Read(Create<TpxBitmap>(1, 1));
-  if (!Filter || !Filter->LoadFromFile(FileName, Read.get(), 0)) return false;
+  if (!Filter->LoadFromFile(FileName, Read.get(), 0)) return false;
   Into->Assign(Read.get());
   return true;
 }
 
 std::string FilterFileTypes() {
   if (!DefaultFilterClass) return std::string();
-  TOwned<TpxFilter> Filter(static_cast<TpxFilter*>(DefaultFilterClass->Create(nullptr)));
-  return Filter ? Filter->GetFileTypes() : std::string();
+  return CreateDefaultFilter()->GetFileTypes();
 }
 
 }  // namespace

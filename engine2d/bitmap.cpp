@@ -38,24 +38,6 @@ inline uint32_t ScaleAlpha(uint32_t C, uint32_t Factor) {
   return (C & 0x00FFFFFFu) | ((Alpha(C) * Factor / 255) << 24);
 }
 
-// A fresh filter for one call.
-struct TFilterInstance {
-  TpxFilter* Filter = nullptr;
-  TFilterInstance() {
-    if (!DefaultFilterClass) throw EInvalidOperation("No image filter class is set");
-    TObject* Obj = DefaultFilterClass->Create(nullptr);
-    Filter = As<TpxFilter>(Obj);
-    if (!Filter) {
-      Free(Obj);
-      throw EInvalidOperation(DefaultFilterClass->Name + " is not an image filter class");
-    }
-  }
-  ~TFilterInstance() { Free(Filter); }
-  TFilterInstance(const TFilterInstance&) = delete;
-  TFilterInstance& operator=(const TFilterInstance&) = delete;
-  TpxFilter* operator->() const { return Filter; }
-};
-
 }  // namespace
 
 bool BitmapSizeAllowed(int32_t AWidth, int32_t AHeight) {
@@ -127,8 +109,7 @@ void TpxBitmap::Assign(TPersistent* Source) {
 
 TpxCanvas* TpxBitmap::GetCanvas() {
   if (!FCanvas) {
-    if (!DefaultCanvasClass) throw EInvalidOperation("No canvas class is set");
-    FCanvas = DefaultCanvasClass->CreateFromBitmap(this);
+    FCanvas = ConfiguredClass(DefaultCanvasClass, "canvas").CreateFromBitmap(this);
     FCanvas->SetMatrix(IdentityMatrix);
   }
   return FCanvas;
@@ -141,24 +122,26 @@ uint32_t* TpxBitmap::GetScanLine(int32_t Y) const {
 // ---------------------------------------------------------------------------------------------
 // Files and streams
 
+TOwned<TpxFilter> CreateDefaultFilter() { return CreateConfigured<TpxFilter>(DefaultFilterClass, "image filter"); }
+
 void TpxBitmap::LoadFromFile(const std::string& FileName, float RotateAngle) {
-  TFilterInstance F;
+  auto F = CreateDefaultFilter();
   if (F->LoadFromFile(FileName, this, RotateAngle)) Changed();
 }
 
 void TpxBitmap::LoadThumbnailFromFile(const std::string& FileName, float FitWidth, float FitHeight,
                                       bool UseEmbedded) {
-  TFilterInstance F;
+  auto F = CreateDefaultFilter();
   if (F->LoadThumbnailFromFile(FileName, UseEmbedded, this, FitWidth, FitHeight)) Changed();
 }
 
 void TpxBitmap::SaveToFile(const std::string& FileName, const std::string& Params) {
-  TFilterInstance F;
+  auto F = CreateDefaultFilter();
   F->SaveToFile(FileName, this, Params);
 }
 
 void TpxBitmap::LoadFromStream(TStream& Stream) {
-  TFilterInstance F;
+  auto F = CreateDefaultFilter();
   if (F->LoadFromStream(Stream, this)) Changed();
 }
 
@@ -166,7 +149,7 @@ void TpxBitmap::SaveToStream(TStream& Stream) {
   const uint32_t* Begin = FBits;
   const uint32_t* End = Begin + static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
   const bool Transparent = std::any_of(Begin, End, [](uint32_t P) { return P < 0xFF000000u; });
-  TFilterInstance F;
+  auto F = CreateDefaultFilter();
   if (Transparent)
     F->SaveToStream(Stream, this, "png", std::string());
   else

@@ -9,6 +9,7 @@
 
 #include "engine2d/conversions.h"
 #include "host/component.h"
+#include "host/scoped.h"
 #include "host/streams.h"
 #include "platform/gdiplus/image_limits.h"
 
@@ -114,3 +115,7 @@ class TpxFilter : public TPersistent {
   virtual void SaveToStream(TStream& Stream, TpxBitmap* Bitmap, const std::string& Format,
                             const std::string& Params) = 0;
 };
+
+// A new instance of DefaultFilterClass for one call; EInvalidOperation when none is set or the class
+// set is no TpxFilter.
+TOwned<TpxFilter> CreateDefaultFilter();

@@ -58,6 +58,7 @@ class TpxContent : public TpxVisualObject {
  public:
   using TpxVisualObject::TpxVisualObject;
   TComponent* GetParentComponent() const override { return inherited::GetParentComponent(); }
+  bool PassesParentComponent() const override { return true; }
   void Realign() override;
   void Paint() override {}
 

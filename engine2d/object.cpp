@@ -72,13 +72,6 @@ void FreeObjectList() {
   GRegistry = nullptr;
 }
 
-bool InheritsFromClassName(const TObject* Obj, std::string_view ClassName) {
-  if (!Obj) return false;
-  for (const TClassInfo* C = &Obj->ClassType(); C; C = C->Parent)
-    if (C->Name == ClassName) return true;
-  return false;
-}
-
 // ---------------------------------------------------------------------------------------------
 // TpxObject
 
@@ -441,8 +434,7 @@ void TpxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TCompo
 
 TComponent* TpxObject::GetParentComponent() const {
   if (FParent) {
-    if (FParent->Is<TpxContent>() || InheritsFromClassName(FParent, "TpxComboListBox"))
-      return FParent->FParent;
+    if (FParent->PassesParentComponent()) return FParent->FParent;
     return FParent;
   }
   if (FScene) return FScene->GetComponent();

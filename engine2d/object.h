@@ -78,6 +78,9 @@ class TpxObject : public TComponent {
   // Streaming hooks.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   TComponent* GetParentComponent() const override;
+  // Whether the form designer looks through this object: its children name the object's own parent
+  // as their parent component (the content part, and the combo box's list of the controls library).
+  virtual bool PassesParentComponent() const { return false; }
   bool HasParent() const override { return true; }
   void SetParentComponent(TComponent* Value) override;
 
@@ -147,7 +150,3 @@ void RegisterObject(TpxObject* AObject);
 TpxObject* FindStyleResource(std::string_view AName);
 // Frees the list (module shut-down); objects alive then stay alive but are no longer listed.
 void FreeObjectList();
-
-// True when the object's class or one of its ancestors has the given name. Lets the tree treat
-// classes specially that live further up the library.
-bool InheritsFromClassName(const TObject* Obj, std::string_view ClassName);

@@ -172,10 +172,9 @@ void TpxScene::Publish(TPublisher<TpxScene>& c) {
 TpxCustomScene::TpxCustomScene(TComponent* AOwner) : TCustomControl(AOwner) {
   FShowHint = true;
   FDesignTime = IsDesigning();
-  if (!DefaultCanvasClass) throw EInvalidOperation("No canvas class is set: the 2D engine is not started");
   FWidth = 100;
   FHeight = 100;
-  FCanvas = DefaultCanvasClass->CreateFromWindow(FWidth, FHeight);
+  FCanvas = ConfiguredClass(DefaultCanvasClass, "canvas").CreateFromWindow(FWidth, FHeight);
   FFill = Create<TpxBrush>(pnBrushNone, TpxColor(0xFF000000));
   FFill->OnChanged = [this](TObject*) { FillChanged(); };
   if (TpxDesigner* D = Designer()) D->AddScene(this);

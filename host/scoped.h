@@ -3,10 +3,14 @@
 //   BeforeDestruction runs), never with a bare delete;
 // - TFlagGuard raises a re-entrance flag for one scope and lowers it on every way out;
 // - TUpdateCounter is the nested BeginUpdate / EndUpdate count of a list, with the hook that sees
-//   the outermost pair only.
+//   the outermost pair only;
+// - ConfiguredClass and CreateConfigured reach the process-wide classes set at start-up (the default
+//   canvas, image filter and physics classes) with a clear error, never a nil call or a wrong cast.
 #pragma once
 
 #include <memory>
+#include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/rtti.h"
@@ -17,6 +21,24 @@ struct TFreeDeleter {
 
 template <class T>
 using TOwned = std::unique_ptr<T, TFreeDeleter>;
+
+// The class record a process-wide class reference holds; EInvalidOperation "No <Role> class is set"
+// while it is nil.
+template <class R>
+const R& ConfiguredClass(const R* Ref, std::string_view Role) {
+  if (!Ref) throw EInvalidOperation("No " + std::string(Role) + " class is set");
+  return *Ref;
+}
+
+// A new instance of the process-wide class Class, which must be T or descend from it. None set, or a
+// class of another kind, raises EInvalidOperation naming the role and the class; nothing is made then.
+template <OwnClassDeclaration T>
+TOwned<T> CreateConfigured(const TClassInfo* Class, std::string_view Role) {
+  const TClassInfo& Info = ConfiguredClass(Class, Role);
+  if (!Info.InheritsFrom(ClassOf<T>()))
+    throw EInvalidOperation("The " + std::string(Role) + " class " + Info.Name + " is not a " + ClassOf<T>().Name);
+  return TOwned<T>(static_cast<T*>(Info.Create(nullptr)));
+}
 
 class TFlagGuard {
  public:

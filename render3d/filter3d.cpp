@@ -10,16 +10,11 @@
 
 namespace {
 
-TOwned<TpxFilter> NewFilter2D() {
-  if (!DefaultFilterClass) throw EInvalidOperation("No image filter class is set");
-  return TOwned<TpxFilter>(static_cast<TpxFilter*>(DefaultFilterClass->Create(nullptr)));
-}
-
 // Runs Load into a fresh 1 x 1 2D bitmap and, when it read an image, gives Bitmap its size and pixels.
 bool LoadThrough2D(TolBitmap* Bitmap, const std::function<bool(TpxFilter&, TpxBitmap*)>& Load) {
   TOwned<TpxBitmap> B2(Create<TpxBitmap>(1, 1));
   {
-    TOwned<TpxFilter> Filter = NewFilter2D();
+    TOwned<TpxFilter> Filter = CreateDefaultFilter();
     if (!Load(*Filter, B2.get())) return false;
   }
   Bitmap->SetSize(B2->Width(), B2->Height());
@@ -47,7 +42,7 @@ TOwned<TpxBitmap> CopyTo2D(TolBitmap* Bitmap) {
 std::string TolFilterGdiPlus::GetFileTypes() { return "*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.gif"; }
 
 TolPoint TolFilterGdiPlus::GetImageSize(const std::string& FileName) {
-  TpxPoint P = NewFilter2D()->GetImageSize(FileName);
+  TpxPoint P = CreateDefaultFilter()->GetImageSize(FileName);
   return TolPoint{P.X, P.Y, 0};
 }
 
@@ -68,11 +63,11 @@ bool TolFilterGdiPlus::LoadFromStream(TStream& Stream, TolBitmap* Bitmap) {
 
 void TolFilterGdiPlus::SaveToFile(const std::string& FileName, TolBitmap* Bitmap, const std::string& Params) {
   TOwned<TpxBitmap> B2 = CopyTo2D(Bitmap);
-  NewFilter2D()->SaveToFile(FileName, B2.get(), Params);
+  CreateDefaultFilter()->SaveToFile(FileName, B2.get(), Params);
 }
 
 void TolFilterGdiPlus::SaveToStream(TStream& Stream, TolBitmap* Bitmap, const std::string& Format,
                                     const std::string& Params) {
   TOwned<TpxBitmap> B2 = CopyTo2D(Bitmap);
-  NewFilter2D()->SaveToStream(Stream, B2.get(), Format, Params);
+  CreateDefaultFilter()->SaveToStream(Stream, B2.get(), Format, Params);
 }

@@ -85,10 +85,10 @@ void TolGUIObjectLayer::Publish(TPublisher<TolGUIObjectLayer>& c) {
 }
 
 TolCustomObjectLayer::TolCustomObjectLayer(TComponent* AOwner) : TolBufferLayer(AOwner) {
-  if (!DefaultCanvasClass) throw EInvalidOperation("No canvas class is set: the 2D engine is not started");
+  const TpxCanvasClass& CanvasClass = ConfiguredClass(DefaultCanvasClass, "canvas");
   SetCanFocused(true);
   FDesignTime = IsDesigning() || (AOwner && AOwner->IsDesigning());
-  FCanvas2D = DefaultCanvasClass->CreateFromWindow(BufferWidth(), BufferHeight());
+  FCanvas2D = CanvasClass.CreateFromWindow(BufferWidth(), BufferHeight());
   SetShowHint(true);
   SetDragDisableHighlight(true);
   SetWidth(8);

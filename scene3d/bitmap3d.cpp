@@ -10,27 +10,9 @@
 
 const TClassInfo* DefaultFilterClass3D = nullptr;
 
-namespace {
-
-// A fresh filter for one call.
-struct TFilterInstance {
-  TolFilter* Filter = nullptr;
-  TFilterInstance() {
-    if (!DefaultFilterClass3D) throw EInvalidOperation("No 3D image filter class is set");
-    TObject* Obj = DefaultFilterClass3D->Create(nullptr);
-    Filter = As<TolFilter>(Obj);
-    if (!Filter) {
-      Free(Obj);
-      throw EInvalidOperation(DefaultFilterClass3D->Name + " is not a 3D image filter class");
-    }
-  }
-  ~TFilterInstance() { Free(Filter); }
-  TFilterInstance(const TFilterInstance&) = delete;
-  TFilterInstance& operator=(const TFilterInstance&) = delete;
-  TolFilter* operator->() const { return Filter; }
-};
-
-}  // namespace
+TOwned<TolFilter> CreateDefaultFilter3D() {
+  return CreateConfigured<TolFilter>(DefaultFilterClass3D, "3D image filter");
+}
 
 // ---------------------------------------------------------------------------------------------
 // TolBitmap
@@ -129,12 +111,12 @@ void TolBitmap::Assign(TPersistent* Source) {
 }
 
 void TolBitmap::LoadFromFile(const std::string& FileName, float RotateAngle) {
-  TFilterInstance F;
+  auto F = CreateDefaultFilter3D();
   if (F->LoadFromFile(FileName, this, RotateAngle)) OnChange(this);
 }
 
 void TolBitmap::LoadFromStream(TStream& Stream) {
-  TFilterInstance F;
+  auto F = CreateDefaultFilter3D();
   if (F->LoadFromStream(Stream, this)) OnChange(this);
 }
 
@@ -142,7 +124,7 @@ void TolBitmap::SaveToStream(TStream& Stream) {
   const uint32_t* Begin = FPixels;
   const uint32_t* End = FPixels ? Begin + static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : Begin;
   const bool Transparent = std::any_of(Begin, End, [](uint32_t P) { return P < 0xFF000000u; });
-  TFilterInstance F;
+  auto F = CreateDefaultFilter3D();
   if (Transparent)
     F->SaveToStream(Stream, this, "png", std::string());
   else
@@ -152,7 +134,7 @@ void TolBitmap::SaveToStream(TStream& Stream) {
 void TolBitmap::ReadPNG(TStream& Stream) {
   bool Loaded = false;
   try {
-    TFilterInstance F;
+    auto F = CreateDefaultFilter3D();
     Loaded = F->LoadFromStream(Stream, this);
   } catch (const std::exception&) {
     // Stored data is outside input: whatever it holds, the rest of the stream is still read.
@@ -175,8 +157,7 @@ void TolBitmap::DefineProperties(TFiler* Filer) {
 
 TolCanvas* TolBitmap::GetCanvas() {
   if (!FCanvas) {
-    if (!DefaultCanvasClass3D) throw EInvalidOperation("No 3D canvas class is set");
-    FCanvas = DefaultCanvasClass3D->CreateFromBitmap(this);
+    FCanvas = ConfiguredClass(DefaultCanvasClass3D, "3D canvas").CreateFromBitmap(this);
   }
   return FCanvas;
 }

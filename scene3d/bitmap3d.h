@@ -8,6 +8,7 @@
 
 #include "host/collection.h"
 #include "host/lists.h"
+#include "host/scoped.h"
 #include "scene3d/object3d.h"
 #include "scene3d/vectors.h"
 
@@ -107,6 +108,9 @@ class TolFilter : public TPersistent {
 
 // A TolFilter class; set by the start-up of the renderer, nil until then.
 extern const TClassInfo* DefaultFilterClass3D;
+// A new instance of DefaultFilterClass3D for one call; EInvalidOperation when none is set or the class
+// set is no TolFilter.
+TOwned<TolFilter> CreateDefaultFilter3D();
 
 // ---------------------------------------------------------------------------------------------
 // The named-bitmap list: one entry (name, holder) per holder, in order of creation. Names may repeat

@@ -165,6 +165,8 @@ TEST_F(ComboBoxTest, AStoredComboBoxWritesItsItemsAsItsOwnChildren) {
     It->SetHeight(25);
   }
   C->SetItemIndex(1);
+  // The form designer looks through the list: its parts name the popup that holds it.
+  EXPECT_EQ(C->ListBox()->Content()->GetParentComponent(), C->Popup());
   TMemoryStream M;
   SaveObjectToText(C, M);
   const std::string Saved(reinterpret_cast<const char*>(M.Memory()), static_cast<size_t>(M.Size()));

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "host/component.h"
+#include "host/scoped.h"
 
 namespace {
 
@@ -265,6 +266,34 @@ TEST(Rtti, AfterConstructionSeesTheFinalClass) {
   auto* N = Create<TNamed>(nullptr);
   EXPECT_EQ(N->Seen, "TNamed");
   Free(N);
+}
+
+// A process-wide class reference, as the default image filter class is: made through CreateConfigured,
+// it yields a T or raises, never an object of another kind behind a T pointer.
+TEST(Rtti, AConfiguredClassMakesItsKindOrSaysWhatIsWrong) {
+  struct TCase {
+    const TClassInfo* Configured;
+    const char* Made;   // the class made; nil when it raises
+    const char* Error;  // the message when it raises
+  };
+  const TCase Cases[] = {
+      {&TTestShape::StaticClass(), "TTestShape", nullptr},
+      {&TTestSquare::StaticClass(), "TTestSquare", nullptr},  // a descendant serves
+      {nullptr, nullptr, "No shape class is set"},
+      {&TTestBrush::StaticClass(), nullptr, "The shape class TTestBrush is not a TTestShape"},
+      {&TAbstractThing::StaticClass(), nullptr, "The shape class TAbstractThing is not a TTestShape"},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Made ? C.Made : C.Error);
+    try {
+      TOwned<TTestShape> Shape = CreateConfigured<TTestShape>(C.Configured, "shape");
+      ASSERT_NE(C.Made, nullptr);
+      EXPECT_EQ(Shape->ClassName(), C.Made);
+    } catch (const EInvalidOperation& E) {
+      ASSERT_NE(C.Error, nullptr);
+      EXPECT_STREQ(E.what(), C.Error);
+    }
+  }
 }
 
 }  // namespace
