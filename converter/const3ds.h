@@ -23,6 +23,10 @@ namespace Chunk3DS {
 constexpr uint16_t Project = 0xC23D;
 constexpr uint16_t Main = 0x4D4D;
 constexpr uint16_t MaterialLibrary = 0x3DAA;
+constexpr uint16_t Version = 0x0002;
+constexpr uint16_t MaterialMagic = 0x3DFF;
+// Meaning unknown: four bytes lead its children.
+constexpr uint16_t UnknownD000 = 0xD000;
 
 // Colours and percentages nested in material and map chunks.
 constexpr uint16_t ColorFloat = 0x0010;
@@ -31,8 +35,34 @@ constexpr uint16_t LinearColor24 = 0x0012;
 constexpr uint16_t PercentInt = 0x0030;
 constexpr uint16_t PercentFloat = 0x0031;
 
-// The editor data and its named objects.
+// The editor data: its settings, views and named objects.
 constexpr uint16_t EditorData = 0x3D3D;
+constexpr uint16_t MeshVersion = 0x3D3E;
+constexpr uint16_t MasterScale = 0x0100;
+constexpr uint16_t BackgroundBitmap = 0x1100;
+constexpr uint16_t SolidBackground = 0x1200;
+constexpr uint16_t GradientBackground = 0x1300;
+constexpr uint16_t ShadowLowBias = 0x1400;
+constexpr uint16_t ShadowHighBias = 0x1410;
+constexpr uint16_t ShadowMapSize = 0x1420;
+constexpr uint16_t ShadowSamples = 0x1430;
+constexpr uint16_t OriginConstants = 0x1500;
+constexpr uint16_t AmbientLight = 0x2100;
+constexpr uint16_t Fog = 0x2200;
+constexpr uint16_t DistanceCue = 0x2300;
+constexpr uint16_t LayerFog = 0x2302;
+constexpr uint16_t ShapeMagic = 0x2D2D;
+constexpr uint16_t LoftMagic = 0x2D3D;
+constexpr uint16_t DefaultView = 0x3000;
+constexpr uint16_t ViewTop = 0x3010;
+constexpr uint16_t ViewBottom = 0x3020;
+constexpr uint16_t ViewLeft = 0x3030;
+constexpr uint16_t ViewRight = 0x3040;
+constexpr uint16_t ViewFront = 0x3050;
+constexpr uint16_t ViewBack = 0x3060;
+constexpr uint16_t ViewUser = 0x3070;
+constexpr uint16_t ViewCamera = 0x3080;
+constexpr uint16_t ViewportLayout = 0x7001;
 constexpr uint16_t NamedObject = 0x4000;
 constexpr uint16_t ObjHidden = 0x4010;
 constexpr uint16_t ObjLofterVisible = 0x4011;
@@ -58,15 +88,21 @@ constexpr uint16_t ProcName = 0x4181;
 constexpr uint16_t ProcData = 0x4182;
 constexpr uint16_t BoxMap = 0x4190;
 constexpr uint16_t Light = 0x4600;
+constexpr uint16_t SpotLight = 0x4610;
+constexpr uint16_t LightLocalShadow = 0x4641;
 constexpr uint16_t Camera = 0x4700;
 
-// Extra data sections and their parts.
+// Extra data sections and their parts; a material passes over every id of the application range.
+constexpr uint16_t ExtraData = 0x8000;
 constexpr uint16_t ExtraDataSection = 0x8001;
 constexpr uint16_t ExtraDataFirst = 0x8002;
 constexpr uint16_t ExtraDataLast = 0x800F;
+constexpr uint16_t AppDataFirst = 0x8000;
+constexpr uint16_t AppDataLast = 0x80FF;
 
-// Materials.
+// Materials; every id a material holds lies from MaterialFirst on (or in the application range).
 constexpr uint16_t MaterialEntry = 0xAFFF;
+constexpr uint16_t MaterialFirst = 0xA000;
 constexpr uint16_t MatName = 0xA000;
 constexpr uint16_t MatAmbient = 0xA010;
 constexpr uint16_t MatDiffuse = 0xA020;
@@ -132,7 +168,7 @@ constexpr uint16_t ReflectionMaskData = 0xA338;
 
 // Parts of one map or mask.
 constexpr uint16_t MapFileName = 0xA300;
-constexpr uint16_t MapTiling = 0xA351;
+constexpr uint16_t MapTiling = 0xA351;  // the bits of MapTilingFlag
 constexpr uint16_t MapBlur = 0xA353;
 constexpr uint16_t MapUScale = 0xA354;
 constexpr uint16_t MapVScale = 0xA356;
@@ -145,7 +181,36 @@ constexpr uint16_t MapRedTint = 0xA364;
 constexpr uint16_t MapGreenTint = 0xA366;
 constexpr uint16_t MapBlueTint = 0xA368;
 
-// Key-frame data.
+// Key-frame data: its nodes and their parts.
 constexpr uint16_t KeyFramer = 0xB000;
+constexpr uint16_t AmbientNode = 0xB001;
+constexpr uint16_t ObjectNode = 0xB002;
+constexpr uint16_t CameraNode = 0xB003;
+constexpr uint16_t TargetNode = 0xB004;
+constexpr uint16_t LightNode = 0xB005;
+constexpr uint16_t LightTargetNode = 0xB006;
+constexpr uint16_t SpotLightNode = 0xB007;
+constexpr uint16_t KeyFramerSegment = 0xB008;
+constexpr uint16_t KeyFramerCurrentTime = 0xB009;
+constexpr uint16_t KeyFramerHeader = 0xB00A;
+constexpr uint16_t NodeHeader = 0xB010;
+constexpr uint16_t InstanceName = 0xB011;
+constexpr uint16_t Pivot = 0xB013;
+constexpr uint16_t BoundBox = 0xB014;
+constexpr uint16_t MorphSmooth = 0xB015;
+constexpr uint16_t NodeId = 0xB030;
 
 }  // namespace Chunk3DS
+
+// The bits of a map's tiling chunk.
+namespace MapTilingFlag {
+constexpr uint16_t Decal = 0x0001;
+constexpr uint16_t Mirror = 0x0002;
+constexpr uint16_t Negative = 0x0008;
+constexpr uint16_t NoWrap = 0x0010;
+constexpr uint16_t SummedArea = 0x0020;
+constexpr uint16_t AlphaSource = 0x0040;
+constexpr uint16_t Tint = 0x0080;
+constexpr uint16_t IgnoreAlpha = 0x0100;
+constexpr uint16_t RgbTint = 0x0200;
+}  // namespace MapTilingFlag

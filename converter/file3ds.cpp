@@ -15,63 +15,87 @@ static_assert(sizeof(TPoint3DS) == 12 && sizeof(TFace3DS) == 8 && sizeof(TTexVer
 
 namespace {
 
-enum TFixedKind { fkBytes, fkAll, fkString, fkStringThen6, fkFaces, fkKeyHeader };
-struct TFixedData {
-  TFixedKind Kind;
+// A table over chunk ids, sorted once at compile time for the lookup of every chunk read; an id
+// listed twice does not compile.
+template <class Row, size_t N>
+constexpr std::array<Row, N> SortedById(const Row (&Rows)[N]) {
+  std::array<Row, N> T{};
+  std::copy(std::begin(Rows), std::end(Rows), T.begin());
+  std::sort(T.begin(), T.end(), [](const Row& A, const Row& B) { return A.Id < B.Id; });
+  if (std::adjacent_find(T.begin(), T.end(), [](const Row& A, const Row& B) { return A.Id == B.Id; }) != T.end())
+    throw "a chunk id is listed twice";
+  return T;
+}
+
+template <class Row, size_t N>
+const Row* FindById(const std::array<Row, N>& Sorted, uint16_t Id) {
+  auto It = std::lower_bound(Sorted.begin(), Sorted.end(), Id, [](const Row& E, uint16_t V) { return E.Id < V; });
+  return It != Sorted.end() && It->Id == Id ? &*It : nullptr;
+}
+
+namespace C = Chunk3DS;
+
+// What lies between a chunk's header and its first child: a number of bytes, a zero-terminated string
+// (then Bytes more), a face list (a 16-bit count, then 8 bytes per face), or the key-frame header (a
+// 16-bit value, a string and a 32-bit value). Ids not listed are leaves: all their data is skipped.
+enum class TFixed3DS { Bytes, String, Faces, KeyHeader };
+
+struct TFixedDataOf3DS {
+  uint16_t Id;
+  TFixed3DS Kind;
   int Bytes;
 };
 
-// What lies between a chunk's header and its first child.
-TFixedData FixedDataOf(uint16_t Id) {
-  switch (Id) {
-    case 0x1200: case 0x2100: case 0x2D2D: case 0x2D3D: case 0x3000: case 0x3D3D: case 0x3DAA:
-    case 0x3DFF: case 0x4100: case 0x4D4D: case 0x8000: case 0x8001: case 0xA010: case 0xA020:
-    case 0xA030: case 0xA040: case 0xA041: case 0xA042: case 0xA050: case 0xA052: case 0xA053:
-    case 0xA084: case 0xA200: case 0xA204: case 0xA210: case 0xA220: case 0xA230: case 0xA33A:
-    case 0xA33C: case 0xA33D: case 0xA33E: case 0xA340: case 0xA342: case 0xA344: case 0xA346:
-    case 0xA348: case 0xA34A: case 0xA34C: case 0xAFFF: case 0xC23D:
-      return {fkBytes, 0};
-    case 0x0030: case 0x1420: case 0x1430: case 0xB030:
-      return {fkBytes, 2};
-    case 0x0011:
-      return {fkBytes, 3};
-    case 0x0002: case 0x0031: case 0x0100: case 0x1300: case 0x1400: case 0x1410: case 0x3D3E:
-    case 0xB009: case 0xB015: case 0xD000:
-      return {fkBytes, 4};
-    case 0xB008:
-      return {fkBytes, 8};
-    case 0x4641:
-      return {fkBytes, 10};
-    case 0x0010: case 0x1500: case 0x4600: case 0xA310: case 0xB013:
-      return {fkBytes, 12};
-    case 0x7001:
-      return {fkBytes, 14};
-    case 0x2200: case 0x2300: case 0x2302: case 0x3010: case 0x3020: case 0x3030: case 0x3040:
-    case 0x3050: case 0x3060:
-      return {fkBytes, 16};
-    case 0x4610:
-      return {fkBytes, 20};
-    case 0xB014:
-      return {fkBytes, 24};
-    case 0x3070:
-      return {fkBytes, 28};
-    case 0x4700:
-      return {fkBytes, 32};
-    case 0x4160:
-      return {fkBytes, 48};
-    case 0x1100: case 0x3080: case 0x4000: case 0x4181: case 0xA000: case 0xA300: case 0xB011:
-      return {fkString, 0};
-    case 0xB010:
-      return {fkStringThen6, 6};
-    case 0x4120:
-      return {fkFaces, 0};
-    case 0xB00A:
-      return {fkKeyHeader, 0};
-    default:
-      if (Id >= 0xB000 && Id <= 0xB007) return {fkBytes, 0};
-      return {fkAll, 0};
-  }
-}
+using F = TFixed3DS;
+constexpr TFixedDataOf3DS FixedDataTable[] = {
+    // Containers: their children follow the header.
+    {C::Project, F::Bytes, 0}, {C::Main, F::Bytes, 0}, {C::MaterialLibrary, F::Bytes, 0},
+    {C::MaterialMagic, F::Bytes, 0}, {C::EditorData, F::Bytes, 0}, {C::SolidBackground, F::Bytes, 0},
+    {C::AmbientLight, F::Bytes, 0}, {C::ShapeMagic, F::Bytes, 0}, {C::LoftMagic, F::Bytes, 0},
+    {C::DefaultView, F::Bytes, 0}, {C::Mesh, F::Bytes, 0}, {C::ExtraData, F::Bytes, 0},
+    {C::ExtraDataSection, F::Bytes, 0}, {C::MaterialEntry, F::Bytes, 0}, {C::MatAmbient, F::Bytes, 0},
+    {C::MatDiffuse, F::Bytes, 0}, {C::MatSpecular, F::Bytes, 0}, {C::MatShininess, F::Bytes, 0},
+    {C::MatShininessStrength, F::Bytes, 0}, {C::MatShininessUnused, F::Bytes, 0},
+    {C::MatTransparency, F::Bytes, 0}, {C::MatTransparencyFalloff, F::Bytes, 0},
+    {C::MatReflectionBlur, F::Bytes, 0}, {C::MatSelfIllumPercent, F::Bytes, 0},
+    {C::TextureMap, F::Bytes, 0}, {C::SpecularMap, F::Bytes, 0}, {C::OpacityMap, F::Bytes, 0},
+    {C::ReflectionMap, F::Bytes, 0}, {C::BumpMap, F::Bytes, 0}, {C::Texture2Map, F::Bytes, 0},
+    {C::ShininessMap, F::Bytes, 0}, {C::SelfIllumMap, F::Bytes, 0}, {C::TextureMask, F::Bytes, 0},
+    {C::Texture2Mask, F::Bytes, 0}, {C::OpacityMask, F::Bytes, 0}, {C::BumpMask, F::Bytes, 0},
+    {C::ShininessMask, F::Bytes, 0}, {C::SpecularMask, F::Bytes, 0}, {C::SelfIllumMask, F::Bytes, 0},
+    {C::ReflectionMask, F::Bytes, 0}, {C::KeyFramer, F::Bytes, 0}, {C::AmbientNode, F::Bytes, 0},
+    {C::ObjectNode, F::Bytes, 0}, {C::CameraNode, F::Bytes, 0}, {C::TargetNode, F::Bytes, 0},
+    {C::LightNode, F::Bytes, 0}, {C::LightTargetNode, F::Bytes, 0}, {C::SpotLightNode, F::Bytes, 0},
+    // Fixed values ahead of the children.
+    {C::PercentInt, F::Bytes, 2}, {C::ShadowMapSize, F::Bytes, 2}, {C::ShadowSamples, F::Bytes, 2},
+    {C::NodeId, F::Bytes, 2},
+    {C::Color24, F::Bytes, 3},
+    {C::Version, F::Bytes, 4}, {C::PercentFloat, F::Bytes, 4}, {C::MasterScale, F::Bytes, 4},
+    {C::GradientBackground, F::Bytes, 4}, {C::ShadowLowBias, F::Bytes, 4}, {C::ShadowHighBias, F::Bytes, 4},
+    {C::MeshVersion, F::Bytes, 4}, {C::KeyFramerCurrentTime, F::Bytes, 4}, {C::MorphSmooth, F::Bytes, 4},
+    {C::UnknownD000, F::Bytes, 4},
+    {C::KeyFramerSegment, F::Bytes, 8},
+    {C::LightLocalShadow, F::Bytes, 10},
+    {C::ColorFloat, F::Bytes, 12}, {C::OriginConstants, F::Bytes, 12}, {C::Light, F::Bytes, 12},
+    {C::AutoReflection, F::Bytes, 12}, {C::Pivot, F::Bytes, 12},
+    {C::ViewportLayout, F::Bytes, 14},
+    {C::Fog, F::Bytes, 16}, {C::DistanceCue, F::Bytes, 16}, {C::LayerFog, F::Bytes, 16}, {C::ViewTop, F::Bytes, 16},
+    {C::ViewBottom, F::Bytes, 16}, {C::ViewLeft, F::Bytes, 16}, {C::ViewRight, F::Bytes, 16},
+    {C::ViewFront, F::Bytes, 16}, {C::ViewBack, F::Bytes, 16},
+    {C::SpotLight, F::Bytes, 20},
+    {C::BoundBox, F::Bytes, 24},
+    {C::ViewUser, F::Bytes, 28},
+    {C::Camera, F::Bytes, 32},
+    {C::LocalMatrix, F::Bytes, 48},
+    // Named ones.
+    {C::BackgroundBitmap, F::String, 0}, {C::ViewCamera, F::String, 0}, {C::NamedObject, F::String, 0},
+    {C::ProcName, F::String, 0}, {C::MatName, F::String, 0}, {C::MapFileName, F::String, 0},
+    {C::InstanceName, F::String, 0},
+    {C::NodeHeader, F::String, 6},
+    {C::FaceList, F::Faces, 0},
+    {C::KeyFramerHeader, F::KeyHeader, 0},
+};
+constexpr auto FixedDataById = SortedById(FixedDataTable);
 
 // The chunk reader's error, with what is wrong in words for the file's user.
 [[noreturn]] void RaiseChunkError(std::string What) {
@@ -261,32 +285,29 @@ void TFile3DS::ReadExtraDataChildren(TChunkNode3DS& Section, int Depth) {
 }
 
 void TFile3DS::SkipFixedData(TChunkNode3DS& Node) {
-  TFixedData F = FixedDataOf(Node.Id);
-  switch (F.Kind) {
-    case fkBytes:
-      SkipTo(FStream->Position() + F.Bytes);
+  const TFixedDataOf3DS* Fixed = FindById(FixedDataById, Node.Id);
+  if (!Fixed) {
+    SkipTo(Node.End);
+    return;
+  }
+  switch (Fixed->Kind) {
+    case F::Bytes:
       break;
-    case fkAll:
-      SkipTo(Node.End);
-      break;
-    case fkString:
+    case F::String:
       ReadString();
       break;
-    case fkStringThen6:
-      ReadString();
-      SkipTo(FStream->Position() + F.Bytes);
-      break;
-    case fkFaces: {
+    case F::Faces: {
       int64_t Count = ReadWord();
       SkipTo(FStream->Position() + 8 * Count);
       break;
     }
-    case fkKeyHeader:
+    case F::KeyHeader:
       ReadWord();
       ReadString();
       ReadCardinal();
       break;
   }
+  if (Fixed->Bytes > 0) SkipTo(FStream->Position() + Fixed->Bytes);
 }
 
 // Fixed data that does not fit ends the chunk's children; its reader reports the shortage later.
@@ -385,7 +406,6 @@ struct TPayloadOf3DS {
   TPayload3DS Kind;
 };
 
-namespace C = Chunk3DS;
 using P = TPayload3DS;
 constexpr TPayloadOf3DS PayloadTable[] = {
     {C::ColorFloat, P::ColorFloat},
@@ -428,19 +448,7 @@ constexpr TPayloadOf3DS PayloadTable[] = {
     {C::MaterialEntry, P::None}, {C::Project, P::None},
 };
 
-// Sorted by id once, for the lookup of every chunk read.
-constexpr auto PayloadById = [] {
-  std::array<TPayloadOf3DS, std::size(PayloadTable)> T{};
-  std::copy(std::begin(PayloadTable), std::end(PayloadTable), T.begin());
-  std::sort(T.begin(), T.end(), [](const TPayloadOf3DS& A, const TPayloadOf3DS& B) { return A.Id < B.Id; });
-  return T;
-}();
-
-const TPayloadOf3DS* FindPayload(uint16_t Id) {
-  auto It = std::lower_bound(PayloadById.begin(), PayloadById.end(), Id,
-                             [](const TPayloadOf3DS& E, uint16_t V) { return E.Id < V; });
-  return It != PayloadById.end() && It->Id == Id ? &*It : nullptr;
-}
+constexpr auto PayloadById = SortedById(PayloadTable);
 
 }  // namespace
 
@@ -451,7 +459,7 @@ std::unique_ptr<TChunkData3DS> TFile3DS::DecodePayload(const TChunkNode3DS& Node
     ReadArray(B->Items, DataSize);
     return B;
   };
-  const TPayloadOf3DS* Entry = FindPayload(Node.Id);
+  const TPayloadOf3DS* Entry = FindById(PayloadById, Node.Id);
   if (!Entry) return DataSize == 0 ? nullptr : Bytes();
   switch (Entry->Kind) {
     case P::ColorFloat:

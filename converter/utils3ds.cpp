@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <new>
+#include <optional>
 
 #include "converter/const3ds.h"
 #include "converter/file3ds.h"
@@ -308,50 +309,62 @@ void InitMaterial3DS(TMaterial3DS& Mat) {
   Mat.ReflectionMap.AutoReflectFrameStep = 1;
 }
 
+namespace {
+
+template <auto Set>
+TBitmap3DS& MapPart(TMaterial3DS& M) {
+  return (M.*Set).Map;
+}
+template <auto Set>
+TBitmap3DS& MaskPart(TMaterial3DS& M) {
+  return (M.*Set).Mask;
+}
+
+// One row per kind of map: the chunk ids of its map and mask and of their data blocks, and where the
+// material keeps the two.
+struct TMapKind3DS {
+  uint16_t MapId, MaskId;
+  std::optional<uint16_t> MapDataId;  // the reflection map has no data block of its own
+  uint16_t MaskDataId;
+  TBitmap3DS& (*Map)(TMaterial3DS&);
+  TBitmap3DS& (*Mask)(TMaterial3DS&);
+};
+
+template <auto Set>
+constexpr TMapKind3DS MapKind(uint16_t Map, uint16_t Mask, std::optional<uint16_t> MapData, uint16_t MaskData) {
+  return {Map, Mask, MapData, MaskData, &MapPart<Set>, &MaskPart<Set>};
+}
+
+constexpr TMapKind3DS MapKinds[] = {
+    MapKind<&TMaterial3DS::TextureMap>(TextureMap, TextureMask, TextureMapData, TextureMaskData),
+    MapKind<&TMaterial3DS::Texture2Map>(Texture2Map, Texture2Mask, Texture2MapData, Texture2MaskData),
+    MapKind<&TMaterial3DS::OpacityMap>(OpacityMap, OpacityMask, OpacityMapData, OpacityMaskData),
+    MapKind<&TMaterial3DS::BumpMap>(BumpMap, BumpMask, BumpMapData, BumpMaskData),
+    MapKind<&TMaterial3DS::SpecularMap>(SpecularMap, SpecularMask, SpecularMapData, SpecularMaskData),
+    MapKind<&TMaterial3DS::ShininessMap>(ShininessMap, ShininessMask, ShininessMapData, ShininessMaskData),
+    MapKind<&TMaterial3DS::SelfIllumMap>(SelfIllumMap, SelfIllumMask, SelfIllumMapData, SelfIllumMaskData),
+    MapKind<&TMaterial3DS::ReflectionMap>(ReflectionMap, ReflectionMask, std::nullopt, ReflectionMaskData),
+};
+
 // The map or mask that a map chunk describes; nil for other ids.
-static TBitmap3DS* MapOf(TMaterial3DS& M, uint16_t Id) {
-  switch (Id) {
-    case TextureMap: return &M.TextureMap.Map;
-    case TextureMask: return &M.TextureMap.Mask;
-    case Texture2Map: return &M.Texture2Map.Map;
-    case Texture2Mask: return &M.Texture2Map.Mask;
-    case OpacityMap: return &M.OpacityMap.Map;
-    case OpacityMask: return &M.OpacityMap.Mask;
-    case BumpMap: return &M.BumpMap.Map;
-    case BumpMask: return &M.BumpMap.Mask;
-    case SpecularMap: return &M.SpecularMap.Map;
-    case SpecularMask: return &M.SpecularMap.Mask;
-    case ShininessMap: return &M.ShininessMap.Map;
-    case ShininessMask: return &M.ShininessMap.Mask;
-    case SelfIllumMap: return &M.SelfIllumMap.Map;
-    case SelfIllumMask: return &M.SelfIllumMap.Mask;
-    case ReflectionMap: return &M.ReflectionMap.Map;
-    case ReflectionMask: return &M.ReflectionMap.Mask;
-    default: return nullptr;
+TBitmap3DS* MapOf(TMaterial3DS& M, uint16_t Id) {
+  for (const TMapKind3DS& K : MapKinds) {
+    if (Id == K.MapId) return &K.Map(M);
+    if (Id == K.MaskId) return &K.Mask(M);
   }
+  return nullptr;
 }
 
 // The map or mask that a data block belongs to; nil for other ids.
-static TBitmap3DS* MapDataOf(TMaterial3DS& M, uint16_t Id) {
-  switch (Id) {
-    case TextureMapData: return &M.TextureMap.Map;
-    case Texture2MapData: return &M.Texture2Map.Map;
-    case OpacityMapData: return &M.OpacityMap.Map;
-    case BumpMapData: return &M.BumpMap.Map;
-    case SpecularMapData: return &M.SpecularMap.Map;
-    case ShininessMapData: return &M.ShininessMap.Map;
-    case SelfIllumMapData: return &M.SelfIllumMap.Map;
-    case TextureMaskData: return &M.TextureMap.Mask;
-    case Texture2MaskData: return &M.Texture2Map.Mask;
-    case OpacityMaskData: return &M.OpacityMap.Mask;
-    case BumpMaskData: return &M.BumpMap.Mask;
-    case SpecularMaskData: return &M.SpecularMap.Mask;
-    case ShininessMaskData: return &M.ShininessMap.Mask;
-    case SelfIllumMaskData: return &M.SelfIllumMap.Mask;
-    case ReflectionMaskData: return &M.ReflectionMap.Mask;
-    default: return nullptr;
+TBitmap3DS* MapDataOf(TMaterial3DS& M, uint16_t Id) {
+  for (const TMapKind3DS& K : MapKinds) {
+    if (K.MapDataId == Id) return &K.Map(M);
+    if (Id == K.MaskDataId) return &K.Mask(M);
   }
+  return nullptr;
 }
+
+}  // namespace
 
 static TColor3DS ReadColor(TFile3DS& Source, TChunkNode3DS& Chunk) {
   TColor3DS C{};
@@ -380,17 +393,18 @@ static void ReadBitmap3DS(TFile3DS& Source, TChunkNode3DS& MapChunk, TBitmap3DS&
       case PercentFloat: B.Percent = TakeValue<float>(Source, *C); break;
       case MapTiling: {
         uint16_t F = static_cast<uint16_t>(TakeValue<int16_t>(Source, *C));
-        B.Tiling = (F & 0x0001) == 0 ? 0 : (F & 0x0010) != 0 ? 1 : 2;
-        B.IgnoreAlpha = (F & 0x0100) != 0;
-        B.FilterFlag = (F & 0x0020) != 0 ? 1 : 0;
-        B.Mirror = (F & 0x0002) != 0;
-        B.Negative = (F & 0x0008) != 0;
-        if ((F & 0x0080) != 0)
-          B.TintSource = (F & 0x0040) != 0 ? 3 : 2;
-        else if ((F & 0x0200) != 0)
+        namespace T = MapTilingFlag;
+        B.Tiling = (F & T::Decal) == 0 ? 0 : (F & T::NoWrap) != 0 ? 1 : 2;
+        B.IgnoreAlpha = (F & T::IgnoreAlpha) != 0;
+        B.FilterFlag = (F & T::SummedArea) != 0 ? 1 : 0;
+        B.Mirror = (F & T::Mirror) != 0;
+        B.Negative = (F & T::Negative) != 0;
+        if ((F & T::Tint) != 0)
+          B.TintSource = (F & T::AlphaSource) != 0 ? 3 : 2;
+        else if ((F & T::RgbTint) != 0)
           B.TintSource = 4;
         else
-          B.TintSource = (F & 0x0040) != 0 ? 1 : 0;
+          B.TintSource = (F & T::AlphaSource) != 0 ? 1 : 0;
         break;
       }
       case MapBlur: B.Blur = TakeValue<float>(Source, *C); break;
@@ -423,8 +437,8 @@ TMaterial3DS ReadMaterial3DS(TFile3DS& Source, TChunkNode3DS& Entry) {
   InitMaterial3DS(M);
   for (TChunkNode3DS* C = Entry.FirstChild; C; C = C->NextSibling) {
     const uint16_t Id = C->Id;
-    if (Id >= 0x8000 && Id <= 0x80FF) continue;
-    if (Id < 0xA000) RaiseMaterialChunk(*C);
+    if (Id >= AppDataFirst && Id <= AppDataLast) continue;
+    if (Id < MaterialFirst) RaiseMaterialChunk(*C);
     if (TBitmap3DS* B = MapOf(M, Id)) {
       ReadBitmap3DS(Source, *C, *B);
       if (Id == BumpMap)

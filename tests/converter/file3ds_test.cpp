@@ -54,6 +54,51 @@ TEST(File3DS, RootIdDecidesWhetherTheTreeIsRead) {
   }
 }
 
+// What lies between a chunk's header and its children, as the file format lays it out: a chunk of each
+// kind holds its fixed data (bytes 0xEE, which a misread would take for a child's header), then one
+// child; a leaf's data is all skipped, so it shows no child.
+TEST(File3DS, EachKindOfChunkSkipsItsFixedDataBeforeItsChildren) {
+  auto Fill = [](size_t N) { return Bytes(N, 0xEE); };
+  struct Case {
+    uint16_t Id;
+    Bytes Fixed;
+    bool Leaf;
+  };
+  const Case Cases[] = {
+      {SolidBackground, {}, false},
+      {SpotLightNode, {}, false},  // the last of the key-frame node tags
+      {PercentInt, Fill(2), false},
+      {Color24, Fill(3), false},
+      {Version, Fill(4), false},
+      {0xD000, Fill(4), false},
+      {KeyFramerSegment, Fill(8), false},
+      {LightLocalShadow, Fill(10), false},
+      {Light, Fill(12), false},  // the position
+      {ViewportLayout, Fill(14), false},
+      {Fog, Fill(16), false},
+      {SpotLight, Fill(20), false},
+      {BoundBox, Fill(24), false},
+      {ViewUser, Fill(28), false},
+      {Camera, Fill(32), false},
+      {LocalMatrix, Fill(48), false},  // twelve floats
+      {NamedObject, Str("box"), false},
+      {NodeHeader, Cat({Str("node"), Fill(6)}), false},
+      {FaceList, FaceData({{0, 1, 2, 0}}), false},
+      {KeyFramerHeader, Cat({U16(5), Str("scene"), U32(100)}), false},
+      {VertexList, Fill(12), true},
+      {0x7002, Fill(12), true},  // ids after the viewport layout up to 0x7FFF
+      {0xA34D, Fill(12), true},  // ids after the reflection mask up to the material entry
+      {0x0000, Fill(12), true},
+  };
+  const Bytes Child = Chunk(LinearColor24, {Bytes{1, 2, 3}});
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.Id);
+    TLoaded L(Chunk(Main, {Chunk(C.Id, {C.Fixed, Child})}));
+    ASSERT_NE(L.Root()->FirstChild, nullptr);
+    EXPECT_EQ(ChildIds(L.Root()->FirstChild), C.Leaf ? std::vector<uint16_t>{} : std::vector<uint16_t>{LinearColor24});
+  }
+}
+
 TEST(File3DS, FaceListHoldsItsGroupsAndSmoothingAsChildren) {
   Bytes Faces = Chunk(FaceList, {FaceData({{0, 1, 2, 0}, {2, 1, 0, 0}}),
                                  Chunk(FaceMaterial, {Str("Red"), U16(1), U16(1)}),
