@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "host/sysutils.h"
+#include "render3d/canvas_states.h"
 #include "render3d/d3d_helpers.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/objects3d.h"
@@ -407,63 +408,22 @@ void TolDirectXCanvas::ApplyState(TolCanvasState State) {
   ReleaseInterface(FStateBlocks[State]);
   StateBlocks[State] = nullptr;
   TD3DDevice& D = *FDevice;
-  using RS = TD3DRenderState;
-  using TS = TD3DTextureStageState;
-  using SS = TD3DSamplerState;
   if (D3DFailed(D.BeginStateBlock())) return;
-  // Colour and alpha alike: Op over Arg1 and the vertex colour.
-  auto Stage = [&D](TD3DTextureOp Op, TD3DTextureArg Arg1) {
-    D.SetTextureStageState(0, TS::ColorOp, Op);
-    D.SetTextureStageState(0, TS::ColorArg1, Arg1);
-    D.SetTextureStageState(0, TS::ColorArg2, TD3DTextureArg::Diffuse);
-    D.SetTextureStageState(0, TS::AlphaOp, Op);
-    D.SetTextureStageState(0, TS::AlphaArg1, Arg1);
-    D.SetTextureStageState(0, TS::AlphaArg2, TD3DTextureArg::Diffuse);
-  };
-  auto Filter = [&D](TD3DTextureFilter MinMag) {
-    D.SetSamplerState(0, SS::MipFilter, TD3DTextureFilter::Linear);
-    D.SetSamplerState(0, SS::MinFilter, MinMag);
-    D.SetSamplerState(0, SS::MagFilter, MinMag);
-  };
-  switch (State) {
-    case olStateScreenProjection:
-    case olStateCameraProjection:
-      D.SetTransform(TD3DTransform::Projection, MatrixToD3DMatrix(State == olStateScreenProjection
-                                                                      ? GetScreenProjectionMatrix()
-                                                                      : GetProjectionMatrix()));
-      D.SetTransform(TD3DTransform::World, TD3DMatrix{});
-      D.SetTransform(TD3DTransform::View, TD3DMatrix{});
-      break;
-    case olStateLightingOn: D.SetRenderState(RS::Lighting, 1u); break;
-    case olStateLightingOff: D.SetRenderState(RS::Lighting, 0u); break;
-    case olStateZTestOn:
-      D.SetRenderState(RS::ZEnable, TD3DZBuffer::True);
-      D.SetRenderState(RS::ZFunc, TD3DCmp::LessEqual);
-      break;
-    case olStateZTestOff: D.SetRenderState(RS::ZEnable, TD3DZBuffer::False); break;
-    case olStateZWriteOn: D.SetRenderState(RS::ZWriteEnable, 1u); break;
-    case olStateZWriteOff: D.SetRenderState(RS::ZWriteEnable, 0u); break;
-    case olStateCullCCW: D.SetRenderState(RS::CullMode, TD3DCull::CCW); break;
-    case olStateCullCW: D.SetRenderState(RS::CullMode, TD3DCull::CW); break;
-    case olStateCullNone: D.SetRenderState(RS::CullMode, TD3DCull::None); break;
-    case olStateBlendAdditive:
-      D.SetRenderState(RS::SrcBlend, TD3DBlend::SrcAlpha);
-      D.SetRenderState(RS::DestBlend, TD3DBlend::One);
-      break;
-    case olStateBlendAlpha:
-      D.SetRenderState(RS::SrcBlend, TD3DBlend::SrcAlpha);
-      D.SetRenderState(RS::DestBlend, TD3DBlend::InvSrcAlpha);
-      break;
-    case olStateTexNearest: Filter(TD3DTextureFilter::Point); break;
-    case olStateTexLinear: Filter(TD3DTextureFilter::Linear); break;
-    // Untextured: the vertex colour alone.
-    case olStateTexDisable: Stage(TD3DTextureOp::SelectArg2, TD3DTextureArg::Diffuse); break;
-    case olStateTexReplace: Stage(TD3DTextureOp::SelectArg1, TD3DTextureArg::Texture); break;
-    case olStateTexModulate: Stage(TD3DTextureOp::Modulate, TD3DTextureArg::Texture); break;
-    case olStateWireframe: D.SetRenderState(RS::FillMode, TD3DFill::Wireframe); break;
-    case olStateSolid: D.SetRenderState(RS::FillMode, TD3DFill::Solid); break;
-    case olStateFlat: D.SetRenderState(RS::ShadeMode, TD3DShade::Flat); break;
-    case olStateGouraud: D.SetRenderState(RS::ShadeMode, TD3DShade::Gouraud); break;
+  const TCanvasStateInfo& Info = CanvasStates[State];
+  if (Info.Projection != TCanvasProjection::None) {
+    const TolMatrix P =
+        Info.Projection == TCanvasProjection::Screen ? GetScreenProjectionMatrix() : GetProjectionMatrix();
+    D.SetTransform(TD3DTransform::Projection, MatrixToD3DMatrix(P));
+    D.SetTransform(TD3DTransform::World, TD3DMatrix{});
+    D.SetTransform(TD3DTransform::View, TD3DMatrix{});
+  }
+  for (size_t I = 0; I < Info.Count; ++I) {
+    const TD3DSetting& S = Info.Settings[I];
+    switch (S.Kind) {
+      case TD3DSetting::Render: D.SetRenderState(TD3DRenderState(S.Type), S.Value); break;
+      case TD3DSetting::Stage: D.SetTextureStageState(0, TD3DTextureStageState(S.Type), S.Value); break;
+      case TD3DSetting::Sampler: D.SetSamplerState(0, TD3DSamplerState(S.Type), S.Value); break;
+    }
   }
   if (D3DSucceeded(D.EndStateBlock(FStateBlocks[State]))) StateBlocks[State] = FStateBlocks[State].get();
 }

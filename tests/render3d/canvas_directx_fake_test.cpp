@@ -486,9 +486,10 @@ TEST_F(DirectXFakeTest, EveryCanvasThatTexturesABitmapSeesEachChangeOfIt) {
   Free(Second);
 }
 
-// What each texture and filter state records into its block. Colour and alpha of stage 0 take the same
-// operation over (Arg1, diffuse); with the texture off, diffuse passes through as the second argument.
-TEST_F(DirectXFakeTest, TextureAndFilterStatesRecordTheirStageAndSamplerSetUps) {
+// What each state records into its block. Colour and alpha of stage 0 take the same operation over
+// (Arg1, diffuse); with the texture off, diffuse passes through as the second argument. The projection
+// states set their projection (its values are the projection tests' business) and reset world and view.
+TEST_F(DirectXFakeTest, EachStateRecordsItsDeviceSetUp) {
   Start();
   Fake->Calls.clear();
   MakeBitmapCanvas();
@@ -497,6 +498,8 @@ TEST_F(DirectXFakeTest, TextureAndFilterStatesRecordTheirStageAndSamplerSetUps) 
   for (const std::string& C : Fake->Calls)
     if (C == "BeginStateBlock()")
       Blocks.emplace_back();
+    else if (!Blocks.empty() && C.rfind("SetTransform(Projection", 0) == 0)
+      Blocks.back().push_back("SetTransform(Projection)");
     else if (!Blocks.empty() && C.rfind("Set", 0) == 0)
       Blocks.back().push_back(C);
   ASSERT_EQ(Blocks.size(), size_t(CanvasStateCount3D));
@@ -516,7 +519,33 @@ TEST_F(DirectXFakeTest, TextureAndFilterStatesRecordTheirStageAndSamplerSetUps) 
                                     "SetSamplerState(0, MinFilter, " + N(MinMag) + ")",
                                     "SetSamplerState(0, MagFilter, " + N(MinMag) + ")"};
   };
+  auto Render = [&](const char* State, auto Value) {
+    return std::vector<std::string>{"SetRenderState(" + std::string(State) + ", " + N(Value) + ")"};
+  };
+  auto Blend = [&](TD3DBlend Src, TD3DBlend Dest) {
+    return std::vector<std::string>{"SetRenderState(SrcBlend, " + N(Src) + ")", "SetRenderState(DestBlend, " + N(Dest) + ")"};
+  };
+  const std::string Identity = "[1 0 0 0, 0 1 0 0, 0 0 1 0, 0 0 0 1]";
+  const std::vector<std::string> Projection{"SetTransform(Projection)", "SetTransform(World, " + Identity + ")",
+                                            "SetTransform(View, " + Identity + ")"};
   const std::pair<TolCanvasState, std::vector<std::string>> Cases[] = {
+      {olStateScreenProjection, Projection},
+      {olStateCameraProjection, Projection},
+      {olStateLightingOn, Render("Lighting", 1)},
+      {olStateLightingOff, Render("Lighting", 0)},
+      {olStateZTestOn, {"SetRenderState(ZEnable, 1)", "SetRenderState(ZFunc, " + N(TD3DCmp::LessEqual) + ")"}},
+      {olStateZTestOff, Render("ZEnable", 0)},
+      {olStateZWriteOn, Render("ZWriteEnable", 1)},
+      {olStateZWriteOff, Render("ZWriteEnable", 0)},
+      {olStateCullCCW, Render("CullMode", TD3DCull::CCW)},
+      {olStateCullCW, Render("CullMode", TD3DCull::CW)},
+      {olStateCullNone, Render("CullMode", TD3DCull::None)},
+      {olStateBlendAdditive, Blend(TD3DBlend::SrcAlpha, TD3DBlend::One)},
+      {olStateBlendAlpha, Blend(TD3DBlend::SrcAlpha, TD3DBlend::InvSrcAlpha)},
+      {olStateWireframe, Render("FillMode", TD3DFill::Wireframe)},
+      {olStateSolid, Render("FillMode", TD3DFill::Solid)},
+      {olStateFlat, Render("ShadeMode", TD3DShade::Flat)},
+      {olStateGouraud, Render("ShadeMode", TD3DShade::Gouraud)},
       {olStateTexDisable, Stage(TD3DTextureOp::SelectArg2, TD3DTextureArg::Diffuse)},
       {olStateTexReplace, Stage(TD3DTextureOp::SelectArg1, TD3DTextureArg::Texture)},
       {olStateTexModulate, Stage(TD3DTextureOp::Modulate, TD3DTextureArg::Texture)},
