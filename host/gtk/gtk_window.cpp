@@ -1,0 +1,793 @@
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "host/controls.h"
+#include "host/forms.h"
+#include "host/gtk/gtk_host.h"
+#include "host/gtk/gtk_internal.h"
+#include "host/menus.h"
+
+namespace {
+uint64_t GPaintCount = 0;
+
+// ---------------------------------------------------------------------------------------------
+// Facts as data: keys, cursors.
+
+struct TKeyMap {
+  guint Keyval;
+  uint16_t Key;
+};
+constexpr TKeyMap KeyTable[] = {
+    {GDK_KEY_BackSpace, VK_BACK}, {GDK_KEY_Tab, VK_TAB},         {GDK_KEY_ISO_Left_Tab, VK_TAB},
+    {GDK_KEY_Return, VK_RETURN},  {GDK_KEY_KP_Enter, VK_RETURN}, {GDK_KEY_Shift_L, VK_SHIFT},
+    {GDK_KEY_Shift_R, VK_SHIFT},  {GDK_KEY_Control_L, VK_CONTROL}, {GDK_KEY_Control_R, VK_CONTROL},
+    {GDK_KEY_Alt_L, VK_MENU},     {GDK_KEY_Alt_R, VK_MENU},      {GDK_KEY_Pause, VK_PAUSE},
+    {GDK_KEY_Caps_Lock, VK_CAPITAL}, {GDK_KEY_Escape, VK_ESCAPE}, {GDK_KEY_space, VK_SPACE},
+    {GDK_KEY_Page_Up, VK_PRIOR},  {GDK_KEY_Page_Down, VK_NEXT},  {GDK_KEY_End, VK_END},
+    {GDK_KEY_Home, VK_HOME},      {GDK_KEY_Left, VK_LEFT},       {GDK_KEY_Up, VK_UP},
+    {GDK_KEY_Right, VK_RIGHT},    {GDK_KEY_Down, VK_DOWN},       {GDK_KEY_Insert, VK_INSERT},
+    {GDK_KEY_Delete, VK_DELETE},  {GDK_KEY_KP_Delete, VK_DELETE}, {GDK_KEY_Super_L, VK_LWIN},
+    {GDK_KEY_Menu, VK_APPS},      {GDK_KEY_KP_Multiply, VK_MULTIPLY}, {GDK_KEY_KP_Add, VK_ADD},
+    {GDK_KEY_KP_Subtract, VK_SUBTRACT}, {GDK_KEY_KP_Decimal, VK_DECIMAL}, {GDK_KEY_KP_Divide, VK_DIVIDE},
+    {GDK_KEY_minus, 189},         {GDK_KEY_equal, 187},          {GDK_KEY_comma, 188},
+    {GDK_KEY_period, 190},        {GDK_KEY_slash, 191},          {GDK_KEY_semicolon, 186},
+    {GDK_KEY_bracketleft, 219},   {GDK_KEY_bracketright, 221},   {GDK_KEY_backslash, 220},
+    {GDK_KEY_apostrophe, 222},    {GDK_KEY_grave, 192},
+};
+
+uint16_t VirtualKey(guint Keyval) {
+  if (Keyval >= GDK_KEY_a && Keyval <= GDK_KEY_z) return static_cast<uint16_t>('A' + (Keyval - GDK_KEY_a));
+  if (Keyval >= GDK_KEY_A && Keyval <= GDK_KEY_Z) return static_cast<uint16_t>(Keyval);
+  if (Keyval >= GDK_KEY_0 && Keyval <= GDK_KEY_9) return static_cast<uint16_t>(Keyval);
+  if (Keyval >= GDK_KEY_KP_0 && Keyval <= GDK_KEY_KP_9) return static_cast<uint16_t>(VK_NUMPAD0 + (Keyval - GDK_KEY_KP_0));
+  if (Keyval >= GDK_KEY_F1 && Keyval <= GDK_KEY_F24) return static_cast<uint16_t>(VK_F1 + (Keyval - GDK_KEY_F1));
+  for (const TKeyMap& K : KeyTable)
+    if (K.Keyval == Keyval) return K.Key;
+  return 0;
+}
+
+struct TCursorName {
+  TCursor Cursor;
+  const char* Name;
+};
+constexpr TCursorName CursorTable[] = {
+    {crNone, "none"},          {crArrow, "default"},      {crCross, "crosshair"},  {crIBeam, "text"},
+    {crSizeNESW, "nesw-resize"}, {crSizeNS, "ns-resize"}, {crSizeNWSE, "nwse-resize"}, {crSizeWE, "ew-resize"},
+    {crUpArrow, "default"},    {crHourGlass, "wait"},     {crDrag, "grabbing"},    {crNoDrop, "no-drop"},
+    {crHSplit, "col-resize"},  {crVSplit, "row-resize"},  {crNo, "not-allowed"},   {crHelp, "help"},
+    {crHandPoint, "pointer"},  {crSizeAll, "move"},
+};
+
+TShiftState ShiftOf(guint State) {
+  TShiftState S;
+  if (State & GDK_SHIFT_MASK) S.Include(ssShift);
+  if (State & GDK_CONTROL_MASK) S.Include(ssCtrl);
+  if (State & GDK_MOD1_MASK) S.Include(ssAlt);
+  if (State & (GDK_SUPER_MASK | GDK_META_MASK)) S.Include(ssMeta);
+  if (State & GDK_BUTTON1_MASK) S.Include(ssLeft);
+  if (State & GDK_BUTTON2_MASK) S.Include(ssMiddle);
+  if (State & GDK_BUTTON3_MASK) S.Include(ssRight);
+  return S;
+}
+
+bool ButtonOf(guint Button, TMouseButton& B, TShiftStateItem& Flag) {
+  switch (Button) {
+    case 1: B = mbLeft; Flag = ssLeft; return true;
+    case 2: B = mbMiddle; Flag = ssMiddle; return true;
+    case 3: B = mbRight; Flag = ssRight; return true;
+    default: return false;
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Native windows
+
+class TCairoTarget : public IPaintTarget {
+ public:
+  explicit TCairoTarget(cairo_t* Cr) : FCr(Cr) {}
+  void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    if (W <= 0 || H <= 0) return;
+    // Our buffer is cairo's ARGB32 layout: blitted as it is, without a copy.
+    cairo_surface_t* S = cairo_image_surface_create_for_data(
+        reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(Bits)), CAIRO_FORMAT_ARGB32, W, H, Stride * 4);
+    cairo_save(FCr);
+    cairo_set_operator(FCr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_source_surface(FCr, S, X, Y);
+    cairo_rectangle(FCr, X, Y, W, H);
+    cairo_fill(FCr);
+    cairo_restore(FCr);
+    cairo_surface_destroy(S);
+  }
+
+ private:
+  cairo_t* FCr;
+};
+
+class TGtkWindow : public TNativeWindow {
+ public:
+  TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowParams& Params);
+  ~TGtkWindow() override;
+
+  void SetBounds(const TRect& R) override;
+  void SetVisible(bool Value) override;
+  void SetCaption(const std::string& Value) override {
+    if (FTop) gtk_window_set_title(GTK_WINDOW(FTop), Value.c_str());
+  }
+  void SetMinSize(int32_t W, int32_t H) override;
+  void SetModal(bool Value) override;
+  void SetMenu(TMenu* Menu) override;
+  void Invalidate(const TRect* R) override;
+  void Update() override;
+  void SetCursor(TCursor Cursor) override;
+  void SetCapture(bool Value) override;
+  void SetFocus() override;
+  bool Focused() const override { return gtk_widget_is_focus(FClient); }
+  TPoint ClientToScreen(TPoint P) const override;
+  void SetAcceptFiles(bool Value) override;
+  bool SetLayered() override;
+  void UpdateLayered(int32_t X, int32_t Y, int32_t W, int32_t H, const uint32_t* Bits) override;
+
+ private:
+  void Connect(GtkWidget* W);
+  TPoint ClientPoint(double XRoot, double YRoot) const;
+  void ApplyCursor();
+
+  static gboolean OnDraw(GtkWidget*, cairo_t* Cr, gpointer Self);
+  static gboolean OnLayerDraw(GtkWidget*, cairo_t* Cr, gpointer Self);
+  static gboolean OnButtonPress(GtkWidget*, GdkEventButton* E, gpointer Self);
+  static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* E, gpointer Self);
+  static gboolean OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Self);
+  static gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Self);
+  static gboolean OnLeave(GtkWidget*, GdkEventCrossing* E, gpointer Self);
+  static gboolean OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self);
+  static gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Self);
+  static gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer Self);
+  static gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer Self);
+  static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer Self);
+  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Self);
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* E, gpointer Self);
+  static gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* T, gpointer Self);
+  static void OnRealize(GtkWidget*, gpointer Self);
+  static void OnCommit(GtkIMContext*, const gchar* Text, gpointer Self);
+  static gboolean OnDragMotion(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
+  static void OnDragLeave(GtkWidget*, GdkDragContext* C, guint Time, gpointer Self);
+  static gboolean OnDragDrop(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
+  static gboolean OnPopupPress(GtkWidget*, GdkEventButton* E, gpointer Self);
+  static void ShowPopupWindow(GdkSeat*, GdkWindow* W, gpointer);
+  void GrabPopup(bool Value);
+  static void OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* D, guint, guint Time, gpointer Self);
+  // One step of a drag from another program, once its data is here.
+  void ExternalDragStep(GdkDragContext* C, guint Time);
+  void ExternalDrop(GdkDragContext* C, guint Time);
+
+  TWinControl* FControl;
+  TGtkWindow* FParent;
+  GtkWidget* FTop = nullptr;     // forms: the GtkWindow
+  GtkWidget* FBox = nullptr;     // forms: menu bar above the client area
+  GtkWidget* FMenuBar = nullptr;
+  GtkWidget* FClient = nullptr;  // the GtkLayout that is the control's client area
+  TRect FBounds;
+  TCursor FCursor = crDefault;
+  bool FCaptured = false;
+  cairo_surface_t* FLayer = nullptr;  // a layered form's picture
+  // Typed text comes through the input method, so dead keys and compose sequences give their characters.
+  GtkIMContext* FInput = nullptr;
+  // A drag from another program: its data is fetched once, at its first motion over the window.
+  struct TExternalDrag {
+    GdkDragContext* Context = nullptr;  // compared only, never used: it may be gone
+    bool Requested = false, HaveData = false, DropPending = false, Dropped = false;
+    int32_t X = 0, Y = 0;
+    TExternalDragData Data;
+  } FDrag;
+  // The drag at a new point; a new drag starts afresh.
+  TExternalDrag& DragAt(GdkDragContext* C, gint X, gint Y);
+  bool FPopup = false;
+  bool FGrabbed = false;
+  bool FFixedSize = false;  // a window the user cannot size takes the size its client area asks for
+};
+
+// The last press, for double clicks: the second press within the time and distance carries ssDouble
+// once.
+struct TLastPress {
+  guint32 Time = 0;
+  double X = -1e9, Y = -1e9;
+  guint Button = 0;
+  bool WasDouble = false;
+} LastPress;
+
+TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowParams& Params)
+    : FControl(Control), FParent(Parent), FBounds(Params.Bounds) {
+  FClient = gtk_layout_new(nullptr, nullptr);
+  gtk_widget_set_can_focus(FClient, TRUE);
+  gtk_widget_set_has_tooltip(FClient, TRUE);
+  if (Params.Kind == wkForm) {
+    FPopup = Params.Popup;
+    FTop = gtk_window_new(FPopup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    FBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
+    gtk_box_pack_end(GTK_BOX(FBox), FClient, TRUE, TRUE, 0);
+    gtk_container_add(GTK_CONTAINER(FTop), FBox);
+    gtk_window_set_decorated(GTK_WINDOW(FTop), !Params.Borderless);
+    gtk_window_set_resizable(GTK_WINDOW(FTop), Params.Sizeable);
+    FFixedSize = !Params.Sizeable;
+    if (FFixedSize) gtk_widget_set_size_request(FClient, std::max(FBounds.Width(), 1), std::max(FBounds.Height(), 1));
+    gtk_window_set_keep_above(GTK_WINDOW(FTop), Params.StayOnTop);
+    gtk_window_set_default_size(GTK_WINDOW(FTop), std::max(FBounds.Width(), 1), std::max(FBounds.Height(), 1));
+    gtk_window_move(GTK_WINDOW(FTop), FBounds.Left, FBounds.Top);
+    gtk_widget_show(FBox);
+    gtk_widget_show(FClient);
+    g_signal_connect(FTop, "delete-event", G_CALLBACK(OnDelete), this);
+    g_signal_connect(FTop, "configure-event", G_CALLBACK(OnConfigure), this);
+    if (FPopup) {
+      // Presses outside the popup reach its window through the grab.
+      gtk_widget_add_events(FTop, GDK_BUTTON_PRESS_MASK);
+      g_signal_connect(FTop, "button-press-event", G_CALLBACK(OnPopupPress), this);
+    }
+  } else {
+    gtk_widget_set_size_request(FClient, std::max(FBounds.Width(), 0), std::max(FBounds.Height(), 0));
+    gtk_layout_put(GTK_LAYOUT(Parent->FClient), FClient, FBounds.Left, FBounds.Top);
+  }
+  Connect(FClient);
+  FInput = gtk_im_multicontext_new();
+  g_signal_connect(FInput, "commit", G_CALLBACK(OnCommit), this);
+}
+
+TGtkWindow::~TGtkWindow() {
+  g_signal_handlers_disconnect_by_data(FInput, this);
+  gtk_im_context_set_client_window(FInput, nullptr);
+  g_object_unref(FInput);
+  if (TEventLoopBackend* L = GetEventLoopBackend()) L->RemovePostedFor(this);
+  GrabPopup(false);
+  if (FCaptured) gtk_grab_remove(FClient);
+  g_signal_handlers_disconnect_by_data(FClient, this);
+  if (FTop) {
+    g_signal_handlers_disconnect_by_data(FTop, this);
+    gtk_widget_destroy(FTop);
+  } else {
+    gtk_widget_destroy(FClient);
+  }
+  if (FLayer) cairo_surface_destroy(FLayer);
+}
+
+void TGtkWindow::Connect(GtkWidget* W) {
+  gtk_widget_add_events(W, GDK_BUTTON_PRESS_MASK | GDK_BUTTON_RELEASE_MASK | GDK_POINTER_MOTION_MASK |
+                               GDK_SCROLL_MASK | GDK_KEY_PRESS_MASK | GDK_KEY_RELEASE_MASK | GDK_FOCUS_CHANGE_MASK |
+                               GDK_LEAVE_NOTIFY_MASK);
+  g_signal_connect(W, "draw", G_CALLBACK(OnDraw), this);
+  g_signal_connect(W, "button-press-event", G_CALLBACK(OnButtonPress), this);
+  g_signal_connect(W, "button-release-event", G_CALLBACK(OnButtonRelease), this);
+  g_signal_connect(W, "motion-notify-event", G_CALLBACK(OnMotion), this);
+  g_signal_connect(W, "scroll-event", G_CALLBACK(OnScroll), this);
+  g_signal_connect(W, "leave-notify-event", G_CALLBACK(OnLeave), this);
+  g_signal_connect(W, "key-press-event", G_CALLBACK(OnKeyPress), this);
+  g_signal_connect(W, "key-release-event", G_CALLBACK(OnKeyRelease), this);
+  g_signal_connect(W, "focus-in-event", G_CALLBACK(OnFocusIn), this);
+  g_signal_connect(W, "focus-out-event", G_CALLBACK(OnFocusOut), this);
+  g_signal_connect(W, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
+  g_signal_connect(W, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
+  g_signal_connect(W, "realize", G_CALLBACK(OnRealize), this);
+}
+
+void TGtkWindow::SetBounds(const TRect& R) {
+  FBounds = R;
+  if (FTop) {
+    if (FFixedSize) gtk_widget_set_size_request(FClient, std::max(R.Width(), 1), std::max(R.Height(), 1));
+    gtk_window_move(GTK_WINDOW(FTop), R.Left, R.Top);
+    gtk_window_resize(GTK_WINDOW(FTop), std::max(R.Width(), 1), std::max(R.Height(), 1));
+  } else {
+    gtk_widget_set_size_request(FClient, std::max(R.Width(), 0), std::max(R.Height(), 0));
+    gtk_layout_move(GTK_LAYOUT(FParent->FClient), FClient, R.Left, R.Top);
+  }
+}
+
+void TGtkWindow::SetVisible(bool Value) {
+  GtkWidget* W = FTop ? FTop : FClient;
+  if (!Value) {
+    GrabPopup(false);
+    gtk_widget_hide(W);
+    return;
+  }
+  gtk_widget_show(W);
+  if (FTop) gtk_window_present(GTK_WINDOW(FTop));
+  GrabPopup(true);
+}
+
+void TGtkWindow::ShowPopupWindow(GdkSeat*, GdkWindow* W, gpointer) { gdk_window_show(W); }
+
+// A popup takes the pointer and the keyboard: presses anywhere come to it (those outside deactivate it)
+// and keys reach its focused control without the window manager's focus.
+void TGtkWindow::GrabPopup(bool Value) {
+  if (!FPopup || Value == FGrabbed) return;
+  GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop));
+  if (!Value) {
+    FGrabbed = false;
+    gtk_grab_remove(FTop);
+    if (Seat) gdk_seat_ungrab(Seat);
+    return;
+  }
+  GdkWindow* W = gtk_widget_get_window(FTop);
+  if (!Seat || !W) return;
+  if (gdk_seat_grab(Seat, W, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, &ShowPopupWindow, nullptr) !=
+      GDK_GRAB_SUCCESS)
+    return;
+  FGrabbed = true;
+  gtk_grab_add(FTop);
+}
+
+gboolean TGtkWindow::OnPopupPress(GtkWidget*, GdkEventButton* E, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  const TRect& B = T->FBounds;
+  const int X = static_cast<int>(E->x_root), Y = static_cast<int>(E->y_root);
+  if (X >= B.Left && X < B.Right && Y >= B.Top && Y < B.Bottom) return FALSE;
+  try {
+    T->FControl->WMDeactivate();
+  } catch (...) {
+    HandleLoopException();
+  }
+  return TRUE;
+}
+
+void TGtkWindow::SetMinSize(int32_t W, int32_t H) {
+  if (!FTop) return;
+  GdkGeometry G{};
+  G.min_width = std::max(W, 1);
+  G.min_height = std::max(H, 1);
+  gtk_window_set_geometry_hints(GTK_WINDOW(FTop), nullptr, &G, GDK_HINT_MIN_SIZE);
+}
+
+void TGtkWindow::SetModal(bool Value) {
+  if (!FTop) return;
+  if (Value) {
+    GtkWindow* Other = nullptr;
+    GList* L = gtk_window_list_toplevels();
+    for (GList* I = L; I; I = I->next)
+      if (I->data != FTop && gtk_widget_get_visible(GTK_WIDGET(I->data)) && !Other) Other = GTK_WINDOW(I->data);
+    g_list_free(L);
+    if (Other) gtk_window_set_transient_for(GTK_WINDOW(FTop), Other);
+  }
+  gtk_window_set_modal(GTK_WINDOW(FTop), Value);
+}
+
+void TGtkWindow::SetMenu(TMenu* Menu) {
+  if (!FBox) return;
+  if (FMenuBar) {
+    gtk_widget_destroy(FMenuBar);
+    FMenuBar = nullptr;
+  }
+  if (!Menu || !HasVisibleItems(Menu->Items())) return;
+  FMenuBar = gtk_menu_bar_new();
+  FillMenu(GTK_MENU_SHELL(FMenuBar), Menu->Items());
+  gtk_box_pack_start(GTK_BOX(FBox), FMenuBar, FALSE, FALSE, 0);
+  gtk_widget_show(FMenuBar);
+}
+
+void TGtkWindow::Invalidate(const TRect* R) {
+  if (!R) {
+    gtk_widget_queue_draw(FClient);
+    return;
+  }
+  if (R->Right > R->Left && R->Bottom > R->Top)
+    gtk_widget_queue_draw_area(FClient, R->Left, R->Top, R->Width(), R->Height());
+}
+
+void TGtkWindow::Update() {
+  GdkWindow* W = gtk_widget_get_window(FClient);
+  if (!W) return;
+  G_GNUC_BEGIN_IGNORE_DEPRECATIONS
+  gdk_window_process_updates(W, TRUE);
+  G_GNUC_END_IGNORE_DEPRECATIONS
+}
+
+void TGtkWindow::ApplyCursor() {
+  GdkWindow* W = gtk_layout_get_bin_window(GTK_LAYOUT(FClient));
+  if (!W) return;
+  const char* Name = nullptr;
+  for (const TCursorName& C : CursorTable)
+    if (C.Cursor == FCursor) Name = C.Name;
+  GdkCursor* Cur = Name ? gdk_cursor_new_from_name(gdk_window_get_display(W), Name) : nullptr;
+  gdk_window_set_cursor(W, Cur);
+  if (Cur) g_object_unref(Cur);
+}
+
+void TGtkWindow::SetCursor(TCursor Cursor) {
+  if (Cursor == FCursor) return;
+  FCursor = Cursor;
+  ApplyCursor();
+}
+
+void TGtkWindow::SetCapture(bool Value) {
+  if (Value == FCaptured) return;
+  FCaptured = Value;
+  if (Value)
+    gtk_grab_add(FClient);
+  else
+    gtk_grab_remove(FClient);
+}
+
+void TGtkWindow::SetFocus() {
+  gtk_widget_grab_focus(FClient);
+}
+
+TPoint TGtkWindow::ClientToScreen(TPoint P) const {
+  GdkWindow* W = gtk_widget_get_realized(FClient) ? gtk_layout_get_bin_window(GTK_LAYOUT(FClient)) : nullptr;
+  if (!W) {
+    if (FParent) return FParent->ClientToScreen(TPoint{P.X + FBounds.Left, P.Y + FBounds.Top});
+    return TPoint{P.X + FBounds.Left, P.Y + FBounds.Top};
+  }
+  gint X = 0, Y = 0;
+  gdk_window_get_origin(W, &X, &Y);
+  return TPoint{P.X + X, P.Y + Y};
+}
+
+TPoint TGtkWindow::ClientPoint(double XRoot, double YRoot) const {
+  const TPoint O = ClientToScreen(TPoint{0, 0});
+  return TPoint{static_cast<int32_t>(std::floor(XRoot)) - O.X, static_cast<int32_t>(std::floor(YRoot)) - O.Y};
+}
+
+void TGtkWindow::SetAcceptFiles(bool Value) {
+  g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragMotion), this);
+  g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragLeave), this);
+  g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragDrop), this);
+  g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragData), this);
+  if (!Value) {
+    gtk_drag_dest_unset(FClient);
+    return;
+  }
+  // File lists and text; the control decides at every step whether it would take a drop there.
+  gtk_drag_dest_set(FClient, GtkDestDefaults(0), nullptr, 0,
+                    GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
+  GtkTargetList* Targets = gtk_target_list_new(nullptr, 0);
+  gtk_target_list_add_uri_targets(Targets, 0);
+  gtk_target_list_add_text_targets(Targets, 1);
+  gtk_drag_dest_set_target_list(FClient, Targets);
+  gtk_target_list_unref(Targets);
+  g_signal_connect(FClient, "drag-motion", G_CALLBACK(OnDragMotion), this);
+  g_signal_connect(FClient, "drag-leave", G_CALLBACK(OnDragLeave), this);
+  g_signal_connect(FClient, "drag-drop", G_CALLBACK(OnDragDrop), this);
+  g_signal_connect(FClient, "drag-data-received", G_CALLBACK(OnDragData), this);
+}
+
+bool TGtkWindow::SetLayered() {
+  if (!FTop) return false;
+  GdkVisual* V = gdk_screen_get_rgba_visual(gtk_widget_get_screen(FTop));
+  if (!V || gtk_widget_get_realized(FTop)) return false;
+  gtk_widget_set_visual(FTop, V);
+  gtk_widget_set_app_paintable(FTop, TRUE);
+  g_signal_connect(FTop, "draw", G_CALLBACK(OnLayerDraw), this);
+  return true;
+}
+
+void TGtkWindow::UpdateLayered(int32_t X, int32_t Y, int32_t W, int32_t H, const uint32_t* Bits) {
+  if (!FTop || W <= 0 || H <= 0) return;
+  if (!FLayer || cairo_image_surface_get_width(FLayer) != W || cairo_image_surface_get_height(FLayer) != H) {
+    if (FLayer) cairo_surface_destroy(FLayer);
+    FLayer = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+  }
+  cairo_surface_flush(FLayer);
+  unsigned char* Dest = cairo_image_surface_get_data(FLayer);
+  const int DS = cairo_image_surface_get_stride(FLayer);
+  for (int32_t R = 0; R < H; ++R) std::memcpy(Dest + static_cast<size_t>(R) * DS, Bits + static_cast<size_t>(R) * W, W * 4u);
+  cairo_surface_mark_dirty(FLayer);
+  if (X != FBounds.Left || Y != FBounds.Top || W != FBounds.Width() || H != FBounds.Height())
+    SetBounds(TRect{X, Y, X + W, Y + H});
+  gtk_widget_queue_draw(FTop);
+}
+
+gboolean TGtkWindow::OnLayerDraw(GtkWidget*, cairo_t* Cr, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  cairo_save(Cr);
+  cairo_set_operator(Cr, CAIRO_OPERATOR_SOURCE);
+  if (T->FLayer)
+    cairo_set_source_surface(Cr, T->FLayer, 0, 0);
+  else
+    cairo_set_source_rgba(Cr, 0, 0, 0, 0);
+  cairo_paint(Cr);
+  cairo_restore(Cr);
+  ++GPaintCount;
+  return FALSE;
+}
+
+gboolean TGtkWindow::OnDraw(GtkWidget* W, cairo_t* Cr, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  if (!gtk_cairo_should_draw_window(Cr, gtk_layout_get_bin_window(GTK_LAYOUT(W)))) return FALSE;
+  std::vector<TRect> Rects;
+  if (cairo_rectangle_list_t* L = cairo_copy_clip_rectangle_list(Cr)) {
+    if (L->status == CAIRO_STATUS_SUCCESS)
+      for (int I = 0; I < L->num_rectangles; ++I) {
+        const cairo_rectangle_t& R = L->rectangles[I];
+        Rects.push_back(TRect{static_cast<int32_t>(std::floor(R.x)), static_cast<int32_t>(std::floor(R.y)),
+                              static_cast<int32_t>(std::ceil(R.x + R.width)), static_cast<int32_t>(std::ceil(R.y + R.height))});
+      }
+    cairo_rectangle_list_destroy(L);
+  }
+  if (Rects.empty()) {
+    GdkRectangle R;
+    if (!gdk_cairo_get_clip_rectangle(Cr, &R)) return FALSE;
+    Rects.push_back(TRect{R.x, R.y, R.x + R.width, R.y + R.height});
+  }
+  TCairoTarget Target(Cr);
+  T->FControl->WMPaint(Target, Rects);
+  ++GPaintCount;
+  return FALSE;
+}
+
+gboolean TGtkWindow::OnButtonPress(GtkWidget*, GdkEventButton* E, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  if (E->type != GDK_BUTTON_PRESS) return TRUE;  // GTK's own double and triple presses are ours to detect
+  TMouseButton B;
+  TShiftStateItem Flag;
+  if (!ButtonOf(E->button, B, Flag)) return TRUE;
+  TShiftState Shift = ShiftOf(E->state);
+  Shift.Include(Flag);
+  const uint32_t DblTime = WidgetSet().DoubleClickTime();
+  const double Dist = WidgetSet().DoubleClickDistance();
+  const bool Double = !LastPress.WasDouble && LastPress.Button == E->button && E->time - LastPress.Time <= DblTime &&
+                      std::fabs(E->x_root - LastPress.X) <= Dist && std::fabs(E->y_root - LastPress.Y) <= Dist;
+  LastPress = TLastPress{E->time, E->x_root, E->y_root, E->button, Double};
+  if (Double) Shift.Include(ssDouble);
+  const TPoint P = T->ClientPoint(E->x_root, E->y_root);
+  T->FControl->WMMouseDown(B, Shift, P.X, P.Y);
+  return TRUE;
+}
+
+gboolean TGtkWindow::OnButtonRelease(GtkWidget*, GdkEventButton* E, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  TMouseButton B;
+  TShiftStateItem Flag;
+  if (!ButtonOf(E->button, B, Flag)) return TRUE;
+  TShiftState Shift = ShiftOf(E->state);
+  Shift.Exclude(Flag);
+  const TPoint P = T->ClientPoint(E->x_root, E->y_root);
+  T->FControl->WMMouseUp(B, Shift, P.X, P.Y);
+  return TRUE;
+}
+
+gboolean TGtkWindow::OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  const TPoint P = T->ClientPoint(E->x_root, E->y_root);
+  T->FControl->WMMouseMove(ShiftOf(E->state), P.X, P.Y);
+  return TRUE;
+}
+
+gboolean TGtkWindow::OnLeave(GtkWidget*, GdkEventCrossing* E, gpointer Self) {
+  // Into a child window, or away through a grab, the pointer has not left.
+  if (E->mode == GDK_CROSSING_NORMAL && E->detail != GDK_NOTIFY_INFERIOR)
+    static_cast<TGtkWindow*>(Self)->FControl->WMMouseLeave();
+  return FALSE;
+}
+
+gboolean TGtkWindow::OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  int32_t Delta = 0;
+  switch (E->direction) {
+    case GDK_SCROLL_UP: Delta = 120; break;
+    case GDK_SCROLL_DOWN: Delta = -120; break;
+    case GDK_SCROLL_SMOOTH: Delta = static_cast<int32_t>(std::lround(-E->delta_y * 120)); break;
+    default: return TRUE;
+  }
+  if (Delta == 0) return TRUE;
+  const TPoint P = T->ClientPoint(E->x_root, E->y_root);
+  T->FControl->WMMouseWheel(ShiftOf(E->state), Delta, P.X, P.Y);
+  return TRUE;
+}
+
+gboolean TGtkWindow::OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  const TShiftState Shift = ShiftOf(E->state);
+  const uint16_t Key = VirtualKey(E->keyval);
+  TComponentWatch Watch(T->FControl);
+  const bool UsedUp = Key != 0 && T->FControl->WMKeyDown(Key, Shift);
+  if (!Watch.Target || UsedUp) return TRUE;
+  // Ctrl and Alt chords are commands; everything else is offered to the input method first, which types
+  // through "commit" (at once, or at the end of a dead-key or compose sequence).
+  if (!Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && gtk_im_context_filter_keypress(T->FInput, E)) return TRUE;
+  char32_t Char = 0;
+  if (Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
+    // Ctrl with a letter types the control character of that letter (Ctrl+C is 3).
+    if (Key >= 'A' && Key <= 'Z') Char = static_cast<char32_t>(Key - 'A' + 1);
+  } else if (!Shift.Contains(ssAlt)) {
+    Char = gdk_keyval_to_unicode(E->keyval);
+    if (E->keyval == GDK_KEY_Return || E->keyval == GDK_KEY_KP_Enter) Char = 13;
+    if (E->keyval == GDK_KEY_Escape) Char = 27;
+    if (E->keyval == GDK_KEY_BackSpace) Char = 8;
+    if (E->keyval == GDK_KEY_Tab || E->keyval == GDK_KEY_ISO_Left_Tab) Char = 9;
+    if (Char == 127) Char = 0;
+  }
+  if (Char != 0) T->FControl->WMChar(Char);
+  return TRUE;
+}
+
+void TGtkWindow::OnCommit(GtkIMContext*, const gchar* Text, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  TComponentWatch Watch(T->FControl);
+  for (const gchar* P = Text; P && *P && Watch.Target; P = g_utf8_next_char(P)) {
+    const gunichar C = g_utf8_get_char_validated(P, -1);
+    if (C == static_cast<gunichar>(-1) || C == static_cast<gunichar>(-2)) break;
+    T->FControl->WMChar(static_cast<char32_t>(C));
+  }
+}
+
+gboolean TGtkWindow::OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  gtk_im_context_filter_keypress(T->FInput, E);
+  if (const uint16_t Key = VirtualKey(E->keyval)) T->FControl->WMKeyUp(Key, ShiftOf(E->state));
+  return TRUE;
+}
+
+gboolean TGtkWindow::OnFocusIn(GtkWidget*, GdkEvent*, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  gtk_im_context_focus_in(T->FInput);
+  T->FControl->WMSetFocus();
+  return FALSE;
+}
+
+gboolean TGtkWindow::OnFocusOut(GtkWidget*, GdkEvent*, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  gtk_im_context_focus_out(T->FInput);
+  T->FControl->WMKillFocus();
+  return FALSE;
+}
+
+gboolean TGtkWindow::OnGrabBroken(GtkWidget*, GdkEvent*, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  if (T->FCaptured) T->FControl->WMCaptureLost();
+  return FALSE;
+}
+
+gboolean TGtkWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer Self) {
+  // The form decides: it hides, frees itself or stays.
+  static_cast<TGtkWindow*>(Self)->FControl->WMClose();
+  return TRUE;
+}
+
+gboolean TGtkWindow::OnConfigure(GtkWidget*, GdkEventConfigure* E, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  gint X = E->x, Y = E->y;
+  if (GdkWindow* W = gtk_widget_get_window(T->FTop)) gdk_window_get_root_origin(W, &X, &Y);
+  const TRect R{X, Y, X + E->width, Y + E->height};
+  T->FBounds = R;
+  try {
+    T->FControl->WMBoundsChanged(R);
+  } catch (...) {
+    HandleLoopException();
+  }
+  return FALSE;
+}
+
+gboolean TGtkWindow::OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* Tip, gpointer Self) {
+  if (Keyboard) return FALSE;
+  auto* T = static_cast<TGtkWindow*>(Self);
+  std::string Text;
+  TRect Area;
+  bool Show = false;
+  try {
+    Show = T->FControl->HintAt(TPoint{X, Y}, Text, Area);
+  } catch (...) {
+    HandleLoopException();
+  }
+  if (!Show || Text.empty()) return FALSE;
+  gtk_tooltip_set_text(Tip, Text.c_str());
+  GdkRectangle R{Area.Left, Area.Top, Area.Width(), Area.Height()};
+  gtk_tooltip_set_tip_area(Tip, &R);
+  return TRUE;
+}
+
+void TGtkWindow::OnRealize(GtkWidget* W, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  T->ApplyCursor();
+  gtk_im_context_set_client_window(T->FInput, gtk_widget_get_window(W));
+}
+
+TGtkWindow::TExternalDrag& TGtkWindow::DragAt(GdkDragContext* C, gint X, gint Y) {
+  if (FDrag.Context != C) {
+    FDrag = TExternalDrag{};
+    FDrag.Context = C;
+  }
+  FDrag.X = X;
+  FDrag.Y = Y;
+  return FDrag;
+}
+
+gboolean TGtkWindow::OnDragMotion(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  TExternalDrag& D = T->DragAt(C, X, Y);
+  if (!D.HaveData) {
+    const GdkAtom Target = gtk_drag_dest_find_target(T->FClient, C, nullptr);
+    if (Target == GDK_NONE) {
+      D.HaveData = true;  // data of another kind: the control sees an empty drag
+    } else {
+      if (!D.Requested) {
+        D.Requested = true;
+        gtk_drag_get_data(T->FClient, C, Target, Time);
+      }
+      gdk_drag_status(C, GdkDragAction(0), Time);
+      return TRUE;
+    }
+  }
+  T->ExternalDragStep(C, Time);
+  return TRUE;
+}
+
+void TGtkWindow::ExternalDragStep(GdkDragContext* C, guint Time) {
+  bool Accept = false;
+  FControl->WMExternalDragOver(FDrag.X, FDrag.Y, FDrag.Data, Accept);
+  gdk_drag_status(C, Accept ? gdk_drag_context_get_suggested_action(C) : GdkDragAction(0), Time);
+}
+
+void TGtkWindow::OnDragLeave(GtkWidget*, GdkDragContext* C, guint, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  if (T->FDrag.Context != C) return;
+  // GTK leaves before it drops: whether this was the end of the drag shows once the drop had its turn.
+  EventLoop().Post(
+      [T, C] {
+        if (T->FDrag.Context != C || T->FDrag.Dropped || T->FDrag.DropPending) return;
+        T->FDrag = TExternalDrag{};
+        T->FControl->WMExternalDragLeave();
+      },
+      TPostKey{T, 1});
+}
+
+gboolean TGtkWindow::OnDragDrop(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  TExternalDrag& D = T->DragAt(C, X, Y);
+  if (!D.HaveData && gtk_drag_dest_find_target(T->FClient, C, nullptr) == GDK_NONE) D.HaveData = true;
+  if (D.HaveData) {
+    T->ExternalDrop(C, Time);
+  } else {
+    D.DropPending = true;
+    if (!D.Requested) {
+      D.Requested = true;
+      gtk_drag_get_data(T->FClient, C, gtk_drag_dest_find_target(T->FClient, C, nullptr), Time);
+    }
+  }
+  return TRUE;
+}
+
+void TGtkWindow::ExternalDrop(GdkDragContext* C, guint Time) {
+  FDrag.DropPending = false;
+  FDrag.Dropped = true;
+  const TExternalDragData Data = FDrag.Data;
+  gtk_drag_finish(C, !Data.Files.empty() || !Data.Text.empty(), FALSE, Time);
+  FControl->WMExternalDrop(FDrag.X, FDrag.Y, Data);
+}
+
+void TGtkWindow::OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* Sel, guint, guint Time,
+                            gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  TExternalDrag& D = T->FDrag;
+  if (D.Context != C) return;
+  if (gchar** Uris = gtk_selection_data_get_uris(Sel)) {
+    for (gchar** U = Uris; *U; ++U)
+      if (gchar* F = g_filename_from_uri(*U, nullptr, nullptr)) {
+        D.Data.Files.emplace_back(F);
+        g_free(F);
+      }
+    g_strfreev(Uris);
+  } else if (guchar* Text = gtk_selection_data_get_text(Sel)) {
+    D.Data.Text = reinterpret_cast<const char*>(Text);
+    g_free(Text);
+  }
+  D.HaveData = true;
+  if (D.DropPending)
+    T->ExternalDrop(C, Time);
+  else
+    T->ExternalDragStep(C, Time);
+}
+
+}  // namespace
+
+guint KeyvalOf(uint16_t Key) {
+  if ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')) return Key >= 'A' ? GDK_KEY_a + (Key - 'A') : Key;
+  if (Key >= VK_F1 && Key < VK_F1 + 24) return GDK_KEY_F1 + (Key - VK_F1);
+  for (const TKeyMap& K : KeyTable)
+    if (K.Key == Key) return K.Keyval;
+  return 0;
+}
+
+TNativeWindow* NewGtkWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params) {
+  return new TGtkWindow(Control, static_cast<TGtkWindow*>(Parent), Params);
+}
+
+uint64_t TGtkWidgetSet::PaintCount() { return GPaintCount; }
