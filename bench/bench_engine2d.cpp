@@ -6,6 +6,7 @@
 #include "engine2d/brushes.h"
 #include "engine2d/canvas_gdiplus.h"
 #include "engine2d/filter_gdiplus.h"
+#include "engine2d/shapes.h"
 
 namespace {
 
@@ -59,5 +60,25 @@ void BM_FilterPngEncode256(benchmark::State& State) {
   Free(Src);
 }
 BENCHMARK(BM_FilterPngEncode256)->Unit(benchmark::kMillisecond);
+
+// Freeing a rectangle with Count rectangle children, the whole tree owned by one component (as a form
+// owns what it holds) or by none: the owned case stays within a small factor of the unowned one.
+void BM_FreeTree2D(benchmark::State& State) {
+  const int Count = static_cast<int>(State.range(0));
+  const bool Owned = State.range(1) != 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    TComponent* Owner = Owned ? Create<TComponent>(nullptr) : nullptr;
+    auto* Root = Create<TpxRectangle>(Owner);
+    for (int I = 0; I < Count; ++I) Create<TpxRectangle>(Owner)->SetParent(Root);
+    State.ResumeTiming();
+    Free(Root);
+    State.PauseTiming();
+    Free(Owner);
+    State.ResumeTiming();
+  }
+  State.counters["children"] = Count;
+}
+BENCHMARK(BM_FreeTree2D)->ArgsProduct({{4000, 16000}, {0, 1}})->ArgNames({"children", "owned"})->Unit(benchmark::kMillisecond);
 
 }  // namespace

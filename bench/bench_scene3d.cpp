@@ -14,6 +14,7 @@
 #include "scene3d/bitmap3d.h"
 #include "scene3d/dynamics3d.h"
 #include "scene3d/newton_intf.h"
+#include "scene3d/objects3d.h"
 #include "scene3d/physics_newton.h"
 #include "scene3d/shapes3d.h"
 #include "tests/scene3d/fake_scene3d.h"
@@ -114,5 +115,25 @@ void ParticlesWithoutDevice(benchmark::State& State) {
   Free(Canvas);
 }
 BENCHMARK(ParticlesWithoutDevice)->Unit(benchmark::kMillisecond);
+
+// Freeing a dummy with Count dummy children, the whole tree owned by one component (as a form owns an
+// imported model) or by none: the owned case stays within a small factor of the unowned one.
+void FreeTree3D(benchmark::State& State) {
+  const int Count = static_cast<int>(State.range(0));
+  const bool Owned = State.range(1) != 0;
+  for (auto _ : State) {
+    State.PauseTiming();
+    TComponent* Owner = Owned ? Create<TComponent>(nullptr) : nullptr;
+    auto* Root = Create<TolDummy>(Owner);
+    for (int I = 0; I < Count; ++I) Create<TolDummy>(Owner)->SetParent(Root);
+    State.ResumeTiming();
+    Free(Root);
+    State.PauseTiming();
+    Free(Owner);
+    State.ResumeTiming();
+  }
+  State.counters["children"] = Count;
+}
+BENCHMARK(FreeTree3D)->ArgsProduct({{4000, 16000}, {0, 1}})->ArgNames({"children", "owned"})->Unit(benchmark::kMillisecond);
 
 }  // namespace

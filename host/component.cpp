@@ -1,6 +1,7 @@
 #include "host/component.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 // ---------------------------------------------------------------------------------------------
 // TPersistent
@@ -30,6 +31,16 @@ void TComponent::Publish(TPublisher<TComponent>& c) {
   c.Int("Tag", &TComponent::Tag, &TComponent::SetTag).Default(0);
 }
 
+// The owned components by name, folded to upper case as SameText compares; a name may repeat.
+struct TComponent::TNameIndex {
+  std::unordered_multimap<std::string, TComponent*> Map;
+};
+
+namespace {
+// Below this many components a search reads the names in turn.
+constexpr int IndexedComponentCount = 32;
+}  // namespace
+
 TComponent::TComponent(TComponent* AOwner) {
   if (AOwner) AOwner->InsertComponent(this);
 }
@@ -49,17 +60,43 @@ TComponent* TComponent::Components(int Index) const {
 }
 
 int TComponent::ComponentIndex() const {
-  if (!FOwner) return -1;
-  auto& L = FOwner->FComponents;
-  auto It = std::find(L.begin(), L.end(), this);
-  return It == L.end() ? -1 : static_cast<int>(It - L.begin());
+  if (!FOwner || !FOwner->FComponents.Contains(this)) return -1;
+  return static_cast<int>(FOwner->FComponents.IndexOf(this));
 }
 
 TComponent* TComponent::FindComponent(std::string_view AName) const {
   if (AName.empty()) return nullptr;
-  for (TComponent* C : FComponents)
-    if (SameText(C->FName, AName)) return C;
-  return nullptr;
+  if (!FNames && ComponentCount() >= IndexedComponentCount) {
+    auto* Self = const_cast<TComponent*>(this);
+    Self->FNames = std::make_unique<TNameIndex>();
+    FComponents.ForEach([Self](TComponent* C) { Self->IndexName(C); });
+  }
+  if (!FNames) return FComponents.FindFirst([AName](TComponent* C) { return SameText(C->FName, AName); });
+  TComponent* First = nullptr;
+  auto [B, E] = FNames->Map.equal_range(UpperCase(AName));
+  for (auto It = B; It != E; ++It)
+    if (!First || It->second->FOwnerSlot < First->FOwnerSlot) First = It->second;
+  return First;
+}
+
+void TComponent::IndexName(TComponent* AComponent) {
+  if (FNames && !AComponent->FName.empty()) FNames->Map.emplace(UpperCase(AComponent->FName), AComponent);
+}
+
+void TComponent::UnindexName(TComponent* AComponent) {
+  if (!FNames || AComponent->FName.empty()) return;
+  auto [B, E] = FNames->Map.equal_range(UpperCase(AComponent->FName));
+  for (auto It = B; It != E; ++It)
+    if (It->second == AComponent) {
+      FNames->Map.erase(It);
+      return;
+    }
+}
+
+void TComponent::ChangeName(const std::string& NewName) {
+  if (FOwner) FOwner->UnindexName(this);
+  FName = NewName;
+  if (FOwner) FOwner->IndexName(this);
 }
 
 void TComponent::SetName(const std::string& NewName) {
@@ -82,13 +119,16 @@ void TComponent::ValidateRename(TComponent* AComponent, const std::string& CurNa
 }
 
 void TComponent::Insert(TComponent* AComponent) {
-  FComponents.push_back(AComponent);
+  FComponents.Add(AComponent);
   AComponent->FOwner = this;
+  IndexName(AComponent);
 }
 
 void TComponent::Remove(TComponent* AComponent) {
-  auto It = std::find(FComponents.begin(), FComponents.end(), AComponent);
-  if (It != FComponents.end()) FComponents.erase(It);
+  if (AComponent->FOwner == this) {
+    UnindexName(AComponent);
+    FComponents.Remove(AComponent);
+  }
   AComponent->FOwner = nullptr;
 }
 
@@ -109,8 +149,8 @@ void TComponent::RemoveComponent(TComponent* AComponent) {
 void TComponent::DestroyComponents() {
   // Each component leaves the list before it is freed, so a destructor that looks at its former
   // siblings never sees itself or a freed one.
-  while (!FComponents.empty()) {
-    TComponent* Instance = FComponents.back();
+  while (!FComponents.Empty()) {
+    TComponent* Instance = FComponents.Back();
     Remove(Instance);
     Free(Instance);
   }
@@ -119,16 +159,16 @@ void TComponent::DestroyComponents() {
 void TComponent::Destroying() {
   if (FComponentState.Contains(csDestroying)) return;
   FComponentState.Include(csDestroying);
-  for (size_t I = 0; I < FComponents.size(); ++I) FComponents[I]->Destroying();
+  FComponents.ForEach([](TComponent* C) { C->Destroying(); });
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
   if (Operation == opRemove && AComponent) RemoveNotification(AComponent);
   // The list may shrink while it is walked: a component may free others in its handler.
-  for (size_t I = FComponents.size(); I-- > 0;) {
-    if (I >= FComponents.size()) {
-      if (FComponents.empty()) break;
-      I = FComponents.size() - 1;
+  for (size_t I = FComponents.Count(); I-- > 0;) {
+    if (I >= FComponents.Count()) {
+      if (FComponents.Empty()) break;
+      I = FComponents.Count() - 1;
     }
     FComponents[I]->Notification(AComponent, Operation);
   }
@@ -173,8 +213,7 @@ void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
 
 void TComponent::SetLoading(bool Value, bool Recursive) {
   if (Value) FComponentState.Include(csLoading); else FComponentState.Exclude(csLoading);
-  if (Recursive)
-    for (TComponent* C : FComponents) C->SetLoading(Value);
+  if (Recursive) FComponents.ForEach([Value](TComponent* C) { C->SetLoading(Value); });
 }
 
 void TComponent::SetReading(bool Value) {
@@ -187,8 +226,7 @@ void TComponent::SetWriting(bool Value) {
 
 void TComponent::SetDesigning(bool Value, bool SetChildren) {
   if (Value) FComponentState.Include(csDesigning); else FComponentState.Exclude(csDesigning);
-  if (SetChildren)
-    for (TComponent* C : FComponents) C->SetDesigning(Value, true);
+  if (SetChildren) FComponents.ForEach([Value](TComponent* C) { C->SetDesigning(Value, true); });
 }
 
 void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {

@@ -4,11 +4,14 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "host/rtti.h"
+#include "host/slot_list.h"
+#include "host/weak.h"
 
 class TComponent;
 class TPersistent;
@@ -70,10 +73,12 @@ class TComponent : public TPersistent {
   void SetTag(intptr_t Value) { FTag = Value; }
 
   TComponentState ComponentState() const { return FComponentState; }
-  int ComponentCount() const { return static_cast<int>(FComponents.size()); }
+  int ComponentCount() const { return static_cast<int>(FComponents.Count()); }
   TComponent* Components(int Index) const;
+  // The position among the owner's components; -1 without an owner.
   int ComponentIndex() const;
-  // Case-insensitive search among the owned components; nil when none or the name is empty.
+  // Case-insensitive search among the owned components, the first in order when names repeat; nil
+  // when none or the name is empty. Many components are searched through an index of their names.
   TComponent* FindComponent(std::string_view AName) const;
 
   void InsertComponent(TComponent* AComponent);
@@ -112,7 +117,8 @@ class TComponent : public TPersistent {
  protected:
   virtual void ValidateRename(TComponent* AComponent, const std::string& CurName, const std::string& NewName);
   virtual void ValidateInsert(TComponent* AComponent) { (void)AComponent; }
-  void ChangeName(const std::string& NewName) { FName = NewName; }
+  // Sets the name without validation (names may then repeat).
+  void ChangeName(const std::string& NewName);
 
  private:
   void Insert(TComponent* AComponent);
@@ -120,10 +126,16 @@ class TComponent : public TPersistent {
   void RemoveNotification(TComponent* AComponent);
   void RemoveFreeNotifications();
 
+  struct TNameIndex;
+  void IndexName(TComponent* AComponent);
+  void UnindexName(TComponent* AComponent);
+
   TComponent* FOwner = nullptr;
   std::string FName;
   intptr_t FTag = 0;
-  std::vector<TComponent*> FComponents;
+  size_t FOwnerSlot = 0;  // this component's slot in its owner's list
+  TSlotList<TComponent, &TComponent::FOwnerSlot> FComponents;
+  std::unique_ptr<TNameIndex> FNames;  // built on the first search among many components
   std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
 };

@@ -4,6 +4,7 @@
 
 #include "host/component.h"
 #include "host/utf.h"
+#include "host/weak.h"
 
 // ---------------------------------------------------------------------------------------------
 // Enumerations
@@ -319,9 +320,22 @@ const TClassInfo& TObject::StaticClass() {
 }
 
 void Free(TObject* Obj) {
-  if (!Obj) return;
+  if (!Obj || Obj->FFreeing) return;
+  Obj->FFreeing = true;
+  if (Obj->FLinks) Obj->CutLinks();
   Obj->BeforeDestruction();
   delete Obj;
+}
+
+void TObject::CutLinks() noexcept {
+  // One link at a time from the head: a handler may drop, set or copy other links meanwhile.
+  while (TLinkBase* L = FLinks) {
+    FLinks = L->FNext;
+    if (FLinks) FLinks->FPrev = nullptr;
+    L->FNext = nullptr;
+    L->FTarget = nullptr;
+    if (L->FOnCut) L->FOnCut(*L);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

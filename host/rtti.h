@@ -238,6 +238,8 @@ struct TClassInfo {
 // ---------------------------------------------------------------------------------------------
 // The object root.
 
+class TLinkBase;
+
 class TObject {
  public:
   using DeclaredClass_ = TObject;
@@ -245,7 +247,10 @@ class TObject {
   TObject() = default;
   TObject(const TObject&) = delete;
   TObject& operator=(const TObject&) = delete;
-  virtual ~TObject() = default;
+  virtual ~TObject() {
+    FFreeing = true;
+    if (FLinks) CutLinks();
+  }
 
   static const TClassInfo& StaticClass();
   virtual const TClassInfo& ClassType() const { return StaticClass(); }
@@ -258,10 +263,20 @@ class TObject {
   virtual void AfterConstruction() {}
   // Runs before the destructors, while the object is still whole.
   virtual void BeforeDestruction() {}
+  // True from the moment the object's free has begun.
+  bool Freeing() const { return FFreeing; }
+
+ private:
+  friend class TLinkBase;
+  friend void Free(TObject* Obj);
+  // Every weak link (host/weak.h) to this object reads nil from here on; handlers run.
+  void CutLinks() noexcept;
+  TLinkBase* FLinks = nullptr;  // the weak links that read this object
+  bool FFreeing = false;
 };
 
-// Frees an object the way the component model does (BeforeDestruction, then the destructors).
-// Nothing happens for nil.
+// Frees an object the way the component model does: its weak links read nil, then BeforeDestruction,
+// then the destructors. Nothing happens for nil, nor for an object whose free has already begun.
 void Free(TObject* Obj);
 template <class T>
 void FreeAndNil(T*& Obj) {

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "host/component.h"
 #include "host/modules.h"
 
@@ -104,6 +107,67 @@ TEST(Component, NamesAreValidatedAndUniqueAmongSiblings) {
   B->SetName("btnLoad");
   EXPECT_EQ(Root->FindComponent("btnload"), B);
   Free(Root);
+}
+
+// A component that renames itself without validation, as tree cloning does.
+class TQuietlyNamed : public TComponent {
+  DECLARE_CLASS(TQuietlyNamed, TComponent)
+ public:
+  using TComponent::TComponent;
+  void Rename(const std::string& Value) { ChangeName(Value); }
+};
+
+TEST(Component, ComponentsLeaveInAnyOrderAndOrderIndexAndNamesStayRight) {
+  // Few components are searched name by name, many through the name index: both sizes, each emptied
+  // from the front, from the back and every third first.
+  enum TOrder { oFront, oBack, oEveryThird };
+  for (int Count : {5, 40})
+    for (TOrder Order : {oFront, oBack, oEveryThird}) {
+      SCOPED_TRACE(testing::Message() << Count << " components, order " << Order);
+      auto* Owner = Create<TComponent>(nullptr);
+      std::vector<TComponent*> Live;
+      for (int I = 0; I < Count; ++I) {
+        Live.push_back(Create<TComponent>(Owner));
+        Live.back()->SetName("C" + std::to_string(I));
+      }
+      std::vector<TComponent*> Order_(Live);
+      if (Order == oBack) std::reverse(Order_.begin(), Order_.end());
+      if (Order == oEveryThird)
+        std::stable_partition(Order_.begin(), Order_.end(), [&](TComponent* C) { return C->ComponentIndex() % 3 == 0; });
+      for (TComponent* Gone : Order_) {
+        std::string GoneName = Gone->Name();
+        Free(Gone);
+        Live.erase(std::find(Live.begin(), Live.end(), Gone));
+        ASSERT_EQ(Owner->ComponentCount(), static_cast<int>(Live.size()));
+        EXPECT_EQ(Owner->FindComponent(GoneName), nullptr);
+        for (size_t I = 0; I < Live.size(); ++I) {
+          EXPECT_EQ(Owner->Components(static_cast<int>(I)), Live[I]);
+          EXPECT_EQ(Live[I]->ComponentIndex(), static_cast<int>(I));
+          EXPECT_EQ(Owner->FindComponent(LowerCase(Live[I]->Name())), Live[I]);
+        }
+      }
+      Free(Owner);
+    }
+}
+
+TEST(Component, ARepeatedNameFindsTheFirstInOrder) {
+  for (int Count : {3, 40}) {
+    SCOPED_TRACE(Count);
+    auto* Owner = Create<TComponent>(nullptr);
+    std::vector<TQuietlyNamed*> C;
+    for (int I = 0; I < Count; ++I) C.push_back(Create<TQuietlyNamed>(Owner));
+    EXPECT_EQ(Owner->FindComponent("x"), nullptr);  // builds the index when there are many
+    C[2]->Rename("Twin");
+    C[1]->Rename("TWIN");
+    EXPECT_EQ(Owner->FindComponent("twin"), C[1]);
+    C[1]->Rename("Other");
+    EXPECT_EQ(Owner->FindComponent("twin"), C[2]);
+    EXPECT_EQ(Owner->FindComponent("OTHER"), C[1]);
+    Owner->RemoveComponent(C[2]);
+    EXPECT_EQ(Owner->FindComponent("twin"), nullptr);
+    Free(C[2]);
+    Free(Owner);
+  }
 }
 
 TEST(Component, StatesPropagateToOwnedComponents) {
