@@ -26,8 +26,8 @@ class TpxAniIndicator : public TpxControl {
   void Paint() override;
 
  private:
-  TpxVisualObject* FLayout = nullptr;
-  TpxFloatAnimation* FAnimation = nullptr;
+  TWeak<TpxVisualObject> FLayout;
+  TWeak<TpxFloatAnimation> FAnimation;
   bool FEnabled = false;
   TpxAniIndicatorStyle FStyle = pnAniIndicatorLine;
 };

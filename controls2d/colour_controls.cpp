@@ -120,14 +120,6 @@ TpxColor GradientColorAt(const TpxGradient* G, float Offset) {
   return P->Count() == 1 ? P->GetPoint(0)->IntColor() : G->InterpolateColor(Offset);
 }
 
-// Keeps a link to another component and is told when it goes.
-template <class T>
-void Relink(TComponent* Self, T*& Field, T* Value) {
-  if (Field) Field->RemoveFreeNotification(Self);
-  Field = Value;
-  if (Value) Value->FreeNotification(Self);
-}
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -167,12 +159,7 @@ TpxColorQuad::TpxColorQuad(TComponent* AOwner) : TpxShape(AOwner) {
 
 TpxColorQuad::~TpxColorQuad() { FreeAndNil(FSquare); }
 
-void TpxColorQuad::SetColorBox(TpxColorBox* Value) { Relink(this, FColorBox, Value); }
-
-void TpxColorQuad::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FColorBox) FColorBox = nullptr;
-}
+void TpxColorQuad::SetColorBox(TpxColorBox* Value) { FColorBox = Value; }
 
 TpxColor TpxColorQuad::Color() const { return WithAlpha(HSLToRGB(FHue, FSat, FLum), FAlpha); }
 
@@ -249,12 +236,7 @@ TpxColorPicker::TpxColorPicker(TComponent* AOwner) : TpxShape(AOwner) {
 
 TpxColorPicker::~TpxColorPicker() { FreeAndNil(FStrip); }
 
-void TpxColorPicker::SetColorQuad(TpxColorQuad* Value) { Relink(this, FColorQuad, Value); }
-
-void TpxColorPicker::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FColorQuad) FColorQuad = nullptr;
-}
+void TpxColorPicker::SetColorQuad(TpxColorQuad* Value) { FColorQuad = Value; }
 
 void TpxColorPicker::SetHue(float Value) {
   Value = Clamp01(Value);
@@ -352,13 +334,8 @@ void TpxGradientEdit::SetCurrentPoint(int Value) {
 }
 
 void TpxGradientEdit::SetColorPicker(TpxColorPicker* Value) {
-  Relink(this, FColorPicker, Value);
+  FColorPicker = Value;
   UpdateColorPicker();
-}
-
-void TpxGradientEdit::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FColorPicker) SetColorPicker(nullptr);
 }
 
 void TpxGradientEdit::DoChanged() {

@@ -44,7 +44,6 @@ class TpxColorQuad : public TpxShape {
   void Paint() override;
   void MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TNotifyEvent OnChange;
 
@@ -52,7 +51,7 @@ class TpxColorQuad : public TpxShape {
   void StoreValue(float& Field, float Value, bool Repaint);
   void TrackMouse(float X, float Y);
 
-  TpxColorBox* FColorBox = nullptr;
+  TWeak<TpxColorBox> FColorBox;
   TpxBitmap* FSquare = nullptr;
   float FHue = 0;
   float FSat = 0;
@@ -81,14 +80,13 @@ class TpxColorPicker : public TpxShape {
   void Paint() override;
   void MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  private:
   void TrackMouse(float Y);
 
   TpxBitmap* FStrip = nullptr;
   float FHue = 0;
-  TpxColorQuad* FColorQuad = nullptr;
+  TWeak<TpxColorQuad> FColorQuad;
 };
 
 class TpxGradientEdit : public TpxVisualObject {
@@ -115,7 +113,6 @@ class TpxGradientEdit : public TpxVisualObject {
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TNotifyEvent OnChange;
   TNotifyEvent OnSelectPoint;
@@ -134,5 +131,5 @@ class TpxGradientEdit : public TpxVisualObject {
   int FCurrentPoint = 0;
   bool FRemovePending = false;
   bool FPointPressed = false;
-  TpxColorPicker* FColorPicker = nullptr;
+  TWeak<TpxColorPicker> FColorPicker;
 };

@@ -64,7 +64,7 @@ TpxComboBox::TpxComboBox(TComponent* AOwner) : TpxControl(AOwner) {
   FListBox->SetStored(false);
   FListBox->SetAlign(vaClient);
   FListBox->OnChange = [this](TObject* Item) {
-    if (FPopup && FPopup->IsOpen()) WatchSelected(As<TComponent>(Item));
+    if (FPopup && FPopup->IsOpen()) FWatched = As<TComponent>(Item);
   };
   SetWidth(100);
   SetHeight(23);
@@ -73,28 +73,14 @@ TpxComboBox::TpxComboBox(TComponent* AOwner) : TpxControl(AOwner) {
 // The list holds the items the combo box owns; it goes first, then the popup it sits in.
 void TpxComboBox::BeforeDestruction() {
   Destroying();
-  WatchSelected(nullptr);
+  FWatched = nullptr;
   if (TEventLoopBackend* L = GetEventLoopBackend()) L->RemovePosted(TPostKey{this, CM_CLOSEUP});
-  FreeAndNil(FListBox);
-  FreeAndNil(FPopup);
+  Free(FListBox);
+  Free(FPopup);
   inherited::BeforeDestruction();
 }
 
-void TpxComboBox::WatchSelected(TComponent* Item) {
-  if (FWatched == Item) return;
-  if (FWatched) FWatched->RemoveFreeNotification(this);
-  FWatched = Item;
-  if (FWatched) FWatched->FreeNotification(this);
-}
-
-void TpxComboBox::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (AComponent == FPopup) FPopup = nullptr;
-  if (AComponent == FListBox) FListBox = nullptr;
-  if (AComponent != FWatched) return;
-  FWatched = nullptr;
-  // The item is half gone: the list closes once the removal is over.
+void TpxComboBox::SelectedGone() {
   if (FPopup && FPopup->IsOpen() && GetEventLoopBackend())
     EventLoop().Post(
         [this] {
@@ -186,7 +172,7 @@ void TpxComboBox::DropDown() {
   FListBox->Restyle();
   FPopup->SetIsOpen(true);
   if (!FPopup || !FListBox) return;
-  WatchSelected(FListBox->GetSelected());
+  FWatched = FListBox->GetSelected();
   FListBox->SetFocus();
 }
 

@@ -27,7 +27,7 @@ class TpxComboListBox : public TpxListBox {
  private:
   friend class TpxComboBox;
   friend class TpxStringComboBox;
-  TpxComboBox* FComboBox = nullptr;
+  TWeak<TpxComboBox> FComboBox;
 };
 
 class TpxComboBox : public TpxControl {
@@ -59,7 +59,6 @@ class TpxComboBox : public TpxControl {
   void DesignClick() override;
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void Realign() override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TNotifyEvent OnChange;
 
@@ -69,14 +68,16 @@ class TpxComboBox : public TpxControl {
   void PaintSelected(TObject* Sender, TpxCanvas* Canvas, const TpxRect& R);
 
   int FDropDownCount = 8;
-  TpxPopup* FPopup = nullptr;
-  TpxComboListBox* FListBox = nullptr;
+  // Owned; another owner's designer may still free them.
+  TWeak<TpxPopup> FPopup;
+  TWeak<TpxComboListBox> FListBox;
   TpxPlacement FPlacement = pnPlacementBottom;
 
  private:
+  // The item is half gone: the list closes once the removal is over.
+  void SelectedGone();
   // The selected item while the list is open: when it goes, the popup closes.
-  void WatchSelected(TComponent* Item);
-  TComponent* FWatched = nullptr;
+  TWeakNotify<TComponent> FWatched{[this](TComponent*) { SelectedGone(); }};
   bool FAligning = false;
 };
 

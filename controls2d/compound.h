@@ -27,8 +27,8 @@ class TpxCompoundControl : public TpxControl {
   // The editor's change, reported with the editor as the sender.
   void EditorChanged(TObject* Sender) { OnChange(Sender); }
 
-  TpxLabel* FTextLabel = nullptr;
-  TpxControl* FMiddle = nullptr;
+  TWeak<TpxLabel> FTextLabel;
+  TWeak<TpxControl> FMiddle;
 };
 
 class TpxCompoundTrackBar : public TpxCompoundControl {
@@ -47,8 +47,8 @@ class TpxCompoundTrackBar : public TpxCompoundControl {
   void UpdateValueLabel();
 
  private:
-  TpxValueLabel* FValueLabel = nullptr;
-  TpxTrackBar* FTrackBar = nullptr;
+  TWeak<TpxValueLabel> FValueLabel;
+  TWeak<TpxTrackBar> FTrackBar;
   int FDecimalDigits = 2;
   std::u16string FSuffix;
 };
@@ -68,8 +68,8 @@ class TpxCompoundAngleBar : public TpxCompoundControl {
  private:
   void AngleChanged(TObject* Sender);
 
-  TpxValueLabel* FValueLabel = nullptr;
-  TpxAngleButton* FAngleButton = nullptr;
+  TWeak<TpxValueLabel> FValueLabel;
+  TWeak<TpxAngleButton> FAngleButton;
 };
 
 class TpxCompoundTextBox : public TpxCompoundControl {
@@ -82,7 +82,7 @@ class TpxCompoundTextBox : public TpxCompoundControl {
   void SetValue(const std::u16string& Value) { FTextBox->SetText(Value); }
 
  private:
-  TpxTextBox* FTextBox = nullptr;
+  TWeak<TpxTextBox> FTextBox;
 };
 
 class TpxCompoundNumberBox : public TpxCompoundControl {
@@ -95,7 +95,7 @@ class TpxCompoundNumberBox : public TpxCompoundControl {
   void SetValue(float Value) { FNumberBox->SetValue(Value); }
 
  private:
-  TpxNumberBox* FNumberBox = nullptr;
+  TWeak<TpxNumberBox> FNumberBox;
 };
 
 class TpxCompoundPopupBox : public TpxCompoundControl {
@@ -108,5 +108,5 @@ class TpxCompoundPopupBox : public TpxCompoundControl {
   void SetValue(int Value) { FPopupBox->SetItemIndex(Value); }
 
  private:
-  TpxPopupBox* FPopupBox = nullptr;
+  TWeak<TpxPopupBox> FPopupBox;
 };

@@ -36,8 +36,8 @@ class TpxExpander : public TpxTextControl {
   void ButtonClick(TObject* Sender);
 
   bool FIsExpanded = true;
-  TpxContent* FContent = nullptr;
-  TpxExpanderButton* FButton = nullptr;
+  TWeak<TpxContent> FContent;
+  TWeak<TpxExpanderButton> FButton;
 
  private:
   bool FExpanderAligning = false;

@@ -90,9 +90,9 @@ class TpxScrollBox : public TpxControl {
   void Realign() override;
 
  private:
-  TpxScrollBar* FHScrollBar = nullptr;
-  TpxScrollBar* FVScrollBar = nullptr;
-  TpxScrollLayout* FContent = nullptr;
+  TWeak<TpxScrollBar> FHScrollBar;
+  TWeak<TpxScrollBar> FVScrollBar;
+  TWeak<TpxScrollLayout> FContent;
   bool FAutoHide = true;
   std::string FScrollResource;
   bool FDisableMouseWheel = false;

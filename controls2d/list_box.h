@@ -134,7 +134,7 @@ class TpxListBox : public TpxControl {
   // Lays the selection over the item numbered N when N is the selected index.
   void PlaceSelected(TpxListBoxItem* It, int N);
 
-  TpxListBoxContent* FContent = nullptr;
+  TWeak<TpxListBoxContent> FContent;
   int FItemIndex = 0;
   bool FMouseSelecting = false;
   bool FDisableMouseWheel = false;

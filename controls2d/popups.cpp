@@ -32,11 +32,6 @@ TWindowParams TpxPopupForm::CreateParams() {
   return P;
 }
 
-void TpxPopupForm::BeforeDestruction() {
-  if (FPopup) FPopup->FormDestroying();
-  inherited::BeforeDestruction();
-}
-
 void TpxPopupForm::WMDeactivate() {
   inherited::WMDeactivate();
   if (FPopup && !FPopup->StaysOpen()) FPopup->ClosePopup();
@@ -80,34 +75,7 @@ void TpxPopup::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-// A link is never taken back: one component may be target, parent and style at once, and a notification
-// for a component no longer held finds no field to clear.
-void TpxPopup::Watch(TComponent* Value) {
-  if (Value) Value->FreeNotification(this);
-}
-
-void TpxPopup::SetPlacementTarget(TpxVisualObject* Value) {
-  FPlacementTarget = Value;
-  Watch(Value);
-}
-
-void TpxPopup::SetStyle(TpxResources* Value) {
-  FStyle = Value;
-  Watch(Value);
-}
-
-void TpxPopup::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (AComponent == FSavedSceneComponent) {
-    FSavedSceneComponent = nullptr;
-    FSavedScene = nullptr;
-    FSavedParent = nullptr;
-  }
-  if (AComponent == FSavedParent) FSavedParent = nullptr;
-  if (AComponent == FPlacementTarget) FPlacementTarget = nullptr;
-  if (AComponent == FStyle) FStyle = nullptr;
-}
+void TpxPopup::SetStyle(TpxResources* Value) { FStyle = Value; }
 
 void TpxPopup::SetIsOpen(bool Value) {
   if (FIsOpen == Value) return;
@@ -162,10 +130,8 @@ void TpxPopup::Popup() {
   };
   SetVisible(true);
   FSavedParent = FParent;
-  Watch(FSavedParent);
   FSavedScene = FScene;
   FSavedSceneComponent = FScene ? FScene->GetComponent() : nullptr;
-  Watch(FSavedSceneComponent);
   // A root object leaves its scene's roots first: the popup scene takes it over.
   if (!FParent && FScene) FScene->RemoveObject(this);
   FPopupScene->AddObject(this);
@@ -190,7 +156,7 @@ void TpxPopup::ClosePopup() {
   if (!FPopupForm) return;
   if (FClosing) {
     // Destroyed while the closing animations run: the waiting close finds nothing left to do.
-    if (IsDestroying()) FinishClose();
+    if (IsDestroying()) FinishClose(FPopupForm);
     return;
   }
   FreeAndNil(FDragTimer);
@@ -198,14 +164,14 @@ void TpxPopup::ClosePopup() {
   FIsOpen = false;
   if (!IsDestroying()) {
     ApplyTriggerEffect(this, "IsOpen");
-    TComponentWatch Self(this);
+    const TWeak<TpxPopup> Self = this;
     StartTriggerAnimationWait(this, "IsOpen");
-    if (!Self.Target) return;
+    if (!Self) return;
   }
-  FinishClose();
+  FinishClose(FPopupForm);
 }
 
-void TpxPopup::FinishClose() {
+void TpxPopup::FinishClose(TpxPopupForm* Form) {
   FClosing = false;
   FIsOpen = false;
   FreeAndNil(FDragTimer);
@@ -219,7 +185,6 @@ void TpxPopup::FinishClose() {
   }
   SetScene(FSavedScene);
   FSavedParent = nullptr;
-  TpxPopupForm* Form = FPopupForm;
   FPopupForm = nullptr;
   FPopupScene = nullptr;
   if (!Form) return;
@@ -227,12 +192,6 @@ void TpxPopup::FinishClose() {
   // A closing form frees itself; any other is freed from the event loop, since the close may come from
   // inside one of its own windows' handlers.
   if (!Form->FClosingForm) Form->Release();
-}
-
-void TpxPopup::FormDestroying() {
-  if (!FPopupForm) return;
-  FPopupForm->FClosingForm = true;
-  FinishClose();
 }
 
 TModalResult TpxPopup::PopupModal() {
@@ -243,11 +202,11 @@ TModalResult TpxPopup::PopupModal() {
   }
   FStaysOpen = true;
   Popup();
-  TComponentWatch Self(this);
+  const TWeak<TpxPopup> Self = this;
   TModalResult Result = mrCancel;
-  while (Self.Target && FPopupForm) {
+  while (Self && FPopupForm) {
     HandleOneMessage();
-    if (!Self.Target || !FPopupForm) break;
+    if (!Self || !FPopupForm) break;
     if (Application && Application->Terminated()) FPopupForm->SetModalResult(mrCancel);
     if (FPopupForm->ModalResult() != mrNone) {
       Result = FPopupForm->ModalResult();
@@ -255,13 +214,13 @@ TModalResult TpxPopup::PopupModal() {
     }
     ApplyPlacement();
   }
-  if (Self.Target) ClosePopup();
+  if (Self) ClosePopup();
   return Result;
 }
 
 TpxVisualObject* TpxPopup::PlacementObject() const {
   if (FPlacementTarget) return FPlacementTarget;
-  TpxObject* P = FPopupForm && !FParent ? FSavedParent : FParent;
+  TpxObject* P = FPopupForm && !FParent ? FSavedParent.Get() : FParent;
   return P ? P->AsVisualObject() : nullptr;
 }
 

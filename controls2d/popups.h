@@ -20,7 +20,6 @@ class TpxPopupForm : public TCustomForm {
   DECLARE_CLASS(TpxPopupForm, TCustomForm)
  public:
   explicit TpxPopupForm(TComponent* AOwner);
-  void BeforeDestruction() override;
 
   TpxPopup* Popup() const { return FPopup; }
   void WMDeactivate() override;
@@ -31,7 +30,7 @@ class TpxPopupForm : public TCustomForm {
 
  private:
   friend class TpxPopup;
-  TpxPopup* FPopup = nullptr;
+  TWeak<TpxPopup> FPopup;
   bool FClosingForm = false;
 };
 
@@ -49,7 +48,7 @@ class TpxPopup : public TpxControl {
   TpxPlacement Placement() const { return FPlacement; }
   void SetPlacement(TpxPlacement Value) { FPlacement = Value; }
   TpxVisualObject* PlacementTarget() const { return FPlacementTarget; }
-  void SetPlacementTarget(TpxVisualObject* Value);
+  void SetPlacementTarget(TpxVisualObject* Value) { FPlacementTarget = Value; }
   TpxBounds* PlacementRectangle() const { return FPlacementRectangle; }
   // The rectangle is changed through its own edges.
   void SetPlacementRectangle(TpxBounds*) {}
@@ -75,7 +74,6 @@ class TpxPopup : public TpxControl {
   virtual void ClosePopup();
 
   void Paint() override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
  protected:
   // The target of the placement: PlacementTarget, else the visual parent the popup has (or had before
@@ -92,24 +90,29 @@ class TpxPopup : public TpxControl {
 
  private:
   friend class TpxPopupForm;
-  // Gives the popup back to its place and lets go of the form; the form frees itself when it is the one
-  // closing.
-  void FinishClose();
-  // The form goes away while the popup is still shown in it.
-  void FormDestroying();
-  // Asks to be told when the component goes.
-  void Watch(TComponent* Value);
+  // Gives the popup back to its place and lets go of Form, the popup's form; the form frees itself when
+  // it is the one closing.
+  void FinishClose(TpxPopupForm* Form);
 
-  TpxObject* FSavedParent = nullptr;
+  // Where the popup goes back to when it closes: the parent it had, or the scene it was a root of.
+  TWeak<TpxObject> FSavedParent;
   IpnScene* FSavedScene = nullptr;
-  TComponent* FSavedSceneComponent = nullptr;
-  TpxPopupForm* FPopupForm = nullptr;
-  TpxScene* FPopupScene = nullptr;
-  TpxVisualObject* FPlacementTarget = nullptr;
+  // The scene's component: when it goes, the popup has nowhere to go back to.
+  TWeakNotify<TComponent> FSavedSceneComponent{[this](TComponent*) {
+    FSavedScene = nullptr;
+    FSavedParent = nullptr;
+  }};
+  // The form goes away while the popup is still shown in it: the popup goes back first.
+  TWeakNotify<TpxPopupForm> FPopupForm{[this](TpxPopupForm* Gone) {
+    Gone->FClosingForm = true;
+    FinishClose(Gone);
+  }};
+  TWeak<TpxScene> FPopupScene;
+  TWeak<TpxVisualObject> FPlacementTarget;
   TpxBounds* FPlacementRectangle = nullptr;
   TTimer* FDragTimer = nullptr;
   bool FClosing = false;
-  TpxResources* FStyle = nullptr;
+  TWeak<TpxResources> FStyle;
 };
 
 // A message that slides in at the top of its owner form and stays until the program closes it.

@@ -54,7 +54,7 @@ class TpxThumb : public TpxControl {
 
  private:
   friend class TpxCustomTrack;
-  TpxCustomTrack* FTrack = nullptr;
+  TWeak<TpxCustomTrack> FTrack;
   float FDownX = 0;
   float FDownY = 0;
   bool FPressed = false;

@@ -23,18 +23,6 @@ TpxTabItem::TpxTabItem(TComponent* AOwner) : TpxTextControl(AOwner) {
   SetHitTest(true);
 }
 
-void TpxTabItem::SetLayout(TpxVisualObject* Value) {
-  if (FLayout == Value) return;
-  if (FLayout) FLayout->RemoveFreeNotification(this);
-  FLayout = Value;
-  if (FLayout) FLayout->FreeNotification(this);
-}
-
-void TpxTabItem::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FLayout) FLayout = nullptr;
-}
-
 void TpxTabItem::SetIsSelected(bool Value) {
   FIsSelected = Value;
   StartTriggerAnimation(this, "IsSelected");

@@ -11,12 +11,11 @@ class TpxTabItem : public TpxTextControl {
   // The number among the visible tabs, written by the tab control's layout.
   int Index() const { return FIndex; }
   TpxVisualObject* Layout() const { return FLayout; }
-  void SetLayout(TpxVisualObject* Value);
+  void SetLayout(TpxVisualObject* Value) { FLayout = Value; }
   bool IsSelected() const { return FIsSelected; }
   // Runs the "IsSelected" triggers also when the value is unchanged.
   void SetIsSelected(bool Value);
 
-  void Notification(TComponent* AComponent, TOperation Operation) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void Realign() override;
   void DesignSelect() override;
@@ -28,7 +27,7 @@ class TpxTabItem : public TpxTextControl {
  private:
   friend class TpxTabControl;
   int FIndex = 0;
-  TpxVisualObject* FLayout = nullptr;
+  TWeak<TpxVisualObject> FLayout;  // nil once the layout goes
   bool FIsSelected = false;
   bool FAligning = false;
 };

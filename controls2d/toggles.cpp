@@ -143,7 +143,8 @@ TpxVisualObject* TpxSplitter::FindTarget() {
     case vaBottom: Probe = {X, Y + Height() + 1}; break;
     default: return nullptr;
   }
-  if (!FParent) return nullptr;
+  // Only a visual parent lays its children out side by side.
+  if (!FParent || !FParent->IsVisual()) return nullptr;
   const bool WidenLeft = A == vaTop || A == vaLeft || A == vaMostLeft;
   for (int I = 0; I < FParent->GetChildrenCount(); ++I) {
     TpxVisualObject* C = FParent->GetChild(I)->AsVisualObject();

@@ -83,7 +83,7 @@ class TpxSplitter : public TpxControl {
   float NewSizeAt(float X, float Y) const;
 
   bool FPressed = false;
-  TpxVisualObject* FTarget = nullptr;
+  TWeak<TpxVisualObject> FTarget;  // the sibling a drag resizes; nil once it goes
   float FDownX = 0;
   float FDownY = 0;
   float FMinSize = 30;

@@ -268,11 +268,6 @@ void TpxTreeView::SetVScrollBarWidth(float Value) {
 
 void TpxTreeView::ScrollChange(TObject*) { PositionItems(); }
 
-// A removed selection reads nil; the component notification reaches the tree view for any owner.
-void TpxTreeView::FreeNotify(TpxObject* AObject) {
-  if (AObject == FSelected) FSelected = nullptr;
-}
-
 TpxRect TpxTreeView::ContentArea() {
   TpxVisualObject* Bg = VisualPart(FindResource("background"));
   return (Bg ? Bg : this)->Margins()->MarginRect(TpxRect{0, 0, Width(), Height()});
@@ -364,7 +359,6 @@ void TpxTreeView::SetSelected(TpxTreeViewItem* Item) {
   if (Item == FSelected) return;
   if (FSelected) RepaintObject(FSelected);
   FSelected = Item;
-  SetWantsFreeNotify(FSelected != nullptr);
   if (FSelected && FContent) {
     // One layout for all the ancestors that open, not one each.
     const bool Batch = !FUpdating;

@@ -83,7 +83,6 @@ class TpxTreeView : public TpxControl {
 
   std::string ItemClass() const override { return "TpxTreeViewItem"; }
   void AddObject(TpxObject* Child) override;
-  void FreeNotify(TpxObject* AObject) override;
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) override;
   void MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
@@ -107,12 +106,12 @@ class TpxTreeView : public TpxControl {
   void PlaceSelection();
 
   bool FMouseSelecting = false;
-  TpxTreeViewItem* FSelected = nullptr;
+  TWeak<TpxTreeViewItem> FSelected;  // a selection that goes reads nil, without OnChange
   bool FUpdating = false;
   float FItemHeight = 19;
   bool FHideSelectionUnfocused = true;
-  TpxTreeViewContent* FContent = nullptr;
-  TpxScrollBar* FVScrollBar = nullptr;
-  TpxTreeViewSelection* FSelection = nullptr;
+  TWeak<TpxTreeViewContent> FContent;
+  TWeak<TpxScrollBar> FVScrollBar;
+  TWeak<TpxTreeViewSelection> FSelection;
   bool FAligning = false;
 };

@@ -262,15 +262,15 @@ void TfrmMain::BuildMeshList() {
 void TfrmMain::MeshVisibleChange(TObject* Sender) {
   auto* Box = dynamic_cast<TpxCheckBox*>(Sender);
   if (!Box) return;
-  if (auto* Mesh = dynamic_cast<TolVisualObject*>(Box->LinkedObject)) Mesh->SetVisible(Box->IsChecked());
+  if (auto* Mesh = dynamic_cast<TolVisualObject*>(Box->LinkedObject.Get())) Mesh->SetVisible(Box->IsChecked());
   RestartUpdateTimer();
 }
 
 void TfrmMain::MeshColorClick(TObject* Sender) {
   auto* Button = dynamic_cast<TpxObject*>(Sender);
-  auto* Swatch = Button ? dynamic_cast<TpxRectangle*>(Button->LinkedObject) : nullptr;
+  auto* Swatch = Button ? dynamic_cast<TpxRectangle*>(Button->LinkedObject.Get()) : nullptr;
   if (Swatch && PickSwatchColor(Swatch))
-    if (auto* Mesh = dynamic_cast<TolShape*>(Swatch->LinkedObject)) Mesh->Material()->SetDiffuse(Swatch->Fill()->GetColor());
+    if (auto* Mesh = dynamic_cast<TolShape*>(Swatch->LinkedObject.Get())) Mesh->Material()->SetDiffuse(Swatch->Fill()->GetColor());
   RestartUpdateTimer();
 }
 
@@ -287,7 +287,7 @@ void TfrmMain::MeshMouseUp(TObject* Sender, TMouseButton, TShiftState, float, fl
 
 TolVisualObject* TfrmMain::SelectedMesh() const {
   TpxListBoxItem* Item = MeshList->GetSelected();
-  return Item ? dynamic_cast<TolVisualObject*>(Item->LinkedObject) : nullptr;
+  return Item ? dynamic_cast<TolVisualObject*>(Item->LinkedObject.Get()) : nullptr;
 }
 
 bool TfrmMain::PickSwatchColor(TpxRectangle* Swatch) {

@@ -173,11 +173,11 @@ void TfrmMain::btnAboutClick(TObject*) {
 }
 
 void TfrmMain::btnAboutCloseClick(TObject*) {
-  TComponentWatch About(layerAbout);
+  const TWeak<TolVisualObject> About = layerAbout;
   layerAbout->AnimateFloat("Position.Z", 5, 0.2f);
   layerAbout->AnimateFloatWait("Position.Y", AboutHiddenY(layerAbout, layerToolbar), 0.5f);
   // The wait runs the message loop: the window, and this form with it, may have gone meanwhile.
-  if (auto* Layer = static_cast<TolVisualObject*>(About.Target)) Layer->SetVisible(false);
+  if (About) About->SetVisible(false);
 }
 
 void TfrmMain::Label5MouseUp(TObject*, TMouseButton, TShiftState, float, float) { ShellOpen(MakerWebSite); }

@@ -209,9 +209,9 @@ void TAnimationClock::TimerTick(TObject*) {
   const std::vector<TAnimationCore*> Snapshot = FAnimations;
   const float Time = static_cast<float>(FTime);
   const float Delta = FDeltaTime;
-  TComponentWatch Self(this);
+  const TWeak<TAnimationClock> Self = this;
   for (size_t I = Snapshot.size(); I-- > 0;) {
-    if (!Self.Target || !Contains(Snapshot[I])) continue;
+    if (!Self || !Contains(Snapshot[I])) continue;
     if (Snapshot[I]->Running()) Snapshot[I]->ClockStep(Time, Delta);
   }
   if (Self.Target) SleepWhenIdle();
@@ -220,8 +220,9 @@ void TAnimationClock::TimerTick(TObject*) {
 // ---------------------------------------------------------------------------------------------
 // Waiting
 
-bool WaitWhileRunning(const TAnimationCore* Animation, TComponentWatch& AnimationWatch, TComponentWatch& Watched) {
-  while (AnimationWatch.Target && Watched.Target && Animation->Running())
+bool WaitWhileRunning(const TAnimationCore* Animation, const TWeak<TComponent>& AnimationLink,
+                      const TWeak<TComponent>& Watched) {
+  while (AnimationLink && Watched && Animation->Running())
     if (!WaitStep()) break;
-  return Watched.Target != nullptr;
+  return Watched.Get() != nullptr;
 }

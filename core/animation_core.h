@@ -248,16 +248,18 @@ class TAnimationClock : public TTimer {
 // ---------------------------------------------------------------------------------------------
 // Waiting.
 
-// Runs the message loop while the animation runs; false when Watched was freed meanwhile.
-bool WaitWhileRunning(const TAnimationCore* Animation, TComponentWatch& AnimationWatch, TComponentWatch& Watched);
+// Runs the message loop while the animation (the component AnimationLink reads) runs; false when
+// Watched was freed meanwhile.
+bool WaitWhileRunning(const TAnimationCore* Animation, const TWeak<TComponent>& AnimationLink,
+                      const TWeak<TComponent>& Watched);
 
 // Starts Animation, an animation child of Owner, and waits for its end; then frees it, unless
 // freeing Owner during the wait freed it already.
 template <class A>
 void StartAndWait(TComponent* Owner, A* Animation) {
-  TComponentWatch Self(Owner);
-  TComponentWatch AnimationWatch(Animation);
+  const TWeak<TComponent> Self = Owner;
+  const TWeak<TComponent> AnimationLink = Animation;
   Animation->Start();
-  WaitWhileRunning(Animation, AnimationWatch, Self);
-  if (AnimationWatch.Target) Free(Animation);
+  WaitWhileRunning(Animation, AnimationLink, Self);
+  Free(AnimationLink);
 }

@@ -52,12 +52,15 @@ class TDesignerHook : public TComponent {
   TDesignerSceneList FScenes;
 };
 
-// Tells Hook (when there is one) that Object is selected with Further besides.
+// Tells Hook (when there is one) that Object is selected with Further besides (links that went are
+// left out).
 template <class THook, class TItem>
 void TellSelection(THook* Hook, TComponent* Owner, typename THook::TObjectType* Object,
-                   const std::vector<TItem*>& Further) {
+                   const std::vector<TWeak<TItem>>& Further) {
   if (!Hook) return;
-  std::vector<typename THook::TObjectType*> List(Further.begin(), Further.end());
+  std::vector<typename THook::TObjectType*> List;
+  for (TItem* F : Further)
+    if (F) List.push_back(F);
   Hook->SelectObject(Owner, Object, List);
 }
 
@@ -76,7 +79,8 @@ void SetClassCaptionText(TObject* Object);
 // A Ctrl+click on Hit while Primary is selected: an entry already naming Hit is replaced by Primary
 // (so Hit leaves the list and Primary may appear twice), otherwise Hit is appended.
 template <class T>
-void CtrlClickSelect(std::vector<T*>& Further, T* Hit, T* Primary) {
+void CtrlClickSelect(std::vector<TWeak<T>>& Further, T* Hit, T* Primary) {
+  std::erase_if(Further, [](const TWeak<T>& F) { return !F; });
   auto It = std::find(Further.begin(), Further.end(), Hit);
   if (It != Further.end())
     *It = Primary;
@@ -94,8 +98,4 @@ TMenuItem* CategorySubmenu(TMenuItem* Parent, const std::string& Category);
 // Adds a menu entry with a click handler under Parent and returns it.
 TMenuItem* AddMenuEntry(TMenuItem* Parent, const std::string& Caption, std::function<void(TObject*)> OnClick);
 
-// Unsets a designer reference that would outlive its designer.
-template <class THook>
-void ForgetDesigner(THook*& Current, THook* Going) {
-  if (Current == Going) Current = nullptr;
-}
+

@@ -10,7 +10,7 @@
 
 namespace {
 
-TpxBitmapEditor* Current = nullptr;
+TWeak<TpxBitmapEditor> Current;
 
 // Reads an image file into a bitmap through the default image filter; false when it cannot be read,
 // and the bitmap is left as it was.
@@ -35,8 +35,10 @@ TpxBitmapEditor* OpenBitmapEditor() { return Current; }
 bool EditBitmap(TpxBitmap* Bitmap) {
   TOwned<TpxBitmapEditor> E(Create<TpxBitmapEditor>(nullptr));
   E->LoadFromBitmap(Bitmap);
-  if (E->ShowModal() != mrOk) return false;
-  E->SaveToBitmap(Bitmap);
+  // The bitmap may go while the editor runs.
+  const TWeak<TpxBitmap> Target = Bitmap;
+  if (E->ShowModal() != mrOk || !Target) return false;
+  E->SaveToBitmap(Target);
   return true;
 }
 
@@ -61,10 +63,7 @@ void TpxBitmapEditor::Publish(TPublisher<TpxBitmapEditor>& c) {
   c.Method("btnPasteClick", &TpxBitmapEditor::btnPasteClick);
 }
 
-TpxBitmapEditor::~TpxBitmapEditor() {
-  if (Current == this) Current = nullptr;
-  Free(FBitmap);
-}
+TpxBitmapEditor::~TpxBitmapEditor() { Free(FBitmap); }
 
 void TpxBitmapEditor::Loaded() {
   inherited::Loaded();

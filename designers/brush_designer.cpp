@@ -11,7 +11,7 @@
 
 namespace {
 
-TpxBrushDesign* Shared = nullptr;
+TWeak<TpxBrushDesign> Shared;
 
 // Which tab shows which kind of brush.
 struct TTabKind {
@@ -82,10 +82,6 @@ void TpxBrushDesign::Publish(TPublisher<TpxBrushDesign>& c) {
   c.Method("btnCancelClick", &TpxBrushDesign::btnCancelClick);
 }
 
-TpxBrushDesign::~TpxBrushDesign() {
-  if (Shared == this) Shared = nullptr;
-}
-
 void TpxBrushDesign::Loaded() {
   inherited::Loaded();
   pnDesigner = FormPart<TpxScene>(this, "pnDesigner");
@@ -136,10 +132,7 @@ void TpxBrushDesign::FormClose(TObject*, TCloseAction& Action) {
   if (Shared == this) Shared = nullptr;
 }
 
-void TpxBrushDesign::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation != opRemove || AComponent != FComponent || AComponent == nullptr) return;
-  FComponent = nullptr;
+void TpxBrushDesign::ComponentGone() {
   FScene = nullptr;
   FBrush = nullptr;
   if (brushList) brushList->Clear();
@@ -147,9 +140,7 @@ void TpxBrushDesign::Notification(TComponent* AComponent, TOperation Operation) 
 }
 
 void TpxBrushDesign::SetComponent(TComponent* Value) {
-  if (FComponent && FComponent != Value) FComponent->RemoveFreeNotification(this);
   FComponent = Value;
-  if (FComponent) FComponent->FreeNotification(this);
   FScene = nullptr;
   if (auto* S = As<TpxCustomScene>(Value))
     FScene = S;
@@ -377,7 +368,9 @@ void TpxBrushDesign::btnSelectBitmapClick(TObject*) {
   auto* E = Create<TpxBitmapEditor>(nullptr);
   TOwned<TpxBitmapEditor> Guard(E);
   E->LoadFromBitmap(bitmapImage->Bitmap());
-  if (E->ShowModal() != mrOk) return;
+  // The designer, or the brush it edits, may go while the editor runs.
+  const TWeak<TpxBrushDesign> Self = this;
+  if (E->ShowModal() != mrOk || !Self || !FBrush) return;
   E->SaveToBitmap(bitmapImage->Bitmap());
   FBrush->Bitmap()->Bitmap()->Assign(bitmapImage->Bitmap());
   RepaintComponent();
@@ -452,17 +445,6 @@ TpxBrushDialog::TpxBrushDialog(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 TpxBrushDialog::~TpxBrushDialog() { Free(FBrush); }
-
-void TpxBrushDialog::SetComponent(TComponent* Value) {
-  if (FComponent) FComponent->RemoveFreeNotification(this);
-  FComponent = Value;
-  if (FComponent) FComponent->FreeNotification(this);
-}
-
-void TpxBrushDialog::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FComponent) FComponent = nullptr;
-}
 
 bool TpxBrushDialog::Execute() {
   auto* F = Create<TpxBrushDesign>(Application);

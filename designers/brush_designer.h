@@ -25,7 +25,6 @@ class TpxBrushDesign : public TForm {
   DECLARE_PUBLISHED(TpxBrushDesign, TForm)
  public:
   using TForm::TForm;
-  ~TpxBrushDesign() override;
 
   TpxBrush* Brush() const { return FBrush; }
   void SetBrush(TpxBrush* Value);
@@ -33,8 +32,6 @@ class TpxBrushDesign : public TForm {
   void SetComponent(TComponent* Value);
   IpnScene* DesignedScene() const { return FScene; }
   void RebuildResourceList();
-  // The edited component going lets go of it and of its brush: the designer then edits nothing.
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // The form's parts, found by name once its layout is read.
   TpxScene* pnDesigner = nullptr;
@@ -104,9 +101,12 @@ class TpxBrushDesign : public TForm {
   // Shows a colour in four RGBA boxes and a hexadecimal text without their handlers answering.
   void ShowColorText(TpxColor C, TpxNumberBox* R, TpxNumberBox* G, TpxNumberBox* B, TpxNumberBox* A, TpxTextBox* Hex);
 
-  TpxBrush* FBrush = nullptr;
-  TComponent* FComponent = nullptr;
-  IpnScene* FScene = nullptr;
+  // The edited component going lets go of it and of its brush: the designer then edits nothing.
+  void ComponentGone();
+
+  TWeak<TpxBrush> FBrush;
+  TWeakNotify<TComponent> FComponent{[this](TComponent*) { ComponentGone(); }};
+  IpnScene* FScene = nullptr;  // the edited component's scene
   bool FLoaded = false;
   bool FShowingColor = false;
 };
@@ -135,8 +135,7 @@ class TpxBrushDialog : public TComponent {
   void SetShowMakeResource(bool Value) { FShowMakeResource = Value; }
   TpxBrush* Brush() const { return FBrush; }
   TComponent* Component() const { return FComponent; }
-  void SetComponent(TComponent* Value);
-  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void SetComponent(TComponent* Value) { FComponent = Value; }
 
   // Shows the designer modally on the dialog's own brush; true on OK. The brush holds the user's changes
   // whichever button closed it.
@@ -149,6 +148,6 @@ class TpxBrushDialog : public TComponent {
   bool FShowBrushList = true;
   bool FShowMakeResource = false;
   TpxBrush* FBrush = nullptr;
-  TComponent* FComponent = nullptr;
+  TWeak<TComponent> FComponent;
   TpxBrushDesign* FForm = nullptr;
 };

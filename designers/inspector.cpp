@@ -73,11 +73,12 @@ bool EditFont(TpxFont* Font, TComponent* DialogOwner) {
   const TpxFontStyle S = Font->Style();
   D->SetFont({Font->Family(), std::abs(Trunc(Font->Size())), S == pnFontBold || S == pnFontBoldItalic,
               S == pnFontItalic || S == pnFontBoldItalic});
-  if (!D->Execute()) return false;
+  const TWeak<TpxFont> Target = Font;  // the font may go while the dialog runs
+  if (!D->Execute() || !Target) return false;
   const TFontSpec& F = D->Font();
-  Font->SetFamily(F.Name);
-  Font->SetSize(static_cast<float>(std::abs(F.Size)));
-  Font->SetStyle(F.Bold ? (F.Italic ? pnFontBoldItalic : pnFontBold) : (F.Italic ? pnFontItalic : pnFontRegular));
+  Target->SetFamily(F.Name);
+  Target->SetSize(static_cast<float>(std::abs(F.Size)));
+  Target->SetStyle(F.Bold ? (F.Italic ? pnFontBoldItalic : pnFontBold) : (F.Italic ? pnFontItalic : pnFontRegular));
   return true;
 }
 

@@ -59,7 +59,12 @@ class TpxInspector : public TpxTreeView {
   // The class row's "Edit...": the sub-object's editor.
   void EditObjectValue(TObject* Instance, const TPropInfo* Prop);
 
-  TComponent* FSelectedObject = nullptr;
+  // An inspected object that goes leaves the inspector empty.
+  TWeakNotify<TComponent> FSelectedObject{[this](TComponent*) {
+    if (IsDestroying()) return;
+    RebuildRows();
+    PlaceEditor();
+  }};
   TpxTextBox* FTextEditor = nullptr;
   TpxPopupBox* FPopupEditor = nullptr;
   TpxButton* FButtonEditor = nullptr;

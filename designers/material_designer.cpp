@@ -10,7 +10,7 @@
 
 namespace {
 
-TfrmMaterialDesign* Shared = nullptr;
+TWeak<TfrmMaterialDesign> Shared;
 
 TpxColor PackColor(float R, float G, float B, float A) {
   return (uint32_t(Trunc(A)) << 24) | (uint32_t(Trunc(R)) << 16) | (uint32_t(Trunc(G)) << 8) | uint32_t(Trunc(B));
@@ -211,7 +211,8 @@ void TfrmMaterialDesign::textRGBAChange(TObject*) {
 void TfrmMaterialDesign::btnAddBitmapClick(TObject*) {
   if (!FScene) return;
   TOwned<TpxBitmapEditor> E(Create<TpxBitmapEditor>(nullptr));
-  if (E->ShowModal() != mrOk) return;
+  // The scene may go while the editor runs.
+  if (E->ShowModal() != mrOk || !FScene) return;
   TOwned<TpxBitmap> B(Create<TpxBitmap>(1, 1));
   E->SaveToBitmap(B.get());
   auto* O = Create<TolBitmapObject>(FScene->Owner());

@@ -27,9 +27,11 @@ class TfrmMaterialDesign : public TForm {
  public:
   using TForm::TForm;
 
+  // The edited material; nil once it goes, and the designer then edits its previews only.
   TolMaterial* Material() const { return FMaterial; }
   void SetMaterial(TolMaterial* Value);
-  // The scene whose bitmaps are offered; it takes effect at the next rebuild of the bitmap list.
+  // The scene whose bitmaps are offered; it takes effect at the next rebuild of the bitmap list, or when
+  // it goes, which rebuilds the list without its bitmaps.
   TolScene* DesignScene() const { return FScene; }
   void SetDesignScene(TolScene* Value) { FScene = Value; }
   void RefreshBitmapList();
@@ -84,8 +86,10 @@ class TfrmMaterialDesign : public TForm {
   // The colour in the four RGBA boxes and the text, without their handlers answering.
   void ShowColor(TpxColor C);
 
-  TolMaterial* FMaterial = nullptr;
-  TolScene* FScene = nullptr;
+  TWeak<TolMaterial> FMaterial;
+  TWeakNotify<TolScene> FScene{[this](TolScene*) {
+    if (FLoaded && !IsDestroying()) RefreshBitmapList();
+  }};
   bool FLoaded = false;
   bool FSetting = false;
 };

@@ -9,7 +9,7 @@
 
 namespace {
 
-TpxPathDataDesigner* Current = nullptr;
+TWeak<TpxPathDataDesigner> Current;
 
 void RepaintComponent(TComponent* Component) {
   if (auto* V = As<TpxVisualObject>(Component)) RepaintObject(V);
@@ -44,9 +44,12 @@ bool PathTextReadable(const std::string& Text) {
 bool EditPathData(TpxPathData* Path, TComponent* FormOwner, TComponent* Component) {
   TOwned<TpxPathDataDesigner> D(Create<TpxPathDataDesigner>(FormOwner ? FormOwner : Application));
   D->PathData->SetText(Utf8ToUtf16(Path->GetData()));
-  if (ShowDesigner(D.get()) != mrOk) return false;
-  Path->SetData(Utf16ToUtf8(D->PathData->GetText()));
-  RepaintComponent(Component);
+  // The path and its component may go while the designer runs.
+  const TWeak<TpxPathData> Target = Path;
+  const TWeak<TComponent> Shown = Component;
+  if (ShowDesigner(D.get()) != mrOk || !Target) return false;
+  Target->SetData(Utf16ToUtf8(D->PathData->GetText()));
+  RepaintComponent(Shown);
   return true;
 }
 
@@ -56,9 +59,11 @@ bool EditWideStrings(TpxWideStrings* Strings, TComponent* Component) {
   D->PathData->SetText(Strings->GetTextStr());
   D->previewLayout->SetVisible(false);
   D->labelMemo->SetText(u"Type items:");
-  if (ShowDesigner(D.get()) != mrOk) return false;
-  Strings->SetTextStr(D->PathData->GetText());
-  RepaintComponent(Component);
+  const TWeak<TpxWideStrings> Target = Strings;
+  const TWeak<TComponent> Shown = Component;
+  if (ShowDesigner(D.get()) != mrOk || !Target) return false;
+  Target->SetTextStr(D->PathData->GetText());
+  RepaintComponent(Shown);
   return true;
 }
 

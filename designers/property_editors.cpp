@@ -98,14 +98,15 @@ void TpxFontProperty::Edit() {
 }
 
 void TpxGradientProperty::Edit() {
-  auto* G = ObjectValue<TpxGradient>(GetObjectValue());
+  // The gradient may go while the dialog runs.
+  const TWeak<TpxGradient> G = ObjectValue<TpxGradient>(GetObjectValue());
   if (!G) return;
   TOwned<TpxBrushDialog> D(Create<TpxBrushDialog>(Application));
   D->SetShowStyles({pnBrushGradient});
   D->SetShowBrushList(false);
   D->Brush()->SetStyle(pnBrushGradient);
   D->Brush()->Gradient()->Assign(G);
-  if (!D->Execute()) return;
+  if (!D->Execute() || !G) return;
   G->Assign(D->Brush()->Gradient());
   Modified();
 }
@@ -119,10 +120,11 @@ void TolMaterialProperty::Edit() {
 }
 
 void TolBitmapProperty::Edit() {
-  auto* Target = ObjectValue<TolBitmap>(GetObjectValue());
+  // The bitmap may go while the editor runs.
+  const TWeak<TolBitmap> Target = ObjectValue<TolBitmap>(GetObjectValue());
   if (!Target) return;
   TOwned<TpxBitmapEditor> E(Create<TpxBitmapEditor>(nullptr));
-  if (E->ShowModal() != mrOk) return;
+  if (E->ShowModal() != mrOk || !Target) return;
   TOwned<TpxBitmap> B(Create<TpxBitmap>(1, 1));
   E->SaveToBitmap(B.get());
   Target->Assign(B.get());

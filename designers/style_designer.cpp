@@ -16,7 +16,7 @@
 
 namespace {
 
-TpxStyleDesigner* Current = nullptr;
+TWeak<TpxStyleDesigner> Current;
 
 // The top-level style object above O (the one whose parent is the root); nil for the root or nil.
 TpxObject* TopLevel(TpxObject* O, TpxObject* Root) {
@@ -49,14 +49,15 @@ bool EditStyleResources(TpxResources* Resources) {
   // The style designer's own hook answers the design scene while the form lives; the previous one
   // comes back however the form closes.
   TOwned<TpxStyleIDEDesigner> Hook(Create<TpxStyleIDEDesigner>(Application));
-  TpxDesigner* Saved = SetDesigner(Hook.get());
   struct TRestore {
-    TpxDesigner* Saved;
+    TWeak<TpxDesigner> Saved;
     ~TRestore() {
       Current = nullptr;
       SetDesigner(Saved);
     }
-  } Restore{Saved};
+  } Restore{SetDesigner(Hook.get())};
+  // The style may go while the designer runs.
+  const TWeak<TpxResources> Target = Resources;
   TOwned<TpxStyleDesigner> F(Create<TpxStyleDesigner>(Application));
   Current = F.get();
   F->DesignScene->SetDesignTime(true);
@@ -65,8 +66,8 @@ bool EditStyleResources(TpxResources* Resources) {
   F->LoadFromStrings(Resources->Resource());
   F->RebuildTree();
   F->ObjectsTree->CollapseAll();
-  if (F->ShowModal() != mrOk) return false;
-  F->SaveToStrings(Resources->Resource());
+  if (F->ShowModal() != mrOk || !Target) return false;
+  F->SaveToStrings(Target->Resource());
   return true;
 }
 
@@ -80,10 +81,6 @@ void TpxStyleDesigner::Publish(TPublisher<TpxStyleDesigner>& c) {
   c.Method("btnClearClick", &TpxStyleDesigner::btnClearClick);
   c.Method("btnLoadDefaultClick", &TpxStyleDesigner::btnLoadDefaultClick);
   c.Method("btnBackClick", &TpxStyleDesigner::btnBackClick);
-}
-
-TpxStyleDesigner::~TpxStyleDesigner() {
-  if (Current == this) Current = nullptr;
 }
 
 void TpxStyleDesigner::Loaded() {

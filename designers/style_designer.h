@@ -22,7 +22,6 @@ class TpxStyleDesigner : public TForm, public IFormDesigner {
   DECLARE_PUBLISHED(TpxStyleDesigner, TForm)
  public:
   using TForm::TForm;
-  ~TpxStyleDesigner() override;
 
   // Reads a style text into the design scene; an unreadable text says so and keeps the current style.
   // False when nothing was loaded.

@@ -287,9 +287,9 @@ void TpxPathAnimation::SetPath(TpxPathData* Value) { FPath->Assign(Value); }
 void TpxPathAnimation::Start() {
   {
     // The base Start may end in OnFinish, whose handler may free this animation.
-    TComponentWatch Alive(this);
+    const TWeak<TpxPathAnimation> Alive = this;
     inherited::Start();
-    if (!Alive.Target) return;
+    if (!Alive) return;
   }
   delete FSpline;
   FSpline = nullptr;

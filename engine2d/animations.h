@@ -199,7 +199,7 @@ class TpxPathAnimation : public TpxAnimation {
  private:
   TpxPathData* FPath = nullptr;
   TpxPolygon FPolygon;
-  TpxVisualObject* FObject = nullptr;
+  TWeak<TpxVisualObject> FObject;  // the parent moved along the path
   float FStartX = 0, FStartY = 0;
   bool FRotate = false;
   TpxSpline* FSpline = nullptr;

@@ -135,7 +135,7 @@ void TpxDesignEditor::RepaintAll() {
   S->AddUpdateRect(TpxRect{0, 0, 65535, 65535});
 }
 
-void TpxDesignEditor::TellSelected(TpxVisualObject* Object, const std::vector<TpxVisualObject*>& Further) {
+void TpxDesignEditor::TellSelected(TpxVisualObject* Object, const std::vector<TWeak<TpxVisualObject>>& Further) {
   TellSelection(Designer(), Owner(), Object, Further);
 }
 
@@ -147,23 +147,23 @@ void TpxDesignEditor::TellModified() {
 // Mouse
 
 void TpxDesignEditor::Press(TMouseButton Button, TShiftState Shift) {
-  TComponentWatch Alive(HostComponent());
+  const TWeak<TComponent> Alive = HostComponent();
   if (!FHost.DesignScene()->GetRoot()) {
     FHost.DesignCreateRoot();
-    if (!Alive.Target) return;
+    if (!Alive) return;
   }
   if (Button == mbRight) {
     FHost.DesignShowPopup();
-    if (!Alive.Target) return;
+    if (!Alive) return;
   }
   if (Selected && !Selected->OwnDesignGrips()) {
     const TpxPoint L = Selected->AbsoluteToLocal(MousePos);
     for (int G = 0; G < GripCount; ++G) {
       if (!PointInRect(L, GripRect(Selected, G))) continue;
       TellSelected(Selected, {});
-      if (!Alive.Target) return;
+      if (!Alive) return;
       FHost.DesignSelectionChanged();
-      if (!Alive.Target || !Selected) return;
+      if (!Alive || !Selected) return;
       DragModes[G] = true;
       DragModes[pnDragMove] = false;
       return;
@@ -171,19 +171,19 @@ void TpxDesignEditor::Press(TMouseButton Button, TShiftState Shift) {
   }
   TpxVisualObject* Obj = FHost.DesignObjectAt(MousePos);
   if (Obj && Obj == Selected && Shift.Contains(ssDouble)) {
-    TComponentWatch ObjAlive(Obj);
+    const TWeak<TpxVisualObject> ObjAlive = Obj;
     Obj->DesignClick();
-    if (!Alive.Target || !ObjAlive.Target) return;
+    if (!Alive || !ObjAlive) return;
   }
   if (!Obj) return;
   if (Shift.Contains(ssCtrl) && Selected && Obj != Selected) {
-    CtrlClickSelect(MultiSelection, Obj, Selected);
+    CtrlClickSelect(MultiSelection, Obj, Selected.Get());
     TellSelected(Selected, MultiSelection);
     return;
   }
   MultiSelection.clear();
   ChangeSelection(Obj);
-  if (Alive.Target && Selected && Selected == Obj) DragModes[pnDragMove] = true;
+  if (Alive && Selected && Selected == Obj) DragModes[pnDragMove] = true;
 }
 
 void TpxDesignEditor::MoveSelection(TpxVisualObject* Obj) {
@@ -202,13 +202,13 @@ void TpxDesignEditor::MoveSelection(TpxVisualObject* Obj) {
 }
 
 void TpxDesignEditor::ChangeSelection(TpxVisualObject* Obj) {
-  TComponentWatch Alive(HostComponent());
-  TComponentWatch ObjAlive(Obj);
+  const TWeak<TComponent> Alive = HostComponent();
+  const TWeak<TpxVisualObject> ObjAlive = Obj;
   MoveSelection(Obj);
   Obj->DesignSelect();
-  if (!Alive.Target || !ObjAlive.Target) return;
+  if (!Alive || !ObjAlive) return;
   TellSelected(Obj, {});
-  if (!Alive.Target) return;
+  if (!Alive) return;
   FHost.DesignSelectionChanged();
 }
 
@@ -230,7 +230,7 @@ void TpxDesignEditor::Move(TShiftState Shift) {
     }
   }
   if (!Shift.Contains(ssLeft) || !Selected) return;
-  TComponentWatch Alive(HostComponent());
+  const TWeak<TComponent> Alive = HostComponent();
   TpxVisualObject* Sel = Selected;
   if (DragModes[pnDragMove]) {
     TpxVisualObject* Parent = Sel->Parent() ? Sel->Parent()->AsVisualObject() : nullptr;
@@ -275,7 +275,7 @@ void TpxDesignEditor::Move(TShiftState Shift) {
     for (int G = pnGripTopLeft; G < GripCount; ++G) {
       if (!DragModes[G]) continue;
       const TpxPoint P = SnapPointToLines(Sel->AbsoluteToLocal(SnappedMousePos));
-      if (!Alive.Target || Selected != Sel) return;
+      if (!Alive || Selected != Sel) return;
       TpxRect R = Sel->GetFrameRect();
       const TGripInfo& I = Grips[G];
       if (I.Left) R.Left = P.X;
@@ -286,11 +286,11 @@ void TpxDesignEditor::Move(TShiftState Shift) {
       break;
     }
   }
-  if (Alive.Target && Selected) DownPos = SnappedMousePos;
+  if (Alive && Selected) DownPos = SnappedMousePos;
 }
 
 void TpxDesignEditor::Release() {
-  TComponentWatch Alive(HostComponent());
+  const TWeak<TComponent> Alive = HostComponent();
   if (TpxVisualObject* Old = PlaceObject) {
     RepaintObject(Old);
     PlaceObject = nullptr;
@@ -307,7 +307,7 @@ void TpxDesignEditor::Release() {
     if (!Selected) return;
     if (TpxVisualObject* P = Selected->Parent() ? Selected->Parent()->AsVisualObject() : nullptr) P->Realign();
     TellModified();
-    if (!Alive.Target) return;
+    if (!Alive) return;
     if (Selected && !Selected->Parent()) FHost.DesignRealignRoot();
   }
 }
@@ -326,15 +326,9 @@ void TpxDesignEditor::EndGripDrag() {
   SnapObjects.clear();
 }
 
-void TpxDesignEditor::Forget(TComponent* AComponent) {
-  if (!AComponent) return;
-  if (AComponent == Selected) {
-    Selected = nullptr;
-    EndGripDrag();
-  }
-  if (AComponent == PlaceObject) PlaceObject = nullptr;
-  std::erase(MultiSelection, AComponent);
-  std::erase(SnapObjects, AComponent);
+const std::vector<TWeak<TpxVisualObject>>& TpxDesignEditor::LiveSnapObjects() {
+  std::erase_if(SnapObjects, [](const TWeak<TpxVisualObject>& O) { return !O; });
+  return SnapObjects;
 }
 
 void TpxDesignEditor::SetSelected(TpxObject* Object) {
@@ -363,7 +357,7 @@ TpxPoint TpxDesignEditor::SnapPointToLines(TpxPoint P) {
   CollectSnapObjects(false);
   if (SnapObjects.empty() || !Selected) return P;
   P = Parent->AbsoluteToLocal(Selected->LocalToAbsolute(P));
-  for (TpxVisualObject* C : SnapObjects) {
+  for (TpxVisualObject* C : LiveSnapObjects()) {
     const TBox B = BoxOf(C);
     if (std::fabs(P.X - B.X) < 4) P.X = B.X;
     if (std::fabs(P.Y - B.Y) < 4) P.Y = B.Y;
@@ -407,7 +401,7 @@ void TpxDesignEditor::InvalidateSnapLines() {
   TpxVisualObject* Parent = Selected->Parent() ? Selected->Parent()->AsVisualObject() : nullptr;
   if (!Editing || !Parent) return;
   const TBox SB = BoxOf(Selected);
-  for (TpxVisualObject* C : SnapObjects)
+  for (TpxVisualObject* C : LiveSnapObjects())
     for (const TGuideLine& L : GuideLines(BoxOf(C), SB)) {
       // The lines lie in the parent's coordinates; the scene repaints in its own.
       const TpxPoint A = Parent->LocalToAbsolute(L.From), B = Parent->LocalToAbsolute(L.To);
@@ -460,7 +454,7 @@ void TpxDesignEditor::Paint(TpxCanvas* C) {
     C->SetStrokeThickness(1);
     C->SetStrokeDash(pnDashDash);
     const TBox SB = BoxOf(Selected);
-    for (TpxVisualObject* O : SnapObjects)
+    for (TpxVisualObject* O : LiveSnapObjects())
       for (const TGuideLine& L : GuideLines(BoxOf(O), SB))
         if (L.Holds)
           C->DrawLine(TpxPoint{L.From.X + 0.5f, L.From.Y + 0.5f}, TpxPoint{L.To.X + 0.5f, L.To.Y + 0.5f}, 1);

@@ -8,8 +8,8 @@
 //
 // The host keeps the mouse points current (MousePos as reported, SnappedMousePos after SnapToGrid,
 // DownPos at the press) and calls Press, Move and Release; the editor calls back through
-// IpnDesignHost. A selection, target or snap sibling that is freed is forgotten (Forget), which also
-// ends a drag that runs on it.
+// IpnDesignHost. A selection, target or snap sibling that is freed is forgotten (the editor's links read
+// nil); a selection that goes ends a drag that runs on it.
 #pragma once
 
 #include <array>
@@ -20,6 +20,7 @@
 
 #include "engine2d/conversions.h"
 #include "host/input.h"
+#include "host/weak.h"
 
 class IpnScene;
 class TComponent;
@@ -70,10 +71,10 @@ class TpxDesignEditor {
   explicit TpxDesignEditor(IpnDesignHost& Host) : FHost(Host) {}
 
   // --- State (read by the host's painting and streaming).
-  TpxVisualObject* Selected = nullptr;
-  std::vector<TpxVisualObject*> MultiSelection;
-  TpxVisualObject* PlaceObject = nullptr;
-  std::vector<TpxVisualObject*> SnapObjects;
+  TWeakNotify<TpxVisualObject> Selected{[this](TpxVisualObject*) { EndGripDrag(); }};
+  std::vector<TWeak<TpxVisualObject>> MultiSelection;
+  TWeak<TpxVisualObject> PlaceObject;
+  std::vector<TWeak<TpxVisualObject>> SnapObjects;
   TpxPoint MousePos{}, SnappedMousePos{}, DownPos{};
   std::array<bool, GripCount + 1> DragModes{};
   std::array<bool, GripCount> HotGrips{};
@@ -94,8 +95,6 @@ class TpxDesignEditor {
   void Release();
   // Frees the selection; false when there is none, and the key is not used.
   bool DeleteKey();
-  // The host's free notification: a component that goes leaves no reference behind.
-  void Forget(TComponent* AComponent);
 
   // Selects Object when it is a visual object of this host's tree, with DesignSelect.
   void SetSelected(TpxObject* Object);
@@ -131,12 +130,14 @@ class TpxDesignEditor {
   TComponent* Owner();
   TComponent* HostComponent();
   void RepaintAll();
-  void TellSelected(TpxVisualObject* Object, const std::vector<TpxVisualObject*>& Further);
+  void TellSelected(TpxVisualObject* Object, const std::vector<TWeak<TpxVisualObject>>& Further);
   void TellModified();
   void ChangeSelection(TpxVisualObject* Obj);
   // Selects Obj (or nothing) and repaints where the old and the new selection show.
   void MoveSelection(TpxVisualObject* Obj);
   void EndGripDrag();
+  // The snap siblings, without those that went.
+  const std::vector<TWeak<TpxVisualObject>>& LiveSnapObjects();
   void AdoptLoaded(TpxObject* O);
   TpxRect GripRect(TpxVisualObject* O, int Grip) const;
 

@@ -1,11 +1,9 @@
 #include "engine2d/designer.h"
 
 namespace {
-TpxDesigner* GDesigner = nullptr;
+TWeak<TpxDesigner> GDesigner;  // a designer that goes stops being the current one
 std::string GDesignClipboard;
 }  // namespace
-
-TpxDesigner::~TpxDesigner() { ForgetDesigner(GDesigner, this); }
 
 TpxDesigner* Designer() { return GDesigner; }
 

@@ -15,11 +15,9 @@ class TpxDesigner : public TDesignerHook<TpxObject, IpnScene> {
   DECLARE_CLASS(TpxDesigner, TComponent)
  public:
   using TDesignerHook::TDesignerHook;
-  // A designer that goes stops being the current one.
-  ~TpxDesigner() override;
 };
 
-// The current designer; nil when none is set.
+// The current designer; nil when none is set, or once it goes.
 TpxDesigner* Designer();
 // Makes Value current and returns the one it replaces.
 TpxDesigner* SetDesigner(TpxDesigner* Value);

@@ -11,8 +11,8 @@ TpxFrame::TpxFrame(TComponent* AOwner) : TpxVisualObject(AOwner) {}
 
 void TpxFrame::BeforeDestruction() {
   Destroying();
-  if (Borrowing()) GiveBack();
-  Watch(nullptr);
+  if (Borrowing()) GiveBack(FSceneObject);
+  FSceneObject = nullptr;
   inherited::BeforeDestruction();
 }
 
@@ -20,20 +20,13 @@ bool TpxFrame::Borrowing() const {
   return (!FScene || !FScene->GetDesignTime()) && FSceneObject && GetChildrenCount() > 0;
 }
 
-void TpxFrame::Watch(TpxCustomScene* Value) {
-  if (FSceneObject) FSceneObject->RemoveFreeNotification(this);
-  FSceneObject = Value;
-  if (FSceneObject) FSceneObject->FreeNotification(this);
-}
-
-void TpxFrame::GiveBack() {
-  TpxCustomScene* S = FSceneObject;
+void TpxFrame::GiveBack(TpxCustomScene* S) {
   S->AddObject(GetChild(0));
   if (S->FFrame == this) S->FFrame = nullptr;
   if (TComponent* Instance = S->FFrameForm) {
     // The instance holds S itself: S goes with it.
     S->FFrameForm = nullptr;
-    Watch(nullptr);
+    FSceneObject = nullptr;
     Free(Instance);
   }
 }
@@ -53,8 +46,8 @@ void TpxFrame::SetSceneObject(TpxCustomScene* Value) {
   if (Value == FSceneObject) return;
   if (FScene && Value && static_cast<TComponent*>(Value) == FScene->GetComponent()) return;
   const bool Running = !FScene || !FScene->GetDesignTime();
-  if (Borrowing()) GiveBack();
-  Watch(Value);
+  if (Borrowing()) GiveBack(FSceneObject);
+  FSceneObject = Value;
   if (Running && FSceneObject) {
     if (FSceneObject->FFrame && FSceneObject->FFrame != this)
       FNeedSceneInstance = true;
@@ -66,11 +59,6 @@ void TpxFrame::SetSceneObject(TpxCustomScene* Value) {
 
 void TpxFrame::GetChildren(const std::function<void(TComponent*)>&, TComponent*) {}
 
-void TpxFrame::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FSceneObject) SetSceneObject(nullptr);
-}
-
 void TpxFrame::Paint() {
   if (!FNeedSceneInstance) return;
   FNeedSceneInstance = false;
@@ -80,16 +68,16 @@ void TpxFrame::Paint() {
     TCustomForm* Instance = nullptr;
     if (FormOwner && FormOwner->Is<TCustomForm>()) Instance = CreateForm(FormOwner->ClassType());
     if (!Instance) {
-      Watch(nullptr);
+      FSceneObject = nullptr;
       return;
     }
     auto* S = As<TpxCustomScene>(Instance->FindComponent(FSceneObject->Name()));
     if (!S) {
       Free(Instance);
-      Watch(nullptr);
+      FSceneObject = nullptr;
       return;
     }
-    Watch(S);
+    FSceneObject = S;
     S->FFrameForm = Instance;
   }
   Attach();

@@ -18,16 +18,18 @@ class TpxFrame : public TpxVisualObject {
 
   // The borrowed root is never written with the frame.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
   void Paint() override;
   bool NeedSceneInstance() const { return FNeedSceneInstance; }
 
  private:
   bool Borrowing() const;
-  void GiveBack();
+  // Gives the borrowed root back to S, the scene shown, and frees the instance made for the frame.
+  void GiveBack(TpxCustomScene* S);
   void Attach();
-  void Watch(TpxCustomScene* Value);
 
   bool FNeedSceneInstance = false;
-  TpxCustomScene* FSceneObject = nullptr;
+  // A scene that goes takes its root back first.
+  TWeakNotify<TpxCustomScene> FSceneObject{[this](TpxCustomScene* Gone) {
+    if ((!FScene || !FScene->GetDesignTime()) && GetChildrenCount() > 0) GiveBack(Gone);
+  }};
 };

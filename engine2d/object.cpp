@@ -355,13 +355,13 @@ void TpxObject::StartTriggerAnimation(TpxObject* Instance, const std::string& Pr
 
 void TpxObject::StartTriggerAnimationWait(TpxObject* Instance, const std::string& PropertyName) {
   StopTriggerAnimation(Instance);
-  TComponentWatch Self(this);
-  for (int I = 0; Self.Target && I < GetChildrenCount(); ++I) {
+  const TWeak<TComponent> Self = this;
+  for (int I = 0; Self && I < GetChildrenCount(); ++I) {
     TpxObject* C = GetChild(I);
     if (auto* A = As<TpxAnimation>(C)) {
-      TComponentWatch AnimationWatch(A);
+      const TWeak<TComponent> AnimationLink = A;
       A->StartTrigger(Instance, PropertyName);
-      if (!WaitWhileRunning(A, AnimationWatch, Self)) return;
+      if (!WaitWhileRunning(A, AnimationLink, Self)) return;
     } else if (IsStylePart(C)) {
       C->StartTriggerAnimationWait(Instance, PropertyName);
     }

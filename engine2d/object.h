@@ -114,8 +114,9 @@ class TpxObject : public TComponent {
   // it on to their own effects.
   virtual void ApplyTriggerEffect(TpxObject* Instance, const std::string& PropertyName);
 
-  // Free references for whoever creates the object; the tree never reads them.
-  TObject* LinkedObject = nullptr;
+  // Free references for whoever creates the object; the tree never reads them. The link reads nil once
+  // its object goes.
+  TWeak<TObject> LinkedObject;
   std::string TagString;
 
  protected:

@@ -18,7 +18,7 @@
 #include "host/utf.h"
 
 namespace {
-TpxVisualObject* GDropTarget = nullptr;
+TWeak<TpxVisualObject> GDropTarget;
 
 // The window paint's target as the canvas presents to it.
 class TPaintTargetAdapter : public IpnBufferTarget {
@@ -130,15 +130,21 @@ void PaintRootObjects(TpxCanvas* Canvas, TpxObjectList* Roots, const std::vector
   }
 }
 
-void RelinkStyle(TpxResources*& Link, TpxResources* Value, IpnScene* Host, TComponent* Watcher) {
-  if (Link) {
-    Link->RemoveSceneLink(Host);
-    Link->RemoveFreeNotification(Watcher);
-  }
+void RelinkStyle(TWeak<TpxResources>& Link, TpxResources* Value, IpnScene* Host) {
+  if (Link) Link->RemoveSceneLink(Host);
   Link = Value;
-  if (Link) {
-    Link->FreeNotification(Watcher);
-    Link->AddSceneLink(Host);
+  if (Link) Link->AddSceneLink(Host);
+}
+
+void RouteWheel(TpxVisualObject* Captured, TpxVisualObject* Obj, TShiftState Shift, int32_t Delta, bool& Handled) {
+  if (Captured) {
+    Captured->MouseWheel(Shift, Delta, Handled);
+    return;
+  }
+  for (TWeak<TpxVisualObject> Link = Obj; Link && !Handled;) {
+    Link->MouseWheel(Shift, Delta, Handled);
+    TpxObject* P = Link ? Link->Parent() : nullptr;
+    Link = P ? P->AsVisualObject() : nullptr;
   }
 }
 
@@ -305,22 +311,6 @@ void TpxCustomScene::UpdateResource() {
   if (TpxObject* R = GetRoot()) R->UpdateStyle();
 }
 
-void TpxCustomScene::Notification(TComponent* AComponent, TOperation Operation) {
-  TCustomControl::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  // The window lets the mouse go with the object that held it.
-  if (AComponent == FCaptured) SetCaptured(nullptr);
-  FDesign.Forget(AComponent);
-  if (AComponent == FHovered) FHovered = nullptr;
-  if (AComponent == FFocused) FFocused = nullptr;
-  if (AComponent == FDesignDblClickObject) FDesignDblClickObject = nullptr;
-  if (AComponent == GDropTarget) GDropTarget = nullptr;
-  if (FAutoDragControl && AComponent == FAutoDragControl) FAutoDragControl = nullptr;
-  if (FAutoDragControl && FAutoDragControl->Tag() == reinterpret_cast<intptr_t>(AComponent)) FAutoDragControl->SetTag(0);
-  if (AComponent == FStyle) StyleFreed();
-  if (AComponent == FFrameForm) FFrameForm = nullptr;
-}
-
 // ---------------------------------------------------------------------------------------------
 // Properties
 
@@ -347,14 +337,13 @@ void TpxCustomScene::SetTextRendering(TpxTextRendering Value) {
 }
 
 void TpxCustomScene::StyleFreed() {
-  // What is left of the style is a bare component: it is only forgotten, and it takes its links along.
-  FStyle = nullptr;
+  // The style takes its links along: it is only forgotten.
   if (!IsDestroying()) UpdateResource();
 }
 
 void TpxCustomScene::SetStyle(TpxResources* Value) {
   if (Value == FStyle) return;
-  RelinkStyle(FStyle, Value, this, this);
+  RelinkStyle(FStyle, Value, this);
   if (!IsDestroying()) UpdateResource();
 }
 
@@ -635,16 +624,15 @@ void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     MoveObject(FCaptured);
     return;
   }
-  TpxVisualObject* Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y);
-  if (Obj) {
-    NewCursor = dynamic_cast<IpnSizeGrip*>(Obj) ? crSizeNWSE : Obj->Cursor();
+  if (TWeak<TpxVisualObject> Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y)) {
+    NewCursor = dynamic_cast<IpnSizeGrip*>(Obj.Get()) ? crSizeNWSE : Obj->Cursor();
     if (Obj != FHovered) {
       if (FHovered) FHovered->MouseLeave();
       FHovered = Obj;
-      Obj->MouseEnter();
+      if (Obj) Obj->MouseEnter();
     }
-    // The enter handlers may free the object.
-    if (FHovered == Obj) MoveObject(Obj);
+    // The leave and enter handlers may free the object.
+    if (Obj && FHovered == Obj) MoveObject(Obj);
   } else if (FHovered) {
     TpxVisualObject* Old = FHovered;
     FHovered = nullptr;
@@ -666,9 +654,9 @@ void TpxCustomScene::MouseLeave() {
 void TpxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (!FCaptured) SetMouseCapture(false);
   inherited::MouseUp(Button, Shift, X, Y);
-  TComponentWatch Alive(this);
+  const TWeak<TpxCustomScene> Alive = this;
   FDesign.Release();
-  if (!Alive.Target) return;
+  if (!Alive) return;
   FMovingWindow = false;
   FResizingWindow = false;
   if (FDesignTime) return;
@@ -684,16 +672,8 @@ void TpxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, 
 bool TpxCustomScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
   bool Handled = inherited::DoMouseWheel(Shift, Delta, MousePos);
   if (FDesignTime) return Handled;
-  if (FCaptured) {
-    FCaptured->MouseWheel(Shift, Delta, Handled);
-    return Handled;
-  }
-  TpxVisualObject* Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y);
-  while (Obj && !Handled) {
-    Obj->MouseWheel(Shift, Delta, Handled);
-    TpxObject* P = Obj->Parent();
-    Obj = P ? P->AsVisualObject() : nullptr;
-  }
+  RouteWheel(FCaptured, FCaptured ? nullptr : ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y), Shift,
+             Delta, Handled);
   return Handled;
 }
 
@@ -718,9 +698,9 @@ void TpxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
     if (FFocused) {
       uint16_t K = 0;
       char16_t C = Letter;
-      TComponentWatch Watch(FFocused);
+      const TWeak<TpxVisualObject> Pressed = FFocused;
       FFocused->KeyDown(K, C, TShiftState{ssCtrl});
-      if (Watch.Target && FFocused == Watch.Target) {
+      if (Pressed && FFocused == Pressed) {
         K = 0;
         C = Letter;
         FFocused->KeyUp(K, C, TShiftState{ssCtrl});
@@ -748,11 +728,11 @@ void TpxCustomScene::KeyPress(char32_t& Char) {
   TypedUnits(Char, Units, EditKey);
   for (char16_t Ch : Units) {
     if (Ch == 0 || !FFocused) break;
-    TComponentWatch Watch(FFocused);
+    const TWeak<TpxVisualObject> Pressed = FFocused;
     uint16_t K = 0;
     char16_t C = Ch;
     FFocused->KeyDown(K, C, FLastShift);
-    if (!Watch.Target || FFocused != Watch.Target) break;
+    if (!Pressed || FFocused != Pressed) break;
     K = 0;
     C = Ch;
     FFocused->KeyUp(K, C, FLastShift);
@@ -786,18 +766,16 @@ bool TpxCustomScene::HintAt(TPoint P, std::string& Text, TRect& Area) {
 // ---------------------------------------------------------------------------------------------
 // Drag and drop between window controls
 
-TpxObject* TpxCustomScene::AutoDragObject() const {
-  return FAutoDragControl ? reinterpret_cast<TpxObject*>(FAutoDragControl->Tag()) : nullptr;
-}
+TpxObject* TpxCustomScene::AutoDragObject() const { return FAutoDragControl ? FAutoDragObject.Get() : nullptr; }
 
 void TpxCustomScene::BeginAutoDrag(TpxObject* AObject) {
   auto* C = Create<TpxAutoDragControl>(this);
   C->SetVisible(false);
   C->SetParent(this);
-  C->SetTag(reinterpret_cast<intptr_t>(AObject));
-  if (AObject) AObject->FreeNotification(this);
+  FAutoDragObject = AObject;
   FAutoDragControl = C;
-  C->OnEndDrag = [C](TObject*, TObject*, int32_t, int32_t) { C->SetTag(0); };
+  // The carrier is the scene's own: it goes with the scene.
+  C->OnEndDrag = [this](TObject*, TObject*, int32_t, int32_t) { FAutoDragObject = nullptr; };
   C->BeginDrag(true);
 }
 
@@ -831,9 +809,11 @@ void TpxCustomScene::DragOverTarget(const TpxDragObject& D, const TpxPoint& P, b
 }
 
 void TpxCustomScene::DragDrop(TObject* Source, int32_t X, int32_t Y) {
-  if (GDropTarget) GDropTarget->DragDrop(MakeDragObject(Source), TpxPoint{static_cast<float>(X), static_cast<float>(Y)});
-  if (FAutoDragControl) FAutoDragControl->SetTag(0);
+  const TpxDragObject D = MakeDragObject(Source);
+  TpxVisualObject* Target = GDropTarget;
   GDropTarget = nullptr;
+  FAutoDragObject = nullptr;
+  if (Target) Target->DragDrop(D, TpxPoint{static_cast<float>(X), static_cast<float>(Y)});
 }
 
 namespace {
@@ -855,8 +835,9 @@ void TpxCustomScene::ExternalDragLeave() {
 }
 
 void TpxCustomScene::ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) {
-  if (GDropTarget) GDropTarget->DragDrop(ExternalDragObject(Data), TpxPoint{static_cast<float>(X), static_cast<float>(Y)});
+  TpxVisualObject* Target = GDropTarget;
   GDropTarget = nullptr;
+  if (Target) Target->DragDrop(ExternalDragObject(Data), TpxPoint{static_cast<float>(X), static_cast<float>(Y)});
 }
 
 // ---------------------------------------------------------------------------------------------

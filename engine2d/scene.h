@@ -69,7 +69,10 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   TpxResources* GetStyle() override { return FStyle; }
   bool GetTransparency() override { return FTransparency; }
   void UpdateResource() override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Only the component notification: every link the scene keeps reads nil once its object goes.
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TCustomControl::Notification(AComponent, Operation);
+  }
   TpxVisualObject* GetSelected() override { return FDesign.Selected; }
   TpxVisualObject* GetDesignPlaceObject() override { return FDesign.PlaceObject; }
   int GetUpdateRectsCount() override { return static_cast<int>(FUpdateRects.size()); }
@@ -195,13 +198,14 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   TpxCanvas* FCanvas = nullptr;
   bool FDisableUpdate = false;
   TpxObjectList* FChildren = nullptr;
-  TpxObject* FDesignDblClickObject = nullptr;
+  TWeak<TpxObject> FDesignDblClickObject;
   TpxDesignEditor FDesign{*this};
   TPopupMenu* FDesignPopup = nullptr;
   TPoint FPopupPos{-1, -1};
-  TpxVisualObject* FCaptured = nullptr;
-  TpxVisualObject* FHovered = nullptr;
-  TpxVisualObject* FFocused = nullptr;
+  // The window lets the mouse go with the object that held it.
+  TWeakNotify<TpxVisualObject> FCaptured{[this](TpxVisualObject*) { SetCaptured(nullptr); }};
+  TWeak<TpxVisualObject> FHovered;
+  TWeak<TpxVisualObject> FFocused;
   TPoint FWindowSize;
   bool FMovingWindow = false;
   bool FResizingWindow = false;
@@ -211,14 +215,17 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   bool FLayered = false;  // the form took per-pixel alpha when the window was made
   bool FAllowDrag = false;
   bool FAlignRoot = true;
-  TpxFrame* FFrame = nullptr;
-  TComponent* FFrameForm = nullptr;
+  TWeak<TpxFrame> FFrame;
+  TWeak<TComponent> FFrameForm;
   bool FDrawing = false;
   TTimer* FLoadTimer = nullptr;
-  TpxResources* FStyle = nullptr;
+  // A style that goes leaves the scene on the default style.
+  TWeakNotify<TpxResources> FStyle{[this](TpxResources*) { StyleFreed(); }};
   TpxTextRendering FTextRendering = pnAntiAlias;
   TCursor FDefaultCursor = crDefault;
-  TWinControl* FAutoDragControl = nullptr;
+  // The hidden control that carries an automatic drag, and the object it carries.
+  TWeak<TWinControl> FAutoDragControl;
+  TWeak<TpxObject> FAutoDragObject;
   std::vector<TpxRect> FUpdateRects;
   IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
 };
@@ -240,9 +247,11 @@ bool FillClears(const TpxBrush* Fill);
 // Resets the stroke and fill for the objects, then paints every visible root whose update rectangle
 // meets a pending one, first to last, with the canvas matrix at its absolute matrix.
 void PaintRootObjects(TpxCanvas* Canvas, TpxObjectList* Roots, const std::vector<TpxRect>& Rects);
-// Points the host's style link at Value: the old style forgets the host, the new one learns it and tells
-// Watcher when it goes.
-void RelinkStyle(TpxResources*& Link, TpxResources* Value, IpnScene* Host, TComponent* Watcher);
+// Points the host's style link at Value: the old style forgets the host, the new one learns it.
+void RelinkStyle(TWeak<TpxResources>& Link, TpxResources* Value, IpnScene* Host);
+// The wheel over a 2D tree: to Captured when there is one, else to Obj and up its visual parents until
+// one uses the turn. A handler that frees its object ends the climb there.
+void RouteWheel(TpxVisualObject* Captured, TpxVisualObject* Obj, TShiftState Shift, int32_t Delta, bool& Handled);
 // A press outside design time, at P in scene coordinates on Obj (nil for empty space): a size grip resizes
 // the window, another object takes the press in its own coordinates, empty space drags the window when
 // the host allows it.

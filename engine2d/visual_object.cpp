@@ -986,17 +986,7 @@ void TpxVisualObject::ContextMenu(const TpxPoint& P) {
   FPopupMenu->Popup(Round(P.X), Round(P.Y));
 }
 
-void TpxVisualObject::SetPopupMenu(TPopupMenu* Value) {
-  if (Value == FPopupMenu) return;
-  if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
-  FPopupMenu = Value;
-  if (FPopupMenu) FPopupMenu->FreeNotification(this);
-}
-
-void TpxVisualObject::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
-}
+void TpxVisualObject::SetPopupMenu(TPopupMenu* Value) { FPopupMenu = Value; }
 
 void TpxVisualObject::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   constexpr uint16_t VK_APPS = 93;

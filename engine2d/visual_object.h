@@ -144,10 +144,9 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   void SetHint(const std::u16string& Value) { FHint = Value; }
   bool ShowHint() const { return FShowHint; }
   void SetShowHint(bool Value) { FShowHint = Value; }
-  // Shown by ContextMenu; cleared when the menu is freed.
+  // Shown by ContextMenu; nil once the menu is freed.
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* Value);
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   // State flags, set by the input side.
   bool IsMouseOver() const { return FIsMouseOver; }
@@ -301,7 +300,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   bool FDragDisableHighlight = false;
   std::u16string FHint;
   bool FShowHint = false;
-  TPopupMenu* FPopupMenu = nullptr;
+  TWeak<TPopupMenu> FPopupMenu;
   bool FAbsEnabledStale = true;
   bool FEnabled = true;
   bool FAbsEnabled = true;

@@ -47,7 +47,6 @@ TComponent::TComponent(TComponent* AOwner) {
 
 TComponent::~TComponent() {
   Destroying();
-  RemoveFreeNotifications();
   DestroyComponents();
   if (FOwner) FOwner->RemoveComponent(this);
 }
@@ -163,50 +162,8 @@ void TComponent::Destroying() {
 }
 
 void TComponent::Notification(TComponent* AComponent, TOperation Operation) {
-  if (Operation == opRemove && AComponent) RemoveNotification(AComponent);
-  // The list may shrink while it is walked: a component may free others in its handler.
-  for (size_t I = FComponents.Count(); I-- > 0;) {
-    if (I >= FComponents.Count()) {
-      if (FComponents.Empty()) break;
-      I = FComponents.Count() - 1;
-    }
-    FComponents[I]->Notification(AComponent, Operation);
-  }
-}
-
-void TComponent::RemoveNotification(TComponent* AComponent) {
-  auto It = std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent);
-  if (It != FFreeNotifies.end()) FFreeNotifies.erase(It);
-  if (FFreeNotifies.empty()) FComponentState.Exclude(csFreeNotification);
-}
-
-void TComponent::FreeNotification(TComponent* AComponent) {
-  if (!AComponent || AComponent == this) return;
-  if (FOwner && AComponent == FOwner) return;
-  if (FComponentState.Contains(csDestroying)) {
-    AComponent->Notification(this, opRemove);
-    return;
-  }
-  if (std::find(FFreeNotifies.begin(), FFreeNotifies.end(), AComponent) == FFreeNotifies.end()) {
-    FFreeNotifies.push_back(AComponent);
-    FComponentState.Include(csFreeNotification);
-    AComponent->FreeNotification(this);
-  }
-}
-
-void TComponent::RemoveFreeNotification(TComponent* AComponent) {
-  RemoveNotification(AComponent);
-  AComponent->RemoveNotification(this);
-}
-
-void TComponent::RemoveFreeNotifications() {
-  while (!FFreeNotifies.empty()) {
-    TComponent* C = FFreeNotifies.back();
-    FFreeNotifies.pop_back();
-    C->RemoveNotification(this);
-    C->Notification(this, opRemove);
-  }
-  FComponentState.Exclude(csFreeNotification);
+  (void)AComponent;
+  (void)Operation;
 }
 
 void TComponent::Loaded() { FComponentState.Exclude(csLoading); }
@@ -232,20 +189,4 @@ void TComponent::SetDesigning(bool Value, bool SetChildren) {
 void TComponent::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
   (void)Proc;
   (void)Root;
-}
-
-// ---------------------------------------------------------------------------------------------
-// TComponentWatch
-
-TComponentWatch::TComponentWatch(TComponent* ATarget) : TComponent(nullptr), Target(ATarget) {
-  if (Target) Target->FreeNotification(this);
-}
-
-TComponentWatch::~TComponentWatch() {
-  if (Target) Target->RemoveFreeNotification(this);
-}
-
-void TComponentWatch::Notification(TComponent* AComponent, TOperation Operation) {
-  TComponent::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == Target) Target = nullptr;
 }

@@ -1,5 +1,6 @@
-// The persistent and component base classes: assignment, ownership, names, free notification and
-// the hooks that component streaming calls.
+// The persistent and component base classes: assignment, ownership, names and the hooks that
+// component streaming calls. An owner keeps its components in order, each knowing its own slot, so
+// that freeing many components of one owner, in any order, takes linear time.
 #pragma once
 
 #include <cstdint>
@@ -86,10 +87,6 @@ class TComponent : public TPersistent {
   void DestroyComponents();
   void Destroying();
 
-  // Asks to be told (Notification with opRemove) when AComponent is freed; works both ways.
-  void FreeNotification(TComponent* AComponent);
-  void RemoveFreeNotification(TComponent* AComponent);
-
   // Component states set by the streaming system and designers.
   // csLoading, also on owned components unless Recursive is false (a reader marks only what it reads).
   void SetLoading(bool Value, bool Recursive = true);
@@ -102,6 +99,8 @@ class TComponent : public TPersistent {
 
   // Called once the whole stream has been read.
   virtual void Loaded();
+  // An owner hears of each component it takes (opInsert) and lets go of (opRemove), but not of those
+  // it frees itself. Other objects keep a weak link (host/weak.h) to a component that may go first.
   virtual void Notification(TComponent* AComponent, TOperation Operation);
 
   // Streaming hooks.
@@ -123,8 +122,6 @@ class TComponent : public TPersistent {
  private:
   void Insert(TComponent* AComponent);
   void Remove(TComponent* AComponent);
-  void RemoveNotification(TComponent* AComponent);
-  void RemoveFreeNotifications();
 
   struct TNameIndex;
   void IndexName(TComponent* AComponent);
@@ -136,17 +133,5 @@ class TComponent : public TPersistent {
   size_t FOwnerSlot = 0;  // this component's slot in its owner's list
   TSlotList<TComponent, &TComponent::FOwnerSlot> FComponents;
   std::unique_ptr<TNameIndex> FNames;  // built on the first search among many components
-  std::vector<TComponent*> FFreeNotifies;
   TComponentState FComponentState;
-};
-
-// A reference to a component that becomes nil when the component is freed, through free
-// notification; for code that keeps a component across a call that may free it.
-class TComponentWatch : public TComponent {
-  DECLARE_CLASS(TComponentWatch, TComponent)
- public:
-  explicit TComponentWatch(TComponent* ATarget);
-  ~TComponentWatch() override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-  TComponent* Target = nullptr;
 };

@@ -130,9 +130,7 @@ void TCustomForm::SetCaption(const std::string& Value) {
 
 void TCustomForm::SetMenu(TMainMenu* Value) {
   if (Value == FMenu) return;
-  if (FMenu) FMenu->RemoveFreeNotification(this);
   FMenu = Value;
-  if (FMenu) FMenu->FreeNotification(this);
   ApplyMenu();
 }
 
@@ -150,14 +148,6 @@ void TCustomForm::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
     for (int I = 0; I < ComponentCount(); ++I)
       if (TComponent* C = Components(I); !C->HasParent()) Proc(C);
   inherited::GetChildren(Proc, Root);
-}
-
-void TCustomForm::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FMenu) {
-    FMenu = nullptr;
-    ApplyMenu();
-  }
 }
 
 TWindowParams TCustomForm::CreateParams() {
@@ -244,18 +234,18 @@ TModalResult TCustomForm::ShowModal() {
   if (FModal || FVisible) throw EInvalidOperation("Cannot make a visible window modal");
   CancelDrag();
   if (TWinControl* C = GetCaptureControl()) C->SetMouseCapture(false);
-  TComponentWatch Self(this);
+  TWeak<TCustomForm> Self = this;
   FModal = true;
   FModalResult = mrNone;
   Show();
   Handle()->SetModal(true);
   try {
-    while (Self.Target) {
+    while (Self) {
       if (Application)
         Application->HandleMessage();
       else
         EventLoop().RunOnce(true, nullptr);
-      if (!Self.Target) break;
+      if (!Self) break;
       if (Application && Application->Terminated()) FModalResult = mrCancel;
       if (FModalResult == mrNone) continue;
       // The close handlers may refuse (caNone, or CanClose false): the loop goes on.
@@ -273,14 +263,14 @@ TModalResult TCustomForm::ShowModal() {
       break;
     }
   } catch (...) {
-    if (Self.Target) {
+    if (Self) {
       FModal = false;
       if (HandleAllocated()) Handle()->SetModal(false);
       Hide();
     }
     throw;
   }
-  if (!Self.Target) return mrCancel;
+  if (!Self) return mrCancel;
   FModal = false;
   Handle()->SetModal(false);
   Hide();

@@ -101,7 +101,6 @@ class TCustomForm : public TWinControl {
   void BoundsChanged() override;
   void VisibleChanged() override;
   void Loaded() override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   virtual void DoClose(TCloseAction& Action);
   // Moves the form to its place by Position before it is first shown.
@@ -118,7 +117,8 @@ class TCustomForm : public TWinControl {
   TFormBorderStyle FBorderStyle = bsSizeable;
   TFormStyle FFormStyle = fsNormal;
   TSizeConstraints* FConstraints = nullptr;
-  TMainMenu* FMenu = nullptr;
+  // The window shows no menu once it goes.
+  TWeakNotify<TMainMenu> FMenu{[this](TMainMenu*) { ApplyMenu(); }};
   TModalResult FModalResult = mrNone;
   bool FModal = false;
   bool FPlaced = false;

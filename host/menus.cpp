@@ -121,18 +121,6 @@ void TMainMenu::Changed() {
 
 void TPopupMenu::Publish(TPublisher<TPopupMenu>& c) { c.Event("OnPopup", &TPopupMenu::OnPopup); }
 
-void TPopupMenu::SetPopupComponent(TComponent* Value) {
-  if (Value == FPopupComponent) return;
-  if (FPopupComponent) FPopupComponent->RemoveFreeNotification(this);
-  FPopupComponent = Value;
-  if (Value) Value->FreeNotification(this);
-}
-
-void TPopupMenu::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FPopupComponent) FPopupComponent = nullptr;
-}
-
 namespace {
 TMenuItem* FindByCaption(TMenuItem* Root, const std::string& Caption) {
   for (int I = 0; I < Root->Count(); ++I) {
@@ -152,11 +140,8 @@ void TPopupMenu::Popup(int32_t X, int32_t Y) {
     TMenuItem* Item = FindByCaption(Items(), A.Text);
     if (!Item) throw EInvalidOperation("The popup menu has no item \"" + A.Text + "\"");
     // As a real menu does: the click comes from the event loop, after Popup returned.
-    TComponentWatch* Watch = Create<TComponentWatch>(Item);
-    EventLoop().Post([Watch] {
-      TMenuItem* I = static_cast<TMenuItem*>(Watch->Target);
-      Free(Watch);
-      if (I) I->Click();
+    EventLoop().Post([Link = TWeak<TMenuItem>(Item)] {
+      if (Link) Link->Click();
     });
     return;
   }

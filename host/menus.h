@@ -92,18 +92,15 @@ class TPopupMenu : public TMenu {
   DECLARE_PUBLISHED(TPopupMenu, TMenu)
  public:
   using TMenu::TMenu;
-  // The component the menu was last shown for; cleared when it is freed.
+  // The component the menu was last shown for; nil once it is freed.
   TComponent* PopupComponent() const { return FPopupComponent; }
-  void SetPopupComponent(TComponent* Value);
+  void SetPopupComponent(TComponent* Value) { FPopupComponent = Value; }
   // Shows the menu at the screen point (OnPopup first).
   virtual void Popup(int32_t X, int32_t Y);
   TNotifyEvent OnPopup;
 
- protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-
  private:
-  TComponent* FPopupComponent = nullptr;
+  TWeak<TComponent> FPopupComponent;
 };
 
 // The caption without access-key marks ("&Load..." gives "Load...").

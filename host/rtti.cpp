@@ -332,9 +332,11 @@ void TObject::CutLinks() noexcept {
   while (TLinkBase* L = FLinks) {
     FLinks = L->FNext;
     if (FLinks) FLinks->FPrev = nullptr;
+    void* Typed = L->FTyped;
     L->FNext = nullptr;
-    L->FTarget = nullptr;
-    if (L->FOnCut) L->FOnCut(*L);
+    L->FObject = nullptr;
+    L->FTyped = nullptr;
+    if (L->FOnCut) L->FOnCut(*L, Typed);
   }
 }
 

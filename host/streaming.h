@@ -133,15 +133,14 @@ class TReader : public TFiler {
                             std::function<void(TStream&)> WriteData, bool HasData) override;
 
  private:
+  // A reference met while reading, set once everything is read. A setter or Loaded may free what
+  // was read, a collection read anew frees its items: their links read nil.
   struct TFixup {
-    TComponent* Component;  // the component being read when the reference was met
-    TPersistent* Instance;
+    TWeak<TComponent> Component;  // the component being read when the reference was met
+    TWeak<TPersistent> Instance;
     const TPropInfo* Prop;
     std::string Name;
-    std::vector<TCollection*> Within;  // the collections whose items were being read
   };
-  class TWatch;
-  friend class TWatch;
 
   void ReadBytes(void* Buffer, int64_t Count);
   void SkipBytes(int64_t Count);
@@ -159,8 +158,6 @@ class TReader : public TFiler {
   void ReadPropValue(TPersistent* Instance, const TPropInfo& Prop);
   void PropertyError(const std::string& Message, const std::string& Where);
   void Track(TComponent* Component, bool Existing);
-  void Forget(TComponent* Component);
-  void DropFixups(TCollection* Collection);
   void FixupReferences();
   TComponent* FindReference(const std::string& Name) const;
   void BeginRead();
@@ -174,16 +171,15 @@ class TReader : public TFiler {
   int64_t FStreamSize = 0;
 
   TComponent* FOwner = nullptr;
-  TComponent* FParent = nullptr;
-  TComponent* FRoot = nullptr;
-  TComponent* FCurrent = nullptr;
+  TWeak<TComponent> FParent;
+  TWeak<TComponent> FRoot;
+  TWeak<TComponent> FCurrent;
   int FDepth = 0;
   std::string FPropName;  // the defined property being looked for
   bool FPropFound = false;
-  std::vector<TComponent*> FLoaded;
+  std::vector<TWeak<TComponent>> FLoaded;
   std::vector<TFixup> FFixups;
-  std::vector<TCollection*> FCollections;  // collections being read, outermost first
-  TWatch* FWatch = nullptr;
+  bool FReading = false;  // between BeginRead and EndRead
 };
 
 // ---------------------------------------------------------------------------------------------

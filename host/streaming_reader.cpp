@@ -15,21 +15,6 @@
 
 using namespace streaming_detail;
 
-// Hears of the destruction of components while they are being read (a setter or Loaded may free
-// one), so that the lists of the reader never hold a freed component.
-class TReader::TWatch : public TComponent {
-  DECLARE_CLASS(TWatch, TComponent)
- public:
-  explicit TWatch(TReader* AReader) : TComponent(nullptr), FReader(AReader) {}
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && FReader) FReader->Forget(AComponent);
-  }
-
- private:
-  TReader* FReader;
-};
-
 TReader::TReader(TStream& Stream, int BufSize) : FStream(Stream) {
   FBuf.resize(static_cast<size_t>(std::clamp(BufSize, 16, 1 << 20)));
   FBase = FStream.Position();
@@ -37,7 +22,7 @@ TReader::TReader(TStream& Stream, int BufSize) : FStream(Stream) {
 }
 
 TReader::~TReader() {
-  if (FWatch) EndRead(true);
+  if (FReading) EndRead(true);
   if (FBufPos != FBufLen) {
     try {
       FStream.SetPosition(Position());
@@ -348,9 +333,7 @@ void TReader::ReadCollection(TCollection* Collection) {
   CheckValue(vaCollection);
   TLevel<EReadError> L(FDepth);
   Collection->BeginUpdate();
-  FCollections.push_back(Collection);
   try {
-    DropFixups(Collection);
     Collection->Clear();
     while (!EndOfList()) {
       TCollectionItem* Item = Collection->Add();
@@ -360,11 +343,9 @@ void TReader::ReadCollection(TCollection* Collection) {
     }
     ReadListEnd();
   } catch (...) {
-    FCollections.pop_back();
     Collection->EndUpdate();
     throw;
   }
-  FCollections.pop_back();
   Collection->EndUpdate();
 }
 
@@ -387,47 +368,26 @@ void TReader::SetCompName(TComponent* Component, std::string Name) {
 void TReader::Track(TComponent* Component, bool Existing) {
   // Only components that were there before the read can come round a second time.
   if (Existing && std::find(FLoaded.begin(), FLoaded.end(), Component) != FLoaded.end()) return;
-  FLoaded.push_back(Component);
-  Component->FreeNotification(FWatch);
-}
-
-void TReader::Forget(TComponent* Component) {
-  // Entries are cleared, not erased: the Loaded loop may be walking the list.
-  for (TComponent*& C : FLoaded)
-    if (C == Component) C = nullptr;
-  for (TFixup& F : FFixups)
-    if (F.Component == Component) F.Instance = nullptr;
-  if (FRoot == Component) FRoot = nullptr;
-  if (FCurrent == Component) FCurrent = nullptr;
-}
-
-void TReader::DropFixups(TCollection* Collection) {
-  // Clearing the collection frees everything read into its items, nested collections included.
-  for (TFixup& F : FFixups)
-    if (std::find(F.Within.begin(), F.Within.end(), Collection) != F.Within.end()) F.Instance = nullptr;
+  FLoaded.emplace_back(Component);
 }
 
 void TReader::BeginRead() {
   FLoaded.clear();
   FFixups.clear();
-  FCollections.clear();
-  FWatch = Create<TWatch>(this);
+  FReading = true;
 }
 
 void TReader::EndRead(bool Failed) {
-  if (!FWatch) return;
-  for (TComponent* C : FLoaded) {
-    if (!C) continue;
-    C->RemoveFreeNotification(FWatch);
-    if (Failed) {
-      C->SetReading(false);
-      C->SetLoading(false, false);
-    }
-  }
+  if (!FReading) return;
+  FReading = false;
+  if (Failed)
+    for (TComponent* C : FLoaded)
+      if (C) {
+        C->SetReading(false);
+        C->SetLoading(false, false);
+      }
   FLoaded.clear();
   FFixups.clear();
-  Free(FWatch);
-  FWatch = nullptr;
 }
 
 TComponent* TReader::ReadRootComponent(TComponent* ARoot) {
@@ -503,9 +463,9 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
       Created = true;
     }
   }
-  bool OwnWatch = !FWatch;  // reading a lone component outside ReadRootComponent
+  bool OwnWatch = !FReading;  // reading a lone component outside ReadRootComponent
   if (OwnWatch) BeginRead();
-  TComponent* OldCurrent = FCurrent;
+  TWeak<TComponent> OldCurrent = FCurrent;
   size_t Slot = FLoaded.size();
   try {
     Track(Result, !Created);
@@ -520,7 +480,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
     ReadData(Result);
   } catch (...) {
     FCurrent = OldCurrent;
-    bool Alive = Slot < FLoaded.size() && FLoaded[Slot] == Result;
+    bool Alive = Slot < FLoaded.size() && FLoaded[Slot].Get() == Result;
     if (Created && Alive) Free(Result);
     if (OwnWatch) EndRead(true);
     throw;
@@ -537,7 +497,7 @@ TComponent* TReader::ReadComponent(TComponent* Component) {
 void TReader::ReadData(TComponent* Instance) {
   while (!EndOfList()) ReadProperty(Instance);
   ReadListEnd();
-  TComponent* OldParent = FParent;
+  TWeak<TComponent> OldParent = FParent;
   FParent = Instance;
   try {
     while (!EndOfList()) ReadComponent(nullptr);
@@ -651,7 +611,7 @@ void TReader::ReadPropValue(TPersistent* Instance, const TPropInfo& Prop) {
       }
       std::string Name = ReadIdent();
       if (!IsDottedIdent(Name)) InvalidValue();
-      FFixups.push_back(TFixup{FCurrent, Instance, &Prop, Name, FCollections});
+      FFixups.push_back(TFixup{FCurrent, Instance, &Prop, Name});
       return;
     }
   }
@@ -662,7 +622,7 @@ TComponent* TReader::FindReference(const std::string& Name) const {
   size_t Dot = Rest.find('.');
   std::string_view First = Rest.substr(0, Dot);
   TComponent* C = nullptr;
-  for (TComponent* Base : {FRoot, FOwner}) {
+  for (TComponent* Base : {FRoot.Get(), FOwner}) {
     if (!Base) continue;
     if (SameText(Base->Name(), First)) C = Base;
     else C = Base->FindComponent(First);
@@ -679,7 +639,7 @@ TComponent* TReader::FindReference(const std::string& Name) const {
 void TReader::FixupReferences() {
   // Handlers may add no fix-ups, but the list may be cleared entry by entry while it is walked.
   for (size_t I = 0; I < FFixups.size(); ++I) {
-    TFixup F = FFixups[I];
+    const TFixup& F = FFixups[I];
     if (!F.Instance) continue;
     try {
       if (F.Prop->Kind == pkComponent) {

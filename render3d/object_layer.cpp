@@ -22,31 +22,8 @@
 
 namespace {
 
-// The 2D object the last drag through any object layer is over; forgotten when it goes.
-class TDropTargetWatch : public TComponent {
- public:
-  TDropTargetWatch() : TComponent(nullptr) {}
-  TpxVisualObject* Target() const { return FTarget; }
-  void Set(TpxVisualObject* Value) {
-    if (FTarget && FTarget != Value) FTarget->RemoveFreeNotification(this);
-    FTarget = Value;
-    if (Value) Value->FreeNotification(this);
-  }
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == FTarget) FTarget = nullptr;
-  }
-
- private:
-  TpxVisualObject* FTarget = nullptr;
-};
-
-TDropTargetWatch* GDropTarget = nullptr;
-
-TDropTargetWatch& DropTarget() {
-  if (!GDropTarget) GDropTarget = new TDropTargetWatch();
-  return *GDropTarget;
-}
+// The 2D object the last drag through any object layer is over.
+TWeak<TpxVisualObject> GDropTarget;
 
 TpxPoint Local(TpxVisualObject* O, const TpxPoint& P) { return O->AbsoluteToLocal(P); }
 
@@ -157,17 +134,6 @@ void TolCustomObjectLayer::DefineProperties(TFiler* Filer) {
   FDesign.DefineSnapProperties(Filer, [this] { return FDesignTime; });
 }
 
-void TolCustomObjectLayer::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  // A control freed while it held the mouse gives the layer's capture back.
-  if (AComponent == FCaptured) SetCaptured(nullptr);
-  FDesign.Forget(AComponent);
-  if (AComponent == FHovered) FHovered = nullptr;
-  if (AComponent == FFocused) FFocused = nullptr;
-  if (AComponent == FStyle) StyleFreed();
-}
-
 // ---------------------------------------------------------------------------------------------
 // The hosted tree
 
@@ -245,14 +211,13 @@ TPoint TolCustomObjectLayer::ClientToScreen(const TPoint& P) {
 // Properties
 
 void TolCustomObjectLayer::StyleFreed() {
-  // What is left of the style is a bare component: it is only forgotten, and it takes its links along.
-  FStyle = nullptr;
+  // The style takes its links along: it is only forgotten.
   if (!IsDestroying()) UpdateResource();
 }
 
 void TolCustomObjectLayer::SetStyle(TpxResources* Value) {
   if (Value == FStyle) return;
-  RelinkStyle(FStyle, Value, this, this);
+  RelinkStyle(FStyle, Value, this);
   if (!IsDestroying()) UpdateResource();
 }
 
@@ -353,7 +318,6 @@ void TolCustomObjectLayer::Render() {
 void TolCustomObjectLayer::SetCaptured(TpxVisualObject* Value) {
   FCaptured = Value;
   if (Value) {
-    Value->FreeNotification(this);
     Capture();
   } else if (Scene() && Scene()->Captured() == this) {
     ReleaseCapture();
@@ -362,14 +326,11 @@ void TolCustomObjectLayer::SetCaptured(TpxVisualObject* Value) {
 
 void TolCustomObjectLayer::SetFocused(TpxVisualObject* Value) {
   if (Value == FFocused) return;
-  TComponentWatch Alive(Value);
+  const TWeak<TpxVisualObject> Alive = Value;
   if (FFocused) FFocused->KillFocus();
-  if (Value && !Alive.Target) return;
+  if (Value && !Alive) return;
   FFocused = Value;
-  if (Value) {
-    Value->FreeNotification(this);
-    Value->EnterFocus();
-  }
+  if (Value) Value->EnterFocus();
 }
 
 void TolCustomObjectLayer::LeaveHovered() {
@@ -401,9 +362,9 @@ bool TolCustomObjectLayer::StartWindowResize() {
 }
 
 void TolCustomObjectLayer::LayerMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::LayerMouseDown(Button, Shift, X, Y);
-  if (!Self.Target) return;
+  if (!Self) return;
   if (!FDesignTime) SetFocus();
   FDesign.MousePos = TpxPoint{X, Y};
   FDesign.SnappedMousePos = TpxPoint{SnapToGrid(X), SnapToGrid(Y)};
@@ -417,9 +378,9 @@ void TolCustomObjectLayer::LayerMouseDown(TMouseButton Button, TShiftState Shift
 }
 
 void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::LayerMouseMove(Shift, X, Y);
-  if (!Self.Target) return;
+  if (!Self) return;
   TCursor Show = FSavedCursor;
   if (FWindowDragging) {
     // The grabbed point, a buffer vector away from the pointer in the layer's plane, comes under it.
@@ -453,15 +414,14 @@ void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
       FCaptured->MouseMove(Shift, L.X, L.Y, 0, 0);
       return;
     }
-    if (TpxVisualObject* Obj = FindObjectAt(FDesign.SnappedMousePos)) {
+    if (TWeak<TpxVisualObject> Obj = FindObjectAt(FDesign.SnappedMousePos)) {
       if (Obj != FHovered) {
         LeaveHovered();
         FHovered = Obj;
-        Obj->FreeNotification(this);
-        Obj->MouseEnter();
+        if (Obj) Obj->MouseEnter();
       }
-      // The enter handlers may free the object.
-      if (FHovered == Obj) {
+      // The leave and enter handlers may free the object.
+      if (Obj && FHovered == Obj) {
         const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
         Obj->MouseMove(Shift, L.X, L.Y, 0, 0);
         Show = Obj->Cursor();
@@ -470,7 +430,7 @@ void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
       LeaveHovered();
     }
   }
-  if (!Self.Target) return;
+  if (!Self) return;
   FDesign.DownPos = FDesign.SnappedMousePos;
   if (!FDesignTime) SetCursor(Show);
 }
@@ -507,11 +467,11 @@ void TolCustomObjectLayer::ResizeInPlane(float X, float Y) {
 }
 
 void TolCustomObjectLayer::LayerMouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::LayerMouseUp(Button, Shift, X, Y);
-  if (!Self.Target) return;
+  if (!Self) return;
   FDesign.Release();
-  if (!Self.Target) return;
+  if (!Self) return;
   FWindowDragging = false;
   FWindowResizing = false;
   if (FDesignTime) return;
@@ -529,16 +489,7 @@ void TolCustomObjectLayer::MouseLeave() {
 void TolCustomObjectLayer::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {
   inherited::MouseWheel(Shift, WheelDelta, Handled);
   if (FDesignTime) return;
-  if (FCaptured) {
-    FCaptured->MouseWheel(Shift, WheelDelta, Handled);
-    return;
-  }
-  TpxVisualObject* Obj = FindObjectAt(FDesign.SnappedMousePos);
-  while (Obj && !Handled) {
-    Obj->MouseWheel(Shift, WheelDelta, Handled);
-    TpxObject* P = Obj->Parent();
-    Obj = P ? P->AsVisualObject() : nullptr;
-  }
+  RouteWheel(FCaptured, FCaptured ? nullptr : FindObjectAt(FDesign.SnappedMousePos), Shift, WheelDelta, Handled);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -621,10 +572,10 @@ void TolCustomObjectLayer::DragOver(const TolDragObject& Data, const TolPoint& P
   TpxObject* R = GetRoot();
   if (!R || !R->IsVisual() || !LocalToBuffer(Point, P)) return;
   const TpxDragObject D = MakeDragObject(Data);
-  TpxVisualObject* Target = R->AsVisualObject()->FindDropTarget(P, D);
-  if (Target != DropTarget().Target()) {
-    if (TpxVisualObject* Old = DropTarget().Target()) Old->DragLeave();
-    DropTarget().Set(Target);
+  TWeak<TpxVisualObject> Target = R->AsVisualObject()->FindDropTarget(P, D);
+  if (Target != GDropTarget) {
+    if (TpxVisualObject* Old = GDropTarget) Old->DragLeave();
+    GDropTarget = Target;
     if (Target) Target->DragEnter(D, P);
   }
   Accept = Target != nullptr;
@@ -634,12 +585,11 @@ void TolCustomObjectLayer::DragDrop(const TolDragObject& Data, const TolPoint& P
   inherited::DragDrop(Data, Point);
   TpxPoint P{};
   LocalToBuffer(Point, P);
-  TpxVisualObject* Target = DropTarget().Target();
+  const TWeak<TpxVisualObject> Target = GDropTarget;
   if (!Target) return;
-  DropTarget().Set(nullptr);
-  TComponentWatch Alive(Target);
+  GDropTarget = nullptr;
   Target->DragLeave();
-  if (Alive.Target) Target->DragDrop(MakeDragObject(Data), P);
+  if (Target) Target->DragDrop(MakeDragObject(Data), P);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -658,10 +608,7 @@ static void InitializePnLayer3D() {
   RegisterClasses<TolPNLayer, TolScreenPNLayer>();
 }
 
-static void FinalizePnLayer3D() {
-  delete GDropTarget;
-  GDropTarget = nullptr;
-}
+static void FinalizePnLayer3D() { GDropTarget = nullptr; }
 
 const TModuleInfo PnLayer3DModule = {"ol_pnlayer", &InitializePnLayer3D, &FinalizePnLayer3D, {&Render3DModule}};
 

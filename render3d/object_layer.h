@@ -40,8 +40,11 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private Ipn
   // "DesignSnapGridShow" (read as off outside a form designer), "DesignSnapToGrid", "DesignSnapToLines",
   // always written.
   void DefineProperties(TFiler* Filer) override;
-  // Forgets the 2D objects it refers to when they go; one that held the capture gives it back.
-  void Notification(TComponent* AComponent, TOperation Operation) override;
+  // Only the component notification: every 2D object the layer refers to is a link that reads nil once
+  // the object goes, and one that held the capture gives it back.
+  void Notification(TComponent* AComponent, TOperation Operation) override {
+    TolBufferLayer::Notification(AComponent, Operation);
+  }
 
   void SetVisible(bool Value) override;
   // Sizes the 2D canvas and the root with the buffer.
@@ -173,9 +176,9 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private Ipn
   TpxDesignEditor FDesign{*this};
   TPopupMenu* FDesignPopup = nullptr;
   TpxPoint FDesignPlacePos{-1, -1};
-  TpxVisualObject* FCaptured = nullptr;
-  TpxVisualObject* FHovered = nullptr;
-  TpxVisualObject* FFocused = nullptr;
+  TWeakNotify<TpxVisualObject> FCaptured{[this](TpxVisualObject*) { SetCaptured(nullptr); }};
+  TWeak<TpxVisualObject> FHovered;
+  TWeak<TpxVisualObject> FFocused;
   bool FWindowDragging = false;
   bool FWindowResizing = false;
   TpxPoint FResizeSize{};
@@ -184,7 +187,8 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private Ipn
   TpxBrush* FFill = nullptr;
   bool FAllowDrag = false;
   bool FPainting = false;
-  TpxResources* FStyle = nullptr;
+  // A style that goes leaves the layer on the default style.
+  TWeakNotify<TpxResources> FStyle{[this](TpxResources*) { StyleFreed(); }};
   TpxTextRendering FTextRendering = pnAntiAlias;
   TTimer* FLoadTimer = nullptr;
   TCursor FSavedCursor = crDefault;

@@ -129,9 +129,9 @@ TpxRect TolTextBox3D::GetSelRect() {
 // Input
 
 void TolTextBox3D::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::KeyDown(Key, KeyChar, Shift);
-  if (Self.Target) LineKeyDown(Key, KeyChar, Shift);
+  if (Self) LineKeyDown(Key, KeyChar, Shift);
 }
 
 void TolTextBox3D::ShapeMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {

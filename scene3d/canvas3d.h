@@ -184,7 +184,7 @@ class TolCanvas : public TPersistent {
   bool GetState(TolCanvasState State) const {
     return State >= 0 && State < CanvasStateCount3D && FStates[State];
   }
-  // The camera last given to SetCamera; nil until then.
+  // The camera last given to SetCamera; nil until then, and once it goes.
   TolVisualObject* Camera() const { return FCamera; }
   const TolMatrix& ViewMatrix() const { return FViewMatrix; }
   const TolMatrix& InvViewMatrix() const { return FInvViewMatrix; }
@@ -229,7 +229,7 @@ class TolCanvas : public TPersistent {
   uint32_t* FBufferBits = nullptr;
   bool FBufferAttached = false;
   std::array<bool, CanvasStateCount3D> FStates{};
-  TolVisualObject* FCamera = nullptr;
+  TWeak<TolVisualObject> FCamera;
   bool FHasCameraView = false;
   TolMatrix FViewMatrix = IdentityMatrix3D;
   TolMatrix FInvViewMatrix = IdentityMatrix3D;

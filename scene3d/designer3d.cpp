@@ -1,7 +1,5 @@
 #include "scene3d/designer3d.h"
 
-TolDesigner* Designer3D = nullptr;
+TWeak<TolDesigner> Designer3D;
 float DesignHandleOffset3D = 1.8f;
 float DesignHandleSize3D = 0.18f;
-
-TolDesigner::~TolDesigner() { ForgetDesigner(Designer3D, this); }

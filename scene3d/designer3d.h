@@ -12,12 +12,10 @@ class TolDesigner : public TDesignerHook<TolObject, TolScene> {
   DECLARE_CLASS(TolDesigner, TComponent)
  public:
   using TDesignerHook::TDesignerHook;
-  // A designer that goes stops being Designer3D.
-  ~TolDesigner() override;
 };
 
-// The process-wide 3D designer; nil when none is installed.
-extern TolDesigner* Designer3D;
+// The process-wide 3D designer; nil when none is installed, or once it goes.
+extern TWeak<TolDesigner> Designer3D;
 
 // The gizmo's handle offset and handle unit of the last frame drawn; a press tests the handles with them.
 extern float DesignHandleOffset3D;

@@ -95,8 +95,8 @@ class TolObject : public TComponent {
   void SetParentComponent(TComponent* Value) override;
 
   TolProcessTickEvent OnTick;
-  // For the application's use; the library never reads them.
-  TObject* LinkedObject = nullptr;
+  // For the application's use; the library never reads them. The link reads nil once its object goes.
+  TWeak<TObject> LinkedObject;
   std::string DisplayName;
 
  protected:

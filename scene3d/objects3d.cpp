@@ -33,27 +33,10 @@ TolCamera::TolCamera(TComponent* AOwner) : TolVisualObject(AOwner) {
   Position()->SetPoint(MakePoint3D(0, -10, 0));
 }
 
-void TolCamera::Reference(TComponent* New) {
-  // Whoever owns it, a freed object must not stay referenced. Links to former references are left:
-  // removing one could cut a link the other side made for a reference of its own.
-  if (New) FreeNotification(New);
-}
-
 void TolCamera::SetTarget(TolVisualObject* Value) {
   if (FTarget == Value) return;
   FTarget = Value;
-  Reference(Value);
   Repaint();
-}
-
-void TolCamera::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation != opRemove || !AComponent) return;
-  if (AComponent == FSavedCamera) FSavedCamera = nullptr;
-  if (AComponent == FTarget) {
-    FTarget = nullptr;
-    MatrixChanged(this);
-  }
 }
 
 void TolCamera::DesignClick() {
@@ -65,7 +48,6 @@ void TolCamera::DesignClick() {
     FSavedCamera = nullptr;
   } else {
     FSavedCamera = S->DesignCamera();
-    Reference(FSavedCamera);
     S->SetDesignCamera(this);
   }
   // Switching back changes the view as much as switching over.
@@ -185,14 +167,7 @@ TolProxyObject::TolProxyObject(TComponent* AOwner) : TolVisualObject(AOwner) {}
 void TolProxyObject::SetSourceObject(TolVisualObject* Value) {
   if (FSourceObject == Value) return;
   FSourceObject = Value;
-  // Whoever owns it, a freed source must not stay referenced.
-  if (Value) FreeNotification(Value);
   Repaint();
-}
-
-void TolProxyObject::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent && AComponent == FSourceObject) SetSourceObject(nullptr);
 }
 
 void TolProxyObject::Render() {

@@ -19,13 +19,12 @@ class TolCamera : public TolVisualObject {
   // Stands at (0, -10, 0): looking along +Y it sees the origin in the centre.
   explicit TolCamera(TComponent* AOwner);
 
-  // Cleared when the target is freed.
+  // Nil once the target goes (the camera's matrix changes then).
   TolVisualObject* Target() const { return FTarget; }
   void SetTarget(TolVisualObject* Value);
   // The design camera this camera replaced; nil when it is not the design camera.
   TolCamera* SavedCamera() const { return FSavedCamera; }
 
-  void Notification(TComponent* AComponent, TOperation Operation) override;
   // Switches the designer's view to this camera, and back on the next click.
   void DesignClick() override;
   void Render() override;
@@ -33,10 +32,8 @@ class TolCamera : public TolVisualObject {
   bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) override;
 
  private:
-  void Reference(TComponent* New);
-
-  TolCamera* FSavedCamera = nullptr;
-  TolVisualObject* FTarget = nullptr;
+  TWeak<TolCamera> FSavedCamera;
+  TWeakNotify<TolVisualObject> FTarget{[this](TolVisualObject*) { MatrixChanged(this); }};
 };
 
 // Shines along its own Y axis; adds itself to the canvas's lights for each frame while Enabled.
@@ -79,16 +76,15 @@ class TolProxyObject : public TolVisualObject {
  public:
   explicit TolProxyObject(TComponent* AOwner);
 
-  // Cleared when the source is freed.
+  // Nil once the source goes (the proxy repaints then).
   TolVisualObject* SourceObject() const { return FSourceObject; }
   void SetSourceObject(TolVisualObject* Value);
 
-  void Notification(TComponent* AComponent, TOperation Operation) override;
   void Render() override;
   // Only at run time, on its own box (not on the source's shape).
   bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) override;
 
  private:
-  TolVisualObject* FSourceObject = nullptr;
+  TWeakNotify<TolVisualObject> FSourceObject{[this](TolVisualObject*) { Repaint(); }};
   bool FDrawing = false;  // a source that contains its proxy would draw it again, endlessly
 };

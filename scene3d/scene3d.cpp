@@ -127,9 +127,6 @@ void TolScene::BeforeDestruction() {
   DeleteRoots();
   // After the roots: their bodies are given back to it as they go.
   FreeAndNil(FPhysics);
-  FDesignCameraZ = FDesignCameraX = nullptr;
-  FDesignCamera = nullptr;
-  FDesignGrid = nullptr;
   FreeCanvas();
   inherited::BeforeDestruction();
 }
@@ -138,34 +135,6 @@ void TolScene::Loaded() {
   inherited::Loaded();
   FSavedCursor = Cursor();
   if (FDesignSnapToLines) FDesignSnapToGrid = false;
-}
-
-void TolScene::Watch(TComponent* Old, TComponent* New) {
-  // A notification left on an object the scene no longer refers to only costs a call when it goes.
-  if (New && New != Old) New->FreeNotification(this);
-}
-
-void TolScene::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation != opRemove) return;
-  if (AComponent == FCaptured) SetCaptured(nullptr);
-  if (AComponent == FSelected) {
-    // A drag on the selection ends with it.
-    FSelected = nullptr;
-    FDesignMoving = false;
-    FDesignHandles.fill(false);
-  }
-  std::erase(FDesignSelection, AComponent);
-  if (AComponent == FHovered) FHovered = nullptr;
-  if (AComponent == FFocused) FFocused = nullptr;
-  if (AComponent == FCamera) FCamera = nullptr;
-  if (AComponent == FDesignCamera) FDesignCamera = nullptr;
-  if (AComponent == FDesignGrid) FDesignGrid = nullptr;
-  if (AComponent == FDesignCameraZ) FDesignCameraZ = nullptr;
-  if (AComponent == FDesignCameraX) FDesignCameraX = nullptr;
-  // The canvas keeps the camera of the last frame for its pick rays until the next one.
-  if (FCanvas && AComponent == FCanvas->Camera()) FCanvas->SetCamera(nullptr);
-  InputNotification(AComponent);
 }
 
 void TolScene::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
@@ -257,13 +226,9 @@ TolVisualObject* TolScene::GetRoot() const {
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-void TolScene::SetCamera(TolCamera* Value) {
-  Watch(FCamera, Value);
-  FCamera = Value;
-}
+void TolScene::SetCamera(TolCamera* Value) { FCamera = Value; }
 
 void TolScene::SetDesignCamera(TolCamera* Value) {
-  if (Value) Value->FreeNotification(this);
   FDesignCamera = Value;
   Invalidate();
 }
@@ -501,10 +466,10 @@ void TolScene::RealTimeFrame() {
     FFpsTime = 0;
     FFrameCount = 0;
   }
-  TComponentWatch Self(this);
+  const TWeak<TolScene> Self = this;
   const float Time = static_cast<float>(FTime);
-  for (size_t I = 0; I < FRoots.size() && Self.Target; ++I) FRoots[I]->ProcessTick(Time, FDeltaTime);
-  if (!Self.Target) return;
+  for (size_t I = 0; I < FRoots.size() && Self; ++I) FRoots[I]->ProcessTick(Time, FDeltaTime);
+  if (!Self) return;
   if (FPhysics) {
     for (TolPhysicsHandle World : {FPhysics->CameraWorld(), FPhysics->ScreenWorld()})
       if (World) FPhysics->UpdateWorld(World, FDeltaTime);

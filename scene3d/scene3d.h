@@ -60,8 +60,6 @@ class TolScene : public TCustomControl, public IolScene {
   // Frees the tree, the canvas and the design rig while the scene is still whole.
   void BeforeDestruction() override;
   void Loaded() override;
-  // Forgets the captured, hovered, focused and selected objects and the camera when they go.
-  void Notification(TComponent* AComponent, TOperation Operation) override;
   // The stored roots follow the inherited children.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   // The design camera's pose and the snap settings, always written.
@@ -183,8 +181,8 @@ class TolScene : public TCustomControl, public IolScene {
   // Kept for the frame object that shows this scene's root inside another scene, and set by it: that
   // frame (nil when none), and the form made so that a second frame could show a copy of a scene
   // (owned through the frame, which frees it; nil when none).
-  TolVisualObject* FrameObject = nullptr;
-  TComponent* FrameForm = nullptr;
+  TWeak<TolVisualObject> FrameObject;
+  TWeak<TComponent> FrameForm;
 
   // --- Design time.
 
@@ -198,7 +196,8 @@ class TolScene : public TCustomControl, public IolScene {
     (void)P;
     return true;
   }
-  const std::vector<TolVisualObject*>& DesignSelection() const { return FDesignSelection; }
+  // The further selection; an entry reads nil once its object goes.
+  const std::vector<TWeak<TolVisualObject>>& DesignSelection() const { return FDesignSelection; }
   bool DesignMoving() const { return FDesignMoving; }
   bool DesignHandleDragged(TolDesignHandle H) const { return FDesignHandles[H]; }
   TPoint DesignPlacePoint() const { return FDesignPlacePoint; }
@@ -239,16 +238,12 @@ class TolScene : public TCustomControl, public IolScene {
   void UpdateTransparentWindow();
   void ShowFrame(IPaintTarget& Target);
   void ApplicationIdle(TObject* Sender, bool& Done);
-  // Keeps a reference that the scene must forget when its target goes.
-  void Watch(TComponent* Old, TComponent* New);
   // The window point in the receiver's local coordinates, and the receiver's pick ray there.
   void LocalInput(TolVisualObject* O, float X, float Y, float& LX, float& LY, TolVector& RayPos, TolVector& RayDir);
   void SetMousePoints(int32_t X, int32_t Y);
   void DoKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
   void DoKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
   void TabToNext();
-  // Drops the input state that refers to a component that goes.
-  void InputNotification(TComponent* AComponent);
   TolVisualObject* FindDropTarget(const TolPoint& Point, const TolDragObject& Data);
   void LayoutLayer(TolVisualObject* L, TolLayerAlign A, float& Left, float& Top, float& Right, float& Bottom);
   // Design time.
@@ -272,10 +267,15 @@ class TolScene : public TCustomControl, public IolScene {
   TolCanvas* FCanvas = nullptr;
   bool FUpdateDisabled = false;
   std::vector<TolObject*> FRoots;
-  TolVisualObject* FSelected = nullptr;
-  TolVisualObject* FCaptured = nullptr;
-  TolVisualObject* FHovered = nullptr;
-  TolVisualObject* FFocused = nullptr;
+  // Every object the scene refers to may go first; a drag on the selection ends with it, and the window
+  // lets the mouse go with the object that held it.
+  TWeakNotify<TolVisualObject> FSelected{[this](TolVisualObject*) {
+    FDesignMoving = false;
+    FDesignHandles.fill(false);
+  }};
+  TWeakNotify<TolVisualObject> FCaptured{[this](TolVisualObject*) { SetCaptured(nullptr); }};
+  TWeak<TolVisualObject> FHovered;
+  TWeak<TolVisualObject> FFocused;
   TolPoint FCurrentPos{}, FMousePos{}, FLastPos{};
   int32_t FFormWidth = 0, FFormHeight = 0;
   bool FMoving = false;
@@ -289,11 +289,12 @@ class TolScene : public TCustomControl, public IolScene {
   float FDesignSnapGridSize = 0.25f;
   bool FAlignRoot = true;
   bool FRendering = false;
-  TolCamera* FCamera = nullptr;
-  TolGrid* FDesignGrid = nullptr;
-  TolCamera* FDesignCamera = nullptr;
-  TolDummy* FDesignCameraZ = nullptr;
-  TolDummy* FDesignCameraX = nullptr;
+  TWeak<TolCamera> FCamera;
+  // The design rig, owned; a form designer may still delete a part of it.
+  TWeak<TolGrid> FDesignGrid;
+  TWeak<TolCamera> FDesignCamera;
+  TWeak<TolDummy> FDesignCameraZ;
+  TWeak<TolDummy> FDesignCameraX;
   TolColor FFillColor = 0xFF303030;
   bool FLighting = true;
   TolColor FAmbientColor = 0xFF202020;
@@ -314,7 +315,7 @@ class TolScene : public TCustomControl, public IolScene {
   bool FShowPending = false;   // a frame drawn outside a paint waits for the window to show it
   IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
   std::vector<uint32_t> FFillFrame;      // the fill colour, when there is no frame to show
-  std::vector<TolVisualObject*> FDesignSelection;
+  std::vector<TWeak<TolVisualObject>> FDesignSelection;
   bool FDesignMoving = false;
   std::array<bool, DesignHandleCount3D> FDesignHandles{};
   TPoint FDesignPlacePoint{};

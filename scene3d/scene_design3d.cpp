@@ -59,8 +59,8 @@ bool Present(TolVisualObject* O, int H) {
 TolVisualObject* VisualParent(TolObject* O) { return O->Parent() ? O->Parent()->AsVisualObject() : nullptr; }
 
 
-void TellSelected(TComponent* Owner, TolObject* O, const std::vector<TolVisualObject*>& Further = {}) {
-  TellSelection(Designer3D, Owner, O, Further);
+void TellSelected(TComponent* Owner, TolObject* O, const std::vector<TWeak<TolVisualObject>>& Further = {}) {
+  TellSelection(Designer3D.Get(), Owner, O, Further);
 }
 
 void TellModified(TComponent* Owner) {
@@ -100,23 +100,22 @@ bool TolScene::DesignDragging() const {
 }
 
 void TolScene::SelectForDesign(TolVisualObject* Obj) {
-  TComponentWatch Alive(this);
+  const TWeak<TComponent> Alive = this;
   if (FSelected) FSelected->Repaint();
-  Watch(FSelected, Obj);
   FSelected = Obj;
   if (!Obj) return;
-  TComponentWatch ObjAlive(Obj);
+  const TWeak<TComponent> ObjAlive = Obj;
   Obj->DesignSelect();
-  if (!Alive.Target || !ObjAlive.Target) return;
+  if (!Alive || !ObjAlive) return;
   TellSelected(Owner(), Obj);
-  if (Alive.Target && ObjAlive.Target) Obj->Repaint();
+  if (Alive && ObjAlive) Obj->Repaint();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
 void TolScene::DesignMouseDown(TMouseButton Button, TShiftState Shift) {
-  TComponentWatch Alive(this);
+  const TWeak<TComponent> Alive = this;
   if (!GetRoot()) {
     auto* R = Create<TolVisualObject>(Owner());
     NameInsertedObject(R, DesignerName(Owner(), "Root"));
@@ -130,7 +129,7 @@ void TolScene::DesignMouseDown(TMouseButton Button, TShiftState Shift) {
       if (!Present(FSelected, H)) continue;
       if (!RayCastSphereTest3D(Pos, Dir, HandleCentre(FSelected, H), 2 * DesignHandleSize3D)) continue;
       TellSelected(Owner(), FSelected);
-      if (!Alive.Target || !FSelected) return;
+      if (!Alive || !FSelected) return;
       FDesignHandles[static_cast<size_t>(H)] = true;
       FDesignMoving = false;
       return;
@@ -139,7 +138,7 @@ void TolScene::DesignMouseDown(TMouseButton Button, TShiftState Shift) {
   TolVisualObject* Hit = ObjectByPoint(FCurrentPos.X, FCurrentPos.Y);
   if (Hit && Hit == FSelected && Shift.Contains(ssDouble)) {
     Hit->DesignClick();
-    if (!Alive.Target) return;
+    if (!Alive) return;
     if (Hit != FSelected) Hit = nullptr;
   }
   if (Hit && Hit == FSelected && Hit->DesignInteractive() && !Shift.Contains(ssShift)) {
@@ -150,10 +149,10 @@ void TolScene::DesignMouseDown(TMouseButton Button, TShiftState Shift) {
   }
   if (Button == mbRight) {
     ShowDesignMenu();
-    if (!Alive.Target) return;
+    if (!Alive) return;
   }
   if (Hit && Shift.Contains(ssCtrl) && Hit != FSelected && FSelected) {
-    CtrlClickSelect(FDesignSelection, Hit, FSelected);
+    CtrlClickSelect(FDesignSelection, Hit, FSelected.Get());
     TellSelected(Owner(), FSelected, FDesignSelection);
     return;
   }
@@ -200,7 +199,7 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
   }
   TolVisualObject* Sel = FSelected;
   if (Sel && Sel != GetRoot()) {
-    TComponentWatch Alive(Sel);
+    const TWeak<TComponent> Alive = Sel;
     const bool Screen = Sel->Projection() == olProjectionScreen;
     const TolVector Origin = Sel->GetAbsolutePosition();
     if (FDesignMoving && Left) {
@@ -217,7 +216,7 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
         Sel->Position()->SetVector(N);
       }
     }
-    for (int H = 0; H < DesignHandleCount3D && Alive.Target; ++H) {
+    for (int H = 0; H < DesignHandleCount3D && Alive; ++H) {
       if (!FDesignHandles[static_cast<size_t>(H)] || !Left || !Present(Sel, H)) continue;
       const THandleInfo& I = Handles[H];
       const TolVector Normal = AxisOf(Sel, I.Axis);
@@ -245,10 +244,10 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
         if (H == olHandleTurnY) R->SetY(C.Y > 0 ? R->Y() + A : R->Y() - A);
         if (H == olHandleTurnZ) R->SetZ(C.Z >= 0 ? R->Z() - A : R->Z() + A);
       }
-      if (Alive.Target) Sel->Repaint();
+      if (Alive) Sel->Repaint();
     }
     FLastPos = FMousePos;
-    if (!Alive.Target) return;
+    if (!Alive) return;
   }
   if (FSelected && FSelected->DesignInteractive()) {
     TolVector Pos, Dir;
@@ -258,11 +257,11 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
 }
 
 void TolScene::DesignMouseUp(TMouseButton Button, TShiftState Shift) {
-  TComponentWatch Alive(this);
+  const TWeak<TComponent> Alive = this;
   if (FSelected && DesignDragging()) {
     if (TolVisualObject* P = VisualParent(FSelected)) P->Realign();
     TellModified(Owner());
-    if (!Alive.Target) return;
+    if (!Alive) return;
     SetMouseCapture(false);
     Realign();
   }
@@ -397,7 +396,6 @@ void TolScene::DoHideInDesignTime(TObject* Sender) {
   FSelected->SetDesignHide(!FSelected->DesignHide());
   if (FSelected->DesignHide())
     if (TolVisualObject* P = VisualParent(FSelected)) {
-      Watch(FSelected, P);
       FSelected = P;
     }
   RequestRepaint();
@@ -415,7 +413,6 @@ void TolScene::DoDeleteObject(TObject*) {
   if (!Old || Old == GetRoot()) return;
   TolVisualObject* Next = VisualParent(Old);
   if (!Next) Next = GetRoot();
-  Watch(FSelected, Next);
   FSelected = Next;
   if (Next) Next->DesignSelect();
   Free(Old);
@@ -480,7 +477,7 @@ void TolScene::InsertObject(const std::string& ClassName) {
   if (!Class || !Class->InheritsFrom(TolObject::StaticClass())) return;
   TolVisualObject* Into = FSelected;
   if (!Into && GetRoot()) return;
-  TComponentWatch Alive(this);
+  const TWeak<TComponent> Alive = this;
   // A failure leaves what was done up to it.
   try {
     auto* O = static_cast<TolObject*>(Class->Create(Owner()));
@@ -491,7 +488,7 @@ void TolScene::InsertObject(const std::string& ClassName) {
       AddObject(O);
     TellSelected(Owner(), O);
     TellModified(Owner());
-    if (!Alive.Target) return;
+    if (!Alive) return;
     TolVisualObject* V = O->AsVisualObject();
     if (!V) return;
     if (Into) SetClassCaptionText(V);
@@ -507,7 +504,6 @@ void TolScene::InsertObject(const std::string& ClassName) {
       }
     }
     FDesignPlacePoint = TPoint{-1, -1};
-    Watch(FSelected, V);
     FSelected = V;
     V->DesignSelect();
   } catch (...) {

@@ -13,42 +13,18 @@ namespace {
 
 constexpr float PickDistance = 65535;
 
-// The hidden control that carries a drag of a 3D object through the program's drag manager; its Tag
-// is the dragged object (0 once the drag ended).
+// The hidden control that carries a drag of a 3D object through the program's drag manager, and the
+// dragged object (nil once the drag ended).
 class TolObjectDragControl : public TWinControl {
   DECLARE_CLASS(TolObjectDragControl, TWinControl)
  public:
   using TWinControl::TWinControl;
-  ~TolObjectDragControl() override;
-  TolVisualObject* Carried() const { return reinterpret_cast<TolVisualObject*>(Tag()); }
+  TWeak<TolVisualObject> Carried;
 };
 
-TolVisualObject* GCurrentDragTarget = nullptr;
-TolObjectDragControl* GObjectDragControl = nullptr;
-
-TolObjectDragControl::~TolObjectDragControl() {
-  if (GObjectDragControl == this) GObjectDragControl = nullptr;
-}
-
-// The drag-over state is shared by every scene: the target that goes must not stay behind.
-class TDragTargetWatch : public TComponent {
- public:
-  TDragTargetWatch() : TComponent(nullptr) {}
-  void Set(TolVisualObject* Value) {
-    if (GCurrentDragTarget && GCurrentDragTarget != Value) GCurrentDragTarget->RemoveFreeNotification(this);
-    GCurrentDragTarget = Value;
-    if (Value) Value->FreeNotification(this);
-  }
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == GCurrentDragTarget) GCurrentDragTarget = nullptr;
-  }
-};
-
-TDragTargetWatch& DragTarget() {
-  static TDragTargetWatch* W = new TDragTargetWatch();
-  return *W;
-}
+// The drag-over state is shared by every scene (one drag runs at a time).
+TWeak<TolVisualObject> GCurrentDragTarget;
+TWeak<TolObjectDragControl> GObjectDragControl;
 
 TolDragObject MakeDragObject(const TExternalDragData& Data) {
   TolDragObject D;
@@ -109,25 +85,17 @@ void TolScene::SetMousePoints(int32_t X, int32_t Y) {
 }
 
 void TolScene::SetCaptured(TolVisualObject* Value) {
-  Watch(FCaptured, Value);
   FCaptured = Value;
   if (!IsDestroying() || !Value) SetMouseCapture(Value != nullptr);
 }
 
 void TolScene::SetFocused(TolVisualObject* Value) {
   if (Value == FFocused) return;
-  TComponentWatch Alive(Value);
+  const TWeak<TolVisualObject> Alive = Value;
   if (FFocused) FFocused->KillFocus();
-  if (Value && !Alive.Target) return;
-  Watch(FFocused, Value);
+  if (Value && !Alive) return;
   FFocused = Value;
   if (Value) Value->EnterFocus();
-}
-
-void TolScene::InputNotification(TComponent* AComponent) {
-  if (AComponent == GCurrentDragTarget) DragTarget().Set(nullptr);
-  if (GObjectDragControl && GObjectDragControl->Tag() == reinterpret_cast<intptr_t>(AComponent))
-    GObjectDragControl->SetTag(0);
 }
 
 bool TolScene::StartFormMove() {
@@ -202,17 +170,16 @@ void TolScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     FCaptured->MouseMove(Shift, LX, LY, 0, 0, Pos, Dir);
     return;
   }
-  if (TolVisualObject* R = ObjectByPoint(FX, FY)) {
+  if (TWeak<TolVisualObject> R = ObjectByPoint(FX, FY)) {
     Show = R->Cursor();
     if (R != FHovered) {
       TolVisualObject* Old = FHovered;
-      Watch(FHovered, R);
       FHovered = R;
       if (Old) Old->MouseLeave();
-      if (FHovered == R) R->MouseEnter();
+      if (R && FHovered == R) R->MouseEnter();
     }
     // The enter and leave handlers may have freed it.
-    if (FHovered == R) {
+    if (R && FHovered == R) {
       LocalInput(R, FX, FY, LX, LY, Pos, Dir);
       R->MouseMove(Shift, LX, LY, 0, 0, Pos, Dir);
     }
@@ -265,13 +232,11 @@ bool TolScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
     FCaptured->MouseWheel(Shift, Delta, Handled);
     return Handled;
   }
-  // Up the tree until an object uses the turn.
-  TolVisualObject* O = ObjectByPoint(FMousePos.X, FMousePos.Y);
-  while (O) {
-    TComponentWatch Alive(O);
+  // Up the tree until an object uses the turn; a handler that frees its object ends the climb.
+  for (TWeak<TolVisualObject> O = ObjectByPoint(FMousePos.X, FMousePos.Y); O && !Handled;) {
     O->MouseWheel(Shift, Delta, Handled);
-    if (Handled || !Alive.Target) break;
-    O = O->Parent() ? O->Parent()->AsVisualObject() : nullptr;
+    TolObject* P = O ? O->Parent() : nullptr;
+    O = P ? P->AsVisualObject() : nullptr;
   }
   return Handled;
 }
@@ -372,13 +337,12 @@ void TolScene::BeginObjectDrag(TolVisualObject* AObject) {
     GObjectDragControl = Create<TolObjectDragControl>(this);
     GObjectDragControl->SetVisible(false);
     GObjectDragControl->OnEndDrag = [](TObject* Sender, TObject*, int32_t, int32_t) {
-      static_cast<TolObjectDragControl*>(Sender)->SetTag(0);
+      static_cast<TolObjectDragControl*>(Sender)->Carried = nullptr;
     };
   }
   // The carrier sits in the scene that starts the drag, whose window then follows the mouse.
   GObjectDragControl->SetParent(this);
-  GObjectDragControl->SetTag(reinterpret_cast<intptr_t>(AObject));
-  if (AObject) AObject->FreeNotification(this);
+  GObjectDragControl->Carried = AObject;
   GObjectDragControl->BeginDrag(true);
 }
 
@@ -398,8 +362,8 @@ namespace {
 
 TolDragObject ControlDragObject(TObject* Source) {
   TolDragObject D;
-  if (GObjectDragControl && GObjectDragControl->Carried() && Source == GObjectDragControl)
-    D.Source = GObjectDragControl->Carried();
+  if (GObjectDragControl && GObjectDragControl->Carried && Source == GObjectDragControl)
+    D.Source = GObjectDragControl->Carried;
   else
     D.Source = Source;
   return D;
@@ -413,7 +377,7 @@ void TolScene::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State,
     // Leaving the window: nothing of the scene shows the drag any longer.
     if (GCurrentDragTarget) {
       TolVisualObject* Old = GCurrentDragTarget;
-      DragTarget().Set(nullptr);
+      GCurrentDragTarget = nullptr;
       Old->DragLeave();
     }
     return;
@@ -426,7 +390,7 @@ void TolScene::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State,
   if (TolVisualObject* C = GCurrentDragTarget) C->DragOver(Data, C->AbsoluteToLocal(Point), Accept);
   if (T != GCurrentDragTarget) {
     TolVisualObject* Old = GCurrentDragTarget;
-    DragTarget().Set(T);
+    GCurrentDragTarget = T;
     if (Old) Old->DragLeave();
     if (T && GCurrentDragTarget == T) T->DragEnter(Data, T->AbsoluteToLocal(Point));
   }
@@ -438,8 +402,8 @@ void TolScene::DragDrop(TObject* Source, int32_t X, int32_t Y) {
     const TolDragObject Data = ControlDragObject(Source);
     T->DragDrop(Data, T->AbsoluteToLocal(MakePoint3D(static_cast<float>(X), static_cast<float>(Y), 0)));
   }
-  if (GObjectDragControl) GObjectDragControl->SetTag(0);
-  DragTarget().Set(nullptr);
+  if (GObjectDragControl) GObjectDragControl->Carried = nullptr;
+  GCurrentDragTarget = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -453,7 +417,7 @@ void TolScene::ExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& D
   TolVisualObject* T = FindDropTarget(Point, D);
   if (T != GCurrentDragTarget) {
     TolVisualObject* Old = GCurrentDragTarget;
-    DragTarget().Set(T);
+    GCurrentDragTarget = T;
     if (Old) Old->DragLeave();
     if (T && GCurrentDragTarget == T) T->DragEnter(D, T->AbsoluteToLocal(Point));
   }
@@ -462,7 +426,7 @@ void TolScene::ExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& D
 
 void TolScene::ExternalDragLeave() {
   if (TolVisualObject* T = GCurrentDragTarget) {
-    DragTarget().Set(nullptr);
+    GCurrentDragTarget = nullptr;
     T->DragLeave();
   }
 }
@@ -471,6 +435,6 @@ void TolScene::ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data)
   // The drop ends the drag: the next drag over the same object enters it afresh.
   TolVisualObject* T = GCurrentDragTarget;
   if (!T) return;
-  DragTarget().Set(nullptr);
+  GCurrentDragTarget = nullptr;
   T->DragDrop(MakeDragObject(Data), T->AbsoluteToLocal(MakePoint3D(static_cast<float>(X), static_cast<float>(Y), 0)));
 }

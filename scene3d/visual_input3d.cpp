@@ -78,9 +78,9 @@ void TolVisualObject::MouseDown(TMouseButton Button, TShiftState Shift, float X,
     return;
   }
   if (FCanFocused && !FIsFocused && Scene() && Scene()->Focused() != this) SetFocus();
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   OnMouseDown(this, Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self.Target) return;
+  if (!Self) return;
   if (Button == mbRight) {
     const TolPoint A = LocalToAbsolute(MakePoint3D(X, Y, 0));
     TPoint S{Round(A.X), Round(A.Y)};
@@ -108,14 +108,14 @@ void TolVisualObject::MouseMove(TShiftState Shift, float X, float Y, float Dx, f
 void TolVisualObject::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                               const TolVector& RayDir) {
   if (FAutoCapture) ReleaseCapture();
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   if (FPressed && !FDoubleClicked && FIsMouseOver) {
     FPressed = false;
     Click();
-    if (!Self.Target) return;
+    if (!Self) return;
   }
   OnMouseUp(this, Button, Shift, X, Y, RayPos, RayDir);
-  if (Self.Target) FDoubleClicked = false;
+  if (Self) FDoubleClicked = false;
 }
 
 void TolVisualObject::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {
@@ -290,9 +290,9 @@ void TolVisualObject::ReadBackBody(TolPhysics* P) {
 }
 
 void TolVisualObject::ProcessTick(float Time, float DeltaTime) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::ProcessTick(Time, DeltaTime);
-  if (!Self.Target || !Scene() || Scene()->InvisibleAtRuntime()) return;
+  if (!Self || !Scene() || Scene()->InvisibleAtRuntime()) return;
   if (TolPhysics* P = BodyPhysics(); P && FDynamic) ReadBackBody(P);
   if (FVelocity->X() != 0 || FVelocity->Y() != 0 || FVelocity->Z() != 0) {
     const TolVector V = LocalToAbsoluteVector(TolVector{FVelocity->X(), FVelocity->Y(), FVelocity->Z(), 0});
@@ -309,14 +309,4 @@ void TolVisualObject::ProcessTick(float Time, float DeltaTime) {
 // ---------------------------------------------------------------------------------------------
 // Popup menu reference
 
-void TolVisualObject::SetPopupMenu(TPopupMenu* Value) {
-  if (FPopupMenu == Value) return;
-  if (FPopupMenu) FPopupMenu->RemoveFreeNotification(this);
-  FPopupMenu = Value;
-  if (FPopupMenu) FPopupMenu->FreeNotification(this);
-}
-
-void TolVisualObject::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation == opRemove && AComponent == FPopupMenu) FPopupMenu = nullptr;
-}
+void TolVisualObject::SetPopupMenu(TPopupMenu* Value) { FPopupMenu = Value; }

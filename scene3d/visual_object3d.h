@@ -345,10 +345,9 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   bool AutoCapture() const { return FAutoCapture; }
   void SetAutoCapture(bool Value) { FAutoCapture = Value; }
   void SetCanFocused(bool Value) { FCanFocused = Value; }
-  // Shown by a right press; not owned, cleared when it is freed.
+  // Shown by a right press; not owned, nil once it is freed.
   TPopupMenu* PopupMenu() const { return FPopupMenu; }
   void SetPopupMenu(TPopupMenu* Value);
-  void Notification(TComponent* AComponent, TOperation Operation) override;
 
   TolMouseEvent OnMouseUp;
   TolMouseEvent OnMouseDown;
@@ -447,7 +446,7 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   bool FDragDisableHighlight = false;
   bool FShowHint = false;
   std::u16string FHint;
-  TPopupMenu* FPopupMenu = nullptr;
+  TWeak<TPopupMenu> FPopupMenu;
   int16_t FCursor = 0;
   float FHeight = 1, FLastHeight = 1;
   float FWidth = 1, FLastWidth = 1;

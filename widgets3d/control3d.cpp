@@ -151,9 +151,9 @@ void TolControl::TrackMouseOver(const TolVector& RayPos, const TolVector& RayDir
 
 void TolControl::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                            const TolVector& RayDir) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self.Target || Button != mbLeft) return;
+  if (!Self || Button != mbLeft) return;
   if (FFollowsDrags) {
     FLastPoint = PointInParent(X, Y);
     FDragging = true;
@@ -166,9 +166,9 @@ void TolControl::MouseDown(TMouseButton Button, TShiftState Shift, float X, floa
 
 void TolControl::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
                            const TolVector& RayDir) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
-  if (!Self.Target) return;
+  if (!Self) return;
   if (FDragging) {
     const TolPoint P = PointInParent(X, Y);
     const TolPoint Last = FLastPoint;

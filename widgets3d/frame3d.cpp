@@ -7,14 +7,9 @@ void TolFrame::Publish(TPublisher<TolFrame>& c) {
   c.Component("SceneObject", &TolFrame::SceneObject, &TolFrame::SetSceneObject);
 }
 
-void TolFrame::Watch(TComponent* Value) {
-  if (Value) Value->FreeNotification(this);
-}
-
 void TolFrame::SetSceneObject(TolScene* Value) {
   if (Designing()) {
     FSceneObject = Value;
-    Watch(Value);
     Repaint();
     return;
   }
@@ -23,8 +18,7 @@ void TolFrame::SetSceneObject(TolScene* Value) {
   FSceneObject = Value;
   FDeferredAttach = false;
   if (!Value) return;
-  Watch(Value);
-  if (Value->FrameObject && Value->FrameObject != this) {
+  if (Value->FrameObject && Value->FrameObject.Get() != this) {
     FDeferredAttach = true;
     Repaint();
     return;
@@ -44,7 +38,6 @@ void TolFrame::Attach() {
   Root->RecalcAbsoluteMatrix();
   if (Scene() && !Scene()->DesignTime() && !Scene()->InvisibleAtRuntime()) Root->BuildBodies();
   FBorrowed = Root;
-  Watch(Root);
   Repaint();
 }
 
@@ -55,7 +48,7 @@ void TolFrame::Release() {
   FBorrowed = nullptr;
   FDeferredAttach = false;
   if (!S) return;
-  if (S->FrameObject == this) S->FrameObject = nullptr;
+  if (S->FrameObject.Get() == this) S->FrameObject = nullptr;
   if (Root && Root->Parent() == this) {
     Root->DestroyBody();
     S->AddObject(Root);
@@ -74,18 +67,6 @@ void TolFrame::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-void TolFrame::Notification(TComponent* AComponent, TOperation Operation) {
-  inherited::Notification(AComponent, Operation);
-  if (Operation != opRemove || !AComponent) return;
-  if (AComponent == FBorrowed) FBorrowed = nullptr;
-  // The scene is told to nobody once it goes, so nothing of it is touched: a borrowed root stays here
-  // until its owner or this frame frees it.
-  if (AComponent == FSceneObject) {
-    FSceneObject = nullptr;
-    FDeferredAttach = false;
-  }
-}
-
 void TolFrame::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
   TComponent::GetChildren(Proc, Root);
 }
@@ -93,7 +74,7 @@ void TolFrame::GetChildren(const std::function<void(TComponent*)>& Proc, TCompon
 void TolFrame::Render() {
   if (FDeferredAttach && !Designing()) {
     FDeferredAttach = false;
-    if (FSceneObject && FSceneObject->FrameObject && FSceneObject->FrameObject != this) {
+    if (FSceneObject && FSceneObject->FrameObject && FSceneObject->FrameObject.Get() != this) {
       // Another frame shows the scene: this one shows the same scene of a new instance of its form.
       TComponent* Form = nullptr;
       TolScene* Copy = nullptr;
@@ -106,7 +87,6 @@ void TolFrame::Render() {
       if (Form) Copy = As<TolScene>(Form->FindComponent(FSceneObject->Name()));
       FSceneObject = Copy;
       if (Copy) {
-        Watch(Copy);
         Copy->FrameForm = Form;
       } else if (Form) {
         Free(Form);

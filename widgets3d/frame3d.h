@@ -14,7 +14,6 @@ class TolFrame : public TolDummy {
   using TolDummy::TolDummy;
   // Gives the borrowed root back, clears the scene's frame reference and frees its extra form.
   void BeforeDestruction() override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
   // The borrowed root stays the other scene's object: no child is streamed.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   // Runs a deferred attach first.
@@ -30,9 +29,10 @@ class TolFrame : public TolDummy {
  private:
   void Attach();
   void Release();
-  void Watch(TComponent* Value);
 
-  TolScene* FSceneObject = nullptr;
+  // Nothing of a scene that goes is touched: a borrowed root stays here until its owner or this frame
+  // frees it.
+  TWeakNotify<TolScene> FSceneObject{[this](TolScene*) { FDeferredAttach = false; }};
   bool FDeferredAttach = false;
-  TolVisualObject* FBorrowed = nullptr;
+  TWeak<TolVisualObject> FBorrowed;
 };

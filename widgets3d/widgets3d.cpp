@@ -123,9 +123,9 @@ TolButton::TolButton(TComponent* AOwner) : TolTextControl(AOwner) {
 
 void TolButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                         const TolVector& RayDir) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (Self.Target && PressUp(true) && IsMouseOver()) OnClick(this);
+  if (Self && PressUp(true) && IsMouseOver()) OnClick(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,16 +147,16 @@ TolCheckBox::TolCheckBox(TComponent* AOwner) : TolTextControl(AOwner) {
 
 void TolCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                           const TolVector& RayDir) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (Self.Target && PressUp(false) && IsMouseOver()) SetIsChecked(!FIsChecked);
+  if (Self && PressUp(false) && IsMouseOver()) SetIsChecked(!FIsChecked);
 }
 
 void TolCheckBox::StoreChecked(bool Value) {
   FIsChecked = Value;
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   StartTriggerAnimation(this, "IsChecked");
-  if (Self.Target) OnChange(this);
+  if (Self) OnChange(this);
 }
 
 void TolCheckBox::SetIsChecked(bool Value) {
@@ -189,13 +189,10 @@ void TolRadioButton::SetIsChecked(bool Value) {
         if (R->IsChecked()) ++CheckedMembers;
       }
   if (Value) {
-    // A member's OnChange may free other members: each one is checked for life first.
-    std::vector<TComponentWatch*> Watches;
-    for (TolRadioButton* R : Members) Watches.push_back(Create<TComponentWatch>(R));
-    for (TComponentWatch* W : Watches) {
-      if (W->Target) static_cast<TolRadioButton*>(W->Target)->SetIsChecked(false);
-      Free(W);
-    }
+    // A member's OnChange may free other members.
+    const std::vector<TWeak<TolRadioButton>> Links(Members.begin(), Members.end());
+    for (TolRadioButton* R : Links)
+      if (R) R->SetIsChecked(false);
   } else if (Members.empty() || CheckedMembers == 0) {
     // A group keeps one button checked: it changes only by checking another.
     return;
@@ -230,16 +227,16 @@ void TolCloseButton::Publish(TPublisher<TolCloseButton>&) {}
 
 void TolCloseButton::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                                const TolVector& RayDir) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (Self.Target && Button == mbLeft) FDown = true;
+  if (Self && Button == mbLeft) FDown = true;
 }
 
 void TolCloseButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                              const TolVector& RayDir) {
-  TComponentWatch Self(this);
+  const TWeak<TComponent> Self = this;
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self.Target) return;
+  if (!Self) return;
   const bool Click = FDown;
   FDown = false;
   // The handler may free the button (closing what it belongs to): it comes last.

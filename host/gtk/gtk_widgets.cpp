@@ -36,10 +36,7 @@ std::string Mnemonic(const std::string& Caption) {
 
 // Clicks come from the event loop after the menu is gone, and only reach an item that still exists.
 void ItemActivated(GtkMenuItem*, gpointer Data) {
-  TComponentWatch* Watch = Create<TComponentWatch>(static_cast<TMenuItem*>(Data));
-  EventLoop().Post([Watch] {
-    auto* Item = static_cast<TMenuItem*>(Watch->Target);
-    Free(Watch);
+  EventLoop().Post([Item = TWeak<TMenuItem>(static_cast<TMenuItem*>(Data))] {
     if (Item) Item->Click();
   });
 }

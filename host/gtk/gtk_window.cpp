@@ -577,9 +577,9 @@ gboolean TGtkWindow::OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
   const TShiftState Shift = ShiftOf(E->state);
   const uint16_t Key = VirtualKey(E->keyval);
-  TComponentWatch Watch(T->FControl);
+  const TWeak<TWinControl> Control = T->FControl;
   const bool UsedUp = Key != 0 && T->FControl->WMKeyDown(Key, Shift);
-  if (!Watch.Target || UsedUp) return TRUE;
+  if (!Control || UsedUp) return TRUE;
   // Ctrl and Alt chords are commands; everything else is offered to the input method first, which types
   // through "commit" (at once, or at the end of a dead-key or compose sequence).
   if (!Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && gtk_im_context_filter_keypress(T->FInput, E)) return TRUE;
@@ -601,8 +601,8 @@ gboolean TGtkWindow::OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self) {
 
 void TGtkWindow::OnCommit(GtkIMContext*, const gchar* Text, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
-  TComponentWatch Watch(T->FControl);
-  for (const gchar* P = Text; P && *P && Watch.Target; P = g_utf8_next_char(P)) {
+  const TWeak<TWinControl> Control = T->FControl;
+  for (const gchar* P = Text; P && *P && Control; P = g_utf8_next_char(P)) {
     const gunichar C = g_utf8_get_char_validated(P, -1);
     if (C == static_cast<gunichar>(-1) || C == static_cast<gunichar>(-2)) break;
     T->FControl->WMChar(static_cast<char32_t>(C));

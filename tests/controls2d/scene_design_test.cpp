@@ -214,7 +214,9 @@ TEST_F(SceneDesign, AMovedObjectSnapsToASiblingWithinTwoAndAGuideLineJoinsThem) 
     DragTo(20 + K.Dx, 30);
     EXPECT_FLOAT_EQ(S->Position()->X(), K.X) << K.Start << " + " << K.Dx;
     const bool Snapped = K.X == 100;
-    EXPECT_EQ(Editor().SnapObjects, Snapped ? std::vector<TpxVisualObject*>{C} : std::vector<TpxVisualObject*>{});
+    const auto& Snaps = Editor().SnapObjects;
+    EXPECT_EQ(std::vector<TpxVisualObject*>(Snaps.begin(), Snaps.end()),
+              Snapped ? std::vector<TpxVisualObject*>{C} : std::vector<TpxVisualObject*>{});
     Release(20 + K.Dx, 30);
     EXPECT_TRUE(Editor().SnapObjects.empty());
   }

@@ -127,4 +127,35 @@ TEST_F(TogglesTest, SplitterResizesTheSiblingItIsAlignedAgainstWithinLimits) {
   EXPECT_FLOAT_EQ(Panel->Width(), 365);
 }
 
+TEST_F(TogglesTest, ASplitterUnderAPlainObjectFindsNothingToResize) {
+  auto* Parent = Create<TpxObject>(nullptr);
+  auto* Panel = Create<TpxLayout>(nullptr);
+  Panel->SetParent(Parent);
+  Panel->SetWidth(100);
+  auto* Sp = Create<TpxSplitter>(nullptr);
+  Sp->SetParent(Parent);
+  Sp->Position()->SetX(100);  // against the panel, as a visual parent would place it
+  Sp->MouseDown(mbLeft, {ssLeft}, 2, 10);
+  Sp->MouseMove({ssLeft}, 22, 10, 20, 0);
+  Sp->MouseUp(mbLeft, {}, 22, 10);
+  EXPECT_FLOAT_EQ(Panel->Width(), 100);
+  Free(Parent);
+}
+
+TEST_F(TogglesTest, ASiblingFreedDuringASplitterDragIsLetGo) {
+  auto* Parent = Make<TpxLayout>(400, 100);
+  auto* Panel = Create<TpxLayout>(nullptr);
+  Panel->SetParent(Parent);
+  Panel->SetWidth(100);
+  Panel->SetAlign(vaLeft);
+  auto* Sp = Create<TpxSplitter>(nullptr);
+  Sp->SetParent(Parent);
+  Sp->MouseDown(mbLeft, {ssLeft}, 2, 10);
+  Sp->MouseMove({ssLeft}, 22, 10, 20, 0);
+  Free(Panel);
+  Sp->MouseMove({ssLeft}, 42, 10, 20, 0);  // the sanitizer sees any write into the freed sibling
+  Sp->MouseUp(mbLeft, {}, 42, 10);
+  EXPECT_EQ(Parent->GetChildrenCount(), 1);
+}
+
 }  // namespace

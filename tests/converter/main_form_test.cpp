@@ -122,7 +122,7 @@ class MainForm : public ::testing::Test {
 TEST_F(MainForm, StartsWithTheRoundedCubeListedAndRenderedAndItsPanelsAsStored) {
   ASSERT_EQ(F->MeshList->GetCount(), 1);
   EXPECT_EQ(Utf16ToUtf8(Part<TpxText>(0)->Text()), "Rounded Cube");
-  auto* Swatch = dynamic_cast<TpxRectangle*>(Part<TpxSpeedButton>(0)->LinkedObject);
+  auto* Swatch = dynamic_cast<TpxRectangle*>(Part<TpxSpeedButton>(0)->LinkedObject.Get());
   ASSERT_NE(Swatch, nullptr);
   EXPECT_EQ(Swatch->Fill()->GetColor(), "#FFEE6F8C");
   EXPECT_EQ(Entry(0)->LinkedObject, F->MeshOwner->GetChild(0));
@@ -262,7 +262,7 @@ TEST_F(MainForm, AnEntrysBoxHidesItsMeshAndItsButtonRecoloursIt) {
   // The dialog shows the swatch's colour as 0x00BBGGRR; a cancelled dialog changes nothing, but still
   // restarts the timer.
   auto* Button = Part<TpxSpeedButton>(0);
-  auto* Swatch = dynamic_cast<TpxRectangle*>(Button->LinkedObject);
+  auto* Swatch = dynamic_cast<TpxRectangle*>(Button->LinkedObject.Get());
   DialogScript().Cancel();
   F->UpdateTimer->SetEnabled(false);
   F->MeshColorClick(Button);

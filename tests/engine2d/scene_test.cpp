@@ -425,6 +425,18 @@ TEST_F(SceneWindow, AWheelTurnClimbsToTheFirstVisualParentThatTakesIt) {
   EXPECT_EQ(Outer->Log.back(), "wheel -120");
 }
 
+TEST_F(SceneWindow, AWheelHandlerThatFreesItsObjectEndsTheClimb) {
+  MakeForm();
+  auto* Outer = Add<TProbe>(10, 10, 150, 100);
+  auto* Inner = Add<TpxVisualObject>(10, 10, 50, 50, Outer);
+  Outer->HandlesWheel = true;
+  Inner->OnMouseWheel = [Inner](TObject*, TShiftState, int32_t, const TpxPoint&, bool&) { Free(Inner); };
+  Scene->WMMouseMove({}, 30, 30);
+  Scene->WMMouseWheel({}, -120, 30, 30);
+  EXPECT_FALSE(Outer->Saw("wheel -120"));
+  EXPECT_EQ(Outer->GetChildrenCount(), 0);
+}
+
 TEST_F(SceneWindow, TabWalksTheFocusableObjectsInPreOrderAndWraps) {
   MakeForm();
   auto* A = Add<TProbe>(0, 0, 10, 10);

@@ -8,22 +8,15 @@
 
 namespace {
 
-// Records what reaches it through free notification.
-class TWatcher : public TComponent {
-  DECLARE_CLASS(TWatcher, TComponent)
+// Records the notifications that reach it.
+class TListener : public TComponent {
+  DECLARE_CLASS(TListener, TComponent)
  public:
   using TComponent::TComponent;
-  TComponent* Target = nullptr;
-  std::vector<std::pair<TComponent*, TOperation>>* Log = nullptr;
-  void SetTarget(TComponent* Value) {
-    if (Target) Target->RemoveFreeNotification(this);
-    Target = Value;
-    if (Target) Target->FreeNotification(this);
-  }
+  std::vector<std::pair<TComponent*, TOperation>> Log;
   void Notification(TComponent* AComponent, TOperation Operation) override {
     inherited::Notification(AComponent, Operation);
-    if (Log) Log->push_back({AComponent, Operation});
-    if (Operation == opRemove && AComponent == Target) Target = nullptr;
+    Log.push_back({AComponent, Operation});
   }
 };
 
@@ -60,37 +53,24 @@ TEST(Component, FreeingAnOwnedComponentRemovesItFromItsOwner) {
   Free(Root);
 }
 
-TEST(Component, FreeNotificationClearsReferencesBothWays) {
-  std::vector<std::pair<TComponent*, TOperation>> Log;
-  auto* Target = Create<TComponent>(nullptr);
-  auto* W = Create<TWatcher>(nullptr);
-  W->Log = &Log;
-  W->SetTarget(Target);
-  Free(Target);
-  EXPECT_EQ(W->Target, nullptr);
-  ASSERT_EQ(Log.size(), 1u);
-  EXPECT_EQ(Log[0].second, opRemove);
-
-  // The other way round: the watcher dies first; the target must not notify a freed object later.
-  auto* T2 = Create<TComponent>(nullptr);
-  auto* W2 = Create<TWatcher>(nullptr);
-  W2->SetTarget(T2);
-  Free(W2);
-  Free(T2);  // would touch freed memory if the link were one-way (the sanitizer run proves it)
-  Free(W);
-}
-
-TEST(Component, NotificationReachesTheOwnersComponents) {
-  std::vector<std::pair<TComponent*, TOperation>> Log;
-  auto* Root = Create<TComponent>(nullptr);
-  auto* W = Create<TWatcher>(Root);
-  W->Log = &Log;
-  auto* B = Create<TComponent>(Root);
-  ASSERT_FALSE(Log.empty());
-  EXPECT_EQ(Log.back(), std::make_pair(B, opInsert));
+TEST(Component, AnOwnerHearsOfItsOwnComponentsAndSiblingsHearNothing) {
+  auto* Owner = Create<TListener>(nullptr);
+  auto* Sibling = Create<TListener>(Owner);
+  auto* B = Create<TComponent>(Owner);
+  auto* Elsewhere = Create<TComponent>(nullptr);
+  Owner->InsertComponent(Elsewhere);
   Free(B);
-  EXPECT_EQ(Log.back(), std::make_pair(B, opRemove));
-  Free(Root);
+  Owner->RemoveComponent(Elsewhere);
+  using TLog = std::vector<std::pair<TComponent*, TOperation>>;
+  EXPECT_EQ(Owner->Log, (TLog{{Sibling, opInsert}, {B, opInsert}, {Elsewhere, opInsert}, {B, opRemove},
+                              {Elsewhere, opRemove}}));
+  EXPECT_TRUE(Sibling->Log.empty());
+  // What the owner frees itself goes without a word.
+  Owner->Log.clear();
+  Owner->DestroyComponents();
+  EXPECT_TRUE(Owner->Log.empty());
+  Free(Elsewhere);
+  Free(Owner);
 }
 
 TEST(Component, NamesAreValidatedAndUniqueAmongSiblings) {

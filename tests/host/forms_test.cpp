@@ -227,13 +227,13 @@ TEST_F(Forms, ShowModalEndsWithTheResultOrWhenTheFormGoes) {
 TEST_F(Forms, ReleaseFreesTheFormFromTheLoop) {
   TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
   F->OnClose = [](TObject*, TCloseAction& A) { A = caFree; };
-  TComponentWatch Watch(F);
+  TWeak<TForm> Link = F;
   CreateForm(TForm::StaticClass());  // the main form is another one
   F->Show();
   F->Close();
-  EXPECT_NE(Watch.Target, nullptr) << "the form lives until the current handler returns";
+  EXPECT_NE(Link.Get(), nullptr) << "the form lives until the current handler returns";
   Loop->ProcessMessages();
-  EXPECT_EQ(Watch.Target, nullptr);
+  EXPECT_EQ(Link.Get(), nullptr);
 }
 
 TEST_F(Forms, CaptureAndDragsEndWithTheControlThatHeldThem) {

@@ -25,11 +25,13 @@ class THolder : public TComponent {
   DECLARE_CLASS(THolder, TComponent)
  public:
   using TComponent::TComponent;
-  TWeakNotify<TComponent> Link{[this] {
+  TWeakNotify<TComponent> Link{[this](TComponent* Gone) {
     ++Heard;
+    GoneWasWhole = Gone && !Gone->IsDestroying();
     if (auto F = OnGone) F(this);  // a copy: it may free this holder
   }};
   int Heard = 0;
+  bool GoneWasWhole = false;
   std::function<void(THolder*)> OnGone;
 };
 
@@ -122,6 +124,9 @@ TEST(WeakLink, TheOwnerHearsOnceWhenTheTargetGoes) {
       };
     Free(Target);
     EXPECT_TRUE(LinkWasNil);
+    if (First) {
+      EXPECT_TRUE(First->GoneWasWhole);
+    }
     EXPECT_EQ(Heard, Action == aFreeOtherHolder ? 1 : 2);
     if (Action == aRelink) {
       EXPECT_EQ(First->Link.Get(), Spare);

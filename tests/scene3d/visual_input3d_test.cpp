@@ -289,9 +289,9 @@ TEST_F(VisualInput3DTest, AnObjectMayFreeItselfInItsOwnHandlers) {
     O->Velocity()->SetX(1);
     O->MouseEnter();
     C.Setup(O);
-    TComponentWatch Watch(O);
+    const TWeak<TInputProbe3D> Link = O;
     C.Act(O);
-    EXPECT_EQ(Watch.Target, nullptr);
+    EXPECT_EQ(Link.Get(), nullptr);
   }
   EXPECT_EQ(Root->GetChildrenCount(), 0);
 }
