@@ -113,8 +113,8 @@ void TpxControl::ApplyStyle() {
     V->SetAlign(vaContents);  // not yet a child: no layout pass
     V->SetDesignHide(false);
     AddObject(V);
-    FChildren->Remove(V);
-    FChildren->Insert(0, V);
+    TakeOutOfList(FChildren, V);
+    InsertInList(FChildren, 0, V);
     V->SetStored(false);
     V->SetLockedRecursive(true);
     FStyleObject = V;

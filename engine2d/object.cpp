@@ -120,6 +120,36 @@ void TpxObject::TearDown() {
   FScene = nullptr;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Places in child lists
+
+void TpxObject::Renumber(TpxObjectList* List, int From) {
+  for (int I = From; I < List->Count; ++I)
+    if (auto* O = static_cast<TpxObject*>(List->Items[I])) O->FPlace = I;
+}
+
+void TpxObject::AddToList(TpxObjectList* List, TpxObject* Item) { Item->FPlace = List->Add(Item); }
+
+void TpxObject::InsertInList(TpxObjectList* List, int Index, TpxObject* Item) {
+  List->Insert(Index, Item);
+  Renumber(List, Index);
+}
+
+bool TpxObject::ListHolds(const TpxObjectList* List, const TpxObject* Item) {
+  const int P = Item->FPlace;
+  if (P >= 0 && P < List->Count && List->Items[P] == Item) return true;
+  return List->IndexOf(Item) >= 0;
+}
+
+void TpxObject::TakeOutOfList(TpxObjectList* List, TpxObject* Item) {
+  int P = Item->FPlace;
+  if (P < 0 || P >= List->Count || List->Items[P] != Item) P = List->IndexOf(Item);
+  Item->FPlace = -1;
+  if (P < 0) return;
+  List->Delete(P);
+  Renumber(List, P);
+}
+
 void TpxObject::SetWantsFreeNotify(bool Value) {
   if (FWantsFreeNotify == Value || !GRegistry) {
     if (!GRegistry && Value) {
@@ -152,7 +182,7 @@ void TpxObject::SetParent(TpxObject* Value) {
 void TpxObject::AddObject(TpxObject* Child) {
   if (!Child) return;
   if (!FChildren) FChildren = Create<TpxObjectList>();
-  FChildren->Add(Child);
+  AddToList(FChildren, Child);
   Child->FParent = this;
   Child->FScene = FScene;
   Child->InheritScene();
@@ -166,12 +196,7 @@ void TpxObject::RemoveObject(TpxObject* Child) {
   if (!Child) return;
   Child->FParent = nullptr;
   Child->FScene = nullptr;
-  // A child stands once in the list; searched from the back, where long lists are emptied from.
-  for (int I = FChildren ? FChildren->Count - 1 : -1; I >= 0; --I)
-    if (FChildren->Items[I] == Child) {
-      FChildren->Delete(I);
-      break;
-    }
+  if (FChildren) TakeOutOfList(FChildren, Child);
   FHasEffectsStale = true;
 }
 
@@ -194,15 +219,15 @@ TpxObject* TpxObject::GetChild(int Index) const {
 
 void TpxObject::BringToFront() {
   if (!FParent || !FParent->FChildren) return;
-  FParent->FChildren->Remove(this);
-  FParent->FChildren->Add(this);
+  TakeOutOfList(FParent->FChildren, this);
+  AddToList(FParent->FChildren, this);
   if (FIsVisual) RepaintObject(AsVisualObject());
 }
 
 void TpxObject::SendToBack() {
   if (!FParent || !FParent->FChildren) return;
-  FParent->FChildren->Remove(this);
-  FParent->FChildren->Insert(0, this);
+  TakeOutOfList(FParent->FChildren, this);
+  InsertInList(FParent->FChildren, 0, this);
   if (FParent->FIsVisual) FParent->AsVisualObject()->Realign();
 }
 

@@ -45,6 +45,14 @@ class TpxObject : public TComponent {
   bool IsVisual() const { return FIsVisual; }
   // The child list itself (nil until the first child); readers walk it directly.
   TpxObjectList* Children() const { return FChildren; }
+  // A child list, or a host's list of root objects, in which each object keeps its place: taking one
+  // out finds it without a search. The place is checked before use, so a list reordered elsewhere is
+  // searched instead.
+  static void AddToList(TpxObjectList* List, TpxObject* Item);
+  static void InsertInList(TpxObjectList* List, int Index, TpxObject* Item);
+  static bool ListHolds(const TpxObjectList* List, const TpxObject* Item);
+  // Nothing for an object the list does not hold.
+  static void TakeOutOfList(TpxObjectList* List, TpxObject* Item);
 
   // Scene reference.
   IpnScene* Scene() const { return FScene; }
@@ -139,6 +147,9 @@ class TpxObject : public TComponent {
   std::vector<IpnObjectReference*>* FFreeNotifies = nullptr;
   friend struct TpxObjectRegistry;
   size_t FListSlot = 0;
+  int FPlace = -1;  // in the child list (or root list) that holds the object
+  // The places of the entries from From on, after entries moved.
+  static void Renumber(TpxObjectList* List, int From);
   bool FListed = false;
   bool FWantsFreeNotify = false;
   bool FTornDown = false;

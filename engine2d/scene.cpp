@@ -237,7 +237,7 @@ void TpxCustomScene::AddObject(TpxObject* AObject) {
   if (!AObject) return;
   if (AObject->Parent()) AObject->SetParent(nullptr);
   if (!FChildren) FChildren = Create<TpxObjectList>();
-  FChildren->Add(AObject);
+  TpxObject::AddToList(FChildren, AObject);
   AObject->SetScene(this);
   if (AObject->IsVisual() && !IsDestroying()) RepaintObject(AObject->AsVisualObject());
 }
@@ -247,7 +247,7 @@ void TpxCustomScene::RemoveObject(TpxObject* AObject) {
   Invalidate();
   AObject->SetScene(nullptr);
   Notification(AObject, opRemove);
-  FChildren->Remove(AObject);
+  TpxObject::TakeOutOfList(FChildren, AObject);
 }
 
 TpxObject* TpxCustomScene::GetRoot() {

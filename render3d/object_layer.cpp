@@ -149,7 +149,7 @@ void TolCustomObjectLayer::AddObject(TpxObject* AObject) {
   if (!AObject) return;
   if (AObject->Parent()) AObject->SetParent(nullptr);
   if (!FRootObjects) FRootObjects = Create<TpxObjectList>();
-  if (FRootObjects->IndexOf(AObject) < 0) FRootObjects->Add(AObject);
+  if (!TpxObject::ListHolds(FRootObjects, AObject)) TpxObject::AddToList(FRootObjects, AObject);
   AObject->SetScene(this);
   if (AObject->IsVisual() && !IsDestroying()) RepaintObject(AObject->AsVisualObject());
   RealignRoot();
@@ -158,7 +158,7 @@ void TolCustomObjectLayer::AddObject(TpxObject* AObject) {
 void TolCustomObjectLayer::RemoveObject(TpxObject* AObject) {
   if (!FRootObjects) return;
   Repaint();
-  FRootObjects->Remove(AObject);
+  TpxObject::TakeOutOfList(FRootObjects, AObject);
 }
 
 void TolCustomObjectLayer::RealignRoot() {

@@ -72,7 +72,7 @@ void TolObject::AddObject(TolObject* Child) {
     Child->FParent->RemoveObject(Child);
   else if (Child->FScene)
     Child->FScene->RemoveObject(Child);  // a root no more
-  FChildren.push_back(Child);
+  AddToList(FChildren, Child);
   Child->FParent = this;
   Child->AssignScene(FScene);
   UpdateScene();
@@ -87,9 +87,7 @@ void TolObject::AddObject(TolObject* Child) {
 }
 
 void TolObject::RemoveObject(TolObject* Child) {
-  auto It = std::find(FChildren.begin(), FChildren.end(), Child);
-  if (It == FChildren.end()) return;
-  FChildren.erase(It);
+  if (!TakeOutOfList(FChildren, Child)) return;
   if (Child->FParent == this) Child->FParent = nullptr;
   if (TolVisualObject* C = Child->AsVisualObject()) {
     // Its cached matrix and opacity were those under this parent.
@@ -127,23 +125,46 @@ void TolObject::AddObjectsToList(std::vector<TolObject*>& List) {
 }
 
 void TolObject::BringToFront() {
-  if (!FParent) return;
-  auto& L = FParent->FChildren;
-  auto It = std::find(L.begin(), L.end(), this);
-  if (It == L.end()) return;
-  L.erase(It);
-  L.push_back(this);
+  if (!FParent || !TakeOutOfList(FParent->FChildren, this)) return;
+  AddToList(FParent->FChildren, this);
   if (TolVisualObject* V = AsVisualObject()) V->Repaint();
 }
 
 void TolObject::SendToBack() {
-  if (!FParent) return;
-  auto& L = FParent->FChildren;
-  auto It = std::find(L.begin(), L.end(), this);
-  if (It == L.end()) return;
-  L.erase(It);
-  L.insert(L.begin(), this);
+  if (!FParent || !TakeOutOfList(FParent->FChildren, this)) return;
+  InsertInList(FParent->FChildren, 0, this);
   if (TolVisualObject* V = AsVisualObject()) V->Repaint();
+}
+
+void TolObject::Renumber(std::vector<TolObject*>& List, size_t From) {
+  for (size_t I = From; I < List.size(); ++I) List[I]->FPlace = I;
+}
+
+void TolObject::AddToList(std::vector<TolObject*>& List, TolObject* Item) {
+  Item->FPlace = List.size();
+  List.push_back(Item);
+}
+
+void TolObject::InsertInList(std::vector<TolObject*>& List, size_t Index, TolObject* Item) {
+  List.insert(List.begin() + static_cast<std::ptrdiff_t>(Index), Item);
+  Renumber(List, Index);
+}
+
+bool TolObject::ListHolds(const std::vector<TolObject*>& List, const TolObject* Item) {
+  if (Item->FPlace < List.size() && List[Item->FPlace] == Item) return true;
+  return std::find(List.begin(), List.end(), Item) != List.end();
+}
+
+bool TolObject::TakeOutOfList(std::vector<TolObject*>& List, TolObject* Item) {
+  size_t P = Item->FPlace;
+  if (P >= List.size() || List[P] != Item) {
+    auto It = std::find(List.begin(), List.end(), Item);
+    if (It == List.end()) return false;
+    P = static_cast<size_t>(It - List.begin());
+  }
+  List.erase(List.begin() + static_cast<std::ptrdiff_t>(P));
+  Renumber(List, P);
+  return true;
 }
 
 TolVisualObject* TolObject::AsVisualObject() const {

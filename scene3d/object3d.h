@@ -47,6 +47,14 @@ class TolObject : public TComponent {
   // Neither realigns the parent; a visual object repaints.
   void BringToFront();
   void SendToBack();
+  // A child list, or a scene's list of roots, in which each object keeps its place: taking one out finds
+  // it without a search. The place is checked before use, so a list reordered elsewhere is searched
+  // instead.
+  static void AddToList(std::vector<TolObject*>& List, TolObject* Item);
+  static void InsertInList(std::vector<TolObject*>& List, size_t Index, TolObject* Item);
+  static bool ListHolds(const std::vector<TolObject*>& List, const TolObject* Item);
+  // False for an object the list does not hold.
+  static bool TakeOutOfList(std::vector<TolObject*>& List, TolObject* Item);
   bool IsVisual() const { return FIsVisual; }
   // The object itself when it is visual, else nil.
   TolVisualObject* AsVisualObject() const;
@@ -122,8 +130,12 @@ class TolObject : public TComponent {
   // True for the object itself and its descendants.
   bool IsInSubtree(const TolObject* Value) const;
 
+  // The places of the entries from From on, after entries moved.
+  static void Renumber(std::vector<TolObject*>& List, size_t From);
+
   TolObject* FParent = nullptr;
   IolScene* FScene = nullptr;
+  size_t FPlace = 0;  // in the child list (or root list) that holds the object
   bool FStored = true;
   bool FTornDown = false;
   std::string FResourceName;

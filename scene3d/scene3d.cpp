@@ -185,7 +185,7 @@ void TolScene::AddObject(TolObject* AObject) {
     AObject->SetParent(nullptr);
   else if (AObject->Scene() && AObject->Scene() != this)
     AObject->Scene()->RemoveObject(AObject);
-  if (std::find(FRoots.begin(), FRoots.end(), AObject) == FRoots.end()) FRoots.push_back(AObject);
+  if (!TolObject::ListHolds(FRoots, AObject)) TolObject::AddToList(FRoots, AObject);
   AObject->SetScene(this);
   AObject->UpdateScene();
   if (TolVisualObject* V = AObject->AsVisualObject(); V && !IsDestroying()) V->Repaint();
@@ -194,7 +194,7 @@ void TolScene::AddObject(TolObject* AObject) {
 }
 
 void TolScene::RemoveObject(TolObject* AObject) {
-  std::erase(FRoots, AObject);
+  TolObject::TakeOutOfList(FRoots, AObject);
   Invalidate();
 }
 
@@ -203,9 +203,11 @@ void TolScene::CreatePhysics() {
 }
 
 void TolScene::DeleteRoots() {
+  // First to last, taken from the back of the reversed list so that many roots go in linear time.
+  std::reverse(FRoots.begin(), FRoots.end());
   while (!FRoots.empty()) {
-    TolObject* R = FRoots.front();
-    FRoots.erase(FRoots.begin());
+    TolObject* R = FRoots.back();
+    FRoots.pop_back();
     R->SetParent(nullptr);
     R->SetScene(nullptr);
     Free(R);

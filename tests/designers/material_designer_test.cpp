@@ -1,6 +1,7 @@
 // The material designer: the controls follow a material without writing rounded values back, the
 // colour list chooses which colour the colour square edits, a colour typed as text reaches both previews
-// and the material, and "Add..." needs a scene.
+// and the material, and "Add..." needs a scene; a material or scene freed while the designer is open is
+// let go.
 #include <unistd.h>
 
 #include <filesystem>
@@ -158,6 +159,19 @@ TEST_F(MaterialDesignerTest, AddPutsTheLoadedPictureIntoTheScene) {
   EXPECT_EQ(M->Bitmap(), Added->ResourceName());
   Form->SetDesignScene(nullptr);
   Form->SetMaterial(nullptr);
+}
+
+TEST_F(MaterialDesignerTest, AMaterialAndASceneFreedWhileOpenAreLetGo) {
+  auto* Scene = Create<TolScene>(nullptr);
+  Form->SetDesignScene(Scene);
+  FreeAndNil(Cube);  // the material goes with its cube
+  Form->trackTileX->SetValue(4);  // the sanitizer sees any write into the freed material
+  EXPECT_EQ(Form->Material(), nullptr);
+  EXPECT_FLOAT_EQ(Form->CylinderMaterial()->BitmapTileX(), 4) << "the previews still follow";
+  Free(Scene);
+  EXPECT_EQ(Form->DesignScene(), nullptr);
+  Form->btnAddBitmapClick(nullptr);  // no scene left: no editor, nothing scripted is asked for
+  EXPECT_EQ(OpenBitmapEditor(), nullptr);
 }
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <map>
+#include <string>
+
 #include "engine2d/object.h"
 #include "fake_scene.h"
 
@@ -130,6 +134,42 @@ TEST(TpxObject, BringToFrontAndSendToBack) {
   K[2]->SendToBack();
   EXPECT_EQ(P->GetChild(0), K[2]);
   EXPECT_EQ(P->GetChild(1), K[1]);
+  Free(P);
+}
+
+TEST(TpxObject, ChildrenLeaveAndMoveInAnyOrderAndTheOthersKeepTheirPlaces) {
+  // Each child knows its place in the list; the steps take children out and move them everywhere in
+  // it, and one reorders the list behind the tree's back (the places are then found by a search).
+  auto* P = Create<TpxObject>(nullptr);
+  std::map<char, TpxObject*> K;
+  for (char C : std::string("abcdef")) {
+    K[C] = Create<TpxObject>(nullptr);
+    K[C]->SetResourceName(std::string(1, C));
+    K[C]->SetParent(P);
+  }
+  auto Order = [P] {
+    std::string S;
+    for (int I = 0; I < P->GetChildrenCount(); ++I) S += P->GetChild(I)->ResourceName();
+    return S;
+  };
+  const struct {
+    const char* Step;
+    std::function<void()> Do;
+    const char* Order;
+  } Steps[] = {
+      {"free c", [&] { Free(K['c']); }, "abdef"},
+      {"a to the front", [&] { K['a']->BringToFront(); }, "bdefa"},
+      {"e to the back", [&] { K['e']->SendToBack(); }, "ebdfa"},
+      {"f detached", [&] { K['f']->SetParent(nullptr); }, "ebda"},
+      {"swapped behind the tree's back", [&] { std::swap(P->Children()->Items[0], P->Children()->Items[3]); }, "abde"},
+      {"free e", [&] { Free(K['e']); }, "abd"},
+      {"free a", [&] { Free(K['a']); }, "bd"},
+      {"f back in", [&] { K['f']->SetParent(P); }, "bdf"},
+  };
+  for (const auto& S : Steps) {
+    S.Do();
+    EXPECT_EQ(Order(), S.Order) << S.Step;
+  }
   Free(P);
 }
 

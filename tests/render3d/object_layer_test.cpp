@@ -266,6 +266,18 @@ TEST_F(ObjectLayer3D, TheWheelClimbsFromTheObjectUnderTheMouseUntilOneUsesIt) {
   EXPECT_TRUE(Probe->Saw("wheel 120"));
 }
 
+TEST_F(ObjectLayer3D, AWheelHandlerThatFreesItsObjectEndsTheClimb) {
+  auto* Inner = Create<TpxVisualObject>(Form);
+  Inner->SetBounds(0, 0, 60, 40);
+  Probe->AddObject(Inner);
+  Probe->HandlesWheel = true;
+  Inner->OnMouseWheel = [Inner](TObject*, TShiftState, int32_t, const TpxPoint&, bool&) { Free(Inner); };
+  Scene->WMMouseMove({}, 50, 50);
+  Scene->WMMouseWheel({}, 120, 50, 50);
+  EXPECT_FALSE(Probe->Saw("wheel 120"));
+  EXPECT_EQ(Probe->GetChildrenCount(), 0);
+}
+
 TEST_F(ObjectLayer3D, AFreedLayerLetsGoOfTheMouseAndTheKeyboard) {
   std::vector<std::string> Seen;
   Probe->Outside = &Seen;
