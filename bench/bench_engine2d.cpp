@@ -79,6 +79,11 @@ void BM_FreeTree2D(benchmark::State& State) {
   }
   State.counters["children"] = Count;
 }
-BENCHMARK(BM_FreeTree2D)->ArgsProduct({{4000, 16000}, {0, 1}})->ArgNames({"children", "owned"})->Unit(benchmark::kMillisecond);
+// Building the tree costs far more than freeing it: a few iterations suffice.
+BENCHMARK(BM_FreeTree2D)
+    ->ArgsProduct({{4000, 16000}, {0, 1}})
+    ->ArgNames({"children", "owned"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

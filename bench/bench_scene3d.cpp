@@ -134,6 +134,11 @@ void FreeTree3D(benchmark::State& State) {
   }
   State.counters["children"] = Count;
 }
-BENCHMARK(FreeTree3D)->ArgsProduct({{4000, 16000}, {0, 1}})->ArgNames({"children", "owned"})->Unit(benchmark::kMillisecond);
+// Building the tree costs far more than freeing it: a few iterations suffice.
+BENCHMARK(FreeTree3D)
+    ->ArgsProduct({{4000, 16000}, {0, 1}})
+    ->ArgNames({"children", "owned"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(5);
 
 }  // namespace

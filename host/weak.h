@@ -28,6 +28,11 @@ class TLinkBase {
 
   // Object is the target as the kernel knows it, Typed the same target as the link's type sees it (so
   // that reading needs no complete type). A nil target, or one whose free has begun, leaves the link nil.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+// A link on the stack is listed in its target, and takes itself out of the list when it goes.
+#pragma GCC diagnostic ignored "-Wdangling-pointer"
+#endif
   void Set(TObject* Object, void* Typed) {
     if (Object == FObject) return;
     Unlink();
@@ -38,6 +43,9 @@ class TLinkBase {
     if (FNext) FNext->FPrev = this;
     Object->FLinks = this;
   }
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
   TObject* FObject = nullptr;
   void* FTyped = nullptr;
