@@ -214,7 +214,7 @@ void TAnimationClock::TimerTick(TObject*) {
     if (!Self || !Contains(Snapshot[I])) continue;
     if (Snapshot[I]->Running()) Snapshot[I]->ClockStep(Time, Delta);
   }
-  if (Self.Target) SleepWhenIdle();
+  if (Self) SleepWhenIdle();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -280,10 +280,10 @@ bool TolScene::DesignKeyUp(uint16_t& Key, TShiftState Shift) {
   // A selection that edits a tree of its own (an object layer) deletes from that tree first, and uses
   // the key up when it does.
   if (O->DesignInteractive()) {
-    TComponentWatch Alive(O);
+    const TWeak<TolVisualObject> Alive = O;
     char16_t C = 0;
     O->KeyUp(Key, C, Shift);
-    if (Key != VK_DELETE || !Alive.Target || FSelected != O) return true;
+    if (Key != VK_DELETE || !Alive || FSelected != O) return true;
   }
   FSelected = nullptr;
   Free(O);

@@ -166,17 +166,17 @@ TEST_F(ObjectLayerDesign, DeleteFreesTheSelected2DObjectBeforeTheLayer) {
   ASSERT_EQ(Layer->GetFocused(), B);
   std::vector<uint16_t> Released;
   B->OnKeyUp = [&](uint16_t& K, char16_t&, TShiftState) { Released.push_back(K); };
-  TComponentWatch ObjectA(A), TheLayer(Layer);
+  const TWeak<TComponent> ObjectA = A, TheLayer = Layer;
   Scene->WMKeyDown(VK_DELETE, {});
   Scene->WMKeyUp(VK_DELETE, {});
-  EXPECT_EQ(ObjectA.Target, nullptr);
+  EXPECT_EQ(ObjectA.Get(), nullptr);
   EXPECT_TRUE(Released.empty());
-  ASSERT_NE(TheLayer.Target, nullptr);
+  ASSERT_NE(TheLayer.Get(), nullptr);
   EXPECT_EQ(Back->GetChildrenCount(), 1);
   EXPECT_EQ(Scene->Selected(), Layer);
   // With no 2D selection left, Delete frees the layer and its tree.
   Scene->WMKeyUp(VK_DELETE, {});
-  EXPECT_EQ(TheLayer.Target, nullptr);
+  EXPECT_EQ(TheLayer.Get(), nullptr);
 }
 
 TEST_F(ObjectLayerDesign, TheDesignMenuInsertsWhereItOpened) {

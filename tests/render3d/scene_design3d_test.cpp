@@ -163,10 +163,10 @@ TEST_F(SceneDesign3D, KeysReachTheFocusedObjectAsAtRunTimeAndDeleteGoesToTheDesi
   Click(100, 50);
   ASSERT_EQ(Scene->Selected(), C);
   Keys.clear();
-  TComponentWatch Cube(C);
+  const TWeak<TComponent> Cube = C;
   Scene->WMKeyDown(VK_DELETE, {});
   Scene->WMKeyUp(VK_DELETE, {});
-  EXPECT_EQ(Cube.Target, nullptr);
+  EXPECT_EQ(Cube.Get(), nullptr);
   EXPECT_EQ(Keys, (std::vector<std::string>{"down 46"}));
 }
 

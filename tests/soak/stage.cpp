@@ -41,24 +41,6 @@ namespace {
 
 TStage* TheStage = nullptr;
 
-// The designer's selection: a component that hears when the selected one goes.
-class TSelectionLink : public TComponent {
-  DECLARE_CLASS(TSelectionLink, TComponent)
- public:
-  explicit TSelectionLink(TComponent* AOwner) : TComponent(AOwner) {}
-  TComponent* Target = nullptr;
-  TStage* Stage = nullptr;
-  void Notification(TComponent* AComponent, TOperation Operation) override {
-    TComponent::Notification(AComponent, Operation);
-    if (Operation == opRemove && AComponent == Target) {
-      Target = nullptr;
-      Stage->SelectionFreed();
-    }
-  }
-};
-
-TSelectionLink* Link(TComponent* C) { return static_cast<TSelectionLink*>(C); }
-
 // A form under the form designer at Bounds.
 TForm* DesignForm(const std::string& Caption, TRect Bounds, IFormDesigner* Designer, bool Designing) {
   TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
@@ -116,9 +98,6 @@ TStage::TStage(TSoakShared& Shared, TActionLog& Log, const TSoakFiles& Files)
     : FShared(Shared), FLog(Log), FFiles(Files) {
   Register(FPalette);
   if (auto* Loop = dynamic_cast<TGtkEventLoop*>(&EventLoop())) FMessages = Loop->ShownExceptions().size();
-  auto* L = Create<TSelectionLink>(nullptr);
-  L->Stage = this;
-  FSelection = L;
   BuildDesigns();
   TheStage = this;
   SoakRequestHandler = [](const TSoakRequest& R) {
@@ -137,7 +116,6 @@ TStage::~TStage() {
   FAnswer.reset();
   FreeDesigns();
   if (FInspectorForm) Free(FInspectorForm);
-  Free(FSelection);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -278,18 +256,15 @@ std::vector<TComponent*> TStage::FreeableComponents() const {
   return R;
 }
 
-TComponent* TStage::FirstSelected() { return Link(FSelection)->Target; }
+TComponent* TStage::FirstSelected() { return FSelection; }
 
 void TStage::SelectComponent(TPersistent* Instance) {
   if (auto* C = As<TComponent>(Instance)) Select(C);
 }
 
 void TStage::Select(TComponent* C) {
-  TSelectionLink* L = Link(FSelection);
-  if (L->Target == C) return;
-  if (L->Target) L->RemoveFreeNotification(L->Target);
-  L->Target = C;
-  if (C) L->FreeNotification(C);
+  if (FSelection == C) return;
+  FSelection = C;
   if (FInspector) FInspector->SetSelectedObject(C);
 }
 

@@ -126,7 +126,7 @@ class TStage : public IFormDesigner {
   TpxInspector* FInspector = nullptr;
   int FBuilds = 0;
   // The designer's selection, which hears when its component goes.
-  TComponent* FSelection = nullptr;
+  TWeakNotify<TComponent> FSelection{[this](TComponent*) { SelectionFreed(); }};
 
   std::unique_ptr<TPendingAnswer> FAnswer;
   struct TArmed {
