@@ -148,10 +148,10 @@ TEST_F(SceneDesign, DeleteGoesToTheDesignOnlyWhenItFreesTheSelection) {
   Press(30, 30);
   Release(30, 30);
   ASSERT_EQ(Scene->GetSelected(), A);
-  TComponentWatch Freed(A);
+  const TWeak<TComponent> Freed = A;
   Scene->WMKeyDown(VK_DELETE, {});
   Scene->WMKeyUp(VK_DELETE, {});
-  EXPECT_EQ(Freed.Target, nullptr);
+  EXPECT_EQ(Freed.Get(), nullptr);
   EXPECT_EQ(Keys, (std::vector<std::string>{"down 46"}));
   Keys.clear();
   ASSERT_EQ(Scene->GetSelected(), nullptr);
