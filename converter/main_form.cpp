@@ -50,16 +50,6 @@ constexpr TPreviewSlot PreviewSlots[] = {{&TfrmMain::image256, 256}, {&TfrmMain:
                                          {&TfrmMain::image64, 64},   {&TfrmMain::image48, 48},
                                          {&TfrmMain::image32, 32},   {&TfrmMain::image16, 16}};
 
-// The form's component of that name and class; a form without it is broken.
-template <class T>
-T* FormComponent(TComponent* Form, const char* Name) {
-  TComponent* C = Form->FindComponent(Name);
-  T* Result = dynamic_cast<T*>(C);
-  if (!Result)
-    throw EReadError(std::string("The main form has no ") + T::StaticClass().Name + " named " + Name);
-  return Result;
-}
-
 void SetFillMode(TolVisualObject* Mesh, TolFillMode Mode) {
   if (auto* Shape = dynamic_cast<TolShape*>(Mesh)) Shape->Material()->SetFillMode(Mode);
 }
@@ -126,9 +116,7 @@ TfrmMain::~TfrmMain() {
 
 void TfrmMain::Loaded() {
   inherited::Loaded();
-#define PICTAVO_BIND_FIELD(Class, Name) Name = FormComponent<Class>(this, #Name);
-  PICTAVO_MAIN_FORM_COMPONENTS(PICTAVO_BIND_FIELD)
-#undef PICTAVO_BIND_FIELD
+  BIND_FORM_PARTS(PICTAVO_MAIN_FORM_COMPONENTS)
   // The panels stay in front of the model however close it comes to the camera: the model is drawn
   // first and tested against depth; the camera rig, drawn next, turns the test off for the layers after it.
   MeshOwner->OnPaint = [](TObject*, TolCanvas* C) { C->SetState(olStateZTestOn); };

@@ -97,9 +97,7 @@ class TfrmMain : public TForm {
   explicit TfrmMain(TComponent* AOwner);
   ~TfrmMain() override;
 
-#define PICTAVO_DECLARE_FIELD(Class, Name) Class* Name = nullptr;
-  PICTAVO_MAIN_FORM_COMPONENTS(PICTAVO_DECLARE_FIELD)
-#undef PICTAVO_DECLARE_FIELD
+  DECLARE_FORM_PARTS(PICTAVO_MAIN_FORM_COMPONENTS)
 
   // --- Start-up, loading, rendering, saving.
 

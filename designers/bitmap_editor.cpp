@@ -67,17 +67,7 @@ TpxBitmapEditor::~TpxBitmapEditor() { Free(FBitmap); }
 
 void TpxBitmapEditor::Loaded() {
   inherited::Loaded();
-  pnScene1 = FormPart<TpxScene>(this, "pnScene1");
-  btnOk = FormPart<TpxButton>(this, "btnOk");
-  editControl = FormPart<TpxControl>(this, "editControl");
-  cropButton = FormPart<TpxButton>(this, "cropButton");
-  labelScale = FormPart<TpxLabel>(this, "labelScale");
-  trackScale = FormPart<TpxTrack>(this, "trackScale");
-  ScrollBox1 = FormPart<TpxScrollBox>(this, "ScrollBox1");
-  Preview = FormPart<TpxPaintBox>(this, "Preview");
-  resizeLayout = FormPart<TpxVisualObject>(this, "resizeLayout");
-  newWidth = FormPart<TpxNumberBox>(this, "newWidth");
-  newHeight = FormPart<TpxNumberBox>(this, "newHeight");
+  BIND_FORM_PARTS(PICTAVO_BITMAP_EDITOR_PARTS)
 }
 
 void TpxBitmapEditor::FormCreate(TObject*) {

@@ -13,6 +13,20 @@
 #include "engine2d/scene.h"
 #include "host/forms.h"
 
+// The form's parts that the code uses: class and name, once.
+#define PICTAVO_BITMAP_EDITOR_PARTS(X) \
+  X(TpxScene, pnScene1)                \
+  X(TpxButton, btnOk)                  \
+  X(TpxControl, editControl)           \
+  X(TpxButton, cropButton)             \
+  X(TpxLabel, labelScale)              \
+  X(TpxTrack, trackScale)              \
+  X(TpxScrollBox, ScrollBox1)          \
+  X(TpxPaintBox, Preview)              \
+  X(TpxVisualObject, resizeLayout)     \
+  X(TpxNumberBox, newWidth)            \
+  X(TpxNumberBox, newHeight)
+
 class TpxBitmapEditor : public TForm {
   DECLARE_PUBLISHED(TpxBitmapEditor, TForm)
  public:
@@ -30,17 +44,7 @@ class TpxBitmapEditor : public TForm {
   const std::string& FileName() const { return FFileName; }
   float Scale() const { return trackScale->Value(); }
 
-  TpxScene* pnScene1 = nullptr;
-  TpxButton* btnOk = nullptr;
-  TpxControl* editControl = nullptr;
-  TpxButton* cropButton = nullptr;
-  TpxLabel* labelScale = nullptr;
-  TpxTrack* trackScale = nullptr;
-  TpxScrollBox* ScrollBox1 = nullptr;
-  TpxPaintBox* Preview = nullptr;
-  TpxVisualObject* resizeLayout = nullptr;
-  TpxNumberBox* newWidth = nullptr;
-  TpxNumberBox* newHeight = nullptr;
+  DECLARE_FORM_PARTS(PICTAVO_BITMAP_EDITOR_PARTS)
 
   void FormCreate(TObject* Sender);
   void FormDestroy(TObject* Sender);

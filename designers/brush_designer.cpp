@@ -84,44 +84,7 @@ void TpxBrushDesign::Publish(TPublisher<TpxBrushDesign>& c) {
 
 void TpxBrushDesign::Loaded() {
   inherited::Loaded();
-  pnDesigner = FormPart<TpxScene>(this, "pnDesigner");
-  dsgnRoot = FormPart<TpxBackground>(this, "dsgnRoot");
-  HudWindow1 = FormPart<TpxHudWindow>(this, "HudWindow1");
-  brushList = FormPart<TpxListBox>(this, "brushList");
-  brushTabControl = FormPart<TpxTabControl>(this, "brushTabControl");
-  tabNone = FormPart<TpxTabItem>(this, "tabNone");
-  tabSolid = FormPart<TpxTabItem>(this, "tabSolid");
-  tabGradient = FormPart<TpxTabItem>(this, "tabGradient");
-  tabBitmap = FormPart<TpxTabItem>(this, "tabBitmap");
-  tabRes = FormPart<TpxTabItem>(this, "tabRes");
-  Layout6 = FormPart<TpxLayout>(this, "Layout6");
-  makeResLayout = FormPart<TpxLayout>(this, "makeResLayout");
-  btnMakeRes = FormPart<TpxButton>(this, "btnMakeRes");
-  btnOK = FormPart<TpxButton>(this, "btnOK");
-  btnCancel = FormPart<TpxButton>(this, "btnCancel");
-  solidQuad = FormPart<TpxColorQuad>(this, "solidQuad");
-  solidPicker = FormPart<TpxColorPicker>(this, "solidPicker");
-  solidColorRect = FormPart<TpxColorBox>(this, "solidColorRect");
-  textSolidR = FormPart<TpxNumberBox>(this, "textSolidR");
-  textSolidG = FormPart<TpxNumberBox>(this, "textSolidG");
-  textSolidB = FormPart<TpxNumberBox>(this, "textSolidB");
-  textSolidA = FormPart<TpxNumberBox>(this, "textSolidA");
-  textSolidHex = FormPart<TpxTextBox>(this, "textSolidHex");
-  gradQuad = FormPart<TpxColorQuad>(this, "gradQuad");
-  gradPicker = FormPart<TpxColorPicker>(this, "gradPicker");
-  gradColorRect = FormPart<TpxColorBox>(this, "gradColorRect");
-  textGradR = FormPart<TpxNumberBox>(this, "textGradR");
-  textGradG = FormPart<TpxNumberBox>(this, "textGradG");
-  textGradB = FormPart<TpxNumberBox>(this, "textGradB");
-  textGradA = FormPart<TpxNumberBox>(this, "textGradA");
-  textGradHex = FormPart<TpxTextBox>(this, "textGradHex");
-  gradEditor = FormPart<TpxGradientEdit>(this, "gradEditor");
-  gradKind = FormPart<TpxPopupBox>(this, "gradKind");
-  gradAngle = FormPart<TpxAngleButton>(this, "gradAngle");
-  gradAngleLabel = FormPart<TpxLabel>(this, "gradAngleLabel");
-  bitmapImage = FormPart<TpxImage>(this, "bitmapImage");
-  tileModeList = FormPart<TpxPopupBox>(this, "tileModeList");
-  resList = FormPart<TpxListBox>(this, "resList");
+  BIND_FORM_PARTS(PICTAVO_BRUSH_DESIGN_PARTS)
   FLoaded = true;
 }
 

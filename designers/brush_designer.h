@@ -21,6 +21,47 @@
 #include "engine2d/scene.h"
 #include "host/forms.h"
 
+// The form's parts that the code uses: class and name, once.
+#define PICTAVO_BRUSH_DESIGN_PARTS(X) \
+  X(TpxScene, pnDesigner)             \
+  X(TpxBackground, dsgnRoot)          \
+  X(TpxHudWindow, HudWindow1)         \
+  X(TpxListBox, brushList)            \
+  X(TpxTabControl, brushTabControl)   \
+  X(TpxTabItem, tabNone)              \
+  X(TpxTabItem, tabSolid)             \
+  X(TpxTabItem, tabGradient)          \
+  X(TpxTabItem, tabBitmap)            \
+  X(TpxTabItem, tabRes)               \
+  X(TpxLayout, Layout6)               \
+  X(TpxLayout, makeResLayout)         \
+  X(TpxButton, btnMakeRes)            \
+  X(TpxButton, btnOK)                 \
+  X(TpxButton, btnCancel)             \
+  X(TpxColorQuad, solidQuad)          \
+  X(TpxColorPicker, solidPicker)      \
+  X(TpxColorBox, solidColorRect)      \
+  X(TpxNumberBox, textSolidR)         \
+  X(TpxNumberBox, textSolidG)         \
+  X(TpxNumberBox, textSolidB)         \
+  X(TpxNumberBox, textSolidA)         \
+  X(TpxTextBox, textSolidHex)         \
+  X(TpxColorQuad, gradQuad)           \
+  X(TpxColorPicker, gradPicker)       \
+  X(TpxColorBox, gradColorRect)       \
+  X(TpxNumberBox, textGradR)          \
+  X(TpxNumberBox, textGradG)          \
+  X(TpxNumberBox, textGradB)          \
+  X(TpxNumberBox, textGradA)          \
+  X(TpxTextBox, textGradHex)          \
+  X(TpxGradientEdit, gradEditor)      \
+  X(TpxPopupBox, gradKind)            \
+  X(TpxAngleButton, gradAngle)        \
+  X(TpxLabel, gradAngleLabel)         \
+  X(TpxImage, bitmapImage)            \
+  X(TpxPopupBox, tileModeList)        \
+  X(TpxListBox, resList)
+
 class TpxBrushDesign : public TForm {
   DECLARE_PUBLISHED(TpxBrushDesign, TForm)
  public:
@@ -33,45 +74,7 @@ class TpxBrushDesign : public TForm {
   IpnScene* DesignedScene() const { return FScene; }
   void RebuildResourceList();
 
-  // The form's parts, found by name once its layout is read.
-  TpxScene* pnDesigner = nullptr;
-  TpxBackground* dsgnRoot = nullptr;
-  TpxHudWindow* HudWindow1 = nullptr;
-  TpxListBox* brushList = nullptr;
-  TpxTabControl* brushTabControl = nullptr;
-  TpxTabItem* tabNone = nullptr;
-  TpxTabItem* tabSolid = nullptr;
-  TpxTabItem* tabGradient = nullptr;
-  TpxTabItem* tabBitmap = nullptr;
-  TpxTabItem* tabRes = nullptr;
-  TpxLayout* Layout6 = nullptr;
-  TpxLayout* makeResLayout = nullptr;
-  TpxButton* btnMakeRes = nullptr;
-  TpxButton* btnOK = nullptr;
-  TpxButton* btnCancel = nullptr;
-  TpxColorQuad* solidQuad = nullptr;
-  TpxColorPicker* solidPicker = nullptr;
-  TpxColorBox* solidColorRect = nullptr;
-  TpxNumberBox* textSolidR = nullptr;
-  TpxNumberBox* textSolidG = nullptr;
-  TpxNumberBox* textSolidB = nullptr;
-  TpxNumberBox* textSolidA = nullptr;
-  TpxTextBox* textSolidHex = nullptr;
-  TpxColorQuad* gradQuad = nullptr;
-  TpxColorPicker* gradPicker = nullptr;
-  TpxColorBox* gradColorRect = nullptr;
-  TpxNumberBox* textGradR = nullptr;
-  TpxNumberBox* textGradG = nullptr;
-  TpxNumberBox* textGradB = nullptr;
-  TpxNumberBox* textGradA = nullptr;
-  TpxTextBox* textGradHex = nullptr;
-  TpxGradientEdit* gradEditor = nullptr;
-  TpxPopupBox* gradKind = nullptr;
-  TpxAngleButton* gradAngle = nullptr;
-  TpxLabel* gradAngleLabel = nullptr;
-  TpxImage* bitmapImage = nullptr;
-  TpxPopupBox* tileModeList = nullptr;
-  TpxListBox* resList = nullptr;
+  DECLARE_FORM_PARTS(PICTAVO_BRUSH_DESIGN_PARTS)
 
   void FormCreate(TObject* Sender);
   void FormClose(TObject* Sender, TCloseAction& Action);

@@ -1,12 +1,10 @@
 // What the editors' forms share: their layouts come from component text among the program's resources,
-// turned at start-up into the binary "FORMDATA" that forms read; and a form's parts are found by name.
+// turned at start-up into the binary "FORMDATA" that forms read.
 #pragma once
 
 #include <string>
 
 #include "host/component.h"
-#include "host/scoped.h"
-#include "host/sysutils.h"
 
 // Turns the "FORMTEXT" resource of the name into the "FORMDATA" resource of that name; a missing one
 // is left missing (creating the form then says so).
@@ -25,11 +23,3 @@ void ShowModeless(TCustomForm* Form);
 
 // The file name without its folder.
 std::string ExtractFileName(const std::string& Path);
-
-// The form's component of that name and class; a form without it is broken.
-template <class T>
-T* FormPart(TComponent* Form, const char* Name) {
-  T* Part = As<T>(Form->FindComponent(Name));
-  if (!Part) throw EReadError(Form->ClassName() + " has no " + T::StaticClass().Name + " named " + Name);
-  return Part;
-}

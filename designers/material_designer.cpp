@@ -53,27 +53,7 @@ void TfrmMaterialDesign::Publish(TPublisher<TfrmMaterialDesign>& c) {
 
 void TfrmMaterialDesign::Loaded() {
   inherited::Loaded();
-  olScene1 = FormPart<TolScene>(this, "olScene1");
-  GUIImage1 = FormPart<TolGUIImage>(this, "GUIImage1");
-  Cube1 = FormPart<TolCylinder>(this, "Cube1");
-  Cube2 = FormPart<TolCube>(this, "Cube2");
-  checkLight = FormPart<TpxCheckBox>(this, "checkLight");
-  popupModulation = FormPart<TpxCompoundPopupBox>(this, "popupModulation");
-  popupFillMode = FormPart<TpxCompoundPopupBox>(this, "popupFillMode");
-  popupShadeMode = FormPart<TpxCompoundPopupBox>(this, "popupShadeMode");
-  popupBitmap = FormPart<TpxCompoundPopupBox>(this, "popupBitmap");
-  trackTileX = FormPart<TpxCompoundTrackBar>(this, "trackTileX");
-  trackTileY = FormPart<TpxCompoundTrackBar>(this, "trackTileY");
-  ColorBox1 = FormPart<TpxColorBox>(this, "ColorBox1");
-  colorList = FormPart<TpxStringListBox>(this, "colorList");
-  ColorQuad1 = FormPart<TpxColorQuad>(this, "ColorQuad1");
-  ColorPicker1 = FormPart<TpxColorPicker>(this, "ColorPicker1");
-  numR = FormPart<TpxNumberBox>(this, "numR");
-  numG = FormPart<TpxNumberBox>(this, "numG");
-  numB = FormPart<TpxNumberBox>(this, "numB");
-  numA = FormPart<TpxNumberBox>(this, "numA");
-  textRGBA = FormPart<TpxTextBox>(this, "textRGBA");
-  modalLayout = FormPart<TolGUIObjectLayer>(this, "modalLayout");
+  BIND_FORM_PARTS(PICTAVO_MATERIAL_DESIGN_PARTS)
   FLoaded = true;
 }
 

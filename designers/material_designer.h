@@ -22,6 +22,30 @@
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
 
+// The form's parts that the code uses: class and name, once.
+#define PICTAVO_MATERIAL_DESIGN_PARTS(X)  \
+  X(TolScene, olScene1)                   \
+  X(TolGUIImage, GUIImage1)               \
+  X(TolCylinder, Cube1)                   \
+  X(TolCube, Cube2)                       \
+  X(TpxCheckBox, checkLight)              \
+  X(TpxCompoundPopupBox, popupModulation) \
+  X(TpxCompoundPopupBox, popupFillMode)   \
+  X(TpxCompoundPopupBox, popupShadeMode)  \
+  X(TpxCompoundPopupBox, popupBitmap)     \
+  X(TpxCompoundTrackBar, trackTileX)      \
+  X(TpxCompoundTrackBar, trackTileY)      \
+  X(TpxColorBox, ColorBox1)               \
+  X(TpxStringListBox, colorList)          \
+  X(TpxColorQuad, ColorQuad1)             \
+  X(TpxColorPicker, ColorPicker1)         \
+  X(TpxNumberBox, numR)                   \
+  X(TpxNumberBox, numG)                   \
+  X(TpxNumberBox, numB)                   \
+  X(TpxNumberBox, numA)                   \
+  X(TpxTextBox, textRGBA)                 \
+  X(TolGUIObjectLayer, modalLayout)
+
 class TfrmMaterialDesign : public TForm {
   DECLARE_PUBLISHED(TfrmMaterialDesign, TForm)
  public:
@@ -39,27 +63,7 @@ class TfrmMaterialDesign : public TForm {
   TolMaterial* CylinderMaterial() const { return Cube1->Material(); }
   TolMaterial* CubeMaterial() const { return Cube2->Material(); }
 
-  TolScene* olScene1 = nullptr;
-  TolGUIImage* GUIImage1 = nullptr;
-  TolCylinder* Cube1 = nullptr;
-  TolCube* Cube2 = nullptr;
-  TpxCheckBox* checkLight = nullptr;
-  TpxCompoundPopupBox* popupModulation = nullptr;
-  TpxCompoundPopupBox* popupFillMode = nullptr;
-  TpxCompoundPopupBox* popupShadeMode = nullptr;
-  TpxCompoundPopupBox* popupBitmap = nullptr;
-  TpxCompoundTrackBar* trackTileX = nullptr;
-  TpxCompoundTrackBar* trackTileY = nullptr;
-  TpxColorBox* ColorBox1 = nullptr;
-  TpxStringListBox* colorList = nullptr;
-  TpxColorQuad* ColorQuad1 = nullptr;
-  TpxColorPicker* ColorPicker1 = nullptr;
-  TpxNumberBox* numR = nullptr;
-  TpxNumberBox* numG = nullptr;
-  TpxNumberBox* numB = nullptr;
-  TpxNumberBox* numA = nullptr;
-  TpxTextBox* textRGBA = nullptr;
-  TolGUIObjectLayer* modalLayout = nullptr;
+  DECLARE_FORM_PARTS(PICTAVO_MATERIAL_DESIGN_PARTS)
 
   void FormCreate(TObject* Sender);
   void rgModulationClick(TObject* Sender);

@@ -76,11 +76,7 @@ void TpxPathDataDesigner::Publish(TPublisher<TpxPathDataDesigner>& c) {
 
 void TpxPathDataDesigner::Loaded() {
   inherited::Loaded();
-  pnScene1 = FormPart<TpxScene>(this, "pnScene1");
-  labelMemo = FormPart<TpxLabel>(this, "labelMemo");
-  previewLayout = FormPart<TpxLayout>(this, "previewLayout");
-  previewPath = FormPart<TpxPath>(this, "previewPath");
-  PathData = FormPart<TpxMemo>(this, "PathData");
+  BIND_FORM_PARTS(PICTAVO_PATH_DESIGNER_PARTS)
 }
 
 void TpxPathDataDesigner::PathDataChange(TObject*) {

@@ -12,16 +12,20 @@
 #include "engine2d/wide_strings.h"
 #include "host/forms.h"
 
+// The form's parts that the code uses: class and name, once.
+#define PICTAVO_PATH_DESIGNER_PARTS(X) \
+  X(TpxScene, pnScene1)                \
+  X(TpxLabel, labelMemo)               \
+  X(TpxLayout, previewLayout)          \
+  X(TpxPath, previewPath)              \
+  X(TpxMemo, PathData)
+
 class TpxPathDataDesigner : public TForm {
   DECLARE_PUBLISHED(TpxPathDataDesigner, TForm)
  public:
   using TForm::TForm;
 
-  TpxScene* pnScene1 = nullptr;
-  TpxLabel* labelMemo = nullptr;
-  TpxLayout* previewLayout = nullptr;
-  TpxPath* previewPath = nullptr;
-  TpxMemo* PathData = nullptr;
+  DECLARE_FORM_PARTS(PICTAVO_PATH_DESIGNER_PARTS)
 
   void PathDataChange(TObject* Sender);
   void Button1Click(TObject* Sender);

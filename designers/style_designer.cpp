@@ -85,14 +85,7 @@ void TpxStyleDesigner::Publish(TPublisher<TpxStyleDesigner>& c) {
 
 void TpxStyleDesigner::Loaded() {
   inherited::Loaded();
-  ObjectsTree = FormPart<TpxTreeView>(this, "ObjectsTree");
-  Inspector = FormPart<TpxInspector>(this, "Inspector");
-  DesignScene = FormPart<TpxScene>(this, "DesignScene");
-  btnBack = FormPart<TpxButton>(this, "btnBack");
-  rectBack = FormPart<TpxRectangle>(this, "rectBack");
-  OpenDialog1 = FormPart<TOpenDialog>(this, "OpenDialog1");
-  SaveDialog1 = FormPart<TSaveDialog>(this, "SaveDialog1");
-  pnBrushDialog1 = FormPart<TpxBrushDialog>(this, "pnBrushDialog1");
+  BIND_FORM_PARTS(PICTAVO_STYLE_DESIGNER_PARTS)
 }
 
 void TpxStyleDesigner::FormCreate(TObject*) {

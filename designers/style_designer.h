@@ -18,6 +18,17 @@
 #include "host/dialogs.h"
 #include "host/forms.h"
 
+// The form's parts that the code uses: class and name, once.
+#define PICTAVO_STYLE_DESIGNER_PARTS(X) \
+  X(TpxTreeView, ObjectsTree)           \
+  X(TpxInspector, Inspector)            \
+  X(TpxScene, DesignScene)              \
+  X(TpxButton, btnBack)                 \
+  X(TpxRectangle, rectBack)             \
+  X(TOpenDialog, OpenDialog1)           \
+  X(TSaveDialog, SaveDialog1)           \
+  X(TpxBrushDialog, pnBrushDialog1)
+
 class TpxStyleDesigner : public TForm, public IFormDesigner {
   DECLARE_PUBLISHED(TpxStyleDesigner, TForm)
  public:
@@ -40,14 +51,7 @@ class TpxStyleDesigner : public TForm, public IFormDesigner {
   void Modified() override {}
   std::string UniqueName(const std::string& BaseName) override;
 
-  TpxTreeView* ObjectsTree = nullptr;
-  TpxInspector* Inspector = nullptr;
-  TpxScene* DesignScene = nullptr;
-  TpxButton* btnBack = nullptr;
-  TpxRectangle* rectBack = nullptr;
-  TOpenDialog* OpenDialog1 = nullptr;
-  TSaveDialog* SaveDialog1 = nullptr;
-  TpxBrushDialog* pnBrushDialog1 = nullptr;
+  DECLARE_FORM_PARTS(PICTAVO_STYLE_DESIGNER_PARTS)
 
   void FormCreate(TObject* Sender);
   void ObjectsTreeChange(TObject* Sender);

@@ -7,6 +7,7 @@
 #include "host/menus.h"
 #include "host/streaming.h"
 #include "host/streams.h"
+#include "host/sysutils.h"
 
 namespace {
 TScreen TheScreen;
@@ -341,6 +342,14 @@ TCustomForm* OwnerForm(TComponent* Component) {
 }
 
 TCustomForm* MainForm() { return TheMainForm; }
+
+TComponent* FindFormPart(TComponent* Form, const char* Name, const TClassInfo& Class) {
+  TComponent* Part = Form->FindComponent(Name);
+  if (!Part) throw EReadError(Form->ClassName() + " has no " + Class.Name + " named " + Name);
+  if (!Part->InheritsFrom(Class))
+    throw EReadError(Form->ClassName() + "'s " + Name + " is a " + Part->ClassName() + ", not a " + Class.Name);
+  return Part;
+}
 
 TCustomForm* CreateForm(const TClassInfo& FormClass) {
   if (!FormClass.InheritsFrom(TCustomForm::StaticClass()))

@@ -164,3 +164,22 @@ TCustomForm* CreateForm(const TClassInfo& FormClass);
 TModalResult MessageDlg(const std::string& Text, TMsgButtons Buttons = mbOKOnly);
 // Opens a web link or a document with the desktop's default handler.
 bool ShellOpen(const std::string& Target);
+
+// The component named Name among the form's, which must be of the class Class or one derived from it: a
+// form without it is broken, and EReadError says which form, which name and which class.
+TComponent* FindFormPart(TComponent* Form, const char* Name, const TClassInfo& Class);
+template <OwnClassDeclaration T>
+T* FormPart(TComponent* Form, const char* Name) {
+  return static_cast<T*>(FindFormPart(Form, Name, T::StaticClass()));
+}
+
+// The parts of a form that its code uses, each named once with its class in one list: a macro that
+// applies its argument to every part,
+//   #define MY_FORM_PARTS(X) X(TpxButton, btnOk) X(TpxLabel, labelScale)
+// DECLARE_FORM_PARTS(MY_FORM_PARTS) in the class declares a field of each name, nil until bound;
+// BIND_FORM_PARTS(MY_FORM_PARTS) in Loaded finds them all (FormPart), so a form read without one of
+// them, or with one of another class, raises before OnCreate and is not created.
+#define PICTAVO_FORM_PART_FIELD_(Class, Name) Class* Name = nullptr;
+#define PICTAVO_BIND_FORM_PART_(Class, Name) Name = FormPart<Class>(this, #Name);
+#define DECLARE_FORM_PARTS(List) List(PICTAVO_FORM_PART_FIELD_)
+#define BIND_FORM_PARTS(List) List(PICTAVO_BIND_FORM_PART_)

@@ -1,5 +1,7 @@
 // Every editor's form is read from its embedded layout with the parts its code names, and the particle
 // designer's layout, which no form reads, is registered as form data.
+#include <string>
+
 #include "designers/bitmap_editor.h"
 #include "designers/brush_designer.h"
 #include "designers/material_designer.h"
@@ -24,6 +26,31 @@ TEST_F(EditorForms, EachFormReadsItsLayout) {
   const TResourceData Particle = FindResource("TfrmParticleDesign", "FORMDATA");
   ASSERT_TRUE(Particle);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(Particle.Data), 4), "TPF0");
+}
+
+// Every part in a form's list is bound to the form's component of that name; UNBOUND_PARTS names those
+// that are not.
+#define UNBOUND_PART(Class, Name) \
+  if (!Form->Name || Form->Name != Form->FindComponent(#Name)) Unbound += " " #Name;
+#define UNBOUND_PARTS(FormClass, List)                   \
+  {#FormClass, [] {                                      \
+     TOwned<FormClass> Form(Create<FormClass>(nullptr)); \
+     std::string Unbound;                                \
+     List(UNBOUND_PART) return Unbound;                  \
+   }}
+
+TEST_F(EditorForms, EachFormBindsEveryPartOfItsList) {
+  const struct {
+    const char* Form;
+    std::string (*Unbound)();
+  } Cases[] = {
+      UNBOUND_PARTS(TpxBrushDesign, PICTAVO_BRUSH_DESIGN_PARTS),
+      UNBOUND_PARTS(TpxBitmapEditor, PICTAVO_BITMAP_EDITOR_PARTS),
+      UNBOUND_PARTS(TpxPathDataDesigner, PICTAVO_PATH_DESIGNER_PARTS),
+      UNBOUND_PARTS(TpxStyleDesigner, PICTAVO_STYLE_DESIGNER_PARTS),
+      UNBOUND_PARTS(TfrmMaterialDesign, PICTAVO_MATERIAL_DESIGN_PARTS),
+  };
+  for (const auto& C : Cases) EXPECT_EQ(C.Unbound(), "") << C.Form;
 }
 
 TEST_F(EditorForms, CaptionsAndSizes) {

@@ -64,6 +64,34 @@ class TMissingForm : public TForm {
   using TForm::TForm;
 };
 
+// A form whose code names two of its parts, a menu and a control of any kind; the two forms after it
+// read layouts that lack the control or hold a menu under its name.
+#define PARTS_FORM_PARTS(X) \
+  X(TMainMenu, MainMenu1)   \
+  X(TControl, Panel1)
+class TPartsForm : public TForm {
+  DECLARE_CLASS(TPartsForm, TForm)
+ public:
+  using TForm::TForm;
+  DECLARE_FORM_PARTS(PARTS_FORM_PARTS)
+
+ protected:
+  void Loaded() override {
+    inherited::Loaded();
+    BIND_FORM_PARTS(PARTS_FORM_PARTS)
+  }
+};
+class TPartMissingForm : public TPartsForm {
+  DECLARE_CLASS(TPartMissingForm, TPartsForm)
+ public:
+  using TPartsForm::TPartsForm;
+};
+class TPartMistypedForm : public TPartsForm {
+  DECLARE_CLASS(TPartMistypedForm, TPartsForm)
+ public:
+  using TPartsForm::TPartsForm;
+};
+
 // Resources live as long as the process, as the program's own data does.
 void RegisterFormText(const char* Name, const std::string& Text) {
   static std::vector<std::unique_ptr<TMemoryStream>> Kept;
@@ -187,6 +215,46 @@ TEST_F(Forms, AFormThatCannotBeReadRaisesAndLeavesNothingBehind) {
   EXPECT_EQ(Loop->ShownExceptions().size(), 1u);
   EXPECT_TRUE(After);
   UnRegisterClasses<TMissingForm>();
+}
+
+TEST_F(Forms, AFormBindsTheListOfItsPartsOrIsNotCreated) {
+  RegisterClasses<TPartsForm, TPartMissingForm, TPartMistypedForm>();
+  static bool Registered = false;
+  if (!Registered) {
+    Registered = true;
+    RegisterFormText("TPartsForm",
+                     "object F: TPartsForm\n  object MainMenu1: TMainMenu\n  end\n"
+                     "  object Panel1: TCustomControl\n  end\nend\n");
+    RegisterFormText("TPartMissingForm", "object F: TPartMissingForm\n  object MainMenu1: TMainMenu\n  end\nend\n");
+    RegisterFormText("TPartMistypedForm",
+                     "object F: TPartMistypedForm\n  object MainMenu1: TMainMenu\n  end\n"
+                     "  object Panel1: TMainMenu\n  end\nend\n");
+  }
+  // A part of a class derived from the listed one is bound: the list names what the code needs.
+  auto* F = static_cast<TPartsForm*>(CreateForm(TPartsForm::StaticClass()));
+  EXPECT_EQ(F->MainMenu1, F->FindComponent("MainMenu1"));
+  ASSERT_NE(F->Panel1, nullptr);
+  EXPECT_EQ(F->Panel1->ClassName(), "TCustomControl");
+
+  struct {
+    const TClassInfo& Class;
+    const char* Message;
+  } Cases[] = {
+      {TPartMissingForm::StaticClass(), "TPartMissingForm has no TControl named Panel1"},
+      {TPartMistypedForm::StaticClass(), "TPartMistypedForm's Panel1 is a TMainMenu, not a TControl"},
+  };
+  const int Forms = Screen->FormCount(), Owned = Application->ComponentCount();
+  for (const auto& C : Cases) {
+    try {
+      CreateForm(C.Class);
+      ADD_FAILURE() << C.Class.Name << " was created";
+    } catch (const EReadError& E) {
+      EXPECT_STREQ(E.what(), C.Message);
+    }
+    EXPECT_EQ(Screen->FormCount(), Forms) << C.Class.Name;
+    EXPECT_EQ(Application->ComponentCount(), Owned) << C.Class.Name;
+  }
+  UnRegisterClasses<TPartsForm, TPartMissingForm, TPartMistypedForm>();
 }
 
 TEST_F(Forms, AnOnCreateHandlerThatRaisesIsShownAndTheFormStays) {
