@@ -9,17 +9,24 @@
 # warning or critical, and then prints the seed and the last 50 actions. The same seed gives the same
 # actions: run it again with that seed to replay them. The run's folder (its files, saves, action log and
 # the program's messages) is kept when it fails.
+#
+# With SOAK_PROGRAM set to a soak program already built (scripts/test.sh passes the one its build made),
+# it neither sets up nor builds, and runs that program.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 SOAK_SECONDS="${1:-60}"
 SOAK_SEED="${2:-1}"
 case "$SOAK_SECONDS$SOAK_SEED" in *[!0-9]*) echo "usage: $0 [SECONDS] [SEED] (whole numbers)" >&2; exit 2 ;; esac
 
-bash "$PICTAVO_ROOT/scripts/setup.sh"
+if [ -n "${SOAK_PROGRAM:-}" ]; then SOAK_PROGRAM="$(realpath -- "$SOAK_PROGRAM")"; fi
 cd "$PICTAVO_ROOT"
-cmake --preset test >/dev/null
-cmake --build --preset test -j "$JOBS" --target pictavo_soak
-SOAK_PROGRAM="$PICTAVO_ROOT/build/test/tests/pictavo_soak"
+if [ -z "${SOAK_PROGRAM:-}" ]; then
+  bash "$PICTAVO_ROOT/scripts/setup.sh"
+  cmake --preset test >/dev/null
+  cmake --build --preset test -j "$JOBS" --target pictavo_soak
+  SOAK_PROGRAM="$PICTAVO_ROOT/build/test/tests/pictavo_soak"
+fi
+if [ ! -x "$SOAK_PROGRAM" ]; then echo "soak: no soak program at $SOAK_PROGRAM" >&2; exit 2; fi
 
 WORK="$(mktemp -d "${TMPDIR:-/tmp}/pictavo-soak-XXXXXX")"
 XVFB_PID=""

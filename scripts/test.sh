@@ -38,3 +38,6 @@ else
 fi
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GTK_IM_MODULE=gtk-im-context-simple
 ctest --preset test -j "$JOBS"
+# A minute of the soak from a fixed seed, run by the soak program the build above made; it starts an Xvfb
+# display of its own.
+SOAK_PROGRAM="$PICTAVO_ROOT/build/test/tests/pictavo_soak" bash "$PICTAVO_ROOT/scripts/soak.sh" 60 1
