@@ -5,10 +5,10 @@
 #
 #   bash scripts/soak.sh [SECONDS] [SEED]
 #
-# It fails on a sanitizer report, a crash, a hang (no repaint for 10 s while input flows) or a GLib or GTK
-# warning or critical, and then prints the seed and the last 50 actions. The same seed gives the same
-# actions: run it again with that seed to replay them. The run's folder (its files, saves, action log and
-# the program's messages) is kept when it fails.
+# It fails on a sanitizer report, a crash, a hang (no repaint while input flows, for 30 s with the program
+# idle or 5 minutes busy) or a GLib or GTK warning or critical, and then prints the seed and the last 50
+# actions. The same seed gives the same actions: run it again with that seed to replay them. The run's
+# folder (its files, saves, action log and the program's messages) is kept when it fails.
 #
 # With SOAK_PROGRAM set to a soak program already built (scripts/test.sh passes the one its build made),
 # it neither sets up nor builds, and runs that program.

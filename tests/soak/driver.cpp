@@ -1,6 +1,7 @@
 #include "tests/soak/driver.h"
 
 #include <glib.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -121,12 +122,33 @@ void TDriver::Run() {
 
 void TDriver::Pause(int Ms) { std::this_thread::sleep_for(std::chrono::milliseconds(Ms)); }
 
+namespace {
+uint64_t CpuMs(clockid_t Clock) {
+  timespec T{};
+  clock_gettime(Clock, &T);
+  return static_cast<uint64_t>(T.tv_sec) * 1000 + static_cast<uint64_t>(T.tv_nsec) / 1000000;
+}
+// The processor time of the program's threads but this one: the user-interface thread and those it waits
+// on (a software renderer's).
+uint64_t ProgramCpuMs() { return CpuMs(CLOCK_PROCESS_CPUTIME_ID) - CpuMs(CLOCK_THREAD_CPUTIME_ID); }
+}  // namespace
+
 void TDriver::CheckHang() {
   if (FShared.Phase != spRunning) return;
-  const uint64_t Last = FShared.LastPaint, Now = SoakNow();
-  if (FLastSent > Last && Now > Last + HangMs)
-    SoakFail("hang: no repaint for " + std::to_string(HangMs / 1000) + " s while input flowed (after action #" +
-             std::to_string(FSeq) + ")");
+  const uint64_t Last = FShared.LastPaint, Now = SoakNow(), Cpu = ProgramCpuMs();
+  if (Last != FPaintSeen) {
+    FPaintSeen = Last;
+    FCpuAtPaint = Cpu;
+  }
+  if (FLastSent <= Last) return;
+  const uint64_t Worked = Cpu - FCpuAtPaint;
+  const std::string After = " (after action #" + std::to_string(FSeq) + ")";
+  if (Now > Last + HangMs && Worked < StuckCpuMs)
+    SoakFail("hang: no repaint for " + std::to_string(HangMs / 1000) + " s while input flowed, and " +
+             std::to_string(Worked) + " ms of work meanwhile" + After);
+  else if (Now > Last + BusyHangMs)
+    SoakFail("hang: no repaint for " + std::to_string(BusyHangMs / 1000) + " s while input flowed, " +
+             std::to_string(Worked) + " ms of work meanwhile" + After);
 }
 
 void TDriver::Settle(uint64_t MaxMs) {

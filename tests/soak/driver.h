@@ -5,7 +5,10 @@
 // resolved against the screen of the moment and written beside it in the action log.
 //
 // It is also the watchdog: the windows must paint (the user-interface thread repaints them when
-// nothing else did) while input flows; ten seconds without a paint is a hang.
+// nothing else did) while input flows. Thirty seconds without a paint in which the program did next to no
+// work (its threads other than this one used under a tenth of a second of processor time) is a hang: it
+// waits on something that never comes. Five minutes without a paint is one however hard it works: a
+// loaded machine makes a frame drawn in software slow, never that slow.
 #pragma once
 
 #include <cstdint>
@@ -24,7 +27,9 @@ class TDriver {
   void Run();
   uint64_t Actions() const { return FSeq; }
 
-  static constexpr uint64_t HangMs = 10000;
+  static constexpr uint64_t HangMs = 30000;
+  static constexpr uint64_t StuckCpuMs = 100;
+  static constexpr uint64_t BusyHangMs = 300000;
 
  private:
   struct TDrawn {
@@ -65,5 +70,7 @@ class TDriver {
   uint64_t FEnd;
   uint64_t FSeq = 0;
   uint64_t FLastSent = 0;  // when input last went out
+  uint64_t FPaintSeen = 0;  // the last paint time the watchdog saw, and the program's processor time then
+  uint64_t FCpuAtPaint = 0;
   unsigned long FLastWindow = 0;
 };
