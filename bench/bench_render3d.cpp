@@ -1,8 +1,12 @@
 // One 1024 x 1024 frame of a lit 50,000-triangle mesh through the Direct3D canvas of a bitmap,
-// including the read-back into the bitmap's pixels; a line of 100 glyphs from an atlas that exists.
+// including the read-back into the bitmap's pixels; the same frame of one mesh on either side of what
+// one draw holds (43,690 triangles, 65,535 vertices), against which a larger mesh goes in batches; a
+// line of 100 glyphs from an atlas that exists.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 #include <numbers>
 #include <string>
 
@@ -31,16 +35,30 @@ void Hemisphere(TolMeshData& M, int Rows, int Columns, bool Upper) {
       M.Indices.insert(M.Indices.end(), {I(R, C), I(R + 1, C), I(R, C + 1), I(R, C + 1), I(R + 1, C), I(R + 1, C + 1)});
 }
 
-void CanvasFrame(benchmark::State& State) {
+// A flat grid of Side x Side vertices in the unit square, two triangles a quad until Triangles.
+void Grid(TolMeshData& M, int Side, int Triangles) {
+  for (int R = 0; R < Side; ++R)
+    for (int C = 0; C < Side; ++C) {
+      const float U = float(C) / float(Side - 1), V = float(R) / float(Side - 1);
+      M.Vertices.push_back(MakeTexVertexNormal(U - 0.5f, V - 0.5f, 0, 0, 0, 1, U, V));
+    }
+  auto I = [&](int R, int C) { return uint16_t(R * Side + C); };
+  for (int Q = 0; int(M.Indices.size()) < 3 * Triangles; ++Q) {
+    const int R = Q / (Side - 1), C = Q % (Side - 1);
+    M.Indices.insert(M.Indices.end(), {I(R, C), I(R + 1, C), I(R, C + 1)});
+    if (int(M.Indices.size()) < 3 * Triangles)
+      M.Indices.insert(M.Indices.end(), {I(R, C + 1), I(R + 1, C), I(R + 1, C + 1)});
+  }
+}
+
+// Frames of the meshes, lit, each at the centre scaled by Scale.
+void Frames(benchmark::State& State, std::initializer_list<TolMeshData*> Meshes, float Scale) {
   StartModule(Render3DModule);
   if (!Direct3D9Object()) {
     State.SkipWithError("no EGL display");
     StopModules();
     return;
   }
-  TolMeshData Upper, Lower;  // 2 x 125 x 100 x 2 = 50,000 triangles
-  Hemisphere(Upper, 125, 100, true);
-  Hemisphere(Lower, 125, 100, false);
   TolBitmap* Bitmap = Create<TolBitmap>(1024, 1024);
   TolCanvas* Canvas = Bitmap->GetCanvas();
   TolLight* Light = Create<TolLight>(nullptr);
@@ -55,14 +73,32 @@ void CanvasFrame(benchmark::State& State) {
       Canvas->SetState(olStateZTestOn);
       Canvas->SetState(olStateZWriteOn);
       Canvas->Material()->SetDiffuseColor(0xFFC08040);
-      for (TolMeshData* M : {&Upper, &Lower}) Canvas->FillMesh(TolVector{0, 0, -4, 1}, TolVector{1.5f, 1.5f, 1.5f, 0}, M, 1);
+      for (TolMeshData* M : Meshes) Canvas->FillMesh(TolVector{0, 0, -4, 1}, TolVector{Scale, Scale, Scale, 0}, M, 1);
     }
     Canvas->EndScene();
     benchmark::DoNotOptimize(Bitmap->Pixels()[512 * 1024 + 512]);
   }
+  State.counters["covered"] =
+      double(std::count_if(Bitmap->Pixels(), Bitmap->Pixels() + 1024 * 1024, [](uint32_t P) { return P >> 24; }));
   Free(Light);
   Free(Bitmap);
   StopModules();
+}
+
+void CanvasFrame(benchmark::State& State) {
+  TolMeshData Upper, Lower;  // 2 x 125 x 100 x 2 = 50,000 triangles
+  Hemisphere(Upper, 125, 100, true);
+  Hemisphere(Lower, 125, 100, false);
+  Frames(State, {&Upper, &Lower}, 1.5f);
+}
+
+// Arguments: the grid's side in vertices, its triangles.
+void MeshAtTheRings(benchmark::State& State) {
+  TolMeshData M;
+  Grid(M, int(State.range(0)), int(State.range(1)));
+  State.counters["vertices"] = double(M.Vertices.size());
+  State.counters["triangles"] = double(M.Indices.size() / 3);
+  Frames(State, {&M}, 3);
 }
 
 // FillText of 100 characters once the font's atlas exists: the text's quads and its one draw.
@@ -92,3 +128,11 @@ void TextLine(benchmark::State& State) {
 
 BENCHMARK(TextLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(MeshAtTheRings)
+    ->ArgNames({"side", "triangles"})
+    ->Args({151, 43690})
+    ->Args({151, 43691})
+    ->Args({255, 40000})
+    ->Args({256, 40000})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
