@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -28,6 +30,7 @@
 #include "engine2d/shapes.h"
 #include "host/application.h"
 #include "host/dialogs.h"
+#include "host/file_writer.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
 #include "host/menus.h"
@@ -87,6 +90,7 @@ class MainForm : public ::testing::Test {
   void TearDown() override {
     EXPECT_TRUE(DialogScript().Empty()) << "every scripted answer is used";
     DialogScript().Clear();
+    SetFileWriteFault(nullptr);
     Free(F);
     std::error_code E;
     fs::remove_all(Dir, E);
@@ -381,6 +385,39 @@ TEST_F(MainForm, AFailedSaveLeavesTheExistingFileAndRaises) {
   DialogScript().File((Dir / "no" / "such.png").string());
   EXPECT_THROW(F->btnSaveClick(nullptr), EFCreateError);
   EXPECT_FALSE(fs::exists(Dir / "no"));
+}
+
+// The disk fills, or the data does not reach it, while an icon replaces a file: in every format the old
+// file stays whole, nothing is left beside it, and the error names the file and the system's reason.
+TEST_F(MainForm, AnIconSaveThatTheDiskFailsKeepsTheOldFileAndSaysWhichAndWhy) {
+  struct TFault {
+    TFileWriteStep Step;
+    int Error;
+  };
+  static TFault Fault;
+  SetFileWriteFault([](TFileWriteStep Step) { return Step == Fault.Step ? Fault.Error : 0; });
+  const TFault Faults[] = {{TFileWriteStep::Write, ENOSPC}, {TFileWriteStep::Sync, EIO}};
+  const char* const Names[] = {"keep.icns", "keep.ico", "keep.png"};  // the format box's order
+  for (const TFault& C : Faults) {
+    Fault = C;
+    for (int Format = 0; Format < 3; ++Format) {
+      const fs::path Existing = Dir / Names[Format];
+      SCOPED_TRACE(std::string(Names[Format]) + ": " + std::strerror(C.Error));
+      WriteFile(Existing, {'o', 'l', 'd'});
+      F->popupFormat->SetItemIndex(Format);
+      DialogScript().File(Existing.string());
+      DialogScript().Button(mrYes);  // replace it
+      try {
+        F->btnSaveClick(nullptr);
+        ADD_FAILURE() << "saved";
+      } catch (const EWriteError& E) {
+        EXPECT_EQ(E.Message(), "Cannot write " + Existing.string() + ": " + std::strerror(C.Error));
+      }
+      EXPECT_EQ(icontest::ReadAll(Existing.string()), (std::vector<uint8_t>{'o', 'l', 'd'}));
+      EXPECT_EQ(std::distance(fs::directory_iterator(Dir), fs::directory_iterator()), 1);
+      fs::remove(Existing);
+    }
+  }
 }
 
 TEST_F(MainForm, TheWheelZoomsTheCameraNoCloserThanTwoAndTheTrackKeepsItWithinItsRange) {
