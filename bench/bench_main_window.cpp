@@ -3,7 +3,8 @@
 // of 2,000 faces, alone and until the window has shown them; the peak memory of the whole process with
 // a model of 30,000 faces loaded and rendered; and models at the readers' limits loaded and turned into
 // the previews: a 3DS model of 40 smoothed objects (2.4 M faces) and an MD3 model at the format's usual
-// limits (1,024 frames, 32 surfaces of 4,096 vertices and 8,192 triangles: 1.08 GB). Needs a display
+// limits (1,024 frames, 32 surfaces of 4,096 vertices and 8,192 triangles: 1.08 GB); and the resident
+// size over thirty rounds of loading a mix of models, named or picked in GTK's chooser. Needs a display
 // (run under Xvfb); run the memory benchmarks on their own (--benchmark_filter=PeakMemory) so that nothing
 // else has raised the peak before them.
 #include <benchmark/benchmark.h>
@@ -67,6 +68,29 @@ std::string WriteSphereModel(const fs::path& Dir, int Rows, int Columns) {
     for (int X = 0; X < 256; ++X) Texture->Bits()[Y * 256 + X] = ((X / 32 + Y / 32) & 1) ? 0xFFE0A040 : 0xFF3050A0;
   Texture->SaveToFile((Dir / "checker.png").string());
   const fs::path Model = Dir / "sphere.3ds";
+  std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+  return Model.string();
+}
+
+// One smoothed object of 30,000 faces, without material.
+std::string WriteGridModel(const fs::path& Dir) {
+  using namespace b3ds;
+  const Bytes File = Chunk(Chunk3DS::Main, {Chunk(Chunk3DS::EditorData, {SmoothGrid("Grid", 124, 124, 30000)})});
+  const fs::path Model = Dir / "grid.3ds";
+  std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+  return Model.string();
+}
+
+// An MD3 model of four surfaces of 3,042 triangles each, at four heights.
+std::string WriteSurfacesMD3(const fs::path& Dir) {
+  bmd3::Model M;
+  for (int S = 0; S < 4; ++S) {
+    bmd3::Surface G = bmd3::Grid(40, 40, 2 * 39 * 39, "part" + std::to_string(S));
+    for (bmd3::Vertex& V : G.Vertices) V.Y = int16_t(S * 640);
+    M.Surfaces.push_back(std::move(G));
+  }
+  const bmd3::Bytes File = bmd3::Build(M);
+  const fs::path Model = Dir / "parts.md3";
   std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
   return Model.string();
 }
@@ -292,12 +316,93 @@ void ModelToIcons(benchmark::State& State, std::string (*Write)(const fs::path&)
   fs::remove_all(Dir);
 }
 
+// Picks Path in GTK's file chooser once it shows, and opens it.
+void PickInNextChooser(const std::string& Path) {
+  g_timeout_add(
+      20,
+      [](gpointer Data) -> gboolean {
+        auto* Path = static_cast<std::string*>(Data);
+        GtkFileChooser* Chooser = nullptr;
+        GList* L = gtk_window_list_toplevels();
+        for (GList* I = L; I; I = I->next)
+          if (GTK_IS_FILE_CHOOSER(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data))) Chooser = GTK_FILE_CHOOSER(I->data);
+        g_list_free(L);
+        if (!Chooser) return G_SOURCE_CONTINUE;
+        // The chooser may still be reading its folder, and take the name only after that.
+        gchar* Now = gtk_file_chooser_get_filename(Chooser);
+        const bool Picked = Now && *Path == Now;
+        g_free(Now);
+        if (!Picked) {
+          gtk_file_chooser_set_filename(Chooser, Path->c_str());
+          return G_SOURCE_CONTINUE;
+        }
+        gtk_dialog_response(GTK_DIALOG(Chooser), GTK_RESPONSE_ACCEPT);
+        delete Path;
+        return G_SOURCE_REMOVE;
+      },
+      new std::string(Path));
+}
+
+// Runs the event loop for Ms milliseconds: a closed chooser is destroyed a little later.
+void Settle(int Ms) {
+  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
+  while (std::chrono::steady_clock::now() < End) {
+    while (gtk_events_pending()) gtk_main_iteration();
+    usleep(10000);
+  }
+}
+
+// A mix of models loaded in turn through the window's Load path (the file read and built, the debounce's
+// render, the view drawn), the file named directly or picked in GTK's own chooser: a textured 3DS model of
+// 2,000 faces, one of 30,000 faces and an MD3 model of four surfaces. The resident size once every model
+// of the mix has been loaded, and after 30 more rounds of the mix: what a load leaves must go with the next.
+void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
+  TfrmMain* F = OpenWindow();
+  if (!F || !Direct3D9Object()) {
+    if (F) CloseWindow(F);
+    State.SkipWithError("no display or no EGL device");
+    return;
+  }
+  const fs::path Dir = TempDir();
+  const std::vector<std::string> Mix = {WriteSphereModel(Dir, 25, 40), WriteGridModel(Dir), WriteSurfacesMD3(Dir)};
+  auto LoadShown = [F, ThroughChooser](const std::string& Model) {
+    if (ThroughChooser) {
+      PickInNextChooser(Model);
+      F->btnLoadClick(F);
+    } else {
+      F->LoadModel(Model);
+    }
+    const uint64_t Before = TGtkWidgetSet::PaintCount();
+    F->UpdateTimerTimer(F);  // the debounce's expiry, without its wait
+    while (TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
+  };
+  constexpr int Rounds = 30;
+  double First = 0, After = 0;
+  for (auto _ : State) {
+    for (const std::string& M : Mix) LoadShown(M);
+    Settle(400);
+    First = ResidentMB("VmRSS:");
+    for (int R = 0; R < Rounds; ++R)
+      for (const std::string& M : Mix) LoadShown(M);
+    Settle(400);
+    After = ResidentMB("VmRSS:");
+  }
+  State.counters["first_MB"] = First;
+  State.counters["after_MB"] = After;
+  State.counters["growth_MB"] = After - First;
+  State.counters["loads"] = double(Mix.size() * (Rounds + 1));
+  CloseWindow(F);
+  fs::remove_all(Dir);
+}
+
 }  // namespace
 
 BENCHMARK(StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(ChangeToPreviews, Rendered, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ChangeToPreviews, Shown, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReduceAndShadow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ResidentOverLoads, Named, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK_CAPTURE(ResidentOverLoads, ThroughChooser, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(ModelToIcons, PeakMemoryLarge3DS, WriteLargeModel)
     ->Unit(benchmark::kMillisecond)

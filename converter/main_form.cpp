@@ -1,6 +1,8 @@
 // The main window's start-up, model loading, mesh list, debounce, icon render and saving.
 #include "converter/main_form.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <cstring>
 #include <filesystem>
@@ -183,6 +185,11 @@ void TfrmMain::LoadModel(const std::string& FileName) {
   MeshOwner->Position()->SetZ(0);
   BuildMeshList();
   RestartUpdateTimer();
+  // The old model, its list entries and the file's data are gone. Once the allocator has seen large
+  // blocks freed it takes blocks of their size from the main heap, and the holes they leave there stay
+  // resident: given back here, the process no longer grows with every load.
+  Importer.reset();
+  malloc_trim(0);
 }
 
 // ---------------------------------------------------------------------------------------------
