@@ -4,7 +4,8 @@
 // a model of 30,000 faces loaded and rendered; and models at the readers' limits loaded and turned into
 // the previews: a 3DS model of 40 smoothed objects (2.4 M faces) and an MD3 model at the format's usual
 // limits (1,024 frames, 32 surfaces of 4,096 vertices and 8,192 triangles: 1.08 GB); and the resident
-// size over thirty rounds of loading a mix of models, named or picked in GTK's chooser. Needs a display
+// size over thirty rounds of loading a mix of models, named or picked in GTK's chooser; and the wake-ups
+// of the program's loop over ten idle seconds. Needs a display
 // (run under Xvfb); run the memory benchmarks on their own (--benchmark_filter=PeakMemory) so that nothing
 // else has raised the peak before them.
 #include <benchmark/benchmark.h>
@@ -26,6 +27,7 @@
 #include "converter/icon_render.h"
 #include "converter/main_form.h"
 #include "engine2d/bitmap.h"
+#include "host/application.h"
 #include "host/gtk/gtk_host.h"
 #include "host/modules.h"
 #include "host/scoped.h"
@@ -395,12 +397,58 @@ void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
   fs::remove_all(Dir);
 }
 
+// Counts the default context's polls while installed: those that may sleep (each ends in a wake-up) and
+// those that only look (a loop that never sleeps makes nothing but these).
+struct TPollCounter {
+  static inline int Sleeps = 0, Looks = 0;
+  static inline GPollFunc Poll = nullptr;
+  TPollCounter() {
+    Sleeps = Looks = 0;
+    Poll = g_main_context_get_poll_func(nullptr);
+    g_main_context_set_poll_func(nullptr, [](GPollFD* Fds, guint Count, gint Timeout) {
+      ++(Timeout == 0 ? Looks : Sleeps);
+      return Poll(Fds, Count, Timeout);
+    });
+  }
+  ~TPollCounter() { g_main_context_set_poll_func(nullptr, Poll); }
+};
+
+// The wake-ups of the program's loop (Application's HandleMessage) over ten seconds with the window idle:
+// its first previews shown, nothing animating, no input.
+void IdleWakeUps(benchmark::State& State) {
+  TfrmMain* F = OpenWindow();
+  if (!F) {
+    State.SkipWithError("no display");
+    return;
+  }
+  Settle(3000);
+  int WakeUps = 0, Looks = 0;
+  for (auto _ : State) {
+    bool Done = false;
+    g_timeout_add(
+        10000,
+        [](gpointer D) -> gboolean {
+          *static_cast<bool*>(D) = true;
+          return G_SOURCE_REMOVE;
+        },
+        &Done);
+    TPollCounter Count;
+    while (!Done) Application->HandleMessage();
+    WakeUps = Count.Sleeps - 1;  // the last sleep ends with the span's own timer
+    Looks = Count.Looks;
+  }
+  State.counters["wake_ups"] = WakeUps;
+  State.counters["polls_without_sleep"] = Looks;
+  CloseWindow(F);
+}
+
 }  // namespace
 
 BENCHMARK(StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK_CAPTURE(ChangeToPreviews, Rendered, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ChangeToPreviews, Shown, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReduceAndShadow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(IdleWakeUps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(ResidentOverLoads, Named, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(ResidentOverLoads, ThroughChooser, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
