@@ -401,6 +401,46 @@ TEST_F(SceneWindow, AMoveCarriesTheMovementSinceThePreviousOneInTheObjectsUnits)
   Scene->WMMouseUp(mbLeft, {}, 150, 126);
 }
 
+// The hovered object, or the one the pointer enters, freed on the way (by other input between moves, by
+// the old object's leave, by the new one's enter or move): nothing is called on a freed object (the
+// sanitizers watch), and the hover goes on from what is left. A rebuilt list freeing the row under the
+// pointer is the first case.
+TEST_F(SceneWindow, AnObjectFreedInTheHoverPathIsNeverCalledAgain) {
+  struct {
+    const char* Name;
+    void (*Arm)(TProbe* A, TProbe* B);
+    bool BHovered;  // after the move from A onto B
+  } Cases[] = {
+      {"A freed between moves", [](TProbe* A, TProbe*) { Free(A); }, true},
+      {"A's leave frees A", [](TProbe* A, TProbe*) { A->OnMouseLeave = [A](TObject*) { Free(A); }; }, true},
+      {"A's leave frees B",
+       [](TProbe* A, TProbe* B) { A->OnMouseLeave = [B = TWeak<TProbe>(B)](TObject*) { Free(B); }; }, false},
+      {"B's enter frees B", [](TProbe*, TProbe* B) { B->OnMouseEnter = [B](TObject*) { Free(B); }; }, false},
+      {"B's move frees B",
+       [](TProbe*, TProbe* B) { B->OnMouseMove = [B](TObject*, TShiftState, float, float, float, float) { Free(B); }; },
+       false},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    MakeForm();
+    auto* A = Add<TProbe>(10, 10, 40, 40);
+    auto* B = Add<TProbe>(60, 10, 40, 40);
+    const TWeak<TProbe> BLink = B;
+    Scene->WMMouseMove({}, 20, 20);
+    ASSERT_EQ(Scene->Hovered(), A);
+    C.Arm(A, B);
+    Scene->WMMouseMove({}, 70, 20);
+    EXPECT_EQ(Scene->Hovered(), C.BHovered ? B : nullptr);
+    EXPECT_EQ(BLink != nullptr, C.BHovered);
+    // On over what is left, and back.
+    Scene->WMMouseMove({}, 20, 20);
+    Scene->WMMouseMove({}, 70, 20);
+    Scene->WMMouseLeave();
+    EXPECT_EQ(Scene->Hovered(), nullptr);
+    FreeAndNil(Form);
+  }
+}
+
 // The pointer leaving the window ends the hover; coming back starts it again.
 TEST_F(SceneWindow, LeavingTheWindowEndsTheHover) {
   MakeForm();
