@@ -1,12 +1,18 @@
 // The 2D engine's share of the icon pipeline: reducing the 1024 x 1024 render to 256 x 256 through the
-// canvas, and writing a 256 x 256 PNG through the image filter.
+// canvas, and writing a 256 x 256 PNG through the image filter. Freeing a tree of many children, owned or
+// not, and the mouse moving over a scene's objects (the hover path).
 #include <benchmark/benchmark.h>
 
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
 #include "engine2d/canvas_gdiplus.h"
 #include "engine2d/filter_gdiplus.h"
+#include "engine2d/engine2d_module.h"
+#include "engine2d/scene.h"
 #include "engine2d/shapes.h"
+#include "host/forms.h"
+#include "host/headless/headless_loop.h"
+#include "host/modules.h"
 
 namespace {
 
@@ -85,5 +91,40 @@ BENCHMARK(BM_FreeTree2D)
     ->ArgNames({"children", "owned"})
     ->Unit(benchmark::kMillisecond)
     ->Iterations(5);
+
+// The mouse crossing Count objects of 20 x 20, 20 to a row, in a shown scene (headless windows), 4 pixels
+// a move along each row in turn: every fifth move enters another object and leaves the last, the others
+// move within one. A move reads the scene's hover link, finds the object under the pointer and calls its
+// handlers.
+void BM_SceneMouseMove2D(benchmark::State& State) {
+  static TClasses Classes;
+  StartModule(Engine2DModule);
+  const int Count = static_cast<int>(State.range(0)), Columns = 20, Rows = (Count + Columns - 1) / Columns;
+  auto* Form = TCustomForm::CreateNew<TForm>(nullptr);
+  Form->SetBounds(0, 0, Columns * 20, Rows * 20);
+  auto* Scene = Create<TpxScene>(Form);
+  Scene->SetParent(Form);
+  Scene->SetAlign(alClient);
+  auto* Root = Create<TpxVisualObject>(Form);
+  Scene->AddObject(Root);
+  for (int I = 0; I < Count; ++I) {
+    auto* R = Create<TpxRectangle>(Form);
+    R->SetBounds(float(I % Columns * 20), float(I / Columns * 20), 20, 20);
+    Root->AddObject(R);
+  }
+  Form->Show();
+  auto* Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
+  while (Loop && Loop->ProcessMessages()) {
+  }
+  int Step = 0;
+  const int Steps = Rows * Columns * 5;
+  for (auto _ : State) {
+    Scene->WMMouseMove({}, Step % (Columns * 5) * 4 + 2, Step / (Columns * 5) * 20 + 10);
+    Step = (Step + 1) % Steps;
+  }
+  State.SetItemsProcessed(State.iterations());
+  Free(Form);
+}
+BENCHMARK(BM_SceneMouseMove2D)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
