@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "core/key_routing.h"
 #include "engine2d/animation.h"
 #include "engine2d/control.h"
 #include "engine2d/designer.h"
@@ -250,7 +249,7 @@ void TpxCustomScene::RemoveObject(TpxObject* AObject) {
   TpxObject::TakeOutOfList(FChildren, AObject);
 }
 
-TpxObject* TpxCustomScene::GetRoot() {
+TpxObject* TpxCustomScene::GetRoot() const {
   if (!FChildren || FChildren->Count == 0) return nullptr;
   return static_cast<TpxObject*>(FChildren->GetItem(0));
 }
@@ -549,9 +548,11 @@ void TpxCustomScene::SetCaptured(TpxVisualObject* Value) {
 
 void TpxCustomScene::SetFocused(TpxVisualObject* Value) {
   if (Value == FFocused) return;
+  const TWeak<TpxVisualObject> Alive = Value;
   if (FFocused) FFocused->KillFocus();
+  if (Value && !Alive) return;
   FFocused = Value;
-  if (FFocused) FFocused->EnterFocus();
+  if (Value) Value->EnterFocus();
 }
 
 bool TpxCustomScene::StartWindowDrag() {
@@ -677,78 +678,33 @@ bool TpxCustomScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint Mouse
   return Handled;
 }
 
-void TpxCustomScene::TabToNext() {
-  std::vector<TpxObject*> List;
-  GetRoot()->AddObjectsToList(List);
-  // What the user cannot see or use takes no focus.
-  const int Next = NextTabStop(
-      List, FFocused,
-      [](TpxObject* O) {
-        TpxVisualObject* V = O->AsVisualObject();
-        return V && V->CanFocused() && V->IsParentedVisible() && V->GetAbsoluteEnabled();
-      },
-      1);
-  if (Next >= 0) List[static_cast<size_t>(Next)]->AsVisualObject()->SetFocus();
-}
+namespace {
+// What the user cannot see or use takes no focus.
+constexpr TKeyRules<TpxVisualObject> SceneKeyRules{
+    1, [](TpxVisualObject& V) { return V.IsParentedVisible() && V.GetAbsoluteEnabled(); }};
+}  // namespace
 
 void TpxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
   FLastShift = Shift;
-  if (const char16_t Letter = MetaEditLetter(Key); Shift.Contains(ssMeta) && Letter) {
-    if (FFocused) {
-      uint16_t K = 0;
-      char16_t C = Letter;
-      const TWeak<TpxVisualObject> Pressed = FFocused;
-      FFocused->KeyDown(K, C, TShiftState{ssCtrl});
-      if (Pressed && FFocused == Pressed) {
-        K = 0;
-        C = Letter;
-        FFocused->KeyUp(K, C, TShiftState{ssCtrl});
-      }
-    }
-    return;
-  }
-  if (Key == VK_TAB && GetRoot()) {
-    Key = 0;
-    TabToNext();
-    return;
-  }
-  if (FFocused) {
-    char16_t C = 0;
-    FFocused->KeyDown(Key, C, Shift);
-  }
+  RouteWindowKeyDown(KeyHost(), SceneKeyRules, Key, Shift);
 }
 
 void TpxCustomScene::KeyPress(char32_t& Char) {
   inherited::KeyPress(Char);
-  if (Char == 0) return;
-  // A character beyond the basic plane goes as its two UTF-16 units, one after the other.
-  char16_t Units[2];
-  bool EditKey = false;
-  TypedUnits(Char, Units, EditKey);
-  for (char16_t Ch : Units) {
-    if (Ch == 0 || !FFocused) break;
-    const TWeak<TpxVisualObject> Pressed = FFocused;
-    uint16_t K = 0;
-    char16_t C = Ch;
-    FFocused->KeyDown(K, C, FLastShift);
-    if (!Pressed || FFocused != Pressed) break;
-    K = 0;
-    C = Ch;
-    FFocused->KeyUp(K, C, FLastShift);
-  }
-  Char = 0;
+  RouteWindowTyped(KeyHost(), SceneKeyRules, Char, FLastShift);
 }
 
 void TpxCustomScene::KeyUp(uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
   FLastShift = TShiftState{};
-  // A Delete that freed the selection is used up: passed on, one press could free two things.
-  if (FDesignTime && Key == VK_DELETE && FDesign.DeleteKey()) return;
-  if (FFocused) {
-    char16_t C = 0;
-    FFocused->KeyUp(Key, C, Shift);
-  }
+  RouteWindowKeyUp(KeyHost(), Key, Shift);
+}
+
+bool TpxCustomScene::KeyDeleteSelection(uint16_t& Key, TShiftState Shift) {
+  (void)Key;
+  (void)Shift;
+  return FDesignTime && FDesign.DeleteKey();
 }
 
 bool TpxCustomScene::HintAt(TPoint P, std::string& Text, TRect& Area) {

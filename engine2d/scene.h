@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_routing.h"
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
 #include "engine2d/design_editor.h"
@@ -34,7 +35,10 @@ class TpxVisualObject;
 // The deferred paint message (WM_USER + 123).
 constexpr uint32_t WM_PXSCENEPAINT = 1147;
 
-class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesignHost {
+class TpxCustomScene : public TCustomControl,
+                       public IpnScene,
+                       private IpnDesignHost,
+                       private IKeyHost<TpxObject, TpxVisualObject> {
   DECLARE_PUBLISHED(TpxCustomScene, TCustomControl)
  public:
   explicit TpxCustomScene(TComponent* AOwner);
@@ -54,37 +58,36 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   bool StartWindowResize() override;
   void AddUpdateRect(const TpxRect& R) override;
   void InsertObject(const std::string& ClassName) override;
-  bool GetDisableUpdate() override { return FDisableUpdate; }
+  bool GetDisableUpdate() const override { return FDisableUpdate; }
   void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
-  bool GetDesignTime() override { return FDesignTime; }
+  bool GetDesignTime() const override { return FDesignTime; }
   // Design mode for a scene that an editor of its own designs (a form designer's scenes take it from
   // their form).
   void SetDesignTime(bool Value) { FDesignTime = Value; }
-  TpxCanvas* GetCanvas() override { return FCanvas; }
-  TpxObject* GetRoot() override;
-  // The host interface's forms of GetOwner and ClientToScreen stand beside the window's own.
-  using TCustomControl::GetOwner;
-  TComponent* GetOwner() override { return Owner(); }
-  TComponent* GetComponent() override { return this; }
-  TpxResources* GetStyle() override { return FStyle; }
-  bool GetTransparency() override { return FTransparency; }
+  TpxCanvas* GetCanvas() const override { return FCanvas; }
+  TpxObject* GetRoot() const override;
+  // The host's owner is the component's: the one answer serves both.
+  TComponent* GetOwner() const override { return Owner(); }
+  TComponent* GetComponent() const override { return const_cast<TpxCustomScene*>(this); }
+  TpxResources* GetStyle() const override { return FStyle; }
+  bool GetTransparency() const override { return FTransparency; }
   void UpdateResource() override;
   // Only the component notification: every link the scene keeps reads nil once its object goes.
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TCustomControl::Notification(AComponent, Operation);
   }
-  TpxVisualObject* GetSelected() override { return FDesign.Selected; }
-  TpxVisualObject* GetDesignPlaceObject() override { return FDesign.PlaceObject; }
-  int GetUpdateRectsCount() override { return static_cast<int>(FUpdateRects.size()); }
-  TpxRect GetUpdateRect(int Index) override { return FUpdateRects[static_cast<size_t>(Index)]; }
+  TpxVisualObject* GetSelected() const override { return FDesign.Selected; }
+  TpxVisualObject* GetDesignPlaceObject() const override { return FDesign.PlaceObject; }
+  int GetUpdateRectsCount() const override { return static_cast<int>(FUpdateRects.size()); }
+  TpxRect GetUpdateRect(int Index) const override { return FUpdateRects[static_cast<size_t>(Index)]; }
   void SetCaptured(TpxVisualObject* Value) override;
-  TpxVisualObject* GetCaptured() override { return FCaptured; }
+  TpxVisualObject* GetCaptured() const override { return FCaptured; }
   void SetFocused(TpxVisualObject* Value) override;
-  TpxVisualObject* GetFocused() override { return FFocused; }
+  TpxVisualObject* GetFocused() const override { return FFocused; }
   void DesignDblClick(TpxObject* AObject) override { FDesignDblClickObject = AObject; }
-  TpxPoint GetMousePos() override { return FDesign.SnappedMousePos; }
-  using TCustomControl::ClientToScreen;
-  TPoint ClientToScreen(const TPoint& P) override { return TWinControl::ClientToScreen(P); }
+  TpxPoint GetMousePos() const override { return FDesign.SnappedMousePos; }
+  // The window's own mapping answers for the host too.
+  TPoint ClientToScreen(TPoint P) const override { return TWinControl::ClientToScreen(P); }
   void BeginAutoDrag(TpxObject* AObject) override;
   void SetSelected(TpxObject* AObject) override;
 
@@ -177,7 +180,6 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   TpxDragObject MakeDragObject(TObject* Source) const;
   // One step of a drag over the scene: the drop target under P takes over and says whether it accepts.
   void DragOverTarget(const TpxDragObject& D, const TpxPoint& P, bool& Accept);
-  void TabToNext();
   // Paints of other window controls into the buffer, each at its origin in buffer pixels and kept inside
   // its own place (Bounds, within its parents'), where updates are pending.
   void PaintControlInto(TWinControl* Control, int32_t OriginX, int32_t OriginY, const TRect& Bounds, bool KeepAlpha);
@@ -193,6 +195,11 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   bool DesignPlacePoint(TpxPoint& P) override;
   void DesignPlaceUsed() override { FPopupPos = TPoint{-1, -1}; }
   std::string DesignPickFile() override;
+  // IKeyHost.
+  IKeyHost<TpxObject, TpxVisualObject>& KeyHost() { return *this; }
+  TpxVisualObject* KeyFocused() const override { return FFocused; }
+  TpxObject* KeyTabRoot() const override { return GetRoot(); }
+  bool KeyDeleteSelection(uint16_t& Key, TShiftState Shift) override;
 
   TShiftState FLastShift;
   TpxCanvas* FCanvas = nullptr;

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/key_routing.h"
 #include "core/design_core.h"
 #include "engine2d/animation.h"
 #include "engine2d/designer.h"
@@ -143,7 +142,7 @@ TpxObject* TolCustomObjectLayer::Root(int Index) const {
   return static_cast<TpxObject*>(FRootObjects->GetItem(Index));
 }
 
-TpxObject* TolCustomObjectLayer::GetRoot() { return RootCount() > 0 ? Root(0) : nullptr; }
+TpxObject* TolCustomObjectLayer::GetRoot() const { return RootCount() > 0 ? Root(0) : nullptr; }
 
 void TolCustomObjectLayer::AddObject(TpxObject* AObject) {
   if (!AObject) return;
@@ -201,7 +200,7 @@ void TolCustomObjectLayer::BeginAutoDrag(TpxObject* AObject) {
   if (Scene()) Scene()->BeginObjectDrag(this);
 }
 
-TPoint TolCustomObjectLayer::ClientToScreen(const TPoint& P) {
+TPoint TolCustomObjectLayer::ClientToScreen(TPoint P) const {
   const TPoint Offset{Round(Position()->X() - Width() / 2), Round(Position()->Y() - Height() / 2)};
   const TPoint Client{P.X + Offset.X, P.Y + Offset.Y};
   return Scene() ? Scene()->ClientToScreen(Client) : Client;
@@ -495,31 +494,26 @@ void TolCustomObjectLayer::MouseWheel(TShiftState Shift, int32_t WheelDelta, boo
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+namespace {
+// What the user cannot see takes no focus.
+constexpr TKeyRules<TpxVisualObject> LayerKeyRules{3, [](TpxVisualObject& V) { return V.IsParentedVisible(); }};
+}  // namespace
+
 void TolCustomObjectLayer::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   inherited::KeyDown(Key, KeyChar, Shift);
-  if (Key == VK_TAB && GetRoot()) {
-    Key = 0;
-    std::vector<TpxObject*> List;
-    GetRoot()->AddObjectsToList(List);
-    const int Next = NextTabStop(List, FFocused, [](TpxObject* O) {
-      TpxVisualObject* V = O->AsVisualObject();
-      return V && V->IsParentedVisible() && V->CanFocused();
-    });
-    if (Next >= 0) List[static_cast<size_t>(Next)]->AsVisualObject()->SetFocus();
-    return;
-  }
-  if (FFocused) FFocused->KeyDown(Key, KeyChar, Shift);
+  RouteKeyDown(KeyHost(), LayerKeyRules, Key, KeyChar, Shift);
 }
 
 void TolCustomObjectLayer::KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   inherited::KeyUp(Key, KeyChar, Shift);
-  // At design time Delete frees the 2D selection and is used up: the scene keeps the layer and the
-  // focused object never sees the key.
-  if (FDesignTime && Key == VK_DELETE && FDesign.DeleteKey()) {
-    Key = 0;
-    return;
-  }
-  if (FFocused) FFocused->KeyUp(Key, KeyChar, Shift);
+  RouteKeyUp(KeyHost(), Key, KeyChar, Shift);
+}
+
+bool TolCustomObjectLayer::KeyDeleteSelection(uint16_t& Key, TShiftState Shift) {
+  (void)Key;
+  (void)Shift;
+  // The scene keeps the layer: the key is the 2D selection's.
+  return FDesignTime && FDesign.DeleteKey();
 }
 
 // ---------------------------------------------------------------------------------------------

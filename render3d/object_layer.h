@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_routing.h"
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
 #include "engine2d/design_editor.h"
@@ -25,7 +26,10 @@
 class TpxObjectList;
 class TTimer;
 
-class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private IpnDesignHost {
+class TolCustomObjectLayer : public TolBufferLayer,
+                             public IpnScene,
+                             private IpnDesignHost,
+                             private IKeyHost<TpxObject, TpxVisualObject> {
   DECLARE_PUBLISHED(TolCustomObjectLayer, TolBufferLayer)
  public:
   // 8 x 1 x 8 (a 480 x 480 buffer), focusable, capturing the mouse on a press; a fill of style none.
@@ -72,11 +76,11 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private Ipn
   // Paints the pending update rectangles of the 2D tree into the 2D canvas and empties them.
   virtual void PaintBuffer();
 
-  // --- IpnScene: its forms of AddObject, RemoveObject and GetOwner stand beside the 3D object's own.
+  // --- IpnScene: its forms of AddObject and RemoveObject stand beside the 3D object's own; its owner is
+  // the component's, one answer for both.
 
   using TolBufferLayer::AddObject;
   using TolBufferLayer::RemoveObject;
-  using TolBufferLayer::GetOwner;
   void AddObject(TpxObject* AObject) override;
   void RemoveObject(TpxObject* AObject) override;
   void BeginUpdate() override { FDisableUpdate = true; }
@@ -86,29 +90,29 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private Ipn
   bool StartWindowResize() override;
   void AddUpdateRect(const TpxRect& R) override;
   void InsertObject(const std::string& ClassName) override;
-  bool GetDisableUpdate() override { return FDisableUpdate; }
+  bool GetDisableUpdate() const override { return FDisableUpdate; }
   void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
-  bool GetDesignTime() override { return FDesignTime; }
-  TpxCanvas* GetCanvas() override { return FCanvas2D; }
-  TpxObject* GetRoot() override;
-  TComponent* GetOwner() override { return Owner(); }
-  TComponent* GetComponent() override { return this; }
-  TpxResources* GetStyle() override { return FStyle; }
-  bool GetTransparency() override { return false; }
+  bool GetDesignTime() const override { return FDesignTime; }
+  TpxCanvas* GetCanvas() const override { return FCanvas2D; }
+  TpxObject* GetRoot() const override;
+  TComponent* GetOwner() const override { return Owner(); }
+  TComponent* GetComponent() const override { return const_cast<TolCustomObjectLayer*>(this); }
+  TpxResources* GetStyle() const override { return FStyle; }
+  bool GetTransparency() const override { return false; }
   void UpdateResource() override;
-  TpxVisualObject* GetSelected() override { return FDesign.Selected; }
-  TpxVisualObject* GetDesignPlaceObject() override { return FDesign.PlaceObject; }
-  int GetUpdateRectsCount() override { return static_cast<int>(FUpdateRects.size()); }
-  TpxRect GetUpdateRect(int Index) override { return FUpdateRects[static_cast<size_t>(Index)]; }
+  TpxVisualObject* GetSelected() const override { return FDesign.Selected; }
+  TpxVisualObject* GetDesignPlaceObject() const override { return FDesign.PlaceObject; }
+  int GetUpdateRectsCount() const override { return static_cast<int>(FUpdateRects.size()); }
+  TpxRect GetUpdateRect(int Index) const override { return FUpdateRects[static_cast<size_t>(Index)]; }
   // A 2D object with the capture gives the layer the 3D mouse capture.
   void SetCaptured(TpxVisualObject* Value) override;
-  TpxVisualObject* GetCaptured() override { return FCaptured; }
+  TpxVisualObject* GetCaptured() const override { return FCaptured; }
   void SetFocused(TpxVisualObject* Value) override;
-  TpxVisualObject* GetFocused() override { return FFocused; }
+  TpxVisualObject* GetFocused() const override { return FFocused; }
   void DesignDblClick(TpxObject* AObject) override { (void)AObject; }
-  TpxPoint GetMousePos() override { return FDesign.SnappedMousePos; }
+  TpxPoint GetMousePos() const override { return FDesign.SnappedMousePos; }
   // Buffer pixels to screen pixels, for screen-projection layers.
-  TPoint ClientToScreen(const TPoint& P) override;
+  TPoint ClientToScreen(TPoint P) const override;
   void BeginAutoDrag(TpxObject* AObject) override;
   void SetSelected(TpxObject* AObject) override;
 
@@ -168,6 +172,11 @@ class TolCustomObjectLayer : public TolBufferLayer, public IpnScene, private Ipn
   bool DesignPlacePoint(TpxPoint& P) override;
   void DesignPlaceUsed() override { FDesignPlacePos = TpxPoint{-1, -1}; }
   std::string DesignPickFile() override;
+  // IKeyHost.
+  IKeyHost<TpxObject, TpxVisualObject>& KeyHost() { return *this; }
+  TpxVisualObject* KeyFocused() const override { return FFocused; }
+  TpxObject* KeyTabRoot() const override { return GetRoot(); }
+  bool KeyDeleteSelection(uint16_t& Key, TShiftState Shift) override;
 
   TpxCanvas* FCanvas2D = nullptr;
   bool FDisableUpdate = false;

@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/key_routing.h"
 #include "host/controls.h"
 #include "host/menus.h"
 #include "scene3d/canvas3d.h"
@@ -52,7 +53,7 @@ class IolScreenLayer {
 // The scene's own repaint message: a transparent scene's repaint requests merge into one frame.
 inline constexpr uint32_t WM_OLSCENEPAINT = 1525;
 
-class TolScene : public TCustomControl, public IolScene {
+class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObject, TolVisualObject> {
   DECLARE_PUBLISHED(TolScene, TCustomControl)
  public:
   explicit TolScene(TComponent* AOwner);
@@ -241,9 +242,11 @@ class TolScene : public TCustomControl, public IolScene {
   // The window point in the receiver's local coordinates, and the receiver's pick ray there.
   void LocalInput(TolVisualObject* O, float X, float Y, float& LX, float& LY, TolVector& RayPos, TolVector& RayDir);
   void SetMousePoints(int32_t X, int32_t Y);
-  void DoKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
-  void DoKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
-  void TabToNext();
+  // IKeyHost.
+  IKeyHost<TolObject, TolVisualObject>& KeyHost() { return *this; }
+  TolVisualObject* KeyFocused() const override { return FFocused; }
+  TolObject* KeyTabRoot() const override { return GetRoot(); }
+  bool KeyDeleteSelection(uint16_t& Key, TShiftState Shift) override { return FDesignTime && DesignKeyUp(Key, Shift); }
   TolVisualObject* FindDropTarget(const TolPoint& Point, const TolDragObject& Data);
   void LayoutLayer(TolVisualObject* L, TolLayerAlign A, float& Left, float& Top, float& Right, float& Bottom);
   // Design time.

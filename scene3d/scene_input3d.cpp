@@ -2,7 +2,6 @@
 // and hints; drags of objects inside the program and of files and text from other programs.
 #include <algorithm>
 
-#include "core/key_routing.h"
 #include "host/forms.h"
 #include "host/sysutils.h"
 #include "host/utf.h"
@@ -244,74 +243,25 @@ bool TolScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
 // ---------------------------------------------------------------------------------------------
 // Keys
 
+namespace {
+constexpr TKeyRules<TolVisualObject> SceneKeyRules3D{3, nullptr};
+}  // namespace
+
 void TolScene::KeyDown(uint16_t& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
   FKeyShift = Shift;
-  // Copy, paste, cut and undo with the Meta key arrive as the letters' characters with Ctrl.
-  if (const char16_t Letter = MetaEditLetter(Key); Shift.Contains(ssMeta) && Letter) {
-    uint16_t K = 0;
-    char16_t C = Letter;
-    DoKeyDown(K, C, TShiftState{ssCtrl});
-    K = 0;
-    C = Letter;
-    DoKeyUp(K, C, TShiftState{ssCtrl});
-    return;
-  }
-  char16_t C = 0;
-  DoKeyDown(Key, C, Shift);
+  RouteWindowKeyDown(KeyHost(), SceneKeyRules3D, Key, Shift);
 }
 
 void TolScene::KeyUp(uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
   FKeyShift = TShiftState{};
-  // The design's Delete is its own; any other key reaches the focused object as at run time.
-  if (FDesignTime && DesignKeyUp(Key, Shift)) return;
-  char16_t C = 0;
-  DoKeyUp(Key, C, Shift);
+  RouteWindowKeyUp(KeyHost(), Key, Shift);
 }
 
 void TolScene::KeyPress(char32_t& Char) {
   inherited::KeyPress(Char);
-  if (Char == 0) return;
-  // A character beyond the basic plane goes as its two UTF-16 units, one after the other.
-  char16_t Units[2];
-  bool EditKey = false;
-  TypedUnits(Char, Units, EditKey);
-  for (char16_t C : Units) {
-    if (C == 0) break;
-    uint16_t K = 0;
-    char16_t KC = C;
-    DoKeyDown(K, KC, FKeyShift);
-    K = 0;
-    KC = C;
-    DoKeyUp(K, KC, FKeyShift);
-  }
-  // Typed characters stop here; the control characters of copy, paste, cut and undo go on.
-  if (!EditKey) Char = 0;
-}
-
-void TolScene::DoKeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if (Key == VK_TAB && GetRoot()) {
-    Key = 0;
-    TabToNext();
-    return;
-  }
-  if (FFocused) FFocused->KeyDown(Key, KeyChar, Shift);
-}
-
-void TolScene::DoKeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  if (FFocused) FFocused->KeyUp(Key, KeyChar, Shift);
-}
-
-void TolScene::TabToNext() {
-  std::vector<TolObject*> List;
-  GetRoot()->AddObjectsToList(List);
-  // Shift+Tab moves forward as well.
-  const int Next = NextTabStop(List, FFocused, [](TolObject* O) {
-    TolVisualObject* V = O->AsVisualObject();
-    return V && V->CanFocused();
-  });
-  if (Next >= 0) List[static_cast<size_t>(Next)]->AsVisualObject()->SetFocus();
+  RouteWindowTyped(KeyHost(), SceneKeyRules3D, Char, FKeyShift);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -43,16 +43,15 @@ class TFakeScene : public TComponent, public IpnScene {
   bool StartWindowResize() override { return false; }
   void AddUpdateRect(const TpxRect& R) override { UpdateRects.push_back(R); }
   void InsertObject(const std::string&) override {}
-  bool GetDisableUpdate() override { return DisableUpdate; }
+  bool GetDisableUpdate() const override { return DisableUpdate; }
   void SetDisableUpdate(bool Value) override { DisableUpdate = Value; }
-  bool GetDesignTime() override { return DesignTime; }
-  TpxCanvas* GetCanvas() override { return Canvas; }
-  TpxObject* GetRoot() override { return Roots.empty() ? nullptr : Roots.front(); }
-  using TComponent::GetOwner;
-  TComponent* GetOwner() override { return Owner(); }
-  TComponent* GetComponent() override { return this; }
-  TpxResources* GetStyle() override { return Style; }
-  bool GetTransparency() override { return Transparency; }
+  bool GetDesignTime() const override { return DesignTime; }
+  TpxCanvas* GetCanvas() const override { return Canvas; }
+  TpxObject* GetRoot() const override { return Roots.empty() ? nullptr : Roots.front(); }
+  TComponent* GetOwner() const override { return Owner(); }
+  TComponent* GetComponent() const override { return const_cast<TFakeScene*>(this); }
+  TpxResources* GetStyle() const override { return Style; }
+  bool GetTransparency() const override { return Transparency; }
   // As a scene does: every control of the tree looks its template up again.
   void UpdateResource() override {
     ++UpdateResourceCalls;
@@ -62,12 +61,12 @@ class TFakeScene : public TComponent, public IpnScene {
     TComponent::Notification(AComponent, Operation);
     if (Operation == opRemove) Removed.push_back(AComponent);
   }
-  TpxVisualObject* GetSelected() override { return Selected; }
-  TpxVisualObject* GetDesignPlaceObject() override { return nullptr; }
-  int GetUpdateRectsCount() override { return static_cast<int>(UpdateRects.size()); }
-  TpxRect GetUpdateRect(int Index) override { return UpdateRects[static_cast<size_t>(Index)]; }
+  TpxVisualObject* GetSelected() const override { return Selected; }
+  TpxVisualObject* GetDesignPlaceObject() const override { return nullptr; }
+  int GetUpdateRectsCount() const override { return static_cast<int>(UpdateRects.size()); }
+  TpxRect GetUpdateRect(int Index) const override { return UpdateRects[static_cast<size_t>(Index)]; }
   void SetCaptured(TpxVisualObject* Value) override { Captured = Value; }
-  TpxVisualObject* GetCaptured() override { return Captured; }
+  TpxVisualObject* GetCaptured() const override { return Captured; }
   // Moves the focus as a scene window does.
   void SetFocused(TpxVisualObject* Value) override {
     if (Value == Focused) return;
@@ -75,10 +74,10 @@ class TFakeScene : public TComponent, public IpnScene {
     Focused = Value;
     if (Focused) Focused->EnterFocus();
   }
-  TpxVisualObject* GetFocused() override { return Focused; }
+  TpxVisualObject* GetFocused() const override { return Focused; }
   void DesignDblClick(TpxObject* AObject) override { DesignDblClicked.push_back(AObject); }
-  TpxPoint GetMousePos() override { return MousePos; }
-  TPoint ClientToScreen(const TPoint& P) override { return TPoint{P.X + ScreenOrigin.X, P.Y + ScreenOrigin.Y}; }
+  TpxPoint GetMousePos() const override { return MousePos; }
+  TPoint ClientToScreen(TPoint P) const override { return TPoint{P.X + ScreenOrigin.X, P.Y + ScreenOrigin.Y}; }
   void BeginAutoDrag(TpxObject* AObject) override { AutoDragged.push_back(AObject); }
   void SetSelected(TpxObject*) override {}
 };
