@@ -32,7 +32,7 @@ T* AddOwnPart(TpxObject* Control) {
 // Runs Work with the scene's repainting suspended (when it was not already) and resumes it without a
 // redraw, also when Work raises; true when it did the suspending.
 template <class F>
-bool WithRepaintSuspended(IpnScene* S, F&& Work) {
+bool WithRepaintSuspended(IpnSceneRepaint* S, F&& Work) {
   if (S && S->GetDisableUpdate()) S = nullptr;
   if (S) S->BeginUpdate();
   try {

@@ -13,7 +13,7 @@ void TpxResources::Publish(TPublisher<TpxResources>& c) {
 TpxResources::TpxResources(TComponent* AOwner) : TComponent(AOwner) {
   FResource = Create<TStringList>();
   FResource->OnChange = [this](TObject*) { ResourceChanged(); };
-  FSceneLinks = new std::vector<IpnScene*>();
+  FSceneLinks = new std::vector<IpnSceneStyle*>();
 }
 
 TpxResources::~TpxResources() {
@@ -72,12 +72,12 @@ void TpxResources::UpdateScenes() {
   for (size_t I = 0; FSceneLinks && I < FSceneLinks->size(); ++I) (*FSceneLinks)[I]->UpdateResource();
 }
 
-int TpxResources::AddSceneLink(IpnScene* Scene) {
+int TpxResources::AddSceneLink(IpnSceneStyle* Scene) {
   FSceneLinks->push_back(Scene);
   return static_cast<int>(FSceneLinks->size()) - 1;
 }
 
-void TpxResources::RemoveSceneLink(IpnScene* Scene) {
+void TpxResources::RemoveSceneLink(IpnSceneStyle* Scene) {
   if (!FSceneLinks) return;
   auto It = std::find(FSceneLinks->begin(), FSceneLinks->end(), Scene);
   if (It != FSceneLinks->end()) FSceneLinks->erase(It);

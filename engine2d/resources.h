@@ -23,8 +23,8 @@ class TpxResources : public TComponent {
   void StoreResourceText();
   void UpdateScenes();
   // A scene linked twice is told twice.
-  int AddSceneLink(IpnScene* Scene);
-  void RemoveSceneLink(IpnScene* Scene);
+  int AddSceneLink(IpnSceneStyle* Scene);
+  void RemoveSceneLink(IpnSceneStyle* Scene);
 
   void DefineProperties(TFiler* Filer) override;
 
@@ -38,5 +38,5 @@ class TpxResources : public TComponent {
 
   TStringList* FResource = nullptr;
   TpxObject* FRoot = nullptr;
-  std::vector<IpnScene*>* FSceneLinks = nullptr;
+  std::vector<IpnSceneStyle*>* FSceneLinks = nullptr;
 };

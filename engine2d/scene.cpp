@@ -81,83 +81,9 @@ class TpxAutoDragControl : public TWinControl {
   using TWinControl::TWinControl;
 };
 
-TpxRect WidenToPixels(const TpxRect& R) {
-  return TpxRect{static_cast<float>(Trunc(R.Left)), static_cast<float>(Trunc(R.Top)),
-                 static_cast<float>(Trunc(R.Right)) + 1, static_cast<float>(Trunc(R.Bottom)) + 1};
-}
-
-TpxPoint Local(TpxVisualObject* O, const TpxPoint& P) { return O->AbsoluteToLocal(P); }
 }  // namespace
 
 TpxVisualObject* CurrentDropTarget() { return GDropTarget; }
-
-void MergeUpdateRects(std::vector<TpxRect>& Rects) {
-  if (Rects.size() <= 20) return;
-  for (size_t I = 1; I < Rects.size(); ++I) Rects[0] = RectUnion(Rects[0], Rects[I]);
-  Rects.resize(1);
-}
-
-bool FillClears(const TpxBrush* Fill) {
-  const TpxBrushStyle S = Fill->Style();
-  return S == pnBrushNone || (S == pnBrushSolid && (Fill->GetSolidColor() >> 24) == 0);
-}
-
-void PaintRootObjects(TpxCanvas* Canvas, TpxObjectList* Roots, const std::vector<TpxRect>& Rects) {
-  Canvas->SetStrokeThickness(1);
-  Canvas->SetStrokeCap(pnCapFlat);
-  Canvas->SetStrokeJoin(pnJoinMiter);
-  Canvas->SetStrokeDash(pnDashSolid);
-  Canvas->Stroke()->SetStyle(pnBrushSolid);
-  Canvas->Fill()->SetStyle(pnBrushSolid);
-  // A root may free later roots while it paints: index and count are read afresh.
-  for (int I = 0; Roots && I < Roots->Count; ++I) {
-    auto* O = static_cast<TpxObject*>(Roots->GetItem(I));
-    if (!O || !O->IsVisual()) continue;
-    TpxVisualObject* V = O->AsVisualObject();
-    if (!V->Visible()) continue;
-    const TpxRect U = V->GetUpdateRect();
-    if (std::none_of(Rects.begin(), Rects.end(), [&](const TpxRect& R) { return RectsOverlap(R, U); })) continue;
-    Canvas->SetMatrix(V->GetAbsoluteMatrix());
-    V->BeforePaint();
-    V->Paint();
-    V->AfterPaint();
-    V->PaintChildren();
-    if (V->OnPaint) {
-      Canvas->SetMatrix(V->GetAbsoluteMatrix());
-      V->OnPaint(V, Canvas, V->GetLocalRect());
-    }
-  }
-}
-
-void RelinkStyle(TWeak<TpxResources>& Link, TpxResources* Value, IpnScene* Host) {
-  if (Link) Link->RemoveSceneLink(Host);
-  Link = Value;
-  if (Link) Link->AddSceneLink(Host);
-}
-
-void RouteWheel(TpxVisualObject* Captured, TpxVisualObject* Obj, TShiftState Shift, int32_t Delta, bool& Handled) {
-  if (Captured) {
-    Captured->MouseWheel(Shift, Delta, Handled);
-    return;
-  }
-  for (TWeak<TpxVisualObject> Link = Obj; Link && !Handled;) {
-    Link->MouseWheel(Shift, Delta, Handled);
-    TpxObject* P = Link ? Link->Parent() : nullptr;
-    Link = P ? P->AsVisualObject() : nullptr;
-  }
-}
-
-void PressObject(IpnScene* Host, TpxVisualObject* Obj, TMouseButton Button, TShiftState Shift, const TpxPoint& P,
-                 bool AllowDrag) {
-  if (!Obj) {
-    if (AllowDrag) Host->StartWindowDrag();
-  } else if (dynamic_cast<IpnSizeGrip*>(Obj)) {
-    Host->StartWindowResize();
-  } else {
-    const TpxPoint L = Obj->AbsoluteToLocal(P);
-    Obj->MouseDown(Button, Shift, L.X, L.Y);
-  }
-}
 
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
@@ -197,6 +123,8 @@ void TpxCustomScene::BeforeDestruction() {
   if (GetEventLoopBackend()) EventLoop().RemovePostedFor(this);
   SceneHostDestroyed();
   if (FFrame) FFrame->SetSceneObject(nullptr);
+  // The objects let go of the mouse and the keyboard before they go.
+  FTree.LetGo();
   DeleteChildren();
   SetStyle(nullptr);
   inherited::BeforeDestruction();
@@ -205,54 +133,25 @@ void TpxCustomScene::BeforeDestruction() {
 void TpxCustomScene::Loaded() {
   inherited::Loaded();
   FDefaultCursor = Cursor();
-  if (FDesign.SnapToLines) FDesign.SnapToGrid = false;
-  if (!FLoadTimer && GetEventLoopBackend()) {
-    FLoadTimer = Create<TTimer>(this);
-    FLoadTimer->SetInterval(1);
-    FLoadTimer->OnTimer = [this](TObject*) {
-      TTimer* T = FLoadTimer;
-      FLoadTimer = nullptr;
-      Free(T);
-      AddUpdateRect(TpxRect{0, 0, 65535, 65535});
-    };
-  }
+  FTree.Loaded();
 }
 
 void TpxCustomScene::DefineProperties(TFiler* Filer) {
   inherited::DefineProperties(Filer);
-  FDesign.DefineSnapProperties(Filer, [this] { return IsDesigning(); });
+  FTree.Design.DefineSnapProperties(Filer, [this] { return IsDesigning(); });
 }
 
 void TpxCustomScene::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
   inherited::GetChildren(Proc, Root);
-  for (int I = 0; I < RootCount(); ++I)
-    if (TpxObject* O = this->Root(I); O && O->Stored()) Proc(O);
+  FTree.StoredRoots(Proc);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Root objects
 
-void TpxCustomScene::AddObject(TpxObject* AObject) {
-  if (!AObject) return;
-  if (AObject->Parent()) AObject->SetParent(nullptr);
-  if (!FChildren) FChildren = Create<TpxObjectList>();
-  TpxObject::AddToList(FChildren, AObject);
-  AObject->SetScene(this);
-  if (AObject->IsVisual() && !IsDestroying()) RepaintObject(AObject->AsVisualObject());
-}
+void TpxCustomScene::AddObject(TpxObject* AObject) { FTree.AddRoot(AObject); }
 
-void TpxCustomScene::RemoveObject(TpxObject* AObject) {
-  if (!FChildren) return;
-  Invalidate();
-  AObject->SetScene(nullptr);
-  Notification(AObject, opRemove);
-  TpxObject::TakeOutOfList(FChildren, AObject);
-}
-
-TpxObject* TpxCustomScene::GetRoot() const {
-  if (!FChildren || FChildren->Count == 0) return nullptr;
-  return static_cast<TpxObject*>(FChildren->GetItem(0));
-}
+void TpxCustomScene::RemoveObject(TpxObject* AObject) { FTree.RemoveRoot(AObject); }
 
 void TpxCustomScene::RealignRoot() {
   TpxObject* R = GetRoot();
@@ -266,32 +165,12 @@ void TpxCustomScene::RealignRoot() {
   V->Realign();
 }
 
-void TpxCustomScene::DeleteChildren() {
-  if (!FChildren) return;
-  FChildren->TakeAll([](TObject* Item) {
-    auto* O = static_cast<TpxObject*>(Item);
-    O->SetScene(nullptr);
-    Free(O);
-  });
-  FreeAndNil(FChildren);
-}
-
-TpxVisualObject* TpxCustomScene::ObjectAtPoint(float X, float Y) {
-  for (int I = RootCount() - 1; I >= 0; --I) {
-    TpxObject* O = Root(I);
-    if (!O || !O->IsVisual()) break;
-    TpxVisualObject* V = O->AsVisualObject();
-    if (!V->Visible() && !FDesignTime) continue;
-    if (TpxVisualObject* Hit = V->ObjectByPoint(X, Y)) return Hit;
-  }
-  return nullptr;
-}
-
 void TpxCustomScene::SelectObject(TpxObject* AObject) {
   TpxVisualObject* V = AObject ? AObject->AsVisualObject() : nullptr;
-  if (V == FDesign.Selected) return;
-  if (FDesign.Selected) RepaintObject(FDesign.Selected);
-  FDesign.Selected = V;
+  TpxDesignEditor& Design = FTree.Design;
+  if (V == Design.Selected) return;
+  if (Design.Selected) RepaintObject(Design.Selected);
+  Design.Selected = V;
   if (V) RepaintObject(V);
   OnDesignSelect(this);
   AddUpdateRect(TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())});
@@ -299,24 +178,22 @@ void TpxCustomScene::SelectObject(TpxObject* AObject) {
 }
 
 void TpxCustomScene::SetSelected(TpxObject* AObject) {
-  TpxVisualObject* Old = FDesign.Selected;
-  FDesign.SetSelected(AObject);
-  if (FDesign.Selected == Old && Old != AObject) return;
+  TpxDesignEditor& Design = FTree.Design;
+  TpxVisualObject* Old = Design.Selected;
+  Design.SetSelected(AObject);
+  if (Design.Selected == Old && Old != AObject) return;
   AddUpdateRect(TpxRect{0, 0, 1000, 1000});
   Draw();
-}
-
-void TpxCustomScene::UpdateResource() {
-  if (TpxObject* R = GetRoot()) R->UpdateStyle();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Properties
 
 void TpxCustomScene::SetDesignSnapGridSize(float Value) {
-  if (Value == FDesign.GridSize) return;
-  FDesign.GridSize = Value < 0.01f ? 0.01f : Value;
-  if (FDesign.ShowSnapGrid) {
+  TpxDesignEditor& Design = FTree.Design;
+  if (Value == Design.GridSize) return;
+  Design.GridSize = Value < 0.01f ? 0.01f : Value;
+  if (Design.ShowSnapGrid) {
     Invalidate();
     Update();
   }
@@ -335,19 +212,8 @@ void TpxCustomScene::SetTextRendering(TpxTextRendering Value) {
   Invalidate();
 }
 
-void TpxCustomScene::StyleFreed() {
-  // The style takes its links along: it is only forgotten.
-  if (!IsDestroying()) UpdateResource();
-}
-
-void TpxCustomScene::SetStyle(TpxResources* Value) {
-  if (Value == FStyle) return;
-  RelinkStyle(FStyle, Value, this);
-  if (!IsDestroying()) UpdateResource();
-}
-
 void TpxCustomScene::FillChanged() {
-  FUpdateRects.clear();
+  FTree.UpdateRects.clear();
   AddUpdateRect(TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())});
 }
 
@@ -360,18 +226,18 @@ bool TpxCustomScene::OnLayeredForm() const {
 }
 
 void TpxCustomScene::EndUpdate() {
-  FDisableUpdate = false;
+  FTree.DisableUpdate = false;
   Invalidate();
 }
 
 void TpxCustomScene::AddUpdateRect(const TpxRect& R) {
-  if (FDisableUpdate || IsLoading() || (!HandleAllocated() && !OnFlush) || IsDestroying() ||
+  if (IsLoading() || (!HandleAllocated() && !OnFlush) || IsDestroying() ||
       (FCanvas->OwnsBuffer() && !FCanvas->BufferBits()))
     return;
-  const TpxRect W = WidenToPixels(R);
-  if (!RectsOverlap(W, TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())})) return;
+  TpxRect W;
+  if (!FTree.Widened(R, TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())}, W)) return;
   if (OnFlush || (OnLayeredForm() && FLayered)) {
-    FUpdateRects.push_back(W);
+    FTree.UpdateRects.push_back(W);
     // One queued message per scene: the loop merges the posts, so a batch of requests paints once.
     if (TEventLoopBackend* Loop = GetEventLoopBackend())
       Loop->Post([this] { DeferredPaint(); }, TPostKey{this, WM_PXSCENEPAINT});
@@ -386,9 +252,9 @@ void TpxCustomScene::AddUpdateRect(const TpxRect& R) {
 void TpxCustomScene::DeferredPaint() { Draw(); }
 
 void TpxCustomScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
-  FUpdateRects.clear();
+  FTree.UpdateRects.clear();
   for (const TRect& R : Rects)
-    FUpdateRects.push_back(TpxRect{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
+    FTree.UpdateRects.push_back(TpxRect{static_cast<float>(R.Left), static_cast<float>(R.Top), static_cast<float>(R.Right),
                                    static_cast<float>(R.Bottom)});
   FPaintTarget = &Target;
   try {
@@ -401,20 +267,20 @@ void TpxCustomScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
 }
 
 void TpxCustomScene::Draw() {
-  if ((!FDesignTime && FFrame) || FDrawing || FUpdateRects.empty()) return;
+  if ((!FDesignTime && FFrame) || FDrawing || FTree.UpdateRects.empty()) return;
   // Also when painting raises, the draw ends with nothing pending.
   TFlagGuard Drawing(FDrawing);
   struct TClearPending {
     std::vector<TpxRect>& Rects;
     ~TClearPending() { Rects.clear(); }
-  } ClearPending{FUpdateRects};
+  } ClearPending{FTree.UpdateRects};
 
-  MergeUpdateRects(FUpdateRects);
+  MergeUpdateRects(FTree.UpdateRects);
   const bool ParentIsForm = FParent && FParent->Is<TCustomForm>();
   if (FCanvas->BeginScene()) {
     FCanvas->ResetClipRect();
     FCanvas->SetMatrix(IdentityMatrix);
-    FCanvas->SetClipRects(FUpdateRects);
+    FCanvas->SetClipRects(FTree.UpdateRects);
     const TpxRect Whole{-1, -1, static_cast<float>(Width()) + 1, static_cast<float>(Height()) + 1};
     const TpxBrushStyle FillStyle = FFill->Style();
     auto PaintFill = [&] {
@@ -424,7 +290,7 @@ void TpxCustomScene::Draw() {
     if (!FTransparency || ParentIsForm) {
       if (FillClears(FFill)) {
         const uint32_t Clear = FTransparency ? 0 : (FFill->GetSolidColor() & 0x00FFFFFF);
-        for (const TpxRect& R : FUpdateRects) FCanvas->ClearRect(R, Clear);
+        for (const TpxRect& R : FTree.UpdateRects) FCanvas->ClearRect(R, Clear);
       } else {
         PaintFill();
       }
@@ -433,8 +299,7 @@ void TpxCustomScene::Draw() {
     } else {
       PaintParentBackground();
     }
-    PaintRootObjects(FCanvas, FChildren, FUpdateRects);
-    if (FDesignTime) FDesign.Paint(FCanvas);
+    FTree.PaintTree(FCanvas);
     FCanvas->EndScene();
   }
   if (OnFlush) {
@@ -442,7 +307,7 @@ void TpxCustomScene::Draw() {
   } else {
     if ((!FTransparency || !ParentIsForm || IsDesigning() || !FLayered) && FPaintTarget) {
       TPaintTargetAdapter Target(*FPaintTarget);
-      for (const TpxRect& R : FUpdateRects) FCanvas->FlushBufferRect(0, 0, &Target, R);
+      for (const TpxRect& R : FTree.UpdateRects) FCanvas->FlushBufferRect(0, 0, &Target, R);
     }
     if (OnLayeredForm() && FLayered) UpdateLayered();
   }
@@ -452,13 +317,13 @@ void TpxCustomScene::PaintControlInto(TWinControl* Control, int32_t OriginX, int
                                       bool KeepAlpha) {
   // The control is asked for what is pending inside its place, in its own coordinates.
   std::vector<TRect> Rects;
-  for (const TpxRect& R : FUpdateRects) {
+  for (const TpxRect& R : FTree.UpdateRects) {
     const TRect In = IntersectRects(Bounds, TRect{Trunc(R.Left), Trunc(R.Top), Trunc(R.Right), Trunc(R.Bottom)});
     if (In.Width() > 0 && In.Height() > 0)
       Rects.push_back(TRect{In.Left - OriginX, In.Top - OriginY, In.Right - OriginX, In.Bottom - OriginY});
   }
   if (Rects.empty()) return;
-  TBufferPaintTarget Target(FCanvas, OriginX, OriginY, Bounds, FUpdateRects, KeepAlpha);
+  TBufferPaintTarget Target(FCanvas, OriginX, OriginY, Bounds, FTree.UpdateRects, KeepAlpha);
   Control->WMPaint(Target, Rects);
 }
 
@@ -483,7 +348,7 @@ void TpxCustomScene::PaintParentBackground() {
   const TRect ParentArea{-FLeft, -FTop, -FLeft + FParent->Width(), -FTop + FParent->Height()};
   // The parent's own look: a form shows its window colour; a control paints itself.
   if (FParent->Is<TCustomForm>()) {
-    for (const TpxRect& R : FUpdateRects) FCanvas->ClearRect(R, 0xFFF0F0F0);
+    for (const TpxRect& R : FTree.UpdateRects) FCanvas->ClearRect(R, 0xFFF0F0F0);
   } else {
     PaintControlInto(FParent, -FLeft, -FTop, ParentArea, false);
   }
@@ -536,30 +401,15 @@ void TpxCustomScene::ShowingChanged() {
 
 bool TpxCustomScene::IsRunning() const { return !FDesignTime && !OnFlush && !IsDesigning(); }
 
-void TpxCustomScene::SetMousePos(int32_t X, int32_t Y) {
-  FDesign.MousePos = TpxPoint{static_cast<float>(X), static_cast<float>(Y)};
-  FDesign.SnappedMousePos = TpxPoint{SnapToGrid(FDesign.MousePos.X), SnapToGrid(FDesign.MousePos.Y)};
-}
-
-void TpxCustomScene::SetCaptured(TpxVisualObject* Value) {
-  FCaptured = Value;
-  if (!OnFlush) SetMouseCapture(Value != nullptr);
-}
-
-void TpxCustomScene::SetFocused(TpxVisualObject* Value) {
-  if (Value == FFocused) return;
-  const TWeak<TpxVisualObject> Alive = Value;
-  if (FFocused) FFocused->KillFocus();
-  if (Value && !Alive) return;
-  FFocused = Value;
-  if (Value) Value->EnterFocus();
+void TpxCustomScene::TreeHoldMouse(bool Hold) {
+  if (!OnFlush) SetMouseCapture(Hold);
 }
 
 bool TpxCustomScene::StartWindowDrag() {
   FMovingWindow = true;
   if (auto* F = As<TCustomForm>(Owner())) {
     const TPoint P = F->ScreenToClient(Screen->CursorPos());
-    FDesign.DownPos = TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)};
+    FTree.Design.DownPos = TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)};
   }
   return MouseCapture();
 }
@@ -568,7 +418,7 @@ bool TpxCustomScene::StartWindowResize() {
   FResizingWindow = true;
   if (auto* F = As<TCustomForm>(Owner())) {
     const TPoint P = F->ScreenToClient(Screen->CursorPos());
-    FDesign.DownPos = TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)};
+    FTree.Design.DownPos = TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)};
     FWindowSize = TPoint{F->Width(), F->Height()};
   }
   return MouseCapture();
@@ -579,137 +429,73 @@ void TpxCustomScene::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X
   SetMouseCapture(true);
   inherited::MouseDown(Button, Shift, X, Y);
   if (IsRunning() && HandleAllocated() && !Focused()) SetFocus();
-  SetMousePos(X, Y);
-  FDesign.DownPos = FDesign.SnappedMousePos;
-  FDesign.SnapObjects.clear();
-  if (FDesignTime) {
-    FDesign.Press(Button, Shift);
-    return;
-  }
-  PressObject(this, ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y), Button, Shift,
-              FDesign.SnappedMousePos, FAllowDrag);
+  FTree.SetMousePos(static_cast<float>(X), static_cast<float>(Y));
+  FTree.Press(Button, Shift, FAllowDrag);
 }
 
 void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   inherited::MouseMove(Shift, X, Y);
-  TCursor NewCursor = FDefaultCursor;
+  TpxDesignEditor& Design = FTree.Design;
   auto* Form = As<TCustomForm>(Owner());
   if (FMovingWindow) {
     if (Form) {
       const TPoint P = Form->ScreenToClient(ClientToScreen(TPoint{X, Y}));
-      Form->SetBounds(Round(P.X - FDesign.DownPos.X + Form->Left()), Round(P.Y - FDesign.DownPos.Y + Form->Top()), Form->Width(),
-                      Form->Height());
+      Form->SetBounds(Round(P.X - Design.DownPos.X + Form->Left()), Round(P.Y - Design.DownPos.Y + Form->Top()),
+                      Form->Width(), Form->Height());
     }
     return;
   }
   if (FResizingWindow) {
-    FWindowSize = TPoint{Round(X - FDesign.MousePos.X + FWindowSize.X), Round(Y - FDesign.MousePos.Y + FWindowSize.Y)};
+    FWindowSize = TPoint{Round(X - Design.MousePos.X + FWindowSize.X), Round(Y - Design.MousePos.Y + FWindowSize.Y)};
     if (Form) Form->SetBounds(Form->Left(), Form->Top(), FWindowSize.X, FWindowSize.Y);
     SetCursor(crSizeNWSE);
-    FDesign.MousePos = TpxPoint{static_cast<float>(X), static_cast<float>(Y)};
+    Design.MousePos = TpxPoint{static_cast<float>(X), static_cast<float>(Y)};
     return;
   }
-  const TpxPoint Previous = FDesign.SnappedMousePos;
-  SetMousePos(X, Y);
-  if (FDesignTime) {
-    FDesign.Move(Shift);
-    return;
-  }
-  // The movement goes in the object's own units, as its point does.
-  auto MoveObject = [&](TpxVisualObject* Obj) {
-    const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
-    const TpxPoint From = Local(Obj, Previous);
-    Obj->MouseMove(Shift, L.X, L.Y, L.X - From.X, L.Y - From.Y);
-  };
-  if (FCaptured) {
-    MoveObject(FCaptured);
-    return;
-  }
-  if (TWeak<TpxVisualObject> Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y)) {
-    NewCursor = dynamic_cast<IpnSizeGrip*>(Obj.Get()) ? crSizeNWSE : Obj->Cursor();
-    if (Obj != FHovered) {
-      if (FHovered) FHovered->MouseLeave();
-      FHovered = Obj;
-      if (Obj) Obj->MouseEnter();
-    }
-    // The leave and enter handlers may free the object.
-    if (Obj && FHovered == Obj) MoveObject(Obj);
-  } else if (FHovered) {
-    TpxVisualObject* Old = FHovered;
-    FHovered = nullptr;
-    Old->MouseLeave();
-  }
-  SetCursor(NewCursor);
-  FDesign.DownPos = FDesign.SnappedMousePos;
+  TCursor Show = FDefaultCursor;
+  if (FTree.Move(Shift, static_cast<float>(X), static_cast<float>(Y), FDefaultCursor, Show)) SetCursor(Show);
 }
 
 // The pointer left the window: nothing in it stays hovered.
 void TpxCustomScene::MouseLeave() {
   inherited::MouseLeave();
-  if (TpxVisualObject* Old = FHovered) {
-    FHovered = nullptr;
-    Old->MouseLeave();
-  }
+  FTree.Leave();
 }
 
 void TpxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  if (!FCaptured) SetMouseCapture(false);
+  if (!FTree.Captured()) SetMouseCapture(false);
   inherited::MouseUp(Button, Shift, X, Y);
-  const TWeak<TpxCustomScene> Alive = this;
-  FDesign.Release();
-  if (!Alive) return;
   FMovingWindow = false;
   FResizingWindow = false;
-  if (FDesignTime) return;
-  if (FCaptured) {
-    const TpxPoint L = Local(FCaptured, FDesign.SnappedMousePos);
-    FCaptured->MouseUp(Button, Shift, L.X, L.Y);
-  } else if (TpxVisualObject* Obj = ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y)) {
-    const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
-    Obj->MouseUp(Button, Shift, L.X, L.Y);
-  }
+  FTree.Release(Button, Shift);
 }
 
 bool TpxCustomScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
   bool Handled = inherited::DoMouseWheel(Shift, Delta, MousePos);
-  if (FDesignTime) return Handled;
-  RouteWheel(FCaptured, FCaptured ? nullptr : ObjectAtPoint(FDesign.SnappedMousePos.X, FDesign.SnappedMousePos.Y), Shift,
-             Delta, Handled);
+  FTree.Wheel(Shift, Delta, Handled);
   return Handled;
 }
-
-namespace {
-// What the user cannot see or use takes no focus.
-constexpr TKeyRules<TpxVisualObject> SceneKeyRules{
-    1, [](TpxVisualObject& V) { return V.IsParentedVisible() && V.GetAbsoluteEnabled(); }};
-}  // namespace
 
 void TpxCustomScene::KeyDown(uint16_t& Key, TShiftState Shift) {
   inherited::KeyDown(Key, Shift);
   FLastShift = Shift;
-  RouteWindowKeyDown(KeyHost(), SceneKeyRules, Key, Shift);
+  FTree.WindowKeyDown(Key, Shift);
 }
 
 void TpxCustomScene::KeyPress(char32_t& Char) {
   inherited::KeyPress(Char);
-  RouteWindowTyped(KeyHost(), SceneKeyRules, Char, FLastShift);
+  FTree.WindowTyped(Char, FLastShift);
 }
 
 void TpxCustomScene::KeyUp(uint16_t& Key, TShiftState Shift) {
   inherited::KeyUp(Key, Shift);
   FLastShift = TShiftState{};
-  RouteWindowKeyUp(KeyHost(), Key, Shift);
-}
-
-bool TpxCustomScene::KeyDeleteSelection(uint16_t& Key, TShiftState Shift) {
-  (void)Key;
-  (void)Shift;
-  return FDesignTime && FDesign.DeleteKey();
+  FTree.WindowKeyUp(Key, Shift);
 }
 
 bool TpxCustomScene::HintAt(TPoint P, std::string& Text, TRect& Area) {
-  TpxVisualObject* Obj = ObjectAtPoint(static_cast<float>(P.X), static_cast<float>(P.Y));
-  if (!Obj || !Obj->ShowHint()) {
+  TpxVisualObject* Obj = FTree.HintObject(TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)});
+  if (!Obj) {
     Text.clear();
     return false;
   }
@@ -799,18 +585,17 @@ void TpxCustomScene::ExternalDrop(int32_t X, int32_t Y, const TExternalDragData&
 // ---------------------------------------------------------------------------------------------
 // Design time
 
-void TpxCustomScene::InsertObject(const std::string& ClassName) { FDesign.InsertObject(ClassName); }
+void TpxCustomScene::InsertObject(const std::string& ClassName) { FTree.Design.InsertObject(ClassName); }
 
 bool TpxCustomScene::DesignHitTest(TPoint P) {
-  return FDesign.WantsMouse(TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)});
+  return FTree.Design.WantsMouse(TpxPoint{static_cast<float>(P.X), static_cast<float>(P.Y)});
 }
 
 void TpxCustomScene::ShowDesignPopup() {
-  FreeAndNil(FDesignPopup);
-  FDesignPopup = Create<TPopupMenu>(this);
-  FDesign.FillMenu(FDesignPopup->Items());
+  TPopupMenu* Menu = FTree.NewDesignPopup();
+  // An object inserted from the menu goes where it opened.
   FPopupPos = Screen->CursorPos();
-  FDesignPopup->Popup(FPopupPos.X, FPopupPos.Y);
+  Menu->Popup(FPopupPos.X, FPopupPos.Y);
 }
 
 void TpxCustomScene::DesignCreateRoot() {
@@ -825,10 +610,4 @@ bool TpxCustomScene::DesignPlacePoint(TpxPoint& P) {
   const TPoint C = ScreenToClient(FPopupPos);
   P = TpxPoint{static_cast<float>(C.X), static_cast<float>(C.Y)};
   return true;
-}
-
-std::string TpxCustomScene::DesignPickFile() {
-  TOwned<TOpenDialog> D(Create<TOpenDialog>(nullptr));
-  D->SetFilter("Plenvo Files|*.plenvo;*.pn");
-  return D->Execute() ? D->FileName() : std::string();
 }

@@ -1,8 +1,10 @@
 // TpxCustomScene: the window control that hosts a tree of 2D objects on a form. It owns the canvas
-// that draws into the window and the root objects, collects the objects' repaint requests as update
-// rectangles and paints them in one buffered pass; it routes mouse, wheel, keys, focus, capture and drags
-// to the objects; a transparent scene on a form presents its buffer with per-pixel alpha. TpxScene
-// publishes it for forms.
+// that draws into the window and the tree host (engine2d/tree_host.h) that keeps the root objects, the
+// capture, hover and focus, the design editor and the style, and routes mouse, wheel and keys to the
+// objects as every host of a 2D tree does. The scene adds what a window does: it collects the objects'
+// repaint requests as update rectangles and paints them in one buffered pass, moves and resizes its form
+// for a window frame or a size grip, carries drags between controls and from other programs, and
+// presents a transparent scene's buffer on its form with per-pixel alpha. TpxScene publishes it for forms.
 //
 // Repaint scheme. AddUpdateRect widens a request to whole pixels and drops it unless it touches the
 // client area. Normally it invalidates the window, whose paint hands the invalid rectangles to Draw; a
@@ -18,12 +20,12 @@
 #include <string>
 #include <vector>
 
-#include "core/key_routing.h"
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
 #include "engine2d/design_editor.h"
 #include "engine2d/input_types.h"
 #include "engine2d/object.h"
+#include "engine2d/tree_host.h"
 #include "host/controls.h"
 #include "host/menus.h"
 #include "host/timer.h"
@@ -35,10 +37,7 @@ class TpxVisualObject;
 // The deferred paint message (WM_USER + 123).
 constexpr uint32_t WM_PXSCENEPAINT = 1147;
 
-class TpxCustomScene : public TCustomControl,
-                       public IpnScene,
-                       private IpnDesignHost,
-                       private IKeyHost<TpxObject, TpxVisualObject> {
+class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesignHost, private IpnTreeHostSite {
   DECLARE_PUBLISHED(TpxCustomScene, TCustomControl)
  public:
   explicit TpxCustomScene(TComponent* AOwner);
@@ -51,53 +50,54 @@ class TpxCustomScene : public TCustomControl,
   // IpnScene.
   void AddObject(TpxObject* AObject) override;
   void RemoveObject(TpxObject* AObject) override;
-  void BeginUpdate() override { FDisableUpdate = true; }
+  void BeginUpdate() override { FTree.DisableUpdate = true; }
   void EndUpdate() override;
-  void EndUpdateNoDraw() override { FDisableUpdate = false; }
+  void EndUpdateNoDraw() override { FTree.DisableUpdate = false; }
   bool StartWindowDrag() override;
   bool StartWindowResize() override;
   void AddUpdateRect(const TpxRect& R) override;
   void InsertObject(const std::string& ClassName) override;
-  bool GetDisableUpdate() const override { return FDisableUpdate; }
-  void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
+  bool GetDisableUpdate() const override { return FTree.DisableUpdate; }
+  void SetDisableUpdate(bool Value) override { FTree.DisableUpdate = Value; }
   bool GetDesignTime() const override { return FDesignTime; }
   // Design mode for a scene that an editor of its own designs (a form designer's scenes take it from
   // their form).
   void SetDesignTime(bool Value) { FDesignTime = Value; }
   TpxCanvas* GetCanvas() const override { return FCanvas; }
-  TpxObject* GetRoot() const override;
+  TpxObject* GetRoot() const override { return FTree.First(); }
   // The host's owner is the component's: the one answer serves both.
   TComponent* GetOwner() const override { return Owner(); }
   TComponent* GetComponent() const override { return const_cast<TpxCustomScene*>(this); }
-  TpxResources* GetStyle() const override { return FStyle; }
+  TpxResources* GetStyle() const override { return FTree.Style(); }
   bool GetTransparency() const override { return FTransparency; }
-  void UpdateResource() override;
+  void UpdateResource() override { FTree.UpdateStyle(); }
   // Only the component notification: every link the scene keeps reads nil once its object goes.
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TCustomControl::Notification(AComponent, Operation);
   }
-  TpxVisualObject* GetSelected() const override { return FDesign.Selected; }
-  TpxVisualObject* GetDesignPlaceObject() const override { return FDesign.PlaceObject; }
-  int GetUpdateRectsCount() const override { return static_cast<int>(FUpdateRects.size()); }
-  TpxRect GetUpdateRect(int Index) const override { return FUpdateRects[static_cast<size_t>(Index)]; }
-  void SetCaptured(TpxVisualObject* Value) override;
-  TpxVisualObject* GetCaptured() const override { return FCaptured; }
-  void SetFocused(TpxVisualObject* Value) override;
-  TpxVisualObject* GetFocused() const override { return FFocused; }
-  void DesignDblClick(TpxObject* AObject) override { FDesignDblClickObject = AObject; }
-  TpxPoint GetMousePos() const override { return FDesign.SnappedMousePos; }
+  TpxVisualObject* GetSelected() const override { return FTree.Design.Selected; }
+  TpxVisualObject* GetDesignPlaceObject() const override { return FTree.Design.PlaceObject; }
+  int GetUpdateRectsCount() const override { return static_cast<int>(FTree.UpdateRects.size()); }
+  TpxRect GetUpdateRect(int Index) const override { return FTree.UpdateRects[static_cast<size_t>(Index)]; }
+  // The window takes the mouse while an object holds it, unless a flush handler presents the scene.
+  void SetCaptured(TpxVisualObject* Value) override { FTree.SetCaptured(Value); }
+  TpxVisualObject* GetCaptured() const override { return FTree.Captured(); }
+  void SetFocused(TpxVisualObject* Value) override { FTree.SetFocused(Value); }
+  TpxVisualObject* GetFocused() const override { return FTree.Focused(); }
+  void DesignDblClick(TpxObject* AObject) override { FTree.DesignDblClick(AObject); }
+  TpxPoint GetMousePos() const override { return FTree.MousePos(); }
   // The window's own mapping answers for the host too.
   TPoint ClientToScreen(TPoint P) const override { return TWinControl::ClientToScreen(P); }
   void BeginAutoDrag(TpxObject* AObject) override;
   void SetSelected(TpxObject* AObject) override;
 
   // Root objects, in paint order; the scene owns them.
-  int RootCount() const { return FChildren ? FChildren->Count : 0; }
-  TpxObject* Root(int Index) const { return static_cast<TpxObject*>(FChildren->GetItem(Index)); }
+  int RootCount() const { return FTree.RootCount(); }
+  TpxObject* Root(int Index) const { return FTree.Root(Index); }
   void RealignRoot();
   void SelectObject(TpxObject* AObject);
-  TpxVisualObject* ObjectAtPoint(float X, float Y);
-  void DeleteChildren();
+  TpxVisualObject* ObjectAtPoint(float X, float Y) const { return FTree.ObjectAt(TpxPoint{X, Y}); }
+  void DeleteChildren() { FTree.DeleteRoots(); }
   virtual void Draw();
   // Presents the buffer on a layered form.
   void UpdateLayered();
@@ -105,21 +105,21 @@ class TpxCustomScene : public TCustomControl,
   // clipped to the pending rectangles.
   void PaintParentBackground();
   // Design-time grid snapping of a coordinate (the coordinate itself unless snapping to the grid).
-  float SnapToGrid(float Value) const { return FDesign.Snap(Value); }
+  float SnapToGrid(float Value) const { return FTree.Design.Snap(Value); }
   // Builds the design menu afresh and shows it at the cursor.
   void ShowDesignPopup();
   // The form designer's question: does the scene take a press at the client point itself?
   bool DesignHitTest(TPoint P);
   // The design-time editing state: selection, further selection, drags, snapping.
-  TpxDesignEditor& DesignEditor() { return FDesign; }
-  TPopupMenu* DesignPopup() const { return FDesignPopup; }
+  TpxDesignEditor& DesignEditor() { return FTree.Design; }
+  TPopupMenu* DesignPopup() const { return FTree.DesignPopup(); }
 
   // Published.
   bool AlignRoot() const { return FAlignRoot; }
   void SetAlignRoot(bool Value) { FAlignRoot = Value; }
   bool AllowDrag() const { return FAllowDrag; }
   void SetAllowDrag(bool Value) { FAllowDrag = Value; }
-  float DesignSnapGridSize() const { return FDesign.GridSize; }
+  float DesignSnapGridSize() const { return FTree.Design.GridSize; }
   void SetDesignSnapGridSize(float Value);
   TpxBrush* Fill() const { return FFill; }
   void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
@@ -127,11 +127,11 @@ class TpxCustomScene : public TCustomControl,
   void SetTransparency(bool Value);
   TpxTextRendering TextRendering() const { return FTextRendering; }
   void SetTextRendering(TpxTextRendering Value);
-  TpxResources* Style() const { return FStyle; }
-  void SetStyle(TpxResources* Value);
-  bool DesignSnapToGrid() const { return FDesign.SnapToGrid; }
-  bool DesignSnapToLines() const { return FDesign.SnapToLines; }
-  bool DesignSnapGridShow() const { return FDesign.ShowSnapGrid; }
+  TpxResources* Style() const { return FTree.Style(); }
+  void SetStyle(TpxResources* Value) { FTree.SetStyle(Value); }
+  bool DesignSnapToGrid() const { return FTree.Design.SnapToGrid; }
+  bool DesignSnapToLines() const { return FTree.Design.SnapToLines; }
+  bool DesignSnapGridShow() const { return FTree.Design.ShowSnapGrid; }
 
   // When assigned, the host presents the finished buffer itself.
   TNotifyEvent OnFlush;
@@ -142,7 +142,7 @@ class TpxCustomScene : public TCustomControl,
 
   bool MovingWindow() const { return FMovingWindow; }
   bool ResizingWindow() const { return FResizingWindow; }
-  TpxVisualObject* Hovered() const { return FHovered; }
+  TpxVisualObject* Hovered() const { return FTree.Hovered(); }
   // Drags between window controls reach the 2D drop target under the point.
   void DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) override;
   void DragDrop(TObject* Source, int32_t X, int32_t Y) override;
@@ -170,13 +170,11 @@ class TpxCustomScene : public TCustomControl,
   void ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) override;
 
  private:
-  void StyleFreed();
   friend class TpxFrame;
   void FillChanged();
   void DeferredPaint();
   bool OnLayeredForm() const;
   bool IsRunning() const;
-  void SetMousePos(int32_t X, int32_t Y);
   TpxDragObject MakeDragObject(TObject* Source) const;
   // One step of a drag over the scene: the drop target under P takes over and says whether it accepts.
   void DragOverTarget(const TpxDragObject& D, const TpxPoint& P, bool& Accept);
@@ -187,32 +185,22 @@ class TpxCustomScene : public TCustomControl,
                          TControl* StopAt);
   // IpnDesignHost.
   IpnScene* DesignScene() override { return this; }
-  TpxVisualObject* DesignObjectAt(const TpxPoint& P) override { return ObjectAtPoint(P.X, P.Y); }
+  TpxVisualObject* DesignObjectAt(const TpxPoint& P) override { return FTree.ObjectAt(P); }
   void DesignCreateRoot() override;
   void DesignRealignRoot() override { RealignRoot(); }
   void DesignShowPopup() override { ShowDesignPopup(); }
   void DesignSelectionChanged() override { OnDesignSelect(this); }
   bool DesignPlacePoint(TpxPoint& P) override;
   void DesignPlaceUsed() override { FPopupPos = TPoint{-1, -1}; }
-  std::string DesignPickFile() override;
-  // IKeyHost.
-  IKeyHost<TpxObject, TpxVisualObject>& KeyHost() { return *this; }
-  TpxVisualObject* KeyFocused() const override { return FFocused; }
-  TpxObject* KeyTabRoot() const override { return GetRoot(); }
-  bool KeyDeleteSelection(uint16_t& Key, TShiftState Shift) override;
+  std::string DesignPickFile() override { return FTree.PickFile(); }
+  // IpnTreeHostSite.
+  void TreeHoldMouse(bool Hold) override;
+  void TreeRepaintAll() override { Invalidate(); }
 
   TShiftState FLastShift;
   TpxCanvas* FCanvas = nullptr;
-  bool FDisableUpdate = false;
-  TpxObjectList* FChildren = nullptr;
-  TWeak<TpxObject> FDesignDblClickObject;
-  TpxDesignEditor FDesign{*this};
-  TPopupMenu* FDesignPopup = nullptr;
+  TpxTreeHost FTree{*this, *this, *this, SceneTreeRules};
   TPoint FPopupPos{-1, -1};
-  // The window lets the mouse go with the object that held it.
-  TWeakNotify<TpxVisualObject> FCaptured{[this](TpxVisualObject*) { SetCaptured(nullptr); }};
-  TWeak<TpxVisualObject> FHovered;
-  TWeak<TpxVisualObject> FFocused;
   TPoint FWindowSize;
   bool FMovingWindow = false;
   bool FResizingWindow = false;
@@ -225,15 +213,11 @@ class TpxCustomScene : public TCustomControl,
   TWeak<TpxFrame> FFrame;
   TWeak<TComponent> FFrameForm;
   bool FDrawing = false;
-  TTimer* FLoadTimer = nullptr;
-  // A style that goes leaves the scene on the default style.
-  TWeakNotify<TpxResources> FStyle{[this](TpxResources*) { StyleFreed(); }};
   TpxTextRendering FTextRendering = pnAntiAlias;
   TCursor FDefaultCursor = crDefault;
   // The hidden control that carries an automatic drag, and the object it carries.
   TWeak<TWinControl> FAutoDragControl;
   TWeak<TpxObject> FAutoDragObject;
-  std::vector<TpxRect> FUpdateRects;
   IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
 };
 
@@ -246,21 +230,3 @@ class TpxScene : public TpxCustomScene {
 // The 2D drop target shared by every scene: the object a drag is over; nil when none.
 TpxVisualObject* CurrentDropTarget();
 
-// What every host of a 2D tree (a scene window, a 3D object layer) does to paint its pending rectangles.
-// More than 20 merge into their union: clipping to many small rectangles costs more than it saves.
-void MergeUpdateRects(std::vector<TpxRect>& Rects);
-// A fill of style none or a solid colour without alpha clears the rectangles instead of painting.
-bool FillClears(const TpxBrush* Fill);
-// Resets the stroke and fill for the objects, then paints every visible root whose update rectangle
-// meets a pending one, first to last, with the canvas matrix at its absolute matrix.
-void PaintRootObjects(TpxCanvas* Canvas, TpxObjectList* Roots, const std::vector<TpxRect>& Rects);
-// Points the host's style link at Value: the old style forgets the host, the new one learns it.
-void RelinkStyle(TWeak<TpxResources>& Link, TpxResources* Value, IpnScene* Host);
-// The wheel over a 2D tree: to Captured when there is one, else to Obj and up its visual parents until
-// one uses the turn. A handler that frees its object ends the climb there.
-void RouteWheel(TpxVisualObject* Captured, TpxVisualObject* Obj, TShiftState Shift, int32_t Delta, bool& Handled);
-// A press outside design time, at P in scene coordinates on Obj (nil for empty space): a size grip resizes
-// the window, another object takes the press in its own coordinates, empty space drags the window when
-// the host allows it.
-void PressObject(IpnScene* Host, TpxVisualObject* Obj, TMouseButton Button, TShiftState Shift, const TpxPoint& P,
-                 bool AllowDrag);

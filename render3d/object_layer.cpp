@@ -24,10 +24,7 @@ namespace {
 // The 2D object the last drag through any object layer is over.
 TWeak<TpxVisualObject> GDropTarget;
 
-TpxPoint Local(TpxVisualObject* O, const TpxPoint& P) { return O->AbsoluteToLocal(P); }
-
 // Full repaints ask for a rectangle larger than any buffer.
-constexpr TpxRect LoadedRect{0, 0, 65535, 65535};
 constexpr TpxRect TextRenderingRect{0, 0, 10000, 10000};
 
 }  // namespace
@@ -85,80 +82,38 @@ TolCustomObjectLayer::~TolCustomObjectLayer() {
 void TolCustomObjectLayer::BeforeDestruction() {
   Destroying();
   // The controls let go of the mouse and the keyboard before they go.
-  SetCaptured(nullptr);
-  SetFocused(nullptr);
-  FHovered = nullptr;
-  FreeAndNil(FDesignPopup);
+  FTree.LetGo();
   SceneHostDestroyed();
   DeleteRootObjects();
   SetStyle(nullptr);
   inherited::BeforeDestruction();
 }
 
-void TolCustomObjectLayer::DeleteRootObjects() {
-  if (!FRootObjects) return;
-  FRootObjects->TakeAll([](TObject* Item) {
-    auto* O = static_cast<TpxObject*>(Item);
-    O->SetParent(nullptr);
-    O->SetScene(nullptr);
-    Free(O);
-  });
-  FreeAndNil(FRootObjects);
-}
-
 void TolCustomObjectLayer::Loaded() {
   inherited::Loaded();
   FSavedCursor = Cursor();
-  if (FDesign.SnapToLines) FDesign.SnapToGrid = false;
-  if (FLoadTimer || !GetEventLoopBackend()) return;
-  FLoadTimer = Create<TTimer>(this);
-  FLoadTimer->SetInterval(1);
-  FLoadTimer->OnTimer = [this](TObject*) {
-    TTimer* T = FLoadTimer;
-    FLoadTimer = nullptr;
-    T->SetEnabled(false);
-    AddUpdateRect(LoadedRect);
-    Free(T);
-  };
+  FTree.Loaded();
 }
 
 void TolCustomObjectLayer::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
   inherited::GetChildren(Proc, Root);
-  for (int I = 0; I < RootCount(); ++I)
-    if (TpxObject* O = this->Root(I); O && O->Stored()) Proc(O);
+  FTree.StoredRoots(Proc);
 }
 
 void TolCustomObjectLayer::DefineProperties(TFiler* Filer) {
   inherited::DefineProperties(Filer);
-  FDesign.DefineSnapProperties(Filer, [this] { return FDesignTime; });
+  FTree.Design.DefineSnapProperties(Filer, [this] { return FDesignTime; });
 }
 
 // ---------------------------------------------------------------------------------------------
 // The hosted tree
 
-int TolCustomObjectLayer::RootCount() const { return FRootObjects ? FRootObjects->Count : 0; }
-
-TpxObject* TolCustomObjectLayer::Root(int Index) const {
-  return static_cast<TpxObject*>(FRootObjects->GetItem(Index));
-}
-
-TpxObject* TolCustomObjectLayer::GetRoot() const { return RootCount() > 0 ? Root(0) : nullptr; }
-
 void TolCustomObjectLayer::AddObject(TpxObject* AObject) {
-  if (!AObject) return;
-  if (AObject->Parent()) AObject->SetParent(nullptr);
-  if (!FRootObjects) FRootObjects = Create<TpxObjectList>();
-  if (!TpxObject::ListHolds(FRootObjects, AObject)) TpxObject::AddToList(FRootObjects, AObject);
-  AObject->SetScene(this);
-  if (AObject->IsVisual() && !IsDestroying()) RepaintObject(AObject->AsVisualObject());
+  FTree.AddRoot(AObject);
   RealignRoot();
 }
 
-void TolCustomObjectLayer::RemoveObject(TpxObject* AObject) {
-  if (!FRootObjects) return;
-  Repaint();
-  TpxObject::TakeOutOfList(FRootObjects, AObject);
-}
+void TolCustomObjectLayer::RemoveObject(TpxObject* AObject) { FTree.RemoveRoot(AObject); }
 
 void TolCustomObjectLayer::RealignRoot() {
   TpxObject* R = GetRoot();
@@ -173,25 +128,10 @@ void TolCustomObjectLayer::RealignRoot() {
   RepaintObject(V);
 }
 
-TpxVisualObject* TolCustomObjectLayer::FindObjectAt(const TpxPoint& P) {
-  for (int I = RootCount() - 1; I >= 0; --I) {
-    TpxObject* O = Root(I);
-    if (!O || !O->IsVisual()) break;
-    TpxVisualObject* V = O->AsVisualObject();
-    if (!V->Visible() && !FDesignTime) continue;
-    if (TpxVisualObject* Hit = V->ObjectByPoint(P.X, P.Y)) return Hit;
-  }
-  return nullptr;
-}
-
-void TolCustomObjectLayer::UpdateResource() {
-  if (TpxObject* R = GetRoot()) R->UpdateStyle();
-}
-
 void TolCustomObjectLayer::SetSelected(TpxObject* AObject) {
-  TpxVisualObject* Old = FDesign.Selected;
-  FDesign.SetSelected(AObject);
-  if (FDesign.Selected != Old) AddUpdateRect(BufferRect());
+  TpxVisualObject* Old = FTree.Design.Selected;
+  FTree.Design.SetSelected(AObject);
+  if (FTree.Design.Selected != Old) AddUpdateRect(BufferRect());
 }
 
 void TolCustomObjectLayer::BeginAutoDrag(TpxObject* AObject) {
@@ -209,17 +149,6 @@ TPoint TolCustomObjectLayer::ClientToScreen(TPoint P) const {
 // ---------------------------------------------------------------------------------------------
 // Properties
 
-void TolCustomObjectLayer::StyleFreed() {
-  // The style takes its links along: it is only forgotten.
-  if (!IsDestroying()) UpdateResource();
-}
-
-void TolCustomObjectLayer::SetStyle(TpxResources* Value) {
-  if (Value == FStyle) return;
-  RelinkStyle(FStyle, Value, this);
-  if (!IsDestroying()) UpdateResource();
-}
-
 void TolCustomObjectLayer::SetTextRendering(TpxTextRendering Value) {
   if (Value == FTextRendering) return;
   FTextRendering = Value;
@@ -228,7 +157,7 @@ void TolCustomObjectLayer::SetTextRendering(TpxTextRendering Value) {
 }
 
 void TolCustomObjectLayer::FillChanged() {
-  FUpdateRects.clear();
+  FTree.UpdateRects.clear();
   AddUpdateRect(BufferRect());
 }
 
@@ -246,16 +175,15 @@ TpxRect TolCustomObjectLayer::BufferRect() const {
 }
 
 void TolCustomObjectLayer::AddUpdateRect(const TpxRect& R) {
-  if (FDisableUpdate || IsDestroying() || !FCanvas2D || !FCanvas2D->BufferBits()) return;
-  const TpxRect W{static_cast<float>(Trunc(R.Left)), static_cast<float>(Trunc(R.Top)),
-                  static_cast<float>(Trunc(R.Right)) + 1, static_cast<float>(Trunc(R.Bottom)) + 1};
-  if (!RectsOverlap(W, BufferRect())) return;
-  FUpdateRects.push_back(W);
+  if (IsDestroying() || !FCanvas2D || !FCanvas2D->BufferBits()) return;
+  TpxRect W;
+  if (!FTree.Widened(R, BufferRect(), W)) return;
+  FTree.UpdateRects.push_back(W);
   Repaint();
 }
 
 void TolCustomObjectLayer::EndUpdate() {
-  FDisableUpdate = false;
+  FTree.DisableUpdate = false;
   PaintBuffer();
 }
 
@@ -271,35 +199,35 @@ void TolCustomObjectLayer::BeforePaint() {
 }
 
 void TolCustomObjectLayer::PaintBuffer() {
-  if (FPainting || FUpdateRects.empty()) return;
+  std::vector<TpxRect>& Pending = FTree.UpdateRects;
+  if (FPainting || Pending.empty()) return;
   TFlagGuard Painting(FPainting);
   // Also when painting raises, nothing stays pending.
   struct TClearPending {
     std::vector<TpxRect>& Rects;
     ~TClearPending() { Rects.clear(); }
-  } ClearPending{FUpdateRects};
-  MergeUpdateRects(FUpdateRects);
+  } ClearPending{Pending};
+  MergeUpdateRects(Pending);
   TpxCanvas* C = FCanvas2D;
   if (!C->BeginScene()) return;
   C->ResetClipRect();
   C->SetMatrix(IdentityMatrix);
-  C->SetClipRects(FUpdateRects);
+  C->SetClipRects(Pending);
   if (FillClears(FFill)) {
     // The colour bits stay: a filtered texture blends its edges towards them.
-    for (const TpxRect& R : FUpdateRects) C->ClearRect(R, FFill->GetSolidColor() & 0x00FFFFFF);
+    for (const TpxRect& R : Pending) C->ClearRect(R, FFill->GetSolidColor() & 0x00FFFFFF);
   } else {
     C->Fill()->Assign(FFill);
     C->FillRect(TpxRect{-1, -1, BufferWidth() + 1.0f, BufferHeight() + 1.0f}, 0, 0, AllCorners, 1, pnCornerRound);
   }
-  PaintRootObjects(C, FRootObjects, FUpdateRects);
-  if (FDesignTime) FDesign.Paint(C);
+  FTree.PaintTree(C);
   C->EndScene();
   FBufferStale = true;
 }
 
 void TolCustomObjectLayer::Render() {
   TolBitmap* B = GetBuffer();
-  if (B && !FUpdateRects.empty()) PaintBuffer();
+  if (B && !FTree.UpdateRects.empty()) PaintBuffer();
   // Pixels painted outside a frame (EndUpdate) are taken over too.
   uint32_t* Pixels = nullptr;
   if (B && FBufferStale && B->Width() == FCanvas2D->Width() && B->Height() == FCanvas2D->Height() &&
@@ -314,36 +242,19 @@ void TolCustomObjectLayer::Render() {
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
-void TolCustomObjectLayer::SetCaptured(TpxVisualObject* Value) {
-  FCaptured = Value;
-  if (Value) {
+void TolCustomObjectLayer::TreeHoldMouse(bool Hold) {
+  if (Hold) {
     Capture();
   } else if (Scene() && Scene()->Captured() == this) {
     ReleaseCapture();
   }
 }
 
-void TolCustomObjectLayer::SetFocused(TpxVisualObject* Value) {
-  if (Value == FFocused) return;
-  const TWeak<TpxVisualObject> Alive = Value;
-  if (FFocused) FFocused->KillFocus();
-  if (Value && !Alive) return;
-  FFocused = Value;
-  if (Value) Value->EnterFocus();
-}
-
-void TolCustomObjectLayer::LeaveHovered() {
-  if (!FHovered) return;
-  TpxVisualObject* Old = FHovered;
-  FHovered = nullptr;
-  Old->MouseLeave();
-}
-
 bool TolCustomObjectLayer::StartWindowDrag() {
   if (LayerAlign() == olLayerContents)
     if (auto* S = dynamic_cast<TolScene*>(Scene()); S && S->AllowDrag()) S->StartFormMove();
   FWindowDragging = true;
-  FDesign.DownPos = FDesign.SnappedMousePos;
+  FTree.Design.DownPos = FTree.Design.SnappedMousePos;
   Capture();
   return true;
 }
@@ -352,7 +263,7 @@ bool TolCustomObjectLayer::StartWindowResize() {
   if (LayerAlign() == olLayerContents)
     if (auto* S = dynamic_cast<TolScene*>(Scene()); S && S->AllowDrag()) S->StartFormResize();
   FWindowResizing = true;
-  FDesign.DownPos = FDesign.SnappedMousePos;
+  FTree.Design.DownPos = FTree.Design.SnappedMousePos;
   FResizeTopLeft = TpxPoint{std::nearbyint(Position()->X() - Width() / 2), std::nearbyint(Position()->Y() - Height() / 2)};
   // A camera-projection layer is sized along its X-Z plane.
   FResizeSize = TpxPoint{Width(), Projection() == olProjectionScreen ? Height() : Depth()};
@@ -365,25 +276,18 @@ void TolCustomObjectLayer::LayerMouseDown(TMouseButton Button, TShiftState Shift
   inherited::LayerMouseDown(Button, Shift, X, Y);
   if (!Self) return;
   if (!FDesignTime) SetFocus();
-  FDesign.MousePos = TpxPoint{X, Y};
-  FDesign.SnappedMousePos = TpxPoint{SnapToGrid(X), SnapToGrid(Y)};
-  FDesign.DownPos = FDesign.SnappedMousePos;
-  if (FDesignTime) {
-    FDesign.SnapObjects.clear();
-    FDesign.Press(Button, Shift);
-    return;
-  }
-  PressObject(this, FindObjectAt(FDesign.SnappedMousePos), Button, Shift, FDesign.SnappedMousePos, FAllowDrag);
+  FTree.SetMousePos(X, Y);
+  FTree.Press(Button, Shift, FAllowDrag);
 }
 
 void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
   const TWeak<TComponent> Self = this;
   inherited::LayerMouseMove(Shift, X, Y);
   if (!Self) return;
-  TCursor Show = FSavedCursor;
+  TpxDesignEditor& Design = FTree.Design;
   if (FWindowDragging) {
     // The grabbed point, a buffer vector away from the pointer in the layer's plane, comes under it.
-    const TolVector Step = BufferVector(X - FDesign.DownPos.X, Y - FDesign.DownPos.Y);
+    const TolVector Step = BufferVector(X - Design.DownPos.X, Y - Design.DownPos.Y);
     const TolVector V = ParentVector(LocalToAbsoluteVector(Step));
     const float DZ = Projection() == olProjectionScreen ? 0 : V.Z;
     Position()->SetPoint(MakePoint3D(Position()->X() + V.X, Position()->Y() + V.Y, Position()->Z() + DZ));
@@ -394,44 +298,17 @@ void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
     return;
   }
   if (FWindowResizing) {
-    FResizeSize.X += X - FDesign.SnappedMousePos.X;
-    FResizeSize.Y += Y - FDesign.SnappedMousePos.Y;
+    FResizeSize.X += X - Design.SnappedMousePos.X;
+    FResizeSize.Y += Y - Design.SnappedMousePos.Y;
     SetWidth(std::nearbyint(FResizeSize.X));
     SetHeight(std::nearbyint(FResizeSize.Y));
     if (Position()->X() != FResizeTopLeft.X + Width() / 2) Position()->SetX(FResizeTopLeft.X + Width() / 2);
     if (Position()->Y() != FResizeTopLeft.Y + Height() / 2) Position()->SetY(FResizeTopLeft.Y + Height() / 2);
-    FDesign.SnappedMousePos = TpxPoint{X, Y};
+    Design.SnappedMousePos = TpxPoint{X, Y};
     return;
   }
-  FDesign.SnappedMousePos = TpxPoint{SnapToGrid(X), SnapToGrid(Y)};
-  FDesign.MousePos = TpxPoint{X, Y};
-  if (FDesignTime) {
-    FDesign.Move(Shift);
-  } else {
-    if (FCaptured) {
-      const TpxPoint L = Local(FCaptured, FDesign.SnappedMousePos);
-      FCaptured->MouseMove(Shift, L.X, L.Y, 0, 0);
-      return;
-    }
-    if (TWeak<TpxVisualObject> Obj = FindObjectAt(FDesign.SnappedMousePos)) {
-      if (Obj != FHovered) {
-        LeaveHovered();
-        FHovered = Obj;
-        if (Obj) Obj->MouseEnter();
-      }
-      // The leave and enter handlers may free the object.
-      if (Obj && FHovered == Obj) {
-        const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
-        Obj->MouseMove(Shift, L.X, L.Y, 0, 0);
-        Show = Obj->Cursor();
-      }
-    } else {
-      LeaveHovered();
-    }
-  }
-  if (!Self) return;
-  FDesign.DownPos = FDesign.SnappedMousePos;
-  if (!FDesignTime) SetCursor(Show);
+  TCursor Show = FSavedCursor;
+  if (FTree.Move(Shift, X, Y, FSavedCursor, Show)) SetCursor(Show);
 }
 
 TolVector TolCustomObjectLayer::BufferVector(float DX, float DY) const {
@@ -452,7 +329,7 @@ void TolCustomObjectLayer::ResizeInPlane(float X, float Y) {
   // its distance from the far corner.
   auto Corner = [this] { return LocalToAbsolute(MakePoint3D(-Width() / 2, 0, Depth() / 2)); };
   const TolPoint Before = Corner();
-  const TolVector D = BufferVector(X - FDesign.SnappedMousePos.X, Y - FDesign.SnappedMousePos.Y);
+  const TolVector D = BufferVector(X - FTree.Design.SnappedMousePos.X, Y - FTree.Design.SnappedMousePos.Y);
   FResizeSize.X += D.X;
   FResizeSize.Y -= D.Z;
   // At least a buffer pixel each way: a layer without area would take no more mouse input.
@@ -462,58 +339,39 @@ void TolCustomObjectLayer::ResizeInPlane(float X, float Y) {
   const TolPoint After = Corner();
   const TolVector V = ParentVector(TolVector{Before.X - After.X, Before.Y - After.Y, Before.Z - After.Z, 0});
   Position()->SetPoint(MakePoint3D(Position()->X() + V.X, Position()->Y() + V.Y, Position()->Z() + V.Z));
-  FDesign.SnappedMousePos = TpxPoint{X, Y};
+  FTree.Design.SnappedMousePos = TpxPoint{X, Y};
 }
 
 void TolCustomObjectLayer::LayerMouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
   const TWeak<TComponent> Self = this;
   inherited::LayerMouseUp(Button, Shift, X, Y);
   if (!Self) return;
-  FDesign.Release();
-  if (!Self) return;
   FWindowDragging = false;
   FWindowResizing = false;
-  if (FDesignTime) return;
-  TpxVisualObject* Obj = FCaptured ? FCaptured : FindObjectAt(FDesign.SnappedMousePos);
-  if (!Obj) return;
-  const TpxPoint L = Local(Obj, FDesign.SnappedMousePos);
-  Obj->MouseUp(Button, Shift, L.X, L.Y);
+  FTree.Release(Button, Shift);
 }
 
 void TolCustomObjectLayer::MouseLeave() {
   inherited::MouseLeave();
-  if (!FCaptured) LeaveHovered();
+  FTree.Leave();
 }
 
 void TolCustomObjectLayer::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {
   inherited::MouseWheel(Shift, WheelDelta, Handled);
-  if (FDesignTime) return;
-  RouteWheel(FCaptured, FCaptured ? nullptr : FindObjectAt(FDesign.SnappedMousePos), Shift, WheelDelta, Handled);
+  FTree.Wheel(Shift, WheelDelta, Handled);
 }
 
 // ---------------------------------------------------------------------------------------------
 // Keys
 
-namespace {
-// What the user cannot see takes no focus.
-constexpr TKeyRules<TpxVisualObject> LayerKeyRules{3, [](TpxVisualObject& V) { return V.IsParentedVisible(); }};
-}  // namespace
-
 void TolCustomObjectLayer::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   inherited::KeyDown(Key, KeyChar, Shift);
-  RouteKeyDown(KeyHost(), LayerKeyRules, Key, KeyChar, Shift);
+  FTree.KeyDown(Key, KeyChar, Shift);
 }
 
 void TolCustomObjectLayer::KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
   inherited::KeyUp(Key, KeyChar, Shift);
-  RouteKeyUp(KeyHost(), Key, KeyChar, Shift);
-}
-
-bool TolCustomObjectLayer::KeyDeleteSelection(uint16_t& Key, TShiftState Shift) {
-  (void)Key;
-  (void)Shift;
-  // The scene keeps the layer: the key is the 2D selection's.
-  return FDesignTime && FDesign.DeleteKey();
+  FTree.KeyUp(Key, KeyChar, Shift);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -524,8 +382,8 @@ bool TolCustomObjectLayer::GetHintInfo(TolHintInfo& HintInfo) {
   if (!WindowPointToBuffer(static_cast<float>(HintInfo.CursorPos.X), static_cast<float>(HintInfo.CursorPos.Y), BX,
                            BY))
     return false;
-  TpxVisualObject* Obj = FindObjectAt(TpxPoint{BX, BY});
-  if (!Obj || !Obj->ShowHint()) return false;
+  TpxVisualObject* Obj = FTree.HintObject(TpxPoint{BX, BY});
+  if (!Obj) return false;
   HintInfo.HintStr = Obj->Hint();
   // The object's buffer area, carried into window pixels through the layer's corners.
   const TpxRect A = Obj->GetAbsoluteRect();
@@ -609,15 +467,14 @@ const TModuleInfo PnLayer3DModule = {"ol_pnlayer", &InitializePnLayer3D, &Finali
 // ---------------------------------------------------------------------------------------------
 // Design time
 
-void TolCustomObjectLayer::InsertObject(const std::string& ClassName) { FDesign.InsertObject(ClassName); }
+void TolCustomObjectLayer::InsertObject(const std::string& ClassName) { FTree.Design.InsertObject(ClassName); }
 
 void TolCustomObjectLayer::ShowDesignPopup() {
-  FreeAndNil(FDesignPopup);
-  FDesignPlacePos = FDesign.SnappedMousePos;
-  FDesignPopup = Create<TPopupMenu>(nullptr);
-  FDesign.FillMenu(FDesignPopup->Items());
+  // An object inserted from the menu goes where the mouse was.
+  FDesignPlacePos = FTree.Design.SnappedMousePos;
+  TPopupMenu* Menu = FTree.NewDesignPopup();
   const TPoint P = Screen->CursorPos();
-  FDesignPopup->Popup(P.X, P.Y);
+  Menu->Popup(P.X, P.Y);
 }
 
 void TolCustomObjectLayer::DesignCreateRoot() {
@@ -634,10 +491,4 @@ bool TolCustomObjectLayer::DesignPlacePoint(TpxPoint& P) {
   if (!As<TWinControl>(Owner()) || FDesignPlacePos.X <= 0) return false;
   P = FDesignPlacePos;
   return true;
-}
-
-std::string TolCustomObjectLayer::DesignPickFile() {
-  TOwned<TOpenDialog> D(Create<TOpenDialog>(nullptr));
-  D->SetFilter("Plenvo Files|*.plenvo");
-  return D->Execute() ? D->FileName() : std::string();
 }

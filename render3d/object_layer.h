@@ -1,6 +1,7 @@
 // Object layers: buffer layers that host a tree of 2D objects inside the 3D scene. For its 2D objects
 // the layer is their scene (IpnScene): they ask it for repaints, the mouse capture and the focus as in a
-// 2D scene window. The layer paints the 2D tree into a 2D canvas of its buffer's size where something
+// 2D scene window, and the layer answers through the same tree host (engine2d/tree_host.h) under the
+// object layer's rules. The layer paints the 2D tree into a 2D canvas of its buffer's size where something
 // changed, copies that canvas into its buffer bitmap in the frame after a change, and routes the mouse
 // (in buffer pixels), the wheel and the keys (after a press gave it the 3D focus) to its 2D objects.
 // Inside a form designer the mouse edits the 2D tree instead, as in a 2D scene being designed: the 3D
@@ -15,11 +16,10 @@
 #include <string>
 #include <vector>
 
-#include "core/key_routing.h"
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
-#include "engine2d/design_editor.h"
 #include "engine2d/scene_intf.h"
+#include "engine2d/tree_host.h"
 #include "host/menus.h"
 #include "render3d/layers.h"
 
@@ -29,7 +29,7 @@ class TTimer;
 class TolCustomObjectLayer : public TolBufferLayer,
                              public IpnScene,
                              private IpnDesignHost,
-                             private IKeyHost<TpxObject, TpxVisualObject> {
+                             private IpnTreeHostSite {
   DECLARE_PUBLISHED(TolCustomObjectLayer, TolBufferLayer)
  public:
   // 8 x 1 x 8 (a 480 x 480 buffer), focusable, capturing the mouse on a press; a fill of style none.
@@ -83,34 +83,34 @@ class TolCustomObjectLayer : public TolBufferLayer,
   using TolBufferLayer::RemoveObject;
   void AddObject(TpxObject* AObject) override;
   void RemoveObject(TpxObject* AObject) override;
-  void BeginUpdate() override { FDisableUpdate = true; }
+  void BeginUpdate() override { FTree.DisableUpdate = true; }
   void EndUpdate() override;
-  void EndUpdateNoDraw() override { FDisableUpdate = false; }
+  void EndUpdateNoDraw() override { FTree.DisableUpdate = false; }
   bool StartWindowDrag() override;
   bool StartWindowResize() override;
   void AddUpdateRect(const TpxRect& R) override;
   void InsertObject(const std::string& ClassName) override;
-  bool GetDisableUpdate() const override { return FDisableUpdate; }
-  void SetDisableUpdate(bool Value) override { FDisableUpdate = Value; }
+  bool GetDisableUpdate() const override { return FTree.DisableUpdate; }
+  void SetDisableUpdate(bool Value) override { FTree.DisableUpdate = Value; }
   bool GetDesignTime() const override { return FDesignTime; }
   TpxCanvas* GetCanvas() const override { return FCanvas2D; }
-  TpxObject* GetRoot() const override;
+  TpxObject* GetRoot() const override { return FTree.First(); }
   TComponent* GetOwner() const override { return Owner(); }
   TComponent* GetComponent() const override { return const_cast<TolCustomObjectLayer*>(this); }
-  TpxResources* GetStyle() const override { return FStyle; }
+  TpxResources* GetStyle() const override { return FTree.Style(); }
   bool GetTransparency() const override { return false; }
-  void UpdateResource() override;
-  TpxVisualObject* GetSelected() const override { return FDesign.Selected; }
-  TpxVisualObject* GetDesignPlaceObject() const override { return FDesign.PlaceObject; }
-  int GetUpdateRectsCount() const override { return static_cast<int>(FUpdateRects.size()); }
-  TpxRect GetUpdateRect(int Index) const override { return FUpdateRects[static_cast<size_t>(Index)]; }
+  void UpdateResource() override { FTree.UpdateStyle(); }
+  TpxVisualObject* GetSelected() const override { return FTree.Design.Selected; }
+  TpxVisualObject* GetDesignPlaceObject() const override { return FTree.Design.PlaceObject; }
+  int GetUpdateRectsCount() const override { return static_cast<int>(FTree.UpdateRects.size()); }
+  TpxRect GetUpdateRect(int Index) const override { return FTree.UpdateRects[static_cast<size_t>(Index)]; }
   // A 2D object with the capture gives the layer the 3D mouse capture.
-  void SetCaptured(TpxVisualObject* Value) override;
-  TpxVisualObject* GetCaptured() const override { return FCaptured; }
-  void SetFocused(TpxVisualObject* Value) override;
-  TpxVisualObject* GetFocused() const override { return FFocused; }
-  void DesignDblClick(TpxObject* AObject) override { (void)AObject; }
-  TpxPoint GetMousePos() const override { return FDesign.SnappedMousePos; }
+  void SetCaptured(TpxVisualObject* Value) override { FTree.SetCaptured(Value); }
+  TpxVisualObject* GetCaptured() const override { return FTree.Captured(); }
+  void SetFocused(TpxVisualObject* Value) override { FTree.SetFocused(Value); }
+  TpxVisualObject* GetFocused() const override { return FTree.Focused(); }
+  void DesignDblClick(TpxObject* AObject) override { FTree.DesignDblClick(AObject); }
+  TpxPoint GetMousePos() const override { return FTree.MousePos(); }
   // Buffer pixels to screen pixels, for screen-projection layers.
   TPoint ClientToScreen(TPoint P) const override;
   void BeginAutoDrag(TpxObject* AObject) override;
@@ -118,38 +118,37 @@ class TolCustomObjectLayer : public TolBufferLayer,
 
   // --- Hosted tree and state.
 
-  int RootCount() const;
-  TpxObject* Root(int Index) const;
+  int RootCount() const { return FTree.RootCount(); }
+  TpxObject* Root(int Index) const { return FTree.Root(Index); }
   // The topmost 2D object under a point in buffer pixels; nil when none.
-  TpxVisualObject* FindObjectAt(const TpxPoint& P);
+  TpxVisualObject* FindObjectAt(const TpxPoint& P) const { return FTree.ObjectAt(P); }
   // Sizes the first root to the buffer and lays it out.
   void RealignRoot();
-  TpxVisualObject* Hovered() const { return FHovered; }
+  TpxVisualObject* Hovered() const { return FTree.Hovered(); }
   bool WindowDragging() const { return FWindowDragging; }
   bool WindowResizing() const { return FWindowResizing; }
-  bool DesignSnapToGrid() const { return FDesign.SnapToGrid; }
-  bool DesignSnapToLines() const { return FDesign.SnapToLines; }
-  bool DesignSnapGridShow() const { return FDesign.ShowSnapGrid; }
+  bool DesignSnapToGrid() const { return FTree.Design.SnapToGrid; }
+  bool DesignSnapToLines() const { return FTree.Design.SnapToLines; }
+  bool DesignSnapGridShow() const { return FTree.Design.ShowSnapGrid; }
   // Design time: the editing state of the 2D tree, and its menu, built afresh at each right click.
-  TpxDesignEditor& DesignEditor() { return FDesign; }
+  TpxDesignEditor& DesignEditor() { return FTree.Design; }
   void ShowDesignPopup();
-  TPopupMenu* DesignPopup() const { return FDesignPopup; }
+  TPopupMenu* DesignPopup() const { return FTree.DesignPopup(); }
 
   // --- Published.
 
   TpxBrush* Fill() const { return FFill; }
   void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
-  TpxResources* Style() const { return FStyle; }
-  void SetStyle(TpxResources* Value);
+  TpxResources* Style() const { return FTree.Style(); }
+  void SetStyle(TpxResources* Value) { FTree.SetStyle(Value); }
   TpxTextRendering TextRendering() const { return FTextRendering; }
   void SetTextRendering(TpxTextRendering Value);
   bool AllowDrag() const { return FAllowDrag; }
   void SetAllowDrag(bool Value) { FAllowDrag = Value; }
 
  private:
-  void StyleFreed();
   void FillChanged();
-  void DeleteRootObjects();
+  void DeleteRootObjects() { FTree.DeleteRoots(); }
   TpxRect BufferRect() const;
   // Buffer pixels of a point given in the layer's local coordinates (drags); false off the layer.
   bool LocalToBuffer(const TolPoint& Point, TpxPoint& P);
@@ -160,34 +159,25 @@ class TolCustomObjectLayer : public TolBufferLayer,
   TolVector ParentVector(const TolVector& V);
   // A resize step of a layer standing in the scene: Width and Depth, in its own plane.
   void ResizeInPlane(float X, float Y);
-  float SnapToGrid(float V) const { return FDesign.Snap(V); }
-  void LeaveHovered();
+  float SnapToGrid(float V) const { return FTree.Design.Snap(V); }
   // IpnDesignHost.
   IpnScene* DesignScene() override { return this; }
-  TpxVisualObject* DesignObjectAt(const TpxPoint& P) override { return FindObjectAt(P); }
+  TpxVisualObject* DesignObjectAt(const TpxPoint& P) override { return FTree.ObjectAt(P); }
   void DesignCreateRoot() override;
   void DesignRealignRoot() override { RealignRoot(); }
   void DesignShowPopup() override { ShowDesignPopup(); }
   void DesignSelectionChanged() override {}
   bool DesignPlacePoint(TpxPoint& P) override;
   void DesignPlaceUsed() override { FDesignPlacePos = TpxPoint{-1, -1}; }
-  std::string DesignPickFile() override;
-  // IKeyHost.
-  IKeyHost<TpxObject, TpxVisualObject>& KeyHost() { return *this; }
-  TpxVisualObject* KeyFocused() const override { return FFocused; }
-  TpxObject* KeyTabRoot() const override { return GetRoot(); }
-  bool KeyDeleteSelection(uint16_t& Key, TShiftState Shift) override;
+  std::string DesignPickFile() override { return FTree.PickFile(); }
+  // IpnTreeHostSite.
+  void TreeHoldMouse(bool Hold) override;
+  void TreeRepaintAll() override { Repaint(); }
 
   TpxCanvas* FCanvas2D = nullptr;
-  bool FDisableUpdate = false;
-  TpxObjectList* FRootObjects = nullptr;
-  // Selection, drags, snapping, and the mouse points: as reported, snapped, and at the last step.
-  TpxDesignEditor FDesign{*this};
-  TPopupMenu* FDesignPopup = nullptr;
+  // The hosted tree: roots, capture, hover and focus, the mouse points, the design editor, the style.
+  TpxTreeHost FTree{*this, *this, *this, ObjectLayerTreeRules};
   TpxPoint FDesignPlacePos{-1, -1};
-  TWeakNotify<TpxVisualObject> FCaptured{[this](TpxVisualObject*) { SetCaptured(nullptr); }};
-  TWeak<TpxVisualObject> FHovered;
-  TWeak<TpxVisualObject> FFocused;
   bool FWindowDragging = false;
   bool FWindowResizing = false;
   TpxPoint FResizeSize{};
@@ -196,12 +186,8 @@ class TolCustomObjectLayer : public TolBufferLayer,
   TpxBrush* FFill = nullptr;
   bool FAllowDrag = false;
   bool FPainting = false;
-  // A style that goes leaves the layer on the default style.
-  TWeakNotify<TpxResources> FStyle{[this](TpxResources*) { StyleFreed(); }};
   TpxTextRendering FTextRendering = pnAntiAlias;
-  TTimer* FLoadTimer = nullptr;
   TCursor FSavedCursor = crDefault;
-  std::vector<TpxRect> FUpdateRects;
   // The 2D canvas holds pixels the buffer bitmap has not taken yet.
   bool FBufferStale = false;
 };

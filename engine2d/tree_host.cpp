@@ -1,0 +1,363 @@
+#include "engine2d/tree_host.h"
+
+#include <algorithm>
+
+#include "engine2d/brushes.h"
+#include "engine2d/canvas.h"
+#include "engine2d/object_list.h"
+#include "engine2d/resources.h"
+#include "engine2d/visual_object.h"
+#include "host/dialogs.h"
+#include "host/eventloop.h"
+#include "host/forms.h"
+#include "host/menus.h"
+#include "host/sysutils.h"
+#include "host/timer.h"
+
+// What the user cannot see or use takes no focus; an object layer passes over hidden objects only, and
+// moves the focus, as the 3D scene it stands in, only in trees of three or more objects.
+const TpxTreeHostRules SceneTreeRules{
+    {1, [](TpxVisualObject& V) { return V.IsParentedVisible() && V.GetAbsoluteEnabled(); }},
+    true,
+    true,
+    false,
+    "Plenvo Files|*.plenvo;*.pn",
+};
+
+const TpxTreeHostRules ObjectLayerTreeRules{
+    {3, [](TpxVisualObject& V) { return V.IsParentedVisible(); }},
+    false,
+    false,
+    true,
+    "Plenvo Files|*.plenvo",
+};
+
+void MergeUpdateRects(std::vector<TpxRect>& Rects) {
+  if (Rects.size() <= 20) return;
+  for (size_t I = 1; I < Rects.size(); ++I) Rects[0] = RectUnion(Rects[0], Rects[I]);
+  Rects.resize(1);
+}
+
+bool FillClears(const TpxBrush* Fill) {
+  const TpxBrushStyle S = Fill->Style();
+  return S == pnBrushNone || (S == pnBrushSolid && (Fill->GetSolidColor() >> 24) == 0);
+}
+
+TpxTreeHost::TpxTreeHost(IpnScene& Scene, IpnTreeHostSite& Site, IpnDesignHost& DesignHost,
+                         const TpxTreeHostRules& Rules)
+    : Design(DesignHost), FScene(Scene), FSite(Site), FRules(Rules) {}
+
+TpxTreeHost::~TpxTreeHost() {
+  // The host has gone past its own part: nothing calls back into it any more.
+  FCaptured = nullptr;
+  if (FStyle) FStyle->RemoveSceneLink(&FScene);
+  FStyle = nullptr;
+  DeleteRoots();
+}
+
+bool TpxTreeHost::HostDestroying() const { return FScene.GetComponent()->IsDestroying(); }
+
+// ---------------------------------------------------------------------------------------------
+// Root objects
+
+int TpxTreeHost::RootCount() const { return FRoots ? FRoots->Count : 0; }
+
+TpxObject* TpxTreeHost::Root(int Index) const { return static_cast<TpxObject*>(FRoots->GetItem(Index)); }
+
+void TpxTreeHost::AddRoot(TpxObject* AObject) {
+  if (!AObject) return;
+  if (AObject->Parent()) AObject->SetParent(nullptr);
+  if (!FRoots) FRoots = Create<TpxObjectList>();
+  if (!TpxObject::ListHolds(FRoots, AObject)) TpxObject::AddToList(FRoots, AObject);
+  AObject->SetScene(&FScene);
+  if (AObject->IsVisual() && !HostDestroying()) RepaintObject(AObject->AsVisualObject());
+}
+
+void TpxTreeHost::RemoveRoot(TpxObject* AObject) {
+  if (!FRoots) return;
+  FSite.TreeRepaintAll();
+  // The subtree forgets the host: an object moved into another tree takes that tree's host.
+  AObject->SetScene(nullptr);
+  TpxObject::TakeOutOfList(FRoots, AObject);
+}
+
+void TpxTreeHost::DeleteRoots() {
+  if (!FRoots) return;
+  FRoots->TakeAll([](TObject* Item) {
+    auto* O = static_cast<TpxObject*>(Item);
+    O->SetScene(nullptr);
+    Free(O);
+  });
+  FreeAndNil(FRoots);
+}
+
+void TpxTreeHost::StoredRoots(const std::function<void(TComponent*)>& Proc) const {
+  for (int I = 0; I < RootCount(); ++I)
+    if (TpxObject* O = Root(I); O && O->Stored()) Proc(O);
+}
+
+TpxVisualObject* TpxTreeHost::ObjectAt(const TpxPoint& P) const {
+  for (int I = RootCount() - 1; I >= 0; --I) {
+    TpxObject* O = Root(I);
+    if (!O || !O->IsVisual()) break;
+    TpxVisualObject* V = O->AsVisualObject();
+    if (!V->Visible() && !Designing()) continue;
+    if (TpxVisualObject* Hit = V->ObjectByPoint(P.X, P.Y)) return Hit;
+  }
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Capture, hover and focus
+
+void TpxTreeHost::SetCaptured(TpxVisualObject* Value) {
+  FCaptured = Value;
+  FSite.TreeHoldMouse(Value != nullptr);
+}
+
+void TpxTreeHost::SetFocused(TpxVisualObject* Value) {
+  if (Value == FFocused) return;
+  const TWeak<TpxVisualObject> Alive = Value;
+  if (FFocused) FFocused->KillFocus();
+  if (Value && !Alive) return;
+  FFocused = Value;
+  if (Value) Value->EnterFocus();
+}
+
+void TpxTreeHost::LeaveHovered() {
+  if (!FHovered) return;
+  TpxVisualObject* Old = FHovered;
+  FHovered = nullptr;
+  Old->MouseLeave();
+}
+
+void TpxTreeHost::LetGo() {
+  SetCaptured(nullptr);
+  SetFocused(nullptr);
+  FHovered = nullptr;
+  FDesignPopup.reset();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Mouse
+
+void TpxTreeHost::SetMousePos(float X, float Y) {
+  Design.MousePos = TpxPoint{X, Y};
+  Design.SnappedMousePos = TpxPoint{Design.Snap(X), Design.Snap(Y)};
+}
+
+void TpxTreeHost::Press(TMouseButton Button, TShiftState Shift, bool AllowDrag) {
+  Design.DownPos = Design.SnappedMousePos;
+  Design.SnapObjects.clear();
+  if (Designing()) {
+    Design.Press(Button, Shift);
+    return;
+  }
+  // A size grip resizes and empty space drags what shows the tree; any other object takes the press.
+  TpxVisualObject* Obj = ObjectAt(Design.SnappedMousePos);
+  if (!Obj) {
+    if (AllowDrag) FScene.StartWindowDrag();
+  } else if (dynamic_cast<IpnSizeGrip*>(Obj)) {
+    FScene.StartWindowResize();
+  } else {
+    const TpxPoint L = Obj->AbsoluteToLocal(Design.SnappedMousePos);
+    Obj->MouseDown(Button, Shift, L.X, L.Y);
+  }
+}
+
+void TpxTreeHost::MoveObject(TpxVisualObject* Obj, TShiftState Shift, const TpxPoint& Previous) {
+  const TpxPoint L = Obj->AbsoluteToLocal(Design.SnappedMousePos);
+  if (!FRules.MoveReportsStep) {
+    Obj->MouseMove(Shift, L.X, L.Y, 0, 0);
+    return;
+  }
+  // The step goes in the object's own units, as its point does.
+  const TpxPoint From = Obj->AbsoluteToLocal(Previous);
+  Obj->MouseMove(Shift, L.X, L.Y, L.X - From.X, L.Y - From.Y);
+}
+
+bool TpxTreeHost::Move(TShiftState Shift, float X, float Y, TCursor Default, TCursor& Cursor) {
+  const TpxPoint Previous = Design.SnappedMousePos;
+  SetMousePos(X, Y);
+  if (Designing()) {
+    Design.Move(Shift);
+    return false;
+  }
+  if (FCaptured) {
+    MoveObject(FCaptured, Shift, Previous);
+    return false;
+  }
+  const TWeak<TComponent> Alive = FScene.GetComponent();
+  Cursor = Default;
+  if (TWeak<TpxVisualObject> Obj = ObjectAt(Design.SnappedMousePos)) {
+    if (Obj != FHovered) {
+      LeaveHovered();
+      FHovered = Obj;
+      if (Obj) Obj->MouseEnter();
+    }
+    // The leave and enter handlers may free the object.
+    if (Obj && FHovered == Obj) {
+      MoveObject(Obj, Shift, Previous);
+      if (Obj) Cursor = FRules.GripShowsSizeCursor && dynamic_cast<IpnSizeGrip*>(Obj.Get()) ? crSizeNWSE : Obj->Cursor();
+    }
+  } else {
+    LeaveHovered();
+  }
+  if (!Alive) return false;
+  Design.DownPos = Design.SnappedMousePos;
+  return true;
+}
+
+bool TpxTreeHost::Release(TMouseButton Button, TShiftState Shift) {
+  const TWeak<TComponent> Alive = FScene.GetComponent();
+  Design.Release();
+  if (!Alive) return false;
+  if (Designing()) return true;
+  if (TpxVisualObject* Obj = FCaptured ? FCaptured.Get() : ObjectAt(Design.SnappedMousePos)) {
+    const TpxPoint L = Obj->AbsoluteToLocal(Design.SnappedMousePos);
+    Obj->MouseUp(Button, Shift, L.X, L.Y);
+  }
+  return true;
+}
+
+void TpxTreeHost::Leave() {
+  if (FRules.LeaveKeepsHoverWhileCaptured && FCaptured) return;
+  LeaveHovered();
+}
+
+void TpxTreeHost::Wheel(TShiftState Shift, int32_t Delta, bool& Handled) {
+  if (Designing()) return;
+  if (FCaptured) {
+    FCaptured->MouseWheel(Shift, Delta, Handled);
+    return;
+  }
+  // Up the visual parents until one uses the turn; a handler that frees its object ends the climb.
+  for (TWeak<TpxVisualObject> Link = ObjectAt(Design.SnappedMousePos); Link && !Handled;) {
+    Link->MouseWheel(Shift, Delta, Handled);
+    TpxObject* P = Link ? Link->Parent() : nullptr;
+    Link = P ? P->AsVisualObject() : nullptr;
+  }
+}
+
+TpxVisualObject* TpxTreeHost::HintObject(const TpxPoint& P) const {
+  TpxVisualObject* Obj = ObjectAt(P);
+  return Obj && Obj->ShowHint() ? Obj : nullptr;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Keys
+
+bool TpxTreeHost::KeyDeleteSelection(uint16_t& Key, TShiftState Shift) {
+  (void)Key;
+  (void)Shift;
+  return Designing() && Design.DeleteKey();
+}
+
+void TpxTreeHost::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  RouteKeyDown<TpxObject, TpxVisualObject>(*this, FRules.Keys, Key, KeyChar, Shift);
+}
+
+void TpxTreeHost::KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
+  RouteKeyUp<TpxObject, TpxVisualObject>(*this, Key, KeyChar, Shift);
+}
+
+void TpxTreeHost::WindowKeyDown(uint16_t& Key, TShiftState Shift) {
+  RouteWindowKeyDown<TpxObject, TpxVisualObject>(*this, FRules.Keys, Key, Shift);
+}
+
+void TpxTreeHost::WindowKeyUp(uint16_t& Key, TShiftState Shift) {
+  RouteWindowKeyUp<TpxObject, TpxVisualObject>(*this, Key, Shift);
+}
+
+void TpxTreeHost::WindowTyped(char32_t& Char, TShiftState Shift) {
+  RouteWindowTyped<TpxObject, TpxVisualObject>(*this, FRules.Keys, Char, Shift);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Repaints
+
+bool TpxTreeHost::Widened(const TpxRect& R, const TpxRect& Area, TpxRect& W) const {
+  if (DisableUpdate) return false;
+  W = TpxRect{static_cast<float>(Trunc(R.Left)), static_cast<float>(Trunc(R.Top)),
+              static_cast<float>(Trunc(R.Right)) + 1, static_cast<float>(Trunc(R.Bottom)) + 1};
+  return RectsOverlap(W, Area);
+}
+
+void TpxTreeHost::PaintTree(TpxCanvas* Canvas) {
+  Canvas->SetStrokeThickness(1);
+  Canvas->SetStrokeCap(pnCapFlat);
+  Canvas->SetStrokeJoin(pnJoinMiter);
+  Canvas->SetStrokeDash(pnDashSolid);
+  Canvas->Stroke()->SetStyle(pnBrushSolid);
+  Canvas->Fill()->SetStyle(pnBrushSolid);
+  // A root may free later roots while it paints: index and count are read afresh.
+  for (int I = 0; FRoots && I < FRoots->Count; ++I) {
+    auto* O = static_cast<TpxObject*>(FRoots->GetItem(I));
+    if (!O || !O->IsVisual()) continue;
+    TpxVisualObject* V = O->AsVisualObject();
+    if (!V->Visible()) continue;
+    const TpxRect U = V->GetUpdateRect();
+    if (std::none_of(UpdateRects.begin(), UpdateRects.end(), [&](const TpxRect& R) { return RectsOverlap(R, U); }))
+      continue;
+    Canvas->SetMatrix(V->GetAbsoluteMatrix());
+    V->BeforePaint();
+    V->Paint();
+    V->AfterPaint();
+    V->PaintChildren();
+    if (V->OnPaint) {
+      Canvas->SetMatrix(V->GetAbsoluteMatrix());
+      V->OnPaint(V, Canvas, V->GetLocalRect());
+    }
+  }
+  if (Designing()) Design.Paint(Canvas);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Style
+
+void TpxTreeHost::SetStyle(TpxResources* Value) {
+  if (Value == FStyle) return;
+  if (FStyle) FStyle->RemoveSceneLink(&FScene);
+  FStyle = Value;
+  if (FStyle) FStyle->AddSceneLink(&FScene);
+  if (!HostDestroying()) FScene.UpdateResource();
+}
+
+void TpxTreeHost::StyleFreed() {
+  // The style takes its links along: it is only forgotten.
+  if (!HostDestroying()) FScene.UpdateResource();
+}
+
+void TpxTreeHost::UpdateStyle() {
+  if (TpxObject* R = First()) R->UpdateStyle();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Design time
+
+TPopupMenu* TpxTreeHost::NewDesignPopup() {
+  FDesignPopup.reset(Create<TPopupMenu>(nullptr));
+  Design.FillMenu(FDesignPopup->Items());
+  return FDesignPopup.get();
+}
+
+std::string TpxTreeHost::PickFile() const {
+  TOwned<TOpenDialog> D(Create<TOpenDialog>(nullptr));
+  D->SetFilter(FRules.DesignFileFilter);
+  return D->Execute() ? D->FileName() : std::string();
+}
+
+void TpxTreeHost::Loaded() {
+  if (Design.SnapToLines) Design.SnapToGrid = false;
+  if (FLoadTimer || !GetEventLoopBackend()) return;
+  auto* T = Create<TTimer>(FScene.GetComponent());
+  FLoadTimer = T;
+  T->SetInterval(1);
+  T->OnTimer = [this](TObject* Sender) {
+    FLoadTimer = nullptr;
+    auto* Timer = static_cast<TTimer*>(Sender);
+    Timer->SetEnabled(false);
+    FScene.AddUpdateRect(TpxRect{0, 0, 65535, 65535});
+    Free(Timer);
+  };
+}

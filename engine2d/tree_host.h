@@ -1,0 +1,180 @@
+// TpxTreeHost: what every host of a 2D object tree does alike, the scene window and the 3D object layer.
+// A host owns one and answers its objects (IpnScene) through it:
+// - the root objects, owned, in paint order; the topmost object under a point;
+// - the weak links to the captured, hovered and focused objects: one that goes is forgotten, and one
+//   that held the capture gives the mouse back;
+// - mouse routing in host coordinates: a press to the object under it (a size grip or empty space move
+//   what shows the tree instead), moves to the captured object or the hovered one with enter and leave,
+//   the release to the captured object or the one under it, the wheel up the visual parents until one
+//   uses it; while designing, the design editor takes the mouse instead;
+// - key routing (core/key_routing.h) with the design editor's Delete;
+// - the design editor with its menu, its snap choices and its reading of a stream;
+// - the style link, the pending update rectangles, painting the roots over them, and the hint.
+// What differs between the hosts is in TpxTreeHostRules; what only the host can do (take the mouse for
+// its window, repaint all of itself) it answers through IpnTreeHostSite.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/key_routing.h"
+#include "engine2d/design_editor.h"
+#include "engine2d/scene_intf.h"
+#include "host/controls.h"
+#include "host/input.h"
+#include "host/scoped.h"
+#include "host/weak.h"
+
+class TpxBrush;
+class TpxObjectList;
+class TPopupMenu;
+class TTimer;
+
+// The ways the hosts of a 2D tree differ.
+struct TpxTreeHostRules {
+  // Tab, and which objects it passes over.
+  TKeyRules<TpxVisualObject> Keys;
+  // A mouse move tells the object the step from the last point, in its own units; else a step of 0, 0.
+  bool MoveReportsStep;
+  // A size grip under the mouse shows the diagonal size cursor.
+  bool GripShowsSizeCursor;
+  // While an object holds the capture, the mouse leaving the host leaves the hovered object hovered.
+  bool LeaveKeepsHoverWhileCaptured;
+  // The file types the design menu loads objects from.
+  const char* DesignFileFilter;
+};
+
+extern const TpxTreeHostRules SceneTreeRules;
+extern const TpxTreeHostRules ObjectLayerTreeRules;
+
+// What only the host can do.
+class IpnTreeHostSite {
+ public:
+  // Holds the mouse for the host while an object has the capture; false gives it back.
+  virtual void TreeHoldMouse(bool Hold) = 0;
+  // A root left: the host repaints all of itself.
+  virtual void TreeRepaintAll() = 0;
+
+ protected:
+  ~IpnTreeHostSite() = default;
+};
+
+class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject> {
+ public:
+  // Scene is the host as its objects see it, Site its own part, DesignHost what the design editor asks.
+  TpxTreeHost(IpnScene& Scene, IpnTreeHostSite& Site, IpnDesignHost& DesignHost, const TpxTreeHostRules& Rules);
+  ~TpxTreeHost();
+  TpxTreeHost(const TpxTreeHost&) = delete;
+  TpxTreeHost& operator=(const TpxTreeHost&) = delete;
+
+  // --- Root objects (IpnScene's AddObject, RemoveObject and GetRoot).
+  int RootCount() const;
+  TpxObject* Root(int Index) const;
+  TpxObject* First() const { return RootCount() > 0 ? Root(0) : nullptr; }
+  TpxObjectList* Roots() const { return FRoots; }
+  void AddRoot(TpxObject* AObject);
+  void RemoveRoot(TpxObject* AObject);
+  // Frees every root, first to last, each without parent and scene first.
+  void DeleteRoots();
+  // The roots a stream stores, for the host's GetChildren.
+  void StoredRoots(const std::function<void(TComponent*)>& Proc) const;
+  // The topmost object under P: roots from last to first, up to the first that is not visual; a hidden
+  // root only while designing.
+  TpxVisualObject* ObjectAt(const TpxPoint& P) const;
+
+  // --- Capture, hover and focus.
+  TpxVisualObject* Captured() const { return FCaptured; }
+  void SetCaptured(TpxVisualObject* Value);
+  TpxVisualObject* Hovered() const { return FHovered; }
+  TpxVisualObject* Focused() const { return FFocused; }
+  void SetFocused(TpxVisualObject* Value);
+  // The host goes: the captured object loses the capture, the focused one the focus, nothing stays
+  // hovered, the design menu goes.
+  void LetGo();
+
+  // --- Mouse, in host coordinates.
+  // Sets the mouse point as reported and snapped.
+  void SetMousePos(float X, float Y);
+  TpxPoint MousePos() const { return Design.SnappedMousePos; }
+  // A press at the last mouse point (SetMousePos first): designing, the design editor's; else to the
+  // object under it; empty space moves what shows the tree when AllowDrag.
+  void Press(TMouseButton Button, TShiftState Shift, bool AllowDrag);
+  // A move to (X, Y). Designing, the design editor's. Else to the captured object, or to the object under
+  // the mouse with leave and enter as it changes. Returns whether the host shows Cursor afterwards, the
+  // cursor of the object under the mouse or Default; false with the capture held, while designing and
+  // when the host went.
+  bool Move(TShiftState Shift, float X, float Y, TCursor Default, TCursor& Cursor);
+  // The release: ends every design drag, then outside design time tells the captured object, else the
+  // object under the last mouse point. False when the host went meanwhile.
+  bool Release(TMouseButton Button, TShiftState Shift);
+  // The mouse left the host.
+  void Leave();
+  void Wheel(TShiftState Shift, int32_t Delta, bool& Handled);
+  // The object whose hint shows at P: the one under it, when its ShowHint is on; else nil.
+  TpxVisualObject* HintObject(const TpxPoint& P) const;
+
+  // --- Keys (core/key_routing.h).
+  void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
+  void WindowKeyDown(uint16_t& Key, TShiftState Shift);
+  void WindowKeyUp(uint16_t& Key, TShiftState Shift);
+  void WindowTyped(char32_t& Char, TShiftState Shift);
+
+  // --- Repaints.
+  bool DisableUpdate = false;
+  // Pending, in host coordinates, widened to whole pixels.
+  std::vector<TpxRect> UpdateRects;
+  // R widened to whole pixels, when updates are enabled and it meets Area (touching counts).
+  bool Widened(const TpxRect& R, const TpxRect& Area, TpxRect& W) const;
+  // Paints every visible root that meets a pending rectangle, then, designing, the design adornments.
+  void PaintTree(TpxCanvas* Canvas);
+
+  // --- Style.
+  TpxResources* Style() const { return FStyle; }
+  // Relinks the host to Value and lets the tree look its templates up again (not while the host goes).
+  void SetStyle(TpxResources* Value);
+  // The tree looks its templates up again.
+  void UpdateStyle();
+
+  // --- Design time.
+  TpxDesignEditor Design;
+  TPopupMenu* DesignPopup() const { return FDesignPopup.get(); }
+  // The design menu, built afresh (the one before goes); the host shows it.
+  TPopupMenu* NewDesignPopup();
+  std::string PickFile() const;
+  void DesignDblClick(TpxObject* AObject) { FDesignDblClickObject = AObject; }
+  // After a stream is read: a stored snap to lines wins over snapping to the grid, and the whole host
+  // repaints once the loop runs (a one-shot timer the host owns).
+  void Loaded();
+
+ private:
+  // IKeyHost.
+  TpxVisualObject* KeyFocused() const override { return FFocused; }
+  TpxObject* KeyTabRoot() const override { return First(); }
+  bool KeyDeleteSelection(uint16_t& Key, TShiftState Shift) override;
+  bool Designing() const { return FScene.GetDesignTime(); }
+  bool HostDestroying() const;
+  void LeaveHovered();
+  void MoveObject(TpxVisualObject* Obj, TShiftState Shift, const TpxPoint& Previous);
+  void StyleFreed();
+
+  IpnScene& FScene;
+  IpnTreeHostSite& FSite;
+  const TpxTreeHostRules& FRules;
+  TpxObjectList* FRoots = nullptr;
+  TWeakNotify<TpxVisualObject> FCaptured{[this](TpxVisualObject*) { SetCaptured(nullptr); }};
+  TWeak<TpxVisualObject> FHovered;
+  TWeak<TpxVisualObject> FFocused;
+  TWeak<TpxObject> FDesignDblClickObject;
+  // A style that goes leaves the tree on the default style.
+  TWeakNotify<TpxResources> FStyle{[this](TpxResources*) { StyleFreed(); }};
+  TOwned<TPopupMenu> FDesignPopup;
+  TWeak<TTimer> FLoadTimer;
+};
+
+// What every host of a 2D tree does to paint its pending rectangles: more than 20 merge into their
+// union (clipping to many small rectangles costs more than it saves).
+void MergeUpdateRects(std::vector<TpxRect>& Rects);
+// A fill of style none or a solid colour without alpha clears the rectangles instead of painting.
+bool FillClears(const TpxBrush* Fill);
