@@ -1,0 +1,333 @@
+// The painting side of TpxVisualObject: repaint requests, the update rectangle, painting children
+// and effects, and painting into another canvas.
+#include <algorithm>
+#include <cmath>
+
+#include "engine2d/bitmap.h"
+#include "engine2d/brushes.h"
+#include "engine2d/canvas.h"
+#include "engine2d/designer.h"
+#include "engine2d/effect.h"
+#include "engine2d/visual_object.h"
+#include "engine2d/visual_object_internal.h"
+
+using visual_object_detail::VisualParentOf;
+
+// ---------------------------------------------------------------------------------------------
+// Repaint requests and the update rectangle.
+
+void RepaintObject(TpxVisualObject* O) {
+  IpnScene* S = O->Scene();
+  if (!S) return;
+  const bool Design = S->GetDesignTime();
+  if (!O->Visible() && !Design) return;
+  if (Design && O->DesignHide()) return;
+  if (S->GetDisableUpdate()) return;
+  if (!Design && !O->IsParentedVisible()) return;
+  S->AddUpdateRect(O->GetUpdateRect());
+}
+
+TpxRect TpxVisualObject::GetUpdateRect() {
+  if (!FUpdateRectStale) return FUpdateRect;
+  FUpdateRectStale = false;
+  FUpdateRect = GetAbsoluteRect();
+  if (!FScene || FScene->GetDisableUpdate() || IsLoading()) {
+    // Clips, marks, effects and children are left out here: not a value to keep.
+    FUpdateRectStale = true;
+    return FUpdateRect;
+  }
+  for (TpxObject* A = FParent; A; A = A->Parent())
+    if (TpxVisualObject* V = A->AsVisualObject(); V && V->FClipChildren)
+      FUpdateRect = RectIntersect(FUpdateRect, V->GetUpdateRect());
+  if (FScene->GetSelected() == this) {
+    RectInflate(FUpdateRect, 4, 4);
+    FUpdateRect.Top = FUpdateRect.Top - 13;
+  }
+  if (FScene->GetDesignPlaceObject() == this) {
+    RectInflate(FUpdateRect, 1, 1);
+    FUpdateRect.Top = FUpdateRect.Top - 20;
+    if (RectWidth(FUpdateRect) < 160) FUpdateRect.Right = FUpdateRect.Left + 160;
+  }
+  if (HasEffect() && !FClipChildren) {
+    const TpxRect E = GetEffectsRect();
+    const TpxPoint Corners[4] = {LocalToAbsolute({E.Left, E.Top}), LocalToAbsolute({E.Right, E.Top}),
+                                 LocalToAbsolute({E.Right, E.Bottom}), LocalToAbsolute({E.Left, E.Bottom})};
+    FUpdateRect = RectUnion(FUpdateRect, PolygonBounds(Corners));
+  }
+  if (!FClipChildren)
+    for (int I = 0; I < GetChildrenCount(); ++I)
+      if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) FUpdateRect = RectUnion(FUpdateRect, C->GetUpdateRect());
+  return FUpdateRect;
+}
+
+// The parent's area holds this one's; the descendants' follow this one's matrix. Descendants are
+// marked even below an object already stale, since a stale object may have fresh children.
+void TpxVisualObject::RecalcUpdateRect() {
+  MarkUpdateRectStale();
+  if (TpxVisualObject* P = VisualParentOf(this)) P->FUpdateRectStale = true;
+}
+
+void TpxVisualObject::MarkUpdateRectStale() {
+  FUpdateRectStale = true;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->MarkUpdateRectStale();
+}
+
+TpxRect TpxVisualObject::GetChildrenRect() {
+  TpxRect R = GetUpdateRect();
+  if (FClipChildren) return R;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject(); C && C->FVisible) R = RectUnion(R, C->GetChildrenRect());
+  return R;
+}
+
+TpxRect TpxVisualObject::GetEffectsRect() {
+  const TpxRect Local = GetLocalRect();
+  TpxRect R = Local;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (auto* E = As<TpxEffect>(GetChild(I)); E && E->Enabled()) R = RectUnion(R, E->GetRect(Local));
+  return R;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painting.
+
+TpxCanvas* TpxVisualObject::GetCanvas() const {
+  if (FTempCanvas) return FTempCanvas;
+  return FScene ? FScene->GetCanvas() : nullptr;
+}
+
+void TpxVisualObject::ApplyStyle() {
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->ApplyStyle();
+}
+
+TpxVisualObject* TpxVisualObject::FindClipParentChild() const {
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject(); C && C->FClipParent) return C;
+  return nullptr;
+}
+
+void TpxVisualObject::SetInPaintTo(bool Value) {
+  FInPaintTo = Value;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->SetInPaintTo(Value);
+}
+
+void TpxVisualObject::SetTempCanvas(TpxCanvas* Canvas) {
+  FTempCanvas = Canvas;
+  for (int I = 0; I < GetChildrenCount(); ++I)
+    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->SetTempCanvas(Canvas);
+}
+
+void TpxVisualObject::PaintChildren() {
+  if (!FScene || GetChildrenCount() == 0) return;
+  TpxCanvas* Canvas = GetCanvas();
+  if (!Canvas) return;
+  const bool Design = FScene->GetDesignTime();
+  for (int I = 0; I < GetChildrenCount(); ++I) {
+    TpxVisualObject* C = GetChild(I)->AsVisualObject();
+    if (!C) continue;
+    // Hidden objects are drawn in the designer, hidden style parts are not.
+    if (!C->FVisible && !(Design && !C->FLocked)) continue;
+    if (Design && C->FDesignHide) continue;
+    C->FScene = FScene;
+    if (FClipChildren && !RectsOverlap(GetUpdateRect(), C->GetUpdateRect())) continue;
+    if (std::fabs(C->FScale->X()) < 0.01f || std::fabs(C->FScale->Y()) < 0.01f) continue;
+
+    bool Wanted = Design || C->FInPaintTo;
+    if (!Wanted) {
+      const TpxRect U = RectUnion(C->GetUpdateRect(), C->GetChildrenRect());
+      for (int K = 0, N = FScene->GetUpdateRectsCount(); K < N && !Wanted; ++K)
+        Wanted = RectsOverlap(U, FScene->GetUpdateRect(K));
+    }
+    if (Wanted) {
+      const bool Clip = FClipChildren && C->FCanClipped;
+      int32_t ClipState = -1;
+      if (Clip) {
+        ClipState = Canvas->SaveCanvas();
+        Canvas->SetMatrix(GetAbsoluteMatrix());
+        Canvas->IntersectClipRect(GetClipRect());
+      }
+      Canvas->SetMatrix(C->GetAbsoluteMatrix());
+      C->BeforePaint();
+      if (!C->HasAfterPaintEffect()) C->PaintEffects();
+      Canvas->SetMatrix(C->GetAbsoluteMatrix());
+      if (!C->HasDisablePaintEffect()) {
+        if (TpxVisualObject* K = C->FindClipParentChild()) {
+          const int32_t State = Canvas->SaveCanvas();
+          Canvas->SetMatrix(GetAbsoluteMatrix());
+          Canvas->ExcludeClipRect(K->GetBoundsRect());
+          Canvas->SetMatrix(C->GetAbsoluteMatrix());
+          C->Paint();
+          Canvas->RestoreCanvas(State);
+          C->PaintChildren();
+        } else {
+          C->Paint();
+          C->PaintChildren();
+        }
+        if (C->OnPaint) {
+          Canvas->SetMatrix(C->GetAbsoluteMatrix());
+          C->OnPaint(C, Canvas, C->GetLocalRect());
+        }
+      }
+      C->AfterPaint();
+      // Marks over the object: a frame just inside its edges.
+      auto Mark = [&](TpxColor Color, TpxStrokeDash Dash, float Thickness) {
+        Canvas->SetMatrix(C->GetAbsoluteMatrix());
+        Canvas->Stroke()->SetStyle(pnBrushSolid);
+        Canvas->Stroke()->SetSolidColor(Color);
+        Canvas->SetStrokeDash(Dash);
+        Canvas->SetStrokeThickness(Thickness);
+        TpxRect R{0, 0, C->FWidth, C->FHeight};
+        RectInflate(R, -1, -1);
+        Canvas->DrawRect(R, 1, 1, AllCorners, 1, pnCornerRound);
+        Canvas->SetStrokeDash(pnDashSolid);
+      };
+      // Objects the form designer has selected besides the scene's own selection.
+      if (TpxDesigner* D = Designer(); D && Owner() && C != FScene->GetSelected() && D->IsSelected(FScene->GetOwner(), C))
+        Mark(0xB200CC5A, pnDashDash, 1);
+      if (C->FIsDragOver && !C->FDragDisableHighlight) Mark(0xB2005ACC, pnDashSolid, 3);
+      if (Clip) Canvas->RestoreCanvas(ClipState);
+    }
+    if (C->HasAfterPaintEffect()) {
+      Canvas->SetMatrix(C->GetAbsoluteMatrix());
+      C->PaintEffects();
+    }
+  }
+}
+
+TpxBitmap* TpxVisualObject::EffectImage(const TpxEffect* Effect) const {
+  for (const auto& E : FEffectImages)
+    if (E.first == Effect) return E.second;
+  return nullptr;
+}
+
+TpxBitmap*& TpxVisualObject::EffectImageSlot(TpxEffect* Effect) {
+  for (auto& E : FEffectImages)
+    if (E.first == Effect) return E.second;
+  FEffectImages.emplace_back(Effect, nullptr);
+  return FEffectImages.back().second;
+}
+
+void TpxVisualObject::DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const TpxRect& R) {
+  const TpxRect Src{0, 0, static_cast<float>(Image->Width()), static_cast<float>(Image->Height())};
+  Canvas->DrawBitmap(Image, Src, R, GetAbsoluteOpacity(), FRotateAngle == 0);
+}
+
+void TpxVisualObject::PaintEffects() {
+  if (GetChildrenCount() == 0 || !FScene || FDisableEffects || !HasEffect()) return;
+  TpxCanvas* Canvas = GetCanvas();
+  if (!Canvas) return;
+  const int32_t State = Canvas->SaveCanvas();
+  try {
+    // Effects that replace the painting render on every paint.
+    if (FEffectImageStale || HasDisablePaintEffect()) {
+      const TpxPoint S = GetAbsoluteScale();
+      for (int I = 0; I < GetChildrenCount(); ++I) {
+        auto* E = As<TpxEffect>(GetChild(I));
+        if (!E || !E->Enabled()) continue;
+        TpxRect R = E->GetRect(TpxRect{0, 0, FWidth, FHeight});
+        RectScale(R, S.X, S.Y);
+        const int32_t W = Trunc(RectWidth(R)), H = Trunc(RectHeight(R));
+        // Nothing sensible to render at a zero scale or a size no bitmap may have.
+        if (S.X == 0 || S.Y == 0 || !BitmapSizeAllowed(W, H)) continue;
+        TpxBitmap*& Image = EffectImageSlot(E);
+        if (!Image) {
+          Image = Create<TpxBitmap>(W, H);
+        } else {
+          if (Image->Width() != W || Image->Height() != H) Image->SetSize(W, H);
+          Image->Clear(0);
+        }
+        TpxCanvas* ImageCanvas = Image->GetCanvas();
+        const int32_t ImageState = ImageCanvas->SaveCanvas();
+        ImageCanvas->SetMatrix(IdentityMatrix);
+        const TpxPoint Off = E->GetOffset();
+        TpxRect D{Off.X, Off.Y, FWidth + Off.X, FHeight + Off.Y};
+        RectScale(D, S.X, S.Y);
+        PaintTo(ImageCanvas, D, nullptr);
+        ImageCanvas->RestoreCanvas(ImageState);
+        E->ProcessEffect(ImageCanvas, Image, S.X);
+        RectScale(R, 1 / S.X, 1 / S.Y);
+        DrawEffectImage(Canvas, Image, R);
+      }
+      FEffectImageStale = false;
+    } else {
+      for (int I = 0; I < GetChildrenCount(); ++I) {
+        auto* E = As<TpxEffect>(GetChild(I));
+        if (!E || !E->Enabled()) continue;
+        if (TpxBitmap* Image = EffectImage(E))
+          DrawEffectImage(Canvas, Image, E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
+      }
+    }
+  } catch (...) {
+    Canvas->RestoreCanvas(State);
+    throw;
+  }
+  Canvas->RestoreCanvas(State);
+}
+
+void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent) {
+  if (!FScene || FWidth * FHeight == 0) return;
+  IpnScene* Scene = FScene;
+  const bool WasUpdateDisabled = Scene->GetDisableUpdate();
+  Scene->SetDisableUpdate(true);
+  const bool WasAlignDisabled = FDisableAlign;
+  FDisableAlign = true;
+  SetInPaintTo(true);
+  TpxCanvas* OldTempCanvas = FTempCanvas;
+  SetTempCanvas(Canvas);
+  const int32_t State = Canvas->SaveCanvas();
+
+  const TpxPoint OldPosition = FPosition->GetPoint();
+  const TpxPoint OldScale = FScale->GetPoint();
+  TpxObject* OldParent = FParent;
+  const float OldAngle = FRotateAngle;
+  auto PutBack = [&] {
+    FRotateAngle = OldAngle;
+    StorePoint(FPosition, OldPosition.X, OldPosition.Y);
+    StorePoint(FScale, OldScale.X, OldScale.Y);
+    FParent = OldParent;
+    MatrixChanged();
+    // Everything computed for the borrowed place is wrong for the real one.
+    MarkUpdateRectStale();
+    if (TpxVisualObject* P = VisualParentOf(this)) P->FUpdateRectStale = true;
+    UpdateAbsoluteMatrices();
+    RecalcOpacity();
+    RecalcAbsoluteEnabled();
+  };
+  auto Finish = [&] {
+    SetInPaintTo(false);
+    FDisableAlign = WasAlignDisabled;
+    Canvas->RestoreCanvas(State);
+    SetTempCanvas(OldTempCanvas);
+    Scene->SetDisableUpdate(WasUpdateDisabled);
+  };
+
+  bool Moved = false;
+  try {
+    FParent = NewParent;
+    StorePoint(FPosition, R.Left, R.Top);
+    StorePoint(FScale, RectWidth(R) / FWidth, RectHeight(R) / FHeight);
+    FRotateAngle = 0;
+    Moved = true;
+    MatrixChanged();
+    Canvas->SetMatrix(GetAbsoluteMatrix());
+    BeforePaint();
+    Paint();
+    AfterPaint();
+    PaintChildren();
+    Moved = false;
+    PutBack();
+  } catch (...) {
+    if (Moved) {
+      try {
+        PutBack();
+      } catch (...) {
+      }
+    }
+    Finish();
+    throw;
+  }
+  Finish();
+}
