@@ -214,3 +214,9 @@ constexpr uint16_t Tint = 0x0080;
 constexpr uint16_t IgnoreAlpha = 0x0100;
 constexpr uint16_t RgbTint = 0x0200;
 }  // namespace MapTilingFlag
+
+// The bits of an auto-reflection chunk's flags that set each of its two flags.
+namespace AutoReflectFlag {
+constexpr uint16_t A = 0x0009;
+constexpr uint16_t B = 0x0011;
+}  // namespace AutoReflectFlag

@@ -113,6 +113,65 @@ float ByteToFloat(uint8_t B) { return static_cast<float>(B / 255.0); }
 float PercentOf(int16_t V) { return static_cast<float>(V / 100.0); }
 TColor3DS ColorOf(TColor24_3DS C) { return {ByteToFloat(C.R), ByteToFloat(C.G), ByteToFloat(C.B)}; }
 
+// Facts about the chunks a record is read from: one row per chunk id, with how its payload goes
+// into the record. Rows with no reader name chunks that are held but not read.
+template <class R>
+struct TChunkReader3DS {
+  uint16_t Id;
+  void (*Read)(TFile3DS& Source, TChunkNode3DS& Chunk, R& Into);
+};
+
+template <class R, size_t N>
+const TChunkReader3DS<R>* ReaderOf(const TChunkReader3DS<R> (&Table)[N], uint16_t Id) {
+  for (const TChunkReader3DS<R>& Row : Table)
+    if (Row.Id == Id) return &Row;
+  return nullptr;
+}
+
+// A chunk id names at most one row.
+template <class R, size_t N>
+constexpr bool IdsUnique(const TChunkReader3DS<R> (&Table)[N]) {
+  for (size_t I = 0; I < N; ++I)
+    for (size_t J = I + 1; J < N; ++J)
+      if (Table[I].Id == Table[J].Id) return false;
+  return true;
+}
+
+template <class M>
+struct TMember3DS;
+template <class R, class T>
+struct TMember3DS<T R::*> {
+  using Record = R;
+  using Type = T;
+};
+template <auto Field>
+using RecordOf = typename TMember3DS<decltype(Field)>::Record;
+template <auto Field>
+using FieldOf = typename TMember3DS<decltype(Field)>::Type;
+
+// The chunk's value, stored as P, into the field.
+template <auto Field, class P = FieldOf<Field>>
+void ValueInto(TFile3DS& Source, TChunkNode3DS& Chunk, RecordOf<Field>& Into) {
+  Into.*Field = TakeValue<P>(Source, Chunk);
+}
+template <auto Field>
+void ListInto(TFile3DS& Source, TChunkNode3DS& Chunk, RecordOf<Field>& Into) {
+  Into.*Field = TakeList<typename FieldOf<Field>::value_type>(Source, Chunk);
+}
+template <auto Field>
+void PercentInto(TFile3DS& Source, TChunkNode3DS& Chunk, RecordOf<Field>& Into) {
+  Into.*Field = PercentOf(TakeValue<int16_t>(Source, Chunk));
+}
+template <auto Field>
+void Color24Into(TFile3DS& Source, TChunkNode3DS& Chunk, RecordOf<Field>& Into) {
+  Into.*Field = ColorOf(TakeValue<TColor24_3DS>(Source, Chunk));
+}
+// A chunk whose presence is the fact.
+template <auto Field>
+void FlagInto(TFile3DS&, TChunkNode3DS&, RecordOf<Field>& Into) {
+  Into.*Field = true;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -200,6 +259,38 @@ static void ReadFaces(TFile3DS& Source, TChunkNode3DS& FaceChunk, TMesh3DS& M) {
   }
 }
 
+namespace {
+
+void ReadMapInfo(TFile3DS& Source, TChunkNode3DS& Chunk, TMesh3DS& M) {
+  TMapInfo3DS I = TakeValue<TMapInfo3DS>(Source, Chunk);
+  M.HasMapInfo = true;
+  M.MapType = I.MapType;
+  M.MapTileU = I.TileU;
+  M.MapTileV = I.TileV;
+  M.MapCenter = I.Center;
+  M.MapScale = I.Scale;
+  M.MapMatrix = I.Matrix;
+  M.MapPlanarWidth = I.PlanarWidth;
+  M.MapPlanarHeight = I.PlanarHeight;
+  M.MapCylinderHeight = I.CylinderHeight;
+}
+
+// The children of a mesh chunk; others are passed over.
+constexpr TChunkReader3DS<TMesh3DS> MeshChunks[] = {
+    {VertexList, &ListInto<&TMesh3DS::Vertices>},
+    {VertexFlags, &ListInto<&TMesh3DS::VertexFlags>},
+    {TexCoords, &ListInto<&TMesh3DS::TexCoords>},
+    {LocalMatrix, &ValueInto<&TMesh3DS::LocalMatrix>},
+    {MeshColor, &ValueInto<&TMesh3DS::MeshColor>},
+    {MapInfo, &ReadMapInfo},
+    {ProcName, &ValueInto<&TMesh3DS::ProcName>},
+    {ProcData, &ListInto<&TMesh3DS::ProcData>},
+    {FaceList, &ReadFaces},
+};
+static_assert(IdsUnique(MeshChunks));
+
+}  // namespace
+
 TMesh3DS ReadMesh3DS(TFile3DS& Source, TChunkTree3DS&, TChunkNode3DS& NamedObj) {
   TChunkNode3DS* MeshChunk = FindNextChunk3DS(NamedObj.FirstChild, Mesh);
   if (!MeshChunk) Raise3DSError(error3ds_wrong_object);
@@ -209,50 +300,8 @@ TMesh3DS ReadMesh3DS(TFile3DS& Source, TChunkTree3DS&, TChunkNode3DS& NamedObj) 
   M.MapMatrix[0] = M.MapMatrix[4] = 1;
   M.MapPlanarWidth = M.MapPlanarHeight = M.MapCylinderHeight = 1;
   M.Name = NameOf(Source, NamedObj);
-  for (TChunkNode3DS* C = MeshChunk->FirstChild; C; C = C->NextSibling) {
-    switch (C->Id) {
-      case VertexList:
-        M.Vertices = TakeList<TPoint3DS>(Source, *C);
-        break;
-      case VertexFlags:
-        M.VertexFlags = TakeList<uint16_t>(Source, *C);
-        break;
-      case TexCoords:
-        M.TexCoords = TakeList<TTexVert3DS>(Source, *C);
-        break;
-      case LocalMatrix:
-        M.LocalMatrix = TakeValue<TMatrix3DS>(Source, *C);
-        break;
-      case MeshColor:
-        M.MeshColor = TakeValue<uint8_t>(Source, *C);
-        break;
-      case MapInfo: {
-        TMapInfo3DS I = TakeValue<TMapInfo3DS>(Source, *C);
-        M.HasMapInfo = true;
-        M.MapType = I.MapType;
-        M.MapTileU = I.TileU;
-        M.MapTileV = I.TileV;
-        M.MapCenter = I.Center;
-        M.MapScale = I.Scale;
-        M.MapMatrix = I.Matrix;
-        M.MapPlanarWidth = I.PlanarWidth;
-        M.MapPlanarHeight = I.PlanarHeight;
-        M.MapCylinderHeight = I.CylinderHeight;
-        break;
-      }
-      case ProcName:
-        M.ProcName = TakeValue<std::string>(Source, *C);
-        break;
-      case ProcData:
-        M.ProcData = TakeList<uint8_t>(Source, *C);
-        break;
-      case FaceList:
-        ReadFaces(Source, *C, M);
-        break;
-      default:
-        break;
-    }
-  }
+  for (TChunkNode3DS* C = MeshChunk->FirstChild; C; C = C->NextSibling)
+    if (const auto* Row = ReaderOf(MeshChunks, C->Id)) Row->Read(Source, *C, M);
   M.Hidden = HasChild(NamedObj, ObjHidden);
   M.LofterVisible = HasChild(NamedObj, ObjLofterVisible);
   M.NoCastShadow = HasChild(NamedObj, ObjNoCastShadow);
@@ -385,43 +434,99 @@ static float ReadPercent(TFile3DS& Source, TChunkNode3DS& Chunk) {
   return 0;
 }
 
-static void ReadBitmap3DS(TFile3DS& Source, TChunkNode3DS& MapChunk, TBitmap3DS& B) {
-  for (TChunkNode3DS* C = MapChunk.FirstChild; C; C = C->NextSibling) {
-    switch (C->Id) {
-      case MapFileName: B.Name = TakeValue<std::string>(Source, *C); break;
-      case PercentInt: B.Percent = PercentOf(TakeValue<int16_t>(Source, *C)); break;
-      case PercentFloat: B.Percent = TakeValue<float>(Source, *C); break;
-      case MapTiling: {
-        uint16_t F = static_cast<uint16_t>(TakeValue<int16_t>(Source, *C));
-        namespace T = MapTilingFlag;
-        B.Tiling = (F & T::Decal) == 0 ? 0 : (F & T::NoWrap) != 0 ? 1 : 2;
-        B.IgnoreAlpha = (F & T::IgnoreAlpha) != 0;
-        B.FilterFlag = (F & T::SummedArea) != 0 ? 1 : 0;
-        B.Mirror = (F & T::Mirror) != 0;
-        B.Negative = (F & T::Negative) != 0;
-        if ((F & T::Tint) != 0)
-          B.TintSource = (F & T::AlphaSource) != 0 ? 3 : 2;
-        else if ((F & T::RgbTint) != 0)
-          B.TintSource = 4;
-        else
-          B.TintSource = (F & T::AlphaSource) != 0 ? 1 : 0;
-        break;
-      }
-      case MapBlur: B.Blur = TakeValue<float>(Source, *C); break;
-      case MapUScale: B.UScale = TakeValue<float>(Source, *C); break;
-      case MapVScale: B.VScale = TakeValue<float>(Source, *C); break;
-      case MapUOffset: B.UOffset = TakeValue<float>(Source, *C); break;
-      case MapVOffset: B.VOffset = TakeValue<float>(Source, *C); break;
-      case MapRotation: B.MapRotation = TakeValue<float>(Source, *C); break;
-      case MapTint1: B.Tint1 = ColorOf(TakeValue<TColor24_3DS>(Source, *C)); break;
-      case MapTint2: B.Tint2 = ColorOf(TakeValue<TColor24_3DS>(Source, *C)); break;
-      case MapRedTint: B.RedTint = ColorOf(TakeValue<TColor24_3DS>(Source, *C)); break;
-      case MapGreenTint: B.GreenTint = ColorOf(TakeValue<TColor24_3DS>(Source, *C)); break;
-      case MapBlueTint: B.BlueTint = ColorOf(TakeValue<TColor24_3DS>(Source, *C)); break;
-      default: break;
-    }
-  }
+namespace {
+
+void ReadTiling(TFile3DS& Source, TChunkNode3DS& Chunk, TBitmap3DS& B) {
+  uint16_t F = static_cast<uint16_t>(TakeValue<int16_t>(Source, Chunk));
+  namespace T = MapTilingFlag;
+  B.Tiling = (F & T::Decal) == 0 ? 0 : (F & T::NoWrap) != 0 ? 1 : 2;
+  B.IgnoreAlpha = (F & T::IgnoreAlpha) != 0;
+  B.FilterFlag = (F & T::SummedArea) != 0 ? 1 : 0;
+  B.Mirror = (F & T::Mirror) != 0;
+  B.Negative = (F & T::Negative) != 0;
+  if ((F & T::Tint) != 0)
+    B.TintSource = (F & T::AlphaSource) != 0 ? 3 : 2;
+  else if ((F & T::RgbTint) != 0)
+    B.TintSource = 4;
+  else
+    B.TintSource = (F & T::AlphaSource) != 0 ? 1 : 0;
 }
+
+// The children of a map or mask chunk; others are passed over.
+constexpr TChunkReader3DS<TBitmap3DS> BitmapChunks[] = {
+    {MapFileName, &ValueInto<&TBitmap3DS::Name>},
+    {PercentInt, &PercentInto<&TBitmap3DS::Percent>},
+    {PercentFloat, &ValueInto<&TBitmap3DS::Percent>},
+    {MapTiling, &ReadTiling},
+    {MapBlur, &ValueInto<&TBitmap3DS::Blur>},
+    {MapUScale, &ValueInto<&TBitmap3DS::UScale>},
+    {MapVScale, &ValueInto<&TBitmap3DS::VScale>},
+    {MapUOffset, &ValueInto<&TBitmap3DS::UOffset>},
+    {MapVOffset, &ValueInto<&TBitmap3DS::VOffset>},
+    {MapRotation, &ValueInto<&TBitmap3DS::MapRotation>},
+    {MapTint1, &Color24Into<&TBitmap3DS::Tint1>},
+    {MapTint2, &Color24Into<&TBitmap3DS::Tint2>},
+    {MapRedTint, &Color24Into<&TBitmap3DS::RedTint>},
+    {MapGreenTint, &Color24Into<&TBitmap3DS::GreenTint>},
+    {MapBlueTint, &Color24Into<&TBitmap3DS::BlueTint>},
+};
+static_assert(IdsUnique(BitmapChunks));
+
+void ReadBitmap3DS(TFile3DS& Source, TChunkNode3DS& MapChunk, TBitmap3DS& B) {
+  for (TChunkNode3DS* C = MapChunk.FirstChild; C; C = C->NextSibling)
+    if (const auto* Row = ReaderOf(BitmapChunks, C->Id)) Row->Read(Source, *C, B);
+}
+
+template <auto Field>
+void ColorChunkInto(TFile3DS& Source, TChunkNode3DS& Chunk, TMaterial3DS& M) {
+  M.*Field = ReadColor(Source, Chunk);
+}
+template <auto Field>
+void PercentChunkInto(TFile3DS& Source, TChunkNode3DS& Chunk, TMaterial3DS& M) {
+  M.*Field = ReadPercent(Source, Chunk);
+}
+
+void ReadAutoReflection(TFile3DS& Source, TChunkNode3DS& Chunk, TMaterial3DS& M) {
+  TAutoReflect3DS A = TakeValue<TAutoReflect3DS>(Source, Chunk);
+  M.ReflectionMap.AutoReflection = true;
+  M.ReflectionMap.AutoReflectFlagA = (A.Flags & AutoReflectFlag::A) != 0;
+  M.ReflectionMap.AutoReflectFlagB = (A.Flags & AutoReflectFlag::B) != 0;
+  M.ReflectionMap.AutoReflectSize = A.Size;
+  M.ReflectionMap.AutoReflectFrameStep = A.FrameStep;
+}
+
+// The children of a material entry besides its maps, masks and their data blocks. Every other
+// material chunk is a fault.
+constexpr TChunkReader3DS<TMaterial3DS> MaterialChunks[] = {
+    {MatShininessUnused, nullptr},
+    {MatDecal, nullptr},
+    {MatName, &ValueInto<&TMaterial3DS::Name>},
+    {MatAmbient, &ColorChunkInto<&TMaterial3DS::AmbientColor>},
+    {MatDiffuse, &ColorChunkInto<&TMaterial3DS::DiffuseColor>},
+    {MatSpecular, &ColorChunkInto<&TMaterial3DS::SpecularColor>},
+    {MatShininess, &PercentChunkInto<&TMaterial3DS::Shininess>},
+    {MatShininessStrength, &PercentChunkInto<&TMaterial3DS::ShininessStrength>},
+    {MatReflectionBlur, &PercentChunkInto<&TMaterial3DS::ReflectionBlur>},
+    {MatTransparency, &PercentChunkInto<&TMaterial3DS::Transparency>},
+    {MatTransparencyNegate, [](TFile3DS&, TChunkNode3DS&, TMaterial3DS& M) { M.Transparency = -M.Transparency; }},
+    {MatTransparencyFalloff, &PercentChunkInto<&TMaterial3DS::TransparencyFalloff>},
+    {MatSelfIllumPercent, &PercentChunkInto<&TMaterial3DS::SelfIllumPercent>},
+    {MatWireSize, &ValueInto<&TMaterial3DS::WireSize>},
+    {MatShading, &ValueInto<&TMaterial3DS::Shading, int16_t>},
+    {MatWire, [](TFile3DS&, TChunkNode3DS&, TMaterial3DS& M) { M.Shading = 0; }},
+    {MatUseReflectionBlur, &FlagInto<&TMaterial3DS::UseReflectionBlur>},
+    {MatUseTransparencyFalloff, &FlagInto<&TMaterial3DS::UseTransparencyFalloff>},
+    {MatTwoSided, &FlagInto<&TMaterial3DS::TwoSided>},
+    {MatSelfIllumination, &FlagInto<&TMaterial3DS::SelfIllumination>},
+    {MatAdditive, &FlagInto<&TMaterial3DS::Additive>},
+    {MatWireUnits, &FlagInto<&TMaterial3DS::WireUnits>},
+    {MatFaceMap, &FlagInto<&TMaterial3DS::FaceMap>},
+    {MatSoften, &FlagInto<&TMaterial3DS::Soften>},
+    {AutoReflection, &ReadAutoReflection},
+};
+static_assert(IdsUnique(MaterialChunks));
+
+}  // namespace
 
 [[noreturn]] static void RaiseMaterialChunk(const TChunkNode3DS& C) {
   char Id[8];
@@ -450,42 +555,9 @@ TMaterial3DS ReadMaterial3DS(TFile3DS& Source, TChunkNode3DS& Entry) {
       B->MapData = TakeList<uint8_t>(Source, *C);
       continue;
     }
-    switch (Id) {
-      case MatShininessUnused: case MatDecal: break;
-      case MatName: M.Name = TakeValue<std::string>(Source, *C); break;
-      case MatAmbient: M.AmbientColor = ReadColor(Source, *C); break;
-      case MatDiffuse: M.DiffuseColor = ReadColor(Source, *C); break;
-      case MatSpecular: M.SpecularColor = ReadColor(Source, *C); break;
-      case MatShininess: M.Shininess = ReadPercent(Source, *C); break;
-      case MatShininessStrength: M.ShininessStrength = ReadPercent(Source, *C); break;
-      case MatReflectionBlur: M.ReflectionBlur = ReadPercent(Source, *C); break;
-      case MatTransparency: M.Transparency = ReadPercent(Source, *C); break;
-      case MatTransparencyNegate: M.Transparency = -M.Transparency; break;
-      case MatTransparencyFalloff: M.TransparencyFalloff = ReadPercent(Source, *C); break;
-      case MatSelfIllumPercent: M.SelfIllumPercent = ReadPercent(Source, *C); break;
-      case MatWireSize: M.WireSize = TakeValue<float>(Source, *C); break;
-      case MatShading: M.Shading = TakeValue<int16_t>(Source, *C); break;
-      case MatWire: M.Shading = 0; break;
-      case MatUseReflectionBlur: M.UseReflectionBlur = true; break;
-      case MatUseTransparencyFalloff: M.UseTransparencyFalloff = true; break;
-      case MatTwoSided: M.TwoSided = true; break;
-      case MatSelfIllumination: M.SelfIllumination = true; break;
-      case MatAdditive: M.Additive = true; break;
-      case MatWireUnits: M.WireUnits = true; break;
-      case MatFaceMap: M.FaceMap = true; break;
-      case MatSoften: M.Soften = true; break;
-      case AutoReflection: {
-        TAutoReflect3DS A = TakeValue<TAutoReflect3DS>(Source, *C);
-        M.ReflectionMap.AutoReflection = true;
-        M.ReflectionMap.AutoReflectFlagA = (A.Flags & 0x0009) != 0;
-        M.ReflectionMap.AutoReflectFlagB = (A.Flags & 0x0011) != 0;
-        M.ReflectionMap.AutoReflectSize = A.Size;
-        M.ReflectionMap.AutoReflectFrameStep = A.FrameStep;
-        break;
-      }
-      default:
-        RaiseMaterialChunk(*C);
-    }
+    const auto* Row = ReaderOf(MaterialChunks, Id);
+    if (!Row) RaiseMaterialChunk(*C);
+    if (Row->Read) Row->Read(Source, *C, M);
   }
   return M;
 }
