@@ -167,21 +167,10 @@ void TpxBrushResource::Publish(TPublisher<TpxBrushResource>& c) {
   c.Component("Resource", &TpxBrushResource::Resource, &TpxBrushResource::SetResource);
 }
 
-TpxBrushResource::~TpxBrushResource() {
-  if (FResource) FResource->RemoveFreeNotify(this);
-  FResource = nullptr;
-}
-
 void TpxBrushResource::SetResource(TpxBrushObject* Value) {
   if (Value == FResource) return;
-  if (FResource) FResource->RemoveFreeNotify(this);
   FResource = Value;
   OnChanged(this);
-  if (FResource) FResource->AddFreeNotify(this);
-}
-
-void TpxBrushResource::ObjectDestroyed(TpxObject* AObject) {
-  if (AObject == FResource) FResource = nullptr;
 }
 
 TpxBrush* TpxBrushResource::GetBrush() const { return FResource ? FResource->Brush() : nullptr; }

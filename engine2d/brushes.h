@@ -108,12 +108,12 @@ class TpxBrushObject : public TpxObject {
   TpxBrush* FBrush = nullptr;
 };
 
-// The reference of a resource brush. Cut without a callback when the object is destroyed.
-class TpxBrushResource : public TPersistent, public IpnObjectReference {
+// The reference of a resource brush: a link that reads nil once the object's free begins, without a
+// callback.
+class TpxBrushResource : public TPersistent {
   DECLARE_PUBLISHED(TpxBrushResource, TPersistent)
  public:
   TpxBrushResource() = default;
-  ~TpxBrushResource() override;
   void Assign(TPersistent* Source) override;
 
   TpxBrushObject* Resource() const { return FResource; }
@@ -124,8 +124,7 @@ class TpxBrushResource : public TPersistent, public IpnObjectReference {
   TEvent<TObject*> OnChanged;
 
  private:
-  void ObjectDestroyed(TpxObject* AObject) override;
-  TpxBrushObject* FResource = nullptr;
+  TWeak<TpxBrushObject> FResource;
 };
 
 // The bitmap of a bitmap brush. Changes of the bitmap's pixels are not reported.

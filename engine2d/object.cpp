@@ -1,6 +1,5 @@
 #include "engine2d/object.h"
 
-#include <algorithm>
 
 #include "engine2d/animation.h"
 #include "engine2d/animations.h"
@@ -16,7 +15,6 @@
 struct TpxObjectRegistry {
   std::vector<TpxObject*> Objects;
   size_t Holes = 0;
-  std::vector<TpxObject*> Listeners;  // objects that asked for the destruction broadcast
 
   void Add(TpxObject* O) {
     if (O->FListed) return;
@@ -34,8 +32,6 @@ struct TpxObjectRegistry {
     for (TpxObject* O : Objects)
       if (O) O->FListed = false;
     Objects.clear();
-    for (TpxObject* O : Listeners) O->FWantsFreeNotify = false;
-    Listeners.clear();
   }
   void Compact() {
     size_t N = 0;
@@ -49,6 +45,8 @@ struct TpxObjectRegistry {
   }
 };
 
+// Made with the first object and freed by FreeObjectList at shut-down, never by a static destructor:
+// objects may still go after that, and then find no list.
 static TpxObjectRegistry* GRegistry = nullptr;
 
 void RegisterObject(TpxObject* AObject) {
@@ -94,23 +92,7 @@ void TpxObject::TearDown() {
   if (FTornDown) return;
   FTornDown = true;
   if (FScene) FScene->Notification(this, opRemove);
-  if (FFreeNotifies) {
-    std::vector<IpnObjectReference*>* L = FFreeNotifies;
-    FFreeNotifies = nullptr;
-    for (IpnObjectReference* R : *L) R->ObjectDestroyed(this);
-    delete L;
-  }
-  if (FListed && GRegistry) {
-    GRegistry->Remove(this);
-    if (FWantsFreeNotify) SetWantsFreeNotify(false);
-    // A listener may free objects in its handler: walk a snapshot and skip the ones gone since.
-    std::vector<TpxObject*> Snapshot = GRegistry->Listeners;
-    for (TpxObject* L : Snapshot) {
-      if (!GRegistry) break;
-      auto& Cur = GRegistry->Listeners;
-      if (std::find(Cur.begin(), Cur.end(), L) != Cur.end()) L->FreeNotify(this);
-    }
-  }
+  if (FListed && GRegistry) GRegistry->Remove(this);
   if (FParent)
     FParent->RemoveObject(this);
   else if (FScene)
@@ -148,22 +130,6 @@ void TpxObject::TakeOutOfList(TpxObjectList* List, TpxObject* Item) {
   if (P < 0) return;
   List->Delete(P);
   Renumber(List, P);
-}
-
-void TpxObject::SetWantsFreeNotify(bool Value) {
-  if (FWantsFreeNotify == Value || !GRegistry) {
-    if (!GRegistry && Value) {
-      GRegistry = new TpxObjectRegistry();
-    } else {
-      return;
-    }
-  }
-  auto& L = GRegistry->Listeners;
-  if (Value)
-    L.push_back(this);
-  else
-    L.erase(std::remove(L.begin(), L.end(), this), L.end());
-  FWantsFreeNotify = Value;
 }
 
 void TpxObject::SetParent(TpxObject* Value) {
@@ -298,17 +264,6 @@ void TpxObject::UpdateStyle() {
   if (IsLoading() || IsDestroying()) return;
   if (auto* C = As<TpxControl>(this)) C->SetResource(std::string(C->Resource()));
   for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->UpdateStyle();
-}
-
-void TpxObject::AddFreeNotify(IpnObjectReference* Ref) {
-  if (!FFreeNotifies) FFreeNotifies = new std::vector<IpnObjectReference*>();
-  if (std::find(FFreeNotifies->begin(), FFreeNotifies->end(), Ref) == FFreeNotifies->end())
-    FFreeNotifies->push_back(Ref);
-}
-
-void TpxObject::RemoveFreeNotify(IpnObjectReference* Ref) {
-  if (!FFreeNotifies) return;
-  FFreeNotifies->erase(std::remove(FFreeNotifies->begin(), FFreeNotifies->end(), Ref), FFreeNotifies->end());
 }
 
 bool TpxObject::HasEffect() {

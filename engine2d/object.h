@@ -13,14 +13,6 @@
 class TpxObject;
 class TpxVisualObject;
 
-// A brush-side reference to an object (a visual brush, a brush resource): cut directly when the
-// object is destroyed.
-class IpnObjectReference {
- public:
-  virtual ~IpnObjectReference() = default;
-  virtual void ObjectDestroyed(TpxObject* AObject) = 0;
-};
-
 class TpxObject : public TComponent {
   DECLARE_PUBLISHED(TpxObject, TComponent)
  public:
@@ -74,14 +66,6 @@ class TpxObject : public TComponent {
   void SetStored(bool Value);
   virtual std::string ItemClass() const { return std::string(); }
   virtual void UpdateStyle();
-
-  // Free notifications.
-  void AddFreeNotify(IpnObjectReference* Ref);
-  void RemoveFreeNotify(IpnObjectReference* Ref);
-  // Told of the destruction of every other 2D object, once the object has asked for it with
-  // SetWantsFreeNotify (only classes that override this need the broadcast).
-  virtual void FreeNotify(TpxObject* AObject) { (void)AObject; }
-  void SetWantsFreeNotify(bool Value);
 
   // Streaming hooks.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
@@ -144,14 +128,12 @@ class TpxObject : public TComponent {
   friend class TpxEffect;  // an effect marks its parent's cached answer stale
   std::string FResourceName;
   std::string FBindingName;
-  std::vector<IpnObjectReference*>* FFreeNotifies = nullptr;
   friend struct TpxObjectRegistry;
   size_t FListSlot = 0;
   int FPlace = -1;  // in the child list (or root list) that holds the object
   // The places of the entries from From on, after entries moved.
   static void Renumber(TpxObjectList* List, int From);
   bool FListed = false;
-  bool FWantsFreeNotify = false;
   bool FTornDown = false;
   void TearDown();
 };

@@ -185,17 +185,10 @@ void TpxVisual::Publish(TPublisher<TpxVisual>& c) {
   c.Component("VisualObject", &TpxVisual::VisualObject, &TpxVisual::SetVisualObject);
 }
 
-TpxVisual::~TpxVisual() {
-  if (FVisualObject) FVisualObject->RemoveFreeNotify(this);
-  FVisualObject = nullptr;
-}
-
 void TpxVisual::SetVisualObject(TpxVisualObject* Value) {
   if (Value == FVisualObject) return;
-  if (FVisualObject) FVisualObject->RemoveFreeNotify(this);
   FVisualObject = Value;
   if (OnChange) OnChange(this);
-  if (FVisualObject) FVisualObject->AddFreeNotify(this);
 }
 
 void TpxVisual::Assign(TPersistent* Source) {
@@ -204,9 +197,4 @@ void TpxVisual::Assign(TPersistent* Source) {
     return;
   }
   inherited::Assign(Source);
-}
-
-// Cleared without the change callback: the owner is told nothing while an object dies.
-void TpxVisual::ObjectDestroyed(TpxObject* AObject) {
-  if (AObject == FVisualObject) FVisualObject = nullptr;
 }

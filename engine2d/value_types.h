@@ -93,19 +93,18 @@ class TpxTransform : public TPersistent {
   TpxPosition* FRotateCenter;
 };
 
-// The object a visual brush paints; the reference is cut when that object is destroyed.
-class TpxVisual : public TPersistent, public IpnObjectReference {
+// The object a visual brush paints; the link reads nil once that object's free begins, and the owner is
+// told nothing then.
+class TpxVisual : public TPersistent {
   DECLARE_PUBLISHED(TpxVisual, TPersistent)
  public:
   TpxVisual() = default;
-  ~TpxVisual() override;
   TpxVisualObject* VisualObject() const { return FVisualObject; }
   void SetVisualObject(TpxVisualObject* Value);
   void Assign(TPersistent* Source) override;
-  void ObjectDestroyed(TpxObject* AObject) override;
 
   std::function<void(TObject*)> OnChange;
 
  private:
-  TpxVisualObject* FVisualObject = nullptr;
+  TWeak<TpxVisualObject> FVisualObject;
 };

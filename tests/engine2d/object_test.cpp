@@ -22,24 +22,6 @@ class TProbe : public TpxObject {
   }
 };
 
-// Asks for the destruction broadcast and forgets what dies.
-class TListener : public TpxObject {
-  DECLARE_CLASS(TListener, TpxObject)
- public:
-  explicit TListener(TComponent* AOwner) : TpxObject(AOwner) { SetWantsFreeNotify(true); }
-  TpxObject* Held = nullptr;
-  void FreeNotify(TpxObject* AObject) override {
-    if (AObject == Held) Held = nullptr;
-  }
-};
-
-struct TRef : IpnObjectReference {
-  TpxObject* Obj = nullptr;
-  void ObjectDestroyed(TpxObject* AObject) override {
-    if (AObject == Obj) Obj = nullptr;
-  }
-};
-
 TEST(TpxObject, SetParentMovesBetweenParentsAndCallsParentChangedTwice) {
   auto* A = Create<TpxObject>(nullptr);
   auto* B = Create<TpxObject>(nullptr);
@@ -222,24 +204,13 @@ TEST(TpxObject, StyleResourcesAreFoundNewestFirstAndOnlyWhenStored) {
   Free(Clone);
 }
 
-TEST(TpxObject, DestructionReachesListenersAndReferences) {
-  auto* L = Create<TListener>(nullptr);
-  auto* Target = Create<TpxObject>(nullptr);
-  TRef R;
-  R.Obj = Target;
-  Target->AddFreeNotify(&R);
-  L->Held = Target;
-  Free(Target);
-  EXPECT_EQ(L->Held, nullptr);
-  EXPECT_EQ(R.Obj, nullptr);
-  // Many objects come and go without the list leaking or keeping stale slots.
+TEST(TpxObject, ManyObjectsComeAndGoWithoutStaleSlotsInTheList) {
   std::vector<TpxObject*> Many;
   for (int I = 0; I < 500; ++I) Many.push_back(Create<TpxObject>(nullptr));
   for (size_t I = 0; I < Many.size(); I += 2) Free(Many[I]);
   Many.back()->SetResourceName("last");
   EXPECT_EQ(FindStyleResource("last"), Many.back());
   for (size_t I = 1; I < Many.size(); I += 2) Free(Many[I]);
-  Free(L);
 }
 
 TEST(TpxObject, StreamingHooksNestUnderTheParentAndSkipUnstored) {
