@@ -29,6 +29,7 @@ void Raise3DSErrorFmt(std::string_view Format, std::initializer_list<int64_t> Ar
 // ---------------------------------------------------------------------------------------------
 // Chunk tree
 
+// The tree's nodes are plain links: ReleaseChunk3DS frees a whole tree without recursion, however deep.
 TChunkNode3DS* NewChunk3DS() {
   try {
     return new TChunkNode3DS;

@@ -6,8 +6,7 @@
 // The registry
 
 void TCategoryRegistry::AddInfo(const std::string& Category, const TClassInfo& Class) {
-  if (!FClasses) FClasses = new std::vector<TCategoryClass>();
-  FClasses->insert(FClasses->begin(), TCategoryClass{Category, &Class});
+  FClasses.insert(FClasses.begin(), TCategoryClass{Category, &Class});
 }
 
 void TCategoryRegistry::RegisterInfo(const std::string& Category, const TClassInfo& Class) {
@@ -15,15 +14,9 @@ void TCategoryRegistry::RegisterInfo(const std::string& Category, const TClassIn
   RegisterClassInfo(Class);
 }
 
-const std::vector<TCategoryClass>& TCategoryRegistry::Classes() const {
-  static const std::vector<TCategoryClass> Empty;
-  return FClasses ? *FClasses : Empty;
-}
+const std::vector<TCategoryClass>& TCategoryRegistry::Classes() const { return FClasses; }
 
-void TCategoryRegistry::Free() {
-  delete FClasses;
-  FClasses = nullptr;
-}
+void TCategoryRegistry::Free() { std::vector<TCategoryClass>().swap(FClasses); }
 
 // ---------------------------------------------------------------------------------------------
 // Reading

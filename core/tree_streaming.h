@@ -37,7 +37,7 @@ class TCategoryRegistry {
   void AddInfo(const std::string& Category, const TClassInfo& Class);
   void RegisterInfo(const std::string& Category, const TClassInfo& Class);
 
-  std::vector<TCategoryClass>* FClasses = nullptr;
+  std::vector<TCategoryClass> FClasses;
 };
 
 // Reads the properties and children of Root from the binary component form: every name read

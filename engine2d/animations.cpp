@@ -278,7 +278,6 @@ void TpxPathAnimation::Publish(TPublisher<TpxPathAnimation>& c) {
 TpxPathAnimation::TpxPathAnimation(TComponent* AOwner) : TpxAnimation(AOwner), FPath(Create<TpxPathData>()) {}
 
 TpxPathAnimation::~TpxPathAnimation() {
-  delete FSpline;
   Free(FPath);
 }
 
@@ -291,8 +290,7 @@ void TpxPathAnimation::Start() {
     inherited::Start();
     if (!Alive) return;
   }
-  delete FSpline;
-  FSpline = nullptr;
+  FSpline.reset();
   FPolygon.clear();
   if (FScene && FScene->GetCanvas()) {
     TpxPoint Size{0, 0};
@@ -300,7 +298,7 @@ void TpxPathAnimation::Start() {
     if (FPolygon.size() > 1)
       for (size_t I = 1; I < FPolygon.size(); ++I)
         if (FPolygon[I].X == 65535 && FPolygon[I].Y == 65535) FPolygon[I] = FPolygon[I - 1];
-    FSpline = new TpxSpline(FPolygon);
+    FSpline = std::make_unique<TpxSpline>(FPolygon);
   }
   FObject = FParent ? FParent->AsVisualObject() : nullptr;
   if (FObject) {

@@ -1,6 +1,8 @@
 // The concrete 2D animations: each changes one property of its parent over time.
 #pragma once
 
+#include <memory>
+
 #include <string>
 #include <vector>
 
@@ -202,7 +204,7 @@ class TpxPathAnimation : public TpxAnimation {
   TWeak<TpxVisualObject> FObject;  // the parent moved along the path
   float FStartX = 0, FStartY = 0;
   bool FRotate = false;
-  TpxSpline* FSpline = nullptr;
+  std::unique_ptr<TpxSpline> FSpline;
 };
 
 // Cross-fades the target bitmap from StartValue to StopValue.

@@ -65,8 +65,7 @@ void TpxBitmap::ReleasePixels() {
   FreeAndNil(FCanvas);
   if (OnDestroyHandle) OnDestroyHandle(this);
   FHandle = nullptr;
-  delete[] FBits;
-  FBits = nullptr;
+  FBits.reset();
 }
 
 void TpxBitmap::Recreate(int32_t AWidth, int32_t AHeight) {
@@ -77,7 +76,7 @@ void TpxBitmap::Recreate(int32_t AWidth, int32_t AHeight) {
   std::unique_ptr<uint32_t[]> NewBits(new uint32_t[static_cast<size_t>(AWidth) * static_cast<size_t>(AHeight)]);
   OnBeforeResize(this);
   ReleasePixels();
-  FBits = NewBits.release();
+  FBits = std::move(NewBits);
   FWidth = AWidth;
   FHeight = AHeight;
   Clear(0);
@@ -91,7 +90,7 @@ void TpxBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
 }
 
 void TpxBitmap::Clear(TpxColor Color) {
-  if (FBits) FillLongwords(FBits, FWidth * FHeight, Premultiply(Color));
+  if (FBits) FillLongwords(FBits.get(), FWidth * FHeight, Premultiply(Color));
   FNeedUpdate = true;
 }
 
@@ -102,7 +101,7 @@ void TpxBitmap::Assign(TPersistent* Source) {
     return;
   }
   SetSize(Src->FWidth, Src->FHeight);
-  MoveLongwords(Src->FBits, FBits, FWidth * FHeight);
+  MoveLongwords(Src->FBits.get(), FBits.get(), FWidth * FHeight);
   FNeedUpdate = true;
   Changed();
 }
@@ -146,7 +145,7 @@ void TpxBitmap::LoadFromStream(TStream& Stream) {
 }
 
 void TpxBitmap::SaveToStream(TStream& Stream) {
-  const uint32_t* Begin = FBits;
+  const uint32_t* Begin = FBits.get();
   const uint32_t* End = Begin + static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
   const bool Transparent = std::any_of(Begin, End, [](uint32_t P) { return P < 0xFF000000u; });
   auto F = CreateDefaultFilter();
@@ -169,7 +168,7 @@ void TpxBitmap::DefineProperties(TFiler* Filer) {
 void TpxBitmap::FlipVertical() {
   const size_t W = static_cast<size_t>(FWidth);
   for (int32_t I = 0; I < FHeight / 2; ++I)
-    std::swap_ranges(FBits + I * W, FBits + (I + 1) * W, FBits + (FHeight - 1 - I) * W);
+    std::swap_ranges(FBits.get() + I * W, FBits.get() + (I + 1) * W, FBits.get() + (FHeight - 1 - I) * W);
   Changed();
 }
 
@@ -203,7 +202,7 @@ void TpxBitmap::ApplyMask(std::span<const uint8_t> Mask, int32_t DX, int32_t DY)
   for (int64_t Y = 0; Y < FHeight; ++Y) {
     const int64_t MY = Y - DY;
     if (MY < 0 || MY >= FHeight) continue;
-    uint32_t* Row = FBits + Y * FWidth;
+    uint32_t* Row = FBits.get() + Y * FWidth;
     for (int64_t X = 0; X < FWidth; ++X) {
       const int64_t MX = X - DX;
       if (MX < 0 || MX >= FWidth) continue;

@@ -2,6 +2,8 @@
 // that bitmaps load and save through.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -36,7 +38,7 @@ class TpxBitmap : public TPersistent {
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
   // Width x Height pixels, rows from the top, premultiplied ARGB (bytes B, G, R, A).
-  uint32_t* Bits() const { return FBits; }
+  uint32_t* Bits() const { return FBits.get(); }
   // Nothing when both are unchanged; otherwise new, cleared pixels. Raises EOutOfResources, leaving
   // the bitmap as it was, for a size beyond the bounds.
   void SetSize(int32_t AWidth, int32_t AHeight);
@@ -86,7 +88,7 @@ class TpxBitmap : public TPersistent {
   void Changed() { OnChange(this); }
   void ReleasePixels();
 
-  uint32_t* FBits = nullptr;
+  std::unique_ptr<uint32_t[]> FBits;
   TpxCanvas* FCanvas = nullptr;
   void* FHandle = nullptr;
   int32_t FHeight = 0;

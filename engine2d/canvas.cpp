@@ -64,8 +64,8 @@ void TpxCanvas::FreeSavedState(TpxCanvasSaveState& S) {
 // Buffer
 
 void TpxCanvas::FreeBuffer() {
-  if (FOwnsBuffer) delete[] FBufferBits;
   FBufferBits = nullptr;
+  FOwnBuffer.reset();
 }
 
 void TpxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
@@ -74,8 +74,9 @@ void TpxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   FHeight = AHeight > 0 ? AHeight : 1;
   if (!FOwnsBuffer) return;
   if (!BitmapSizeAllowed(FWidth, FHeight)) throw Exception(SCantAllocateDIB);
-  FBufferBits = new (std::nothrow) uint32_t[static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)]();
-  if (!FBufferBits) throw Exception(SCantAllocateDIB);
+  FOwnBuffer.reset(new (std::nothrow) uint32_t[static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)]());
+  if (!FOwnBuffer) throw Exception(SCantAllocateDIB);
+  FBufferBits = FOwnBuffer.get();
 }
 
 void TpxCanvas::BufferError(const char* Msg) {

@@ -2,6 +2,8 @@
 // clip bookkeeping and stroke settings; and the process-wide default canvas and filter classes.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <span>
 #include <string>
@@ -193,7 +195,8 @@ class TpxCanvas : public TPersistent {
   std::vector<TpxCanvasSaveState> FSavedStates;
   // Set by a window canvas's constructor; only then does ResizeBuffer make a buffer.
   bool FOwnsBuffer = false;
-  uint32_t* FBufferBits = nullptr;
+  uint32_t* FBufferBits = nullptr;  // the own buffer, or the bitmap's pixels
+  std::unique_ptr<uint32_t[]> FOwnBuffer;
   bool FPlainTextAdvances = false;
 
  private:

@@ -22,6 +22,8 @@ TGpMatrix GpMatrixWithShear(const TpxMatrix& M) {
   return G;
 }
 
+// The handle is the bitmap's opaque slot for the back end's image, which this canvas made (below) and
+// frees here, when the bitmap lets its pixels go or the image no longer fits them.
 void FreeBitmapHandle(TpxBitmap* B) {
   delete static_cast<TGpBitmap*>(B->Handle());
   B->SetHandle(nullptr);

@@ -13,13 +13,11 @@ void TpxResources::Publish(TPublisher<TpxResources>& c) {
 TpxResources::TpxResources(TComponent* AOwner) : TComponent(AOwner) {
   FResource = Create<TStringList>();
   FResource->OnChange = [this](TObject*) { ResourceChanged(); };
-  FSceneLinks = new std::vector<IpnSceneStyle*>();
 }
 
 TpxResources::~TpxResources() {
   FreeAndNil(FRoot);
-  delete FSceneLinks;
-  FSceneLinks = nullptr;
+  FSceneLinks.reset();
   FreeAndNil(FResource);
 }
 

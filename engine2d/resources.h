@@ -2,6 +2,8 @@
 // templates from it, streams that tree in binary form and tells the linked scenes of every change.
 #pragma once
 
+#include <memory>
+
 #include <vector>
 
 #include "engine2d/object.h"
@@ -38,5 +40,7 @@ class TpxResources : public TComponent {
 
   TStringList* FResource = nullptr;
   TpxObject* FRoot = nullptr;
-  std::vector<IpnSceneStyle*>* FSceneLinks = nullptr;
+  // Emptied by the destructor, with the pointer nil from then on: a scene may still unlink itself while
+  // the rest of the resources go.
+  std::unique_ptr<std::vector<IpnSceneStyle*>> FSceneLinks = std::make_unique<std::vector<IpnSceneStyle*>>();
 };

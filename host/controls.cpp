@@ -262,7 +262,7 @@ void TWinControl::Realign() {
 
 TNativeWindow* TWinControl::Handle() {
   HandleNeeded();
-  return FHandle;
+  return FHandle.get();
 }
 
 TWindowParams TWinControl::CreateParams() {
@@ -284,15 +284,13 @@ void TWinControl::HandleNeeded() {
 }
 
 void TWinControl::CreateHandleTree() {
-  FHandle = WidgetSet().CreateNativeWindow(this, FParent ? FParent->FHandle : nullptr, CreateParams());
+  FHandle.reset(WidgetSet().CreateNativeWindow(this, FParent ? FParent->FHandle.get() : nullptr, CreateParams()));
   if (FCursor != crDefault) FHandle->SetCursor(FCursor);
   if (FAcceptFiles) FHandle->SetAcceptFiles(true);
   try {
     CreateWnd();
   } catch (...) {
-    TNativeWindow* H = FHandle;
-    FHandle = nullptr;
-    delete H;
+    FHandle.reset();  // the handle reads nil before the window goes
     throw;
   }
   for (TControl* C : FControls)
@@ -307,9 +305,7 @@ void TWinControl::DestroyHandleTree() {
   for (TControl* C : FControls)
     if (auto* W = As<TWinControl>(C)) W->DestroyHandleTree();
   DestroyWnd();
-  TNativeWindow* H = FHandle;
-  FHandle = nullptr;
-  delete H;
+  FHandle.reset();  // the handle reads nil before the window goes
 }
 
 void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t AHeight) {

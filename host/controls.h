@@ -237,7 +237,7 @@ class TWinControl : public TControl {
   bool DragMouseMove(int32_t X, int32_t Y);
   bool DragMouseUp(int32_t X, int32_t Y);
 
-  TNativeWindow* FHandle = nullptr;
+  std::unique_ptr<TNativeWindow> FHandle;
   bool FTabStop = false;
   bool FAcceptFiles = false;
   bool FRealigning = false;

@@ -7,6 +7,7 @@
 #include "host/forms.h"
 
 namespace {
+// Never destroyed: it is read while the process ends, in any order of the static destructors.
 std::vector<const TModuleInfo*>& Started() {
   static auto* S = new std::vector<const TModuleInfo*>();
   return *S;

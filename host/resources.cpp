@@ -7,6 +7,7 @@
 
 namespace {
 using TKey = std::pair<std::string, std::string>;
+// Never destroyed: modules register and read resources while the process starts and ends, in any order.
 std::map<TKey, TResourceData>& Table() {
   static auto* T = new std::map<TKey, TResourceData>();
   return *T;

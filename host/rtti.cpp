@@ -310,6 +310,7 @@ TObject* TClassInfo::Create(TComponent* Owner) const {
 }
 
 const TClassInfo& TObject::StaticClass() {
+  // Lives for the whole process, like the compiler-made class records it stands in for.
   static TClassInfo* Info = [] {
     auto* I = new TClassInfo;
     I->Name = "TObject";
@@ -347,6 +348,7 @@ namespace {
 struct TextLess {
   bool operator()(const std::string& A, const std::string& B) const { return CompareText(A, B) < 0; }
 };
+// Never destroyed: modules unregister their classes while the process ends, in any order.
 std::map<std::string, const TClassInfo*, TextLess>& Registry() {
   static auto* R = new std::map<std::string, const TClassInfo*, TextLess>();
   return *R;

@@ -99,7 +99,7 @@ class TWidgetSet {
   TWidgetSet& operator=(const TWidgetSet&) = delete;
   virtual ~TWidgetSet() = default;
 
-  // Parent is nil for a form.
+  // Parent is nil for a form. The caller owns the window.
   virtual TNativeWindow* CreateNativeWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params) = 0;
   // Shows the menu at the screen point; a chosen item's Click runs from the event loop.
   virtual void PopupMenu(TPopupMenu* Menu, int32_t X, int32_t Y) = 0;

@@ -41,8 +41,7 @@ TolBitmap::~TolBitmap() {
   }
   // Before the pixels and the list: the canvas may still look at its target as it goes.
   FreeAndNil(FCanvas);
-  delete[] FPixels;
-  FPixels = nullptr;
+  FPixels.reset();
   FreeAndNil(FCanvases);
 }
 
@@ -68,8 +67,7 @@ void TolBitmap::Realloc() {
   const size_t Count = static_cast<size_t>(W) * static_cast<size_t>(H);
   std::unique_ptr<uint32_t[]> NewPixels(Count > 0 ? new uint32_t[Count]() : nullptr);
   FreeAndNil(FCanvas);
-  delete[] FPixels;
-  FPixels = NewPixels.release();
+  FPixels = std::move(NewPixels);
   FWidth = W;
   FHeight = H;
   SetNeedUpdate(true);
@@ -81,7 +79,7 @@ void TolBitmap::SetNeedUpdate(bool Value) {
 }
 
 bool TolBitmap::Map(uint32_t*& APixels, bool Write) {
-  APixels = FPixels;
+  APixels = FPixels.get();
   if (!FPixels) return false;
   if (Write) FModified = true;
   return true;
@@ -98,10 +96,10 @@ void TolBitmap::Unmap() {
 void TolBitmap::Assign(TPersistent* Source) {
   if (auto* Src = As<TolBitmap>(Source)) {
     SetSize(Src->FWidth, Src->FHeight);
-    MoveLongwords3D(Src->FPixels, FPixels, FWidth * FHeight);
+    MoveLongwords3D(Src->FPixels.get(), FPixels.get(), FWidth * FHeight);
   } else if (auto* Src2D = As<TpxBitmap>(Source)) {
     SetSize(Src2D->Width(), Src2D->Height());
-    MoveLongwords3D(Src2D->Bits(), FPixels, FWidth * FHeight);
+    MoveLongwords3D(Src2D->Bits(), FPixels.get(), FWidth * FHeight);
   } else {
     inherited::Assign(Source);
     return;
@@ -121,7 +119,7 @@ void TolBitmap::LoadFromStream(TStream& Stream) {
 }
 
 void TolBitmap::SaveToStream(TStream& Stream) {
-  const uint32_t* Begin = FPixels;
+  const uint32_t* Begin = FPixels.get();
   const uint32_t* End = FPixels ? Begin + static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) : Begin;
   const bool Transparent = std::any_of(Begin, End, [](uint32_t P) { return P < 0xFF000000u; });
   auto F = CreateDefaultFilter3D();

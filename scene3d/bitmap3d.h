@@ -2,6 +2,8 @@
 // it loads and saves through; the process-wide named-bitmap list and its three kinds of holders.
 #pragma once
 
+#include <memory>
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,7 +31,7 @@ class TolBitmap : public TPersistent {
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
-  uint32_t* Pixels() const { return FPixels; }
+  uint32_t* Pixels() const { return FPixels.get(); }
 
   // Nothing when both are unchanged; otherwise Realloc.
   void SetSize(int32_t AWidth, int32_t AHeight);
@@ -74,7 +76,7 @@ class TolBitmap : public TPersistent {
  private:
   void ReadPNG(TStream& Stream);
 
-  uint32_t* FPixels = nullptr;
+  std::unique_ptr<uint32_t[]> FPixels;
   TolCanvas* FCanvas = nullptr;
   int32_t FHeight = 0;
   int32_t FWidth = 0;

@@ -82,7 +82,7 @@ TolCanvas::~TolCanvas() {
 
 void TolCanvas::CreateBackBuffer() {
   if (!BitmapSizeAllowed(FWidth, FHeight)) throw Exception(SCantAllocateDIB);
-  FBufferBits = new (std::nothrow) uint32_t[static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)]();
+  FBufferBits.reset(new (std::nothrow) uint32_t[static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight)]());
   if (!FBufferBits) throw Exception(SCantAllocateDIB);
   try {
     AttachBuffer();
@@ -98,8 +98,7 @@ void TolCanvas::FreeBackBuffer() {
     FBufferAttached = false;
     DetachBuffer();
   }
-  delete[] FBufferBits;
-  FBufferBits = nullptr;
+  FBufferBits.reset();
 }
 
 void TolCanvas::BufferError(const char* Msg) {

@@ -4,6 +4,8 @@
 // window targets); the back end draws. Also the process-wide default canvas class.
 #pragma once
 
+#include <memory>
+
 #include <array>
 #include <cstdint>
 #include <span>
@@ -180,7 +182,7 @@ class TolCanvas : public TPersistent {
   TolQuality Quality() const { return FQuality; }
   // The back buffer of a transparent window canvas: Width x Height premultiplied pixels, bytes
   // B, G, R, A, rows from the top; nil when there is none.
-  uint32_t* BufferBits() const { return FBufferBits; }
+  uint32_t* BufferBits() const { return FBufferBits.get(); }
   bool GetState(TolCanvasState State) const {
     return State >= 0 && State < CanvasStateCount3D && FStates[State];
   }
@@ -226,7 +228,7 @@ class TolCanvas : public TPersistent {
   std::vector<TolCachedBitmap> FCache;
   // Every bitmap whose canvas list holds this canvas, cached or not.
   std::vector<TolBitmap*> FLinkedBitmaps;
-  uint32_t* FBufferBits = nullptr;
+  std::unique_ptr<uint32_t[]> FBufferBits;
   bool FBufferAttached = false;
   std::array<bool, CanvasStateCount3D> FStates{};
   TWeak<TolVisualObject> FCamera;

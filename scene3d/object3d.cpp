@@ -192,6 +192,8 @@ void TolObject::AssignScene(IolScene* Value) {
 // Named style objects: a list in naming order, where each object keeps its own entry so that leaving
 // it takes constant time however many objects are named.
 
+// Made with the first named object and freed by FreeStyleList3D at shut-down, never by a static
+// destructor: objects may still go after that, and then find no list.
 static std::list<TolObject*>* GStyleList = nullptr;
 
 void TolObject::Unlist() {

@@ -52,6 +52,7 @@ gboolean TimerFire(gpointer Data) {
   return G_SOURCE_CONTINUE;
 }
 
+// The record belongs to its GLib source, which hands it here when it goes.
 void TimerFree(gpointer Data) { delete static_cast<TTimerRec*>(Data); }
 }  // namespace
 
@@ -87,7 +88,7 @@ uint64_t TGtkEventLoop::Now() const { return static_cast<uint64_t>(g_get_monoton
 
 TTimerId TGtkEventLoop::AddTimer(uint32_t Interval, TLoopProc Proc) {
   const TTimerId Id = NewTimerId();
-  auto* Rec = new TTimerRec{std::move(Proc)};
+  auto* Rec = new TTimerRec{std::move(Proc)};  // owned by the GLib source from here on (TimerFree)
   FImpl->Timers[Id] = g_timeout_add_full(G_PRIORITY_DEFAULT, Interval == 0 ? 1 : Interval, &TimerFire, Rec, &TimerFree);
   return Id;
 }
