@@ -4,7 +4,7 @@
 
 #include "controls2d/list_box.h"
 #include "controls2d/popups.h"
-#include "engine2d/wide_strings.h"
+#include "host/basic_strings.h"
 
 class TpxComboBox;
 

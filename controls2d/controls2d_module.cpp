@@ -35,7 +35,7 @@
 #include "engine2d/scene.h"
 #include "engine2d/shapes.h"
 #include "engine2d/value_types.h"
-#include "engine2d/wide_strings.h"
+#include "host/basic_strings.h"
 
 // The registry lists the newest registration first, so this order decides the designers' menus.
 static void Controls2DInitialize() {

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "controls2d/buttons.h"
-#include "engine2d/wide_strings.h"
+#include "host/basic_strings.h"
 
 class TPopupMenu;
 

@@ -18,7 +18,7 @@
 #include "controls2d/text_control.h"
 #include "controls2d/text_editing.h"
 #include "controls2d/undo_stack.h"
-#include "engine2d/wide_strings.h"
+#include "host/basic_strings.h"
 #include "host/menus.h"
 
 class TpxMemo;

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "controls2d/list_box.h"
-#include "engine2d/wide_strings.h"
+#include "host/basic_strings.h"
 
 // One item of a text list: a list item parented to Parent (so a list or combo box takes it into its
 // content) holding a text control with the line.

@@ -9,7 +9,7 @@
 #include "engine2d/image_shapes.h"
 #include "engine2d/path_data.h"
 #include "engine2d/scene.h"
-#include "engine2d/wide_strings.h"
+#include "host/basic_strings.h"
 #include "host/forms.h"
 
 // The form's parts that the code uses: class and name, once.

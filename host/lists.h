@@ -1,5 +1,5 @@
-// Lists of the class library: the plain pointer list and the string lists (UTF-8 text with an
-// object reference per string).
+// Lists of the class library: the plain pointer list, the binary search and the sort the lists share,
+// and the string lists (host/basic_strings.h).
 #pragma once
 
 #include <functional>
@@ -7,10 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "host/basic_strings.h"
 #include "host/component.h"
 #include "host/scoped.h"
-
-class TStream;
 
 // The binary search of the sorted lists: CompareAt(I) is the sign of item I against the key. Index
 // receives the first match (FirstMatch) or the first one met, else the place where the key would go.
@@ -112,154 +111,4 @@ class TList : public TObject {
 
   std::vector<void*> FItems;  // size = capacity
   int FCount = 0;
-};
-
-// ---------------------------------------------------------------------------------------------
-// TStrings: the abstract string list. Comparisons go through CompareStrings (ASCII letters fold by
-// default). Text is split at CR LF, LF or CR and joined with LF after every line.
-
-class TStrings : public TPersistent, public TUpdateCounter {
-  DECLARE_CLASS(TStrings, TPersistent)
- public:
-  TStrings() = default;
-
-  virtual std::string Get(int Index) const = 0;
-  virtual int GetCount() const = 0;
-  virtual TObject* GetObject(int Index) const;  // nil
-  // Replaces the string and keeps the object (Delete, then InsertObject).
-  virtual void Put(int Index, const std::string& S);
-  virtual void PutObject(int Index, TObject* AObject);  // nothing
-  virtual int GetCapacity() const { return GetCount(); }
-  virtual void SetCapacity(int NewCapacity) { (void)NewCapacity; }
-
-  virtual int Add(const std::string& S);
-  virtual int AddObject(const std::string& S, TObject* AObject);
-  virtual void Insert(int Index, const std::string& S) = 0;
-  virtual void InsertObject(int Index, const std::string& S, TObject* AObject);
-  virtual void Delete(int Index) = 0;
-  virtual void Clear() = 0;
-  virtual void Exchange(int Index1, int Index2);
-  virtual void Move(int CurIndex, int NewIndex);
-
-  virtual int CompareStrings(std::string_view S1, std::string_view S2) const;
-  virtual int IndexOf(std::string_view S) const;
-  virtual int IndexOfName(std::string_view Name) const;
-  int IndexOfObject(const TObject* AObject) const;
-
-  virtual std::string GetTextStr() const;
-  virtual void SetTextStr(std::string_view Value);
-  std::string Text() const { return GetTextStr(); }
-  void SetText(std::string_view Value) { SetTextStr(Value); }
-  // Comma-separated: strings with blanks, control characters, commas or quotes are quoted with '"'
-  // (inner quotes doubled). Reading also splits at unquoted blanks.
-  std::string CommaText() const;
-  void SetCommaText(std::string_view Value);
-
-  // Name=value pairs. Names(i) is the part before the first '=' ("" without one).
-  std::string Names(int Index) const;
-  std::string Values(std::string_view Name) const;
-  // An empty value removes the pair.
-  void SetValues(std::string_view Name, std::string_view Value);
-  std::string ValueFromIndex(int Index) const;
-
-  int Count() const { return GetCount(); }
-  std::string Strings(int Index) const { return Get(Index); }
-  TObject* Objects(int Index) const { return GetObject(Index); }
-  void AddStrings(TStrings* Strings);
-  // Same count and the same strings, byte for byte; objects are not compared.
-  bool Equals(const TStrings* Strings) const;
-
-  // UTF-8; a leading byte-order mark is skipped. Reading starts at the stream's position.
-  virtual void LoadFromStream(TStream& Stream);
-  virtual void SaveToStream(TStream& Stream) const;
-  void LoadFromFile(const std::string& FileName);
-  // SaveToStream's bytes through WriteFileAtomically: a failure leaves the file as it was.
-  void SaveToFile(const std::string& FileName) const;
-
-  // BeginUpdate / EndUpdate nest; the change events of a list are held back until the outermost end.
-
-  // Copies strings and objects from another string list (other sources: the source's AssignTo).
-  void Assign(TPersistent* Source) override;
-  // The strings stream as the list property "Strings"; objects are not streamed.
-  void DefineProperties(TFiler* Filer) override;
-
- protected:
-  [[noreturn]] static void IndexError(int Index);
-};
-
-// ---------------------------------------------------------------------------------------------
-// TStringList: the concrete string list.
-
-PICTAVO_ENUM(TDuplicates, dupIgnore, dupAccept, dupError)
-
-class TStringList;
-// Sign of the item at Index1 against the item at Index2.
-using TStringListSortCompare = std::function<int(TStringList* List, int Index1, int Index2)>;
-
-class TStringList : public TStrings {
-  DECLARE_CLASS(TStringList, TStrings)
- public:
-  TStringList() = default;
-  ~TStringList() override;
-
-  std::string Get(int Index) const override;
-  int GetCount() const override { return static_cast<int>(FList.size()); }
-  TObject* GetObject(int Index) const override;
-  void Put(int Index, const std::string& S) override;
-  void PutObject(int Index, TObject* AObject) override;
-  int GetCapacity() const override { return static_cast<int>(FList.capacity()); }
-  void SetCapacity(int NewCapacity) override;
-
-  int Add(const std::string& S) override;
-  int AddObject(const std::string& S, TObject* AObject) override;
-  void Insert(int Index, const std::string& S) override;
-  void InsertObject(int Index, const std::string& S, TObject* AObject) override;
-  void Delete(int Index) override;
-  void Clear() override;
-  void Exchange(int Index1, int Index2) override;
-  void Move(int CurIndex, int NewIndex) override;
-
-  int CompareStrings(std::string_view S1, std::string_view S2) const override;
-  int IndexOf(std::string_view S) const override;
-  // Binary search of a sorted list: true when found; Index is the first match (with dupAccept, a
-  // match) or the insertion point.
-  virtual bool Find(std::string_view S, int& Index) const;
-  // Nothing on a sorted list.
-  virtual void Sort();
-  virtual void CustomSort(const TStringListSortCompare& Compare);
-
-  bool Sorted() const { return FSorted; }
-  void SetSorted(bool Value);
-  // What Add does with a string already present in a sorted list.
-  TDuplicates Duplicates() const { return FDuplicates; }
-  void SetDuplicates(TDuplicates Value) { FDuplicates = Value; }
-  bool CaseSensitive() const { return FCaseSensitive; }
-  void SetCaseSensitive(bool Value);
-  // The list frees the objects of deleted and cleared entries, and all of them when it is freed.
-  bool OwnsObjects() const { return FOwnsObjects; }
-  void SetOwnsObjects(bool Value) { FOwnsObjects = Value; }
-
-  TEvent<TObject*> OnChange;    // after every change
-  TEvent<TObject*> OnChanging;  // before every change
-
- protected:
-  virtual void Changed();
-  virtual void Changing();
-  void SetUpdateState(bool Updating) override;
-
- private:
-  struct TStringItem {
-    std::string S;
-    TObject* Obj = nullptr;
-  };
-  void CheckIndex(int Index) const;
-  void CheckUnsorted() const;
-  void InsertItem(int Index, const std::string& S, TObject* AObject);
-  void SortItems(const TStringListSortCompare& Compare);
-
-  std::vector<TStringItem> FList;
-  TDuplicates FDuplicates = dupIgnore;
-  bool FSorted = false;
-  bool FCaseSensitive = false;
-  bool FOwnsObjects = false;
 };

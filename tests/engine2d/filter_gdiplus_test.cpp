@@ -16,7 +16,7 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas_gdiplus.h"
 #include "engine2d/filter_gdiplus.h"
-#include "engine2d/wide_strings.h"
+#include "host/basic_strings.h"
 #include "host/file_writer.h"
 #include "host/scoped.h"
 

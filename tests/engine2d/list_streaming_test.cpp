@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "engine2d/registry.h"
-#include "engine2d/wide_strings.h"
+#include "host/basic_strings.h"
 #include "host/lists.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "engine2d/wide_strings.h"
+#include "host/basic_strings.h"
 
 #include <gtest/gtest.h>
 
