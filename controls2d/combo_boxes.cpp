@@ -32,7 +32,7 @@ TComponent* TpxComboListBox::GetParentComponent() const { return TpxObject::GetP
 
 void TpxComboListBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
   inherited::MouseUp(Button, Shift, X, Y);
-  auto* Popup = As<TpxPopup>(FParent);
+  auto* Popup = As<TpxPopup>(Parent());
   if (!Popup || !Popup->IsOpen() || !FComboBox) return;
   if (PointInRect(TpxPoint{X, Y}, GetLocalRect()))
     if (TpxListBoxItem* It = ItemAt(X, Y)) FComboBox->SetItemIndex(It->Index());
@@ -55,7 +55,7 @@ TpxComboBox::TpxComboBox(TComponent* AOwner) : TpxControl(AOwner) {
   FPopup->SetPlacementTarget(this);
   FPopup->SetStaysOpen(false);
   FPopup->SetStored(false);
-  FPopup->SetParent(FParent);
+  FPopup->SetParent(Parent());
   FPopup->SetLocked(true);
   FPopup->SetDesignHide(true);
   FListBox = Create<TpxComboListBox>(this);
@@ -122,7 +122,7 @@ void TpxComboBox::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
 
 void TpxComboBox::ParentChanged() {
   inherited::ParentChanged();
-  if (FPopup) FPopup->SetParent(FParent);
+  if (FPopup) FPopup->SetParent(Parent());
 }
 
 void TpxComboBox::Realign() {

@@ -28,14 +28,12 @@ void TpxDockBar::MouseLeave() {
 
 void TpxDockBar::Realign() {
   inherited::Realign();
-  if (!FChildren || FRealigning) return;
+  if (!HasChildren() || FRealigning) return;
   TFlagGuard Guard(FRealigning);
 
   std::vector<TpxVisualObject*> Items;
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxVisualObject* V = GetChild(I)->AsVisualObject();
-    if (V && V->Visible() && V != FStyleObject) Items.push_back(V);
-  }
+  for (TpxVisualObject* V : VisualChildren())
+    if (V->Visible() && V != FStyleObject) Items.push_back(V);
   // Stable: items at the same X keep their child order.
   std::stable_sort(Items.begin(), Items.end(), [](TpxVisualObject* A, TpxVisualObject* B) {
     return A->Position()->X() < B->Position()->X();

@@ -33,7 +33,7 @@ TpxListBoxItem::TpxListBoxItem(TComponent* AOwner) : TpxControl(AOwner) {
 void TpxListBoxItem::BeforeDestruction() {
   TpxListBox* List = GetListBox();
   if (List && !List->IsDestroying()) {
-    FParent->RemoveObject(this);
+    Parent()->RemoveObject(this);
     List->Realign();
     if (List->ItemIndex() >= List->GetCount()) List->SetItemIndex(List->GetCount() - 1);
   }

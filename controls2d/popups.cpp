@@ -129,11 +129,11 @@ void TpxPopup::Popup() {
     if (Key == VkEscape && FPopupForm) FPopupForm->WMDeactivate();
   };
   SetVisible(true);
-  FSavedParent = FParent;
+  FSavedParent = Parent();
   FSavedScene = FScene;
   FSavedSceneComponent = FScene ? FScene->GetComponent() : nullptr;
   // A root object leaves its scene's roots first: the popup scene takes it over.
-  if (!FParent && FScene) FScene->RemoveObject(this);
+  if (!Parent() && FScene) FScene->RemoveObject(this);
   FPopupScene->AddObject(this);
   FPopupScene->RealignRoot();
   SetScene(FPopupScene);
@@ -220,7 +220,7 @@ TModalResult TpxPopup::PopupModal() {
 
 TpxVisualObject* TpxPopup::PlacementObject() const {
   if (FPlacementTarget) return FPlacementTarget;
-  TpxObject* P = FPopupForm && !FParent ? FSavedParent.Get() : FParent;
+  TpxObject* P = FPopupForm && !Parent() ? FSavedParent.Get() : Parent();
   return P ? P->AsVisualObject() : nullptr;
 }
 

@@ -31,26 +31,26 @@ void TpxTabItem::SetIsSelected(bool Value) {
 
 void TpxTabItem::ApplyStyleParts() {
   inherited::ApplyStyleParts();
-  auto* Tabs = As<TpxTabControl>(FParent);
+  auto* Tabs = As<TpxTabControl>(Parent());
   SetIsSelected(Tabs && Tabs->ItemIndex() == FIndex);
 }
 
 void TpxTabItem::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
   inherited::MouseUp(Button, Shift, X, Y);
   if (Button != mbLeft) return;
-  if (auto* Tabs = As<TpxTabControl>(FParent)) Tabs->SetItemIndex(FIndex);
+  if (auto* Tabs = As<TpxTabControl>(Parent())) Tabs->SetItemIndex(FIndex);
 }
 
 void TpxTabItem::DesignSelect() {
   inherited::DesignSelect();
-  if (auto* Tabs = As<TpxTabControl>(FParent)) Tabs->SetItemIndex(FIndex);
+  if (auto* Tabs = As<TpxTabControl>(Parent())) Tabs->SetItemIndex(FIndex);
 }
 
 void TpxTabItem::DesignInsert() {
   inherited::DesignInsert();
   if (FLayout) return;
   auto* Page = Create<TpxLayout>(Owner());
-  Page->SetParent(FParent);
+  Page->SetParent(Parent());
   if (TpxDesigner* D = Designer()) NameInsertedObject(Page, D->UniqueName(Owner(), Page->ClassName()));
   SetLayout(Page);
 }
@@ -60,7 +60,7 @@ void TpxTabItem::Realign() {
   inherited::Realign();
   if (FAligning) return;
   TFlagGuard Guard(FAligning);
-  auto* T = As<TpxTabControl>(FParent);
+  auto* T = As<TpxTabControl>(Parent());
   if (!FLayout || !T) return;
   TpxBounds* M = T->Margins();
   TpxBounds* P = FLayout->Padding();

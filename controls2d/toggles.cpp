@@ -80,9 +80,9 @@ void TpxRadioButton::SetIsChecked(bool Value) {
   if (Value) FIsChecked = true;
   int Members = 0;
   int Checked = 0;
-  if (FParent) {
-    for (int I = 0; I < FParent->GetChildrenCount(); ++I) {
-      auto* R = As<TpxRadioButton>(FParent->GetChild(I));
+  if (Parent()) {
+    for (int I = 0; I < Parent()->GetChildrenCount(); ++I) {
+      auto* R = As<TpxRadioButton>(Parent()->GetChild(I));
       if (!R || R == this || R->FGroupName != FGroupName) continue;
       ++Members;
       if (R->FIsChecked) ++Checked;
@@ -144,10 +144,10 @@ TpxVisualObject* TpxSplitter::FindTarget() {
     default: return nullptr;
   }
   // Only a visual parent lays its children out side by side.
-  if (!FParent || !FParent->IsVisual()) return nullptr;
+  if (!Parent() || !Parent()->IsVisual()) return nullptr;
   const bool WidenLeft = A == vaTop || A == vaLeft || A == vaMostLeft;
-  for (int I = 0; I < FParent->GetChildrenCount(); ++I) {
-    TpxVisualObject* C = FParent->GetChild(I)->AsVisualObject();
+  for (int I = 0; I < Parent()->GetChildrenCount(); ++I) {
+    TpxVisualObject* C = Parent()->GetChild(I)->AsVisualObject();
     if (!C || !C->Visible()) continue;
     TpxRect R = C->GetLocalRect();
     RectOffset(R, C->Position()->X(), C->Position()->Y());
@@ -190,7 +190,7 @@ void TpxSplitter::MouseDown(TMouseButton Button, TShiftState Shift, float X, flo
   FDownY = Y;
   FTarget = FindTarget();
   if (!FTarget) return;
-  TpxVisualObject* P = FParent->AsVisualObject();
+  TpxVisualObject* P = Parent()->AsVisualObject();
   const bool H = Horizontal();
   float Max = H ? P->Width() - FMinSize - P->Margins()->Left() - P->Margins()->Right()
                 : P->Height() - FMinSize - P->Margins()->Top() - P->Margins()->Bottom();

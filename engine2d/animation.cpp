@@ -43,7 +43,7 @@ bool TpxAnimation::SceneDesigning() const { return FScene && FScene->GetDesignTi
 bool TpxAnimation::RunsOverTime() const { return FScene && !FScene->GetDesignTime(); }
 
 bool TpxAnimation::ParentHidden() const {
-  const TpxVisualObject* P = FParent ? FParent->AsVisualObject() : nullptr;
+  const TpxVisualObject* P = Parent() ? Parent()->AsVisualObject() : nullptr;
   return P && !P->Visible();
 }
 

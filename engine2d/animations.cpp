@@ -138,7 +138,7 @@ TpxColorKeyAnimation::~TpxColorKeyAnimation() { Free(FKeys); }
 void TpxColorKeyAnimation::SetKeys(TpxKeys* Value) { FKeys->Assign(Value); }
 
 void TpxColorKeyAnimation::Start() {
-  FTarget.Resolve(FParent, FPropertyName);
+  FTarget.Resolve(Parent(), FPropertyName);
   if (FStartFromCurrent && FKeys->Count() > 0 && FTarget.Instance) {
     auto* First = static_cast<TpxColorKey*>(FKeys->Key(0));
     if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->GetStr)
@@ -172,7 +172,7 @@ TpxFloatKeyAnimation::~TpxFloatKeyAnimation() { Free(FKeys); }
 void TpxFloatKeyAnimation::SetKeys(TpxKeys* Value) { FKeys->Assign(Value); }
 
 void TpxFloatKeyAnimation::Start() {
-  FTarget.Resolve(FParent, FPropertyName);
+  FTarget.Resolve(Parent(), FPropertyName);
   if (FStartFromCurrent && FKeys->Count() > 0) {
     auto* First = static_cast<TpxFloatKey*>(FKeys->Key(0));
     float Value = First->Value();
@@ -300,7 +300,7 @@ void TpxPathAnimation::Start() {
         if (FPolygon[I].X == 65535 && FPolygon[I].Y == 65535) FPolygon[I] = FPolygon[I - 1];
     FSpline = std::make_unique<TpxSpline>(FPolygon);
   }
-  FObject = FParent ? FParent->AsVisualObject() : nullptr;
+  FObject = Parent() ? Parent()->AsVisualObject() : nullptr;
   if (FObject) {
     FStartX = FObject->Position()->X();
     FStartY = FObject->Position()->Y();
@@ -355,8 +355,8 @@ void TpxBitmapAnimation::SetStartValue(TpxBitmap* Value) { FStartValue->Assign(V
 void TpxBitmapAnimation::SetStopValue(TpxBitmap* Value) { FStopValue->Assign(Value); }
 
 void TpxBitmapAnimation::ProcessAnimation() {
-  if (!FParent || FPropertyName.empty()) return;
-  FTarget.Resolve(FParent, FPropertyName);
+  if (!Parent() || FPropertyName.empty()) return;
+  FTarget.Resolve(Parent(), FPropertyName);
   TPersistent* Target = TargetObject(FTarget);
   if (!Target) return;
   FCurrent->Assign(FStartValue);

@@ -53,18 +53,12 @@ void TpxControl::DeleteChildren() {
   inherited::DeleteChildren();
 }
 
-bool TpxControl::IsSelfOrAncestor(const TpxObject* O) const {
-  for (const TpxObject* A = this; A; A = A->Parent())
-    if (A == O) return true;
-  return false;
-}
-
 // A template that holds the control itself would clone the control into its own look, again at every
 // lookup: such a candidate counts as not found.
 TpxObject* TpxControl::LookupStyle() {
   TpxResources* Res = FScene ? FScene->GetStyle() : nullptr;
   TpxObject* SceneRoot = Res ? Res->Root() : nullptr;
-  auto Usable = [this](TpxObject* O) { return O && O->IsVisual() && !IsSelfOrAncestor(O); };
+  auto Usable = [this](TpxObject* O) { return O && O->IsVisual() && !O->IsInSubtree(this); };
 
   if (!FResource.empty()) {
     TpxObject* Candidate = nullptr;
@@ -113,8 +107,7 @@ void TpxControl::ApplyStyle() {
     V->SetAlign(vaContents);  // not yet a child: no layout pass
     V->SetDesignHide(false);
     AddObject(V);
-    TakeOutOfList(FChildren, V);
-    InsertInList(FChildren, 0, V);
+    V->SetPlace(0);  // painted first, under the control's own children
     V->SetStored(false);
     V->SetLockedRecursive(true);
     FStyleObject = V;
@@ -136,7 +129,7 @@ void TpxControl::BeforePaint() {
 void TpxContent::Realign() {
   if (!FParentRealigning) {
     FParentRealigning = true;
-    if (TpxVisualObject* P = FParent ? FParent->AsVisualObject() : nullptr) P->Realign();
+    if (TpxVisualObject* P = Parent() ? Parent()->AsVisualObject() : nullptr) P->Realign();
     FParentRealigning = false;
   }
   inherited::Realign();
@@ -169,7 +162,7 @@ void TpxBackground::Paint() {
 void TpxBackground::PaintChildren() {
   TpxVisualObject* Style = FStyleObject ? FStyleObject->AsVisualObject() : nullptr;
   const bool Hide = Style && (FFill->Style() != pnBrushNone ||
-                              (!FParent && FScene && FScene->GetRoot() == this && FScene->GetTransparency()));
+                              (!Parent() && FScene && FScene->GetRoot() == this && FScene->GetTransparency()));
   if (!Hide) {
     inherited::PaintChildren();
     return;

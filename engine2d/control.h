@@ -49,7 +49,6 @@ class TpxControl : public TpxVisualObject {
 
  private:
   TpxObject* LookupStyle();
-  bool IsSelfOrAncestor(const TpxObject* O) const;
 };
 
 // The content area of a control's style: a change inside it lets the control lay out its style first.

@@ -10,7 +10,7 @@ void TpxEffect::Publish(TPublisher<TpxEffect>& c) {
 void TpxEffect::SetEnabled(bool Value) {
   if (FEnabled == Value) return;
   FEnabled = Value;
-  if (FEnabled && FParent && FParent->IsVisual()) FParent->FHasEffectsStale = true;
+  if (FEnabled && Parent() && Parent()->IsVisual()) Parent()->FHasEffectsStale = true;
   EffectChanged();
 }
 
@@ -18,12 +18,12 @@ void TpxEffect::SetTrigger(const std::string& Value) {
   if (FTrigger == Value) return;
   FTrigger = Value;
   // A triggered effect counts as present even while disabled: the parent's cached answer may change.
-  if (FParent) FParent->FHasEffectsStale = true;
+  if (Parent()) Parent()->FHasEffectsStale = true;
 }
 
 void TpxEffect::EffectChanged() {
-  if (IsLoading() || !FParent || !FParent->IsVisual()) return;
-  TpxVisualObject* P = FParent->AsVisualObject();
+  if (IsLoading() || !Parent() || !Parent()->IsVisual()) return;
+  TpxVisualObject* P = Parent()->AsVisualObject();
   P->FEffectImageStale = true;
   P->FUpdateRectStale = true;
   // The repainted area must include the effect's, also when the change disables it.

@@ -93,8 +93,8 @@ void TpxObject::TearDown() {
   FTornDown = true;
   if (FScene) FScene->Notification(this, opRemove);
   if (FListed && GRegistry) GRegistry->Remove(this);
-  if (FParent)
-    FParent->RemoveObject(this);
+  if (Parent())
+    Parent()->RemoveObject(this);
   else if (FScene)
     FScene->RemoveObject(this);
   FScene = nullptr;
@@ -103,42 +103,32 @@ void TpxObject::TearDown() {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Places in child lists
+// Places in root lists
 
-void TpxObject::Renumber(TpxObjectList* List, int From) {
-  for (int I = From; I < List->Count; ++I)
-    if (auto* O = static_cast<TpxObject*>(List->Items[I])) O->FPlace = I;
-}
-
-void TpxObject::AddToList(TpxObjectList* List, TpxObject* Item) { Item->FPlace = List->Add(Item); }
-
-void TpxObject::InsertInList(TpxObjectList* List, int Index, TpxObject* Item) {
-  List->Insert(Index, Item);
-  Renumber(List, Index);
-}
+void TpxObject::AddToList(TpxObjectList* List, TpxObject* Item) { Item->StorePlace(List->Add(Item)); }
 
 bool TpxObject::ListHolds(const TpxObjectList* List, const TpxObject* Item) {
-  const int P = Item->FPlace;
+  const int P = Item->Place();
   if (P >= 0 && P < List->Count && List->Items[P] == Item) return true;
   return List->IndexOf(Item) >= 0;
 }
 
 void TpxObject::TakeOutOfList(TpxObjectList* List, TpxObject* Item) {
-  int P = Item->FPlace;
+  int P = Item->Place();
   if (P < 0 || P >= List->Count || List->Items[P] != Item) P = List->IndexOf(Item);
-  Item->FPlace = -1;
+  Item->StorePlace(-1);
   if (P < 0) return;
   List->Delete(P);
-  Renumber(List, P);
+  for (int I = P; I < List->Count; ++I)
+    if (auto* O = static_cast<TpxObject*>(List->Items[I])) O->StorePlace(I);
 }
 
 void TpxObject::SetParent(TpxObject* Value) {
-  if (Value == FParent) return;
-  if (FParent)
-    FParent->RemoveObject(this);
+  if (Value == Parent()) return;
+  if (Parent())
+    Parent()->RemoveObject(this);
   else if (FScene)
     FScene->RemoveObject(this);
-  FParent = Value;
   if (Value) {
     Value->AddObject(this);
     ParentChanged();
@@ -147,9 +137,12 @@ void TpxObject::SetParent(TpxObject* Value) {
 
 void TpxObject::AddObject(TpxObject* Child) {
   if (!Child) return;
-  if (!FChildren) FChildren = Create<TpxObjectList>();
-  AddToList(FChildren, Child);
-  Child->FParent = this;
+  // Taken from its former parent first, so that it is never a child of two.
+  if (TpxObject* Former = Child->Parent()) Former->RemoveObject(Child);
+  AppendChild(Child);
+}
+
+void TpxObject::NodeInserted(TpxObject* Child) {
   Child->FScene = FScene;
   Child->InheritScene();
   Child->ParentChanged();
@@ -158,48 +151,21 @@ void TpxObject::AddObject(TpxObject* Child) {
   if (Child->FIsVisual && !IsLoading()) Child->AsVisualObject()->RecalcOpacity();
 }
 
-void TpxObject::RemoveObject(TpxObject* Child) {
-  if (!Child) return;
-  Child->FParent = nullptr;
+void TpxObject::RemoveObject(TpxObject* Child) { TakeChild(Child); }
+
+void TpxObject::NodeTakenOut(TpxObject* Child) {
   Child->FScene = nullptr;
-  if (FChildren) TakeOutOfList(FChildren, Child);
   FHasEffectsStale = true;
 }
 
+void TpxObject::NodeMoved(TTreeMove How) {
+  if (How == TTreeMove::ToFront && FIsVisual) RepaintObject(AsVisualObject());
+  if (How == TTreeMove::ToBack && Parent()->FIsVisual) Parent()->AsVisualObject()->Realign();
+}
+
 void TpxObject::DeleteChildren() {
-  if (!FChildren) return;
-  // Each child leaves the list before it is freed, so it finds no parent to detach from; a destructor
-  // that removes a sibling is safe too.
-  FChildren->TakeAll([](TObject* Item) {
-    auto* Child = static_cast<TpxObject*>(Item);
-    Child->FParent = nullptr;
-    Free(Child);
-  });
-  FreeAndNil(FChildren);
-}
-
-TpxObject* TpxObject::GetChild(int Index) const {
-  if (!FChildren || Index < 0 || Index >= FChildren->Count) return nullptr;
-  return static_cast<TpxObject*>(FChildren->GetItem(Index));
-}
-
-void TpxObject::BringToFront() {
-  if (!FParent || !FParent->FChildren) return;
-  TakeOutOfList(FParent->FChildren, this);
-  AddToList(FParent->FChildren, this);
-  if (FIsVisual) RepaintObject(AsVisualObject());
-}
-
-void TpxObject::SendToBack() {
-  if (!FParent || !FParent->FChildren) return;
-  TakeOutOfList(FParent->FChildren, this);
-  InsertInList(FParent->FChildren, 0, this);
-  if (FParent->FIsVisual) FParent->AsVisualObject()->Realign();
-}
-
-void TpxObject::AddObjectsToList(std::vector<TpxObject*>& List) {
-  List.push_back(this);
-  for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->AddObjectsToList(List);
+  // A child's destructor finds no parent to detach from; one that removes a sibling is safe too.
+  TakeAllChildren([](TpxObject* Child) { Free(Child); });
 }
 
 TpxVisualObject* TpxObject::AsVisualObject() const {
@@ -209,12 +175,12 @@ TpxVisualObject* TpxObject::AsVisualObject() const {
 
 void TpxObject::SetScene(IpnScene* AScene) {
   FScene = AScene;
-  for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->SetScene(AScene);
+  for (TpxObject* C : Children()) C->SetScene(AScene);
 }
 
 void TpxObject::InheritScene() {
-  if (!FScene && FParent) FScene = FParent->FScene;
-  for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->InheritScene();
+  if (!FScene && Parent()) FScene = Parent()->FScene;
+  for (TpxObject* C : Children()) C->InheritScene();
 }
 
 void TpxObject::SetResourceName(const std::string& Value) {
@@ -226,21 +192,11 @@ void TpxObject::SetBindingName(const std::string& Value) {
 }
 
 TpxObject* TpxObject::FindResource(std::string_view AName) const {
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxObject* C = GetChild(I);
-    if (SameText(C->FResourceName, AName)) return C;
-    if (TpxObject* F = C->FindResource(AName)) return F;
-  }
-  return nullptr;
+  return FindDescendant([AName](const TpxObject& C) { return SameText(C.FResourceName, AName); });
 }
 
 TpxObject* TpxObject::FindBinding(std::string_view AName) const {
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxObject* C = GetChild(I);
-    if (SameText(C->FBindingName, AName)) return C;
-    if (TpxObject* F = C->FindBinding(AName)) return F;
-  }
-  return nullptr;
+  return FindDescendant([AName](const TpxObject& C) { return SameText(C.FBindingName, AName); });
 }
 
 TVariant TpxObject::GetData() { return TVariant(Name()); }
@@ -257,13 +213,13 @@ void TpxObject::SetBinding(std::string_view AName, const TVariant& Value) {
 void TpxObject::SetStored(bool Value) {
   if (FStored == Value) return;
   FStored = Value;
-  for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->SetStored(Value);
+  for (TpxObject* C : Children()) C->SetStored(Value);
 }
 
 void TpxObject::UpdateStyle() {
   if (IsLoading() || IsDestroying()) return;
   if (auto* C = As<TpxControl>(this)) C->SetResource(std::string(C->Resource()));
-  for (int I = 0; I < GetChildrenCount(); ++I) GetChild(I)->UpdateStyle();
+  for (TpxObject* C : Children()) C->UpdateStyle();
 }
 
 bool TpxObject::HasEffect() {
@@ -271,18 +227,17 @@ bool TpxObject::HasEffect() {
   FHasEffectsStale = false;
   FHasEffects = false;
   if (FDisableEffects) return false;
-  for (int I = 0; I < GetChildrenCount() && !FHasEffects; ++I) {
-    TpxObject* C = GetChild(I);
+  for (TpxObject* C : Children()) {
     if (C->FIsVisual) continue;
     if (auto* E = As<TpxEffect>(C)) FHasEffects = E->Enabled() || !E->Trigger().empty();
+    if (FHasEffects) break;
   }
   return FHasEffects;
 }
 
 bool TpxObject::HasDisablePaintEffect() const {
   if (FDisableEffects) return false;
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxObject* C = GetChild(I);
+  for (TpxObject* C : Children()) {
     if (C->FIsVisual) continue;
     if (auto* E = As<TpxEffect>(C); E && E->Enabled() && E->DisablePaint()) return true;
   }
@@ -291,8 +246,7 @@ bool TpxObject::HasDisablePaintEffect() const {
 
 bool TpxObject::HasAfterPaintEffect() const {
   if (FDisableEffects) return false;
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxObject* C = GetChild(I);
+  for (TpxObject* C : Children()) {
     if (C->FIsVisual) continue;
     if (auto* E = As<TpxEffect>(C); E && E->Enabled() && E->AfterPaint()) return true;
   }
@@ -313,19 +267,18 @@ bool IsStylePart(TpxObject* O) {
 }  // namespace
 
 void TpxObject::StartAnimation(std::string_view AName) {
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (auto* A = As<TpxAnimation>(GetChild(I)); A && SameText(A->Name(), AName)) A->Start();
+  for (TpxObject* C : Children())
+    if (auto* A = As<TpxAnimation>(C); A && SameText(A->Name(), AName)) A->Start();
 }
 
 void TpxObject::StopAnimation(std::string_view AName) {
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (auto* A = As<TpxAnimation>(GetChild(I)); A && SameText(A->Name(), AName)) A->Stop();
+  for (TpxObject* C : Children())
+    if (auto* A = As<TpxAnimation>(C); A && SameText(A->Name(), AName)) A->Stop();
 }
 
 void TpxObject::StartTriggerAnimation(TpxObject* Instance, const std::string& PropertyName) {
   StopTriggerAnimation(Instance);
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxObject* C = GetChild(I);
+  for (TpxObject* C : Children()) {
     if (auto* A = As<TpxAnimation>(C))
       A->StartTrigger(Instance, PropertyName);
     else if (IsStylePart(C))
@@ -335,9 +288,9 @@ void TpxObject::StartTriggerAnimation(TpxObject* Instance, const std::string& Pr
 
 void TpxObject::StartTriggerAnimationWait(TpxObject* Instance, const std::string& PropertyName) {
   StopTriggerAnimation(Instance);
+  // Each wait runs the message loop: walk the children there now that are still children.
   const TWeak<TComponent> Self = this;
-  for (int I = 0; Self && I < GetChildrenCount(); ++I) {
-    TpxObject* C = GetChild(I);
+  for (TpxObject* C : LiveChildren()) {
     if (auto* A = As<TpxAnimation>(C)) {
       const TWeak<TComponent> AnimationLink = A;
       A->StartTrigger(Instance, PropertyName);
@@ -349,8 +302,7 @@ void TpxObject::StartTriggerAnimationWait(TpxObject* Instance, const std::string
 }
 
 void TpxObject::StopTriggerAnimation(TpxObject* Instance) {
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxObject* C = GetChild(I);
+  for (TpxObject* C : Children()) {
     if (auto* A = As<TpxAnimation>(C)) {
       if (!A->Trigger().empty()) A->Stop();
     } else if (IsStylePart(C)) {
@@ -390,8 +342,7 @@ void TpxObject::AnimateFloatWait(const std::string& PropertyName, float NewValue
 }
 
 void TpxObject::ApplyTriggerEffect(TpxObject* Instance, const std::string& PropertyName) {
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxObject* C = GetChild(I);
+  for (TpxObject* C : Children()) {
     if (auto* E = As<TpxEffect>(C)) {
       E->ApplyTrigger(Instance, PropertyName);
     } else if (TpxVisualObject* V = C->AsVisualObject(); V && V->Locked() && !V->HitTest()) {
@@ -403,27 +354,23 @@ void TpxObject::ApplyTriggerEffect(TpxObject* Instance, const std::string& Prope
 void TpxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
   inherited::GetChildren(Proc, Root);
   if (Is<TpxContent>()) return;
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxObject* C = GetChild(I);
+  for (TpxObject* C : Children()) {
     if (C->Is<TpxContent>())
-      for (int J = 0; J < C->GetChildrenCount(); ++J)
-        if (C->GetChild(J)->FStored) Proc(C->GetChild(J));
+      for (TpxObject* G : C->Children())
+        if (G->FStored) Proc(G);
     if (C->FStored) Proc(C);
   }
 }
 
 TComponent* TpxObject::GetParentComponent() const {
-  if (FParent) {
-    if (FParent->PassesParentComponent()) return FParent->FParent;
-    return FParent;
-  }
+  if (TpxObject* P = Parent()) return P->PassesParentComponent() ? P->Parent() : P;
   if (FScene) return FScene->GetComponent();
   return nullptr;
 }
 
 void TpxObject::SetParentComponent(TComponent* Value) {
   inherited::SetParentComponent(Value);
-  if (FParent) FParent->RemoveObject(this);
+  if (Parent()) Parent()->RemoveObject(this);
   if (auto* P = As<TpxObject>(Value)) {
     P->AddObject(this);
   } else if (auto* S = dynamic_cast<IpnScene*>(Value)) {

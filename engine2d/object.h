@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tree_node.h"
 #include "engine2d/animation_types.h"
 #include "engine2d/object_list.h"
 #include "engine2d/scene_intf.h"
@@ -13,7 +14,7 @@
 class TpxObject;
 class TpxVisualObject;
 
-class TpxObject : public TComponent {
+class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   DECLARE_PUBLISHED(TpxObject, TComponent)
  public:
   explicit TpxObject(TComponent* AOwner);
@@ -21,27 +22,24 @@ class TpxObject : public TComponent {
   // Detaches from parent, scene and references while the object is still whole.
   void BeforeDestruction() override;
 
-  // Tree.
-  TpxObject* Parent() const { return FParent; }
+  // Tree: the node (core/tree_node.h) holds the parent, the children in painting order (first painted
+  // first, last on top) and each one's place; BringToFront repaints the object, SendToBack realigns the
+  // parent.
   virtual void SetParent(TpxObject* Value);
+  // Appends Child (taken from a former parent, when it has one), then gives it this object's scene.
   virtual void AddObject(TpxObject* Child);
+  // Nothing for an object that is not a child.
   virtual void RemoveObject(TpxObject* Child);
   virtual void DeleteChildren();
-  TpxObject* GetChild(int Index) const;
-  int GetChildrenCount() const { return FChildren ? FChildren->Count : 0; }
-  void BringToFront();
-  void SendToBack();
   virtual void ParentChanged() {}
-  void AddObjectsToList(std::vector<TpxObject*>& List);
   TpxVisualObject* AsVisualObject() const;
+  // The children that are visual objects, in order.
+  auto VisualChildren() const { return ChildrenPicked([](TpxObject* C) { return C->AsVisualObject(); }); }
   bool IsVisual() const { return FIsVisual; }
-  // The child list itself (nil until the first child); readers walk it directly.
-  TpxObjectList* Children() const { return FChildren; }
-  // A child list, or a host's list of root objects, in which each object keeps its place: taking one
-  // out finds it without a search. The place is checked before use, so a list reordered elsewhere is
-  // searched instead.
+  // A host's list of root objects, in which each root keeps its place: taking one out finds it
+  // without a search. The place is checked before use, so a list reordered elsewhere is searched
+  // instead.
   static void AddToList(TpxObjectList* List, TpxObject* Item);
-  static void InsertInList(TpxObjectList* List, int Index, TpxObject* Item);
   static bool ListHolds(const TpxObjectList* List, const TpxObject* Item);
   // Nothing for an object the list does not hold.
   static void TakeOutOfList(TpxObjectList* List, TpxObject* Item);
@@ -120,8 +118,6 @@ class TpxObject : public TComponent {
   bool FHasEffects = false;
   bool FIsVisual = false;
   bool FDisableEffects = false;
-  TpxObjectList* FChildren = nullptr;
-  TpxObject* FParent = nullptr;
   IpnScene* FScene = nullptr;
 
  private:
@@ -129,10 +125,13 @@ class TpxObject : public TComponent {
   std::string FResourceName;
   std::string FBindingName;
   friend struct TpxObjectRegistry;
+  friend class TTreeNode<TpxObject>;
+  // The node's hooks: the steps of AddObject after the child joined the list, of RemoveObject after it
+  // left, and the reactions to BringToFront and SendToBack.
+  void NodeInserted(TpxObject* Child);
+  void NodeTakenOut(TpxObject* Child);
+  void NodeMoved(TTreeMove How);
   size_t FListSlot = 0;
-  int FPlace = -1;  // in the child list (or root list) that holds the object
-  // The places of the entries from From on, after entries moved.
-  static void Renumber(TpxObjectList* List, int From);
   bool FListed = false;
   bool FTornDown = false;
   void TearDown();

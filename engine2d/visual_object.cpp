@@ -20,7 +20,6 @@ TpxMatrix Translation(float X, float Y) {
   return M;
 }
 
-// Whether Newcomer goes before an already collected child of its align group.
 // The layout passes, in order: vaNone and vaTopLeft children are never moved.
 constexpr TLayoutAlign AlignGroups[] = {laMostLeft,   laMostRight,  laTop,      laBottom,   laLeft,       laRight,
                                         laClient,     laHorizontal, laVertical, laContents, laCenter,     laHorzCenter,
@@ -120,7 +119,7 @@ TpxVisualObject::~TpxVisualObject() {
 void TpxVisualObject::Loaded() {
   inherited::Loaded();
   MatrixChanged();
-  if (GetChildrenCount() > 0) Realign();
+  if (HasChildren()) Realign();
 }
 
 void TpxVisualObject::RemoveObject(TpxObject* Child) {
@@ -176,8 +175,7 @@ void TpxVisualObject::MatrixChanged() {
 
 void TpxVisualObject::RecalcAbsoluteMatrix() {
   FAbsMatrixStale = true;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->RecalcAbsoluteMatrix();
+  for (TpxVisualObject* C : VisualChildren()) C->RecalcAbsoluteMatrix();
 }
 
 TpxMatrix TpxVisualObject::GetAbsoluteMatrix() {
@@ -202,13 +200,12 @@ TpxMatrix TpxVisualObject::GetInverseAbsoluteMatrix() {
 
 void TpxVisualObject::UpdateAbsoluteMatrices() {
   GetAbsoluteMatrix();
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->UpdateAbsoluteMatrices();
+  for (TpxVisualObject* C : VisualChildren()) C->UpdateAbsoluteMatrices();
 }
 
 TpxPoint TpxVisualObject::GetAbsoluteScale() {
   TpxPoint S{FScale->X(), FScale->Y()};
-  for (TpxObject* A = FParent; A; A = A->Parent())
+  for (TpxObject* A = Parent(); A; A = A->Parent())
     if (TpxVisualObject* V = A->AsVisualObject()) {
       S.X = S.X * V->FScale->X();
       S.Y = S.Y * V->FScale->Y();
@@ -299,7 +296,7 @@ void TpxVisualObject::SetWidth(float Value) {
   if (IsLoading() || !FScene) return;
   RecalcUpdateRect();
   if (TpxVisualObject* P = VisualParentOf(this); P && FAlign != vaNone) P->Realign();
-  if (FChildren) Realign();
+  if (HasChildren()) Realign();
   // The grown area must be painted too.
   RepaintObject(this);
 }
@@ -312,7 +309,7 @@ void TpxVisualObject::SetHeight(float Value) {
   if (IsLoading() || !FScene) return;
   RecalcUpdateRect();
   if (TpxVisualObject* P = VisualParentOf(this); P && FAlign != vaNone) P->Realign();
-  if (FChildren) Realign();
+  if (HasChildren()) Realign();
   RepaintObject(this);
 }
 
@@ -339,7 +336,7 @@ void TpxVisualObject::SetBounds(float X, float Y, float W, float H) {
   }
   if (SizeChanged && !IsLoading()) {
     if (TpxVisualObject* P = VisualParentOf(this); P && FAlign != vaNone) P->Realign();
-    if (FChildren) Realign();
+    if (HasChildren()) Realign();
   }
 }
 
@@ -450,7 +447,7 @@ void TpxVisualObject::SetVisible(bool Value) {
 
 bool TpxVisualObject::IsParentedVisible() const {
   if (!FVisible) return false;
-  for (TpxObject* A = FParent; A; A = A->Parent())
+  for (TpxObject* A = Parent(); A; A = A->Parent())
     if (TpxVisualObject* V = A->AsVisualObject(); V && !V->FVisible) return false;
   return true;
 }
@@ -472,7 +469,7 @@ float TpxVisualObject::GetAbsoluteOpacity() {
   FAbsOpacity = P ? FOpacity * P->GetAbsoluteOpacity() : FOpacity;
   if (!GetAbsoluteEnabled() && FScene) {
     TpxObject* Root = FScene->GetRoot();
-    if (this != Root && FParent != Root) FAbsOpacity = FAbsOpacity * 0.8f;
+    if (this != Root && Parent() != Root) FAbsOpacity = FAbsOpacity * 0.8f;
   }
   FAbsOpacityStale = false;
   return FAbsOpacity;
@@ -480,8 +477,7 @@ float TpxVisualObject::GetAbsoluteOpacity() {
 
 void TpxVisualObject::RecalcOpacity() {
   FAbsOpacityStale = true;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->RecalcOpacity();
+  for (TpxVisualObject* C : VisualChildren()) C->RecalcOpacity();
 }
 
 void TpxVisualObject::SetEnabled(bool Value) {
@@ -502,8 +498,7 @@ bool TpxVisualObject::GetAbsoluteEnabled() {
 
 void TpxVisualObject::RecalcAbsoluteEnabled() {
   FAbsEnabledStale = true;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->RecalcAbsoluteEnabled();
+  for (TpxVisualObject* C : VisualChildren()) C->RecalcAbsoluteEnabled();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -520,8 +515,7 @@ void TpxVisualObject::SetClipChildren(bool Value) {
 
 void TpxVisualObject::SetLockedRecursive(bool Value) {
   FLocked = Value;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->SetLockedRecursive(Value);
+  for (TpxVisualObject* C : VisualChildren()) C->SetLockedRecursive(Value);
 }
 
 void TpxVisualObject::SetDesignHide(bool Value) {
@@ -532,6 +526,5 @@ void TpxVisualObject::SetDesignHide(bool Value) {
 
 void TpxVisualObject::SetDesignHideRecursive(bool Value) {
   FDesignHide = Value;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->SetDesignHideRecursive(Value);
+  for (TpxVisualObject* C : VisualChildren()) C->SetDesignHideRecursive(Value);
 }

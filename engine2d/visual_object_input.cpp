@@ -26,8 +26,8 @@ TpxVisualObject* TpxVisualObject::ObjectByPoint(float X, float Y) {
   // Disabled controls and their subtrees are transparent to the mouse at run time.
   if (!Design && !GetAbsoluteEnabled() && Is<TpxControl>()) return nullptr;
   if (!(Design && FDesignHide))
-    for (int I = GetChildrenCount() - 1; I >= 0; --I) {
-      TpxVisualObject* C = GetChild(I)->AsVisualObject();
+    for (TpxObject* O : ChildrenBackwards()) {
+      TpxVisualObject* C = O->AsVisualObject();
       if (!C || (!C->FVisible && !Design)) continue;
       if (FClipChildren && !PointInObject(X, Y)) continue;
       if (TpxVisualObject* Found = C->ObjectByPoint(X, Y)) return Found;
@@ -41,8 +41,8 @@ TpxVisualObject* TpxVisualObject::FindDropTarget(const TpxPoint& Point, const Tp
   if (!FVisible && !Design) return nullptr;
   if (!Design && !GetAbsoluteEnabled() && Is<TpxControl>()) return nullptr;
   if (!(Design && FDesignHide))
-    for (int I = GetChildrenCount() - 1; I >= 0; --I) {
-      TpxVisualObject* C = GetChild(I)->AsVisualObject();
+    for (TpxObject* O : ChildrenBackwards()) {
+      TpxVisualObject* C = O->AsVisualObject();
       if (!C || (!C->FVisible && !Design)) continue;
       if (FClipChildren && !PointInObject(Point.X, Point.Y)) continue;
       if (TpxVisualObject* Found = C->FindDropTarget(Point, Data)) return Found;

@@ -36,7 +36,7 @@ TpxRect TpxVisualObject::GetUpdateRect() {
     FUpdateRectStale = true;
     return FUpdateRect;
   }
-  for (TpxObject* A = FParent; A; A = A->Parent())
+  for (TpxObject* A = Parent(); A; A = A->Parent())
     if (TpxVisualObject* V = A->AsVisualObject(); V && V->FClipChildren)
       FUpdateRect = RectIntersect(FUpdateRect, V->GetUpdateRect());
   if (FScene->GetSelected() == this) {
@@ -55,8 +55,7 @@ TpxRect TpxVisualObject::GetUpdateRect() {
     FUpdateRect = RectUnion(FUpdateRect, PolygonBounds(Corners));
   }
   if (!FClipChildren)
-    for (int I = 0; I < GetChildrenCount(); ++I)
-      if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) FUpdateRect = RectUnion(FUpdateRect, C->GetUpdateRect());
+    for (TpxVisualObject* C : VisualChildren()) FUpdateRect = RectUnion(FUpdateRect, C->GetUpdateRect());
   return FUpdateRect;
 }
 
@@ -69,23 +68,22 @@ void TpxVisualObject::RecalcUpdateRect() {
 
 void TpxVisualObject::MarkUpdateRectStale() {
   FUpdateRectStale = true;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->MarkUpdateRectStale();
+  for (TpxVisualObject* C : VisualChildren()) C->MarkUpdateRectStale();
 }
 
 TpxRect TpxVisualObject::GetChildrenRect() {
   TpxRect R = GetUpdateRect();
   if (FClipChildren) return R;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject(); C && C->FVisible) R = RectUnion(R, C->GetChildrenRect());
+  for (TpxVisualObject* C : VisualChildren())
+    if (C->FVisible) R = RectUnion(R, C->GetChildrenRect());
   return R;
 }
 
 TpxRect TpxVisualObject::GetEffectsRect() {
   const TpxRect Local = GetLocalRect();
   TpxRect R = Local;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (auto* E = As<TpxEffect>(GetChild(I)); E && E->Enabled()) R = RectUnion(R, E->GetRect(Local));
+  for (TpxObject* C : Children())
+    if (auto* E = As<TpxEffect>(C); E && E->Enabled()) R = RectUnion(R, E->GetRect(Local));
   return R;
 }
 
@@ -98,36 +96,31 @@ TpxCanvas* TpxVisualObject::GetCanvas() const {
 }
 
 void TpxVisualObject::ApplyStyle() {
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->ApplyStyle();
+  for (TpxVisualObject* C : VisualChildren()) C->ApplyStyle();
 }
 
 TpxVisualObject* TpxVisualObject::FindClipParentChild() const {
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject(); C && C->FClipParent) return C;
+  for (TpxVisualObject* C : VisualChildren())
+    if (C->FClipParent) return C;
   return nullptr;
 }
 
 void TpxVisualObject::SetInPaintTo(bool Value) {
   FInPaintTo = Value;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->SetInPaintTo(Value);
+  for (TpxVisualObject* C : VisualChildren()) C->SetInPaintTo(Value);
 }
 
 void TpxVisualObject::SetTempCanvas(TpxCanvas* Canvas) {
   FTempCanvas = Canvas;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = GetChild(I)->AsVisualObject()) C->SetTempCanvas(Canvas);
+  for (TpxVisualObject* C : VisualChildren()) C->SetTempCanvas(Canvas);
 }
 
 void TpxVisualObject::PaintChildren() {
-  if (!FScene || GetChildrenCount() == 0) return;
+  if (!FScene || !HasChildren()) return;
   TpxCanvas* Canvas = GetCanvas();
   if (!Canvas) return;
   const bool Design = FScene->GetDesignTime();
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxVisualObject* C = GetChild(I)->AsVisualObject();
-    if (!C) continue;
+  for (TpxVisualObject* C : VisualChildren()) {
     // Hidden objects are drawn in the designer, hidden style parts are not.
     if (!C->FVisible && !(Design && !C->FLocked)) continue;
     if (Design && C->FDesignHide) continue;
@@ -216,7 +209,7 @@ void TpxVisualObject::DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const
 }
 
 void TpxVisualObject::PaintEffects() {
-  if (GetChildrenCount() == 0 || !FScene || FDisableEffects || !HasEffect()) return;
+  if (!HasChildren() || !FScene || FDisableEffects || !HasEffect()) return;
   TpxCanvas* Canvas = GetCanvas();
   if (!Canvas) return;
   const int32_t State = Canvas->SaveCanvas();
@@ -224,8 +217,8 @@ void TpxVisualObject::PaintEffects() {
     // Effects that replace the painting render on every paint.
     if (FEffectImageStale || HasDisablePaintEffect()) {
       const TpxPoint S = GetAbsoluteScale();
-      for (int I = 0; I < GetChildrenCount(); ++I) {
-        auto* E = As<TpxEffect>(GetChild(I));
+      for (TpxObject* Child : Children()) {
+        auto* E = As<TpxEffect>(Child);
         if (!E || !E->Enabled()) continue;
         TpxRect R = E->GetRect(TpxRect{0, 0, FWidth, FHeight});
         RectScale(R, S.X, S.Y);
@@ -253,8 +246,8 @@ void TpxVisualObject::PaintEffects() {
       }
       FEffectImageStale = false;
     } else {
-      for (int I = 0; I < GetChildrenCount(); ++I) {
-        auto* E = As<TpxEffect>(GetChild(I));
+      for (TpxObject* Child : Children()) {
+        auto* E = As<TpxEffect>(Child);
         if (!E || !E->Enabled()) continue;
         if (TpxBitmap* Image = EffectImage(E))
           DrawEffectImage(Canvas, Image, E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
@@ -281,13 +274,13 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
 
   const TpxPoint OldPosition = FPosition->GetPoint();
   const TpxPoint OldScale = FScale->GetPoint();
-  TpxObject* OldParent = FParent;
+  TpxObject* OldParent = Parent();
   const float OldAngle = FRotateAngle;
   auto PutBack = [&] {
     FRotateAngle = OldAngle;
     StorePoint(FPosition, OldPosition.X, OldPosition.Y);
     StorePoint(FScale, OldScale.X, OldScale.Y);
-    FParent = OldParent;
+    BorrowParent(OldParent);
     MatrixChanged();
     // Everything computed for the borrowed place is wrong for the real one.
     MarkUpdateRectStale();
@@ -306,7 +299,7 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
 
   bool Moved = false;
   try {
-    FParent = NewParent;
+    BorrowParent(NewParent);
     StorePoint(FPosition, R.Left, R.Top);
     StorePoint(FScale, RectWidth(R) / FWidth, RectHeight(R) / FHeight);
     FRotateAngle = 0;

@@ -36,8 +36,8 @@ void TolObject::TearDown() {
   if (FTornDown) return;
   FTornDown = true;
   Unlist();
-  if (FParent)
-    FParent->RemoveObject(this);
+  if (Parent())
+    Parent()->RemoveObject(this);
   else if (FScene)
     FScene->RemoveObject(this);
   AssignScene(nullptr);
@@ -46,12 +46,11 @@ void TolObject::TearDown() {
 }
 
 void TolObject::SetParent(TolObject* Value) {
-  if (Value == FParent || IsInSubtree(Value)) return;
-  if (FParent)
-    FParent->RemoveObject(this);
+  if (Value == Parent() || IsInSubtree(Value)) return;
+  if (Parent())
+    Parent()->RemoveObject(this);
   else if (FScene)
     FScene->RemoveObject(this);
-  FParent = nullptr;
   if (Value) {
     Value->AddObject(this);
   } else {
@@ -60,20 +59,16 @@ void TolObject::SetParent(TolObject* Value) {
   }
 }
 
-bool TolObject::IsInSubtree(const TolObject* Value) const {
-  for (const TolObject* A = Value; A; A = A->FParent)
-    if (A == this) return true;
-  return false;
-}
-
 void TolObject::AddObject(TolObject* Child) {
   if (!Child || Child->IsInSubtree(this)) return;
-  if (Child->FParent)
-    Child->FParent->RemoveObject(Child);
+  if (Child->Parent())
+    Child->Parent()->RemoveObject(Child);
   else if (Child->FScene)
     Child->FScene->RemoveObject(Child);  // a root no more
-  AddToList(FChildren, Child);
-  Child->FParent = this;
+  AppendChild(Child);
+}
+
+void TolObject::NodeInserted(TolObject* Child) {
   Child->AssignScene(FScene);
   UpdateScene();
   TolVisualObject* Self = AsVisualObject();
@@ -86,9 +81,9 @@ void TolObject::AddObject(TolObject* Child) {
   }
 }
 
-void TolObject::RemoveObject(TolObject* Child) {
-  if (!TakeOutOfList(FChildren, Child)) return;
-  if (Child->FParent == this) Child->FParent = nullptr;
+void TolObject::RemoveObject(TolObject* Child) { TakeChild(Child); }
+
+void TolObject::NodeTakenOut(TolObject* Child) {
   if (TolVisualObject* C = Child->AsVisualObject()) {
     // Its cached matrix and opacity were those under this parent.
     C->RecalcAbsoluteMatrix();
@@ -100,70 +95,36 @@ void TolObject::RemoveObject(TolObject* Child) {
   }
 }
 
+void TolObject::NodeMoved(TTreeMove) {
+  if (TolVisualObject* V = AsVisualObject()) V->Repaint();
+}
+
 void TolObject::DeleteChildren() {
-  // First to last, taken from the back of the reversed list so that a long list goes in linear
-  // time. Each child leaves the list before it is freed, so it finds no parent to detach from; a
-  // destructor that removes a sibling is safe too.
-  std::reverse(FChildren.begin(), FChildren.end());
-  while (!FChildren.empty()) {
-    TolObject* Child = FChildren.back();
-    FChildren.pop_back();
-    Child->FParent = nullptr;
-    Free(Child);
-  }
-  FChildren.shrink_to_fit();
-}
-
-TolObject* TolObject::GetChild(int Index) const {
-  if (Index < 0 || Index >= GetChildrenCount()) return nullptr;
-  return FChildren[static_cast<size_t>(Index)];
-}
-
-void TolObject::AddObjectsToList(std::vector<TolObject*>& List) {
-  List.push_back(this);
-  for (TolObject* C : FChildren) C->AddObjectsToList(List);
-}
-
-void TolObject::BringToFront() {
-  if (!FParent || !TakeOutOfList(FParent->FChildren, this)) return;
-  AddToList(FParent->FChildren, this);
-  if (TolVisualObject* V = AsVisualObject()) V->Repaint();
-}
-
-void TolObject::SendToBack() {
-  if (!FParent || !TakeOutOfList(FParent->FChildren, this)) return;
-  InsertInList(FParent->FChildren, 0, this);
-  if (TolVisualObject* V = AsVisualObject()) V->Repaint();
-}
-
-void TolObject::Renumber(std::vector<TolObject*>& List, size_t From) {
-  for (size_t I = From; I < List.size(); ++I) List[I]->FPlace = I;
+  // A child's destructor finds no parent to detach from; one that removes a sibling is safe too.
+  TakeAllChildren([](TolObject* Child) { Free(Child); });
 }
 
 void TolObject::AddToList(std::vector<TolObject*>& List, TolObject* Item) {
-  Item->FPlace = List.size();
+  Item->StorePlace(static_cast<int>(List.size()));
   List.push_back(Item);
 }
 
-void TolObject::InsertInList(std::vector<TolObject*>& List, size_t Index, TolObject* Item) {
-  List.insert(List.begin() + static_cast<std::ptrdiff_t>(Index), Item);
-  Renumber(List, Index);
-}
-
 bool TolObject::ListHolds(const std::vector<TolObject*>& List, const TolObject* Item) {
-  if (Item->FPlace < List.size() && List[Item->FPlace] == Item) return true;
+  const size_t P = static_cast<size_t>(Item->Place());
+  if (P < List.size() && List[P] == Item) return true;
   return std::find(List.begin(), List.end(), Item) != List.end();
 }
 
 bool TolObject::TakeOutOfList(std::vector<TolObject*>& List, TolObject* Item) {
-  size_t P = Item->FPlace;
+  size_t P = static_cast<size_t>(Item->Place());
   if (P >= List.size() || List[P] != Item) {
     auto It = std::find(List.begin(), List.end(), Item);
     if (It == List.end()) return false;
     P = static_cast<size_t>(It - List.begin());
   }
+  Item->StorePlace(-1);
   List.erase(List.begin() + static_cast<std::ptrdiff_t>(P));
-  Renumber(List, P);
+  for (size_t I = P; I < List.size(); ++I) List[I]->StorePlace(static_cast<int>(I));
   return true;
 }
 
@@ -173,13 +134,13 @@ TolVisualObject* TolObject::AsVisualObject() const {
 }
 
 void TolObject::UpdateScene() {
-  if (FParent) AssignScene(FParent->FScene);
-  for (TolObject* C : FChildren) C->UpdateScene();
+  if (Parent()) AssignScene(Parent()->FScene);
+  for (TolObject* C : Children()) C->UpdateScene();
 }
 
 void TolObject::ClearScene() {
   AssignScene(nullptr);
-  for (TolObject* C : FChildren) C->ClearScene();
+  for (TolObject* C : Children()) C->ClearScene();
 }
 
 void TolObject::AssignScene(IolScene* Value) {
@@ -229,24 +190,17 @@ TolObject* FindStyleResource3D(std::string_view AName) {
 }
 
 TolObject* TolObject::FindObjectByResourceName(std::string_view AName) const {
-  for (TolObject* C : FChildren) {
-    if (SameText(C->FResourceName, AName)) return C;
-    if (TolObject* F = C->FindObjectByResourceName(AName)) return F;
-  }
-  return nullptr;
+  return FindDescendant([AName](const TolObject& C) { return SameText(C.FResourceName, AName); });
 }
 
 void TolObject::ProcessTick(float Time, float DeltaTime) {
-  // A child's handler may free later siblings: re-check the index on every step.
-  for (size_t I = FChildren.size(); I-- > 0;) {
-    if (I >= FChildren.size()) continue;
-    FChildren[I]->ProcessTick(Time, DeltaTime);
-  }
+  // A child's handler may free later siblings: the walk reads the list again on every step.
+  for (TolObject* C : ChildrenBackwards()) C->ProcessTick(Time, DeltaTime);
   OnTick(this, Time, DeltaTime);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Animations of the children
+// Animations of the children. Finish handlers may free children: the walks visit those still there.
 
 namespace {
 
@@ -269,55 +223,48 @@ TolFloatAnimation* MakeFloatAnimation3D(TolObject* Owner, const std::string& Pro
 
 }  // namespace
 
-void TolObject::ForEachChild(const std::function<void(TolObject*)>& Proc) {
-  // Finish handlers may free children: visit a copy and skip those that left the list.
-  const std::vector<TolObject*> Snapshot = FChildren;
-  for (TolObject* C : Snapshot)
-    if (std::find(FChildren.begin(), FChildren.end(), C) != FChildren.end()) Proc(C);
-}
-
 void TolObject::StartAnimation(std::string_view AName) {
-  ForEachChild([&](TolObject* C) {
+  for (TolObject* C : LiveChildren()) {
     if (auto* A = As<TolAnimation>(C); A && (SameText(A->Name(), AName) || SameText(A->ResourceName(), AName)))
       A->Start();
-  });
+  }
 }
 
 void TolObject::StopAnimation(std::string_view AName) {
-  ForEachChild([&](TolObject* C) {
+  for (TolObject* C : LiveChildren()) {
     if (auto* A = As<TolAnimation>(C); A && (SameText(A->Name(), AName) || SameText(A->ResourceName(), AName)))
       A->Stop();
-  });
+  }
 }
 
 void TolObject::StartTriggerAnimation(TolObject* Instance, const std::string& Trigger) {
   StopTriggerAnimation(Instance);
-  ForEachChild([&](TolObject* C) {
+  for (TolObject* C : LiveChildren()) {
     if (auto* A = As<TolAnimation>(C))
       A->StartTrigger(Instance, Trigger);
     else if (IsStylePart(C))
       C->StartTriggerAnimation(Instance, Trigger);
-  });
+  }
 }
 
 void TolObject::StopTriggerAnimation(TolObject* Instance) {
-  ForEachChild([&](TolObject* C) {
+  for (TolObject* C : LiveChildren()) {
     if (auto* A = As<TolAnimation>(C)) {
       if (!A->Trigger().empty()) A->Stop();
     } else if (IsStylePart(C)) {
       C->StopTriggerAnimation(Instance);
     }
-  });
+  }
 }
 
 void TolObject::StopPropertyAnimation(const std::string& PropertyName) {
-  ForEachChild([&](TolObject* C) {
+  for (TolObject* C : LiveChildren()) {
     if (auto* F = As<TolFloatAnimation>(C)) {
       if (SameText(F->PropertyName(), PropertyName)) F->Stop();
     } else if (auto* K = As<TolColorAnimation>(C)) {
       if (SameText(K->PropertyName(), PropertyName)) K->Stop();
     }
-  });
+  }
 }
 
 void TolObject::AnimateFloat(const std::string& PropertyName, float NewValue, float Duration) {
@@ -334,18 +281,18 @@ void TolObject::AnimateFloatWait(const std::string& PropertyName, float NewValue
 
 void TolObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
   inherited::GetChildren(Proc, Root);
-  for (TolObject* C : FChildren)
+  for (TolObject* C : Children())
     if (C->FStored) Proc(C);
 }
 
 TComponent* TolObject::GetParentComponent() const {
-  if (FParent) return FParent;
+  if (Parent()) return Parent();
   return dynamic_cast<TolScene*>(FScene);
 }
 
 void TolObject::SetParentComponent(TComponent* Value) {
   inherited::SetParentComponent(Value);
-  if (FParent) FParent->RemoveObject(this);
+  if (Parent()) Parent()->RemoveObject(this);
   if (auto* P = As<TolObject>(Value))
     P->AddObject(this);
   else if (auto* S = As<TolScene>(Value))

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tree_node.h"
 #include "core/tree_streaming.h"
 #include "host/component.h"
 #include "host/modules.h"
@@ -19,7 +20,7 @@ class TolVisualObject;
 
 using TolProcessTickEvent = TEvent<TObject*, float, float>;  // Sender, time, deltaTime
 
-class TolObject : public TComponent {
+class TolObject : public TComponent, public TTreeNode<TolObject> {
   DECLARE_PUBLISHED(TolObject, TComponent)
  public:
   explicit TolObject(TComponent* AOwner);
@@ -27,37 +28,31 @@ class TolObject : public TComponent {
   // Detaches from the tree and frees the children while the object is still whole.
   void BeforeDestruction() override;
 
-  // Tree. The tree, not component ownership, frees children: freeing an object frees its subtree.
-  TolObject* Parent() const { return FParent; }
+  // Tree: the node (core/tree_node.h) holds the parent, the children back to front (drawing and
+  // streaming order) and each one's place. The tree, not component ownership, frees children: freeing
+  // an object frees its subtree. Every change of order repaints the object that moved.
   // Nothing for the current parent, or for the object itself or one of its descendants.
   virtual void SetParent(TolObject* Value);
   // Takes the child from its former parent first. Adding nil, the object itself or one of its
   // ancestors is ignored: that would put the object inside its own subtree.
   virtual void AddObject(TolObject* Child);
   // Removes the child from the list and clears its Parent; its scene reference is left to the caller.
-  // A visual object lays out its other children again and repaints.
+  // A visual object lays out its other children again and repaints. Nothing for an object that is not
+  // a child.
   virtual void RemoveObject(TolObject* Child);
   // Frees the children first to last.
   virtual void DeleteChildren();
-  // Nil for an index outside 0 .. count - 1.
-  TolObject* GetChild(int Index) const;
-  int GetChildrenCount() const { return static_cast<int>(FChildren.size()); }
-  // The object, then its subtree, pre-order.
-  void AddObjectsToList(std::vector<TolObject*>& List);
-  // Neither realigns the parent; a visual object repaints.
-  void BringToFront();
-  void SendToBack();
-  // A child list, or a scene's list of roots, in which each object keeps its place: taking one out finds
-  // it without a search. The place is checked before use, so a list reordered elsewhere is searched
-  // instead.
+  // A scene's list of roots, in which each root keeps its place: taking one out finds it without a
+  // search. The place is checked before use, so a list reordered elsewhere is searched instead.
   static void AddToList(std::vector<TolObject*>& List, TolObject* Item);
-  static void InsertInList(std::vector<TolObject*>& List, size_t Index, TolObject* Item);
   static bool ListHolds(const std::vector<TolObject*>& List, const TolObject* Item);
   // False for an object the list does not hold.
   static bool TakeOutOfList(std::vector<TolObject*>& List, TolObject* Item);
   bool IsVisual() const { return FIsVisual; }
   // The object itself when it is visual, else nil.
   TolVisualObject* AsVisualObject() const;
+  // The children that are visual objects, in order.
+  auto VisualChildren() const { return ChildrenPicked([](TolObject* C) { return C->AsVisualObject(); }); }
 
   // The scene whose tree the object belongs to; every object of one tree carries the same one.
   IolScene* Scene() const { return FScene; }
@@ -126,22 +121,19 @@ class TolObject : public TComponent {
   void ClearScene();
   // Every change of the scene reference goes through here.
   void AssignScene(IolScene* Value);
-  void ForEachChild(const std::function<void(TolObject*)>& Proc);
-  // True for the object itself and its descendants.
-  bool IsInSubtree(const TolObject* Value) const;
+  friend class TTreeNode<TolObject>;
+  // The node's hooks: the steps of AddObject after the child joined the list, of RemoveObject after it
+  // left, and the repaint after an order change.
+  void NodeInserted(TolObject* Child);
+  void NodeTakenOut(TolObject* Child);
+  void NodeMoved(TTreeMove How);
 
-  // The places of the entries from From on, after entries moved.
-  static void Renumber(std::vector<TolObject*>& List, size_t From);
-
-  TolObject* FParent = nullptr;
   IolScene* FScene = nullptr;
-  size_t FPlace = 0;  // in the child list (or root list) that holds the object
   bool FStored = true;
   bool FTornDown = false;
   std::string FResourceName;
   bool FStyleListed = false;
   std::list<TolObject*>::iterator FStyleEntry;  // valid while FStyleListed
-  std::vector<TolObject*> FChildren;  // back to front: drawing and streaming order
 };
 
 // The 3D class registry: (category, class) pairs, newest registration first.

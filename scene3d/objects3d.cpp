@@ -207,8 +207,7 @@ void TolProxyObject::Render() {
       Proxy.FDrawing = false;
     }
     void StaleChildren() {
-      for (int I = 0; I < Source.GetChildrenCount(); ++I)
-        if (TolVisualObject* C = Source.GetChild(I)->AsVisualObject()) C->RecalcAbsoluteMatrix();
+      for (TolVisualObject* C : Source.VisualChildren()) C->RecalcAbsoluteMatrix();
     }
   } Swap(*this, *S);
   S->BeforePaint();

@@ -25,9 +25,8 @@ TolVisualObject* TolVisualObject::FindByRay(TolProjection P, float& Distance, fl
   if (!FVisible && !Design) return nullptr;
   TolVisualObject* Result = nullptr;
   // Last child first: with equal distances the one drawn in front wins.
-  for (int I = GetChildrenCount() - 1; I >= 0; --I) {
-    TolObject* O = GetChild(I);
-    TolVisualObject* C = O ? O->AsVisualObject() : nullptr;
+  for (TolObject* O : ChildrenBackwards()) {
+    TolVisualObject* C = O->AsVisualObject();
     if (!C || (!C->FVisible && !Design) || (Design && (C->FLocked || FDesignHide))) continue;
     if (TolVisualObject* R = C->FindByRay(P, Distance, X, Y, Accept)) Result = R;
   }
@@ -240,8 +239,7 @@ void TolVisualObject::LeavingScene() {
 
 void TolVisualObject::BuildBodies() {
   CreateBody();
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TolVisualObject* C = GetChild(I)->AsVisualObject()) C->BuildBodies();
+  for (TolVisualObject* C : VisualChildren()) C->BuildBodies();
 }
 
 void TolVisualObject::RebuildBody() {

@@ -108,7 +108,7 @@ TolVisualObject::~TolVisualObject() {
 void TolVisualObject::Loaded() {
   inherited::Loaded();
   MatrixChanged(this);
-  if (GetChildrenCount() > 0) Realign();
+  if (HasChildren()) Realign();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -154,8 +154,7 @@ TolCanvas* TolVisualObject::GetCanvas() const {
 
 void TolVisualObject::SetCanvas(TolCanvas* Value) {
   FCanvas = Value;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TolVisualObject* C = GetChild(I)->AsVisualObject()) C->SetCanvas(Value);
+  for (TolVisualObject* C : VisualChildren()) C->SetCanvas(Value);
 }
 
 void TolVisualObject::Repaint() {
@@ -190,8 +189,7 @@ void TolVisualObject::SetAlign(TolAlign Value) {
 
 void TolVisualObject::LockRecursive() {
   FLocked = true;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TolVisualObject* C = GetChild(I)->AsVisualObject()) C->LockRecursive();
+  for (TolVisualObject* C : VisualChildren()) C->LockRecursive();
 }
 
 void TolVisualObject::SetZWrite(bool Value) {
@@ -203,8 +201,7 @@ void TolVisualObject::SetZWrite(bool Value) {
 void TolVisualObject::SetProjection(TolProjection Value) {
   if (FProjection == Value) return;
   FProjection = Value;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TolVisualObject* C = GetChild(I)->AsVisualObject()) C->SetProjection(Value);
+  for (TolVisualObject* C : VisualChildren()) C->SetProjection(Value);
   Repaint();
 }
 
@@ -251,7 +248,7 @@ void TolVisualObject::SetSize(float& Field, float Value, float (TolPosition::*Ge
     if (auto* L = dynamic_cast<IolScreenLayer*>(this); L && FProjection == olProjectionScreen &&
                                                         L->LayerAlign() != olLayerNone)
       if (auto* S = dynamic_cast<TolScene*>(Scene())) S->Realign();
-    if (GetChildrenCount() > 0) Realign();
+    if (HasChildren()) Realign();
   }
   // A new size is a new picture even when no layout follows.
   Repaint();
@@ -313,8 +310,7 @@ void TolVisualObject::MatrixChanged(TObject*) {
 
 void TolVisualObject::RecalcAbsoluteMatrix() {
   FRecalcAbsolute = true;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TolVisualObject* C = GetChild(I)->AsVisualObject()) C->RecalcAbsoluteMatrix();
+  for (TolVisualObject* C : VisualChildren()) C->RecalcAbsoluteMatrix();
 }
 
 TolMatrix TolVisualObject::GetAbsoluteMatrix() {
@@ -371,8 +367,7 @@ float TolVisualObject::GetAbsoluteOpacity() {
 
 void TolVisualObject::RecalcOpacity() {
   FRecalcOpacityFlag = true;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TolVisualObject* C = GetChild(I)->AsVisualObject()) C->RecalcOpacity();
+  for (TolVisualObject* C : VisualChildren()) C->RecalcOpacity();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -432,21 +427,17 @@ void TolVisualObject::ShiftLayoutPosition(const TLayoutVec& Delta, const std::ar
 // Painting
 
 void TolVisualObject::ApplyStyle() {
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TolVisualObject* C = GetChild(I)->AsVisualObject()) C->ApplyStyle();
+  for (TolVisualObject* C : VisualChildren()) C->ApplyStyle();
 }
 
 void TolVisualObject::SetupLights() {
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (TolVisualObject* C = GetChild(I)->AsVisualObject()) C->SetupLights();
+  for (TolVisualObject* C : VisualChildren()) C->SetupLights();
 }
 
 void TolVisualObject::RenderChildren() {
   const bool SceneDesigning = Designing();
   // Index by index: a paint handler may change the list.
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TolVisualObject* Child = GetChild(I)->AsVisualObject();
-    if (!Child) continue;
+  for (TolVisualObject* Child : VisualChildren()) {
     if (!Child->FVisible && !(SceneDesigning && !Child->FLocked)) continue;
     if (Child->FDesignHide && SceneDesigning) continue;
     Child->SetScene(Scene());

@@ -55,8 +55,7 @@ void TolControl::SetEnabled(bool Value) {
   // The widgets below, also those inside other objects.
   struct TWalk {
     static void Down(TolObject* O, bool Value) {
-      for (int I = 0; I < O->GetChildrenCount(); ++I) {
-        TolObject* C = O->GetChild(I);
+      for (TolObject* C : O->Children()) {
         if (auto* W = As<TolControl>(C))
           W->SetEnabled(Value);
         else

@@ -183,8 +183,8 @@ void TolRadioButton::SetIsChecked(bool Value) {
   std::vector<TolRadioButton*> Members;
   int CheckedMembers = 0;
   if (TolObject* P = Parent())
-    for (int I = 0; I < P->GetChildrenCount(); ++I)
-      if (auto* R = As<TolRadioButton>(P->GetChild(I)); R && R != this && R->FGroupName == FGroupName) {
+    for (TolObject* C : P->Children())
+      if (auto* R = As<TolRadioButton>(C); R && R != this && R->FGroupName == FGroupName) {
         Members.push_back(R);
         if (R->IsChecked()) ++CheckedMembers;
       }

@@ -98,7 +98,7 @@ TEST(TpxObject, DeleteChildrenThenAddMakesANewList) {
   Create<TpxObject>(nullptr)->SetParent(P);
   P->DeleteChildren();
   EXPECT_EQ(P->GetChildrenCount(), 0);
-  EXPECT_EQ(P->Children(), nullptr);
+  EXPECT_FALSE(P->HasChildren());
   P->AddObject(Create<TpxObject>(nullptr));
   EXPECT_EQ(P->GetChildrenCount(), 1);
   Free(P);
@@ -121,7 +121,7 @@ TEST(TpxObject, BringToFrontAndSendToBack) {
 
 TEST(TpxObject, ChildrenLeaveAndMoveInAnyOrderAndTheOthersKeepTheirPlaces) {
   // Each child knows its place in the list; the steps take children out and move them everywhere in
-  // it, and one reorders the list behind the tree's back (the places are then found by a search).
+  // it.
   auto* P = Create<TpxObject>(nullptr);
   std::map<char, TpxObject*> K;
   for (char C : std::string("abcdef")) {
@@ -143,7 +143,7 @@ TEST(TpxObject, ChildrenLeaveAndMoveInAnyOrderAndTheOthersKeepTheirPlaces) {
       {"a to the front", [&] { K['a']->BringToFront(); }, "bdefa"},
       {"e to the back", [&] { K['e']->SendToBack(); }, "ebdfa"},
       {"f detached", [&] { K['f']->SetParent(nullptr); }, "ebda"},
-      {"swapped behind the tree's back", [&] { std::swap(P->Children()->Items[0], P->Children()->Items[3]); }, "abde"},
+      {"e and a exchanged", [&] { P->ExchangeChildren(0, 3); }, "abde"},
       {"free e", [&] { Free(K['e']); }, "abd"},
       {"free a", [&] { Free(K['a']); }, "bd"},
       {"f back in", [&] { K['f']->SetParent(P); }, "bdf"},

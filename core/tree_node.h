@@ -1,0 +1,316 @@
+// TTreeNode<N>: the ordered tree both object trees are (TpxObject and TolObject derive from
+// TTreeNode<themselves>). A node has a parent, its children in order, and its place in the list that
+// holds it. The node answers for those staying in step:
+// - a node is in its parent's list exactly when its Parent() names that parent, and then at Place();
+// - taking a child out, moving it or exchanging two finds them by their index, without a search;
+// - freeing the children takes linear time, first to last, each out of the list before it goes.
+//
+// The tree hears of changes through hooks it may declare (found on N at compile time; the empty ones
+// here stand in for those it does not declare), each called once the list and the indices are right
+// again:
+//   NodeInserted(N* Child)   on the parent, after Child joined its list (Child's Parent() is the parent);
+//   NodeTakenOut(N* Child)   on the former parent, after Child left its list (Child's Parent() is nil);
+//   NodeMoved(TTreeMove How) on a child whose place among its siblings was set, whether or not it moved.
+// Freeing the children (TakeAllChildren) calls no hook: the children go, and each goes unseen.
+//
+// Walks. Children() and ChildrenBackwards() are ranges over the list itself that read it again at every
+// step: a step may take children out or free them and the walk never reads past the end (a child
+// behind one that left is skipped). LiveChildren() walks weak links to the children there when it
+// began: it visits each that is still a child of this node when reached, and stops once this node's free
+// begins. A walk whose steps run handlers, which may free anything, takes that one.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+#include <vector>
+
+#include "host/weak.h"
+
+// Which order operation set a child's place.
+enum class TTreeMove { ToFront, ToBack, ToPlace, Exchange };
+
+template <class N>
+class TTreeNode {
+ public:
+  TTreeNode() = default;
+  TTreeNode(const TTreeNode&) = delete;
+  TTreeNode& operator=(const TTreeNode&) = delete;
+
+  N* Parent() const { return FParent; }
+  // The index in the parent's list, or in a host's list of roots (StorePlace); -1 in none.
+  int Place() const { return FPlace; }
+  int GetChildrenCount() const { return static_cast<int>(FChildren.size()); }
+  // Nil for an index outside 0 .. count - 1.
+  N* GetChild(int Index) const {
+    return Index >= 0 && Index < GetChildrenCount() ? FChildren[static_cast<size_t>(Index)] : nullptr;
+  }
+  bool HasChildren() const { return !FChildren.empty(); }
+  // True for the node itself and its descendants.
+  bool IsInSubtree(const N* Other) const {
+    for (const TTreeNode* A = Other; A; A = A->FParent)
+      if (A == this) return true;
+    return false;
+  }
+
+  class TWalk;
+  class TBackwardWalk;
+  class TLiveWalk;
+  TWalk Children() const { return TWalk(FChildren); }
+  TBackwardWalk ChildrenBackwards() const { return TBackwardWalk(FChildren); }
+  TLiveWalk LiveChildren() { return TLiveWalk(static_cast<N*>(this), FChildren); }
+  // Children() through Pick (a child to what the walk yields, nil to pass it by).
+  template <class Pick>
+  class TPickWalk;
+  template <class Pick>
+  TPickWalk<Pick> ChildrenPicked(Pick P) const {
+    return TPickWalk<Pick>(FChildren, P);
+  }
+
+  // The node, then its subtree, pre-order.
+  void AddObjectsToList(std::vector<N*>& List) {
+    List.push_back(static_cast<N*>(this));
+    for (N* C : Children()) C->AddObjectsToList(List);
+  }
+  // Depth-first over the descendants in child order, each before its own subtree; the node itself is
+  // not tested. Nil when none matches.
+  template <class P>
+  N* FindDescendant(const P& Matches) const {
+    for (N* C : Children()) {
+      if (Matches(*C)) return C;
+      if (N* F = C->FindDescendant(Matches)) return F;
+    }
+    return nullptr;
+  }
+
+  // Order among the siblings; nothing without a parent. The hook hears of each, moved or not.
+  void BringToFront() { MoveTo(FParent ? FParent->GetChildrenCount() - 1 : 0, TTreeMove::ToFront); }
+  void SendToBack() { MoveTo(0, TTreeMove::ToBack); }
+  // Clamped to 0 .. count - 1.
+  void SetPlace(int Value) { MoveTo(Value, TTreeMove::ToPlace); }
+  // Nothing for an index outside 0 .. count - 1; both children hear of it, A first.
+  void ExchangeChildren(int A, int B) {
+    N* CA = GetChild(A);
+    N* CB = GetChild(B);
+    if (!CA || !CB) return;
+    std::swap(FChildren[static_cast<size_t>(A)], FChildren[static_cast<size_t>(B)]);
+    Node(CA)->FPlace = B;
+    Node(CB)->FPlace = A;
+    CA->NodeMoved(TTreeMove::Exchange);
+    CB->NodeMoved(TTreeMove::Exchange);
+  }
+
+ protected:
+  ~TTreeNode() = default;
+
+  // Child joins the list at Index (clamped to 0 .. count) with this node as its parent. How it leaves
+  // a former parent is the tree's to decide first; one that still has a parent is taken out of its
+  // list here, so that it is never in two.
+  void InsertChild(int Index, N* Child) {
+    if (N* Former = Node(Child)->FParent) Node(Former)->TakeChild(Child);
+    const size_t At = static_cast<size_t>(std::clamp(Index, 0, GetChildrenCount()));
+    FChildren.insert(FChildren.begin() + static_cast<std::ptrdiff_t>(At), Child);
+    Renumber(At);
+    Node(Child)->FParent = static_cast<N*>(this);
+    Self()->NodeInserted(Child);
+  }
+  void AppendChild(N* Child) { InsertChild(GetChildrenCount(), Child); }
+  // False, and nothing, for a node that is not a child of this one.
+  bool TakeChild(N* Child) {
+    if (!Child || !Node(Child)->Listed() || Node(Child)->FParent != static_cast<N*>(this)) return false;
+    TTreeNode* C = Node(Child);
+    const size_t At = static_cast<size_t>(C->FPlace);
+    FChildren.erase(FChildren.begin() + static_cast<std::ptrdiff_t>(At));
+    Renumber(At);
+    C->FParent = nullptr;
+    C->FPlace = -1;
+    Self()->NodeTakenOut(Child);
+    return true;
+  }
+  // Every child leaves the list, first to last, and is handed to Take once it has left, its parent
+  // nil (Take may free it; its destructor may take later children out, or add new ones, which go too).
+  // The list's storage is released at the end.
+  template <class F>
+  void TakeAllChildren(F&& Take) {
+    std::reverse(FChildren.begin(), FChildren.end());
+    Renumber(0);
+    while (!FChildren.empty()) {
+      N* Child = FChildren.back();
+      FChildren.pop_back();
+      Node(Child)->FParent = nullptr;
+      Node(Child)->FPlace = -1;
+      Take(Child);
+    }
+    std::vector<N*>().swap(FChildren);
+  }
+  // For a host that keeps the node in a list of roots of its own.
+  void StorePlace(int Value) { FPlace = Value; }
+  // Names Value as the parent without joining its list, for a moment in which the node is looked at as
+  // if it stood there (painting it into another place); returns the parent it had, to be put back.
+  // Meanwhile no removal or order change acts on a list that does not hold the node.
+  N* BorrowParent(N* Value) { return std::exchange(FParent, Value); }
+
+  // The hooks' stand-ins.
+  void NodeInserted(N* Child) { (void)Child; }
+  void NodeTakenOut(N* Child) { (void)Child; }
+  void NodeMoved(TTreeMove How) { (void)How; }
+
+ private:
+  N* Self() { return static_cast<N*>(this); }
+  static TTreeNode* Node(N* Item) { return Item; }
+  static const TTreeNode* Node(const N* Item) { return Item; }
+  void Renumber(size_t From) {
+    for (size_t I = From; I < FChildren.size(); ++I) Node(FChildren[I])->FPlace = static_cast<int>(I);
+  }
+  // In its parent's list (not merely lent a parent).
+  bool Listed() const {
+    return FParent && FPlace >= 0 && FPlace < FParent->GetChildrenCount() &&
+           Node(FParent)->FChildren[static_cast<size_t>(FPlace)] == static_cast<const N*>(this);
+  }
+  void MoveTo(int Value, TTreeMove How) {
+    if (!Listed()) return;
+    std::vector<N*>& L = Node(FParent)->FChildren;
+    const int To = std::clamp(Value, 0, static_cast<int>(L.size()) - 1);
+    const int From = FPlace;
+    if (To < From)
+      std::rotate(L.begin() + To, L.begin() + From, L.begin() + From + 1);
+    else if (To > From)
+      std::rotate(L.begin() + From, L.begin() + From + 1, L.begin() + To + 1);
+    Node(FParent)->Renumber(static_cast<size_t>(std::min(From, To)));
+    Self()->NodeMoved(How);
+  }
+
+  N* FParent = nullptr;
+  int FPlace = -1;
+  std::vector<N*> FChildren;  // back to front: painting, drawing and streaming order
+
+ public:
+  // A walk over the list itself, front to back (see the header).
+  class TWalk {
+   public:
+    struct TEnd {};
+    class TStep {
+     public:
+      TStep(const std::vector<N*>& L, size_t I) : FList(&L), FI(I) {}
+      N* operator*() const { return (*FList)[FI]; }
+      TStep& operator++() {
+        ++FI;
+        return *this;
+      }
+      bool operator!=(TEnd) const { return FI < FList->size(); }
+
+     private:
+      const std::vector<N*>* FList;
+      size_t FI;
+    };
+    explicit TWalk(const std::vector<N*>& L) : FList(L) {}
+    TStep begin() const { return TStep(FList, 0); }
+    TEnd end() const { return {}; }
+
+   private:
+    const std::vector<N*>& FList;
+  };
+
+  template <class Pick>
+  class TPickWalk {
+   public:
+    struct TEnd {};
+    class TStep {
+     public:
+      TStep(const std::vector<N*>& L, Pick P) : FList(&L), FPick(P) { Skip(); }
+      auto operator*() const { return FPick((*FList)[FI]); }
+      TStep& operator++() {
+        ++FI;
+        Skip();
+        return *this;
+      }
+      bool operator!=(TEnd) const { return FI < FList->size(); }
+
+     private:
+      void Skip() {
+        while (FI < FList->size() && !FPick((*FList)[FI])) ++FI;
+      }
+      const std::vector<N*>* FList;
+      Pick FPick;
+      size_t FI = 0;
+    };
+    TPickWalk(const std::vector<N*>& L, Pick P) : FList(L), FPick(P) {}
+    TStep begin() const { return TStep(FList, FPick); }
+    TEnd end() const { return {}; }
+
+   private:
+    const std::vector<N*>& FList;
+    Pick FPick;
+  };
+
+  // The same, back to front: after a step that took children out, the walk goes on from the last one
+  // left before the place it had reached.
+  class TBackwardWalk {
+   public:
+    struct TEnd {};
+    class TStep {
+     public:
+      TStep(const std::vector<N*>& L, size_t I) : FList(&L), FI(I) {}
+      N* operator*() const { return (*FList)[FI - 1]; }
+      TStep& operator++() {
+        FI = std::min(FI - 1, FList->size());
+        return *this;
+      }
+      bool operator!=(TEnd) const { return FI > 0; }
+
+     private:
+      const std::vector<N*>* FList;
+      size_t FI;  // one past the child to visit
+    };
+    explicit TBackwardWalk(const std::vector<N*>& L) : FList(L) {}
+    TStep begin() const { return TStep(FList, FList.size()); }
+    TEnd end() const { return {}; }
+
+   private:
+    const std::vector<N*>& FList;
+  };
+
+  // A walk over weak links to the children there when it began (see the header).
+  class TLiveWalk {
+   public:
+    struct TEnd {};
+    class TStep {
+     public:
+      TStep(TLiveWalk& W, size_t I) : FWalk(&W), FI(I) { Skip(); }
+      N* operator*() const { return FWalk->FLinks[FI]; }
+      TStep& operator++() {
+        ++FI;
+        Skip();
+        return *this;
+      }
+      bool operator!=(TEnd) const { return FI < FWalk->FLinks.size(); }
+
+     private:
+      void Skip() {
+        if (!FWalk->FOwner) {
+          FI = FWalk->FLinks.size();
+          return;
+        }
+        while (FI < FWalk->FLinks.size()) {
+          N* C = FWalk->FLinks[FI];
+          if (C && C->Parent() == FWalk->FOwner) return;
+          ++FI;
+        }
+      }
+      TLiveWalk* FWalk;
+      size_t FI;
+    };
+    TLiveWalk(N* Owner, const std::vector<N*>& L) : FOwner(Owner) {
+      FLinks.reserve(L.size());
+      for (N* C : L) FLinks.emplace_back(C);
+    }
+    TLiveWalk(const TLiveWalk&) = delete;
+    TLiveWalk& operator=(const TLiveWalk&) = delete;
+    TStep begin() { return TStep(*this, 0); }
+    TEnd end() const { return {}; }
+
+   private:
+    TWeak<N> FOwner;
+    std::vector<TWeak<N>> FLinks;
+  };
+};

@@ -1,0 +1,243 @@
+// The tree node both object trees are: sequences of insertions, removals, exchanges and order changes
+// with the order and the notifications each leaves, the teardown, and walks whose steps free children.
+#include "core/tree_node.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace {
+
+// A node named by one letter that writes each hook into a shared log: "+x" x joined this node's list,
+// "-x" x left it, "x>front", "x>back", "x>place", "x~" x was brought to the front, sent to the back,
+// given a place, exchanged. Freeing a node takes it from its parent and frees its children, as both
+// trees do.
+class TNode : public TObject, public TTreeNode<TNode> {
+ public:
+  TNode(char AName, std::string& ALog) : Name(AName), Log(ALog) {}
+  ~TNode() override {
+    if (Parent()) Parent()->Take(this);
+    TakeAllChildren([this](TNode* C) {
+      Log += std::string("free ") + C->Name + " ";
+      Free(C);
+    });
+  }
+  void Insert(int Index, TNode* Child) { InsertChild(Index, Child); }
+  void Append(TNode* Child) { AppendChild(Child); }
+  bool Take(TNode* Child) { return TakeChild(Child); }
+  void FreeChildren() {
+    TakeAllChildren([](TNode* C) { Free(C); });
+  }
+  // The children's names, each checked to know its parent and its place.
+  std::string Order() const {
+    std::string S;
+    for (TNode* C : Children()) {
+      S += C->Name;
+      if (C->Parent() != this || GetChild(C->Place()) != C) S += '!';
+    }
+    return S;
+  }
+
+  const char Name;
+  std::string& Log;
+  std::function<void()> OnFree;
+
+ private:
+  friend class TTreeNode<TNode>;
+  void NodeInserted(TNode* Child) { Log += std::string("+") + Child->Name + " "; }
+  void NodeTakenOut(TNode* Child) { Log += std::string("-") + Child->Name + " "; }
+  void NodeMoved(TTreeMove How) {
+    static const char* const Words[] = {">front", ">back", ">place", "~"};
+    Log += std::string(1, Name) + Words[static_cast<int>(How)] + " ";
+  }
+  void BeforeDestruction() override {
+    if (OnFree) OnFree();
+  }
+};
+
+// P with the children a, b, c, d; x and y free; Q with the child q. What is left without a parent at
+// the end is freed with its subtree.
+struct TFixture {
+  std::string Log;
+  std::map<char, TWeak<TNode>> K;
+  TFixture() {
+    for (char C : std::string("PQabcdxyq")) K[C] = new TNode(C, Log);
+    for (char C : std::string("abcd")) K['P']->Append(K[C]);
+    K['Q']->Append(K['q']);
+    Log.clear();
+  }
+  ~TFixture() {
+    for (auto& [Name, Link] : K)
+      if (Link && !Link->Parent()) Free(Link);
+  }
+  TNode* operator[](char C) { return K[C]; }
+};
+
+TEST(TreeNode, EachSequenceLeavesItsOrderAndTellsEachChange) {
+  // Start: P holds a b c d at places 0 1 2 3.
+  const struct {
+    const char* Steps;
+    std::function<void(TFixture&)> Do;
+    const char* Order;  // P's children after the steps
+    const char* Log;    // the hooks, in the order they ran
+  } Cases[] = {
+      // Appending goes after the last: x at place 4.
+      {"append x", [](TFixture& F) { F['P']->Append(F['x']); }, "abcdx", "+x "},
+      // Place 1 pushes b c d one up.
+      {"insert x at 1", [](TFixture& F) { F['P']->Insert(1, F['x']); }, "axbcd", "+x "},
+      // Places outside 0 .. count are clamped: -3 is 0, 99 is 4.
+      {"insert x at -3, y at 99", [](TFixture& F) { F['P']->Insert(-3, F['x']); F['P']->Insert(99, F['y']); },
+       "xabcdy", "+x +y "},
+      // b leaves place 1; c and d move down to 1 and 2.
+      {"take b", [](TFixture& F) { EXPECT_TRUE(F['P']->Take(F['b'])); }, "acd", "-b "},
+      // x is nobody's child, q is Q's: P takes neither and tells nothing.
+      {"take x, take q",
+       [](TFixture& F) {
+         EXPECT_FALSE(F['P']->Take(F['x']));
+         EXPECT_FALSE(F['P']->Take(F['q']));
+       },
+       "abcd", ""},
+      // Taking the first and the last, then putting one back at the front: every place renumbered.
+      {"take a, take d, insert d at 0",
+       [](TFixture& F) { F['P']->Take(F['a']); F['P']->Take(F['d']); F['P']->Insert(0, F['d']); }, "dbc",
+       "-a -d +d "},
+      // q is taken from Q (Q hears it leave) before it joins P: never a child of two.
+      {"insert q, Q's child, at 2",
+       [](TFixture& F) {
+         F['P']->Insert(2, F['q']);
+         EXPECT_EQ(F['Q']->GetChildrenCount(), 0);
+       },
+       "abqcd", "-q +q "},
+      // b from place 1 to the last place 3.
+      {"b to the front", [](TFixture& F) { F['b']->BringToFront(); }, "acdb", "b>front "},
+      // Already in front: the order stays, the hook still hears of it.
+      {"d to the front", [](TFixture& F) { F['d']->BringToFront(); }, "abcd", "d>front "},
+      // c from place 2 to 0.
+      {"c to the back", [](TFixture& F) { F['c']->SendToBack(); }, "cabd", "c>back "},
+      // c from 2 to 1: b moves up to 2.
+      {"c to place 1", [](TFixture& F) { F['c']->SetPlace(1); }, "acbd", "c>place "},
+      // Clamped: 99 is the last place 3, -5 the first.
+      {"a to place 99, then d to place -5",
+       [](TFixture& F) {
+         F['a']->SetPlace(99);
+         F['d']->SetPlace(-5);
+       },
+       "dbca", "a>place d>place "},
+      // Without a parent nothing moves and nothing is told.
+      {"x to the front, to the back, to place 0",
+       [](TFixture& F) {
+         F['x']->BringToFront();
+         F['x']->SendToBack();
+         F['x']->SetPlace(0);
+       },
+       "abcd", ""},
+      // Places 0 and 3 swap; the child that was at 0 hears first.
+      {"exchange 0 and 3", [](TFixture& F) { F['P']->ExchangeChildren(0, 3); }, "dbca", "a~ d~ "},
+      // Exchanging a place with itself is a move all the same.
+      {"exchange 1 and 1", [](TFixture& F) { F['P']->ExchangeChildren(1, 1); }, "abcd", "b~ b~ "},
+      // A place outside 0 .. 3 exchanges nothing.
+      {"exchange 0 and 4", [](TFixture& F) { F['P']->ExchangeChildren(0, 4); }, "abcd", ""},
+      // Freeing c takes it from P first.
+      {"free c", [](TFixture& F) { Free(F['c']); }, "abd", "-c "},
+      // Freeing the children: first to last, none told as leaving.
+      {"free the children", [](TFixture& F) { F['P']->FreeChildren(); }, "", ""},
+  };
+  for (const auto& C : Cases) {
+    TFixture F;
+    C.Do(F);
+    EXPECT_EQ(F['P']->Order(), C.Order) << C.Steps;
+    EXPECT_EQ(F.Log, C.Log) << C.Steps;
+  }
+}
+
+TEST(TreeNode, FreeingTheChildrenGoesFirstToLastAndSurvivesDestructorsThatTakeSiblings) {
+  // b's free takes d from P (P hears it); c's free adds y at the end of P's list, which goes too.
+  TFixture F;
+  TNode* P = F['P'];  // the links read nil once its free begins
+  TNode* D = F['d'];
+  TNode* Y = F['y'];
+  F['b']->OnFree = [P, D] { P->Take(D); };
+  F['c']->OnFree = [P, Y] { P->Append(Y); };
+  Free(P);
+  // d, taken out by b, is free and still whole: it was never handed over.
+  EXPECT_EQ(F.Log, "free a free b -d free c +y free y ");
+  EXPECT_EQ(F['d']->Parent(), nullptr);
+  EXPECT_EQ(F['d']->Place(), -1);
+}
+
+TEST(TreeNode, WalksSurviveStepsThatFreeChildren) {
+  // Each walk frees the child it is told to when it reaches the trigger; what it visits shows how it
+  // read the list afterwards.
+  const struct {
+    const char* Walk;
+    char Trigger;
+    const char* Freed;
+    const char* Visited;
+  } Cases[] = {
+      // The list is read again: freeing b moves c to b's place 1, which the walk has passed.
+      {"front to back", 'b', "b", "abd"},
+      // Freeing a later child: it is not reached.
+      {"front to back", 'a', "c", "abd"},
+      // Backwards from d: freeing c and d at c goes on from b.
+      {"back to front", 'c', "cd", "dcba"},
+      // Backwards: freeing everything after a walk began at d ends it.
+      {"back to front", 'd', "abcd", "d"},
+      // Live: the children there at the start that are still children when reached.
+      {"live", 'b', "b", "abcd"},
+      {"live", 'a', "c", "abd"},
+      // Live: freeing the parent ends the walk.
+      {"live", 'b', "P", "ab"},
+  };
+  for (const auto& C : Cases) {
+    TFixture F;
+    std::string Visited;
+    auto Step = [&](TNode* N) {
+      Visited += N->Name;
+      if (N->Name != C.Trigger) return;
+      for (const char* G = C.Freed; *G; ++G) Free(F[*G]);
+    };
+    const std::string W = C.Walk;
+    if (W == "front to back")
+      for (TNode* N : F['P']->Children()) Step(N);
+    else if (W == "back to front")
+      for (TNode* N : F['P']->ChildrenBackwards()) Step(N);
+    else
+      for (TNode* N : F['P']->LiveChildren()) Step(N);
+    EXPECT_EQ(Visited, C.Visited) << C.Walk << ", freeing " << C.Freed << " at " << C.Trigger;
+  }
+}
+
+TEST(TreeNode, LiveWalkPassesByChildrenThatMovedAwayOrCameLater) {
+  TFixture F;
+  std::string Visited;
+  for (TNode* N : F['P']->LiveChildren()) {
+    Visited += N->Name;
+    if (N->Name == 'a') {
+      F['Q']->Append(F['b']);  // now Q's
+      F['P']->Append(F['x']);  // came after the walk began
+    }
+  }
+  EXPECT_EQ(Visited, "acd");
+  EXPECT_EQ(F['P']->Order(), "acdx");
+}
+
+TEST(TreeNode, SubtreeSearchAndPreOrder) {
+  TFixture F;
+  F['b']->Append(F['x']);
+  F['x']->Append(F['y']);
+  std::vector<TNode*> All;
+  F['P']->AddObjectsToList(All);
+  std::string S;
+  for (TNode* N : All) S += N->Name;
+  EXPECT_EQ(S, "Pabxycd");  // each node before its subtree, children in order
+  EXPECT_EQ(F['P']->FindDescendant([](const TNode& N) { return N.Name == 'y'; }), F['y']);
+  EXPECT_EQ(F['b']->FindDescendant([](const TNode& N) { return N.Name == 'b'; }), nullptr);  // not itself
+  EXPECT_TRUE(F['P']->IsInSubtree(F['y']));
+  EXPECT_TRUE(F['P']->IsInSubtree(F['P']));
+  EXPECT_FALSE(F['x']->IsInSubtree(F['b']));
+}
+
+}  // namespace
