@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/layout_rules.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/effect.h"
 #include "engine2d/visual_object_internal.h"
@@ -19,16 +20,6 @@ TpxMatrix Translation(float X, float Y) {
   M.m21 = Y;
   return M;
 }
-
-// The layout passes, in order: vaNone and vaTopLeft children are never moved.
-constexpr TLayoutAlign AlignGroups[] = {laMostLeft,   laMostRight,  laTop,      laBottom,   laLeft,       laRight,
-                                        laClient,     laHorizontal, laVertical, laContents, laCenter,     laHorzCenter,
-                                        laVertCenter, laScale,      laFit,      laTopRight, laBottomLeft, laBottomRight};
-
-// Positions are top-left corners; a centred child's offset is truncated; a stretched child starts
-// its kept axis at its position plus its padding, so the padding counts twice there.
-constexpr TLayoutRules LayoutRules2D{
-    2, 0, 2, [](float Room) { return static_cast<float>(Trunc(Room / 2)); }, 1, AlignGroups};
 
 // The neutral mode of each TpxAlign value, in declaration order.
 constexpr TLayoutAlign LayoutAligns[] = {laNone,      laTopLeft, laTopRight,   laBottomLeft, laBottomRight,

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/layout_rules.h"
 #include "host/scoped.h"
 #include "host/streaming.h"
 #include "scene3d/canvas3d.h"
@@ -12,16 +13,6 @@
 namespace {
 
 TolVisualObject* VisualParentOf(const TolObject* O) { return O->Parent() ? O->Parent()->AsVisualObject() : nullptr; }
-
-// The passes of a layout, in order; olContents runs twice, olVertCenter and olHorzCenter never.
-constexpr TLayoutAlign AlignPasses[] = {laScale,  laContents,   laMostLeft, laMostRight, laTop,      laBottom,
-                                        laLeft,   laRight,      laClient,   laHorizontal, laVertical, laContents,
-                                        laCenter, laTopLeft,    laTopRight, laBottomLeft, laBottomRight};
-
-// Positions are centres; a centred child's offset is half the room, rounded to the nearest whole
-// number; a stretched child keeps its place exactly.
-constexpr TLayoutRules LayoutRules3D{
-    3, 0.5f, 0.2f, [](float Room) { return std::nearbyint(Room / 2); }, -1, AlignPasses};
 
 // The neutral mode of each TolAlign value, in declaration order.
 constexpr TLayoutAlign LayoutAligns[] = {laNone,     laScale,   laContents,  laTopLeft,    laTopRight,
