@@ -1,6 +1,7 @@
 #include "engine2d/object.h"
 
 
+#include "core/tree_triggers.h"
 #include "engine2d/animation.h"
 #include "engine2d/animations.h"
 #include "engine2d/control.h"
@@ -256,16 +257,6 @@ bool TpxObject::HasAfterPaintEffect() const {
 // ---------------------------------------------------------------------------------------------
 // Animations
 
-namespace {
-
-// The parts of a cloned style template, through which the trigger operations pass.
-bool IsStylePart(TpxObject* O) {
-  TpxVisualObject* V = O->AsVisualObject();
-  return V && V->Locked() && !V->HitTest();
-}
-
-}  // namespace
-
 void TpxObject::StartAnimation(std::string_view AName) {
   for (TpxObject* C : Children())
     if (auto* A = As<TpxAnimation>(C); A && SameText(A->Name(), AName)) A->Start();
@@ -278,12 +269,9 @@ void TpxObject::StopAnimation(std::string_view AName) {
 
 void TpxObject::StartTriggerAnimation(TpxObject* Instance, const std::string& PropertyName) {
   StopTriggerAnimation(Instance);
-  for (TpxObject* C : Children()) {
-    if (auto* A = As<TpxAnimation>(C))
-      A->StartTrigger(Instance, PropertyName);
-    else if (IsStylePart(C))
-      C->StartTriggerAnimation(Instance, PropertyName);
-  }
+  PassTrigger<TpxAnimation>(
+      *this, [&](TpxAnimation* A) { A->StartTrigger(Instance, PropertyName); },
+      [&](TpxObject* Part) { Part->StartTriggerAnimation(Instance, PropertyName); });
 }
 
 void TpxObject::StartTriggerAnimationWait(TpxObject* Instance, const std::string& PropertyName) {
@@ -302,13 +290,9 @@ void TpxObject::StartTriggerAnimationWait(TpxObject* Instance, const std::string
 }
 
 void TpxObject::StopTriggerAnimation(TpxObject* Instance) {
-  for (TpxObject* C : Children()) {
-    if (auto* A = As<TpxAnimation>(C)) {
-      if (!A->Trigger().empty()) A->Stop();
-    } else if (IsStylePart(C)) {
-      C->StopTriggerAnimation(Instance);
-    }
-  }
+  PassTrigger<TpxAnimation>(
+      *this, [](TpxAnimation* A) { if (!A->Trigger().empty()) A->Stop(); },
+      [&](TpxObject* Part) { Part->StopTriggerAnimation(Instance); });
 }
 
 namespace {
@@ -342,13 +326,9 @@ void TpxObject::AnimateFloatWait(const std::string& PropertyName, float NewValue
 }
 
 void TpxObject::ApplyTriggerEffect(TpxObject* Instance, const std::string& PropertyName) {
-  for (TpxObject* C : Children()) {
-    if (auto* E = As<TpxEffect>(C)) {
-      E->ApplyTrigger(Instance, PropertyName);
-    } else if (TpxVisualObject* V = C->AsVisualObject(); V && V->Locked() && !V->HitTest()) {
-      V->ApplyTriggerEffect(Instance, PropertyName);
-    }
-  }
+  PassTrigger<TpxEffect>(
+      *this, [&](TpxEffect* E) { E->ApplyTrigger(Instance, PropertyName); },
+      [&](TpxObject* Part) { Part->ApplyTriggerEffect(Instance, PropertyName); });
 }
 
 void TpxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/tree_triggers.h"
 #include "engine2d/engine2d_module.h"
 #include "host/application.h"
 #include "host/streaming.h"
@@ -204,12 +205,6 @@ void TolObject::ProcessTick(float Time, float DeltaTime) {
 
 namespace {
 
-// A part of a styled object: triggers pass through it to its own animations.
-bool IsStylePart(const TolObject* Child) {
-  const TolVisualObject* V = Child->AsVisualObject();
-  return V && V->Locked() && !V->HitTest();
-}
-
 TolFloatAnimation* MakeFloatAnimation3D(TolObject* Owner, const std::string& PropertyName, float NewValue,
                                         float Duration) {
   auto* A = Create<TolFloatAnimation>(Owner);
@@ -239,22 +234,15 @@ void TolObject::StopAnimation(std::string_view AName) {
 
 void TolObject::StartTriggerAnimation(TolObject* Instance, const std::string& Trigger) {
   StopTriggerAnimation(Instance);
-  for (TolObject* C : LiveChildren()) {
-    if (auto* A = As<TolAnimation>(C))
-      A->StartTrigger(Instance, Trigger);
-    else if (IsStylePart(C))
-      C->StartTriggerAnimation(Instance, Trigger);
-  }
+  PassTrigger<TolAnimation>(
+      *this, [&](TolAnimation* A) { A->StartTrigger(Instance, Trigger); },
+      [&](TolObject* Part) { Part->StartTriggerAnimation(Instance, Trigger); });
 }
 
 void TolObject::StopTriggerAnimation(TolObject* Instance) {
-  for (TolObject* C : LiveChildren()) {
-    if (auto* A = As<TolAnimation>(C)) {
-      if (!A->Trigger().empty()) A->Stop();
-    } else if (IsStylePart(C)) {
-      C->StopTriggerAnimation(Instance);
-    }
-  }
+  PassTrigger<TolAnimation>(
+      *this, [](TolAnimation* A) { if (!A->Trigger().empty()) A->Stop(); },
+      [&](TolObject* Part) { Part->StopTriggerAnimation(Instance); });
 }
 
 void TolObject::StopPropertyAnimation(const std::string& PropertyName) {
