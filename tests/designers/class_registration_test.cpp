@@ -1,7 +1,8 @@
 // Every class the libraries declare is one that component text may name once the program's modules have
 // started, or one marked internal here, the one place that keeps a class out of the registrations. The
-// declared classes are read from the sources (each DECLARE_CLASS and DECLARE_PUBLISHED), apart from
-// every registration list: a class taken out of its module's list fails here.
+// declared classes are read from the sources (each DECLARE_CLASS and DECLARE_PUBLISHED, and the names a
+// class template's traits give its instances), apart from every registration list: a class taken out of
+// its module's list fails here.
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -60,6 +61,16 @@ void AddDeclaredIn(const std::string& S, std::set<std::string>& Names) {
       while (E < S.size() && (std::isalnum(static_cast<unsigned char>(S[E])) || S[E] == '_')) ++E;
       if (E > B) Names.insert(S.substr(B, E - B));
     }
+  // A class template declares the record of each instance by hand, with the name its traits give:
+  // `static constexpr const char* ListName = "TStringList";`.
+  const std::string_view TraitsName = "static constexpr const char* ";
+  for (size_t At = S.find(TraitsName); At != std::string::npos; At = S.find(TraitsName, At + 1)) {
+    const size_t Eq = S.find("Name = \"", At);
+    const size_t LineEnd = S.find('\n', At);
+    if (Eq == std::string::npos || Eq > LineEnd) continue;
+    const size_t B = Eq + 8, E = S.find('"', B);
+    if (E != std::string::npos && E < LineEnd && S.compare(B, 1, "T") == 0) Names.insert(S.substr(B, E - B));
+  }
 }
 
 std::set<std::string> DeclaredClassNames() {
