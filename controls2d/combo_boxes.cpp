@@ -116,8 +116,8 @@ void TpxComboBox::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
   inherited::GetChildren(Proc, Root);
   if (!FListBox || !FListBox->Content()) return;
   TpxContent* C = FListBox->Content();
-  for (int I = 0; I < C->GetChildrenCount(); ++I)
-    if (TpxObject* O = C->GetChild(I); O->Stored()) Proc(O);
+  for (TpxObject* O : C->Children())
+    if (O->Stored()) Proc(O);
 }
 
 void TpxComboBox::ParentChanged() {

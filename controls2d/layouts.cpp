@@ -93,9 +93,7 @@ void TpxGrid::Realign() {
   TFlagGuard Guard(FAligning);
   TpxBounds* M = Margins();
   TpxPoint P{M->Left(), M->Top()};
-  for (int I = 0; I < GetChildrenCount(); ++I) {
-    TpxVisualObject* C = GetChild(I)->AsVisualObject();
-    if (!C) continue;
+  for (TpxVisualObject* C : VisualChildren()) {
     TpxBounds* Pad = C->Padding();
     C->SetBounds(P.X + Pad->Left(), P.Y + Pad->Top(), FItemWidth - Pad->Left() - Pad->Right(),
                  FItemHeight - Pad->Top() - Pad->Bottom());
@@ -214,9 +212,8 @@ void TpxScrollBox::Realign() {
   if (!FHScrollBar || !FVScrollBar || !FContent) return;
   const float W = Width(), H = Height();
   TpxRect C{0, 0, W, H};
-  for (int I = 0; I < FContent->GetChildrenCount(); ++I) {
-    TpxVisualObject* O = FContent->GetChild(I)->AsVisualObject();
-    if (!O || !O->Visible() || O == FHScrollBar || O == FVScrollBar) continue;
+  for (TpxVisualObject* O : FContent->VisualChildren()) {
+    if (!O->Visible() || O == FHScrollBar || O == FVScrollBar) continue;
     TpxRect R = O->GetLocalRect();
     RectOffset(R, O->Position()->X(), O->Position()->Y());
     C = RectUnion(C, R);

@@ -129,15 +129,16 @@ TpxListBoxItem* TpxListBox::GetItem(int Index) const {
   // A layout numbers the items in content order, so the item numbered Index usually stands at that
   // place, and then no earlier one carries the number: a long list finds it without a walk.
   if (auto* It = As<TpxListBoxItem>(FContent->GetChild(Index)); It && It->Index() == Index) return It;
-  for (int I = 0; I < FContent->GetChildrenCount(); ++I)
-    if (auto* It = As<TpxListBoxItem>(FContent->GetChild(I)); It && It->Index() == Index) return It;
+  for (TpxListBoxItem* It : FContent->ChildrenOf<TpxListBoxItem>())
+    if (It->Index() == Index) return It;
   return nullptr;
 }
 
 TpxListBoxItem* TpxListBox::ItemAt(float X, float Y) {
   const TpxPoint P = LocalToAbsolute(TpxPoint{X, Y});
-  for (int I = 0; FContent && I < FContent->GetChildrenCount(); ++I)
-    if (auto* It = As<TpxListBoxItem>(FContent->GetChild(I)); It && It->PointInObject(P.X, P.Y)) return It;
+  if (FContent)
+    for (TpxListBoxItem* It : FContent->ChildrenOf<TpxListBoxItem>())
+      if (It->PointInObject(P.X, P.Y)) return It;
   return nullptr;
 }
 
@@ -163,10 +164,9 @@ void TpxListBox::AddObject(TpxObject* Child) {
 
 void TpxListBox::Clear() {
   BeginUpdate();
-  for (int I = FContent ? FContent->GetChildrenCount() - 1 : -1; I >= 0; --I) {
-    if (I >= FContent->GetChildrenCount()) continue;
-    if (auto* It = As<TpxListBoxItem>(FContent->GetChild(I))) Free(It);
-  }
+  if (FContent)
+    for (TpxObject* C : FContent->ChildrenBackwards())
+      if (auto* It = As<TpxListBoxItem>(C)) Free(It);
   EndUpdate();
 }
 
@@ -303,8 +303,7 @@ void TpxListBox::FitBar(TpxScrollBar* Bar, TpxRect& R, float Total, bool Horizon
 
 void TpxListBox::SizeCells() {
   if (FItemWidth == 0 && FItemHeight == 0) return;
-  for (int I = 0; I < FContent->GetChildrenCount(); ++I)
-    if (TpxVisualObject* C = FContent->GetChild(I)->AsVisualObject())
+  for (TpxVisualObject* C : FContent->VisualChildren())
       C->SetBounds(C->Position()->X(), C->Position()->Y(), FItemWidth != 0 ? FItemWidth : C->Width(),
                    FItemHeight != 0 ? FItemHeight : C->Height());
 }

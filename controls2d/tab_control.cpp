@@ -87,8 +87,8 @@ TpxTabControl::TpxTabControl(TComponent* AOwner) : TpxControl(AOwner) {
 
 // Hidden tabs keep the number they had, so only the visible ones are asked.
 TpxTabItem* TpxTabControl::GetTabItem(int Index) const {
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (auto* T = As<TpxTabItem>(GetChild(I)); T && T->Visible() && T->FIndex == Index) return T;
+  for (TpxTabItem* T : ChildrenOf<TpxTabItem>())
+    if (T->Visible() && T->FIndex == Index) return T;
   return nullptr;
 }
 
@@ -118,8 +118,8 @@ void TpxTabControl::Realign() {
   // The tabs are numbered over a copy: bringing pages to the front reorders the children.
   std::vector<TpxTabItem*> Tabs;
   float Row = 0;
-  for (int I = 0; I < GetChildrenCount(); ++I)
-    if (auto* T = As<TpxTabItem>(GetChild(I)); T && T->Visible()) {
+  for (TpxTabItem* T : ChildrenOf<TpxTabItem>())
+    if (T->Visible()) {
       T->FIndex = static_cast<int>(Tabs.size());
       Tabs.push_back(T);
       Row = std::max(Row, T->Padding()->Top() + T->Height() + T->Padding()->Bottom());

@@ -81,9 +81,8 @@ void TpxRadioButton::SetIsChecked(bool Value) {
   int Members = 0;
   int Checked = 0;
   if (Parent()) {
-    for (int I = 0; I < Parent()->GetChildrenCount(); ++I) {
-      auto* R = As<TpxRadioButton>(Parent()->GetChild(I));
-      if (!R || R == this || R->FGroupName != FGroupName) continue;
+    for (TpxRadioButton* R : Parent()->ChildrenOf<TpxRadioButton>()) {
+      if (R == this || R->FGroupName != FGroupName) continue;
       ++Members;
       if (R->FIsChecked) ++Checked;
       if (Value) R->SetIsChecked(false);
@@ -146,9 +145,8 @@ TpxVisualObject* TpxSplitter::FindTarget() {
   // Only a visual parent lays its children out side by side.
   if (!Parent() || !Parent()->IsVisual()) return nullptr;
   const bool WidenLeft = A == vaTop || A == vaLeft || A == vaMostLeft;
-  for (int I = 0; I < Parent()->GetChildrenCount(); ++I) {
-    TpxVisualObject* C = Parent()->GetChild(I)->AsVisualObject();
-    if (!C || !C->Visible()) continue;
+  for (TpxVisualObject* C : Parent()->VisualChildren()) {
+    if (!C->Visible()) continue;
     TpxRect R = C->GetLocalRect();
     RectOffset(R, C->Position()->X(), C->Position()->Y());
     // A collapsed sibling still catches the probe on the splitter's side.
@@ -194,9 +192,7 @@ void TpxSplitter::MouseDown(TMouseButton Button, TShiftState Shift, float X, flo
   const bool H = Horizontal();
   float Max = H ? P->Width() - FMinSize - P->Margins()->Left() - P->Margins()->Right()
                 : P->Height() - FMinSize - P->Margins()->Top() - P->Margins()->Bottom();
-  for (int I = 0; I < P->GetChildrenCount(); ++I) {
-    TpxVisualObject* C = P->GetChild(I)->AsVisualObject();
-    if (!C) continue;
+  for (TpxVisualObject* C : P->VisualChildren()) {
     const TpxAlign A = C->Align();
     if (H && (A == vaLeft || A == vaRight || A == vaMostLeft || A == vaMostRight))
       Max -= C->Width() + C->Padding()->Left() + C->Padding()->Right();

@@ -16,8 +16,8 @@ T* AncestorOf(const TpxObject* O) {
 // The Index-th tree item among the children of a content, or the count of them with Index -1.
 TpxTreeViewItem* NthItem(const TpxContent* Content, int Index, int* Count = nullptr) {
   int N = 0;
-  for (int I = 0; Content && I < Content->GetChildrenCount(); ++I)
-    if (auto* It = As<TpxTreeViewItem>(Content->GetChild(I))) {
+  if (Content)
+    for (TpxTreeViewItem* It : Content->ChildrenOf<TpxTreeViewItem>()) {
       if (N == Index) return It;
       ++N;
     }
@@ -33,9 +33,11 @@ TpxTreeViewItem* DeepestItemAt(TpxContent* Content, const TpxPoint& P) {
   TpxTreeViewItem* Found = nullptr;
   while (Content) {
     TpxTreeViewItem* Hit = nullptr;
-    for (int I = 0; I < Content->GetChildrenCount() && !Hit; ++I)
-      if (auto* It = As<TpxTreeViewItem>(Content->GetChild(I)); It && It->Visible() && It->PointInObject(P.X, P.Y))
+    for (TpxTreeViewItem* It : Content->ChildrenOf<TpxTreeViewItem>())
+      if (It->Visible() && It->PointInObject(P.X, P.Y)) {
         Hit = It;
+        break;
+      }
     if (!Hit) break;
     Found = Hit;
     Content = Hit->IsExpanded() ? Hit->Content() : nullptr;
@@ -91,9 +93,7 @@ void TpxTreeViewItem::Realign() {
   FContent->SetBounds(0, FContent->Padding()->Top(), Width(), 1000);
   const float ContentWidth = FContent->Width();
   float S = 0;
-  for (int I = 0; I < FContent->GetChildrenCount(); ++I) {
-    auto* C = As<TpxTreeViewItem>(FContent->GetChild(I));
-    if (!C) continue;
+  for (TpxTreeViewItem* C : FContent->ChildrenOf<TpxTreeViewItem>()) {
     // The child gets its final width before it lays itself out, so the placing below does not lay out
     // its subtree a second time (which would double the work at every level).
     const float M = C->Content() ? C->Content()->Margins()->Left() : 0;
@@ -103,9 +103,7 @@ void TpxTreeViewItem::Realign() {
   }
   if (FButton) FButton->SetVisible(S > 0);
   float Y0 = 0;
-  for (int I = 0; I < FContent->GetChildrenCount(); ++I) {
-    auto* C = As<TpxTreeViewItem>(FContent->GetChild(I));
-    if (!C) continue;
+  for (TpxTreeViewItem* C : FContent->ChildrenOf<TpxTreeViewItem>()) {
     const float M = C->Content() ? C->Content()->Margins()->Left() : 0;
     TpxBounds* P = C->Padding();
     C->SetBounds(M + P->Left(), Y0 + P->Top(), ContentWidth - P->Left() - P->Right() - M, C->Height());
@@ -225,10 +223,9 @@ int TpxTreeView::GetCount() const {
 TpxTreeViewItem* TpxTreeView::GetItem(int Index) const { return Index < 0 ? nullptr : NthItem(FContent, Index); }
 
 void TpxTreeView::Clear() {
-  for (int I = FContent ? FContent->GetChildrenCount() - 1 : -1; I >= 0; --I) {
-    if (I >= FContent->GetChildrenCount()) continue;
-    if (auto* It = As<TpxTreeViewItem>(FContent->GetChild(I))) Free(It);
-  }
+  if (!FContent) return;
+  for (TpxObject* C : FContent->ChildrenBackwards())
+    if (auto* It = As<TpxTreeViewItem>(C)) Free(It);
 }
 
 void TpxTreeView::EndUpdate() {
@@ -238,8 +235,8 @@ void TpxTreeView::EndUpdate() {
 
 void TpxTreeView::CollapseAll() {
   BeginUpdate();
-  for (int I = 0; FContent && I < FContent->GetChildrenCount(); ++I)
-    if (auto* It = As<TpxTreeViewItem>(FContent->GetChild(I))) It->SetIsExpanded(false);
+  if (FContent)
+    for (TpxTreeViewItem* It : FContent->ChildrenOf<TpxTreeViewItem>()) It->SetIsExpanded(false);
   EndUpdate();
 }
 
@@ -295,9 +292,7 @@ void TpxTreeView::LayOut() {
   const float Guess = Q.Right - Q.Left - (FVScrollBar && FVScrollBar->Visible() ? FVScrollBar->Width() : 0);
   float T = 0;
   int N = 0;
-  for (int I = 0; I < FContent->GetChildrenCount(); ++I) {
-    auto* It = As<TpxTreeViewItem>(FContent->GetChild(I));
-    if (!It) continue;
+  for (TpxTreeViewItem* It : FContent->ChildrenOf<TpxTreeViewItem>()) {
     It->SetSizeWithoutRealign(Guess - It->Padding()->Left() - It->Padding()->Right(), It->Height());
     It->Realign();
     T += PaddedHeight(It);
@@ -322,9 +317,7 @@ void TpxTreeView::LayOut() {
 void TpxTreeView::PlaceItems(const TpxRect& Q) {
   const float V = FVScrollBar && FVScrollBar->Visible() ? FVScrollBar->Value() : 0;
   float Y0 = 0;
-  for (int I = 0; I < FContent->GetChildrenCount(); ++I) {
-    auto* It = As<TpxTreeViewItem>(FContent->GetChild(I));
-    if (!It) continue;
+  for (TpxTreeViewItem* It : FContent->ChildrenOf<TpxTreeViewItem>()) {
     TpxBounds* P = It->Padding();
     It->SetBounds(P->Left(), Y0 + P->Top() - V, Q.Right - Q.Left - P->Left() - P->Right(), It->Height());
     Y0 += PaddedHeight(It);

@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/rtti.h"
 #include "host/weak.h"
 
 // Which order operation set a child's place.
@@ -65,6 +66,11 @@ class TTreeNode {
   template <class Pick>
   TPickWalk<Pick> ChildrenPicked(Pick P) const {
     return TPickWalk<Pick>(FChildren, P);
+  }
+  // Children() that are a T; the others are passed by.
+  template <class T>
+  auto ChildrenOf() const {
+    return ChildrenPicked([](N* C) { return As<T>(C); });
   }
 
   // The node, then its subtree, pre-order.

@@ -25,8 +25,8 @@ TpxObject* TopLevel(TpxObject* O, TpxObject* Root) {
 }
 
 void UnlockVisualChildren(TpxObject* Root) {
-  for (int I = 0; Root && I < Root->GetChildrenCount(); ++I)
-    if (TpxVisualObject* V = Root->GetChild(I)->AsVisualObject()) V->SetLocked(false);
+  if (Root)
+    for (TpxVisualObject* V : Root->VisualChildren()) V->SetLocked(false);
 }
 
 // The design scene's backdrop: a small grey checker, tiled.
@@ -188,7 +188,7 @@ void TpxStyleDesigner::AddTreeItem(TpxObject* Object, TpxTreeViewItem* ParentIte
     const float Y = static_cast<float>(Trunc((DesignScene->Height() - V->Height()) / 2));
     V->SetBounds(X, Y, V->Width(), V->Height());
   }
-  for (int I = 0; I < Object->GetChildrenCount(); ++I) AddTreeItem(Object->GetChild(I), Item);
+  for (TpxObject* C : Object->Children()) AddTreeItem(C, Item);
 }
 
 void TpxStyleDesigner::ObjectsTreeChange(TObject*) {

@@ -370,9 +370,8 @@ TpxPoint TpxDesignEditor::SnapPointToLines(TpxPoint P) {
 void TpxDesignEditor::CollectSnapObjects(bool Apply) {
   if (!SnapToLines || !Selected || !Selected->Parent()) return;
   TpxObject* Parent = Selected->Parent();
-  for (int I = 0; I < Parent->GetChildrenCount(); ++I) {
-    TpxVisualObject* C = Parent->GetChild(I)->AsVisualObject();
-    if (!C || C == Selected) continue;
+  for (TpxVisualObject* C : Parent->VisualChildren()) {
+    if (C == Selected) continue;
     const TBox CB = BoxOf(C), SB = BoxOf(Selected);
     for (const TSnapRule& R : SnapRules) {
       const float D = Term(CB, R.Vertical, R.CTerm) - Term(SB, R.Vertical, R.STerm);

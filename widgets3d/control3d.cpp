@@ -90,17 +90,11 @@ void TolControl::DeleteChildren() {
   inherited::DeleteChildren();
 }
 
-bool TolControl::IsSelfOrAncestor(const TolObject* O) const {
-  for (const TolObject* A = this; A; A = A->Parent())
-    if (A == O) return true;
-  return false;
-}
-
 // A template that holds the widget itself would clone the widget into its own look: such a candidate
 // counts as not found.
 TolVisualObject* TolControl::LookupStyle() {
   auto Clone = [this](TolObject* Template) -> TolVisualObject* {
-    if (!Template || !Template->IsVisual() || IsSelfOrAncestor(Template)) return nullptr;
+    if (!Template || !Template->IsVisual() || Template->IsInSubtree(this)) return nullptr;
     return CloneObject3D(Template, this)->AsVisualObject();
   };
   if (!FResource.empty())

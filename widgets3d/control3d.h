@@ -78,7 +78,6 @@ class TolControl : public TolVisualObject {
  private:
   TolPoint PointInParent(float X, float Y);
   TolVisualObject* LookupStyle();
-  bool IsSelfOrAncestor(const TolObject* O) const;
 
   // In the order of the widget's fields.
   bool FEnabled = true;
