@@ -10,6 +10,7 @@
 // else has raised the peak before them.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <malloc.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -358,6 +359,8 @@ void Settle(int Ms) {
 // render, the view drawn), the file named directly or picked in GTK's own chooser: a textured 3DS model of
 // 2,000 faces, one of 30,000 faces and an MD3 model of four surfaces. The resident size once every model
 // of the mix has been loaded, and after 30 more rounds of the mix: what a load leaves must go with the next.
+// Beside it the growth of what the allocator holds for live blocks: resident growth without live growth
+// is memory the heap keeps, not memory the program keeps.
 void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
   TfrmMain* F = OpenWindow();
   if (!F || !Direct3D9Object()) {
@@ -379,19 +382,26 @@ void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
     while (TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
   };
   constexpr int Rounds = 30;
-  double First = 0, After = 0;
+  auto LiveMB = [] {
+    const struct mallinfo2 M = mallinfo2();
+    return double(M.uordblks + M.hblkhd) / (1024 * 1024);
+  };
+  double First = 0, After = 0, FirstLive = 0, AfterLive = 0;
   for (auto _ : State) {
     for (const std::string& M : Mix) LoadShown(M);
     Settle(400);
     First = ResidentMB("VmRSS:");
+    FirstLive = LiveMB();
     for (int R = 0; R < Rounds; ++R)
       for (const std::string& M : Mix) LoadShown(M);
     Settle(400);
     After = ResidentMB("VmRSS:");
+    AfterLive = LiveMB();
   }
   State.counters["first_MB"] = First;
   State.counters["after_MB"] = After;
   State.counters["growth_MB"] = After - First;
+  State.counters["live_growth_MB"] = AfterLive - FirstLive;
   State.counters["loads"] = double(Mix.size() * (Rounds + 1));
   CloseWindow(F);
   fs::remove_all(Dir);
