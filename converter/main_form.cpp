@@ -185,11 +185,7 @@ void TfrmMain::LoadModel(const std::string& FileName) {
   MeshOwner->Position()->SetZ(0);
   BuildMeshList();
   RestartUpdateTimer();
-  // The old model, its list entries and the file's data are gone. Once the allocator has seen large
-  // blocks freed it takes blocks of their size from the main heap, and the holes they leave there stay
-  // resident: given back here, the process no longer grows with every load.
-  Importer.reset();
-  malloc_trim(0);
+  FTrimAfterRender = true;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -338,6 +334,14 @@ void TfrmMain::RenderIcons() {
     RepaintObject(Image);
   }
   ++FRenderCount;
+  // The old model, its list entries, the file's data and the first render's temporaries are gone. Once
+  // the allocator has seen large blocks freed it takes blocks of their size from the main heap, and the
+  // holes they leave there stay resident: given back once per load, after its first render, the process
+  // no longer grows with every load. Renders that follow reuse the same holes.
+  if (FTrimAfterRender) {
+    FTrimAfterRender = false;
+    malloc_trim(0);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------

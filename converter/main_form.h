@@ -177,6 +177,7 @@ class TfrmMain : public TForm {
   TolPoint FLastMouse{};
   bool FDragging = false;
   uint64_t FRenderCount = 0;
+  bool FTrimAfterRender = false;  // a model was loaded and its first previews are still to come
 };
 
 extern TfrmMain* frmMain;
