@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <vector>
 
 #include "host/sysutils.h"
@@ -15,6 +16,39 @@ namespace {
 
 TD3DEntryPoints GEntryPoints;
 std::unique_ptr<TD3DObject> GObject;
+
+// The object and the entry points as the creation left them (CreateEx empty when it failed).
+struct TOpenedDirect3D {
+  TD3DEntryPoints EntryPoints;
+  std::unique_ptr<TD3DObject> Object;
+};
+
+// Touches nothing but its argument: it runs on the worker of StartDirect3D too.
+TOpenedDirect3D OpenDirect3D(TD3DEntryPoints EntryPoints) {
+  TOpenedDirect3D R{std::move(EntryPoints), nullptr};
+  if (R.EntryPoints.CreateEx) {
+    if (D3DFailed(R.EntryPoints.CreateEx(R.Object)) || !R.Object) {
+      R.Object.reset();
+      R.EntryPoints.CreateEx = nullptr;
+    }
+  }
+  if (!R.Object && R.EntryPoints.Create) R.Object = R.EntryPoints.Create();
+  return R;
+}
+
+// The worker's result until the first use takes it over; the globals above are the main thread's alone.
+std::future<TOpenedDirect3D> GPending;
+
+void TakeOpened(TOpenedDirect3D R) {
+  GEntryPoints = std::move(R.EntryPoints);
+  GObject = std::move(R.Object);
+}
+
+// Every use of the object or the entry points goes through here.
+TD3DObject* Direct3D() {
+  if (GPending.valid()) TakeOpened(GPending.get());
+  return GObject.get();
+}
 
 constexpr float Pi = 3.1415927f;
 constexpr uint32_t BufferUsage = D3DUsage::Dynamic | D3DUsage::WriteOnly;
@@ -34,27 +68,30 @@ void CopyRows(const TD3DLockedRect& Locked, uint32_t* Dest, int32_t Width, int32
 // The process's Direct3D object
 
 void CreateDirect3D(const TD3DEntryPoints& EntryPoints) {
-  GObject.reset();
-  GEntryPoints = EntryPoints;
-  if (GEntryPoints.CreateEx) {
-    std::unique_ptr<TD3DObject> Object;
-    if (D3DFailed(GEntryPoints.CreateEx(Object)) || !Object) {
-      Object.reset();
-      GEntryPoints.CreateEx = nullptr;
-    }
-    GObject = std::move(Object);
-  }
-  if (!GObject && GEntryPoints.Create) GObject = GEntryPoints.Create();
+  ReleaseDirect3D();
+  TakeOpened(OpenDirect3D(EntryPoints));
+}
+
+void StartDirect3D(const TD3DEntryPoints& EntryPoints) {
+  ReleaseDirect3D();
+  GPending = std::async(std::launch::async, OpenDirect3D, EntryPoints);
 }
 
 void ReleaseDirect3D() {
+  if (GPending.valid()) {
+    try {
+      TakeOpened(GPending.get());
+    } catch (...) {
+      // Never used, so nothing was reported: the object is only let go.
+    }
+  }
   GObject.reset();
   GEntryPoints = TD3DEntryPoints{};
 }
 
-TD3DObject* Direct3D9Object() { return GObject.get(); }
+TD3DObject* Direct3D9Object() { return Direct3D(); }
 
-bool Direct3D9ExActive() { return GObject && GEntryPoints.CreateEx; }
+bool Direct3D9ExActive() { return Direct3D() && GEntryPoints.CreateEx; }
 
 // ---------------------------------------------------------------------------------------------
 // Construction
@@ -62,7 +99,7 @@ bool Direct3D9ExActive() { return GObject && GEntryPoints.CreateEx; }
 TolDirectXCanvas::TolDirectXCanvas(TolWindowHandle AHandle, int32_t AWidth, int32_t AHeight, bool ATransparency,
                                    TolQuality AQuality)
     : TolCanvas(AHandle, AWidth, AHeight, ATransparency, AQuality) {
-  TD3DObject* D3D = GObject.get();
+  TD3DObject* D3D = Direct3D();
   if (!D3D) return;
   const uint32_t Flags = BehaviorFlags();
   FMultisample2 = D3DSucceeded(D3D->CheckDeviceMultiSampleType(0, TD3DDevType::HAL, TD3DFormat::A8R8G8B8, true,
@@ -91,7 +128,7 @@ TolDirectXCanvas::TolDirectXCanvas(TolWindowHandle AHandle, int32_t AWidth, int3
 }
 
 TolDirectXCanvas::TolDirectXCanvas(TolBitmap* ABitmap) : TolCanvas(ABitmap) {
-  TD3DObject* D3D = GObject.get();
+  TD3DObject* D3D = Direct3D();
   if (!D3D) return;
   const uint32_t Flags = BehaviorFlags();
   FPresentParameters = BuildPresentParameters(nullptr);

@@ -13,7 +13,8 @@ static void InitializeRender3D() {
   RegisterClasses<TolFilterGdiPlus>();
   DefaultFilterClass3D = &TolFilterGdiPlus::StaticClass();
   DefaultCanvasClass3D = CanvasClassOf3D<TolDirectXCanvas>();
-  CreateDirect3D(D3DEntryPoints());
+  // Mesa loads its driver when the display opens: the longest single step of the program's start.
+  StartDirect3D(D3DEntryPoints());
 }
 
 static void FinalizeRender3D() {

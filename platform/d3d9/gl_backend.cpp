@@ -45,8 +45,9 @@ bool HasWord(const char* List, std::string_view Word) {
 
 // --- EGL. The display opens once and stays open for the process, like the one Direct3D object
 // of the process: terminating it unloads Mesa's driver, whose own caches would then be lost, and
-// reloading the driver for every object costs time. Contexts are destroyed one by one; the thread's
-// EGL state is released with the last of them.
+// reloading the driver for every object costs time. Contexts are destroyed one by one; a thread's
+// EGL state is released with the last of the contexts it made (an object may be opened on a worker
+// thread, while its devices make theirs on the main thread).
 
 struct TEglDisplay {
   EGLDisplay Display = EGL_NO_DISPLAY;
@@ -83,7 +84,7 @@ const TEglDisplay* OpenDisplay() {
   return D.Display != EGL_NO_DISPLAY ? &D : nullptr;
 }
 
-int LiveContexts = 0;
+thread_local int LiveContexts = 0;
 
 struct TGLInfo {
   std::string Renderer;

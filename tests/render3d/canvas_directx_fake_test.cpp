@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/d3d9/fake.h"
@@ -159,6 +161,67 @@ INSTANTIATE_TEST_SUITE_P(
                       TPathCase{"ExtendedObjectFails", true, {"CreateD3DObjectEx"}, false},
                       TPathCase{"ExtendedDeviceFails", true, {"CreateDeviceEx"}, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
+
+// The object opened on a worker thread: its first use finds what the creation on the calling thread
+// leaves, with the same calls to the runtime, however the runtime answers.
+struct TStartCase {
+  const char* Name;
+  bool OfferEx;
+  std::set<std::string> Failing;
+  bool ExpectObject, ExpectEx;
+};
+
+class DirectXStartTest : public DirectXFakeTest, public ::testing::WithParamInterface<TStartCase> {};
+
+TEST_P(DirectXStartTest, TheFirstUseFindsWhatCreationLeaves) {
+  const TStartCase& T = GetParam();
+  Fake->Cues.OfferEx = T.OfferEx;
+  Fake->Cues.Failing = T.Failing;
+  CreateDirect3D(Fake.EntryPoints());
+  const std::vector<std::string> Calls = Fake->Calls;
+  EXPECT_EQ(Direct3D9Object() != nullptr, T.ExpectObject);
+  EXPECT_EQ(Direct3D9ExActive(), T.ExpectEx);
+  ReleaseDirect3D();
+
+  Fake->Calls.clear();
+  TD3DEntryPoints E = Fake.EntryPoints();
+  std::thread::id Ran;
+  E.Create = [&Ran, Create = E.Create] {
+    Ran = std::this_thread::get_id();
+    return Create();
+  };
+  if (E.CreateEx)
+    E.CreateEx = [&Ran, CreateEx = E.CreateEx](std::unique_ptr<TD3DObject>& Object) {
+      Ran = std::this_thread::get_id();
+      return CreateEx(Object);
+    };
+  StartDirect3D(E);
+  EXPECT_EQ(Direct3D9Object() != nullptr, T.ExpectObject);
+  EXPECT_EQ(Direct3D9ExActive(), T.ExpectEx);
+  EXPECT_EQ(Fake->Calls, Calls);
+  EXPECT_NE(Ran, std::thread::id());
+  EXPECT_NE(Ran, std::this_thread::get_id());
+  MakeBitmapCanvas();
+  EXPECT_EQ(Canvas->Device() != nullptr, T.ExpectObject);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DirectXStartTest,
+    ::testing::Values(TStartCase{"Extended", true, {}, true, true}, TStartCase{"Plain", false, {}, true, false},
+                      TStartCase{"ExtendedObjectFails", true, {"CreateD3DObjectEx"}, true, false},
+                      TStartCase{"NoObject", true, {"CreateD3DObject", "CreateD3DObjectEx"}, false, false}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+TEST_F(DirectXFakeTest, AnErrorOfTheWorkerComesOutOfTheFirstUseOrIsDroppedOnRelease) {
+  TD3DEntryPoints E;
+  E.Create = []() -> std::unique_ptr<TD3DObject> { throw std::runtime_error("no driver"); };
+  StartDirect3D(E);
+  EXPECT_THROW(Direct3D9Object(), std::runtime_error);
+  EXPECT_EQ(Direct3D9Object(), nullptr);
+  StartDirect3D(E);
+  EXPECT_NO_THROW(ReleaseDirect3D());
+  EXPECT_EQ(Direct3D9Object(), nullptr);
+}
 
 struct TSampleCase {
   const char* Name;
