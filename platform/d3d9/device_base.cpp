@@ -112,7 +112,7 @@ TD3DResult TD3DBufferBase<I>::Lock(uint32_t Offset, uint32_t Size, void*& Data, 
   FLockOffset = Offset;
   FLockSize = Size;
   FLockFlags = Flags;
-  Data = FMemory.data() + Offset;
+  Data = FMemory.get() + Offset;
   return Ok;
 }
 

@@ -5,7 +5,9 @@
 
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
+#include <new>
 #include <string>
 #include <variant>
 #include <vector>
@@ -151,20 +153,31 @@ template <class I>
 class TD3DBufferBase : public I, public TD3DResourceBase {
  public:
   TD3DBufferBase(std::shared_ptr<TD3DDeviceLink> ALink, uint32_t ALength, uint32_t AUsage)
-      : TD3DResourceBase(std::move(ALink), true), FUsage(AUsage), FMemory(ALength) {}
+      : TD3DResourceBase(std::move(ALink), true), FUsage(AUsage), FLength(ALength), FMemory(NewZeroed(ALength)) {}
   TD3DResult Lock(uint32_t Offset, uint32_t Size, void*& Data, uint32_t Flags) override;
   TD3DResult Unlock() override;
-  uint32_t Length() const { return uint32_t(FMemory.size()); }
+  uint32_t Length() const { return FLength; }
   uint32_t Usage() const { return FUsage; }
   bool Locked() const { return FLocked; }
-  const uint8_t* Memory() const { return FMemory.data(); }
+  const uint8_t* Memory() const { return FMemory.get(); }
 
  protected:
   virtual void Upload(uint32_t Offset, uint32_t Size, bool Discard) { (void)Offset, (void)Size, (void)Discard; }
 
  private:
+  struct TFree {
+    void operator()(uint8_t* P) const { std::free(P); }
+  };
+  // Zeroed by the allocator: a large block comes as fresh pages that are only mapped when written, and a
+  // dynamic ring is mostly not written at first (a value-initialised vector would touch every page).
+  static std::unique_ptr<uint8_t[], TFree> NewZeroed(uint32_t Length) {
+    auto* P = static_cast<uint8_t*>(std::calloc(Length ? Length : 1, 1));
+    if (!P) throw std::bad_alloc();
+    return std::unique_ptr<uint8_t[], TFree>(P);
+  }
   uint32_t FUsage;
-  std::vector<uint8_t> FMemory;
+  uint32_t FLength;
+  std::unique_ptr<uint8_t[], TFree> FMemory;
   bool FLocked = false;
   uint32_t FLockOffset = 0, FLockSize = 0, FLockFlags = 0;
 };
