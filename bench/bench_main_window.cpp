@@ -227,8 +227,11 @@ void StartToFirstPaint(benchmark::State& State) {
 }
 
 // One change after the debounce: RenderIcons; with Shown, until the window has shown the new previews
-// (the render, then the repaint of the view).
-void ChangeToPreviews(benchmark::State& State, bool Shown) {
+// (the render, then the repaint of the previews and the view). GTK paints a window at most once a display
+// frame (60 Hz): changes back to back wait for that pace, while a change after a pause (the debounce's
+// 500 ms in the program) is shown as soon as it is drawn. Spaced lets a frame's time pass untimed before
+// each change, so that it measures what a user waits for.
+void ChangeToPreviews(benchmark::State& State, bool Shown, bool Spaced) {
   TfrmMain* F = OpenWindow();
   if (!F || !Direct3D9Object()) {
     if (F) CloseWindow(F);
@@ -246,6 +249,11 @@ void ChangeToPreviews(benchmark::State& State, bool Shown) {
     const uint64_t Before = TGtkWidgetSet::PaintCount();
     F->RenderIcons();
     while (Shown && TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
+    if (Spaced) {
+      State.PauseTiming();
+      g_usleep(20000);
+      State.ResumeTiming();
+    }
   }
   CloseWindow(F);
   fs::remove_all(Dir);
@@ -455,8 +463,9 @@ void IdleWakeUps(benchmark::State& State) {
 }  // namespace
 
 BENCHMARK(StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK_CAPTURE(ChangeToPreviews, Rendered, false)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK_CAPTURE(ChangeToPreviews, Shown, true)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ChangeToPreviews, Rendered, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ChangeToPreviews, Shown, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK_CAPTURE(ChangeToPreviews, ShownAfterAPause, true, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReduceAndShadow)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(IdleWakeUps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(ResidentOverLoads, Named, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

@@ -245,8 +245,7 @@ void TpxCustomScene::AddUpdateRect(const TpxRect& R) {
       Draw();
     return;
   }
-  InvalidateRect(TRect{static_cast<int32_t>(W.Left), static_cast<int32_t>(W.Top), static_cast<int32_t>(W.Right),
-                       static_cast<int32_t>(W.Bottom)});
+  InvalidateRect(FTree.ShownRect(W, TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())}));
 }
 
 void TpxCustomScene::DeferredPaint() { Draw(); }

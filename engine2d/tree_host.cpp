@@ -15,13 +15,15 @@
 #include "host/timer.h"
 
 // What the user cannot see or use takes no focus; an object layer passes over hidden objects only, and
-// moves the focus, as the 3D scene it stands in, only in trees of three or more objects.
+// moves the focus, as the 3D scene it stands in, only in trees of three or more objects. A layer's change
+// shows one pixel further, where filtering its buffer reaches.
 const TpxTreeHostRules SceneTreeRules{
     {1, [](TpxVisualObject& V) { return V.IsParentedVisible() && V.GetAbsoluteEnabled(); }},
     true,
     true,
     false,
     "Plenvo Files|*.plenvo;*.pn",
+    0,
 };
 
 const TpxTreeHostRules ObjectLayerTreeRules{
@@ -30,6 +32,7 @@ const TpxTreeHostRules ObjectLayerTreeRules{
     false,
     true,
     "Plenvo Files|*.plenvo",
+    1,
 };
 
 void MergeUpdateRects(std::vector<TpxRect>& Rects) {
@@ -281,6 +284,14 @@ bool TpxTreeHost::Widened(const TpxRect& R, const TpxRect& Area, TpxRect& W) con
   W = TpxRect{static_cast<float>(Trunc(R.Left)), static_cast<float>(Trunc(R.Top)),
               static_cast<float>(Trunc(R.Right)) + 1, static_cast<float>(Trunc(R.Bottom)) + 1};
   return RectsOverlap(W, Area);
+}
+
+TRect TpxTreeHost::ShownRect(const TpxRect& W, const TpxRect& Area) const {
+  // Within Area first: W may come from a stream and lie anywhere a float reaches.
+  auto Within = [](float V, float Low, float High) { return static_cast<double>(std::min(std::max(V, Low), High)); };
+  const double D = FRules.ChangeReach;
+  return TRect{Trunc(Within(W.Left, Area.Left, Area.Right) - D), Trunc(Within(W.Top, Area.Top, Area.Bottom) - D),
+               Trunc(Within(W.Right, Area.Left, Area.Right) + D), Trunc(Within(W.Bottom, Area.Top, Area.Bottom) + D)};
 }
 
 void TpxTreeHost::PaintTree(TpxCanvas* Canvas) {

@@ -14,6 +14,7 @@
 // its window, repaint all of itself) it answers through IpnTreeHostSite.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "host/controls.h"
 #include "host/input.h"
 #include "host/scoped.h"
+#include "host/types.h"
 #include "host/weak.h"
 
 class TpxBrush;
@@ -43,6 +45,9 @@ struct TpxTreeHostRules {
   bool LeaveKeepsHoverWhileCaptured;
   // The file types the design menu loads objects from.
   const char* DesignFileFilter;
+  // How many pixels on each side of a changed rectangle show the change too (a layer's buffer is drawn
+  // as a filtered texture).
+  int32_t ChangeReach;
 };
 
 extern const TpxTreeHostRules SceneTreeRules;
@@ -127,6 +132,9 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject> {
   std::vector<TpxRect> UpdateRects;
   // R widened to whole pixels, when updates are enabled and it meets Area (touching counts).
   bool Widened(const TpxRect& R, const TpxRect& Area, TpxRect& W) const;
+  // The whole pixels a widened rectangle W shows its change on: its part within Area, and the rules'
+  // reach around it.
+  TRect ShownRect(const TpxRect& W, const TpxRect& Area) const;
   // Paints every visible root that meets a pending rectangle, then, designing, the design adornments.
   void PaintTree(TpxCanvas* Canvas);
 

@@ -232,7 +232,7 @@ void TolDirectXCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   // A bitmap canvas keeps its bitmap's size and has no back buffer: here it only resets its device.
   if (!Bitmap()) TolCanvas::ResizeBuffer(AWidth, AHeight);
   if (!FDevice) return;
-  FFrameValid = false;
+  FFrameValid = FFrameKept = false;
   if (ExPath()) {
     ReleaseInterface(FReadbackSurface);
     ReleaseInterface(FResolveSurface);
@@ -265,7 +265,7 @@ void TolDirectXCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
 }
 
 void TolDirectXCanvas::FreeBuffer() {
-  FFrameValid = false;
+  FFrameValid = FFrameKept = FScissorOn = false;
   ReleaseStates();
   ReleaseInterface(FReadbackSurface);
   ReleaseInterface(FResolveSurface);
@@ -285,6 +285,8 @@ void TolDirectXCanvas::FreeBuffer() {
 bool TolDirectXCanvas::BeginScene() {
   // Until this frame is finished the window has nothing to show.
   FFrameValid = false;
+  const bool Kept = FFrameKept;
+  FFrameKept = false;
   if (!FDevice) return false;
   auto Check = [this] { return ExPath() ? FDevice->CheckDeviceState(Handle()) : FDevice->TestCooperativeLevel(); };
   TD3DResult R = Check();
@@ -294,6 +296,17 @@ bool TolDirectXCanvas::BeginScene() {
     if (D3DFailed(Check())) return false;
   }
   if (D3DFailed(FDevice->BeginScene()) || !FVertexBuffer || !FIndexBuffer) return true;
+  // Outside the clip the back buffer keeps the frame before, which the window showed.
+  FScissorRects.clear();
+  if (Kept && !Bitmap())
+    for (const TRect& C : FrameClip()) {
+      const TD3DRect R{std::max(C.Left, 0), std::max(C.Top, 0), std::min(C.Right, Width()), std::min(C.Bottom, Height())};
+      if (R.Right > R.Left && R.Bottom > R.Top) FScissorRects.push_back(R);
+    }
+  // A clip with nothing inside draws nothing new: the frame is the one before.
+  if (FScissorRects.empty() && Kept && !Bitmap() && !FrameClip().empty()) FScissorRects.push_back(TD3DRect{0, 0, 1, 1});
+  if (FScissorOn) FDevice->SetScissorRect(nullptr);
+  FScissorOn = !FScissorRects.empty();
   SetFrameStates();
   SetState(olStateCameraProjection);
   return true;
@@ -387,6 +400,7 @@ void TolDirectXCanvas::EndScene() {
     FDevice->Present();
   // The read-back is the presentation: the window shows the frame from the read-back surface.
   FFrameValid = ReadBack();
+  FFrameKept = FFrameValid;
   if (FFrameValid && BufferBits()) CopyReadback(BufferBits());
 }
 
@@ -434,7 +448,8 @@ void TolDirectXCanvas::UnlockFrame() {
 
 void TolDirectXCanvas::Clear(TolColor AColor) {
   if (!FDevice) return;
-  FDevice->Clear(D3DClear::Target | D3DClear::ZBuffer, AColor, 1.0f, 0);
+  CountDraw();
+  ForEachClip([&] { FDevice->Clear(D3DClear::Target | D3DClear::ZBuffer, AColor, 1.0f, 0); });
 }
 
 // ---------------------------------------------------------------------------------------------

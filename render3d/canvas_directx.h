@@ -167,4 +167,16 @@ class TolDirectXCanvas : public TolCanvas {
   uint32_t FMaxLights = 0;
   std::vector<TolInternalFont> FFontCache;
   bool FFrameValid = false;  // the read-back surface holds a finished frame
+  bool FFrameKept = false;   // and the back buffer still holds it: a frame may draw only its clip
+  // The parts of the target this frame draws, each draw once per part; none: the whole target.
+  std::vector<TD3DRect> FScissorRects;
+  bool FScissorOn = false;
+  template <class F>
+  void ForEachClip(F&& Draw) {
+    if (FScissorRects.empty()) return Draw();
+    for (const TD3DRect& R : FScissorRects) {
+      FDevice->SetScissorRect(&R);
+      Draw();
+    }
+  }
 };

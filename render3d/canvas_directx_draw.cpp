@@ -65,8 +65,11 @@ bool TolDirectXCanvas::DrawBatch(TD3DPrimitiveType Type, const TolColorTexVertex
   if (!CanDraw() || VertexCount == 0 || IndexCount == 0 || PrimitiveCount == 0) return false;
   int32_t VertexBase = 0, IndexBase = 0;
   if (!WriteBatch(Vertices, VertexCount, Indices, IndexCount, VertexBase, IndexBase)) return false;
-  FDevice->DrawIndexedPrimitive(Type, VertexBase / int32_t(VertexStride), 0, VertexCount, uint32_t(IndexBase / 2),
-                                PrimitiveCount);
+  CountDraw();
+  ForEachClip([&] {
+    FDevice->DrawIndexedPrimitive(Type, VertexBase / int32_t(VertexStride), 0, VertexCount, uint32_t(IndexBase / 2),
+                                  PrimitiveCount);
+  });
   return true;
 }
 

@@ -255,8 +255,11 @@ void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, f
     if (!WriteBatch(V.data() + 4 * First, uint32_t(4 * Count), I.data(), uint32_t(I.size()), VertexBase, IndexBase))
       continue;
     // Without a texture nothing is drawn; the rings have moved on all the same.
+    CountDraw();
     if (T)
-      FDevice->DrawIndexedPrimitive(TD3DPrimitiveType::TriangleList, VertexBase / int32_t(VertexStride), 0,
-                                    uint32_t(4 * Count), uint32_t(IndexBase / 2), uint32_t(2 * Count));
+      ForEachClip([&] {
+        FDevice->DrawIndexedPrimitive(TD3DPrimitiveType::TriangleList, VertexBase / int32_t(VertexStride), 0,
+                                      uint32_t(4 * Count), uint32_t(IndexBase / 2), uint32_t(2 * Count));
+      });
   }
 }

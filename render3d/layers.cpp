@@ -1,6 +1,9 @@
 #include "render3d/layers.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <iterator>
 
 #include "host/scoped.h"
 #include "host/sysutils.h"
@@ -244,14 +247,49 @@ void TolBufferLayer::Render() {
     W.m30 = std::trunc(W.m30);
     W.m31 = std::trunc(W.m31);
     C->SetMatrix(W);
+    const uint64_t Before = C->DrawCount();
     C->FillMesh(TolVector{Frac(FBufferWidth / 2.0f), Frac(FBufferHeight / 2.0f), 0, 0},
                 TolVector{static_cast<float>(FBufferWidth), static_cast<float>(FBufferHeight), Depth(), 0},
                 FScreenMesh, Opacity);
+    // Opaque pixels drawn over whatever is there hide it: a change beneath them need not be redrawn.
+    TRect Window;
+    if (Opacity == 1 && (FModulationColor >> 24) == 0xFF && C->GetState(olStateZTestOff) && BufferOpaque() &&
+        WindowRectOf(TRect{0, 0, FBufferWidth, FBufferHeight}, Window))
+      C->AddCover(Window, Before);
   } else {
     C->FillMesh(TolVector{0, 0, 0, 0}, TolVector{Width(), Height(), Depth(), 0}, FLayerMesh, Opacity);
   }
   M->Texture = nullptr;
   C->SetState(olStateTexDisable);
+}
+
+bool TolBufferLayer::WindowRectOf(const TRect& R, TRect& Window) {
+  if (Projection() != olProjectionScreen) return false;
+  const TolMatrix M = GetAbsoluteMatrix();
+  if (M.m00 != 1 || M.m01 != 0 || M.m10 != 0 || M.m11 != 1 || M.m03 != 0 || M.m13 != 0 || M.m33 != 1) return false;
+  // Far off the window (or not a number) it shows nothing that a rectangle of pixels could name.
+  constexpr float Far = 1e7f;
+  if (!(std::abs(M.m30) < Far && std::abs(M.m31) < Far)) return false;
+  // As Render places the quad: its centre on whole pixels, half a pixel off for odd sizes.
+  const int64_t X = int64_t{Trunc(M.m30)} - FBufferWidth / 2, Y = int64_t{Trunc(M.m31)} - FBufferHeight / 2;
+  const int64_t Edges[4] = {X + R.Left, Y + R.Top, X + R.Right, Y + R.Bottom};
+  // Nor does a rectangle beyond what any window reaches (a buffer sized from a stream).
+  constexpr int64_t Reach = int64_t{1} << 24;
+  if (std::any_of(std::begin(Edges), std::end(Edges), [](int64_t E) { return E < -Reach || E > Reach; })) return false;
+  Window = TRect{int32_t(Edges[0]), int32_t(Edges[1]), int32_t(Edges[2]), int32_t(Edges[3])};
+  return true;
+}
+
+bool TolBufferLayer::BufferOpaque() {
+  TolBitmap* B = GetBuffer();
+  if (!B || !B->Pixels() || B->Width() != FBufferWidth || B->Height() != FBufferHeight) return false;
+  if (FOpaqueChecked != B->ChangeCount()) {
+    const uint32_t* P = B->Pixels();
+    FOpaque = std::all_of(P, P + static_cast<size_t>(B->Width()) * static_cast<size_t>(B->Height()),
+                          [](uint32_t Pixel) { return (Pixel >> 24) == 0xFF; });
+    FOpaqueChecked = B->ChangeCount();
+  }
+  return FOpaque;
 }
 
 bool TolBufferLayer::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {

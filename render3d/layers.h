@@ -106,8 +106,13 @@ class TolBufferLayer : public TolCustomLayer, public IolNamedBitmap {
   void SetModulationColor(const std::string& Value);
   int32_t BufferWidth() const { return FBufferWidth; }
   int32_t BufferHeight() const { return FBufferHeight; }
+  // The window pixels that the buffer pixels R (left, top, right, bottom) show on; false unless the
+  // layer lies in the window's plane unturned and unscaled, and they lie within 2^24 pixels of its origin.
+  bool WindowRectOf(const TRect& R, TRect& Window);
 
  protected:
+  // Every pixel of the buffer is opaque (checked once a change of its pixels).
+  bool BufferOpaque();
   // The hit of a local ray in buffer pixels; false for a miss or a layer without area.
   bool BufferPoint(const TolVector& RayPos, const TolVector& RayDir, float& X, float& Y);
   // The same for the pick ray through a window point.
@@ -122,6 +127,9 @@ class TolBufferLayer : public TolCustomLayer, public IolNamedBitmap {
   TolMeshData* FScreenMesh = nullptr;
   int32_t FBufferHeight = 0;
   int32_t FBufferWidth = 0;
+  // Whether every pixel of the buffer was opaque at its change count FOpaqueChecked.
+  bool FOpaque = false;
+  uint64_t FOpaqueChecked = UINT64_MAX;
 };
 
 // The unit quad in the X-Y plane facing +Z, its texture's first row at -Y: vertex 2i + j at

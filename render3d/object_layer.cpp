@@ -179,7 +179,12 @@ void TolCustomObjectLayer::AddUpdateRect(const TpxRect& R) {
   TpxRect W;
   if (!FTree.Widened(R, BufferRect(), W)) return;
   FTree.UpdateRects.push_back(W);
-  Repaint();
+  // A layer on the window's pixels asks only for those it shows the change on.
+  TRect Window;
+  if (WindowRectOf(FTree.ShownRect(W, BufferRect()), Window))
+    RepaintRect(Window);
+  else
+    Repaint();
 }
 
 void TolCustomObjectLayer::EndUpdate() {

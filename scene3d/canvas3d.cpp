@@ -159,7 +159,19 @@ void TolCanvas::SetMaterial(TolMaterial* AMaterial) {
   if (AMaterial) FMaterial->Assign(AMaterial);
 }
 
+std::vector<TRect> TolCanvas::FrameCovers() const {
+  std::vector<TRect> Result;
+  // From the last draw back: a cover counts while only covers were drawn after it.
+  uint64_t Since = FDrawCount;
+  for (auto C = FCovers.rbegin(); C != FCovers.rend() && C->After == Since; ++C) {
+    Result.push_back(C->R);
+    Since = C->Before;
+  }
+  return Result;
+}
+
 void TolCanvas::ResetScene() {
+  FCovers.clear();
   FStates.fill(false);
   FViewMatrix = IdentityMatrix3D;
   SetMatrix(IdentityMatrix3D);

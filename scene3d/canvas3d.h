@@ -14,6 +14,7 @@
 
 #include "engine2d/conversions.h"
 #include "host/component.h"
+#include "host/types.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/vectors.h"
 
@@ -133,6 +134,23 @@ class TolCanvas : public TPersistent {
   }
   virtual void UnlockFrame() {}
 
+  // --- A frame of a window canvas that redraws only part of the window.
+
+  // The parts of the target the next frames draw (window pixels); the rest keeps the pixels of the frame
+  // before. A back end that cannot keep them draws everything; so do the first frame and every frame
+  // after a new size or a reset. None: the whole target.
+  void SetFrameClip(std::span<const TRect> Rects) { FFrameClip.assign(Rects.begin(), Rects.end()); }
+  const std::vector<TRect>& FrameClip() const { return FFrameClip; }
+  // Every draw and clear counts, so that the frame knows what came after a draw.
+  void CountDraw() { ++FDrawCount; }
+  uint64_t DrawCount() const { return FDrawCount; }
+  // Notes that the draws since DrawCount was Before covered the window pixels R with opaque pixels,
+  // without the depth test; the caller has just drawn them.
+  void AddCover(const TRect& R, uint64_t Before) { FCovers.push_back(TCover{R, Before, FDrawCount}); }
+  // The covers of the frame so far that nothing drew over but other covers: whatever the frame drew
+  // before, under them, is hidden. Emptied by ResetScene.
+  std::vector<TRect> FrameCovers() const;
+
   // --- Non-virtual operations.
 
   // Copies AMaterial into the current material, whose change event then reaches MaterialChanged.
@@ -238,6 +256,13 @@ class TolCanvas : public TPersistent {
   TolMatrix FWorldMatrix = IdentityMatrix3D;
   std::vector<TolLight*> FLights;
   TolScene* FScene = nullptr;
+  struct TCover {
+    TRect R;
+    uint64_t Before, After;
+  };
+  std::vector<TCover> FCovers;
+  uint64_t FDrawCount = 0;
+  std::vector<TRect> FFrameClip;
 };
 
 // A class reference to a canvas class: its two constructors, each followed by AfterConstruction.

@@ -79,6 +79,7 @@ void TolObject::NodeInserted(TolObject* Child) {
   if (Self && !IsLoading()) {
     Self->RecalcAbsoluteMatrix();
     Self->Realign();
+    Self->RepaintWhole();
   }
 }
 
@@ -92,12 +93,12 @@ void TolObject::NodeTakenOut(TolObject* Child) {
   }
   if (TolVisualObject* Self = AsVisualObject()) {
     Self->Realign();
-    Self->Repaint();
+    Self->RepaintWhole();
   }
 }
 
 void TolObject::NodeMoved(TTreeMove) {
-  if (TolVisualObject* V = AsVisualObject()) V->Repaint();
+  if (TolVisualObject* V = AsVisualObject()) V->RepaintWhole();
 }
 
 void TolObject::DeleteChildren() {

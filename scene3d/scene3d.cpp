@@ -322,6 +322,52 @@ void TolScene::BoundsChanged() {
 // ---------------------------------------------------------------------------------------------
 // Frames
 
+namespace {
+
+// Whether a request for part of the window can be taken as it is; else the whole window is asked for.
+bool TakesParts(const TolScene& S) { return !S.DesignTime() && !S.Transparency(); }
+
+// The parts of R outside C: up to four rectangles, appended.
+void SubtractRect(const TRect& R, const TRect& C, std::vector<TRect>& Out) {
+  if (C.Left >= R.Right || C.Right <= R.Left || C.Top >= R.Bottom || C.Bottom <= R.Top) {
+    Out.push_back(R);
+    return;
+  }
+  if (C.Top > R.Top) Out.push_back(TRect{R.Left, R.Top, R.Right, C.Top});
+  if (C.Bottom < R.Bottom) Out.push_back(TRect{R.Left, C.Bottom, R.Right, R.Bottom});
+  const int32_t T = std::max(R.Top, C.Top), B = std::min(R.Bottom, C.Bottom);
+  if (C.Left > R.Left) Out.push_back(TRect{R.Left, T, C.Left, B});
+  if (C.Right < R.Right) Out.push_back(TRect{C.Right, T, R.Right, B});
+}
+
+// Few rectangles over the same pixels and a few more: each costs the frame a pass over its draws.
+// Pairs merge while their box wastes little, or while there are too many.
+std::vector<TRect> MergeClip(std::span<const TRect> Rects) {
+  constexpr size_t MostParts = 4;
+  constexpr int64_t LittleWaste = 64 * 64;
+  std::vector<TRect> R(Rects.begin(), Rects.end());
+  auto Area = [](const TRect& A) { return int64_t(A.Width()) * A.Height(); };
+  auto Box = [](const TRect& A, const TRect& B) {
+    return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+                 std::max(A.Bottom, B.Bottom)};
+  };
+  while (R.size() > 1) {
+    size_t BestI = 0, BestJ = 1;
+    int64_t BestWaste = INT64_MAX;
+    for (size_t I = 0; I < R.size(); ++I)
+      for (size_t J = I + 1; J < R.size(); ++J) {
+        const int64_t Waste = Area(Box(R[I], R[J])) - Area(R[I]) - Area(R[J]);
+        if (Waste < BestWaste) BestWaste = Waste, BestI = I, BestJ = J;
+      }
+    if (BestWaste > LittleWaste && R.size() <= MostParts) break;
+    R[BestI] = Box(R[BestI], R[BestJ]);
+    R.erase(R.begin() + std::ptrdiff_t(BestJ));
+  }
+  return R;
+}
+
+}  // namespace
+
 void TolScene::RequestRepaint() {
   if (FUpdateDisabled || IsLoading() || IsDestroying() || !HandleAllocated()) return;
   if (FTransparency && OnForm() && FLayered) {
@@ -332,6 +378,29 @@ void TolScene::RequestRepaint() {
     }
   }
   Invalidate();
+}
+
+void TolScene::RequestViewRepaint() {
+  if (FUpdateDisabled || IsLoading() || IsDestroying() || !HandleAllocated()) return;
+  if (!TakesParts(*this) || FCovers.empty()) return RequestRepaint();
+  std::vector<TRect> Parts{TRect{0, 0, Width(), Height()}}, Next;
+  for (const TRect& C : FCovers) {
+    Next.clear();
+    for (const TRect& P : Parts) SubtractRect(P, C, Next);
+    Parts.swap(Next);
+  }
+  for (const TRect& P : Parts) Handle()->Invalidate(&P);
+}
+
+void TolScene::RequestRepaintRect(const TRect& R) {
+  if (FUpdateDisabled || IsLoading() || IsDestroying() || !HandleAllocated()) return;
+  if (!TakesParts(*this)) return RequestRepaint();
+  Handle()->Invalidate(&R);
+}
+
+void TolScene::TreeChanged() {
+  FCovers.clear();
+  RequestRepaint();
 }
 
 bool RenderFrame3D(TolCanvas* Canvas, const std::vector<TolObject*>& Roots, TolVisualObject* Camera, bool Lighting,
@@ -379,9 +448,10 @@ void TolScene::Render() {
     View = FDesignCamera;
     if (FDesignGrid) FDesignGrid->SetVisible(FDesignTime);
   }
-  RenderFrame3D(FCanvas, FRoots, View, FLighting, FAmbientColor, FFillColor, [this] {
+  const bool Drawn = RenderFrame3D(FCanvas, FRoots, View, FLighting, FAmbientColor, FFillColor, [this] {
     if (FDesignTime) RenderDesign();
   });
+  FCovers = Drawn ? FCanvas->FrameCovers() : std::vector<TRect>{};
   if (FTransparency && OnForm() && FLayered) {
     UpdateTransparentWindow();
   } else if (!FPaintTarget && HandleAllocated()) {
@@ -392,13 +462,25 @@ void TolScene::Render() {
 }
 
 void TolScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
-  (void)Rects;
   FPaintTarget = &Target;
   struct TReset {
     TolScene* S;
     ~TReset() { S->FPaintTarget = nullptr; }
   } Reset{this};
-  if (!FShowPending) Render();
+  if (!FShowPending) {
+    // Only the parts the window asks for are drawn anew; the rest of the frame before stays.
+    const std::vector<TRect> Clip = MergeClip(Rects);
+    const bool Whole = Clip.empty() || (Clip.size() == 1 && Clip[0].Left <= 0 && Clip[0].Top <= 0 &&
+                                        Clip[0].Right >= Width() && Clip[0].Bottom >= Height());
+    if (FCanvas && !Whole) FCanvas->SetFrameClip(Clip);
+    struct TWholeAgain {
+      TolCanvas* C;
+      ~TWholeAgain() {
+        if (C) C->SetFrameClip({});
+      }
+    } WholeAgain{FCanvas};
+    Render();
+  }
   FShowPending = false;
   ShowFrame(Target);
 }

@@ -113,6 +113,12 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   bool RealTime() const override { return FRealTime; }
   bool Rendering() const override { return FRendering; }
   void RequestRepaint() override;
+  // The window less what the last frame's opaque screen layers covered (all of it while designing).
+  void RequestViewRepaint() override;
+  void RequestRepaintRect(const TRect& R) override;
+  void TreeChanged() override;
+  // What the last frame covered with opaque screen layers drawn after everything beneath them.
+  const std::vector<TRect>& Covers() const { return FCovers; }
   TolCanvas* GetCanvas() const override { return FCanvas; }
   TolCamera* DesignCamera() const override { return FDesignCamera; }
   void SetDesignCamera(TolCamera* Value) override;
@@ -316,6 +322,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   TShiftState FKeyShift;
   bool FLayered = false;       // the form took per-pixel alpha when the window was made
   bool FShowPending = false;   // a frame drawn outside a paint waits for the window to show it
+  std::vector<TRect> FCovers;
   IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
   std::vector<uint32_t> FFillFrame;      // the fill colour, when there is no frame to show
   std::vector<TWeak<TolVisualObject>> FDesignSelection;

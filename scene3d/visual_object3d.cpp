@@ -149,16 +149,31 @@ void TolVisualObject::SetCanvas(TolCanvas* Value) {
 }
 
 void TolVisualObject::Repaint() {
-  if (FVisible) RequestSceneRepaint();
+  if (!FVisible) return;
+  IolScene* S = SceneToRepaint();
+  if (!S) return;
+  for (const TolVisualObject* O = this; O; O = VisualParentOf(O))
+    if (O->FProjection != olProjectionCamera) return S->RequestRepaint();
+  S->RequestViewRepaint();
 }
 
-void TolVisualObject::RequestSceneRepaint() {
+void TolVisualObject::RepaintRect(const TRect& R) {
+  if (!FVisible) return;
+  if (IolScene* S = SceneToRepaint()) S->RequestRepaintRect(R);
+}
+
+void TolVisualObject::RepaintWhole() {
+  if (!FVisible) return;
+  if (IolScene* S = SceneToRepaint()) S->TreeChanged();
+}
+
+IolScene* TolVisualObject::SceneToRepaint() const {
   IolScene* S = Scene();
-  if (!S || IsDestroying()) return;
-  if (!S->DesignTime() && S->RealTime()) return;
+  if (!S || IsDestroying()) return nullptr;
+  if (!S->DesignTime() && S->RealTime()) return nullptr;
   // The frame being drawn already shows the change; asking again would only draw another one.
-  if (S->Rendering()) return;
-  S->RequestRepaint();
+  if (S->Rendering()) return nullptr;
+  return S;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -168,7 +183,7 @@ void TolVisualObject::SetVisible(bool Value) {
   if (FVisible == Value) return;
   FVisible = Value;
   // Repaint() asks nothing for a hidden object; the scene must still drop it from the picture.
-  RequestSceneRepaint();
+  if (IolScene* S = SceneToRepaint()) S->TreeChanged();
   if (Value && Scene()) StartTriggerAnimation(this, "IsVisible");
 }
 
@@ -193,7 +208,7 @@ void TolVisualObject::SetProjection(TolProjection Value) {
   if (FProjection == Value) return;
   FProjection = Value;
   for (TolVisualObject* C : VisualChildren()) C->SetProjection(Value);
-  Repaint();
+  RepaintWhole();
 }
 
 void TolVisualObject::SetDesignHide(bool Value) {

@@ -9,6 +9,7 @@
 
 #include "core/layout.h"
 #include "engine2d/input_types.h"
+#include "host/types.h"
 #include "scene3d/object3d.h"
 #include "scene3d/positions.h"
 #include "scene3d/vectors.h"
@@ -74,6 +75,16 @@ class IolScene {
   virtual bool Rendering() const = 0;
   // Asks for a frame; requests merge, none draws directly.
   virtual void RequestRepaint() = 0;
+  // The same for a change of an object drawn through the camera: the scene may leave out what the last
+  // frame covered with opaque screen layers.
+  virtual void RequestViewRepaint() { RequestRepaint(); }
+  // The same for a change that shows only on the window pixels R.
+  virtual void RequestRepaintRect(const TRect& R) {
+    (void)R;
+    RequestRepaint();
+  }
+  // The objects drawn, or their order, changed: asks for a whole frame.
+  virtual void TreeChanged() { RequestRepaint(); }
   // Nil while the scene has no window.
   virtual TolCanvas* GetCanvas() const = 0;
   // The camera the designer looks through.
@@ -239,8 +250,13 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   // Sets Canvas here and in the whole visual subtree (offscreen rendering through a bitmap's canvas).
   void SetCanvas(TolCanvas* Value);
   // Asks the scene for a frame when the object is visible, the scene is designing or not in real-time
-  // mode, no frame is being drawn and the object is not being destroyed.
+  // mode, no frame is being drawn and the object is not being destroyed. An object drawn through the
+  // camera, and all its parents too, asks only for the view that the screen layers leave.
   void Repaint();
+  // The same for a change that shows only on the window pixels R.
+  void RepaintRect(const TRect& R);
+  // The same for a change of what is drawn or in what order: always the whole window.
+  void RepaintWhole();
   // Whether the object's scene is designing.
   bool Designing() const;
 
@@ -414,7 +430,8 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   void SetSize(float& Field, float Value, float (TolPosition::*GetScale)() const,
                void (TolPosition::*SetScale)(float));
   void RotateChanged(int Axis);
-  void RequestSceneRepaint();
+  // Whether the scene may take the request now.
+  IolScene* SceneToRepaint() const;
   void PaddingChanged(TObject* Sender);
   void ReadQuaternion(TReader& Reader);
   void WriteQuaternion(TWriter& Writer);

@@ -315,8 +315,13 @@ class TD3DDevice {
 
   virtual TD3DResult BeginScene() = 0;
   virtual TD3DResult EndScene() = 0;
-  // The whole target; colour, depth and stencil write masks do not apply to a clear.
+  // The whole target, or the scissor rectangle's part of it; colour, depth and stencil write masks do not
+  // apply to a clear.
   virtual TD3DResult Clear(uint32_t Flags, TD3DColor Color, float Z, uint32_t Stencil) = 0;
+  // Draws and clears change only the pixels inside Rect (rows from the top) until it is set again; nil
+  // lets them reach the whole target. The rectangle must not be empty. A reset sets nil. Not part of
+  // state blocks; copies between surfaces never see it.
+  virtual TD3DResult SetScissorRect(const TD3DRect* Rect) = 0;
 
   virtual TD3DResult SetTransform(TD3DTransform Type, const TD3DMatrix& Matrix) = 0;
   virtual TD3DResult SetRenderState(TD3DRenderState State, uint32_t Value) = 0;

@@ -273,6 +273,7 @@ TD3DResult TD3DDeviceBase::DoReset(TD3DPresentParameters& Params, bool Ex) {
   FIndices = nullptr;
   ResetDone();
   FState.SetDefaults(P.EnableAutoDepthStencil);
+  FScissorSet = false;
   FNeedsReset = false;
   Changed(D3DDirty::All);
   return Ok;
@@ -466,6 +467,15 @@ TD3DResult TD3DDeviceBase::Clear(uint32_t Flags, TD3DColor Color, float Z, uint3
   if ((Flags & D3DClear::ZBuffer) && !(Z >= 0 && Z <= 1)) return Invalid;
   if (auto R = CheckTargets(); R != Ok) return R;
   return DoClear(Flags, Color, Z, Stencil);
+}
+
+TD3DResult TD3DDeviceBase::SetScissorRect(const TD3DRect* Rect) {
+  if (auto R = Enter("SetScissorRect", Join(Rect)); R != Ok) return R;
+  if (Rect && (Rect->Right <= Rect->Left || Rect->Bottom <= Rect->Top)) return Invalid;
+  FScissorSet = Rect != nullptr;
+  if (Rect) FScissor = *Rect;
+  Changed(D3DDirty::RenderState);
+  return Ok;
 }
 
 TD3DResult TD3DDeviceBase::Set(const TD3DSetting& S, const char* Name) {

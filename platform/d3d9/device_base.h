@@ -265,6 +265,7 @@ class TD3DDeviceBase : public TD3DDevice {
   TD3DResult BeginScene() override;
   TD3DResult EndScene() override;
   TD3DResult Clear(uint32_t Flags, TD3DColor Color, float Z, uint32_t Stencil) override;
+  TD3DResult SetScissorRect(const TD3DRect* Rect) override;
 
   using TD3DDevice::SetRenderState;
   using TD3DDevice::SetSamplerState;
@@ -292,6 +293,8 @@ class TD3DDeviceBase : public TD3DDevice {
   const TD3DPresentParameters& PresentParameters() const { return FParams; }
   bool IsEx() const { return FEx; }
   bool InScene() const { return FInScene; }
+  // Nil when draws and clears reach the whole target.
+  const TD3DRect* ScissorRect() const { return FScissorSet ? &FScissor : nullptr; }
   TD3DSurfaceBase* RenderTarget() const { return FRenderTarget; }
   TD3DSurfaceBase* DepthStencil() const { return FDepthStencil; }
   TD3DTextureBase* Texture() const { return FTexture; }
@@ -358,6 +361,8 @@ class TD3DDeviceBase : public TD3DDevice {
   TD3DDeviceState FState;
   bool FNeedsReset = false;
   bool FInScene = false;
+  TD3DRect FScissor;
+  bool FScissorSet = false;
   std::unique_ptr<std::vector<TD3DSetting>> FRecording;
   std::unique_ptr<TD3DSurfaceBase> FBackBuffer, FAutoDepth;
   TD3DSurfaceBase* FRenderTarget = nullptr;

@@ -1,5 +1,6 @@
 #include "platform/d3d9/fake.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string_view>
 
@@ -166,7 +167,17 @@ TD3DResult TD3DFakeDevice::NewIndexBuffer(uint32_t Length, uint32_t Usage,
 }
 
 TD3DResult TD3DFakeDevice::DoClear(uint32_t Flags, TD3DColor Color, float, uint32_t) {
-  if (Flags & D3DClear::Target) RenderTarget()->Pixels().assign(RenderTarget()->Pixels().size(), Color);
+  if (!(Flags & D3DClear::Target)) return Ok;
+  std::vector<uint32_t>& P = RenderTarget()->Pixels();
+  const int32_t W = int32_t(RenderTarget()->Desc().Width), H = int32_t(RenderTarget()->Desc().Height);
+  const TD3DRect All{0, 0, W, H};
+  const TD3DRect& R = ScissorRect() ? *ScissorRect() : All;
+  if (P.size() != size_t(W) * size_t(H)) {
+    P.assign(P.size(), Color);
+    return Ok;
+  }
+  for (int32_t Y = std::max(R.Top, 0); Y < std::min(R.Bottom, H); ++Y)
+    for (int32_t X = std::max(R.Left, 0); X < std::min(R.Right, W); ++X) P[size_t(Y) * size_t(W) + size_t(X)] = Color;
   return Ok;
 }
 

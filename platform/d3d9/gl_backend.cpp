@@ -457,6 +457,7 @@ class TGLDevice : public TD3DDeviceBase {
       glClearStencil(GLint(Stencil & 0xFF));
       Bits |= GL_STENCIL_BUFFER_BIT;
     }
+    ApplyScissor();
     glClear(Bits);
     // The write masks opened for the clear are the device's again at the next draw.
     FDirty |= D3DDirty::RenderState;
@@ -511,6 +512,7 @@ class TGLDevice : public TD3DDeviceBase {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, S.Framebuffer());
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, D.Framebuffer());
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(SR.Left, SH - SR.Bottom, SR.Right, SH - SR.Top, DR.Left, DH - DR.Bottom, DR.Right, DH - DR.Top,
                       GL_COLOR_BUFFER_BIT, !Resolve && Filter == TD3DTextureFilter::Linear ? GL_LINEAR : GL_NEAREST);
     FBoundTarget = FBoundDepth = 0;
@@ -583,6 +585,14 @@ class TGLDevice : public TD3DDeviceBase {
 
   uint32_t RS(TD3DRenderState S) const { return State().RenderState(S); }
 
+  // The target is stored bottom-up: the rectangle's rows count from its last row.
+  void ApplyScissor() {
+    const TD3DRect* S = ScissorRect();
+    Enable(GL_SCISSOR_TEST, S != nullptr);
+    if (S)
+      glScissor(S->Left, GLint(RenderTarget()->Desc().Height) - S->Bottom, S->Right - S->Left, S->Bottom - S->Top);
+  }
+
   void ApplyRenderStates() {
     using R = TD3DRenderState;
     Enable(GL_DEPTH_TEST, RS(R::ZEnable) != 0);
@@ -618,6 +628,7 @@ class TGLDevice : public TD3DDeviceBase {
     float Ambient[4];
     ColorOf(RS(R::Ambient), Ambient);
     glLightModelfv(GL_LIGHT_MODEL_AMBIENT, Ambient);
+    ApplyScissor();
   }
 
   // The material components that follow the vertex colour; GL tracks at most ambient and diffuse

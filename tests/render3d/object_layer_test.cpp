@@ -410,6 +410,48 @@ TEST_F(ObjectLayer3D, BeginUpdateDropsTheChangesUntilEndUpdate) {
   EXPECT_EQ(Win()->Pixel(150, 200), 0xFF808080u);
 }
 
+// A 2D change asks the window for the pixels it shows on: the changed rectangle in whole buffer pixels,
+// within the buffer, and one more on each side where filtering the buffer reaches; the layer lies at
+// window (0, 0). What the window then shows is what a whole frame shows.
+TEST_F(ObjectLayer3D, A2DChangeRedrawsOnlyTheWindowPixelsItShowsOn) {
+  struct TCase {
+    TpxRect Changed;
+    TRect Painted;
+  };
+  const TCase Cases[] = {
+      // whole pixels {20, 30, 80, 71}, one more each side
+      {{20.5f, 30, 79.5f, 70}, {19, 29, 81, 72}},
+      // within the buffer {0, 0, 6, 6}; the window has no pixel at -1
+      {{-50, -50, 5, 5}, {0, 0, 7, 7}},
+      // within the buffer {150, 250, 200, 300}; the window has no row 300
+      {{150, 250, 3e38f, 3e38f}, {149, 249, 201, 300}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Painted.Left);
+    Paint();
+    Layer->AddUpdateRect(C.Changed);
+    Settle();
+    EXPECT_EQ(Win()->LastPaintRects, std::vector<TRect>{C.Painted});
+  }
+
+  Paint();
+  Probe->Fill()->SetColor("#FF0000FF");
+  Settle();
+  ASSERT_EQ(Win()->LastPaintRects.size(), 1u);
+  const TRect R = Win()->LastPaintRects[0];
+  EXPECT_TRUE(R.Left <= 20 && R.Top <= 30 && R.Right >= 80 && R.Bottom >= 70 && R.Right <= 200 && R.Bottom < 300)
+      << R.Left << " " << R.Top << " " << R.Right << " " << R.Bottom;
+  std::vector<uint32_t> Partial;
+  for (int Y = 0; Y < 300; Y += 3)
+    for (int X = 0; X < 400; X += 3) Partial.push_back(Win()->Pixel(X, Y));
+  EXPECT_EQ(Win()->Pixel(50, 50), 0xFF0000FFu);
+  Paint();
+  std::vector<uint32_t> Whole;
+  for (int Y = 0; Y < 300; Y += 3)
+    for (int X = 0; X < 400; X += 3) Whole.push_back(Win()->Pixel(X, Y));
+  EXPECT_EQ(Partial, Whole);
+}
+
 // A layer standing in the scene, 4 x 3 units turned 30 degrees about X, is moved and resized in its own
 // plane: the point the pointer took stays under the pointer, and a resize keeps the corner of the
 // buffer's first pixel where it was.

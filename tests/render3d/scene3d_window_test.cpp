@@ -5,6 +5,7 @@
 // recording runtime where a device must fail.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "host/utf.h"
 #include "platform/d3d9/fake.h"
 #include "render3d/canvas_directx.h"
+#include "render3d/layers.h"
 #include "render3d/render3d_module.h"
 #include "scene3d/animation3d.h"
 #include "scene3d/objects3d.h"
@@ -332,6 +334,63 @@ TEST_F(SceneWindow3D, RepaintRequestsMergeIntoOneFrame) {
   Settle();
   EXPECT_EQ(C->Renders, 1);
   EXPECT_EQ(Widgets->WindowOf(Form)->PaintCount, Layered + 1);
+}
+
+// A change of an object drawn through the camera redraws the window less what an opaque screen layer,
+// drawn after everything beneath it, covered in the last frame; the window then shows what a whole
+// frame shows. The layer's own change asks for its part only.
+TEST_F(SceneWindow3D, AChangeInTheViewRedrawsOnlyWhatOpaqueLayersLeave) {
+  if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
+  MakeForm();
+  TCubeProbe* C = Cube("a", 0, 0, 0, 2);
+  C->Material()->SetDiffuseColor(0xFFE02020);
+  C->Material()->SetLighting(false);
+  auto* DepthOff = Create<TolDummy>(Form);
+  DepthOff->SetParent(Root);
+  DepthOff->OnPaint = [](TObject*, TolCanvas* Canvas) { Canvas->SetState(olStateZTestOff); };
+  auto* Layer = Create<TolBufferLayer>(Form);
+  Layer->SetProjection(olProjectionScreen);
+  Layer->SetParent(Root);
+  Layer->SetWidth(60);
+  Layer->SetLayerAlign(olLayerRight);
+  Paint();
+  auto Fill = [Layer](uint32_t Color) {
+    uint32_t* P = nullptr;
+    TolBitmap* B = Layer->GetBuffer();
+    ASSERT_TRUE(B->Map(P, true));
+    std::fill(P, P + B->Width() * B->Height(), Color);
+    B->Unmap();
+  };
+  auto Pixels = [this] {
+    std::vector<uint32_t> All;
+    for (int Y = 0; Y < 100; ++Y)
+      for (int X = 0; X < 200; ++X) All.push_back(Win()->Pixel(X, Y));
+    return All;
+  };
+  Fill(0x80102030);  // not opaque: no cover
+  Paint();
+  EXPECT_TRUE(Scene->Covers().empty());
+  Fill(0xFF10A010);
+  Paint();
+  ASSERT_EQ(Scene->Covers(), (std::vector<TRect>{TRect{140, 0, 200, 100}}));
+
+  for (float X : {1.5f, 3.0f, 0.5f}) {
+    SCOPED_TRACE(X);
+    C->Position()->SetX(X);
+    Settle();
+    EXPECT_EQ(Win()->LastPaintRects, (std::vector<TRect>{TRect{0, 0, 140, 100}}));
+    const std::vector<uint32_t> Partial = Pixels();
+    Paint();
+    EXPECT_EQ(Pixels(), Partial);
+  }
+  EXPECT_EQ(Win()->Pixel(170, 50), 0xFF10A010u);
+  EXPECT_EQ(Win()->Pixel(100, 50), 0xFFE02020u);
+
+  // Hidden, the layer no longer covers: the next change redraws the whole window.
+  Layer->SetVisible(false);
+  Settle();
+  EXPECT_TRUE(Scene->Covers().empty());
+  EXPECT_EQ(Win()->Pixel(170, 50), 0xFF203040u);
 }
 
 // ---------------------------------------------------------------------------------------------
