@@ -243,18 +243,30 @@ void ChangeToPreviews(benchmark::State& State, bool Shown, bool Spaced) {
   F->RenderIcons();
   while (gtk_events_pending()) gtk_main_iteration();
   float Angle = 0;
+  using TClock = std::chrono::steady_clock;
+  TClock::duration Render{}, Paint{};
   for (auto _ : State) {
     Angle += 2;
     F->MeshOwner->RotateAngle()->SetZ(Angle);
     const uint64_t Before = TGtkWidgetSet::PaintCount();
+    const TClock::time_point Start = TClock::now();
     F->RenderIcons();
-    while (Shown && TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
+    Render += TClock::now() - Start;
+    // The loop turn that paints draws the whole window's part of the frame: the previews and the view.
+    while (Shown && TGtkWidgetSet::PaintCount() == Before) {
+      const TClock::time_point Turn = TClock::now();
+      gtk_main_iteration();
+      if (TGtkWidgetSet::PaintCount() != Before) Paint += TClock::now() - Turn;
+    }
     if (Spaced) {
       State.PauseTiming();
       g_usleep(20000);
       State.ResumeTiming();
     }
   }
+  auto Ms = [](TClock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
+  State.counters["RenderMs"] = benchmark::Counter(Ms(Render), benchmark::Counter::kAvgIterations);
+  if (Shown) State.counters["PaintMs"] = benchmark::Counter(Ms(Paint), benchmark::Counter::kAvgIterations);
   CloseWindow(F);
   fs::remove_all(Dir);
 }
