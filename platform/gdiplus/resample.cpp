@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #include "platform/gdiplus/internal.h"
@@ -42,6 +43,52 @@ struct TAxis {
   }
 };
 
+// The region reduced by whole powers of two, inside the source: each output is the mean of a block of
+// pixels. The weighted sums below take exact values then (weights 1 / 2^k, sums under 2^24 units), so
+// integer sums give the same bytes, several times faster. False, and nothing done, for other regions.
+bool BlockReduce(const TGpBitmap& Src, double SX, double SY, double SW, double SH, TGpBitmap& Dst) {
+  const int32_t DW = Dst.Width(), DH = Dst.Height();
+  if (DW <= 0 || DH <= 0) return false;
+  auto Factor = [](double Span, int32_t D) {
+    const double F = Span / D;
+    return F >= 1 && F <= 256 && F == std::floor(F) && F * D == Span && (int32_t(F) & (int32_t(F) - 1)) == 0
+               ? int32_t(F)
+               : 0;
+  };
+  const int32_t BX = Factor(SW, DW), BY = Factor(SH, DH);
+  if (!BX || !BY || SX != std::floor(SX) || SY != std::floor(SY) || SX < 0 || SY < 0 || SX + SW > Src.Width() ||
+      SY + SH > Src.Height())
+    return false;
+  int Shift = 0;
+  while ((1 << Shift) < BX * BY) ++Shift;
+  const uint32_t Half = uint32_t(BX * BY) / 2;
+  const size_t X0 = size_t(SX);
+  const int32_t Y0 = int32_t(SY);
+  // Each output row: the block's source rows added column by column (bytes of one channel apart by 4),
+  // then the columns of each block.
+  const size_t Bytes = size_t(DW) * size_t(BX) * 4;
+  std::vector<uint32_t> Column(Bytes);
+  for (int32_t J = 0; J < DH; ++J) {
+    std::fill(Column.begin(), Column.end(), 0u);
+    for (int32_t R = 0; R < BY; ++R) {
+      const uint8_t* In = reinterpret_cast<const uint8_t*>(Src.ScanLine(Y0 + J * BY + R)) + X0 * 4;
+      uint32_t* C = Column.data();
+      for (size_t K = 0; K < Bytes; ++K) C[K] += In[K];
+    }
+    uint8_t* Out = reinterpret_cast<uint8_t*>(Dst.ScanLine(J));
+    const uint32_t* C = Column.data();
+    for (size_t I = 0; I < size_t(DW); ++I, Out += 4) {
+      uint32_t Sum[4] = {};
+      for (size_t K = 0; K < size_t(BX); ++K, C += 4)
+        for (size_t Ch = 0; Ch < 4; ++Ch) Sum[Ch] += C[Ch];
+      const uint8_t A = uint8_t((Sum[3] + Half) >> Shift);
+      for (size_t Ch = 0; Ch < 3; ++Ch) Out[Ch] = std::min(uint8_t((Sum[Ch] + Half) >> Shift), A);
+      Out[3] = A;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 namespace gpi {
@@ -52,6 +99,7 @@ void AreaReduce(const TGpBitmap& Src, double SX, double SY, double SW, double SH
     Dst.Clear(0);
     return;
   }
+  if (BlockReduce(Src, SX, SY, SW, SH, Dst)) return;
   TAxis Cols(SX, SW, DW, Src.Width()), Rows(SY, SH, DH, Src.Height());
 
   // Rows reduced horizontally, kept for the few outputs that share them.

@@ -1,6 +1,9 @@
 // Drawing bitmaps: exact copies, opacity, filtering when reducing and enlarging.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "tests/platform/gp_test_util.h"
 
 using namespace gptest;
@@ -102,6 +105,44 @@ TEST(GpDrawImage, HighQualityReductionAveragesWithoutAliasing) {
   for (int Y = 0; Y < 64; ++Y)
     for (int X = 0; X < 1024; ++X) Stripes.SetPixel(X, Y, X % 64 == 3 ? 0xFFFFFFFFu : 0xFF000000u);
   ExpectGrey(Reduced(Stripes, 16, 1), 255.0 / 64, 0.6);
+}
+
+// High quality reduction of a region that whole blocks of pixels reduce to (the icon sizes from the 1024
+// frame) gives each pixel the rounded mean of its block, colour capped by alpha: powers of two take exact
+// integer sums, other factors the weighted path, and both agree with the mean to the byte.
+TEST(GpDrawImage, ReducingByWholeBlocksGivesTheRoundedMeanOfEachBlock) {
+  struct TCase {
+    TGpRectF Source;
+    int DW, DH;
+  };
+  const TCase Cases[] = {
+      {{0, 0, 64, 64}, 16, 16},  // 4 x 4 blocks, as 1024 to 256
+      {{0, 0, 64, 64}, 32, 64},  // 2 x 1
+      {{8, 4, 32, 16}, 4, 8},    // 8 x 2 blocks of a region at an offset
+      {{0, 0, 64, 32}, 1, 1},    // the whole region in one pixel: 2048 of them
+      {{1, 2, 60, 60}, 20, 20},  // 3 x 3: the weighted path
+  };
+  const TGpBitmap Src = Noise(64, 64);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.DW) + "x" + std::to_string(C.DH) + " from " + std::to_string(int(C.Source.Width)));
+    TGpBitmap Dst(C.DW, C.DH);
+    TGpGraphics G(Dst);
+    G.SetInterpolationMode(TGpInterpolationMode::HighQuality);
+    G.DrawImage(Src, {0, 0, float(C.DW), float(C.DH)}, C.Source);
+    const int BX = int(C.Source.Width) / C.DW, BY = int(C.Source.Height) / C.DH;
+    for (int J = 0; J < C.DH; ++J)
+      for (int I = 0; I < C.DW; ++I) {
+        uint32_t Sum[4] = {};
+        for (int Y = 0; Y < BY; ++Y)
+          for (int X = 0; X < BX; ++X)
+            for (int K = 0; K < 4; ++K)
+              Sum[K] += Src.Pixel(int(C.Source.X) + I * BX + X, int(C.Source.Y) + J * BY + Y) >> (8 * K) & 0xFF;
+        const uint32_t N = uint32_t(BX * BY), A = (Sum[3] + N / 2) / N;
+        uint32_t Expected = A << 24;
+        for (int K = 0; K < 3; ++K) Expected |= std::min((Sum[K] + N / 2) / N, A) << (8 * K);
+        ASSERT_EQ(Dst.Pixel(I, J), Expected) << I << "," << J;
+      }
+  }
 }
 
 TEST(GpDrawImage, EnlargingRepeatsEdgePixelsInsteadOfFadingThem) {
