@@ -72,6 +72,10 @@ void MakeIconImage(TpxBitmap* Frame, const TIconShadow* Shadow, TpxBitmap* Resul
   if (R.Top < 0) O.Y = float(-Round(U.Top));
   RectOffset(R, O.X, O.Y);
 
+  // The icon goes over its shadow again: copied as it is, not reduced from the frame a second time.
+  TOwned<TpxBitmap> Plain(Create<TpxBitmap>(IconSize, IconSize));
+  Plain->Assign(Result);
+
   TOwned<TpxBitmap> T(Create<TpxBitmap>(Trunc(R.Right - R.Left), Trunc(R.Bottom - R.Top)));
   T->GetCanvas()->Fill()->SetStyle(pnBrushSolid);
   T->GetCanvas()->Fill()->SetSolidColor(0xFF000000u);
@@ -81,8 +85,7 @@ void MakeIconImage(TpxBitmap* Frame, const TIconShadow* Shadow, TpxBitmap* Resul
 
   Result->Clear(0);
   Result->GetCanvas()->DrawBitmap(T.get(), WholeOf(T.get()), R, 1, false);
-  Result->GetCanvas()->DrawBitmap(Frame, WholeOf(Frame), TpxRect{O.X, O.Y, IconSize + O.X, IconSize + O.Y}, 1,
-                                  false);
+  Result->GetCanvas()->DrawBitmap(Plain.get(), IconRect, TpxRect{O.X, O.Y, IconSize + O.X, IconSize + O.Y}, 1, false);
 }
 
 void DrawPreview(TpxBitmap* Image, int Size, TpxBitmap* Preview) {
