@@ -3,6 +3,7 @@
 // not, and the mouse moving over a scene's objects (the hover path).
 #include <benchmark/benchmark.h>
 
+#include "bench/free_tree.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
 #include "engine2d/canvas_gdiplus.h"
@@ -67,30 +68,8 @@ void BM_FilterPngEncode256(benchmark::State& State) {
 }
 BENCHMARK(BM_FilterPngEncode256)->Unit(benchmark::kMillisecond);
 
-// Freeing a rectangle with Count rectangle children, the whole tree owned by one component (as a form
-// owns what it holds) or by none: the owned case stays within a small factor of the unowned one.
-void BM_FreeTree2D(benchmark::State& State) {
-  const int Count = static_cast<int>(State.range(0));
-  const bool Owned = State.range(1) != 0;
-  for (auto _ : State) {
-    State.PauseTiming();
-    TComponent* Owner = Owned ? Create<TComponent>(nullptr) : nullptr;
-    auto* Root = Create<TpxRectangle>(Owner);
-    for (int I = 0; I < Count; ++I) Create<TpxRectangle>(Owner)->SetParent(Root);
-    State.ResumeTiming();
-    Free(Root);
-    State.PauseTiming();
-    Free(Owner);
-    State.ResumeTiming();
-  }
-  State.counters["children"] = Count;
-}
-// Building the tree costs far more than freeing it: a few iterations suffice.
-BENCHMARK(BM_FreeTree2D)
-    ->ArgsProduct({{4000, 16000}, {0, 1}})
-    ->ArgNames({"children", "owned"})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+// Freeing a rectangle with rectangle children (bench/free_tree.h).
+BENCHMARK_TEMPLATE(FreeTree, TpxRectangle)->Name("BM_FreeTree2D")->Apply(FreeTreeArgs);
 
 // The mouse crossing Count objects of 20 x 20, 20 to a row, in a shown scene (headless windows), 4 pixels
 // a move along each row in turn: every fifth move enters another object and leaves the last, the others

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "bench/free_tree.h"
 #include "host/headless/headless_loop.h"
 #include "host/modules.h"
 #include "render3d/canvas_directx.h"
@@ -116,29 +117,7 @@ void ParticlesWithoutDevice(benchmark::State& State) {
 }
 BENCHMARK(ParticlesWithoutDevice)->Unit(benchmark::kMillisecond);
 
-// Freeing a dummy with Count dummy children, the whole tree owned by one component (as a form owns an
-// imported model) or by none: the owned case stays within a small factor of the unowned one.
-void FreeTree3D(benchmark::State& State) {
-  const int Count = static_cast<int>(State.range(0));
-  const bool Owned = State.range(1) != 0;
-  for (auto _ : State) {
-    State.PauseTiming();
-    TComponent* Owner = Owned ? Create<TComponent>(nullptr) : nullptr;
-    auto* Root = Create<TolDummy>(Owner);
-    for (int I = 0; I < Count; ++I) Create<TolDummy>(Owner)->SetParent(Root);
-    State.ResumeTiming();
-    Free(Root);
-    State.PauseTiming();
-    Free(Owner);
-    State.ResumeTiming();
-  }
-  State.counters["children"] = Count;
-}
-// Building the tree costs far more than freeing it: a few iterations suffice.
-BENCHMARK(FreeTree3D)
-    ->ArgsProduct({{4000, 16000}, {0, 1}})
-    ->ArgNames({"children", "owned"})
-    ->Unit(benchmark::kMillisecond)
-    ->Iterations(5);
+// Freeing a dummy with dummy children (bench/free_tree.h).
+BENCHMARK_TEMPLATE(FreeTree, TolDummy)->Name("FreeTree3D")->Apply(FreeTreeArgs);
 
 }  // namespace
