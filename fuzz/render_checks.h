@@ -1,8 +1,8 @@
 // Models from outside through conversion into the icon render, on the recording Direct3D runtime: the
 // model loads from a folder of small textures (tests/data/fuzz_textures: each codec, a cut file) under
-// the holder of the window's camera rig, and one frame renders into an offscreen bitmap. Every draw the
-// canvas makes must be one the device takes (its indices inside the bound buffers), every vertex it
-// hands over finite, and every triangle of every mesh drawn.
+// the holder of the window's camera rig (tests/converter/icon_rig.h), and one frame renders into an
+// offscreen bitmap. Every draw the canvas makes must be one the device takes (its indices inside the
+// bound buffers), every vertex it hands over finite, and every triangle of every mesh drawn.
 #pragma once
 
 #include <cmath>
@@ -21,46 +21,28 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
 #include "scene3d/shapes3d.h"
+#include "tests/converter/icon_rig.h"
 
 namespace fuzz {
 
 using TModelLoader = void (*)(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source,
                               TStream* Output, TolDummy* Holder);
 
-// The window's rig: the camera on two turning dummies, the light riding with it, the holder at the root.
-// The frame is small: what is checked is what reaches the device, not the pixels.
-struct TRenderRig {
-  TRenderRig() {
+// The 3D module on the recording runtime, before any object is made.
+struct TFakeDevice {
+  TFakeDevice() {
     StartModule(Render3DModule);
     ReleaseDirect3D();
     CreateDirect3D(Fake.EntryPoints());
-    Root = Create<TolDummy>(nullptr);
-    auto* CameraZ = Create<TolDummy>(Root);
-    CameraZ->SetParent(Root);
-    CameraZ->RotateAngle()->SetZ(-33);
-    auto* CameraX = Create<TolDummy>(Root);
-    CameraX->SetParent(CameraZ);
-    CameraX->RotateAngle()->SetX(20);
-    Camera = Create<TolCamera>(Root);
-    Camera->SetParent(CameraX);
-    Camera->Position()->SetPoint(TolPoint{0, -10, 0});
-    Light = Create<TolLight>(Root);
-    Light->SetParent(Camera);
-    Light->Position()->SetPoint(TolPoint{5, 0, 5});
-    Light->SetLightType(olLightDirectional);
-    Holder = Create<TolDummy>(Root);
-    Holder->SetParent(Root);
-    Bitmaps = Create<TolBitmapList>(Root);
-    Target = Create<TolBitmap>(32, 32);
   }
-
   TD3DFake Fake;
-  TolDummy* Root;
-  TolCamera* Camera;
-  TolLight* Light;
-  TolDummy* Holder;
-  TolBitmapList* Bitmaps;
-  TolBitmap* Target;
+};
+
+// The window's rig (tests/converter/icon_rig.h) on it, with the model's bitmaps and a small frame: what
+// is checked is what reaches the device, not the pixels.
+struct TRenderRig : TFakeDevice, TIconRig {
+  TolBitmapList* Bitmaps = Create<TolBitmapList>(Root);
+  TolBitmap* Target = Create<TolBitmap>(32, 32);
 };
 
 // Every float of every vertex a draw read, field by field as its vertex format lays them out.

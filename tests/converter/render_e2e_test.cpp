@@ -17,35 +17,17 @@
 #include "scene3d/shapes3d.h"
 #include "tests/converter/builder3ds.h"
 #include "tests/converter/buildermd3.h"
+#include "tests/converter/icon_rig.h"
 
 namespace {
 
-class RenderEndToEnd : public ::testing::Test {
+// Each test builds the window's rig afresh (after the suite started the modules).
+class RenderEndToEnd : public ::testing::Test, protected TIconRig {
  protected:
   static void SetUpTestSuite() { StartModule(ConverterModule); }
   static void TearDownTestSuite() { StopModules(); }
 
-  void SetUp() override {
-    Root = Create<TolDummy>(nullptr);
-    auto* CameraZ = Create<TolDummy>(Root);
-    CameraZ->SetParent(Root);
-    CameraZ->RotateAngle()->SetZ(-33);  // axis setters rotate; SetPoint only stores
-    auto* CameraX = Create<TolDummy>(Root);
-    CameraX->SetParent(CameraZ);
-    CameraX->RotateAngle()->SetX(20);
-    Camera = Create<TolCamera>(Root);
-    Camera->SetParent(CameraX);
-    Camera->Position()->SetPoint(TolPoint{0, -10, 0});
-    Light = Create<TolLight>(Root);
-    Light->SetParent(Camera);
-    Light->Position()->SetPoint(TolPoint{5, 0, 5});
-    Light->RotateAngle()->SetX(9.10299f);
-    Light->RotateAngle()->SetZ(-20.9171f);
-    Light->SetLightType(olLightDirectional);
-    Holder = Create<TolDummy>(Root);
-    Holder->SetParent(Root);
-    Target = Create<TolBitmap>(1024, 1024);
-  }
+  void SetUp() override { Target = Create<TolBitmap>(1024, 1024); }
   void TearDown() override {
     Free(Target);
     Free(Root);
@@ -72,10 +54,6 @@ class RenderEndToEnd : public ::testing::Test {
     EXPECT_EQ(Bad, 0);
   }
 
-  TolDummy* Root = nullptr;
-  TolCamera* Camera = nullptr;
-  TolLight* Light = nullptr;
-  TolDummy* Holder = nullptr;
   TolBitmap* Target = nullptr;
 };
 
