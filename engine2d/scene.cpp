@@ -100,7 +100,7 @@ void TpxScene::Publish(TPublisher<TpxScene>& c) {
   c.Component("Style", &TpxScene::Style, &TpxScene::SetStyle);
 }
 
-TpxCustomScene::TpxCustomScene(TComponent* AOwner) : TCustomControl(AOwner) {
+TpxCustomScene::TpxCustomScene(TComponent* AOwner) : TCustomControl(AOwner), TpxTreeHostScene(FTree) {
   FShowHint = true;
   FDesignTime = IsDesigning();
   FWidth = 100;

@@ -37,7 +37,10 @@ class TpxVisualObject;
 // The deferred paint message (WM_USER + 123).
 constexpr uint32_t WM_PXSCENEPAINT = 1147;
 
-class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesignHost, private IpnTreeHostSite {
+class TpxCustomScene : public TCustomControl,
+                       public TpxTreeHostScene,
+                       private IpnDesignHost,
+                       private IpnTreeHostSite {
   DECLARE_PUBLISHED(TpxCustomScene, TCustomControl)
  public:
   explicit TpxCustomScene(TComponent* AOwner);
@@ -47,45 +50,27 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   void DefineProperties(TFiler* Filer) override;
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
 
-  // IpnScene.
+  // IpnScene (what every host answers alike comes from TpxTreeHostScene).
   void AddObject(TpxObject* AObject) override;
   void RemoveObject(TpxObject* AObject) override;
-  void BeginUpdate() override { FTree.DisableUpdate = true; }
   void EndUpdate() override;
-  void EndUpdateNoDraw() override { FTree.DisableUpdate = false; }
   bool StartWindowDrag() override;
   bool StartWindowResize() override;
   void AddUpdateRect(const TpxRect& R) override;
   void InsertObject(const std::string& ClassName) override;
-  bool GetDisableUpdate() const override { return FTree.DisableUpdate; }
-  void SetDisableUpdate(bool Value) override { FTree.DisableUpdate = Value; }
   bool GetDesignTime() const override { return FDesignTime; }
   // Design mode for a scene that an editor of its own designs (a form designer's scenes take it from
   // their form).
   void SetDesignTime(bool Value) { FDesignTime = Value; }
   TpxCanvas* GetCanvas() const override { return FCanvas; }
-  TpxObject* GetRoot() const override { return FTree.First(); }
   // The host's owner is the component's: the one answer serves both.
   TComponent* GetOwner() const override { return Owner(); }
   TComponent* GetComponent() const override { return const_cast<TpxCustomScene*>(this); }
-  TpxResources* GetStyle() const override { return FTree.Style(); }
   bool GetTransparency() const override { return FTransparency; }
-  void UpdateResource() override { FTree.UpdateStyle(); }
   // Only the component notification: every link the scene keeps reads nil once its object goes.
   void Notification(TComponent* AComponent, TOperation Operation) override {
     TCustomControl::Notification(AComponent, Operation);
   }
-  TpxVisualObject* GetSelected() const override { return FTree.Design.Selected; }
-  TpxVisualObject* GetDesignPlaceObject() const override { return FTree.Design.PlaceObject; }
-  int GetUpdateRectsCount() const override { return static_cast<int>(FTree.UpdateRects.size()); }
-  TpxRect GetUpdateRect(int Index) const override { return FTree.UpdateRects[static_cast<size_t>(Index)]; }
-  // The window takes the mouse while an object holds it, unless a flush handler presents the scene.
-  void SetCaptured(TpxVisualObject* Value) override { FTree.SetCaptured(Value); }
-  TpxVisualObject* GetCaptured() const override { return FTree.Captured(); }
-  void SetFocused(TpxVisualObject* Value) override { FTree.SetFocused(Value); }
-  TpxVisualObject* GetFocused() const override { return FTree.Focused(); }
-  void DesignDblClick(TpxObject* AObject) override { FTree.DesignDblClick(AObject); }
-  TpxPoint GetMousePos() const override { return FTree.MousePos(); }
   // The window's own mapping answers for the host too.
   TPoint ClientToScreen(TPoint P) const override { return TWinControl::ClientToScreen(P); }
   void BeginAutoDrag(TpxObject* AObject) override;
@@ -193,7 +178,8 @@ class TpxCustomScene : public TCustomControl, public IpnScene, private IpnDesign
   bool DesignPlacePoint(TpxPoint& P) override;
   void DesignPlaceUsed() override { FPopupPos = TPoint{-1, -1}; }
   std::string DesignPickFile() override { return FTree.PickFile(); }
-  // IpnTreeHostSite.
+  // IpnTreeHostSite: the window takes the mouse while an object holds it, unless a flush handler
+  // presents the scene.
   void TreeHoldMouse(bool Hold) override;
   void TreeRepaintAll() override { Invalidate(); }
 

@@ -181,6 +181,38 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject> {
   TWeak<TTimer> FLoadTimer;
 };
 
+// The answers to its objects (IpnScene) that every host of a 2D tree gives alike, each read from or
+// handed to its tree host. A host derives from it, passing its own tree host (a member, which the
+// base only names), and answers the rest: its roots, repaint requests, canvas, owner, design mode,
+// transparency, window drags and screen points.
+class TpxTreeHostScene : public IpnScene {
+ public:
+  void BeginUpdate() override { FHostTree.DisableUpdate = true; }
+  void EndUpdateNoDraw() override { FHostTree.DisableUpdate = false; }
+  bool GetDisableUpdate() const override { return FHostTree.DisableUpdate; }
+  void SetDisableUpdate(bool Value) override { FHostTree.DisableUpdate = Value; }
+  int GetUpdateRectsCount() const override { return static_cast<int>(FHostTree.UpdateRects.size()); }
+  TpxRect GetUpdateRect(int Index) const override { return FHostTree.UpdateRects[static_cast<size_t>(Index)]; }
+  TpxObject* GetRoot() const override { return FHostTree.First(); }
+  TpxResources* GetStyle() const override { return FHostTree.Style(); }
+  void UpdateResource() override { FHostTree.UpdateStyle(); }
+  TpxVisualObject* GetSelected() const override { return FHostTree.Design.Selected; }
+  TpxVisualObject* GetDesignPlaceObject() const override { return FHostTree.Design.PlaceObject; }
+  void DesignDblClick(TpxObject* AObject) override { FHostTree.DesignDblClick(AObject); }
+  // An object with the capture has the host hold the mouse (IpnTreeHostSite::TreeHoldMouse).
+  void SetCaptured(TpxVisualObject* Value) override { FHostTree.SetCaptured(Value); }
+  TpxVisualObject* GetCaptured() const override { return FHostTree.Captured(); }
+  void SetFocused(TpxVisualObject* Value) override { FHostTree.SetFocused(Value); }
+  TpxVisualObject* GetFocused() const override { return FHostTree.Focused(); }
+  TpxPoint GetMousePos() const override { return FHostTree.MousePos(); }
+
+ protected:
+  explicit TpxTreeHostScene(TpxTreeHost& Tree) : FHostTree(Tree) {}
+
+ private:
+  TpxTreeHost& FHostTree;
+};
+
 // What every host of a 2D tree does to paint its pending rectangles: more than 20 merge into their
 // union (clipping to many small rectangles costs more than it saves).
 void MergeUpdateRects(std::vector<TpxRect>& Rects);

@@ -57,7 +57,8 @@ void TolGUIObjectLayer::Publish(TPublisher<TolGUIObjectLayer>& c) {
   c.Republish("ZWrite").Default(false);
 }
 
-TolCustomObjectLayer::TolCustomObjectLayer(TComponent* AOwner) : TolBufferLayer(AOwner) {
+TolCustomObjectLayer::TolCustomObjectLayer(TComponent* AOwner)
+    : TolBufferLayer(AOwner), TpxTreeHostScene(FTree) {
   const TpxCanvasClass& CanvasClass = ConfiguredClass(DefaultCanvasClass, "canvas");
   SetCanFocused(true);
   FDesignTime = IsDesigning() || (AOwner && AOwner->IsDesigning());

@@ -27,7 +27,7 @@ class TpxObjectList;
 class TTimer;
 
 class TolCustomObjectLayer : public TolBufferLayer,
-                             public IpnScene,
+                             public TpxTreeHostScene,
                              private IpnDesignHost,
                              private IpnTreeHostSite {
   DECLARE_PUBLISHED(TolCustomObjectLayer, TolBufferLayer)
@@ -76,41 +76,23 @@ class TolCustomObjectLayer : public TolBufferLayer,
   // Paints the pending update rectangles of the 2D tree into the 2D canvas and empties them.
   virtual void PaintBuffer();
 
-  // --- IpnScene: its forms of AddObject and RemoveObject stand beside the 3D object's own; its owner is
-  // the component's, one answer for both.
+  // --- IpnScene (what every host answers alike comes from TpxTreeHostScene): its forms of AddObject and
+  // RemoveObject stand beside the 3D object's own; its owner is the component's, one answer for both.
 
   using TolBufferLayer::AddObject;
   using TolBufferLayer::RemoveObject;
   void AddObject(TpxObject* AObject) override;
   void RemoveObject(TpxObject* AObject) override;
-  void BeginUpdate() override { FTree.DisableUpdate = true; }
   void EndUpdate() override;
-  void EndUpdateNoDraw() override { FTree.DisableUpdate = false; }
   bool StartWindowDrag() override;
   bool StartWindowResize() override;
   void AddUpdateRect(const TpxRect& R) override;
   void InsertObject(const std::string& ClassName) override;
-  bool GetDisableUpdate() const override { return FTree.DisableUpdate; }
-  void SetDisableUpdate(bool Value) override { FTree.DisableUpdate = Value; }
   bool GetDesignTime() const override { return FDesignTime; }
   TpxCanvas* GetCanvas() const override { return FCanvas2D; }
-  TpxObject* GetRoot() const override { return FTree.First(); }
   TComponent* GetOwner() const override { return Owner(); }
   TComponent* GetComponent() const override { return const_cast<TolCustomObjectLayer*>(this); }
-  TpxResources* GetStyle() const override { return FTree.Style(); }
   bool GetTransparency() const override { return false; }
-  void UpdateResource() override { FTree.UpdateStyle(); }
-  TpxVisualObject* GetSelected() const override { return FTree.Design.Selected; }
-  TpxVisualObject* GetDesignPlaceObject() const override { return FTree.Design.PlaceObject; }
-  int GetUpdateRectsCount() const override { return static_cast<int>(FTree.UpdateRects.size()); }
-  TpxRect GetUpdateRect(int Index) const override { return FTree.UpdateRects[static_cast<size_t>(Index)]; }
-  // A 2D object with the capture gives the layer the 3D mouse capture.
-  void SetCaptured(TpxVisualObject* Value) override { FTree.SetCaptured(Value); }
-  TpxVisualObject* GetCaptured() const override { return FTree.Captured(); }
-  void SetFocused(TpxVisualObject* Value) override { FTree.SetFocused(Value); }
-  TpxVisualObject* GetFocused() const override { return FTree.Focused(); }
-  void DesignDblClick(TpxObject* AObject) override { FTree.DesignDblClick(AObject); }
-  TpxPoint GetMousePos() const override { return FTree.MousePos(); }
   // Buffer pixels to screen pixels, for screen-projection layers.
   TPoint ClientToScreen(TPoint P) const override;
   void BeginAutoDrag(TpxObject* AObject) override;
@@ -170,7 +152,7 @@ class TolCustomObjectLayer : public TolBufferLayer,
   bool DesignPlacePoint(TpxPoint& P) override;
   void DesignPlaceUsed() override { FDesignPlacePos = TpxPoint{-1, -1}; }
   std::string DesignPickFile() override { return FTree.PickFile(); }
-  // IpnTreeHostSite.
+  // IpnTreeHostSite: a 2D object with the capture gives the layer the 3D mouse capture.
   void TreeHoldMouse(bool Hold) override;
   void TreeRepaintAll() override { Repaint(); }
 
