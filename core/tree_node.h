@@ -149,6 +149,14 @@ class TTreeNode {
     }
     std::vector<N*>().swap(FChildren);
   }
+  // Takes the node out of where it stands, through the tree's own removal: its parent's RemoveObject,
+  // else, for a root, its host's (N::Scene()). Nothing for a node that stands nowhere.
+  void LeaveHost() {
+    if (FParent)
+      FParent->RemoveObject(Self());
+    else if (auto* Host = Self()->Scene())
+      Host->RemoveObject(Self());
+  }
   // For a host that keeps the node in a list of roots of its own.
   void StorePlace(int Value) { FPlace = Value; }
   // Names Value as the parent without joining its list, for a moment in which the node is looked at as

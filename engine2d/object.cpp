@@ -94,10 +94,7 @@ void TpxObject::TearDown() {
   FTornDown = true;
   if (FScene) FScene->Notification(this, opRemove);
   if (FListed && GRegistry) GRegistry->Remove(this);
-  if (Parent())
-    Parent()->RemoveObject(this);
-  else if (FScene)
-    FScene->RemoveObject(this);
+  LeaveHost();
   FScene = nullptr;
   DeleteChildren();
   FScene = nullptr;
@@ -126,10 +123,7 @@ void TpxObject::TakeOutOfList(TpxObjectList* List, TpxObject* Item) {
 
 void TpxObject::SetParent(TpxObject* Value) {
   if (Value == Parent()) return;
-  if (Parent())
-    Parent()->RemoveObject(this);
-  else if (FScene)
-    FScene->RemoveObject(this);
+  LeaveHost();
   if (Value) {
     Value->AddObject(this);
     ParentChanged();

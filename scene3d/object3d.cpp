@@ -37,10 +37,7 @@ void TolObject::TearDown() {
   if (FTornDown) return;
   FTornDown = true;
   Unlist();
-  if (Parent())
-    Parent()->RemoveObject(this);
-  else if (FScene)
-    FScene->RemoveObject(this);
+  LeaveHost();
   AssignScene(nullptr);
   DeleteChildren();
   AssignScene(nullptr);
@@ -48,10 +45,7 @@ void TolObject::TearDown() {
 
 void TolObject::SetParent(TolObject* Value) {
   if (Value == Parent() || IsInSubtree(Value)) return;
-  if (Parent())
-    Parent()->RemoveObject(this);
-  else if (FScene)
-    FScene->RemoveObject(this);
+  LeaveHost();
   if (Value) {
     Value->AddObject(this);
   } else {
@@ -62,10 +56,7 @@ void TolObject::SetParent(TolObject* Value) {
 
 void TolObject::AddObject(TolObject* Child) {
   if (!Child || Child->IsInSubtree(this)) return;
-  if (Child->Parent())
-    Child->Parent()->RemoveObject(Child);
-  else if (Child->FScene)
-    Child->FScene->RemoveObject(Child);  // a root no more
+  Child->LeaveHost();  // a root no more, when it was one
   AppendChild(Child);
 }
 
