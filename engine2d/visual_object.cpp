@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/layout_rules.h"
+#include "core/tree_cache.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/effect.h"
 #include "engine2d/visual_object_internal.h"
@@ -165,18 +166,14 @@ void TpxVisualObject::MatrixChanged() {
 }
 
 void TpxVisualObject::RecalcAbsoluteMatrix() {
-  FAbsMatrixStale = true;
-  for (TpxVisualObject* C : VisualChildren()) C->RecalcAbsoluteMatrix();
+  MarkStaleBelow(*this, FAbsMatrixStale, &TpxVisualObject::RecalcAbsoluteMatrix);
 }
 
 TpxMatrix TpxVisualObject::GetAbsoluteMatrix() {
-  if (!FAbsMatrixStale) return FAbsMatrix;
-  if (TpxVisualObject* P = VisualParentOf(this))
-    FAbsMatrix = MatrixMultiply(MatrixMultiply(FLocalMatrix, P->GetChildrenMatrix()), P->GetAbsoluteMatrix());
-  else
-    FAbsMatrix = FLocalMatrix;
-  FAbsMatrixStale = false;
-  if (!FInPaintTo) {
+  auto FromParent = [this](TpxVisualObject& P) {
+    return MatrixMultiply(MatrixMultiply(FLocalMatrix, P.GetChildrenMatrix()), P.GetAbsoluteMatrix());
+  };
+  if (RefreshFromParent(*this, FAbsMatrix, FAbsMatrixStale, FLocalMatrix, FromParent) && !FInPaintTo) {
     FEffectImageStale = true;
     if (FScene && !FScene->GetDisableUpdate()) RepaintObject(this);
   }
@@ -445,31 +442,22 @@ bool TpxVisualObject::IsParentedVisible() const {
 
 void TpxVisualObject::SetOpacity(float Value) {
   if (Value == FOpacity) return;
-  if (!(Value >= 0))
-    Value = 0;
-  else if (Value > 1)
-    Value = 1;
-  FOpacity = Value;
+  FOpacity = ClampedOpacity(Value);
   RecalcOpacity();
   RepaintObject(this);
 }
 
 float TpxVisualObject::GetAbsoluteOpacity() {
-  if (!FAbsOpacityStale) return FAbsOpacity;
-  TpxVisualObject* P = VisualParentOf(this);
-  FAbsOpacity = P ? FOpacity * P->GetAbsoluteOpacity() : FOpacity;
+  auto FromParent = [this](TpxVisualObject& P) { return FOpacity * P.GetAbsoluteOpacity(); };
+  if (!RefreshFromParent(*this, FAbsOpacity, FAbsOpacityStale, FOpacity, FromParent)) return FAbsOpacity;
   if (!GetAbsoluteEnabled() && FScene) {
     TpxObject* Root = FScene->GetRoot();
     if (this != Root && Parent() != Root) FAbsOpacity = FAbsOpacity * 0.8f;
   }
-  FAbsOpacityStale = false;
   return FAbsOpacity;
 }
 
-void TpxVisualObject::RecalcOpacity() {
-  FAbsOpacityStale = true;
-  for (TpxVisualObject* C : VisualChildren()) C->RecalcOpacity();
-}
+void TpxVisualObject::RecalcOpacity() { MarkStaleBelow(*this, FAbsOpacityStale, &TpxVisualObject::RecalcOpacity); }
 
 void TpxVisualObject::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
@@ -480,16 +468,13 @@ void TpxVisualObject::SetEnabled(bool Value) {
 }
 
 bool TpxVisualObject::GetAbsoluteEnabled() {
-  if (!FAbsEnabledStale) return FAbsEnabled;
-  TpxVisualObject* P = VisualParentOf(this);
-  FAbsEnabled = (P && !P->GetAbsoluteEnabled()) ? false : FEnabled;
-  FAbsEnabledStale = false;
+  RefreshFromParent(*this, FAbsEnabled, FAbsEnabledStale, FEnabled,
+                    [this](TpxVisualObject& P) { return P.GetAbsoluteEnabled() && FEnabled; });
   return FAbsEnabled;
 }
 
 void TpxVisualObject::RecalcAbsoluteEnabled() {
-  FAbsEnabledStale = true;
-  for (TpxVisualObject* C : VisualChildren()) C->RecalcAbsoluteEnabled();
+  MarkStaleBelow(*this, FAbsEnabledStale, &TpxVisualObject::RecalcAbsoluteEnabled);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/layout_rules.h"
+#include "core/tree_cache.h"
 #include "host/scoped.h"
 #include "host/streaming.h"
 #include "scene3d/canvas3d.h"
@@ -225,11 +226,7 @@ void TolVisualObject::SetTwoSide(bool Value) {
 
 void TolVisualObject::SetOpacity(float Value) {
   if (FOpacity == Value) return;
-  if (!(Value >= 0))
-    Value = 0;
-  else if (Value > 1)
-    Value = 1;
-  FOpacity = Value;
+  FOpacity = ClampedOpacity(Value);
   RecalcOpacity();
   Repaint();
 }
@@ -315,19 +312,15 @@ void TolVisualObject::MatrixChanged(TObject*) {
 }
 
 void TolVisualObject::RecalcAbsoluteMatrix() {
-  FRecalcAbsolute = true;
-  for (TolVisualObject* C : VisualChildren()) C->RecalcAbsoluteMatrix();
+  MarkStaleBelow(*this, FRecalcAbsolute, &TolVisualObject::RecalcAbsoluteMatrix);
 }
 
 TolMatrix TolVisualObject::GetAbsoluteMatrix() {
-  if (!FRecalcAbsolute) return FAbsoluteMatrix;
-  if (TolVisualObject* P = VisualParentOf(this))
-    FAbsoluteMatrix = MatrixMultiply3D(FLocalMatrix, P->GetAbsoluteMatrix());
-  else
-    FAbsoluteMatrix = FLocalMatrix;
-  if (TolPhysics* P = BodyPhysics(); P && FCollider) P->SetBodyMatrix(FBody, FAbsoluteMatrix);
-  FRecalcAbsolute = false;
-  Repaint();
+  auto FromParent = [this](TolVisualObject& P) { return MatrixMultiply3D(FLocalMatrix, P.GetAbsoluteMatrix()); };
+  if (RefreshFromParent(*this, FAbsoluteMatrix, FRecalcAbsolute, FLocalMatrix, FromParent)) {
+    if (TolPhysics* P = BodyPhysics(); P && FCollider) P->SetBodyMatrix(FBody, FAbsoluteMatrix);
+    Repaint();
+  }
   return FAbsoluteMatrix;
 }
 
@@ -362,19 +355,12 @@ bool TolVisualObject::RayCastIntersect(const TolVector&, const TolVector&, TolVe
 // Opacity
 
 float TolVisualObject::GetAbsoluteOpacity() {
-  if (!FRecalcOpacityFlag) return FAbsoluteOpacity;
-  if (TolVisualObject* P = VisualParentOf(this))
-    FAbsoluteOpacity = FOpacity * P->GetAbsoluteOpacity();
-  else
-    FAbsoluteOpacity = FOpacity;
-  FRecalcOpacityFlag = false;
+  RefreshFromParent(*this, FAbsoluteOpacity, FRecalcOpacityFlag, FOpacity,
+                    [this](TolVisualObject& P) { return FOpacity * P.GetAbsoluteOpacity(); });
   return FAbsoluteOpacity;
 }
 
-void TolVisualObject::RecalcOpacity() {
-  FRecalcOpacityFlag = true;
-  for (TolVisualObject* C : VisualChildren()) C->RecalcOpacity();
-}
+void TolVisualObject::RecalcOpacity() { MarkStaleBelow(*this, FRecalcOpacityFlag, &TolVisualObject::RecalcOpacity); }
 
 // ---------------------------------------------------------------------------------------------
 // Layout
