@@ -15,43 +15,11 @@ void TpxBounds::Publish(TPublisher<TpxBounds>& c) {
   c.Bool("empty", &TpxBounds::Empty).Stored(false);
 }
 
-TpxBounds::TpxBounds(const TpxRect& ADefaultValue) : DefaultValue(ADefaultValue) { SetRect(ADefaultValue); }
-
-void TpxBounds::SetRect(const TpxRect& Value) {
-  if (FLeft == Value.Left && FTop == Value.Top && FRight == Value.Right && FBottom == Value.Bottom) return;
-  FLeft = Value.Left;
-  FTop = Value.Top;
-  FRight = Value.Right;
-  FBottom = Value.Bottom;
-  Changed();
-}
-
-void TpxBounds::SetLeft(float Value) {
-  if (FLeft == Value) return;
-  FLeft = Value;
-  Changed();
-}
-void TpxBounds::SetTop(float Value) {
-  if (FTop == Value) return;
-  FTop = Value;
-  Changed();
-}
-void TpxBounds::SetRight(float Value) {
-  if (FRight == Value) return;
-  FRight = Value;
-  Changed();
-}
-void TpxBounds::SetBottom(float Value) {
-  if (FBottom == Value) return;
-  FBottom = Value;
-  Changed();
-}
+TpxBounds::TpxBounds(const TpxRect& ADefaultValue) : TEdges(ADefaultValue), DefaultValue(ADefaultValue) {}
 
 TpxRect TpxBounds::MarginRect(const TpxRect& R) const {
   return TpxRect{R.Left + FLeft, R.Top + FTop, R.Right - FRight, R.Bottom - FBottom};
 }
-
-bool TpxBounds::MarginEmpty() const { return FLeft == 0 && FTop == 0 && FRight == 0 && FBottom == 0; }
 
 bool TpxBounds::Empty() const { return RectIsEmpty(GetRect()); }
 

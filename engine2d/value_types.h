@@ -4,28 +4,20 @@
 
 #include <functional>
 
+#include "core/edges.h"
 #include "engine2d/conversions.h"
 #include "engine2d/object.h"
 #include "host/component.h"
 
 class TpxVisualObject;
 
-class TpxBounds : public TPersistent {
+// The edges and their setters are core's (core/edges.h).
+class TpxBounds : public TPersistent, public TEdges<TpxBounds, TpxRect> {
   DECLARE_PUBLISHED(TpxBounds, TPersistent)
  public:
   explicit TpxBounds(const TpxRect& ADefaultValue = TpxRect{0, 0, 0, 0});
-  TpxRect GetRect() const { return TpxRect{FLeft, FTop, FRight, FBottom}; }
-  void SetRect(const TpxRect& Value);
-  float Left() const { return FLeft; }
-  float Top() const { return FTop; }
-  float Right() const { return FRight; }
-  float Bottom() const { return FBottom; }
-  void SetLeft(float Value);
-  void SetTop(float Value);
-  void SetRight(float Value);
-  void SetBottom(float Value);
   TpxRect MarginRect(const TpxRect& R) const;
-  bool MarginEmpty() const;
+  bool MarginEmpty() const { return EdgesZero(); }
   bool Empty() const;
   void Assign(TPersistent* Source) override;
   void DefineProperties(TFiler* Filer) override;
@@ -34,10 +26,10 @@ class TpxBounds : public TPersistent {
   TpxRect DefaultValue;
 
  private:
-  void Changed() {
+  friend class TEdges<TpxBounds, TpxRect>;
+  void EdgesChanged() {
     if (OnChange) OnChange(this);
   }
-  float FLeft = 0, FTop = 0, FRight = 0, FBottom = 0;
 };
 
 class TpxPosition : public TPersistent {

@@ -93,34 +93,7 @@ void TolBounds::Publish(TPublisher<TolBounds>& c) {
   c.Bool("empty", &TolBounds::empty).Stored(false);
 }
 
-TolBounds::TolBounds(const TolRect& ARect)
-    : DefaultValue(ARect), FRight(ARect.Right), FBottom(ARect.Bottom), FTop(ARect.Top), FLeft(ARect.Left) {}
-
-void TolBounds::SetRect(const TolRect& Value) {
-  if (FLeft == Value.Left && FTop == Value.Top && FRight == Value.Right && FBottom == Value.Bottom) return;
-  FLeft = Value.Left;
-  FTop = Value.Top;
-  FRight = Value.Right;
-  FBottom = Value.Bottom;
-  OnChange(this);
-}
-
-void TolBounds::Store(float& Field, float Value) {
-  if (Field == Value) return;
-  Field = Value;
-  OnChange(this);
-}
-
-void TolBounds::SetLeft(float Value) { Store(FLeft, Value); }
-void TolBounds::SetTop(float Value) { Store(FTop, Value); }
-void TolBounds::SetRight(float Value) { Store(FRight, Value); }
-void TolBounds::SetBottom(float Value) { Store(FBottom, Value); }
-void TolBounds::SetZNear(float Value) { Store(FZNear, Value); }
-void TolBounds::SetZFar(float Value) { Store(FZFar, Value); }
-
-bool TolBounds::marginEmpty() const {
-  return FLeft == 0 && FTop == 0 && FRight == 0 && FBottom == 0 && FZNear == 0 && FZFar == 0;
-}
+TolBounds::TolBounds(const TolRect& ARect) : TEdges(ARect), DefaultValue(ARect) {}
 
 void TolBounds::Assign(TPersistent* Source) {
   if (auto* B = As<TolBounds>(Source)) {
@@ -152,17 +125,6 @@ void TolBitmapRect::Publish(TPublisher<TolBitmapRect>& c) {
   c.Float("right", &TolBitmapRect::Right, &TolBitmapRect::SetRight);
   c.Float("bottom", &TolBitmapRect::Bottom, &TolBitmapRect::SetBottom);
 }
-
-void TolBitmapRect::Store(float& Field, float Value) {
-  if (Field == Value) return;
-  Field = Value;
-  OnChange(this);
-}
-
-void TolBitmapRect::SetLeft(float Value) { Store(FLeft, Value); }
-void TolBitmapRect::SetTop(float Value) { Store(FTop, Value); }
-void TolBitmapRect::SetRight(float Value) { Store(FRight, Value); }
-void TolBitmapRect::SetBottom(float Value) { Store(FBottom, Value); }
 
 void TolBitmapRect::Assign(TPersistent* Source) {
   if (auto* R = As<TolBitmapRect>(Source)) {

@@ -2,6 +2,7 @@
 // rectangle. Each tells its owner of changes through its events and never repaints anything itself.
 #pragma once
 
+#include "core/edges.h"
 #include "host/component.h"
 #include "scene3d/vectors.h"
 
@@ -42,30 +43,19 @@ class TolPosition : public TPersistent {
   float FY = 0, FX = 0, FZ = 0;
 };
 
-// Box edges plus znear/zfar. "Rect" carries left, top, right and bottom; znear and zfar are never
-// streamed.
-class TolBounds : public TPersistent {
+// Box edges (core/edges.h: OnChange on each difference, once for the whole rectangle) plus znear/zfar.
+// "Rect" carries left, top, right and bottom; znear and zfar are never streamed.
+class TolBounds : public TPersistent, public TEdges<TolBounds, TolRect> {
   DECLARE_PUBLISHED(TolBounds, TPersistent)
  public:
   explicit TolBounds(const TolRect& ARect = TolRect{});
 
-  TolRect GetRect() const { return TolRect{FLeft, FTop, FRight, FBottom}; }
-  // One OnChange when any edge differs.
-  void SetRect(const TolRect& Value);
-  float Left() const { return FLeft; }
-  float Top() const { return FTop; }
-  float Right() const { return FRight; }
-  float Bottom() const { return FBottom; }
   float ZNear() const { return FZNear; }
   float ZFar() const { return FZFar; }
-  void SetLeft(float Value);
-  void SetTop(float Value);
-  void SetRight(float Value);
-  void SetBottom(float Value);
-  void SetZNear(float Value);
-  void SetZFar(float Value);
+  void SetZNear(float Value) { Store(FZNear, Value); }
+  void SetZFar(float Value) { Store(FZFar, Value); }
   // All six values are 0.
-  bool marginEmpty() const;
+  bool marginEmpty() const { return EdgesZero() && FZNear == 0 && FZFar == 0; }
   // The rectangle has no area.
   bool empty() const { return IsRectEmpty3D(GetRect()); }
 
@@ -77,26 +67,19 @@ class TolBounds : public TPersistent {
   TolRect DefaultValue;
 
  private:
-  void Store(float& Field, float Value);
-  float FRight = 0, FBottom = 0, FTop = 0, FLeft = 0;
+  friend class TEdges<TolBounds, TolRect>;
+  void EdgesChanged() { OnChange(this); }
   float FZNear = 0, FZFar = 0;
 };
 
-// A texture rectangle; (0, 0, 0, 0) means none is set. Its values stream as plain float properties.
-class TolBitmapRect : public TPersistent {
+// A texture rectangle (core/edges.h: OnChange on each difference); (0, 0, 0, 0) means none is set. Its
+// values stream as plain float properties.
+class TolBitmapRect : public TPersistent, public TEdges<TolBitmapRect, TolRect> {
   DECLARE_PUBLISHED(TolBitmapRect, TPersistent)
  public:
-  TolBitmapRect() = default;
+  TolBitmapRect() : TEdges(TolRect{}) {}
 
-  float Left() const { return FLeft; }
-  float Top() const { return FTop; }
-  float Right() const { return FRight; }
-  float Bottom() const { return FBottom; }
-  void SetLeft(float Value);
-  void SetTop(float Value);
-  void SetRight(float Value);
-  void SetBottom(float Value);
-  bool IsEmpty() const { return FLeft == 0 && FTop == 0 && FRight == 0 && FBottom == 0; }
+  bool IsEmpty() const { return EdgesZero(); }
 
   // OnChange fires even when nothing differs.
   void Assign(TPersistent* Source) override;
@@ -104,6 +87,6 @@ class TolBitmapRect : public TPersistent {
   TEvent<TObject*> OnChange;
 
  private:
-  void Store(float& Field, float Value);
-  float FRight = 0, FBottom = 0, FTop = 0, FLeft = 0;
+  friend class TEdges<TolBitmapRect, TolRect>;
+  void EdgesChanged() { OnChange(this); }
 };
