@@ -36,6 +36,7 @@
 #include "resources/resources.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
+#include "tests/chooser_pick.h"
 #include "tests/converter/builder3ds.h"
 #include "tests/converter/buildermd3.h"
 
@@ -344,26 +345,19 @@ void PickInNextChooser(const std::string& Path) {
   g_timeout_add(
       20,
       [](gpointer Data) -> gboolean {
-        auto* Path = static_cast<std::string*>(Data);
+        auto* Pick = static_cast<TChooserPick*>(Data);
         GtkFileChooser* Chooser = nullptr;
         GList* L = gtk_window_list_toplevels();
         for (GList* I = L; I; I = I->next)
           if (GTK_IS_FILE_CHOOSER(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data))) Chooser = GTK_FILE_CHOOSER(I->data);
         g_list_free(L);
         if (!Chooser) return G_SOURCE_CONTINUE;
-        // The chooser may still be reading its folder, and take the name only after that.
-        gchar* Now = gtk_file_chooser_get_filename(Chooser);
-        const bool Picked = Now && *Path == Now;
-        g_free(Now);
-        if (!Picked) {
-          gtk_file_chooser_set_filename(Chooser, Path->c_str());
-          return G_SOURCE_CONTINUE;
-        }
+        if (!Pick->Selected(Chooser)) return G_SOURCE_CONTINUE;
         gtk_dialog_response(GTK_DIALOG(Chooser), GTK_RESPONSE_ACCEPT);
-        delete Path;
+        delete Pick;
         return G_SOURCE_REMOVE;
       },
-      new std::string(Path));
+      new TChooserPick(Path));
 }
 
 // Runs the event loop for Ms milliseconds: a closed chooser is destroyed a little later.

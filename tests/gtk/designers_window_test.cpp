@@ -25,6 +25,7 @@
 #include "host/eventloop.h"
 #include "host/utf.h"
 #include "resources/resources.h"
+#include "tests/chooser_pick.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/scene_form.h"
 
@@ -250,18 +251,8 @@ TEST_F(DesignersWindow, TheBitmapEditorCropsWhatIsLoadedAndOnlyOkKeepsIt) {
     TpxBitmapEditor* E = OpenBitmapEditor();
     ASSERT_NE(E, nullptr);
     WaitShown(E);
-    // The file is named once: the chooser changes to its folder in the background and selects it when the
-    // folder is read, and every naming starts such a change, whose end clears the selection again (after
-    // an answer, too). The answer waits until the selection holds the file.
-    AnswerNextDialog([&File, Named = false](GtkDialog* D) mutable {
-      GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
-      if (!Named) {
-        gtk_file_chooser_set_filename(FC, File.c_str());
-        Named = true;
-      }
-      gchar* Now = gtk_file_chooser_get_filename(FC);
-      const bool Chosen = Now && File == Now;
-      g_free(Now);
+    AnswerNextDialog([Pick = TChooserPick(File)](GtkDialog* D) mutable {
+      const bool Chosen = Pick.Selected(GTK_FILE_CHOOSER(D));
       if (Chosen) gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
       return Chosen;
     });

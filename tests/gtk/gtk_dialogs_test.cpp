@@ -11,6 +11,7 @@
 #include "host/dialogs.h"
 #include "host/forms.h"
 #include "host/menus.h"
+#include "tests/chooser_pick.h"
 #include "tests/gtk/gtk_env.h"
 
 namespace {
@@ -34,16 +35,8 @@ TEST_F(GtkDialogs, TheFileDialogsAnswerThroughGtk) {
   std::ofstream(Model) << "x";
   auto* Open = Create<TOpenDialog>(nullptr);
   Open->SetFilter("3DS files (*.3ds)|*.3ds|All files|*");
-  // The chooser loads its folder in the background: the answer waits until the file is selected.
-  AnswerNextDialog([&](GtkDialog* D) {
-    GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
-    gchar* Now = gtk_file_chooser_get_filename(FC);
-    const bool Selected = Now && Model == Now;
-    g_free(Now);
-    if (!Selected) {
-      gtk_file_chooser_set_filename(FC, Model.c_str());
-      return false;
-    }
+  AnswerNextDialog([Pick = TChooserPick(Model)](GtkDialog* D) mutable {
+    if (!Pick.Selected(GTK_FILE_CHOOSER(D))) return false;
     gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
     return true;
   });

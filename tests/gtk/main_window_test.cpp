@@ -32,6 +32,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
+#include "tests/chooser_pick.h"
 #include "tests/converter/builder3ds.h"
 #include "tests/converter/buildermd3.h"
 #include "tests/converter/icon_test_util.h"
@@ -121,22 +122,11 @@ struct TMainWindow {
   // chooser whose filter does not list it, or that does not take it within two seconds, is cancelled.
   bool LoadThroughChooser(const std::string& Path) {
     const uint64_t Before = F->RenderCount();
-    AnswerNextDialog([Path, Tries = 0](GtkDialog* D) mutable {
+    AnswerNextDialog([Pick = TChooserPick(Path), Tries = 0](GtkDialog* D) mutable {
       GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
-      const std::string Name = fs::path(Path).filename().string();
-      GtkFileFilterInfo Info{};
-      Info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME);
-      Info.filename = Path.c_str();
-      Info.display_name = Name.c_str();
-      GtkFileFilter* Shown = gtk_file_chooser_get_filter(FC);
-      if (!Shown || !gtk_file_filter_filter(Shown, &Info)) Tries = 100;
-      gchar* Now = gtk_file_chooser_get_filename(FC);
-      const bool Picked = Now && Path == Now;
-      g_free(Now);
-      if (!Picked && ++Tries < 100) {
-        gtk_file_chooser_set_filename(FC, Path.c_str());
-        return false;
-      }
+      const bool Listed = gtk_file_chooser_get_filter(FC) && ChooserLists(FC, Pick.Path());
+      const bool Picked = Listed && Pick.Selected(FC);
+      if (Listed && !Picked && ++Tries < 100) return false;
       gtk_dialog_response(D, Picked ? GTK_RESPONSE_ACCEPT : GTK_RESPONSE_CANCEL);
       return true;
     });

@@ -11,10 +11,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "designers/form_designer.h"
+#include "tests/chooser_pick.h"
 #include "tests/soak/soak_shared.h"
 
 class TComponent;
@@ -75,7 +77,8 @@ class TStage : public IFormDesigner {
     using TDialogRef::TDialogRef;
     uint64_t Seq = 0, A = 0, B = 0;
     int Tries = 0;
-    int RespondAt = 0;  // a chooser whose folder or name was just set is given time to read it
+    int RespondAt = 0;                // the tick after which the answer is given
+    std::optional<TChooserPick> Pick;  // the file an open chooser is answered with, named once
   };
   struct TSeenDialog : TDialogRef {
     using TDialogRef::TDialogRef;

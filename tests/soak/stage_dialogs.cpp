@@ -19,7 +19,7 @@ const GtkResponseType Responses[] = {GTK_RESPONSE_OK,    GTK_RESPONSE_YES,    GT
                                      GTK_RESPONSE_CLOSE, GTK_RESPONSE_ACCEPT, GTK_RESPONSE_REJECT};
 
 constexpr int MaxTries = 80;            // ticks an answer is repeated before the dialog is cancelled
-constexpr int ReadTicks = 8;            // ticks a chooser is given to read the folder it was sent to
+constexpr int ReadTicks = 8;            // ticks a user reads a dialog before answering it
 constexpr uint64_t PatienceMs = 5000;   // a dialog nobody answers is cancelled after this
 
 template <class F>
@@ -76,15 +76,8 @@ void TStage::PublishTargets() {
 
 std::string TStage::PickFile(GtkFileChooser* FC, uint64_t B) const {
   std::vector<const std::string*> Listed;
-  GtkFileFilter* Shown = gtk_file_chooser_get_filter(FC);
-  for (const std::string& F : FFiles.Files) {
-    const std::string Name = std::filesystem::path(F).filename().string();
-    GtkFileFilterInfo Info{};
-    Info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME);
-    Info.filename = F.c_str();
-    Info.display_name = Name.c_str();
-    if (!Shown || gtk_file_filter_filter(Shown, &Info)) Listed.push_back(&F);
-  }
+  for (const std::string& F : FFiles.Files)
+    if (ChooserLists(FC, F)) Listed.push_back(&F);
   // Now and then a file the filter does not list, as a user types a name.
   if (Listed.empty() || B % 8 == 0) {
     Listed.clear();
@@ -125,7 +118,6 @@ void TStage::StepAnswer() {
   TPendingAnswer& P = *FAnswer;
   const uint64_t A = P.A, B = P.B;
   const bool First = P.Tries++ == 0;
-  // A user reads a dialog before answering it, and a chooser sent to a folder reads it first.
   if (First) P.RespondAt = ReadTicks;
   auto Note = [&](const std::string& Text) {
     if (First) FLog.Note(P.Seq, "'" + Title(W) + "': " + Text);
@@ -148,21 +140,13 @@ void TStage::StepAnswer() {
         Note("save as " + Name);
         gtk_file_chooser_set_current_folder(FC, (FFiles.Dir + "/saved").c_str());
         gtk_file_chooser_set_current_name(FC, Name.c_str());
-      } else if (Due) {
+      } else if (Due && ChooserIn(FC, FFiles.Dir + "/saved")) {
         gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
       }
     } else {
-      const std::string Path = PickFile(FC, B);
-      Note("open " + std::filesystem::path(Path).filename().string());
-      gchar* Now = gtk_file_chooser_get_filename(FC);
-      const bool Picked = Now && Path == Now;
-      g_free(Now);
-      if (!Picked) {
-        gtk_file_chooser_set_filename(FC, Path.c_str());
-        P.RespondAt = P.Tries + ReadTicks;
-      } else if (Due) {
-        gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
-      }
+      if (First) P.Pick.emplace(PickFile(FC, B));
+      Note("open " + std::filesystem::path(P.Pick->Path()).filename().string());
+      if (P.Pick->Selected(FC) && Due) gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
     }
   } else if (GTK_IS_COLOR_CHOOSER(W)) {
     const GdkRGBA C{(B & 0xFF) / 255.0, ((B >> 8) & 0xFF) / 255.0, ((B >> 16) & 0xFF) / 255.0, 1.0};
