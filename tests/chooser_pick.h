@@ -50,6 +50,17 @@ inline bool ChooserLists(GtkFileChooser* FC, const std::string& Path) {
   return gtk_file_filter_filter(Shown, &Info);
 }
 
+// Whether a file chooser is still there: one hidden after its answer is destroyed a little later and may
+// read its folder until then. A folder removed under that read makes GTK show an error over a chooser
+// about to go, which fails: a test removes its folder once no chooser is left.
+inline bool AnyChooserLeft() {
+  bool Left = false;
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I; I = I->next) Left = Left || GTK_IS_FILE_CHOOSER(I->data);
+  g_list_free(L);
+  return Left;
+}
+
 // Whether the chooser has read the folder at Dir: a save chooser sent there answers with a name in it
 // only then (before, the name is taken in the folder it was in).
 inline bool ChooserIn(GtkFileChooser* FC, const std::string& Dir) {

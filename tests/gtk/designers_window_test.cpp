@@ -151,7 +151,9 @@ class DesignersWindow : public ::testing::Test {
     std::filesystem::create_directories(Dir);
   }
   void TearDown() override {
-    if (!Dir.empty()) std::filesystem::remove_all(Dir);
+    if (Dir.empty()) return;
+    EXPECT_TRUE(PumpUntil([] { return !AnyChooserLeft(); }));
+    std::filesystem::remove_all(Dir);
   }
   std::filesystem::path Dir;
   TGridDesigner Grid;
@@ -451,10 +453,15 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
             ASSERT_TRUE(PumpUntil([] { return SharedBrushDesigner() == nullptr; }));
             XDoTool("search --name '^Plenvo Style Designer$' windowfocus --sync");
 
-            AnswerNextDialog([&](GtkDialog* D) {
+            // The name is taken in the folder the chooser has read: the answer waits for it.
+            AnswerNextDialog([&, Sent = false](GtkDialog* D) mutable {
               GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
-              gtk_file_chooser_set_current_folder(FC, Dir.c_str());
-              gtk_file_chooser_set_current_name(FC, "red panels");
+              if (!Sent) {
+                gtk_file_chooser_set_current_folder(FC, Dir.c_str());
+                gtk_file_chooser_set_current_name(FC, "red panels");
+                Sent = true;
+              }
+              if (!ChooserIn(FC, Dir.string())) return false;
               gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
               return true;
             });

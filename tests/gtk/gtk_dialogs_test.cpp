@@ -24,7 +24,9 @@ class GtkDialogs : public ::testing::Test {
     std::filesystem::create_directories(Dir);
   }
   void TearDown() override {
-    if (!Dir.empty()) std::filesystem::remove_all(Dir);
+    if (Dir.empty()) return;
+    EXPECT_TRUE(PumpUntil([] { return !AnyChooserLeft(); }));
+    std::filesystem::remove_all(Dir);
   }
   std::filesystem::path Dir;
 };
@@ -46,7 +48,9 @@ TEST_F(GtkDialogs, TheFileDialogsAnswerThroughGtk) {
   auto* Save = Create<TSaveDialog>(nullptr);
   Save->SetDefaultExt("ico");
   Save->SetFileName((Dir / "icon").string());
-  AnswerNextDialog([](GtkDialog* D) {
+  // Until the chooser has read the proposed folder, a name is taken in the folder it was in before.
+  AnswerNextDialog([&](GtkDialog* D) {
+    if (!ChooserIn(GTK_FILE_CHOOSER(D), Dir.string())) return false;
     gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
     return true;
   });
