@@ -186,6 +186,16 @@ double ResidentMB(const char* Field) {
 }
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
+// The process's private memory (pages no other process maps), in MB.
+double PrivateMB() {
+  std::ifstream Rollup("/proc/self/smaps_rollup");
+  std::string Line;
+  double KB = 0;
+  while (std::getline(Rollup, Line))
+    if (Line.rfind("Private_", 0) == 0) KB += std::stod(Line.substr(Line.find(':') + 1));
+  return KB / 1024;
+}
+
 // The display, opened once; the modules start and stop with each window.
 TGtkHost* Host() {
   static std::unique_ptr<TGtkHost> H(GtkDisplayAvailable() ? new TGtkHost() : nullptr);
@@ -214,17 +224,26 @@ fs::path TempDir() {
   return ::mkdtemp(Template.data()) ? fs::path(Template) : fs::path();
 }
 
+// Beside the time, the process's private and resident memory once the first window shows (run alone,
+// that is the program's memory after start).
 void StartToFirstPaint(benchmark::State& State) {
   if (!Host()) {
     State.SkipWithError("no display");
     return;
   }
+  double Private = 0, Resident = 0;
   for (auto _ : State) {
     TfrmMain* F = OpenWindow();
     State.PauseTiming();
+    if (Private == 0) {
+      Private = PrivateMB();
+      Resident = ResidentMB("VmRSS:");
+    }
     CloseWindow(F);
     State.ResumeTiming();
   }
+  State.counters["private_MB"] = Private;
+  State.counters["resident_MB"] = Resident;
 }
 
 // One change after the debounce: RenderIcons; with Shown, until the window has shown the new previews
