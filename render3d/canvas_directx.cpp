@@ -195,7 +195,10 @@ void TolDirectXCanvas::CreateReadback() {
     FDevice->SetRenderTarget(0, FTargetSurface.get());
     FDevice->SetDepthStencilSurface(FDepthSurface.get());
   }
-  FDevice->CreateOffscreenPlainSurface(W, H, TD3DFormat::A8R8G8B8, TD3DPool::SystemMem, FReadbackSurface);
+  // A bitmap's frames are read back straight into its pixels, which outlive the canvas: the bitmap drops
+  // its canvas before it lets them go.
+  uint32_t* Memory = Bitmap() ? Bitmap()->Pixels() : nullptr;
+  FDevice->CreateOffscreenPlainSurface(W, H, TD3DFormat::A8R8G8B8, TD3DPool::SystemMem, FReadbackSurface, Memory);
   if (WantsResolve())
     FDevice->CreateRenderTarget(W, H, TD3DFormat::A8R8G8B8, TD3DMultisample::None, 0, false, FResolveSurface);
 }
@@ -388,10 +391,7 @@ void TolDirectXCanvas::EndScene() {
   if (D3DFailed(FDevice->TestCooperativeLevel())) return;
   FDevice->EndScene();
   if (Bitmap()) {
-    TolBitmap* B = Bitmap();
-    if (!FTargetSurface || !FReadbackSurface || !B->Pixels() || B->Width() != Width() || B->Height() != Height())
-      return;
-    CopyBits(0, 0, B->Pixels());
+    ReadBack();
     return;
   }
   if (ExPath())
@@ -422,7 +422,7 @@ bool TolDirectXCanvas::ReadBack() {
 void TolDirectXCanvas::CopyReadback(uint32_t* Bits) {
   TD3DLockedRect Locked;
   if (D3DFailed(FReadbackSurface->LockRect(Locked, 0))) return;
-  CopyRows(Locked, Bits, Width(), Height());
+  if (Locked.Bits != Bits) CopyRows(Locked, Bits, Width(), Height());
   FReadbackSurface->UnlockRect();
 }
 

@@ -1,5 +1,5 @@
 // TolDirectXCanvas: the 3D canvas on the Direct3D 9 device layer. A bitmap canvas renders offscreen
-// into a target of the bitmap's size and copies every finished frame into the bitmap's pixels; a
+// into a target of the bitmap's size and reads every finished frame back into the bitmap's pixels; a
 // window canvas renders into its device's implicit back buffer and reads every finished frame back into
 // memory, from where its window shows it (a transparent one copies it on into its back buffer too).
 // Also the process's one Direct3D object.
@@ -142,7 +142,7 @@ class TolDirectXCanvas : public TolCanvas {
                   uint32_t IndexCount, int32_t& VertexBase, int32_t& IndexBase);
   bool BuildAtlas(TolInternalFont& Font);
   // The frame (a window's back buffer, resolved when multisampled, or a bitmap's target) into the
-  // read-back surface.
+  // read-back surface, which for a bitmap canvas is the bitmap's pixels.
   bool ReadBack();
   void CopyReadback(uint32_t* Bits);
   bool CanDraw() const;

@@ -288,9 +288,12 @@ class TD3DDevice {
   virtual TD3DResult CreateDepthStencilSurface(uint32_t Width, uint32_t Height, TD3DFormat Format,
                                                TD3DMultisample Samples, uint32_t Quality, bool Discard,
                                                std::unique_ptr<TD3DSurface>& Surface) = 0;
-  // Lockable memory (system-memory pool): the destination of GetRenderTargetData.
+  // Lockable memory (system-memory pool): the destination of GetRenderTargetData. Given Memory, the
+  // surface's pixels are that memory (Width x Height, rows from the top, no padding), which must outlive
+  // the surface; otherwise the surface has pixels of its own.
   virtual TD3DResult CreateOffscreenPlainSurface(uint32_t Width, uint32_t Height, TD3DFormat Format, TD3DPool Pool,
-                                                 std::unique_ptr<TD3DSurface>& Surface) = 0;
+                                                 std::unique_ptr<TD3DSurface>& Surface,
+                                                 uint32_t* Memory = nullptr) = 0;
   // One level, A8R8G8B8, default pool; lockable when Usage has Dynamic.
   virtual TD3DResult CreateTexture(uint32_t Width, uint32_t Height, uint32_t Levels, uint32_t Usage, TD3DFormat Format,
                                    TD3DPool Pool, std::unique_ptr<TD3DTexture>& Texture) = 0;

@@ -27,9 +27,9 @@ TD3DResourceBase::~TD3DResourceBase() {
 }
 
 TD3DSurfaceBase::TD3DSurfaceBase(std::shared_ptr<TD3DDeviceLink> ALink, TD3DSurfaceKind AKind,
-                                 const TD3DSurfaceDesc& ADesc, bool CountsForReset)
-    : TD3DResourceBase(std::move(ALink), CountsForReset), FKind(AKind), FDesc(ADesc) {
-  if (FKind == TD3DSurfaceKind::Plain) FPixels.assign(size_t(FDesc.Width) * FDesc.Height, 0);
+                                 const TD3DSurfaceDesc& ADesc, bool CountsForReset, uint32_t* Memory)
+    : TD3DResourceBase(std::move(ALink), CountsForReset), FKind(AKind), FDesc(ADesc), FMemory(Memory) {
+  if (FKind == TD3DSurfaceKind::Plain && !FMemory) FPixels.assign(size_t(FDesc.Width) * FDesc.Height, 0);
 }
 
 TD3DResult TD3DSurfaceBase::GetDesc(TD3DSurfaceDesc& Desc) {
@@ -44,7 +44,7 @@ TD3DResult TD3DSurfaceBase::LockRect(TD3DLockedRect& Locked, uint32_t Flags) {
   if (FKind != TD3DSurfaceKind::Plain || FLocked || Flags != 0) return Invalid;
   FLocked = true;
   Locked.Pitch = int32_t(FDesc.Width * 4);
-  Locked.Bits = FPixels.data();
+  Locked.Bits = Bits();
   return Ok;
 }
 
@@ -327,16 +327,16 @@ TD3DResult TD3DDeviceBase::CreateDepthStencilSurface(uint32_t Width, uint32_t He
 }
 
 TD3DResult TD3DDeviceBase::CreateOffscreenPlainSurface(uint32_t Width, uint32_t Height, TD3DFormat Format,
-                                                       TD3DPool Pool, std::unique_ptr<TD3DSurface>& Surface) {
+                                                       TD3DPool Pool, std::unique_ptr<TD3DSurface>& Surface,
+                                                       uint32_t* Memory) {
   Surface.reset();
   if (auto R = Enter("CreateOffscreenPlainSurface", Join(Width, Height, Format, Pool)); R != Ok) return R;
   if (Width < 1 || Height < 1 || Width > MaxTextureSize() || Height > MaxTextureSize()) return Invalid;
   if (Format != TD3DFormat::A8R8G8B8 || Pool != TD3DPool::SystemMem) return Invalid;
-  std::unique_ptr<TD3DSurfaceBase> S;
-  if (auto R = NewSurface(TD3DSurfaceKind::Plain, {Format, Pool, 0, TD3DMultisample::None, Width, Height}, false, S);
-      R != Ok)
-    return R;
-  Surface = std::move(S);
+  // Plain surfaces are memory only, the same on every back end.
+  Surface = std::make_unique<TD3DSurfaceBase>(Link(), TD3DSurfaceKind::Plain,
+                                              TD3DSurfaceDesc{Format, Pool, 0, TD3DMultisample::None, Width, Height},
+                                              false, Memory);
   return Ok;
 }
 

@@ -106,8 +106,9 @@ enum class TD3DSurfaceKind { RenderTarget, DepthStencil, Plain };
 
 class TD3DSurfaceBase : public TD3DSurface, public TD3DResourceBase {
  public:
+  // A plain surface has pixels of its own, or Memory's when given.
   TD3DSurfaceBase(std::shared_ptr<TD3DDeviceLink> ALink, TD3DSurfaceKind AKind, const TD3DSurfaceDesc& ADesc,
-                  bool CountsForReset);
+                  bool CountsForReset, uint32_t* Memory = nullptr);
   TD3DResult GetDesc(TD3DSurfaceDesc& Desc) override;
   TD3DResult LockRect(TD3DLockedRect& Locked, uint32_t Flags) override;
   TD3DResult UnlockRect() override;
@@ -117,6 +118,8 @@ class TD3DSurfaceBase : public TD3DSurface, public TD3DResourceBase {
   bool Locked() const { return FLocked; }
   // Pixels of a plain surface (the fake keeps its render targets' pixels here too), rows from the top.
   std::vector<uint32_t>& Pixels() { return FPixels; }
+  // A plain surface's pixels, its own or the memory it was made over.
+  uint32_t* Bits() { return FMemory ? FMemory : FPixels.data(); }
   // A reset gives the implicit surfaces new sizes.
   void SetDesc(const TD3DSurfaceDesc& D) { FDesc = D; }
 
@@ -125,6 +128,7 @@ class TD3DSurfaceBase : public TD3DSurface, public TD3DResourceBase {
   TD3DSurfaceDesc FDesc;
   bool FLocked = false;
   std::vector<uint32_t> FPixels;
+  uint32_t* FMemory;
 };
 
 class TD3DTextureBase : public TD3DTexture, public TD3DResourceBase {
@@ -247,7 +251,7 @@ class TD3DDeviceBase : public TD3DDevice {
   TD3DResult CreateDepthStencilSurface(uint32_t Width, uint32_t Height, TD3DFormat Format, TD3DMultisample Samples,
                                        uint32_t Quality, bool Discard, std::unique_ptr<TD3DSurface>& Surface) override;
   TD3DResult CreateOffscreenPlainSurface(uint32_t Width, uint32_t Height, TD3DFormat Format, TD3DPool Pool,
-                                         std::unique_ptr<TD3DSurface>& Surface) override;
+                                         std::unique_ptr<TD3DSurface>& Surface, uint32_t* Memory = nullptr) override;
   TD3DResult CreateTexture(uint32_t Width, uint32_t Height, uint32_t Levels, uint32_t Usage, TD3DFormat Format,
                            TD3DPool Pool, std::unique_ptr<TD3DTexture>& Texture) override;
   TD3DResult CreateVertexBuffer(uint32_t Length, uint32_t Usage, uint32_t FVF, TD3DPool Pool,

@@ -206,7 +206,7 @@ TD3DResult TD3DFakeDevice::DoDraw(const TD3DDrawCall& Call) {
 }
 
 TD3DResult TD3DFakeDevice::DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest) {
-  Dest.Pixels() = Source.Pixels();
+  std::copy(Source.Pixels().begin(), Source.Pixels().end(), Dest.Bits());
   return Ok;
 }
 

@@ -394,10 +394,6 @@ class TGLDevice : public TD3DDeviceBase {
 
   TD3DResult NewSurface(TD3DSurfaceKind Kind, const TD3DSurfaceDesc& Desc, bool CountsForReset,
                         std::unique_ptr<TD3DSurfaceBase>& Surface) override {
-    if (Kind == TD3DSurfaceKind::Plain) {
-      Surface = std::make_unique<TD3DSurfaceBase>(Link(), Kind, Desc, CountsForReset);
-      return Ok;
-    }
     auto S = std::make_unique<TGLSurface>(Link(), Kind, Desc, CountsForReset, FContext);
     // Explicit surfaces get their storage now, so a failure shows at creation.
     if (CountsForReset && (!FContext->MakeCurrent() || !S->EnsureStorage())) return NoMemory;
@@ -487,7 +483,7 @@ class TGLDevice : public TD3DDeviceBase {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, S.Framebuffer());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     ClearErrors();
-    uint32_t* Out = Dest.Pixels().data();
+    uint32_t* Out = Dest.Bits();
     if (FInfo.PackInvert) {
       glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
       glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Out);
