@@ -60,6 +60,33 @@ INSTANTIATE_TEST_SUITE_P(, GLCulling,
                          ::testing::Values(TCullCase{TD3DCull::CCW, true, false}, TCullCase{TD3DCull::CW, false, true},
                                            TCullCase{TD3DCull::None, true, true}));
 
+// A plain surface made over the caller's memory reads back into that memory, rows from the top as into
+// a surface of its own, and not a word past it; locking it gives that memory.
+TEST_F(GLDevice, ReadBackIntoCallerMemory) {
+  TRig Rig(*Object, 16, 8);
+  Rig.Begin();
+  ASSERT_EQ(Rig.Draw({{0, -1, 0.5f, 0, 0, -1, 0xFFFF0000}, {9, -1, 0.5f, 0, 0, -1, 0xFFFF0000},
+                      {0, 8, 0.5f, 0, 0, -1, 0xFFFF0000}},
+                     {0, 1, 2}),
+            Ok);
+  Rig.End();
+  const std::vector<uint32_t> Own = Rig.Read();
+  std::vector<uint32_t> Memory(16 * 8 + 1, 0xABCDEF01u);
+  std::unique_ptr<TD3DSurface> Over;
+  ASSERT_EQ(Rig.Device->CreateOffscreenPlainSurface(16, 8, TD3DFormat::A8R8G8B8, TD3DPool::SystemMem, Over,
+                                                    Memory.data()),
+            Ok);
+  ASSERT_EQ(Rig.Device->GetRenderTargetData(Rig.Target.get(), Over.get()), Ok);
+  EXPECT_EQ(std::vector<uint32_t>(Memory.begin(), Memory.end() - 1), Own);
+  EXPECT_EQ(Memory.back(), 0xABCDEF01u) << "past the surface";
+  EXPECT_EQ(At(Own, 16, 2, 2), 0xFFFF0000u) << "the frame was drawn";
+  TD3DLockedRect L;
+  ASSERT_EQ(Over->LockRect(L, 0), Ok);
+  EXPECT_EQ(L.Bits, Memory.data());
+  EXPECT_EQ(L.Pitch, 16 * 4);
+  Over->UnlockRect();
+}
+
 // Pixel centres lie on integer coordinates; a centre exactly on an edge belongs to the shape when the
 // edge is a top or left one.
 TEST_F(GLDevice, PixelCentresLieOnIntegerCoordinatesAndTiesGoTopLeft) {
