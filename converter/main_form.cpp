@@ -4,7 +4,6 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -112,8 +111,8 @@ void TfrmMain::Publish(TPublisher<TfrmMain>& c) {
 TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {}
 
 TfrmMain::~TfrmMain() {
-  Free(FRenderBitmap);
   Free(FPreviewBitmap);
+  Free(FRenderBitmap);
 }
 
 void TfrmMain::Loaded() {
@@ -137,18 +136,19 @@ void TfrmMain::Loaded() {
 void TfrmMain::FormCreate(TObject*) {
   labelVersion->SetText(u"Version 1.15");
   MainMenu1->Items()->Clear();
-  FPreviewBitmap = Create<TpxBitmap>(RenderSize, RenderSize);
-  FRenderBitmap = Create<TolBitmap>(FPreviewBitmap->Width(), FPreviewBitmap->Height());
+  FRenderBitmap = Create<TolBitmap>(RenderSize, RenderSize);
+  // The frame is held once: the device reads it back into the 3D bitmap, the 2D one is over its pixels.
+  FPreviewBitmap = Create<TpxBitmap>(RenderSize, RenderSize, FRenderBitmap->Pixels());
   if (auto* Cube = dynamic_cast<TolObject*>(FindComponent("RoundCube1"))) Cube->DisplayName = "Rounded Cube";
   BuildMeshList();
   RenderIcons();
 }
 
 void TfrmMain::FormDestroy(TObject*) {
-  Free(FRenderBitmap);
-  FRenderBitmap = nullptr;
   Free(FPreviewBitmap);
   FPreviewBitmap = nullptr;
+  Free(FRenderBitmap);
+  FRenderBitmap = nullptr;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -306,19 +306,14 @@ void TfrmMain::RenderIcons() {
   // The view shows the selected mesh as wireframe; the icons never do.
   TolVisualObject* Selected = SelectedMesh();
   if (Selected) SetFillMode(Selected, olSolid);
-  bool Drawn = false;
+  // A frame that is not drawn leaves the pixels, and so the previews, as they were.
   try {
-    Drawn = RenderModelFrame(FRenderBitmap, MeshOwner, Camera1, Light1);
+    RenderModelFrame(FRenderBitmap, MeshOwner, Camera1, Light1);
   } catch (...) {
     if (Selected) SetFillMode(Selected, olWireframe);
     throw;
   }
   if (Selected) SetFillMode(Selected, olWireframe);
-  if (Drawn) {
-    const int W = FRenderBitmap->Width();
-    for (int Y = 0; Y < FRenderBitmap->Height(); ++Y)
-      std::memcpy(FPreviewBitmap->GetScanLine(Y), FRenderBitmap->Pixels() + size_t(Y) * W, size_t(W) * 4);
-  }
 
   TIconShadow Shadow;
   Shadow.Direction = shadowDirTrack->Value();

@@ -150,6 +150,8 @@ class TfrmMain : public TForm {
 
   // --- State, for the program and its tests.
 
+  // The last icon frame, 1024 x 1024, in one set of pixels: the 3D bitmap the device reads it back into
+  // and a 2D bitmap over the same pixels, which the icons are reduced from.
   TolBitmap* RenderBitmap() const { return FRenderBitmap; }
   TpxBitmap* PreviewBitmap() const { return FPreviewBitmap; }
   const std::string& FileName() const { return FFileName; }
@@ -172,7 +174,7 @@ class TfrmMain : public TForm {
   void RotateModel(TpxTrackBar* Track, TpxLabel* Label, void (TolPosition::*SetAngle)(float));
 
   TolBitmap* FRenderBitmap = nullptr;
-  TpxBitmap* FPreviewBitmap = nullptr;
+  TpxBitmap* FPreviewBitmap = nullptr;  // over FRenderBitmap's pixels, so freed first
   std::string FFileName;
   TolPoint FLastMouse{};
   bool FDragging = false;

@@ -56,6 +56,15 @@ TpxBitmap::TpxBitmap(int32_t AWidth, int32_t AHeight) { Recreate(AWidth, AHeight
 
 TpxBitmap::TpxBitmap(TStream& Stream) : TpxBitmap(1, 1) { LoadFromStream(Stream); }
 
+TpxBitmap::TpxBitmap(int32_t AWidth, int32_t AHeight, uint32_t* ForeignBits) {
+  CheckSize(AWidth, AHeight);
+  if (!ForeignBits || AWidth < 1 || AHeight < 1) throw EInvalidOperation("A bitmap over other pixels needs them");
+  FBits = std::unique_ptr<uint32_t[], TpxBitsRelease>(ForeignBits, TpxBitsRelease(false));
+  FWidth = AWidth;
+  FHeight = AHeight;
+  FNeedUpdate = true;
+}
+
 TpxBitmap::~TpxBitmap() {
   FreeAndNil(FCanvas);
   ReleasePixels();

@@ -26,6 +26,17 @@ bool BitmapSizeAllowed(int32_t AWidth, int32_t AHeight);
 // time the bitmap calls it.
 using TpxHandleRelease = void (*)(TpxBitmap* ABitmap);
 
+// Frees the pixels a bitmap owns, not another object's.
+struct TpxBitsRelease {
+  TpxBitsRelease() = default;
+  explicit TpxBitsRelease(bool AOwned) : Owned(AOwned) {}
+  TpxBitsRelease(std::default_delete<uint32_t[]>) {}  // NOLINT: new pixels are owned
+  void operator()(uint32_t* P) const {
+    if (Owned) delete[] P;
+  }
+  bool Owned = true;
+};
+
 class TpxBitmap : public TPersistent {
   DECLARE_CLASS(TpxBitmap, TPersistent)
  public:
@@ -33,6 +44,11 @@ class TpxBitmap : public TPersistent {
   TpxBitmap(int32_t AWidth, int32_t AHeight);
   // A 1 x 1 bitmap that then loads the image at the stream's position.
   explicit TpxBitmap(TStream& Stream);
+  // A bitmap over pixels another object keeps: Bits holds Width x Height of them (both at least 1), laid
+  // out as Bits() describes, and outlives the bitmap or its next change of size, which gives it pixels of
+  // its own. Raises EOutOfResources for a size beyond the bounds, EInvalidOperation for nil Bits or a
+  // size below 1.
+  TpxBitmap(int32_t AWidth, int32_t AHeight, uint32_t* ForeignBits);
   ~TpxBitmap() override;
 
   int32_t Width() const { return FWidth; }
@@ -88,7 +104,7 @@ class TpxBitmap : public TPersistent {
   void Changed() { OnChange(this); }
   void ReleasePixels();
 
-  std::unique_ptr<uint32_t[]> FBits;
+  std::unique_ptr<uint32_t[], TpxBitsRelease> FBits;
   TpxCanvas* FCanvas = nullptr;
   void* FHandle = nullptr;
   int32_t FHeight = 0;

@@ -130,6 +130,31 @@ TEST_F(TpxBitmapTest, SizesBeyondTheBoundsRaiseAndLeaveTheBitmapAsItWas) {
   EXPECT_EQ(B->Width(), MaxBitmapSide);
 }
 
+// A bitmap over another object's pixels reads and writes them, canvas included, and never frees them: a
+// new size gives it pixels of its own and leaves the others as they were (the sanitizer sees a wrong free).
+TEST_F(TpxBitmapTest, ABitmapOverOtherPixelsUsesThemUntilItsSizeChanges) {
+  std::vector<uint32_t> Kept(4 * 3, 0xFF010203u);
+  {
+    TOwned<TpxBitmap> B(Create<TpxBitmap>(4, 3, Kept.data()));
+    EXPECT_EQ(B->Bits(), Kept.data());
+    EXPECT_EQ(B->GetScanLine(2), Kept.data() + 8);
+    EXPECT_EQ(B->Bits()[11], 0xFF010203u) << "the pixels are not cleared";
+    B->GetCanvas()->ClearRect(TpxRect{1, 1, 2, 2}, 0xFF0000FF);
+    EXPECT_EQ(Kept[5], 0xFF0000FFu);
+    B->SetSize(2, 2);
+    EXPECT_NE(B->Bits(), Kept.data());
+    EXPECT_EQ(Pixels(*B), std::vector<uint32_t>(4, 0));
+  }
+  {
+    TOwned<TpxBitmap> B(Create<TpxBitmap>(4, 3, Kept.data()));
+  }
+  EXPECT_EQ(Kept[0], 0xFF010203u);
+  EXPECT_EQ(Kept[5], 0xFF0000FFu);
+  EXPECT_THROW(Create<TpxBitmap>(4, 3, nullptr), EInvalidOperation);
+  EXPECT_THROW(Create<TpxBitmap>(0, 3, Kept.data()), EInvalidOperation);
+  EXPECT_THROW(Create<TpxBitmap>(INT32_MAX, 2, Kept.data()), EOutOfResources);
+}
+
 TEST_F(TpxBitmapTest, ClearStoresThePremultipliedColour) {
   struct TCase {
     TpxColor Color, Pixel;
