@@ -56,6 +56,20 @@ GtkWindow* ActiveToplevel() {
 // How long a closed file chooser lives on, hidden: past the 150 ms of its name check.
 constexpr guint ChooserSettleMs = 200;
 
+// Whether a modal window stands over W. The chooser shows a folder it cannot read in a message run modal
+// over itself and destroyed with it; destroying the chooser under that run would destroy the message
+// twice. (Its own popups, such as the name completion's, are transient for it too, but never modal.)
+bool ModalOver(GtkWindow* W) {
+  bool Over = false;
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I && !Over; I = I->next) {
+    GtkWindow* T = GTK_WINDOW(I->data);
+    Over = gtk_window_get_transient_for(T) == W && gtk_window_get_modal(T) && gtk_widget_get_visible(GTK_WIDGET(T));
+  }
+  g_list_free(L);
+  return Over;
+}
+
 // Destroys a popup menu once GTK is done with it.
 void PopupDone(GtkMenuShell* Menu, gpointer) {
   g_idle_add(
@@ -209,6 +223,7 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   g_timeout_add(
       ChooserSettleMs,
       [](gpointer W) -> gboolean {
+        if (ModalOver(GTK_WINDOW(W))) return G_SOURCE_CONTINUE;
         gtk_widget_destroy(GTK_WIDGET(W));
         g_object_unref(W);
         return G_SOURCE_REMOVE;

@@ -113,6 +113,49 @@ TEST_F(GtkDialogs, AHiddenChooserAskedToCloseGoesWithoutAWarning) {
   Free(Open);
 }
 
+// A folder the hidden chooser cannot read brings GTK's message over it, run modal and destroyed with the
+// chooser: the chooser waits for the message to be answered, then goes, and nothing is destroyed twice.
+TEST_F(GtkDialogs, AHiddenChooserWaitsForAMessageStandingOverIt) {
+  REQUIRE_DISPLAY();
+  auto* Open = Create<TOpenDialog>(nullptr);
+  GtkWidget* Chooser = nullptr;
+  AnswerNextDialog([&](GtkDialog* D) {
+    Chooser = GTK_WIDGET(D);
+    g_object_add_weak_pointer(G_OBJECT(Chooser), reinterpret_cast<gpointer*>(&Chooser));
+    gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
+    return true;
+  });
+  EXPECT_FALSE(Open->Execute());
+  ASSERT_NE(Chooser, nullptr);
+  // As GTK shows it: modal over the chooser, destroyed with it, run, then destroyed; answered after the
+  // chooser's settling time has passed three times.
+  struct TMessage {
+    GtkWidget* Widget = nullptr;
+    bool Answered = false;
+  } Message;
+  Message.Widget = gtk_message_dialog_new(GTK_WINDOW(Chooser),
+                                          GtkDialogFlags(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+                                          GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "The folder could not be read");
+  g_object_add_weak_pointer(G_OBJECT(Message.Widget), reinterpret_cast<gpointer*>(&Message.Widget));
+  const guint Answer = g_timeout_add(
+      600,
+      [](gpointer P) -> gboolean {
+        auto* M = static_cast<TMessage*>(P);
+        M->Answered = true;
+        if (M->Widget) gtk_dialog_response(GTK_DIALOG(M->Widget), GTK_RESPONSE_OK);
+        return G_SOURCE_REMOVE;
+      },
+      &Message);
+  gtk_dialog_run(GTK_DIALOG(Message.Widget));
+  if (!Message.Answered) g_source_remove(Answer);
+  EXPECT_TRUE(Message.Answered) << "the message went before it was answered";
+  EXPECT_NE(Chooser, nullptr) << "the chooser went while its message stood over it";
+  ASSERT_NE(Message.Widget, nullptr);
+  gtk_widget_destroy(Message.Widget);
+  EXPECT_TRUE(PumpUntil([&] { return Chooser == nullptr; }));
+  Free(Open);
+}
+
 // The MIME database that a file chooser's background reads guess file types from is settled when the
 // display opens: a first call for its folders afterwards does not load it again, which would take the
 // data away from a read going on meanwhile. Seen in a fresh process, through the database's mappings.
