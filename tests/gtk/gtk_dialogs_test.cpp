@@ -26,9 +26,21 @@ class GtkDialogs : public ::testing::Test {
   void TearDown() override {
     if (Dir.empty()) return;
     EXPECT_TRUE(PumpUntil([] { return !AnyChooserLeft(); }));
+    if (Chooser) g_object_remove_weak_pointer(G_OBJECT(Chooser), reinterpret_cast<gpointer*>(&Chooser));
     std::filesystem::remove_all(Dir);
   }
+  // Runs Open and cancels it; Chooser is then its chooser, hidden, until GTK destroys it.
+  void CancelAndKeepChooser(TOpenDialog* Open) {
+    AnswerNextDialog([this](GtkDialog* D) {
+      Chooser = GTK_WIDGET(D);
+      g_object_add_weak_pointer(G_OBJECT(Chooser), reinterpret_cast<gpointer*>(&Chooser));
+      gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
+      return true;
+    });
+    EXPECT_FALSE(Open->Execute());
+  }
   std::filesystem::path Dir;
+  GtkWidget* Chooser = nullptr;
 };
 
 TEST_F(GtkDialogs, TheFileDialogsAnswerThroughGtk) {
@@ -94,14 +106,7 @@ TEST_F(GtkDialogs, AChooserClosedRightAfterANameChangeLeavesNoCheckOnItsDestroye
 TEST_F(GtkDialogs, AHiddenChooserAskedToCloseGoesWithoutAWarning) {
   REQUIRE_DISPLAY();
   auto* Open = Create<TOpenDialog>(nullptr);
-  GtkWidget* Chooser = nullptr;
-  AnswerNextDialog([&](GtkDialog* D) {
-    Chooser = GTK_WIDGET(D);
-    g_object_add_weak_pointer(G_OBJECT(Chooser), reinterpret_cast<gpointer*>(&Chooser));
-    gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
-    return true;
-  });
-  EXPECT_FALSE(Open->Execute());
+  CancelAndKeepChooser(Open);
   ASSERT_NE(Chooser, nullptr);
   // The close request as GTK delivers a window manager's.
   GdkEvent* Close = gdk_event_new(GDK_DELETE);
@@ -118,14 +123,7 @@ TEST_F(GtkDialogs, AHiddenChooserAskedToCloseGoesWithoutAWarning) {
 TEST_F(GtkDialogs, AHiddenChooserWaitsForAMessageStandingOverIt) {
   REQUIRE_DISPLAY();
   auto* Open = Create<TOpenDialog>(nullptr);
-  GtkWidget* Chooser = nullptr;
-  AnswerNextDialog([&](GtkDialog* D) {
-    Chooser = GTK_WIDGET(D);
-    g_object_add_weak_pointer(G_OBJECT(Chooser), reinterpret_cast<gpointer*>(&Chooser));
-    gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
-    return true;
-  });
-  EXPECT_FALSE(Open->Execute());
+  CancelAndKeepChooser(Open);
   ASSERT_NE(Chooser, nullptr);
   // As GTK shows it: modal over the chooser, destroyed with it, run, then destroyed; answered after the
   // chooser's settling time has passed three times.
