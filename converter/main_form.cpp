@@ -196,9 +196,7 @@ void TfrmMain::BuildMeshList() {
   // The rows and the highlight of the selected one take the form's own looks.
   MeshList->ApplyStyle();
   if (TpxListBoxSelection* Selection = MeshList->GetSelectionPart()) Selection->SetResource("eyelistboxselectionstyle");
-  for (int I = 0; I < MeshOwner->GetChildrenCount(); ++I) {
-    TolVisualObject* Mesh = MeshOwner->GetChild(I)->AsVisualObject();
-    if (!Mesh) continue;
+  for (TolVisualObject* Mesh : MeshOwner->VisualChildren()) {
     auto* Item = Create<TpxListBoxItem>(this);
     Item->SetResource("eyelistboxitemstyle");
     Item->SetHeight(26);

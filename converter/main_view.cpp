@@ -122,8 +122,7 @@ void TfrmMain::modelRotateYChange(TObject*) { RotateModel(modelRotateY, modelRot
 void TfrmMain::modelRotateZChange(TObject*) { RotateModel(modelRotateZ, modelRotateZlabel, &TolPosition::SetZ); }
 
 void TfrmMain::MeshListChange(TObject*) {
-  for (int I = 0; I < MeshOwner->GetChildrenCount(); ++I)
-    if (auto* Shape = dynamic_cast<TolShape*>(MeshOwner->GetChild(I))) Shape->Material()->SetFillMode(olSolid);
+  for (TolShape* Shape : MeshOwner->ChildrenOf<TolShape>()) Shape->Material()->SetFillMode(olSolid);
   if (auto* Shape = dynamic_cast<TolShape*>(SelectedMesh())) Shape->Material()->SetFillMode(olWireframe);
 }
 
