@@ -20,33 +20,47 @@ bool TpxVisualObject::CheckHitTest() {
   return FHitTest;
 }
 
+namespace {
+
+// Whether O and its subtree can be under the pointer: hidden objects only at design time; disabled
+// controls and their subtrees are transparent to the mouse at run time.
+bool TakesPointer(TpxVisualObject* O, bool Design) {
+  if (!O->Visible() && !Design) return false;
+  return Design || O->GetAbsoluteEnabled() || !O->Is<TpxControl>();
+}
+
+// The first answer of Find over O's children from the front, for the point (X, Y): the descent the
+// object under a point and the drop target share.
+template <class TFind>
+TpxVisualObject* FromTheFront(TpxVisualObject* O, float X, float Y, bool Design, TFind Find) {
+  if (Design && O->DesignHide()) return nullptr;
+  for (TpxObject* Child : O->ChildrenBackwards()) {
+    TpxVisualObject* C = Child->AsVisualObject();
+    if (!C || (!C->Visible() && !Design)) continue;
+    if (O->ClipChildren() && !O->PointInObject(X, Y)) continue;
+    if (TpxVisualObject* Found = Find(C)) return Found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 TpxVisualObject* TpxVisualObject::ObjectByPoint(float X, float Y) {
   const bool Design = InDesign(FScene);
-  if (!FVisible && !Design) return nullptr;
-  // Disabled controls and their subtrees are transparent to the mouse at run time.
-  if (!Design && !GetAbsoluteEnabled() && Is<TpxControl>()) return nullptr;
-  if (!(Design && FDesignHide))
-    for (TpxObject* O : ChildrenBackwards()) {
-      TpxVisualObject* C = O->AsVisualObject();
-      if (!C || (!C->FVisible && !Design)) continue;
-      if (FClipChildren && !PointInObject(X, Y)) continue;
-      if (TpxVisualObject* Found = C->ObjectByPoint(X, Y)) return Found;
-    }
+  if (!TakesPointer(this, Design)) return nullptr;
+  if (TpxVisualObject* Found =
+          FromTheFront(this, X, Y, Design, [&](TpxVisualObject* C) { return C->ObjectByPoint(X, Y); }))
+    return Found;
   if (PointInObject(X, Y) && CheckHitTest()) return this;
   return nullptr;
 }
 
 TpxVisualObject* TpxVisualObject::FindDropTarget(const TpxPoint& Point, const TpxDragObject& Data) {
   const bool Design = InDesign(FScene);
-  if (!FVisible && !Design) return nullptr;
-  if (!Design && !GetAbsoluteEnabled() && Is<TpxControl>()) return nullptr;
-  if (!(Design && FDesignHide))
-    for (TpxObject* O : ChildrenBackwards()) {
-      TpxVisualObject* C = O->AsVisualObject();
-      if (!C || (!C->FVisible && !Design)) continue;
-      if (FClipChildren && !PointInObject(Point.X, Point.Y)) continue;
-      if (TpxVisualObject* Found = C->FindDropTarget(Point, Data)) return Found;
-    }
+  if (!TakesPointer(this, Design)) return nullptr;
+  if (TpxVisualObject* Found = FromTheFront(this, Point.X, Point.Y, Design,
+                                            [&](TpxVisualObject* C) { return C->FindDropTarget(Point, Data); }))
+    return Found;
   bool Accept = false;
   // Asked even when the point lies outside: handlers may track the drag.
   DragOver(Data, Point, Accept);
