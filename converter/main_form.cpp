@@ -73,6 +73,10 @@ int FormatOfName(const std::string& Name) {
   return -1;
 }
 
+[[noreturn]] void RefuseModel(const std::string& FileName, const TModelFault& Fault) {
+  throw EModelFileError(ModelFaultMessage(FileName, Fault));
+}
+
 // The padding of every part of a list entry but the swatch.
 constexpr TpxRect EntryPadding{4, 2, 4, 2};
 
@@ -161,25 +165,26 @@ void TfrmMain::btnLoadClick(TObject*) {
 
 void TfrmMain::LoadModel(const std::string& FileName) {
   std::error_code Error;
-  if (!std::filesystem::is_regular_file(FileName, Error)) return;
+  if (!std::filesystem::is_regular_file(FileName, Error)) RefuseModel(FileName, TModelFault::Missing());
   const std::string Ext = LowerCase(std::filesystem::path(FileName).extension().string());
   std::unique_ptr<TModelImporter> Importer;
   if (Ext == ".3ds")
     Importer = New3DSImporter(FileName, olBitmapList1, nullptr, MeshOwner);
   else if (Ext == ".md3")
     Importer = NewMD3Importer(FileName, olBitmapList1, MeshOwner);
+  else
+    RefuseModel(FileName, TModelFault::NotModel("a .3ds or .md3 model"));
   TFileStream File(FileName, fmOpenRead);
   // The new model is read and built beside the current one, which stays whole when the file fails.
-  if (Importer) {
-    try {
-      Importer->Prepare(File);
-    } catch (const std::exception& E) {
-      throw EModelFileError(ModelErrorMessage(FileName, E));
-    }
+  try {
+    Importer->Prepare(File);
+  } catch (const std::exception& E) {
+    throw EModelFileError(ModelErrorMessage(FileName, E));
   }
+  if (!Importer->HasMeshToDraw()) RefuseModel(FileName, TModelFault::NothingToDraw());
   FFileName = FileName;
   if (MeshList->GetSelected()) MeshList->SetItemIndex(-1);
-  if (Importer) Importer->Commit();
+  Importer->Commit();
   MeshOwner->Position()->SetX(0);
   MeshOwner->Position()->SetY(0);
   MeshOwner->Position()->SetZ(0);

@@ -91,6 +91,10 @@ void TModelImporter::Commit() {
   FHolder->SetVisible(true);
 }
 
+bool TModelImporter::HasMeshToDraw() const {
+  return std::any_of(FMeshes.begin(), FMeshes.end(), [](const TPreparedMesh& M) { return M.Data.Indices.size() >= 3; });
+}
+
 void TModelImporter::SetHolderSize(float Width, float Height, float Depth) {
   FHolderSized = true;
   FHolderSize[0] = Width;

@@ -81,6 +81,8 @@ class TModelImporter {
     Prepare(Source);
     Commit();
   }
+  // Whether the prepared model has a triangle to draw.
+  bool HasMeshToDraw() const;
 
  protected:
   // Reads and validates everything the build will use and joins every point a mesh will hold;

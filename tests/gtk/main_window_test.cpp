@@ -413,9 +413,10 @@ TEST(MainWindow, AResizedWindowKeepsItsPanelsAtItsEdgesAndTheHintCentredAtTheBot
   EXPECT_EQ(Right->Height(), 560 - 62) << "below the tool bar";
 }
 
-// A model turned, recoloured and partly hidden stays so when a broken file, or a text file named
-// .3ds, is loaded after it: the list, the view, the previews and the saved icon are those of before,
-// and the message names the file and says what is wrong.
+// A model turned, recoloured and partly hidden stays so when a load fails after it (a broken file, a
+// text file named .3ds or .txt, a name that does not exist, a model with nothing to draw): the list,
+// the view, the previews and the saved icon are those of before, and the message names the file and
+// says what is wrong.
 TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   REQUIRE_WINDOW_3D();
   TMainWindow W;
@@ -430,6 +431,10 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   icontest::WriteAll(Cut, Two.data(), 60);
   const std::string Text = "A shopping list, not a model.\n";
   icontest::WriteAll(Notes, reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
+  const std::string NotesTxt = (W.Dir / "notes.txt").string(), Bare = (W.Dir / "bare.md3").string();
+  icontest::WriteAll(NotesTxt, reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
+  const std::vector<uint8_t> NoSurface = bmd3::Build(bmd3::Model{});
+  icontest::WriteAll(Bare, NoSurface.data(), NoSurface.size());
   ASSERT_TRUE(W.Load(Good));
   ASSERT_EQ(F->MeshList->GetCount(), 2);
 
@@ -462,6 +467,9 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   const std::pair<std::string, std::string> Cases[] = {
       {Cut, "cut.3ds ends early: 60 of " + std::to_string(Two.size()) + " bytes were there"},
       {Notes, "notes.3ds is not a 3DS file"},
+      {NotesTxt, "notes.txt is not a .3ds or .md3 model"},
+      {(W.Dir / "gone.3ds").string(), "gone.3ds: no such file"},
+      {Bare, "bare.md3 has no mesh to draw"},
   };
   for (const auto& [File, Message] : Cases) {
     SCOPED_TRACE(File);
