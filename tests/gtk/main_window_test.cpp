@@ -502,6 +502,63 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
 }
 
+// A path typed into GTK's chooser while it opens reaches it whole, without a GTK critical: the first
+// "/" gives the keys to the chooser's location entry, which it shows only from its next frame on. The
+// model so named loads; a name that does not exist is said and changes nothing.
+TEST(MainWindow, APathTypedWhileTheChooserOpensReachesItWhole) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  W.ShowAndWait();
+  const std::vector<uint8_t> Box = b3ds::Box(false);
+  bmd3::Model M;
+  M.Surfaces = {bmd3::Triangle("barrel"), bmd3::Triangle("lid")};
+  const std::vector<uint8_t> Md3 = bmd3::Build(M);
+  const std::string BoxFile = (W.Dir / "box.3ds").string(), Md3File = (W.Dir / "two.md3").string();
+  icontest::WriteAll(BoxFile, Box.data(), Box.size());
+  icontest::WriteAll(Md3File, Md3.data(), Md3.size());
+  struct TCase {
+    std::string Path;
+    int Meshes;
+    std::string Message;
+  };
+  const TCase Cases[] = {
+      {BoxFile, 1, {}}, {Md3File, 2, {}}, {(W.Dir / "gone.3ds").string(), 2, "gone.3ds: no such file"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Path);
+    PumpFor(600);  // not a double click on the button
+    GtkHost()->Loop().ClearShownExceptions();
+    const uint64_t Before = W.F->RenderCount();
+    // Typed on the first look at the chooser, at most 20 ms after it was mapped; cancelled when it has
+    // not answered 3 s later.
+    AnswerNextDialog([Path = C.Path, Typed = false, Ticks = 0](GtkDialog* D) mutable {
+      if (!Typed) {
+        const std::string Title = gtk_window_get_title(GTK_WINDOW(D));
+        Typed = XDoTool("search --onlyvisible --name '^" + Title + "$' windowfocus --sync") &&
+                XDoTool("type --delay 1 '" + Path + "'") && XDoTool("key Return");
+      } else if (++Ticks == 150) {
+        gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
+      }
+      return true;
+    });
+    ASSERT_TRUE(W.Click(W.Control("btnLoad")));
+    if (C.Message.empty()) {
+      ASSERT_TRUE(W.WaitForRender(Before));
+      EXPECT_EQ(W.F->FileName(), C.Path);
+      EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+    } else {
+      ASSERT_TRUE(PumpUntil([] { return !GtkHost()->Loop().ShownExceptions().empty(); }));
+      EXPECT_EQ(GtkHost()->Loop().ShownExceptions()[0], C.Message);
+      EXPECT_EQ(W.F->FileName(), Md3File);
+    }
+    EXPECT_EQ(W.F->MeshList->GetCount(), C.Meshes);
+    // Off the button: a move to where the pointer is would wait for a motion that never comes.
+    ASSERT_TRUE(W.MoveTo(TPoint{W.F->ClientWidth() / 2, 100}));
+  }
+  PumpFor(300);
+  W.Shot("main_window_typed_path");
+}
+
 // A closed box with every other triangle wound the wrong way shows no holes: in the view and in the
 // saved icon it is the box wound right (see SameSolid).
 TEST(MainWindow, ABoxWhoseTrianglesDisagreeOnTheirSideIsShownAndSavedWhole) {
