@@ -393,7 +393,9 @@ void Settle(int Ms) {
 // 2,000 faces, one of 30,000 faces and an MD3 model of four surfaces. The resident size once every model
 // of the mix has been loaded, and after 30 more rounds of the mix: what a load leaves must go with the next.
 // Beside it the growth of what the allocator holds for live blocks: resident growth without live growth
-// is memory the heap keeps, not memory the program keeps.
+// is memory the heap keeps, not memory the program keeps. The two ends fall wherever the software
+// rasteriser's passing blocks put them (several MB either way), so the trend is taken too: both sizes
+// after each round, and the least-squares slope over the rounds per load.
 void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
   TfrmMain* F = OpenWindow();
   if (!F || !Direct3D9Object()) {
@@ -420,13 +422,19 @@ void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
     return double(M.uordblks + M.hblkhd) / (1024 * 1024);
   };
   double First = 0, After = 0, FirstLive = 0, AfterLive = 0;
+  std::vector<double> Resident, Live;
   for (auto _ : State) {
     for (const std::string& M : Mix) LoadShown(M);
     Settle(400);
     First = ResidentMB("VmRSS:");
     FirstLive = LiveMB();
-    for (int R = 0; R < Rounds; ++R)
+    Resident.clear();
+    Live.clear();
+    for (int R = 0; R < Rounds; ++R) {
       for (const std::string& M : Mix) LoadShown(M);
+      Resident.push_back(ResidentMB("VmRSS:"));
+      Live.push_back(LiveMB());
+    }
     Settle(400);
     After = ResidentMB("VmRSS:");
     AfterLive = LiveMB();
@@ -436,6 +444,19 @@ void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
   State.counters["growth_MB"] = After - First;
   State.counters["live_growth_MB"] = AfterLive - FirstLive;
   State.counters["loads"] = double(Mix.size() * (Rounds + 1));
+  auto KBPerLoad = [&Mix](const std::vector<double>& MB) {
+    const double N = double(MB.size()), MeanX = (N - 1) / 2;
+    double MeanY = 0;
+    for (double V : MB) MeanY += V / N;
+    double Sxy = 0, Sxx = 0;
+    for (size_t I = 0; I < MB.size(); ++I) {
+      Sxy += (double(I) - MeanX) * (MB[I] - MeanY);
+      Sxx += (double(I) - MeanX) * (double(I) - MeanX);
+    }
+    return Sxx > 0 ? Sxy / Sxx / double(Mix.size()) * 1024 : 0;
+  };
+  State.counters["creep_KB_per_load"] = KBPerLoad(Resident);
+  State.counters["live_creep_KB_per_load"] = KBPerLoad(Live);
   CloseWindow(F);
   fs::remove_all(Dir);
 }

@@ -85,12 +85,16 @@ bool TolBitmap::Map(uint32_t*& APixels, bool Write) {
   return true;
 }
 
+void TolBitmap::Changed() {
+  SetNeedUpdate(true);
+  OnChange(this);
+}
+
 void TolBitmap::Unmap() {
-  if (FModified) {
-    SetNeedUpdate(true);
-    OnChange(this);
-  }
+  // Cleared first: the change's handler may free the bitmap.
+  const bool Was = FModified;
   FModified = false;
+  if (Was) Changed();
 }
 
 void TolBitmap::Assign(TPersistent* Source) {
@@ -104,8 +108,7 @@ void TolBitmap::Assign(TPersistent* Source) {
     inherited::Assign(Source);
     return;
   }
-  SetNeedUpdate(true);
-  OnChange(this);
+  Changed();
 }
 
 void TolBitmap::LoadFromFile(const std::string& FileName, float RotateAngle) {

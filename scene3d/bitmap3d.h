@@ -59,6 +59,9 @@ class TolBitmap : public TPersistent {
   TolCanvas* GetCanvas();
   TolCanvas* Canvas() const { return FCanvas; }
 
+  // The pixels changed: NeedUpdate, then OnChange. Every write that does not go through Map and Unmap
+  // (a canvas reading a frame back into the pixels) reports itself through this.
+  void Changed();
   // Set by every pixel change; a canvas clears it once it has refreshed its texture.
   bool NeedUpdate() const { return FNeedUpdate; }
   // Setting it counts as a change of the pixels.
