@@ -147,15 +147,23 @@ namespace gpc {
 
 std::optional<std::pair<int64_t, int64_t>> PngHeaderSize(TBytes In) {
   static const uint8_t Signature[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  if (In.size() < 24 || std::memcmp(In.data(), Signature, 8) != 0 || std::memcmp(In.data() + 12, "IHDR", 4) != 0)
+  if (In.size() < 33 || std::memcmp(In.data(), Signature, 8) != 0 || BE32(In, 8) != 13 ||
+      std::memcmp(In.data() + 12, "IHDR", 4) != 0)
     return std::nullopt;
+  // A size is believed only from a header whose check sum holds: a damaged one is no claim.
+  uint32_t Crc = 0xFFFFFFFFu;
+  for (size_t I = 12; I < 29; ++I) {
+    Crc ^= In[I];
+    for (int K = 0; K < 8; ++K) Crc = (Crc >> 1) ^ (0xEDB88320u & (0u - (Crc & 1)));
+  }
+  if (~Crc != BE32(In, 29)) return std::nullopt;
   return std::pair<int64_t, int64_t>(BE32(In, 16), BE32(In, 20));
 }
 
 std::optional<TGpBitmap> DecodePng(TDecode& D) {
   const std::span<const uint8_t> Head = D.Source.Upto(33);
   const std::optional<std::pair<int64_t, int64_t>> Size = PngHeaderSize(Head);
-  if (!Size || Head.size() < 26) return D.Fail(Head.size() < 33 ? TGpImageFault::EndsEarly : TGpImageFault::Damaged);
+  if (!Size) return D.Fail(Head.size() < 33 ? TGpImageFault::EndsEarly : TGpImageFault::Damaged);
   const int Depth = Head[24], Type = Head[25];
   if (!D.Accept(Size->first, Size->second)) return std::nullopt;
   // Weighed against the bytes there are before any pixel work.

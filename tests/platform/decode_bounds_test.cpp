@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -37,19 +40,10 @@ TDecoded DecodeFile(const Bytes& Data, TGpDecodeOptions Options = {}, uint64_t L
   return R;
 }
 
-uint32_t Crc32(const uint8_t* P, size_t N) {
-  uint32_t C = 0xFFFFFFFFu;
-  for (size_t I = 0; I < N; ++I) {
-    C ^= P[I];
-    for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
-  }
-  return ~C;
-}
-
 // The PNG with the size in its header changed (and the header's CRC made right).
 Bytes WithPngSize(Bytes Png, uint32_t W, uint32_t H) {
   for (int I = 0; I < 4; ++I) Png[16 + I] = uint8_t(W >> (24 - 8 * I)), Png[20 + I] = uint8_t(H >> (24 - 8 * I));
-  const uint32_t Crc = Crc32(Png.data() + 12, 17);
+  const uint32_t Crc = imgfix::Crc32(Png.data() + 12, 17);
   for (int I = 0; I < 4; ++I) Png[29 + I] = uint8_t(Crc >> (24 - 8 * I));
   return Png;
 }
@@ -273,6 +267,27 @@ TEST(GpDecodeBounds, APictureOverItsBudgetIsRefusedFromItsHeader) {
   R = DecodeFile(Png, TGpDecodeOptions{128, 128 * 128 * 4});
   ASSERT_TRUE(R.Image);
   EXPECT_EQ(R.Image->Width(), 128);
+}
+
+// Real pictures (Debian's assimp-testmodels: camera JPEGs with their EXIF data, a PNG) pass the weighing
+// and decode whole and halved alike.
+TEST(GpDecodeBounds, PackagePicturesDecodeWholeAndHalved) {
+  const std::filesystem::path Dir = "/usr/share/assimp/models/3DS";
+  int Found = 0;
+  for (const char* Name : {"CWALL02.jpg", "IMAGE1.jpg", "IMAGE2.jpg", "test.png"}) {
+    std::ifstream In(Dir / Name, std::ios::binary);
+    if (!In) continue;
+    ++Found;
+    SCOPED_TRACE(Name);
+    const Bytes Data((std::istreambuf_iterator<char>(In)), std::istreambuf_iterator<char>());
+    const TDecoded Whole = DecodeFile(Data), Halved = DecodeFile(Data, TGpDecodeOptions{128, 0});
+    ASSERT_TRUE(Whole.Image);
+    ASSERT_TRUE(Halved.Image);
+    const int S = GpHalvings(Whole.Image->Width(), Whole.Image->Height(), 128);
+    EXPECT_EQ(Halved.Image->Width(), GpHalved(Whole.Image->Width(), S));
+    EXPECT_EQ(Halved.Image->Height(), GpHalved(Whole.Image->Height(), S));
+  }
+  if (Found == 0) GTEST_SKIP() << "assimp-testmodels is not installed";
 }
 
 }  // namespace

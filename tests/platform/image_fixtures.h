@@ -15,6 +15,16 @@ namespace imgfix {
 
 using Bytes = std::vector<uint8_t>;
 
+// The CRC of PNG chunks.
+inline uint32_t Crc32(const uint8_t* P, size_t N) {
+  uint32_t C = 0xFFFFFFFFu;
+  for (size_t I = 0; I < N; ++I) {
+    C ^= P[I];
+    for (int K = 0; K < 8; ++K) C = (C >> 1) ^ (0xEDB88320u & (0u - (C & 1)));
+  }
+  return ~C;
+}
+
 inline void PngToVector(png_structp Png, png_bytep Data, size_t Size) {
   auto* Out = static_cast<Bytes*>(png_get_io_ptr(Png));
   Out->insert(Out->end(), Data, Data + Size);
