@@ -3,7 +3,8 @@
 // of 2,000 faces, alone and until the window has shown them; the peak memory of the whole process with
 // a model of 30,000 faces loaded and rendered; and models at the readers' limits loaded and turned into
 // the previews: a 3DS model of 40 smoothed objects (2.4 M faces) and an MD3 model at the format's usual
-// limits (1,024 frames, 32 surfaces of 4,096 vertices and 8,192 triangles: 1.08 GB); and the resident
+// limits (1,024 frames, 32 surfaces of 4,096 vertices and 8,192 triangles: 1.08 GB), and eight boxes
+// whose textures are small files of 8192 x 8192 pixels; and the resident
 // size over thirty rounds of loading a mix of models, named or picked in GTK's chooser; and the wake-ups
 // of the program's loop over ten idle seconds. Needs a display
 // (run under Xvfb); run the memory benchmarks on their own (--benchmark_filter=PeakMemory) so that nothing
@@ -39,6 +40,7 @@
 #include "tests/chooser_pick.h"
 #include "tests/converter/builder3ds.h"
 #include "tests/converter/buildermd3.h"
+#include "tests/platform/image_fixtures.h"
 
 namespace {
 
@@ -110,6 +112,26 @@ std::string WriteLargeModel(const fs::path& Dir) {
   }
   const Bytes File = Chunk(Chunk3DS::Main, {Chunk(Chunk3DS::EditorData, {Objects})});
   const fs::path Model = Dir / "large.3ds";
+  std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+  return Model.string();
+}
+
+// Eight boxes, each in a material of its own whose texture is a PNG of 8192 x 8192 black pixels (one bit
+// each, about 8 KB): within the size a picture may have, and 2 GB once decoded.
+std::string WriteEightLargeTexturesModel(const fs::path& Dir) {
+  using namespace b3ds;
+  const imgfix::Bytes Png = imgfix::BlackPng(8192, 8192);
+  Bytes Parts;
+  for (int I = 0; I < 8; ++I) {
+    const std::string Name = "tex" + std::to_string(I);
+    std::ofstream(Dir / (Name + ".png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(Png.data()), std::streamsize(Png.size()));
+    const Bytes Map = Chunk(Chunk3DS::TextureMap, {Chunk(Chunk3DS::MapFileName, {Str(Name + ".png")})});
+    Parts = Cat({Parts, Material(Name, {Map}),
+                 BoxObject("Box" + std::to_string(I), TPoint3DS{float(I) * 3, 0, 0}, false, false, Name)});
+  }
+  const Bytes File = Chunk(Chunk3DS::Main, {Chunk(Chunk3DS::EditorData, {Parts})});
+  const fs::path Model = Dir / "textures.3ds";
   std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
   return Model.string();
 }
@@ -521,6 +543,10 @@ BENCHMARK_CAPTURE(ModelToIcons, PeakMemoryLarge3DS, WriteLargeModel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK_CAPTURE(ModelToIcons, PeakMemoryEightLargeTextures, WriteEightLargeTexturesModel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(ModelToIcons, PeakMemoryClassicMD3, WriteClassicLimitsMD3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

@@ -24,6 +24,7 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/image_shapes.h"
 #include "engine2d/shapes.h"
+#include "host/application.h"
 #include "host/dialogs.h"
 #include "host/menus.h"
 #include "host/scoped.h"
@@ -191,6 +192,9 @@ void TfrmMain::LoadModel(const std::string& FileName) {
   BuildMeshList();
   RestartUpdateTimer();
   FTrimAfterRender = true;
+  // The model shows without the textures it could not have; one message says which and why.
+  if (!Importer->LeftOutTextures().empty() && Application)
+    Application->ShowException(LeftOutTexturesMessage(FileName, Importer->LeftOutTextures()));
 }
 
 // ---------------------------------------------------------------------------------------------

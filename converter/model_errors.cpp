@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <new>
 
+#include "converter/model_import.h"
 #include "converter/utils3ds.h"
 
 std::string ThousandsText(int64_t Value) {
@@ -42,4 +43,14 @@ std::string ModelErrorMessage(const std::string& FileName, const std::exception&
   if (dynamic_cast<const E3DSError*>(&Error)) return Name + " cannot be read: its chunks are not those of a 3DS file";
   if (dynamic_cast<const std::bad_alloc*>(&Error)) return Name + " cannot be read: there is not enough memory for it";
   return Name + " cannot be read: " + Error.what();
+}
+
+std::string LeftOutTexturesMessage(const std::string& FileName, const std::vector<TLeftOutTexture>& LeftOut) {
+  std::string Text = std::filesystem::path(FileName).filename().string() + " is shown without " +
+                     ThousandsText(int64_t(LeftOut.size())) + (LeftOut.size() == 1 ? " texture:" : " textures:");
+  for (size_t I = 0; I < LeftOut.size() && I < TextureLinesShown; ++I)
+    Text += "\n" + LeftOut[I].Name + " " + LeftOut[I].Reason;
+  if (LeftOut.size() > TextureLinesShown)
+    Text += "\nand " + ThousandsText(int64_t(LeftOut.size() - TextureLinesShown)) + " more";
+  return Text;
 }

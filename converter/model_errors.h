@@ -15,6 +15,7 @@
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/sysutils.h"
 
@@ -60,6 +61,15 @@ PICTAVO_EXCEPTION(EModelFileError, Exception)
 std::string ModelErrorMessage(const std::string& FileName, const std::exception& Error);
 // The message for a load of FileName that failed with Fault.
 std::string ModelFaultMessage(const std::string& FileName, const TModelFault& Fault);
+
+// The message after a load that left textures out: the file's name (without its folder), then a line for
+// each texture with its name and why, the first TextureLinesShown of them:
+//   "box.3ds is shown without 2 textures:
+//    rock.png is missing
+//    wall.tga is not a picture in a format that can be read (BMP, JPEG, PNG, TIFF, GIF, ICO)"
+struct TLeftOutTexture;
+inline constexpr size_t TextureLinesShown = 12;
+std::string LeftOutTexturesMessage(const std::string& FileName, const std::vector<TLeftOutTexture>& LeftOut);
 
 // 46213 -> "46,213".
 std::string ThousandsText(int64_t Value);

@@ -104,6 +104,12 @@ void TModelImporter::SetHolderSize(float Width, float Height, float Depth) {
 
 void TModelImporter::AddTexture(const std::string& Name, TolBitmap* Bitmap) { FTextures.emplace_back(Name, Bitmap); }
 
+void TModelImporter::LeaveOutTexture(const std::string& Name, const std::string& Reason) {
+  for (const TLeftOutTexture& T : FLeftOut)
+    if (T.Name == Name && T.Reason == Reason) return;
+  FLeftOut.push_back({Name, Reason});
+}
+
 float TModelImporter::Single(double Value) const {
   if (!(std::fabs(Value) <= double(FLT_MAX)))
     Reject("The model cannot be scaled to unit size: its meshes' sizes or places are out of range",

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine2d/bitmap.h"
+#include "platform/gdiplus/codec.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/visual_object3d.h"
 
@@ -114,6 +115,20 @@ void TolBitmap::Assign(TPersistent* Source) {
 void TolBitmap::LoadFromFile(const std::string& FileName, float RotateAngle) {
   auto F = CreateDefaultFilter3D();
   if (F->LoadFromFile(FileName, this, RotateAngle)) OnChange(this);
+}
+
+void TolBitmap::LoadTextureFromFile(const std::string& FileName, int32_t MaxSide, int64_t MaxBytes) {
+  auto F = CreateDefaultFilter3D();
+  F->LoadTextureFromFile(FileName, this, MaxSide, MaxBytes);
+  OnChange(this);
+}
+
+void TolFilter::LoadTextureFromFile(const std::string& FileName, TolBitmap* Bitmap, int32_t, int64_t) {
+  if (!LoadFromFile(FileName, Bitmap, 0)) {
+    TGpDecodeReport Report;
+    Report.Fault = TGpImageFault::NotImage;
+    throw EGpImageFault(Report);
+  }
 }
 
 void TolBitmap::LoadFromStream(TStream& Stream) {

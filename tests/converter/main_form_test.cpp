@@ -267,6 +267,29 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
   EXPECT_EQ(F->MeshList->GetCount(), 1);
 }
 
+// A model whose textures cannot all be had loads without them, and one message after the load says
+// which and why.
+TEST_F(MainForm, AModelLoadsWithoutTheTexturesItCannotHaveAndOneMessageSaysWhich) {
+  using namespace b3ds;
+  const Bytes Rock = Material("Rock", {Chunk(Chunk3DS::TextureMap, {Chunk(Chunk3DS::MapFileName, {Str("rock.png")})})});
+  const Bytes Wall = Material("Wall", {Chunk(Chunk3DS::TextureMap, {Chunk(Chunk3DS::MapFileName, {Str("wall.tga")})})});
+  WriteFile(Dir / "boxes.3ds", Scene({Rock, Wall, BoxObject("A", {0, 0, 0}, false, false, "Rock"),
+                                      BoxObject("B", {3, 0, 0}, false, false, "Wall"),
+                                      BoxObject("C", {6, 0, 0}, false, false, "Rock")}));
+  WriteFile(Dir / "wall.tga", std::vector<uint8_t>(40, 0));
+  F->LoadModel((Dir / "boxes.3ds").string());
+  EXPECT_EQ(F->MeshList->GetCount(), 3);
+  ASSERT_EQ(Loop->ShownExceptions().size(), 1u);
+  EXPECT_EQ(Loop->ShownExceptions()[0],
+            "boxes.3ds is shown without 2 textures:\nrock.png is missing\nwall.tga is not a picture in a format "
+            "that can be read (BMP, JPEG, PNG, TIFF, GIF, ICO)");
+  EXPECT_TRUE(F->UpdateTimer->Enabled());
+  // A model whose textures are all there says nothing.
+  WriteFile(Dir / "two.3ds", TwoMesh3DS());
+  F->LoadModel((Dir / "two.3ds").string());
+  EXPECT_EQ(Loop->ShownExceptions().size(), 1u);
+}
+
 TEST_F(MainForm, AnEntrysBoxHidesItsMeshAndItsButtonRecoloursIt) {
   TolShape* Cube = Mesh(0);
   auto* Box = Part<TpxCheckBox>(0);

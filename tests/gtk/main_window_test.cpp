@@ -561,6 +561,29 @@ TEST(MainWindow, APathTypedWhileTheChooserOpensReachesItWhole) {
 
 // A closed box with every other triangle wound the wrong way shows no holes: in the view and in the
 // saved icon it is the box wound right (see SameSolid).
+// A model whose texture is missing loads through the Load button and is drawn without it; one message
+// after the load says which texture and why.
+TEST(MainWindow, AModelIsShownWithoutTheTexturesItCannotHaveAndOneMessageSaysWhich) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  W.ShowAndWait();
+  using namespace b3ds;
+  const Bytes Rock = Material("Rock", {Chunk(Chunk3DS::TextureMap, {Chunk(Chunk3DS::MapFileName, {Str("rock.png")})})});
+  const Bytes Box = Scene({Rock, BoxObject("Box", {0, 0, 0}, false, true, "Rock")});
+  const std::string File = (W.Dir / "rocks.3ds").string();
+  icontest::WriteAll(File, Box.data(), Box.size());
+  GtkHost()->Loop().ClearShownExceptions();
+  ASSERT_TRUE(W.Load(File));
+  EXPECT_EQ(W.F->MeshList->GetCount(), 1);
+  ASSERT_EQ(GtkHost()->Loop().ShownExceptions().size(), 1u);
+  EXPECT_EQ(GtkHost()->Loop().ShownExceptions()[0], "rocks.3ds is shown without 1 texture:\nrock.png is missing");
+  EXPECT_GT(std::count_if(W.F->PreviewBitmap()->Bits(), W.F->PreviewBitmap()->Bits() + 1024 * 1024,
+                          [](uint32_t P) { return P >> 24 == 255; }),
+            10000)
+      << "the box is drawn";
+}
+
 TEST(MainWindow, ABoxWhoseTrianglesDisagreeOnTheirSideIsShownAndSavedWhole) {
   REQUIRE_WINDOW_3D();
   TMainWindow W;
