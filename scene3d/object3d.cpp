@@ -60,15 +60,17 @@ void TolObject::AddObject(TolObject* Child) {
   AppendChild(Child);
 }
 
+// Only the new child's subtree takes this object's scene and drops its cached matrices and opacity: the
+// other children keep theirs, so that putting in a child never walks its siblings.
 void TolObject::NodeInserted(TolObject* Child) {
   Child->AssignScene(FScene);
-  UpdateScene();
+  Child->UpdateScene();
   TolVisualObject* Self = AsVisualObject();
   TolVisualObject* C = Child->AsVisualObject();
   if (C) C->RecalcOpacity();  // it may have cached the product of its former parents
   if (Self && C && Self->Projection() == olProjectionScreen) C->SetProjection(olProjectionScreen);
   if (Self && !IsLoading()) {
-    Self->RecalcAbsoluteMatrix();
+    if (C) C->RecalcAbsoluteMatrix();
     Self->Realign();
     Self->RepaintWhole();
   }

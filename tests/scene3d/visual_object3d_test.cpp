@@ -27,6 +27,24 @@ class TProbe3D : public TolVisualObject {
   void SetDragOver(bool Value) { FIsDragOver = Value; }
 };
 
+// A visual object that counts the layouts of its children asked for outside an update, and the times
+// its cached matrix is marked stale.
+class TCounted3D : public TolVisualObject {
+  DECLARE_CLASS(TCounted3D, TolVisualObject)
+ public:
+  using TolVisualObject::TolVisualObject;
+  void Realign() override {
+    if (!Updating()) ++Layouts;
+    inherited::Realign();
+  }
+  void RecalcAbsoluteMatrix() override {
+    ++Marks;
+    inherited::RecalcAbsoluteMatrix();
+  }
+  int Layouts = 0;
+  int Marks = 0;
+};
+
 TolVisualObject* Visual(TolObject* Parent = nullptr) {
   auto* O = Create<TProbe3D>(nullptr);
   if (Parent) O->SetParent(Parent);
@@ -289,6 +307,58 @@ TEST(TolVisualObject, ScaledAndCornerChildrenFollowAResizeOfTheirHolder) {
   EXPECT_EQ(Scaled->Height(), 0.5f);
   EXPECT_EQ(Corner->Position()->GetPoint(), MakePoint3D(-1.25f, 0, 0));
   EXPECT_EQ(Holder->LastHeight(), 0.5f);
+}
+
+// Counted, not timed: a child put in, sized or aligned inside an update asks for no layout of its own.
+TEST(TolVisualObject, AnUpdateLaysTheChildrenOutOnceAtItsEnd) {
+  TOwned<TCounted3D> Holder(Create<TCounted3D>(nullptr));
+  // Sized while empty: what is put in afterwards is made for this size, and no layout scales it.
+  Holder->SetWidth(2);
+  EXPECT_EQ(Holder->LastWidth(), 2);
+  Holder->BeginUpdate();
+  for (int I = 0; I < 50; ++I) {
+    TolVisualObject* C = Visual(Holder.get());
+    C->SetAlign(olScale);
+    C->SetWidth(0.5f);
+    C->Position()->SetX(0.25f);
+  }
+  Holder->BeginUpdate();
+  Holder->EndUpdate();
+  EXPECT_EQ(Holder->Layouts, 0) << "the outer update still holds the layout back";
+  Holder->EndUpdate();
+  EXPECT_EQ(Holder->Layouts, 1);
+  for (int I = 0; I < 50; ++I) {
+    auto* C = static_cast<TolVisualObject*>(Holder->GetChild(I));
+    EXPECT_EQ(C->Width(), 0.5f);
+    EXPECT_EQ(C->Position()->X(), 0.25f);
+  }
+  // A resize scales them as ever; an update that asks for nothing ends without a layout.
+  Holder->SetWidth(4);
+  EXPECT_EQ(static_cast<TolVisualObject*>(Holder->GetChild(0))->Width(), 1);
+  EXPECT_EQ(Holder->Layouts, 2);
+  Holder->BeginUpdate();
+  Holder->EndUpdate();
+  EXPECT_EQ(Holder->Layouts, 2);
+}
+
+TEST(TolVisualObject, AChildPutInMarksOnlyItsOwnMatrixStale) {
+  TOwned<TolVisualObject> Parent(Visual());
+  std::vector<TCounted3D*> Children;
+  for (int I = 0; I < 20; ++I) {
+    for (TCounted3D* C : Children) C->Marks = 0;
+    auto* C = Create<TCounted3D>(nullptr);
+    C->Marks = 0;
+    C->SetParent(Parent.get());
+    Children.push_back(C);
+    EXPECT_EQ(C->Marks, 1);
+    for (size_t K = 0; K + 1 < Children.size(); ++K) EXPECT_EQ(Children[K]->Marks, 0) << K;
+  }
+  // A subtree moved under another child is marked down to its leaves, as it leaves and as it joins.
+  TCounted3D* Leaf = Create<TCounted3D>(nullptr);
+  Leaf->SetParent(Children[0]);
+  Leaf->Marks = 0;
+  Children[0]->SetParent(Children[1]);
+  EXPECT_EQ(Leaf->Marks, 2);
 }
 
 TEST(TolVisualObject, RealignChangesNothingWithoutAlignedChildren) {
