@@ -1,5 +1,7 @@
 #include "engine2d/object.h"
 
+#include <map>
+#include <unordered_map>
 
 #include "core/tree_triggers.h"
 #include "engine2d/animation.h"
@@ -12,27 +14,45 @@
 // ---------------------------------------------------------------------------------------------
 // The process-wide list of 2D objects. Slots keep construction order; a destroyed object leaves a
 // hole that is squeezed out once holes make up half the list, so joining and leaving stay O(1).
+// The objects that carry a resource name are also found by it (in lower case), in construction order,
+// so that a style lookup costs what the objects of that name do, not what all objects do.
 
 struct TpxObjectRegistry {
   std::vector<TpxObject*> Objects;
   size_t Holes = 0;
+  uint64_t Serial = 0;
+  std::unordered_map<std::string, std::map<uint64_t, TpxObject*>> Named;
 
   void Add(TpxObject* O) {
     if (O->FListed) return;
     if (Objects.capacity() == 0) Objects.reserve(100);
     O->FListSlot = Objects.size();
     O->FListed = true;
+    O->FListSerial = ++Serial;
     Objects.push_back(O);
+    Name(O);
   }
   void Remove(TpxObject* O) {
+    Unname(O);
     Objects[O->FListSlot] = nullptr;
     O->FListed = false;
     if (++Holes * 2 > Objects.size()) Compact();
+  }
+  void Name(TpxObject* O) {
+    if (!O->FResourceName.empty()) Named[LowerCase(O->FResourceName)].emplace(O->FListSerial, O);
+  }
+  void Unname(TpxObject* O) {
+    if (O->FResourceName.empty()) return;
+    auto It = Named.find(LowerCase(O->FResourceName));
+    if (It == Named.end()) return;
+    It->second.erase(O->FListSerial);
+    if (It->second.empty()) Named.erase(It);
   }
   void Clear() {
     for (TpxObject* O : Objects)
       if (O) O->FListed = false;
     Objects.clear();
+    Named.clear();
   }
   void Compact() {
     size_t N = 0;
@@ -57,10 +77,10 @@ void RegisterObject(TpxObject* AObject) {
 
 TpxObject* FindStyleResource(std::string_view AName) {
   if (!GRegistry) return nullptr;
-  for (size_t I = GRegistry->Objects.size(); I-- > 0;) {
-    TpxObject* O = GRegistry->Objects[I];
-    if (O && O->Stored() && SameText(O->ResourceName(), AName)) return O;
-  }
+  auto It = GRegistry->Named.find(LowerCase(AName));
+  if (It == GRegistry->Named.end()) return nullptr;
+  for (auto O = It->second.rbegin(); O != It->second.rend(); ++O)
+    if (O->second->Stored()) return O->second;
   return nullptr;
 }
 
@@ -141,7 +161,9 @@ void TpxObject::NodeInserted(TpxObject* Child) {
   Child->FScene = FScene;
   Child->InheritScene();
   Child->ParentChanged();
-  FHasEffectsStale = true;
+  // Only an effect, never a visual child, changes whether the object has effects: a long list of visual
+  // children is not walked again after each one.
+  if (!Child->FIsVisual) FHasEffectsStale = true;
   ChildAdded(Child);
   if (Child->FIsVisual && !IsLoading()) Child->AsVisualObject()->RecalcOpacity();
 }
@@ -150,7 +172,7 @@ void TpxObject::RemoveObject(TpxObject* Child) { TakeChild(Child); }
 
 void TpxObject::NodeTakenOut(TpxObject* Child) {
   Child->FScene = nullptr;
-  FHasEffectsStale = true;
+  if (!Child->FIsVisual) FHasEffectsStale = true;
 }
 
 void TpxObject::NodeMoved(TTreeMove How) {
@@ -179,7 +201,10 @@ void TpxObject::InheritScene() {
 }
 
 void TpxObject::SetResourceName(const std::string& Value) {
-  if (FResourceName != Value) FResourceName = Value;
+  if (FResourceName == Value) return;
+  if (FListed && GRegistry) GRegistry->Unname(this);
+  FResourceName = Value;
+  if (FListed && GRegistry) GRegistry->Name(this);
 }
 
 void TpxObject::SetBindingName(const std::string& Value) {

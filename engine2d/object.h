@@ -1,6 +1,7 @@
 // TpxObject: the base of every object in a 2D scene, and the process-wide list of 2D objects.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -132,6 +133,7 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   void NodeTakenOut(TpxObject* Child);
   void NodeMoved(TTreeMove How);
   size_t FListSlot = 0;
+  uint64_t FListSerial = 0;  // construction order among the listed objects
   bool FListed = false;
   bool FTornDown = false;
   void TearDown();
