@@ -160,6 +160,8 @@ void TfrmMain::btnLoadClick(TObject*) {
 }
 
 void TfrmMain::LoadModel(const std::string& FileName) {
+  // The window is busy until the model is in, or until the load fails.
+  TScreenCursorScope Busy(crHourGlass);
   std::error_code Error;
   if (!std::filesystem::is_regular_file(FileName, Error)) return;
   const std::string Ext = LowerCase(std::filesystem::path(FileName).extension().string());

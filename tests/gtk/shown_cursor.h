@@ -1,0 +1,13 @@
+// The cursor the display shows now, as a connection of the test's own reads it (XFixes): its size, hot
+// spot and pixels. Empty when it cannot be read.
+#pragma once
+
+#include <vector>
+
+struct TShownCursor {
+  int W = 0, H = 0, HotX = 0, HotY = 0;
+  std::vector<unsigned long> Pixels;
+  bool operator==(const TShownCursor&) const = default;
+};
+
+TShownCursor ShownCursor();
