@@ -67,7 +67,14 @@ void TModelImporter::Commit() {
       Item->SetBitmap(Bitmap);
     }
   // The holder lays its meshes out once, when they are all in.
-  WithUpdate(*FHolder, [this] { AddPreparedMeshes(); });
+  FHolder->DisableAlign();
+  try {
+    AddPreparedMeshes();
+  } catch (...) {
+    FHolder->EnableAlign();
+    throw;
+  }
+  FHolder->EnableAlign();
   FMeshes.clear();
   Committed();
   FHolder->SetVisible(true);

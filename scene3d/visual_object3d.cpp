@@ -371,15 +371,15 @@ void TolVisualObject::RecalcOpacity() { MarkStaleBelow(*this, FRecalcOpacityFlag
 // Layout
 
 void TolVisualObject::Realign() {
-  if (FUpdateCount > 0) {
+  if (FAlignLevel > 0) {
     FRealignDue = true;
     return;
   }
   RealignChildren(*this, LayoutRules3D);
 }
 
-void TolVisualObject::EndUpdate() {
-  if (FUpdateCount == 0 || --FUpdateCount > 0 || !FRealignDue) return;
+void TolVisualObject::EnableAlign() {
+  if (FAlignLevel == 0 || --FAlignLevel > 0 || !FRealignDue) return;
   FRealignDue = false;
   Realign();
 }

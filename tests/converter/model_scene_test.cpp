@@ -23,13 +23,13 @@ void LoadBytes(TLoader Load, const std::vector<uint8_t>& File, TolDummy* Holder)
   Load("/nonexistent/model", nullptr, S, nullptr, Holder);
 }
 
-// A holder that counts the layouts of its children (those asked for outside an update).
+// A holder that counts the layouts of its children (those asked for while its layout is enabled).
 class TCountedHolder : public TolDummy {
   DECLARE_CLASS(TCountedHolder, TolDummy)
  public:
   using TolDummy::TolDummy;
   void Realign() override {
-    if (!Updating()) ++Layouts;
+    if (!AlignDisabled()) ++Layouts;
     inherited::Realign();
   }
   int Layouts = 0;

@@ -27,14 +27,14 @@ class TProbe3D : public TolVisualObject {
   void SetDragOver(bool Value) { FIsDragOver = Value; }
 };
 
-// A visual object that counts the layouts of its children asked for outside an update, and the times
+// A visual object that counts the layouts of its children asked for while its layout is enabled, and the times
 // its cached matrix is marked stale.
 class TCounted3D : public TolVisualObject {
   DECLARE_CLASS(TCounted3D, TolVisualObject)
  public:
   using TolVisualObject::TolVisualObject;
   void Realign() override {
-    if (!Updating()) ++Layouts;
+    if (!AlignDisabled()) ++Layouts;
     inherited::Realign();
   }
   void RecalcAbsoluteMatrix() override {
@@ -309,35 +309,36 @@ TEST(TolVisualObject, ScaledAndCornerChildrenFollowAResizeOfTheirHolder) {
   EXPECT_EQ(Holder->LastHeight(), 0.5f);
 }
 
-// Counted, not timed: a child put in, sized or aligned inside an update asks for no layout of its own.
-TEST(TolVisualObject, AnUpdateLaysTheChildrenOutOnceAtItsEnd) {
+// Counted, not timed: a child put in, sized or aligned while the layout is disabled asks for no layout of
+// its own.
+TEST(TolVisualObject, ADisabledLayoutRunsOnceWhenEnabledAgain) {
   TOwned<TCounted3D> Holder(Create<TCounted3D>(nullptr));
   // Sized while empty: what is put in afterwards is made for this size, and no layout scales it.
   Holder->SetWidth(2);
   EXPECT_EQ(Holder->LastWidth(), 2);
-  Holder->BeginUpdate();
+  Holder->DisableAlign();
   for (int I = 0; I < 50; ++I) {
     TolVisualObject* C = Visual(Holder.get());
     C->SetAlign(olScale);
     C->SetWidth(0.5f);
     C->Position()->SetX(0.25f);
   }
-  Holder->BeginUpdate();
-  Holder->EndUpdate();
-  EXPECT_EQ(Holder->Layouts, 0) << "the outer update still holds the layout back";
-  Holder->EndUpdate();
+  Holder->DisableAlign();
+  Holder->EnableAlign();
+  EXPECT_EQ(Holder->Layouts, 0) << "the outer DisableAlign still holds the layout back";
+  Holder->EnableAlign();
   EXPECT_EQ(Holder->Layouts, 1);
   for (int I = 0; I < 50; ++I) {
     auto* C = static_cast<TolVisualObject*>(Holder->GetChild(I));
     EXPECT_EQ(C->Width(), 0.5f);
     EXPECT_EQ(C->Position()->X(), 0.25f);
   }
-  // A resize scales them as ever; an update that asks for nothing ends without a layout.
+  // A resize scales them as ever; nothing asked for while disabled, no layout when enabled.
   Holder->SetWidth(4);
   EXPECT_EQ(static_cast<TolVisualObject*>(Holder->GetChild(0))->Width(), 1);
   EXPECT_EQ(Holder->Layouts, 2);
-  Holder->BeginUpdate();
-  Holder->EndUpdate();
+  Holder->DisableAlign();
+  Holder->EnableAlign();
   EXPECT_EQ(Holder->Layouts, 2);
 }
 
