@@ -252,7 +252,7 @@ TEST_F(ListBoxTest, APaintStylesOnlyTheItemsItShows) {
   // A resource set on an item or on a control of it waits for the paint too; one outside any list is
   // looked up at once.
   auto* Box = Create<TpxCheckBox>(nullptr);
-  Box->SetParent(L->GetItem(100));
+  Box->SetParent(L->GetItem(102));  // shown once 101, scrolled to from below, is the top row
   Box->SetResource("checkboxstyle");
   L->GetItem(101)->SetResource("listboxitemstyle");
   EXPECT_EQ(Box->StyleObject(), nullptr);

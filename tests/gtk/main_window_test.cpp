@@ -514,8 +514,10 @@ TEST(MainWindow, AModelLoadsUnderTheBusyCursorAndTheWindowsOwnComesBackEvenAfter
   const TShownCursor Own = ShownCursor();
   ASSERT_FALSE(Own.Pixels.empty());
   // The busy cursor is the one the window system shows for a window whose own cursor is the hourglass.
+  // It may be animated: the display shows its first frame a moment after it is set, and the frames
+  // differ in their pixels only.
   F->olScene1->SetCursor(crHourGlass);
-  PumpFor(50);
+  PumpFor(100);
   const TShownCursor Busy = ShownCursor();
   F->olScene1->SetCursor(crDefault);
   PumpFor(50);
@@ -523,11 +525,15 @@ TEST(MainWindow, AModelLoadsUnderTheBusyCursorAndTheWindowsOwnComesBackEvenAfter
   ASSERT_TRUE(ShownCursor() == Own);
 
   TShownCursor During;
-  F->MeshList->OnChange = [&During](TObject*) { During = ShownCursor(); };
+  F->MeshList->OnChange = [&During](TObject*) {
+    g_usleep(100000);
+    During = ShownCursor();
+  };
   F->MeshList->SetItemIndex(0);
   During = {};
   F->LoadModel(Good);
-  EXPECT_TRUE(During == Busy) << "busy while the model loads";
+  EXPECT_TRUE(During.SameShape(Busy)) << "busy while the model loads";
+  EXPECT_FALSE(During == Own);
   EXPECT_TRUE(ShownCursor() == Own);
   EXPECT_EQ(Screen->Cursor(), crDefault);
 

@@ -8,6 +8,8 @@ struct TShownCursor {
   int W = 0, H = 0, HotX = 0, HotY = 0;
   std::vector<unsigned long> Pixels;
   bool operator==(const TShownCursor&) const = default;
+  // The frames of an animated cursor share these.
+  bool SameShape(const TShownCursor& O) const { return W == O.W && H == O.H && HotX == O.HotX && HotY == O.HotY; }
 };
 
 TShownCursor ShownCursor();

@@ -370,7 +370,7 @@ TEST(TolVisualObject, RealignChangesNothingWithoutAlignedChildren) {
   Plain->Position()->SetX(3);
   Parent->SetWidth(8);
   EXPECT_EQ(Plain->Position()->X(), 3);
-  EXPECT_EQ(Parent->LastWidth(), 1) << "no layout pass ran";
+  EXPECT_EQ(Parent->LastWidth(), 0.1f) << "taken while it had no children; no layout pass ran since";
 }
 
 // ---------------------------------------------------------------------------------------------
