@@ -198,6 +198,42 @@ std::string WriteClassicLimitsMD3(const fs::path& Dir) {
   return Model.string();
 }
 
+// Count one-triangle meshes in rows of 150, each a different object of the file, as a 3DS file: the
+// triangles stand upright in the XZ plane, one unit apart.
+std::string WriteManyMeshes3DS(const fs::path& Dir, int Count) {
+  using namespace b3ds;
+  Bytes Objects;
+  for (int I = 0; I < Count; ++I) {
+    const float X = float(I % 150), Z = float(I / 150);
+    const Bytes O = MeshObject("Mesh" + std::to_string(I),
+                               {Vertices({{X, 0, Z}, {X + 0.8f, 0, Z}, {X, 0, Z + 0.8f}}),
+                                Chunk(Chunk3DS::FaceList, {FaceData({{0, 1, 2, 7}})})});
+    Objects.insert(Objects.end(), O.begin(), O.end());
+  }
+  const Bytes File = Chunk(Chunk3DS::Main, {Chunk(Chunk3DS::EditorData, {Objects})});
+  const fs::path Model = Dir / ("many" + std::to_string(Count) + ".3ds");
+  std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+  return Model.string();
+}
+
+// The same as an MD3 model of Count one-triangle surfaces.
+std::string WriteManyMeshesMD3(const fs::path& Dir, int Count) {
+  bmd3::Model M;
+  for (int I = 0; I < Count; ++I) {
+    bmd3::Surface S;
+    S.Name = "Surface" + std::to_string(I);
+    const int16_t X = int16_t((I % 150) * 64), Z = int16_t((I / 150) * 64);
+    S.TexCoords = {{0, 0}, {1, 0}, {0, 1}};
+    S.Vertices = {{X, 0, Z}, {int16_t(X + 51), 0, Z}, {X, 0, int16_t(Z + 51)}};
+    S.Faces = {{0, 2, 1}};
+    M.Surfaces.push_back(std::move(S));
+  }
+  const bmd3::Bytes File = bmd3::Build(M);
+  const fs::path Model = Dir / ("many" + std::to_string(Count) + ".md3");
+  std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+  return Model.string();
+}
+
 // The process's resident size and its peak since the last reset, in MB.
 double ResidentMB(const char* Field) {
   std::ifstream Status("/proc/self/status");
@@ -381,6 +417,41 @@ void ModelToIcons(benchmark::State& State, std::string (*Write)(const fs::path&)
   fs::remove_all(Dir);
 }
 
+// A model of State.range(0) one-triangle meshes through the window's Load until the window has shown its
+// previews: the file read and built, the mesh list filled, the debounce's render and the window's paint.
+// The time per mesh stays flat from 1,000 meshes to 20,000 when no step walks all meshes per mesh.
+void ManyMeshesToPreviews(benchmark::State& State, std::string (*Write)(const fs::path&, int)) {
+  TfrmMain* F = OpenWindow();
+  if (!F || !Direct3D9Object()) {
+    if (F) CloseWindow(F);
+    State.SkipWithError("no display or no EGL device");
+    return;
+  }
+  const int Count = int(State.range(0));
+  const fs::path Dir = TempDir();
+  const std::string Model = Write(Dir, Count), Small = WriteSphereModel(Dir, 10, 10);
+  using TClock = std::chrono::steady_clock;
+  TClock::duration Timed{};
+  for (auto _ : State) {
+    State.PauseTiming();
+    F->LoadModel(Small);  // the big model's predecessor goes outside the time
+    F->RenderIcons();
+    while (gtk_events_pending()) gtk_main_iteration();
+    State.ResumeTiming();
+    const TClock::time_point Start = TClock::now();
+    F->LoadModel(Model);
+    const uint64_t Before = TGtkWidgetSet::PaintCount();
+    F->UpdateTimerTimer(F);  // the debounce's expiry, without its wait
+    while (TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
+    Timed += TClock::now() - Start;
+  }
+  State.counters["meshes"] = double(F->MeshOwner->GetChildrenCount());
+  State.counters["us_per_mesh"] = std::chrono::duration<double, std::micro>(Timed).count() /
+                                  (double(Count) * double(State.iterations()));
+  CloseWindow(F);
+  fs::remove_all(Dir);
+}
+
 // Picks Path in GTK's file chooser once it shows, and opens it.
 void PickInNextChooser(const std::string& Path) {
   g_timeout_add(
@@ -539,6 +610,16 @@ BENCHMARK(IdleWakeUps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 BENCHMARK_CAPTURE(ResidentOverLoads, Named, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(ResidentOverLoads, ThroughChooser, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(ManyMeshesToPreviews, 3DS, WriteManyMeshes3DS)
+    ->Arg(1000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ManyMeshesToPreviews, MD3, WriteManyMeshesMD3)
+    ->Arg(1000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(ModelToIcons, PeakMemoryLarge3DS, WriteLargeModel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

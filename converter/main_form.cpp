@@ -165,6 +165,8 @@ void TfrmMain::btnLoadClick(TObject*) {
 }
 
 void TfrmMain::LoadModel(const std::string& FileName) {
+  // The window is busy until the model is in, or until the load fails.
+  TScreenCursorScope Busy(crHourGlass);
   std::error_code Error;
   if (!std::filesystem::is_regular_file(FileName, Error)) RefuseModel(FileName, TModelFault::Missing());
   const std::string Ext = LowerCase(std::filesystem::path(FileName).extension().string());
@@ -201,24 +203,32 @@ void TfrmMain::LoadModel(const std::string& FileName) {
 // The mesh list
 
 void TfrmMain::BuildMeshList() {
+  // Filled inside one update, the list lays its rows out once rather than once per entry.
+  WithUpdate(*MeshList, [this] { FillMeshList(); });
+  MeshList->SetItemIndex(-1);
+}
+
+void TfrmMain::FillMeshList() {
   MeshList->Clear();
   // The rows and the highlight of the selected one take the form's own looks.
   MeshList->ApplyStyle();
   if (TpxListBoxSelection* Selection = MeshList->GetSelectionPart()) Selection->SetResource("eyelistboxselectionstyle");
   for (TolVisualObject* Mesh : MeshOwner->VisualChildren()) {
+    // In the list before their resources are set, the entry and its box take their looks when they are
+    // first shown: a long list clones only the looks of the entries it shows.
     auto* Item = Create<TpxListBoxItem>(this);
-    Item->SetResource("eyelistboxitemstyle");
     Item->SetHeight(26);
     Item->SetParent(MeshList);
+    Item->SetResource("eyelistboxitemstyle");
 
     auto* Visible = Create<TpxCheckBox>(this);
     Visible->SetWidth(30);
     Visible->SetAlign(vaLeft);
     Visible->Padding()->SetRect(EntryPadding);
+    Visible->SetParent(Item);
     Visible->SetResource("eyecheckboxstyle");
     Visible->SetIsChecked(true);
     Visible->OnChange = [this](TObject* Sender) { MeshVisibleChange(Sender); };
-    Visible->SetParent(Item);
 
     auto* Name = Create<TpxText>(this);
     Name->SetAlign(vaClient);
@@ -254,7 +264,6 @@ void TfrmMain::BuildMeshList() {
     Mesh->OnMouseUp = [this](TObject* Sender, TMouseButton B, TShiftState S, float X, float Y, const TolVector& P,
                              const TolVector& D) { MeshMouseUp(Sender, B, S, X, Y, P, D); };
   }
-  MeshList->SetItemIndex(-1);
 }
 
 void TfrmMain::MeshVisibleChange(TObject* Sender) {

@@ -165,6 +165,8 @@ class TfrmMain : public TForm {
   void Loaded() override;
 
  private:
+  // The entries of BuildMeshList.
+  void FillMeshList();
   // The mesh that the list's selected entry stands for; nil when none.
   TolVisualObject* SelectedMesh() const;
   // Asks the colour dialog for a new colour of a swatch; true when it was confirmed.

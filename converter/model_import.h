@@ -125,6 +125,8 @@ class TModelImporter {
 
  private:
   float Single(double Value) const;
+  // The prepared meshes under the holder, each sized, placed and aligned.
+  void AddPreparedMeshes();
 
   TModelBox FModel;
   TModelExtent FModelExtent;

@@ -347,6 +347,8 @@ TPoint TGtkWidgetSet::CursorPos() {
   return TPoint{X, Y};
 }
 
+void TGtkWidgetSet::SetScreenCursor(TCursor Cursor) { SetGtkScreenCursor(Cursor); }
+
 uint32_t TGtkWidgetSet::DoubleClickTime() {
   gint T = 400;
   g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &T, nullptr);

@@ -1,7 +1,7 @@
 // The program's window on a real display: the form read from its resource, shown by GTK and driven with
 // real X input. Models come in through the open dialog (answered by the dialog script, or picked in GTK's
 // own chooser), the previews follow, and the saved icons are checked by outside readers and against a
-// render made directly. Real drags, Shift-drags and wheel turns move the camera and the model, the panels'
+// render made directly. While a model loads the window shows the busy cursor, read back from the display. Real drags, Shift-drags and wheel turns move the camera and the model, the panels'
 // controls take clicks and drags, and a mesh picked in the view is selected in the list.
 #include <algorithm>
 #include <cmath>
@@ -38,6 +38,7 @@
 #include "tests/converter/icon_test_util.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/scene_form.h"
+#include "tests/gtk/shown_cursor.h"
 
 namespace {
 
@@ -557,6 +558,53 @@ TEST(MainWindow, APathTypedWhileTheChooserOpensReachesItWhole) {
   }
   PumpFor(300);
   W.Shot("main_window_typed_path");
+
+// The cursor is read from the display in the middle of a load (when the load drops the selection, after
+// the file is read and before the new entries are made), after it, and after a load that fails.
+TEST(MainWindow, AModelLoadsUnderTheBusyCursorAndTheWindowsOwnComesBackEvenAfterAFailure) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  TfrmMain* F = W.F;
+  W.ShowAndWait();
+  const std::vector<uint8_t> Two = b3ds::Scene({b3ds::BoxObject("Left", {-2, 0, 0}, false, false),
+                                                b3ds::BoxObject("Right", {2, 0, 0}, false, false)});
+  const std::string Good = (W.Dir / "two.3ds").string(), Cut = (W.Dir / "cut.3ds").string();
+  icontest::WriteAll(Good, Two.data(), Two.size());
+  icontest::WriteAll(Cut, Two.data(), 60);
+  ASSERT_TRUE(W.Load(Good));
+  ASSERT_TRUE(W.MoveTo(TPoint{F->ClientWidth() / 2, F->ClientHeight() / 2}));
+  PumpFor(100);
+  const TShownCursor Own = ShownCursor();
+  ASSERT_FALSE(Own.Pixels.empty());
+  // The busy cursor is the one the window system shows for a window whose own cursor is the hourglass.
+  // It may be animated: the display shows its first frame a moment after it is set, and the frames
+  // differ in their pixels only.
+  F->olScene1->SetCursor(crHourGlass);
+  PumpFor(100);
+  const TShownCursor Busy = ShownCursor();
+  F->olScene1->SetCursor(crDefault);
+  PumpFor(50);
+  ASSERT_FALSE(Busy == Own);
+  ASSERT_TRUE(ShownCursor() == Own);
+
+  TShownCursor During;
+  F->MeshList->OnChange = [&During](TObject*) {
+    g_usleep(100000);
+    During = ShownCursor();
+  };
+  F->MeshList->SetItemIndex(0);
+  During = {};
+  F->LoadModel(Good);
+  EXPECT_TRUE(During.SameShape(Busy)) << "busy while the model loads";
+  EXPECT_FALSE(During == Own);
+  EXPECT_TRUE(ShownCursor() == Own);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+
+  EXPECT_THROW(F->LoadModel(Cut), std::exception);
+  EXPECT_TRUE(ShownCursor() == Own) << "the window's own cursor after a failed load";
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  F->MeshList->OnChange = [F](TObject* S) { F->MeshListChange(S); };
 }
 
 // A closed box with every other triangle wound the wrong way shows no holes: in the view and in the
