@@ -558,6 +558,7 @@ TEST(MainWindow, APathTypedWhileTheChooserOpensReachesItWhole) {
   }
   PumpFor(300);
   W.Shot("main_window_typed_path");
+}
 
 // The cursor is read from the display in the middle of a load (when the load drops the selection, after
 // the file is read and before the new entries are made), after it, and after a load that fails.
