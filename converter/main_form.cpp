@@ -25,6 +25,7 @@
 #include "engine2d/image_shapes.h"
 #include "engine2d/shapes.h"
 #include "host/dialogs.h"
+#include "host/eventloop.h"
 #include "host/menus.h"
 #include "host/scoped.h"
 #include "host/streams.h"
@@ -75,6 +76,9 @@ int FormatOfName(const std::string& Name) {
 
 // The padding of every part of a list entry but the swatch.
 constexpr TpxRect EntryPadding{4, 2, 4, 2};
+
+// The posted render of the first previews.
+constexpr uint32_t FirstPreviewsMessage = 1;
 
 }  // namespace
 
@@ -136,12 +140,14 @@ void TfrmMain::Loaded() {
 void TfrmMain::FormCreate(TObject*) {
   labelVersion->SetText(u"Version 1.15");
   MainMenu1->Items()->Clear();
-  FRenderBitmap = Create<TolBitmap>(RenderSize, RenderSize);
-  // The frame is held once: the device reads it back into the 3D bitmap, the 2D one is over its pixels.
-  FPreviewBitmap = Create<TpxBitmap>(RenderSize, RenderSize, FRenderBitmap->Pixels());
   if (auto* Cube = dynamic_cast<TolObject*>(FindComponent("RoundCube1"))) Cube->DisplayName = "Rounded Cube";
   BuildMeshList();
-  RenderIcons();
+  // The first previews follow the window's first picture, which needs neither their render nor its
+  // canvas: the window shows itself first, and the previews fill in as soon as they are rendered.
+  olScene1->OnPainted = [this](TObject*) {
+    olScene1->OnPainted.Clear();
+    EventLoop().Post([this] { RenderIcons(); }, TPostKey{this, FirstPreviewsMessage});
+  };
 }
 
 void TfrmMain::FormDestroy(TObject*) {
@@ -301,6 +307,10 @@ void TfrmMain::UpdateTimerTimer(TObject*) {
 }
 
 void TfrmMain::RenderIcons() {
+  // Made with the first render, which follows the window's first paint.
+  if (!FRenderBitmap) FRenderBitmap = Create<TolBitmap>(RenderSize, RenderSize);
+  // The frame is held once: the device reads it back into the 3D bitmap, the 2D one is over its pixels.
+  if (!FPreviewBitmap) FPreviewBitmap = Create<TpxBitmap>(RenderSize, RenderSize, FRenderBitmap->Pixels());
   // The view shows the selected mesh as wireframe; the icons never do.
   TolVisualObject* Selected = SelectedMesh();
   if (Selected) SetFillMode(Selected, olSolid);

@@ -67,8 +67,11 @@ struct TMainWindow {
     if (!Dir.empty()) fs::remove_all(Dir, E);
   }
 
-  // The layers repaint their whole buffers once after the first frame.
-  void ShowAndWait() { ShowFormAndWait(F, 400); }
+  // The layers repaint their whole buffers once after the first frame; the first previews follow it.
+  void ShowAndWait() {
+    ShowFormAndWait(F, 400);
+    ASSERT_TRUE(PumpUntil([&] { return F->RenderCount() > 0; }));
+  }
   TPoint Origin() const { return F->olScene1->ClientToScreen(TPoint{0, 0}); }
   // The window point of a 2D object's centre on its screen layer.
   TPoint PointOf(TpxVisualObject* O) const {
