@@ -6,6 +6,7 @@
 #include <future>
 #include <vector>
 
+#include "host/background.h"
 #include "host/sysutils.h"
 #include "render3d/canvas_states.h"
 #include "render3d/d3d_helpers.h"
@@ -74,7 +75,7 @@ void CreateDirect3D(const TD3DEntryPoints& EntryPoints) {
 
 void StartDirect3D(const TD3DEntryPoints& EntryPoints) {
   ReleaseDirect3D();
-  GPending = std::async(std::launch::async, OpenDirect3D, EntryPoints);
+  GPending = QueueInBackground([EntryPoints] { return OpenDirect3D(EntryPoints); });
 }
 
 void ReleaseDirect3D() {

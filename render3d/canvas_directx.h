@@ -18,10 +18,11 @@
 // is offered, else (or when it fails, which then switches the extended path off for good) the plain
 // one. Without an object no canvas gets a device and nothing is drawn.
 void CreateDirect3D(const TD3DEntryPoints& EntryPoints);
-// The same on a worker thread, so that loading the runtime's driver overlaps the caller's own start-up.
+// The same in the background (host/background.h), so that loading the runtime's driver overlaps the
+// caller's own start-up.
 // The first use of the object (a canvas made, Direct3D9Object, Direct3D9ExActive, ReleaseDirect3D) waits
 // for the worker and then sees exactly what CreateDirect3D would have left; an exception of the entry
-// points comes out of that first use (ReleaseDirect3D drops it). The entry points run on the worker:
+// points comes out of that first use (ReleaseDirect3D drops it). The entry points run in the background:
 // they must touch nothing the calling thread uses meanwhile.
 void StartDirect3D(const TD3DEntryPoints& EntryPoints);
 // Frees the object and forgets the entry points. Every canvas must be gone.
