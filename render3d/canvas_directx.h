@@ -9,6 +9,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -143,9 +144,9 @@ class TolDirectXCanvas : public TolCanvas {
                   uint32_t IndexCount, int32_t& VertexBase, int32_t& IndexBase);
   bool BuildAtlas(TolInternalFont& Font);
   // The frame (a window's back buffer, resolved when multisampled, or a bitmap's target) into the
-  // read-back surface, which for a bitmap canvas is the bitmap's pixels.
-  bool ReadBack();
-  void CopyReadback(uint32_t* Bits);
+  // read-back surface, which for a bitmap canvas is the bitmap's pixels; given Parts, only those.
+  bool ReadBack(std::span<const TD3DRect> Parts = {});
+  void CopyReadback(uint32_t* Bits, std::span<const TD3DRect> Parts = {});
   bool CanDraw() const;
   TolColor CurrentColor(float Opacity) const;
   // Puts the device's culling and depth writes back to what the canvas's state flags say.
@@ -171,6 +172,7 @@ class TolDirectXCanvas : public TolCanvas {
   bool FFrameKept = false;   // and the back buffer still holds it: a frame may draw only its clip
   // The parts of the target this frame draws, each draw once per part; none: the whole target.
   std::vector<TD3DRect> FScissorRects;
+  bool FPartialFrame = false;  // this frame draws only FScissorRects: only they are read back
   bool FScissorOn = false;
   template <class F>
   void ForEachClip(F&& Draw) {

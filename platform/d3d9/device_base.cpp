@@ -405,8 +405,10 @@ TD3DResult TD3DDeviceBase::GetBackBuffer(uint32_t SwapChain, uint32_t Index, TD3
   return Ok;
 }
 
-TD3DResult TD3DDeviceBase::GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSurface* Destination) {
-  if (auto R = Enter("GetRenderTargetData", Join(RenderTarget, Destination)); R != Ok) return R;
+TD3DResult TD3DDeviceBase::GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSurface* Destination,
+                                               const TD3DRect* Rect) {
+  const std::string Args = Rect ? Join(RenderTarget, Destination, Rect) : Join(RenderTarget, Destination);
+  if (auto R = Enter("GetRenderTargetData", Args); R != Ok) return R;
   auto* S = Owned<TD3DSurfaceBase>(RenderTarget, FLink);
   auto* D = Owned<TD3DSurfaceBase>(Destination, FLink);
   if (!S || !D || S->Kind() != TD3DSurfaceKind::RenderTarget || D->Kind() != TD3DSurfaceKind::Plain) return Invalid;
@@ -414,7 +416,9 @@ TD3DResult TD3DDeviceBase::GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSu
   if (S->Desc().Width != D->Desc().Width || S->Desc().Height != D->Desc().Height ||
       S->Desc().Format != D->Desc().Format)
     return Invalid;
-  return DoGetRenderTargetData(*S, *D);
+  const TD3DRect Part = Rect ? *Rect : Whole(S->Desc());
+  if (Part.Right <= Part.Left || Part.Bottom <= Part.Top || !RectInside(Part, S->Desc())) return Invalid;
+  return DoGetRenderTargetData(*S, *D, Part);
 }
 
 TD3DResult TD3DDeviceBase::StretchRect(TD3DSurface* Source, const TD3DRect* SourceRect, TD3DSurface* Dest,

@@ -262,7 +262,8 @@ class TD3DDeviceBase : public TD3DDevice {
   TD3DResult SetRenderTarget(uint32_t Index, TD3DSurface* Surface) override;
   TD3DResult SetDepthStencilSurface(TD3DSurface* Surface) override;
   TD3DResult GetBackBuffer(uint32_t SwapChain, uint32_t Index, TD3DBackBufferType Type, TD3DSurface*& Surface) override;
-  TD3DResult GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSurface* Destination) override;
+  TD3DResult GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSurface* Destination,
+                                 const TD3DRect* Rect = nullptr) override;
   TD3DResult StretchRect(TD3DSurface* Source, const TD3DRect* SourceRect, TD3DSurface* Dest, const TD3DRect* DestRect,
                          TD3DTextureFilter Filter) override;
 
@@ -346,7 +347,7 @@ class TD3DDeviceBase : public TD3DDevice {
   virtual TD3DResult NewIndexBuffer(uint32_t Length, uint32_t Usage, std::unique_ptr<TD3DIndexBufferBase>& Buffer) = 0;
   virtual TD3DResult DoClear(uint32_t Flags, TD3DColor Color, float Z, uint32_t Stencil) = 0;
   virtual TD3DResult DoDraw(const TD3DDrawCall& Call) = 0;
-  virtual TD3DResult DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest) = 0;
+  virtual TD3DResult DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest, const TD3DRect& Rect) = 0;
   virtual TD3DResult DoStretchRect(TD3DSurfaceBase& Source, const TD3DRect& SourceRect, TD3DSurfaceBase& Dest,
                                    const TD3DRect& DestRect, TD3DTextureFilter Filter) = 0;
 

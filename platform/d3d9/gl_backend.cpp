@@ -475,24 +475,28 @@ class TGLDevice : public TD3DDeviceBase {
     return Ok;
   }
 
-  TD3DResult DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest) override {
+  TD3DResult DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest, const TD3DRect& Rect) override {
     if (!FContext->MakeCurrent()) return Invalid;
     auto& S = static_cast<TGLSurface&>(Source);
     if (!S.EnsureStorage()) return NoMemory;
-    GLsizei W = GLsizei(S.Desc().Width), H = GLsizei(S.Desc().Height);
+    const GLsizei W = GLsizei(S.Desc().Width), H = GLsizei(S.Desc().Height);
+    const GLsizei RW = Rect.Right - Rect.Left, RH = Rect.Bottom - Rect.Top;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, S.Framebuffer());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     ClearErrors();
-    uint32_t* Out = Dest.Bits();
+    // The rectangle's first row as the image is seen is its last as GL stores it.
+    uint32_t* Out = Dest.Bits() + size_t(Rect.Top) * size_t(W) + size_t(Rect.Left);
     if (FInfo.PackInvert) {
       glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-      glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Out);
+      glPixelStorei(GL_PACK_ROW_LENGTH, W);
+      glReadPixels(Rect.Left, H - Rect.Bottom, RW, RH, GL_BGRA, GL_UNSIGNED_BYTE, Out);
+      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
       glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
     } else {
-      std::vector<uint32_t> Rows(size_t(W) * size_t(H));
-      glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Rows.data());
-      for (GLsizei Y = 0; Y < H; ++Y)
-        std::memcpy(Out + size_t(Y) * size_t(W), Rows.data() + size_t(H - 1 - Y) * size_t(W), size_t(W) * 4);
+      std::vector<uint32_t> Rows(size_t(RW) * size_t(RH));
+      glReadPixels(Rect.Left, H - Rect.Bottom, RW, RH, GL_BGRA, GL_UNSIGNED_BYTE, Rows.data());
+      for (GLsizei Y = 0; Y < RH; ++Y)
+        std::memcpy(Out + size_t(Y) * size_t(W), Rows.data() + size_t(RH - 1 - Y) * size_t(RW), size_t(RW) * 4);
     }
     return glGetError() == GL_NO_ERROR ? Ok : Invalid;
   }

@@ -549,6 +549,55 @@ TEST_F(DirectXFakeTest, EveryCanvasThatTexturesABitmapSeesEachChangeOfIt) {
   Free(Second);
 }
 
+// A frame drawn in parts reads back only those parts: the rest of the shown frame is the frame before,
+// as the back buffer keeps it. A frame after a resize, whose frame before is gone, reads back whole.
+TEST_F(DirectXFakeTest, AFrameDrawnInPartsReadsBackOnlyThoseParts) {
+  Start();
+  MakeWindowCanvas(false);
+  auto Draw = [this](TolColor C) {
+    Canvas->ResetScene();
+    ASSERT_TRUE(Canvas->BeginScene());
+    Canvas->Clear(C);
+    Canvas->EndScene();
+  };
+  auto Shown = [this](int32_t X, int32_t Y) {
+    const uint32_t* Bits = nullptr;
+    int32_t Stride = 0;
+    if (!Canvas->LockFrame(Bits, Stride)) return 0u;
+    const uint32_t P = Bits[Y * Stride + X];
+    Canvas->UnlockFrame();
+    return P;
+  };
+  // A read-back of a part names its rectangle: "GetRenderTargetData(Surface#1, Surface#2, (2 1 5 3))".
+  auto LastReadIsWhole = [this] {
+    const std::string Call = Fake.CallsOf("GetRenderTargetData").back();
+    return std::count(Call.begin(), Call.end(), '(') == 1;
+  };
+  Draw(0xFF110000);
+  EXPECT_TRUE(LastReadIsWhole()) << "the first frame";
+
+  const std::vector<TRect> Parts = {TRect{2, 1, 5, 3}, TRect{10, 4, 16, 8}};
+  Canvas->SetFrameClip(Parts);
+  const size_t Before = Count("GetRenderTargetData");
+  Draw(0xFF002200);
+  const std::vector<std::string> Reads = Fake.CallsOf("GetRenderTargetData");
+  ASSERT_EQ(Reads.size(), Before + 2);
+  EXPECT_NE(Reads[Before].find("(2 1 5 3)"), std::string::npos) << Reads[Before];
+  EXPECT_NE(Reads[Before + 1].find("(10 4 16 8)"), std::string::npos) << Reads[Before + 1];
+  // Pixel by pixel as a whole frame would show it.
+  for (int32_t Y = 0; Y < 8; ++Y)
+    for (int32_t X = 0; X < 16; ++X) {
+      const bool Inside = (X >= 2 && X < 5 && Y >= 1 && Y < 3) || (X >= 10 && Y >= 4);
+      EXPECT_EQ(Shown(X, Y), Inside ? 0xFF002200u : 0xFF110000u) << X << ", " << Y;
+    }
+
+  Canvas->ResizeBuffer(16, 8);
+  Draw(0xFF000033);
+  EXPECT_TRUE(LastReadIsWhole()) << "after a resize";
+  EXPECT_EQ(Shown(0, 0), 0xFF000033u);
+  Canvas->SetFrameClip({});
+}
+
 // What each state records into its block. Colour and alpha of stage 0 take the same operation over
 // (Arg1, diffuse); with the texture off, diffuse passes through as the second argument. The projection
 // states set their projection (its values are the projection tests' business) and reset world and view.
