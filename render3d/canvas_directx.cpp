@@ -609,14 +609,22 @@ void TolDirectXCanvas::UpdateBitmap(TolBitmap* ABitmap) {
     T = New.release();
     AddCachedBitmap(ABitmap, T);
   }
-  // Refilled when the pixels changed since this canvas filled it, whatever other canvases did since.
+  // Refilled when the pixels changed since this canvas filled it, whatever other canvases did since: only
+  // the part that changed when the bitmap knows it, else the whole texture.
   if (!CachedBitmapCurrent(ABitmap) && ABitmap->Pixels()) {
+    TRect Changed;
+    const uint64_t Filled = CachedBitmapFilled(ABitmap);
+    const bool Part = Filled != 0 && ABitmap->ChangedSince(Filled, Changed) &&
+                      (Changed.Width() < int32_t(W) || Changed.Height() < int32_t(H));
+    const TD3DRect R = Part ? TD3DRect{Changed.Left, Changed.Top, Changed.Right, Changed.Bottom}
+                            : TD3DRect{0, 0, int32_t(W), int32_t(H)};
     TD3DLockedRect Locked;
-    if (D3DSucceeded(T->LockRect(0, Locked, D3DLock::Discard))) {
+    if (D3DSucceeded(Part ? T->LockRect(0, Locked, 0, &R) : T->LockRect(0, Locked, D3DLock::Discard))) {
       auto* Dest = static_cast<uint8_t*>(Locked.Bits);
-      for (uint32_t Y = 0; Y < H; ++Y)
-        std::memcpy(Dest + static_cast<ptrdiff_t>(Y) * Locked.Pitch, ABitmap->Pixels() + static_cast<size_t>(Y) * W,
-                    static_cast<size_t>(W) * 4);
+      for (int32_t Y = R.Top; Y < R.Bottom; ++Y)
+        std::memcpy(Dest + static_cast<ptrdiff_t>(Y - R.Top) * Locked.Pitch,
+                    ABitmap->Pixels() + static_cast<size_t>(Y) * W + static_cast<size_t>(R.Left),
+                    static_cast<size_t>(R.Right - R.Left) * 4);
       T->UnlockRect(0);
     }
   }

@@ -75,7 +75,21 @@ void TolBitmap::Realloc() {
 
 void TolBitmap::SetNeedUpdate(bool Value) {
   FNeedUpdate = Value;
-  if (Value) ++FChangeCount;
+  if (!Value) return;
+  ++FChangeCount;
+  FChangedParts[FChangeCount % FChangedParts.size()] = TChangedPart{FChangeCount, TRect{0, 0, FWidth, FHeight}};
+}
+
+bool TolBitmap::ChangedSince(uint64_t Since, TRect& Changed) const {
+  if (Since >= FChangeCount || FChangeCount - Since > FChangedParts.size()) return false;
+  Changed = TRect{FWidth, FHeight, 0, 0};
+  for (uint64_t C = Since + 1; C <= FChangeCount; ++C) {
+    const TChangedPart& P = FChangedParts[C % FChangedParts.size()];
+    if (P.Count != C) return false;
+    Changed = TRect{std::min(Changed.Left, P.Rect.Left), std::min(Changed.Top, P.Rect.Top),
+                    std::max(Changed.Right, P.Rect.Right), std::max(Changed.Bottom, P.Rect.Bottom)};
+  }
+  return Changed.Right > Changed.Left && Changed.Bottom > Changed.Top;
 }
 
 bool TolBitmap::Map(uint32_t*& APixels, bool Write) {
@@ -85,9 +99,14 @@ bool TolBitmap::Map(uint32_t*& APixels, bool Write) {
   return true;
 }
 
-void TolBitmap::Unmap() {
+void TolBitmap::Unmap() { Unmap(TRect{0, 0, FWidth, FHeight}); }
+
+void TolBitmap::Unmap(const TRect& Changed) {
   if (FModified) {
     SetNeedUpdate(true);
+    const TRect R{std::max(Changed.Left, 0), std::max(Changed.Top, 0), std::min(Changed.Right, FWidth),
+                  std::min(Changed.Bottom, FHeight)};
+    if (R.Right > R.Left && R.Bottom > R.Top) FChangedParts[FChangeCount % FChangedParts.size()].Rect = R;
     OnChange(this);
   }
   FModified = false;

@@ -380,8 +380,11 @@ class TD3DTexture {
  public:
   virtual ~TD3DTexture() = default;
   virtual TD3DResult GetLevelDesc(uint32_t Level, TD3DSurfaceDesc& Desc) = 0;
-  // Level 0, the whole texture; rows from the top. With Discard the old contents are not kept.
-  virtual TD3DResult LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags) = 0;
+  // Level 0, the whole texture or, given Rect (not empty, inside), that part of it: Bits point at its
+  // first pixel, rows from the top, Pitch apart. With Discard (whole texture only) the old contents
+  // are not kept.
+  virtual TD3DResult LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags,
+                              const TD3DRect* Rect = nullptr) = 0;
   virtual TD3DResult UnlockRect(uint32_t Level) = 0;
 };
 

@@ -135,21 +135,25 @@ class TD3DTextureBase : public TD3DTexture, public TD3DResourceBase {
  public:
   TD3DTextureBase(std::shared_ptr<TD3DDeviceLink> ALink, const TD3DSurfaceDesc& ADesc);
   TD3DResult GetLevelDesc(uint32_t Level, TD3DSurfaceDesc& Desc) override;
-  TD3DResult LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags) override;
+  TD3DResult LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags,
+                      const TD3DRect* Rect = nullptr) override;
   TD3DResult UnlockRect(uint32_t Level) override;
   const TD3DSurfaceDesc& Desc() const { return FDesc; }
   bool Locked() const { return FLocked; }
 
  protected:
-  // The pixels between LockRect and UnlockRect; a back end may keep them or drop them after Upload.
+  // The whole texture's pixels between LockRect and UnlockRect, rows from the top; a back end may keep
+  // them or drop them after Upload.
   std::vector<uint32_t> FPixels;
   // Fills FPixels with the current contents (a lock that keeps them).
   virtual void Fetch() {}
-  virtual void Upload() {}
+  // Takes the part of FPixels that the lock was for.
+  virtual void Upload(const TD3DRect& Part) { (void)Part; }
 
  private:
   TD3DSurfaceDesc FDesc;
   bool FLocked = false;
+  TD3DRect FLockedPart;
 };
 
 // A vertex or index buffer: memory the caller writes, handed to the back end on Unlock.

@@ -24,7 +24,7 @@ class TFakeTexture : public TD3DTextureBase {
 
  protected:
   void Fetch() override { FPixels = FUploaded; }
-  void Upload() override { FUploaded = FPixels; }
+  void Upload(const TD3DRect&) override { FUploaded = FPixels; }
 
  private:
   std::vector<uint32_t> FUploaded;

@@ -239,12 +239,20 @@ class TGLTexture : public TD3DTextureBase {
     Touched();
   }
 
-  void Upload() override {
+  void Upload(const TD3DRect& Part) override {
     if (!FContext->MakeCurrent()) return;
     glBindTexture(GL_TEXTURE_2D, FTexture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(Desc().Width), GLsizei(Desc().Height), GL_BGRA, GL_UNSIGNED_BYTE,
-                    FPixels.data());
-    FPixels = {};
+    const GLsizei W = GLsizei(Desc().Width);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, W);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, Part.Left, Part.Top, Part.Right - Part.Left, Part.Bottom - Part.Top, GL_BGRA,
+                    GL_UNSIGNED_BYTE, FPixels.data() + size_t(Part.Top) * size_t(W) + size_t(Part.Left));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // A texture refilled in parts keeps its pixels, so that the next part needs no fetch; one refilled
+    // whole (a model's texture, filled once) lets them go.
+    if (Part.Left == 0 && Part.Top == 0 && Part.Right == W && Part.Bottom == GLsizei(Desc().Height) && !FKeep)
+      FPixels = {};
+    else
+      FKeep = true;
     Touched();
   }
 
@@ -255,6 +263,7 @@ class TGLTexture : public TD3DTextureBase {
 
   std::shared_ptr<TGLContext> FContext;
   GLuint FTexture = 0;
+  bool FKeep = false;
 };
 
 // A buffer object that takes what was written on Unlock; Discard orphans the old storage, so

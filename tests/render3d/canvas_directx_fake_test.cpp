@@ -598,6 +598,61 @@ TEST_F(DirectXFakeTest, AFrameDrawnInPartsReadsBackOnlyThoseParts) {
   Canvas->SetFrameClip({});
 }
 
+// A texture takes only the part of its bitmap that changed since its canvas last filled it, when the
+// bitmap knows that part (the last changes, each of a rectangle); otherwise it is filled whole. Each
+// canvas takes what it missed.
+TEST_F(DirectXFakeTest, ATextureTakesOnlyThePartOfItsBitmapThatChanged) {
+  Start();
+  MakeBitmapCanvas();
+  TolBitmap* Second = Create<TolBitmap>(8, 4);
+  auto* Other = Create<TolDirectXCanvas>(Second);
+  TolBitmap* Texture = Create<TolBitmap>(8, 4);
+  auto Set = [Texture](int32_t X, int32_t Y, uint32_t Pixel, const TRect* Changed) {
+    uint32_t* Pixels = nullptr;
+    ASSERT_TRUE(Texture->Map(Pixels, true));
+    Pixels[Y * 8 + X] = Pixel;
+    if (Changed)
+      Texture->Unmap(*Changed);
+    else
+      Texture->Unmap();
+  };
+  // The texture's lock as the fake records it ("Texture#7.LockRect(0, 0x0, (1 1 3 2))"); "none" without one.
+  auto Lock = [this, Texture](TolDirectXCanvas* C) {
+    const size_t Before = Fake->Calls.size();
+    C->UpdateBitmap(Texture);
+    for (size_t I = Fake->Calls.size(); I-- > Before;)
+      if (Fake->Calls[I].find(".LockRect(") != std::string::npos) return Fake->Calls[I];
+    return std::string("none");
+  };
+  auto Pixel = [Texture](TolDirectXCanvas* C, int32_t X, int32_t Y) {
+    return TD3DFakeDevice::TexturePixels(static_cast<TD3DTexture*>(C->GetCachedBitmapHandle(Texture)))[Y * 8 + X];
+  };
+  EXPECT_NE(Lock(Canvas).find("0x2000"), std::string::npos) << "a new texture is filled whole";
+  EXPECT_NE(Lock(Other).find("0x2000"), std::string::npos);
+
+  const TRect A{1, 1, 3, 2}, B{5, 2, 6, 4};
+  Set(1, 1, 0xFF0000AA, &A);
+  EXPECT_NE(Lock(Canvas).find("(1 1 3 2)"), std::string::npos);
+  EXPECT_EQ(Pixel(Canvas, 1, 1), 0xFF0000AAu);
+  Set(5, 3, 0xFF0000BB, &B);
+  EXPECT_NE(Lock(Canvas).find("(5 2 6 4)"), std::string::npos);
+  EXPECT_NE(Lock(Other).find("(1 1 6 4)"), std::string::npos) << "both changes it missed, as one";
+  EXPECT_EQ(Pixel(Other, 1, 1), 0xFF0000AAu);
+  EXPECT_EQ(Pixel(Other, 5, 3), 0xFF0000BBu);
+  EXPECT_EQ(Lock(Canvas), "none") << "nothing changed since";
+
+  Set(0, 0, 0xFF0000CC, nullptr);
+  EXPECT_NE(Lock(Canvas).find("0x2000"), std::string::npos) << "a change of no known part fills whole";
+  EXPECT_EQ(Pixel(Canvas, 0, 0), 0xFF0000CCu);
+  const TRect Row{0, 0, 8, 1};
+  for (uint32_t I = 0; I < 9; ++I) Set(int32_t(I % 8), 0, 0xFF000000 | I, &Row);
+  EXPECT_NE(Lock(Other).find("0x2000"), std::string::npos) << "more changes missed than the bitmap remembers";
+  EXPECT_EQ(Pixel(Other, 0, 0), 0xFF000008u);
+  Free(Texture);
+  Free(Other);
+  Free(Second);
+}
+
 // What each state records into its block. Colour and alpha of stage 0 take the same operation over
 // (Arg1, diffuse); with the texture off, diffuse passes through as the second argument. The projection
 // states set their projection (its values are the projection tests' business) and reset world and view.
