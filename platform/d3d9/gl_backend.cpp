@@ -266,8 +266,10 @@ class TGLTexture : public TD3DTextureBase {
   bool FKeep = false;
 };
 
-// A buffer object that takes what was written on Unlock; Discard orphans the old storage, so
-// appending never waits for draws still reading it.
+// A buffer object that takes what was written on Unlock. A ring that wraps (Discard) goes on in a second
+// buffer object, the two taking turns: appending does not wait for draws still reading the one before,
+// and their storage, once had, is written again rather than given up for fresh storage that the driver
+// would zero every time.
 template <class Base, GLenum Target>
 class TGLBuffer : public Base {
  public:
@@ -276,36 +278,38 @@ class TGLBuffer : public Base {
       : Base(std::forward<A>(Args)...), FContext(std::move(AContext)) {}
 
   ~TGLBuffer() override {
-    if (FBuffer && FContext->MakeCurrent()) glDeleteBuffers(1, &FBuffer);
+    if ((FBuffers[0] || FBuffers[1]) && FContext->MakeCurrent())
+      for (GLuint& B : FBuffers)
+        if (B) glDeleteBuffers(1, &B);
   }
 
-  bool Create() {
-    glGenBuffers(1, &FBuffer);
-    glBindBuffer(Target, FBuffer);
-    ClearErrors();
-    glBufferData(Target, GLsizeiptr(this->Length()), nullptr, GL_STREAM_DRAW);
-    return glGetError() == GL_NO_ERROR;
-  }
+  bool Create() { return MakeStorage(FBuffers[0]); }
 
-  GLuint Name() const { return FBuffer; }
+  GLuint Name() const { return FBuffers[FCurrent]; }
 
  protected:
   void Upload(uint32_t Offset, uint32_t Size, bool Discard) override {
     if (!FContext->MakeCurrent()) return;
-    glBindBuffer(Target, FBuffer);
-    if (Discard) {
-      // The old storage lives on until the draws that read it are done. Submitting them first lets the
-      // driver let it go, so that a frame that wraps the rings many times (a model of millions of
-      // triangles) does not hold a copy of the ring for every wrap until the frame ends.
-      glFlush();
-      glBufferData(Target, GLsizeiptr(this->Length()), nullptr, GL_STREAM_DRAW);
-    }
+    if (Discard && (FBuffers[1 - FCurrent] || MakeStorage(FBuffers[1 - FCurrent]))) FCurrent = 1 - FCurrent;
+    glBindBuffer(Target, Name());
     glBufferSubData(Target, GLintptr(Offset), GLsizeiptr(Size), this->Memory() + Offset);
   }
 
  private:
+  bool MakeStorage(GLuint& Buffer) {
+    glGenBuffers(1, &Buffer);
+    glBindBuffer(Target, Buffer);
+    ClearErrors();
+    glBufferData(Target, GLsizeiptr(this->Length()), nullptr, GL_STREAM_DRAW);
+    if (glGetError() == GL_NO_ERROR) return true;
+    glDeleteBuffers(1, &Buffer);
+    Buffer = 0;
+    return false;
+  }
+
   std::shared_ptr<TGLContext> FContext;
-  GLuint FBuffer = 0;
+  GLuint FBuffers[2] = {0, 0};
+  int FCurrent = 0;
 };
 
 using TGLVertexBuffer = TGLBuffer<TD3DVertexBufferBase, GL_ARRAY_BUFFER>;
