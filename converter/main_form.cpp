@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -140,6 +141,16 @@ void TfrmMain::Loaded() {
 void TfrmMain::FormCreate(TObject*) {
   labelVersion->SetText(u"Version 1.15");
   MainMenu1->Items()->Clear();
+  // The smallest window that shows the view, every preview and the hint bar whole: between the side
+  // panels (as wide as stored; as high as the window below the tool bar) a view in which the hint bar,
+  // centred in the window, clears both; below the tool bar the previews down to the last one's caption.
+  const float Side = std::max(ScreenPNLayer2->Width(), ScreenPNLayer3->Width());
+  float Previews = 0;
+  for (const TPreviewSlot& P : PreviewSlots)
+    if (TpxObject* Box = (this->*P.Image)->Parent(); Box && Box->IsVisual())
+      Previews = std::max(Previews, Box->AsVisualObject()->GetAbsoluteRect().Bottom);
+  Constraints()->SetMinWidth(int32_t(std::ceil(2 * Side + HintLayout->Width())));
+  Constraints()->SetMinHeight(int32_t(std::ceil(layerToolbar->Height() + Previews)));
   if (auto* Cube = dynamic_cast<TolObject*>(FindComponent("RoundCube1"))) Cube->DisplayName = "Rounded Cube";
   BuildMeshList();
   // The first previews follow the window's first picture, which needs neither their render nor its

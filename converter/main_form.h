@@ -45,6 +45,8 @@ class TpxTrackBar;
   X(TolScene, olScene1)                                                                                     \
   X(TolVisualObject, Root2)                                                                                 \
   X(TolVisualObject, HintLayout)                                                                            \
+  X(TolVisualObject, ScreenPNLayer2)                                                                        \
+  X(TolVisualObject, ScreenPNLayer3)                                                                        \
   X(TolVisualObject, layerAbout)                                                                            \
   X(TolVisualObject, layerToolbar)                                                                          \
   X(TolDummy, CameraZ)                                                                                      \

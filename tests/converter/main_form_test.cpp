@@ -178,6 +178,14 @@ TEST_F(MainForm, TheWindowPaintsBeforeItsFirstPreviewsWhichFollowAtOnce) {
   EXPECT_EQ(F->RenderCount(), 1u) << "once";
 }
 
+// The smallest window shows the view, every preview and the hint bar whole: the wider side panel (279)
+// on both sides of the hint bar (345) centred in the window; below the tool bar (62) the previews down to
+// the 256 one's box, at 274 in its panel and 290 high.
+TEST_F(MainForm, TheSmallestWindowIsTheOneInWhichTheViewThePreviewsAndTheHintBarAreWhole) {
+  EXPECT_EQ(F->Constraints()->MinWidth(), 2 * 279 + 345);
+  EXPECT_EQ(F->Constraints()->MinHeight(), 62 + 274 + 290);
+}
+
 TEST_F(MainForm, EveryChangeRestartsTheDebounceWhichRendersOnceHalfASecondAfterTheLast) {
   const uint64_t Start = F->RenderCount();
   F->modelRotateZ->SetValue(40);
