@@ -1,6 +1,7 @@
-// The program's window: from module start-up to its first picture on the display; one change turned into
-// six previews (the work after the debounce: render and read-back, reduction, shadow) for a textured model
-// of 2,000 faces, alone and until the window has shown them; the peak memory of the whole process with
+// The program's window: from module start-up to its first picture on the display and to its first
+// previews; one change turned into six previews (the work after the debounce: render and read-back,
+// reduction, shadow) for a textured model of 2,000 faces, alone and until the window has shown them; the
+// icon job from model to files beside a chain of standard tools; the peak memory of the whole process with
 // a model of 30,000 faces loaded and rendered; and models at the readers' limits loaded and turned into
 // the previews: a 3DS model of 40 smoothed objects (2.4 M faces) and an MD3 model at the format's usual
 // limits (1,024 frames, 32 surfaces of 4,096 vertices and 8,192 triangles: 1.08 GB), and eight boxes
@@ -11,8 +12,11 @@
 // else has raised the peak before them.
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
+#include <fcntl.h>
 #include <malloc.h>
+#include <spawn.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -27,8 +31,11 @@
 
 #include "converter/converter_module.h"
 #include "converter/icon_render.h"
+#include "converter/macico.h"
 #include "converter/main_form.h"
+#include "converter/winico.h"
 #include "engine2d/bitmap.h"
+#include "engine2d/image_shapes.h"
 #include "host/application.h"
 #include "host/gtk/gtk_host.h"
 #include "host/modules.h"
@@ -41,6 +48,8 @@
 #include "tests/converter/builder3ds.h"
 #include "tests/converter/buildermd3.h"
 #include "tests/platform/image_fixtures.h"
+
+extern char** environ;
 
 namespace {
 
@@ -260,8 +269,20 @@ TGtkHost* Host() {
   return H.get();
 }
 
-// Starts the modules and shows the window; nil when there is no display or no device.
-TfrmMain* OpenWindow() {
+// Whether the window's first paint already showed previews (rendered before it).
+bool GPreviewsAtFirstPaint = false;
+
+// Runs the loop until the window has shown its first previews, once it has been painted.
+void WaitForPreviews(TfrmMain* F) {
+  if (GPreviewsAtFirstPaint) return;
+  while (F->RenderCount() == 0) gtk_main_iteration();
+  const uint64_t Rendered = TGtkWidgetSet::PaintCount();
+  while (TGtkWidgetSet::PaintCount() == Rendered) gtk_main_iteration();
+}
+
+// Starts the modules and shows the window, until its first paint or, with Previews, until it shows its
+// first previews; nil when there is no display.
+TfrmMain* OpenWindow(bool Previews = true) {
   if (!Host()) return nullptr;
   StartModule(ResourcesModule);
   StartModule(ConverterModule);
@@ -269,6 +290,8 @@ TfrmMain* OpenWindow() {
   const uint64_t Before = TGtkWidgetSet::PaintCount();
   F->Show();
   while (TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
+  GPreviewsAtFirstPaint = F->RenderCount() > 0;
+  if (Previews) WaitForPreviews(F);
   return F;
 }
 
@@ -282,17 +305,21 @@ fs::path TempDir() {
   return ::mkdtemp(Template.data()) ? fs::path(Template) : fs::path();
 }
 
-// Beside the time, the process's private and resident memory once the first window shows (run alone,
-// that is the program's memory after start).
+// Beside the time, the time until the first previews are shown as well, and the process's private and
+// resident memory once they are (run alone, that is the program's memory after start).
 void StartToFirstPaint(benchmark::State& State) {
   if (!Host()) {
     State.SkipWithError("no display");
     return;
   }
   double Private = 0, Resident = 0;
+  std::chrono::steady_clock::duration ToPreviews{};
   for (auto _ : State) {
-    TfrmMain* F = OpenWindow();
+    const auto Start = std::chrono::steady_clock::now();
+    TfrmMain* F = OpenWindow(false);
     State.PauseTiming();
+    WaitForPreviews(F);
+    ToPreviews += std::chrono::steady_clock::now() - Start;
     if (Private == 0) {
       Private = PrivateMB();
       Resident = ResidentMB("VmRSS:");
@@ -300,6 +327,8 @@ void StartToFirstPaint(benchmark::State& State) {
     CloseWindow(F);
     State.ResumeTiming();
   }
+  State.counters["previews_ms"] = benchmark::Counter(
+      std::chrono::duration<double, std::milli>(ToPreviews).count(), benchmark::Counter::kAvgIterations);
   State.counters["private_MB"] = Private;
   State.counters["resident_MB"] = Resident;
 }
@@ -345,6 +374,83 @@ void ChangeToPreviews(benchmark::State& State, bool Shown, bool Spaced) {
   auto Ms = [](TClock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
   State.counters["RenderMs"] = benchmark::Counter(Ms(Render), benchmark::Counter::kAvgIterations);
   if (Shown) State.counters["PaintMs"] = benchmark::Counter(Ms(Paint), benchmark::Counter::kAvgIterations);
+  CloseWindow(F);
+  fs::remove_all(Dir);
+}
+
+// Runs a program with fixed arguments and its output dropped; true when it exited with 0.
+bool RunQuietly(const std::vector<std::string>& Args) {
+  posix_spawn_file_actions_t Actions;
+  posix_spawn_file_actions_init(&Actions);
+  posix_spawn_file_actions_addopen(&Actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&Actions, 2, "/dev/null", O_WRONLY, 0);
+  std::vector<char*> Argv;
+  for (const std::string& A : Args) Argv.push_back(const_cast<char*>(A.c_str()));
+  Argv.push_back(nullptr);
+  pid_t Pid = 0;
+  const int Error = posix_spawn(&Pid, Argv[0], &Actions, nullptr, Argv.data(), environ);
+  posix_spawn_file_actions_destroy(&Actions);
+  int Ended = 0;
+  return Error == 0 && waitpid(Pid, &Ended, 0) == Pid && WIFEXITED(Ended) && WEXITSTATUS(Ended) == 0;
+}
+
+// The icon job in the program: a textured model of 2,000 faces loaded, rendered, reduced with its shadow
+// into the six previews and written as .ico, .icns and .png. Beside it a chain of standard tools that only
+// makes the same three files from the program's 1024 frame, with no 3D and no shadow: ImageMagick reduces
+// it to the six sizes, icotool and png2icns pack them, the 256 picture is the PNG. The program's time as a
+// share of the chain's.
+void IconJob(benchmark::State& State) {
+  TfrmMain* F = OpenWindow();
+  const char* const Tools[] = {"/usr/bin/convert", "/usr/bin/icotool", "/usr/bin/png2icns"};
+  if (!F || !Direct3D9Object() ||
+      !std::all_of(std::begin(Tools), std::end(Tools), [](const char* T) { return access(T, X_OK) == 0; })) {
+    if (F) CloseWindow(F);
+    State.SkipWithError("no display, no EGL device or a tool missing");
+    return;
+  }
+  const fs::path Dir = TempDir();
+  const std::string Model = WriteSphereModel(Dir, 25, 40);
+  F->LoadModel(Model);
+  F->RenderIcons();
+  const std::string Frame = (Dir / "frame.png").string();
+  F->PreviewBitmap()->SaveToFile(Frame);
+  auto In = [&Dir](const std::string& Name) { return (Dir / Name).string(); };
+  using TClock = std::chrono::steady_clock;
+  TClock::duration Job{}, Chain{};
+  for (auto _ : State) {
+    TClock::time_point Start = TClock::now();
+    F->LoadModel(Model);
+    F->RenderIcons();
+    SaveIco(F->image16->Bitmap(), F->image32->Bitmap(), F->image48->Bitmap(), F->image64->Bitmap(),
+            F->image128->Bitmap(), F->image256->Bitmap(), In("job.ico"));
+    SaveIcns(F->image16->Bitmap(), F->image32->Bitmap(), F->image48->Bitmap(), F->image128->Bitmap(),
+             F->image256->Bitmap(), In("job.icns"));
+    SaveIconPng(F->image256->Bitmap(), In("job.png"));
+    Job += TClock::now() - Start;
+
+    Start = TClock::now();
+    std::vector<std::string> Reduce = {Tools[0], Frame};
+    for (const char* Size : {"256", "128", "64", "48", "32", "16"})
+      for (const std::string& A : {std::string("-resize"), std::string(Size) + "x" + Size, std::string("-write"),
+                                   In(std::string(Size) + ".png")})
+        Reduce.push_back(A);
+    Reduce.push_back("null:");
+    const bool Made =
+        RunQuietly(Reduce) &&
+        RunQuietly({Tools[1], "-c", "-o", In("tools.ico"), In("16.png"), In("32.png"), In("48.png"), In("64.png"),
+                    In("128.png"), In("256.png")}) &&
+        RunQuietly(
+            {Tools[2], In("tools.icns"), In("16.png"), In("32.png"), In("48.png"), In("128.png"), In("256.png")});
+    Chain += TClock::now() - Start;
+    if (!Made) {
+      State.SkipWithError("a tool of the chain failed");
+      break;
+    }
+  }
+  auto Ms = [](TClock::duration D) { return std::chrono::duration<double, std::milli>(D).count(); };
+  State.counters["job_ms"] = benchmark::Counter(Ms(Job), benchmark::Counter::kAvgIterations);
+  State.counters["tools_ms"] = benchmark::Counter(Ms(Chain), benchmark::Counter::kAvgIterations);
+  State.counters["share"] = Ms(Chain) > 0 ? Ms(Job) / Ms(Chain) : 0;
   CloseWindow(F);
   fs::remove_all(Dir);
 }
@@ -606,6 +712,7 @@ BENCHMARK_CAPTURE(ChangeToPreviews, Rendered, false, false)->Unit(benchmark::kMi
 BENCHMARK_CAPTURE(ChangeToPreviews, Shown, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ChangeToPreviews, ShownAfterAPause, true, true)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(ReduceAndShadow)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(IconJob)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(IdleWakeUps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(ResidentOverLoads, Named, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(ResidentOverLoads, ThroughChooser, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);

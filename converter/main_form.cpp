@@ -4,6 +4,7 @@
 #include <malloc.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <iterator>
 #include <memory>
@@ -26,6 +27,7 @@
 #include "engine2d/shapes.h"
 #include "host/application.h"
 #include "host/dialogs.h"
+#include "host/eventloop.h"
 #include "host/menus.h"
 #include "host/scoped.h"
 #include "host/streams.h"
@@ -80,6 +82,9 @@ int FormatOfName(const std::string& Name) {
 
 // The padding of every part of a list entry but the swatch.
 constexpr TpxRect EntryPadding{4, 2, 4, 2};
+
+// The posted render of the first previews.
+constexpr uint32_t FirstPreviewsMessage = 1;
 
 }  // namespace
 
@@ -141,12 +146,24 @@ void TfrmMain::Loaded() {
 void TfrmMain::FormCreate(TObject*) {
   labelVersion->SetText(u"Version 1.15");
   MainMenu1->Items()->Clear();
-  FRenderBitmap = Create<TolBitmap>(RenderSize, RenderSize);
-  // The frame is held once: the device reads it back into the 3D bitmap, the 2D one is over its pixels.
-  FPreviewBitmap = Create<TpxBitmap>(RenderSize, RenderSize, FRenderBitmap->Pixels());
+  // The smallest window that shows the view, every preview and the hint bar whole: between the side
+  // panels (as wide as stored; as high as the window below the tool bar) a view in which the hint bar,
+  // centred in the window, clears both; below the tool bar the previews down to the last one's caption.
+  const float Side = std::max(ScreenPNLayer2->Width(), ScreenPNLayer3->Width());
+  float Previews = 0;
+  for (const TPreviewSlot& P : PreviewSlots)
+    if (TpxObject* Box = (this->*P.Image)->Parent(); Box && Box->IsVisual())
+      Previews = std::max(Previews, Box->AsVisualObject()->GetAbsoluteRect().Bottom);
+  Constraints()->SetMinWidth(int32_t(std::ceil(2 * Side + HintLayout->Width())));
+  Constraints()->SetMinHeight(int32_t(std::ceil(layerToolbar->Height() + Previews)));
   if (auto* Cube = dynamic_cast<TolObject*>(FindComponent("RoundCube1"))) Cube->DisplayName = "Rounded Cube";
   BuildMeshList();
-  RenderIcons();
+  // The first previews follow the window's first picture, which needs neither their render nor its
+  // canvas: the window shows itself first, and the previews fill in as soon as they are rendered.
+  olScene1->OnPainted = [this](TObject*) {
+    olScene1->OnPainted.Clear();
+    EventLoop().Post([this] { RenderIcons(); }, TPostKey{this, FirstPreviewsMessage});
+  };
 }
 
 void TfrmMain::FormDestroy(TObject*) {
@@ -319,6 +336,10 @@ void TfrmMain::UpdateTimerTimer(TObject*) {
 }
 
 void TfrmMain::RenderIcons() {
+  // Made with the first render, which follows the window's first paint.
+  if (!FRenderBitmap) FRenderBitmap = Create<TolBitmap>(RenderSize, RenderSize);
+  // The frame is held once: the device reads it back into the 3D bitmap, the 2D one is over its pixels.
+  if (!FPreviewBitmap) FPreviewBitmap = Create<TpxBitmap>(RenderSize, RenderSize, FRenderBitmap->Pixels());
   // The view shows the selected mesh as wireframe; the icons never do.
   TolVisualObject* Selected = SelectedMesh();
   if (Selected) SetFillMode(Selected, olSolid);

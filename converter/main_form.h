@@ -2,10 +2,11 @@
 // screen layers inside it, the model hangs under MeshOwner and the camera in a rig of two dummies. The
 // window is read from its "FORMDATA" resource; the handlers below are bound by name from there.
 //
-// The icons: every change restarts a 500 ms timer whose expiry renders the model once, offscreen at
-// 1024 x 1024, reduces it to 256 with the drop shadow and fills the six previews; saving writes the
-// previews as they are, in the format that the file's name asks for (the format box follows it) or, for
-// a name that asks for none, in the chosen format under the name with its extension added.
+// The icons: right after the window's first paint, and then 500 ms after the last of a burst of changes
+// (every change restarts a timer), the model is rendered once, offscreen at 1024 x 1024, reduced to 256
+// with the drop shadow and drawn into the six previews. Saving writes the previews as they are, in the
+// format that the file's name asks for (the format box follows it) or, for a name that asks for none, in
+// the chosen format under the name with its extension added.
 #pragma once
 
 #include <cstdint>
@@ -44,6 +45,8 @@ class TpxTrackBar;
   X(TolScene, olScene1)                                                                                     \
   X(TolVisualObject, Root2)                                                                                 \
   X(TolVisualObject, HintLayout)                                                                            \
+  X(TolVisualObject, ScreenPNLayer2)                                                                        \
+  X(TolVisualObject, ScreenPNLayer3)                                                                        \
   X(TolVisualObject, layerAbout)                                                                            \
   X(TolVisualObject, layerToolbar)                                                                          \
   X(TolDummy, CameraZ)                                                                                      \
@@ -152,7 +155,7 @@ class TfrmMain : public TForm {
   // --- State, for the program and its tests.
 
   // The last icon frame, 1024 x 1024, in one set of pixels: the 3D bitmap the device reads it back into
-  // and a 2D bitmap over the same pixels, which the icons are reduced from.
+  // and a 2D bitmap over the same pixels, which the icons are reduced from. Nil until the first render.
   TolBitmap* RenderBitmap() const { return FRenderBitmap; }
   TpxBitmap* PreviewBitmap() const { return FPreviewBitmap; }
   const std::string& FileName() const { return FFileName; }

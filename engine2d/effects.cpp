@@ -47,6 +47,30 @@ void PixelsChanged(TpxBitmap* Bitmap) {
   Bitmap->OnChange(Bitmap);
 }
 
+// The silhouette filled with Color, then blurred. A colour whose channels are each 0 or 255 fills every
+// colour channel with 0 or with the pixel's alpha: blurring the alpha alone gives each of them exactly, in
+// a quarter of the work (a black shadow, a white glow). Pixels without alpha must hold nothing then.
+void FillAndBlur(TpxBitmap* Bitmap, TpxColor Color, int32_t Radius) {
+  Bitmap->FillKeepAlpha(Color);
+  if (Radius <= 0) return;
+  uint32_t Follow = 0;  // the colour channels that take the alpha
+  for (int Shift = 0; Shift < 24; Shift += 8) {
+    const uint32_t V = (Color >> Shift) & 0xFF;
+    if (V == 255) Follow |= 0xFFu << Shift;
+    if (V != 0 && V != 255) return StackBlur(Bitmap, Radius);
+  }
+  const size_t N = static_cast<size_t>(Bitmap->Width()) * static_cast<size_t>(Bitmap->Height());
+  uint32_t* Bits = Bitmap->Bits();
+  std::vector<uint8_t> Plane(N);
+  for (size_t I = 0; I < N; ++I) {
+    if (Bits[I] <= 0x00FFFFFFu && Bits[I] != 0) return StackBlur(Bitmap, Radius);
+    Plane[I] = static_cast<uint8_t>(Bits[I] >> 24);
+  }
+  StackBlurPlane(Plane.data(), Bitmap->Width(), Bitmap->Height(), Radius);
+  for (size_t I = 0; I < N; ++I) Bits[I] = (uint32_t{Plane[I]} * 0x01010101u) & (0xFF000000u | Follow);
+  Bitmap->SetNeedUpdate(true);
+}
+
 // A mask shift beyond the bitmap removes nothing either way; clamped, it cannot overflow.
 int32_t ClampShift(int32_t Shift, int32_t Extent) { return std::clamp(Shift, -Extent, Extent); }
 
@@ -86,8 +110,7 @@ void TpxShadowEffect::ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float 
   (void)Canvas;
   if (!Bitmap) return;
   const std::vector<uint8_t> Mask = Bitmap->AlphaMask();
-  Bitmap->FillKeepAlpha(ApplyOpacity(FShadowColor, FOpacity));
-  StackBlur(Bitmap, GlowRadius(FSoftness));
+  FillAndBlur(Bitmap, ApplyOpacity(FShadowColor, FOpacity), GlowRadius(FSoftness));
   const TDirection D = DirectionOf(FDirection);
   const float DX = D.Cos * FDistance, DY = D.Sin * FDistance;
   const float SX = DX * Scale, SY = DY * Scale;
@@ -150,8 +173,7 @@ TpxPoint TpxGlowEffect::GetOffset() {
 
 void TpxGlowEffect::Glow(TpxBitmap* Bitmap) {
   const std::vector<uint8_t> Mask = Bitmap->AlphaMask();
-  Bitmap->FillKeepAlpha(ApplyOpacity(FGlowColor, FOpacity));
-  StackBlur(Bitmap, GlowRadius(FSoftness));
+  FillAndBlur(Bitmap, ApplyOpacity(FGlowColor, FOpacity), GlowRadius(FSoftness));
   Bitmap->ApplyMask(Mask, 0, 0);
 }
 

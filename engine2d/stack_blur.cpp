@@ -27,25 +27,28 @@ class TDivider {
   int FShift;
 };
 
-// The four bytes of a pixel, kept together on the stack.
+// The Channels bytes of a pixel, kept together on the stack.
+template <int Channels>
 inline uint32_t Load(const uint8_t* P) {
+  if constexpr (Channels == 1) return P[0];
   return uint32_t{P[0]} | uint32_t{P[1]} << 8 | uint32_t{P[2]} << 16 | uint32_t{P[3]} << 24;
 }
 inline uint32_t Byte(uint32_t V, int C) { return (V >> (8 * C)) & 0xFF; }
 
-// One pass along a line of Length pixels, Step bytes apart, from Src into Dst. Clamp[i] is the index
-// of the pixel that enters the stack after output i. The sums of each channel stay below
-// 255 (Radius + 1)^2, well inside 32 bits for the largest radius.
+// One pass along a line of Length pixels of Channels bytes, Step bytes apart, from Src into Dst.
+// Clamp[i] is the index of the pixel that enters the stack after output i. The sums of each channel stay
+// below 255 (Radius + 1)^2, well inside 32 bits for the largest radius.
+template <int Channels>
 void BlurLine(const uint8_t* Src, uint8_t* Dst, size_t Step, int32_t Length, int32_t Radius, const int32_t* Clamp,
               uint32_t* Stack, const TDivider& Dv) {
   const int32_t Div = 2 * Radius + 1;
   const int32_t Last = Length - 1;
-  uint32_t Sum[4] = {}, In[4] = {}, Out[4] = {};
+  uint32_t Sum[Channels] = {}, In[Channels] = {}, Out[Channels] = {};
   for (int32_t I = -Radius; I <= Radius; ++I) {
-    const uint32_t P = Load(Src + static_cast<size_t>(std::min(Last, std::max(I, 0))) * Step);
+    const uint32_t P = Load<Channels>(Src + static_cast<size_t>(std::min(Last, std::max(I, 0))) * Step);
     Stack[I + Radius] = P;
     const uint32_t Weight = static_cast<uint32_t>(Radius + 1 - (I < 0 ? -I : I));
-    for (int C = 0; C < 4; ++C) {
+    for (int C = 0; C < Channels; ++C) {
       Sum[C] += Byte(P, C) * Weight;
       (I > 0 ? In : Out)[C] += Byte(P, C);
     }
@@ -54,16 +57,16 @@ void BlurLine(const uint8_t* Src, uint8_t* Dst, size_t Step, int32_t Length, int
   int32_t StackPointer = Radius;
   for (int32_t X = 0; X < Length; ++X) {
     uint8_t* Target = Dst + static_cast<size_t>(X) * Step;
-    for (int C = 0; C < 4; ++C) Target[C] = Dv(Sum[C]);
+    for (int C = 0; C < Channels; ++C) Target[C] = Dv(Sum[C]);
 
     int32_t StackStart = StackPointer - Radius;
     if (StackStart < 0) StackStart += Div;
     const uint32_t Leaving = Stack[StackStart];
-    const uint32_t Entering = Load(Src + static_cast<size_t>(Clamp[X]) * Step);
+    const uint32_t Entering = Load<Channels>(Src + static_cast<size_t>(Clamp[X]) * Step);
     Stack[StackStart] = Entering;
     if (++StackPointer == Div) StackPointer = 0;
     const uint32_t Middle = Stack[StackPointer];
-    for (int C = 0; C < 4; ++C) {
+    for (int C = 0; C < Channels; ++C) {
       Sum[C] -= Out[C];
       Out[C] -= Byte(Leaving, C);
       In[C] += Byte(Entering, C);
@@ -74,20 +77,19 @@ void BlurLine(const uint8_t* Src, uint8_t* Dst, size_t Step, int32_t Length, int
   }
 }
 
-}  // namespace
-
-void StackBlur(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Radius) {
+template <int Channels>
+void Blur(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Radius) {
   if (!Pixels || Width <= 0 || Height <= 0 || Radius <= 0) return;
   Radius = std::min(Radius, StackBlurMaxRadius);
   const size_t W = static_cast<size_t>(Width), H = static_cast<size_t>(Height);
-  if (W > std::numeric_limits<size_t>::max() / 4 / H) return;  // no such buffer can exist
+  if (W > std::numeric_limits<size_t>::max() / Channels / H) return;  // no such buffer can exist
 
   const int32_t Div = 2 * Radius + 1;
   const uint32_t Half = static_cast<uint32_t>((Div + 1) / 2);
   const TDivider Dv(Half * Half);
   // Rows are blurred into Planes and columns from there back into Pixels: a column's stack still
   // needs row results that lie behind the pixels it has already written.
-  std::vector<uint8_t> Planes(W * H * 4);
+  std::vector<uint8_t> Planes(W * H * Channels);
   std::vector<int32_t> Clamp(std::max(W, H));
   std::vector<uint32_t> Stack(static_cast<size_t>(Div));
   auto Entering = [Radius](int32_t I, int32_t Length) {
@@ -96,11 +98,23 @@ void StackBlur(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Radius) {
 
   for (int32_t X = 0; X < Width; ++X) Clamp[static_cast<size_t>(X)] = Entering(X, Width);
   for (size_t Y = 0; Y < H; ++Y)
-    BlurLine(Pixels + Y * W * 4, Planes.data() + Y * W * 4, 4, Width, Radius, Clamp.data(), Stack.data(), Dv);
+    BlurLine<Channels>(Pixels + Y * W * Channels, Planes.data() + Y * W * Channels, Channels, Width, Radius,
+                       Clamp.data(), Stack.data(), Dv);
 
   for (int32_t Y = 0; Y < Height; ++Y) Clamp[static_cast<size_t>(Y)] = Entering(Y, Height);
   for (size_t X = 0; X < W; ++X)
-    BlurLine(Planes.data() + X * 4, Pixels + X * 4, W * 4, Height, Radius, Clamp.data(), Stack.data(), Dv);
+    BlurLine<Channels>(Planes.data() + X * Channels, Pixels + X * Channels, W * Channels, Height, Radius,
+                       Clamp.data(), Stack.data(), Dv);
+}
+
+}  // namespace
+
+void StackBlur(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Radius) {
+  Blur<4>(Pixels, Width, Height, Radius);
+}
+
+void StackBlurPlane(uint8_t* Plane, int32_t Width, int32_t Height, int32_t Radius) {
+  Blur<1>(Plane, Width, Height, Radius);
 }
 
 void StackBlur(TpxBitmap* Bitmap, int32_t Radius) {

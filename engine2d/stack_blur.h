@@ -14,6 +14,9 @@ inline constexpr int32_t StackBlurMaxRadius = 1024;
 // byte of a pixel as its own channel, the stored (premultiplied) values as they are. Edge pixels
 // repeat outward. Nothing happens for Radius <= 0 or an empty buffer.
 void StackBlur(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Radius);
+// The same over a plane of one byte a pixel (stride Width): every 4-byte blur's channel comes out as
+// this blur of that channel's plane would give it.
+void StackBlurPlane(uint8_t* Plane, int32_t Width, int32_t Height, int32_t Radius);
 
 // Blurs the bitmap's pixels in place. OnChange is not called: callers notify.
 void StackBlur(TpxBitmap* Bitmap, int32_t Radius);

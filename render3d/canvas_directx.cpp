@@ -6,6 +6,7 @@
 #include <future>
 #include <vector>
 
+#include "host/background.h"
 #include "host/sysutils.h"
 #include "render3d/canvas_states.h"
 #include "render3d/d3d_helpers.h"
@@ -54,12 +55,14 @@ constexpr float Pi = 3.1415927f;
 constexpr uint32_t BufferUsage = D3DUsage::Dynamic | D3DUsage::WriteOnly;
 constexpr uint32_t DefaultMaxLights = 8;
 
-// Copies Height rows of Width pixels from a locked surface, honouring its pitch.
-void CopyRows(const TD3DLockedRect& Locked, uint32_t* Dest, int32_t Width, int32_t Height) {
+// Copies a rectangle of a locked surface into the same place of Dest, Width pixels a row, honouring the
+// surface's pitch.
+void CopyRows(const TD3DLockedRect& Locked, uint32_t* Dest, int32_t Width, const TD3DRect& R) {
   const auto* Src = static_cast<const uint8_t*>(Locked.Bits);
-  for (int32_t Y = 0; Y < Height; ++Y)
-    std::memcpy(Dest + static_cast<size_t>(Y) * Width, Src + static_cast<ptrdiff_t>(Y) * Locked.Pitch,
-                static_cast<size_t>(Width) * 4);
+  for (int32_t Y = R.Top; Y < R.Bottom; ++Y)
+    std::memcpy(Dest + static_cast<size_t>(Y) * Width + R.Left,
+                Src + static_cast<ptrdiff_t>(Y) * Locked.Pitch + static_cast<ptrdiff_t>(R.Left) * 4,
+                static_cast<size_t>(R.Right - R.Left) * 4);
 }
 
 }  // namespace
@@ -74,7 +77,7 @@ void CreateDirect3D(const TD3DEntryPoints& EntryPoints) {
 
 void StartDirect3D(const TD3DEntryPoints& EntryPoints) {
   ReleaseDirect3D();
-  GPending = std::async(std::launch::async, OpenDirect3D, EntryPoints);
+  GPending = QueueInBackground([EntryPoints] { return OpenDirect3D(EntryPoints); });
 }
 
 void ReleaseDirect3D() {
@@ -288,6 +291,7 @@ void TolDirectXCanvas::FreeBuffer() {
 bool TolDirectXCanvas::BeginScene() {
   // Until this frame is finished the window has nothing to show.
   FFrameValid = false;
+  FPartialFrame = false;
   const bool Kept = FFrameKept;
   FFrameKept = false;
   if (!FDevice) return false;
@@ -309,7 +313,7 @@ bool TolDirectXCanvas::BeginScene() {
   // A clip with nothing inside draws nothing new: the frame is the one before.
   if (FScissorRects.empty() && Kept && !Bitmap() && !FrameClip().empty()) FScissorRects.push_back(TD3DRect{0, 0, 1, 1});
   if (FScissorOn) FDevice->SetScissorRect(nullptr);
-  FScissorOn = !FScissorRects.empty();
+  FScissorOn = FPartialFrame = !FScissorRects.empty();
   SetFrameStates();
   SetState(olStateCameraProjection);
   return true;
@@ -400,31 +404,46 @@ void TolDirectXCanvas::EndScene() {
     FDevice->PresentEx(0);
   else
     FDevice->Present();
-  // The read-back is the presentation: the window shows the frame from the read-back surface.
-  FFrameValid = ReadBack();
+  // The read-back is the presentation: the window shows the frame from the read-back surface, which
+  // outside the parts a partial frame drew still holds the frame before, as the back buffer does.
+  std::span<const TD3DRect> Parts;
+  if (FPartialFrame) Parts = FScissorRects;
+  FFrameValid = ReadBack(Parts);
   FFrameKept = FFrameValid;
-  if (FFrameValid && BufferBits()) CopyReadback(BufferBits());
+  if (FFrameValid && BufferBits()) CopyReadback(BufferBits(), Parts);
 }
 
-bool TolDirectXCanvas::ReadBack() {
+bool TolDirectXCanvas::ReadBack(std::span<const TD3DRect> Parts) {
   if (!FDevice || !FReadbackSurface) return false;
+  const TD3DRect All{0, 0, Width(), Height()};
+  if (Parts.empty()) Parts = std::span<const TD3DRect>(&All, 1);
   TD3DSurface* Source = FTargetSurface.get();
   if (!Bitmap()) {
     if (D3DFailed(FDevice->GetBackBuffer(0, 0, TD3DBackBufferType::Mono, Source)) || !Source) return false;
     if (FResolveSurface) {
-      const TD3DRect R{0, 0, Width(), Height()};
-      if (D3DFailed(FDevice->StretchRect(Source, &R, FResolveSurface.get(), &R, TD3DTextureFilter::Linear)))
-        return false;
+      for (const TD3DRect& R : Parts)
+        if (D3DFailed(FDevice->StretchRect(Source, &R, FResolveSurface.get(), &R, TD3DTextureFilter::Linear)))
+          return false;
       Source = FResolveSurface.get();
     }
   }
-  return Source && D3DSucceeded(FDevice->GetRenderTargetData(Source, FReadbackSurface.get()));
+  if (!Source) return false;
+  // The whole frame as the call without a rectangle.
+  if (Parts.size() == 1 && Parts.front().Left == 0 && Parts.front().Top == 0 && Parts.front().Right == All.Right &&
+      Parts.front().Bottom == All.Bottom)
+    return D3DSucceeded(FDevice->GetRenderTargetData(Source, FReadbackSurface.get()));
+  for (const TD3DRect& R : Parts)
+    if (D3DFailed(FDevice->GetRenderTargetData(Source, FReadbackSurface.get(), &R))) return false;
+  return true;
 }
 
-void TolDirectXCanvas::CopyReadback(uint32_t* Bits) {
+void TolDirectXCanvas::CopyReadback(uint32_t* Bits, std::span<const TD3DRect> Parts) {
   TD3DLockedRect Locked;
   if (D3DFailed(FReadbackSurface->LockRect(Locked, 0))) return;
-  if (Locked.Bits != Bits) CopyRows(Locked, Bits, Width(), Height());
+  const TD3DRect All{0, 0, Width(), Height()};
+  if (Locked.Bits != Bits)
+    for (const TD3DRect& R : Parts.empty() ? std::span<const TD3DRect>(&All, 1) : Parts)
+      CopyRows(Locked, Bits, Width(), R);
   FReadbackSurface->UnlockRect();
 }
 
@@ -592,14 +611,22 @@ void TolDirectXCanvas::UpdateBitmap(TolBitmap* ABitmap) {
     T = New.release();
     AddCachedBitmap(ABitmap, T);
   }
-  // Refilled when the pixels changed since this canvas filled it, whatever other canvases did since.
+  // Refilled when the pixels changed since this canvas filled it, whatever other canvases did since: only
+  // the part that changed when the bitmap knows it, else the whole texture.
   if (!CachedBitmapCurrent(ABitmap) && ABitmap->Pixels()) {
+    TRect Changed;
+    const uint64_t Filled = CachedBitmapFilled(ABitmap);
+    const bool Part = Filled != 0 && ABitmap->ChangedSince(Filled, Changed) &&
+                      (Changed.Width() < int32_t(W) || Changed.Height() < int32_t(H));
+    const TD3DRect R = Part ? TD3DRect{Changed.Left, Changed.Top, Changed.Right, Changed.Bottom}
+                            : TD3DRect{0, 0, int32_t(W), int32_t(H)};
     TD3DLockedRect Locked;
-    if (D3DSucceeded(T->LockRect(0, Locked, D3DLock::Discard))) {
+    if (D3DSucceeded(Part ? T->LockRect(0, Locked, 0, &R) : T->LockRect(0, Locked, D3DLock::Discard))) {
       auto* Dest = static_cast<uint8_t*>(Locked.Bits);
-      for (uint32_t Y = 0; Y < H; ++Y)
-        std::memcpy(Dest + static_cast<ptrdiff_t>(Y) * Locked.Pitch, ABitmap->Pixels() + static_cast<size_t>(Y) * W,
-                    static_cast<size_t>(W) * 4);
+      for (int32_t Y = R.Top; Y < R.Bottom; ++Y)
+        std::memcpy(Dest + static_cast<ptrdiff_t>(Y - R.Top) * Locked.Pitch,
+                    ABitmap->Pixels() + static_cast<size_t>(Y) * W + static_cast<size_t>(R.Left),
+                    static_cast<size_t>(R.Right - R.Left) * 4);
       T->UnlockRect(0);
     }
   }

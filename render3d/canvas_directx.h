@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <span>
 #include <vector>
 
 #include "platform/d3d9/d3d9.h"
@@ -19,10 +20,11 @@
 // is offered, else (or when it fails, which then switches the extended path off for good) the plain
 // one. Without an object no canvas gets a device and nothing is drawn.
 void CreateDirect3D(const TD3DEntryPoints& EntryPoints);
-// The same on a worker thread, so that loading the runtime's driver overlaps the caller's own start-up.
+// The same in the background (host/background.h), so that loading the runtime's driver overlaps the
+// caller's own start-up.
 // The first use of the object (a canvas made, Direct3D9Object, Direct3D9ExActive, ReleaseDirect3D) waits
 // for the worker and then sees exactly what CreateDirect3D would have left; an exception of the entry
-// points comes out of that first use (ReleaseDirect3D drops it). The entry points run on the worker:
+// points comes out of that first use (ReleaseDirect3D drops it). The entry points run in the background:
 // they must touch nothing the calling thread uses meanwhile.
 void StartDirect3D(const TD3DEntryPoints& EntryPoints);
 // Frees the object and forgets the entry points. Every canvas must be gone.
@@ -143,9 +145,9 @@ class TolDirectXCanvas : public TolCanvas {
                   uint32_t IndexCount, int32_t& VertexBase, int32_t& IndexBase);
   bool BuildAtlas(TolInternalFont& Font);
   // The frame (a window's back buffer, resolved when multisampled, or a bitmap's target) into the
-  // read-back surface, which for a bitmap canvas is the bitmap's pixels.
-  bool ReadBack();
-  void CopyReadback(uint32_t* Bits);
+  // read-back surface, which for a bitmap canvas is the bitmap's pixels; given Parts, only those.
+  bool ReadBack(std::span<const TD3DRect> Parts = {});
+  void CopyReadback(uint32_t* Bits, std::span<const TD3DRect> Parts = {});
   bool CanDraw() const;
   TolColor CurrentColor(float Opacity) const;
   // Puts the device's culling and depth writes back to what the canvas's state flags say.
@@ -171,6 +173,7 @@ class TolDirectXCanvas : public TolCanvas {
   bool FFrameKept = false;   // and the back buffer still holds it: a frame may draw only its clip
   // The parts of the target this frame draws, each draw once per part; none: the whole target.
   std::vector<TD3DRect> FScissorRects;
+  bool FPartialFrame = false;  // this frame draws only FScissorRects: only they are read back
   bool FScissorOn = false;
   template <class F>
   void ForEachClip(F&& Draw) {

@@ -1,6 +1,8 @@
 #include "render3d/object_layer.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/design_core.h"
 #include "engine2d/animation.h"
@@ -228,18 +230,34 @@ void TolCustomObjectLayer::PaintBuffer() {
   }
   FTree.PaintTree(C);
   C->EndScene();
-  FBufferStale = true;
+  // What the buffer bitmap has to take over: the pixels these rectangles touch (a NaN edge counts as 0).
+  auto Cut = [](float V, int32_t Most) { return V > 0 ? (V < float(Most) ? int32_t(V) : Most) : 0; };
+  for (const TpxRect& R : Pending) {
+    const int32_t W = BufferWidth(), H = BufferHeight();
+    const TRect P{Cut(std::floor(R.Left), W), Cut(std::floor(R.Top), H), Cut(std::ceil(R.Right), W),
+                  Cut(std::ceil(R.Bottom), H)};
+    if (P.Right <= P.Left || P.Bottom <= P.Top) continue;
+    FStaleRect = FBufferStale ? TRect{std::min(FStaleRect.Left, P.Left), std::min(FStaleRect.Top, P.Top),
+                                      std::max(FStaleRect.Right, P.Right), std::max(FStaleRect.Bottom, P.Bottom)}
+                              : P;
+    FBufferStale = true;
+  }
 }
 
 void TolCustomObjectLayer::Render() {
   TolBitmap* B = GetBuffer();
   if (B && !FTree.UpdateRects.empty()) PaintBuffer();
-  // Pixels painted outside a frame (EndUpdate) are taken over too.
+  // Pixels painted outside a frame (EndUpdate) are taken over too; only those painted anew.
   uint32_t* Pixels = nullptr;
   if (B && FBufferStale && B->Width() == FCanvas2D->Width() && B->Height() == FCanvas2D->Height() &&
-      B->Map(Pixels, true)) {
-    FCanvas2D->CopyToBits(Pixels);
-    B->Unmap();
+      FCanvas2D->BufferBits() && B->Map(Pixels, true)) {
+    const TRect R{FStaleRect.Left, FStaleRect.Top, std::min(FStaleRect.Right, B->Width()),
+                  std::min(FStaleRect.Bottom, B->Height())};
+    const size_t W = static_cast<size_t>(B->Width());
+    for (int32_t Y = R.Top; Y < R.Bottom && R.Right > R.Left; ++Y)
+      std::memcpy(Pixels + Y * W + R.Left, FCanvas2D->BufferBits() + Y * W + R.Left,
+                  static_cast<size_t>(R.Width()) * 4);
+    B->Unmap(R);
     FBufferStale = false;
   }
   inherited::Render();

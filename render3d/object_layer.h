@@ -170,8 +170,9 @@ class TolCustomObjectLayer : public TolBufferLayer,
   bool FPainting = false;
   TpxTextRendering FTextRendering = pnAntiAlias;
   TCursor FSavedCursor = crDefault;
-  // The 2D canvas holds pixels the buffer bitmap has not taken yet.
+  // The 2D canvas holds pixels the buffer bitmap has not taken yet: those inside FStaleRect.
   bool FBufferStale = false;
+  TRect FStaleRect;
 };
 
 class TolObjectLayer : public TolCustomObjectLayer {

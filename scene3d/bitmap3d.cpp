@@ -76,7 +76,21 @@ void TolBitmap::Realloc() {
 
 void TolBitmap::SetNeedUpdate(bool Value) {
   FNeedUpdate = Value;
-  if (Value) ++FChangeCount;
+  if (!Value) return;
+  ++FChangeCount;
+  FChangedParts[FChangeCount % FChangedParts.size()] = TChangedPart{FChangeCount, TRect{0, 0, FWidth, FHeight}};
+}
+
+bool TolBitmap::ChangedSince(uint64_t Since, TRect& Changed) const {
+  if (Since >= FChangeCount || FChangeCount - Since > FChangedParts.size()) return false;
+  Changed = TRect{FWidth, FHeight, 0, 0};
+  for (uint64_t C = Since + 1; C <= FChangeCount; ++C) {
+    const TChangedPart& P = FChangedParts[C % FChangedParts.size()];
+    if (P.Count != C) return false;
+    Changed = TRect{std::min(Changed.Left, P.Rect.Left), std::min(Changed.Top, P.Rect.Top),
+                    std::max(Changed.Right, P.Rect.Right), std::max(Changed.Bottom, P.Rect.Bottom)};
+  }
+  return Changed.Right > Changed.Left && Changed.Bottom > Changed.Top;
 }
 
 bool TolBitmap::Map(uint32_t*& APixels, bool Write) {
@@ -86,16 +100,23 @@ bool TolBitmap::Map(uint32_t*& APixels, bool Write) {
   return true;
 }
 
-void TolBitmap::Changed() {
+void TolBitmap::Changed() { Changed(TRect{0, 0, FWidth, FHeight}); }
+
+void TolBitmap::Changed(const TRect& Part) {
   SetNeedUpdate(true);
+  const TRect R{std::max(Part.Left, 0), std::max(Part.Top, 0), std::min(Part.Right, FWidth),
+                std::min(Part.Bottom, FHeight)};
+  if (R.Right > R.Left && R.Bottom > R.Top) FChangedParts[FChangeCount % FChangedParts.size()].Rect = R;
   OnChange(this);
 }
 
-void TolBitmap::Unmap() {
+void TolBitmap::Unmap() { Unmap(TRect{0, 0, FWidth, FHeight}); }
+
+void TolBitmap::Unmap(const TRect& Part) {
   // Cleared first: the change's handler may free the bitmap.
   const bool Was = FModified;
   FModified = false;
-  if (Was) Changed();
+  if (Was) Changed(Part);
 }
 
 void TolBitmap::Assign(TPersistent* Source) {

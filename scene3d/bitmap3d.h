@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include "host/collection.h"
 #include "host/lists.h"
 #include "host/scoped.h"
+#include "host/types.h"
 #include "scene3d/object3d.h"
 #include "scene3d/vectors.h"
 
@@ -39,9 +41,11 @@ class TolBitmap : public TPersistent {
   // the bitmap as it was, for a size beyond the bitmap bounds.
   void Realloc();
 
-  // False and nil without pixels. A write mapping makes the next Unmap report the change.
+  // False and nil without pixels. A write mapping makes the next Unmap report the change: of the whole
+  // bitmap, or only of the pixels inside Part.
   bool Map(uint32_t*& APixels, bool Write);
   void Unmap();
+  void Unmap(const TRect& Part);
 
   // From a TolBitmap or a TpxBitmap: size and pixels, then OnChange.
   void Assign(TPersistent* Source) override;
@@ -61,9 +65,10 @@ class TolBitmap : public TPersistent {
   TolCanvas* GetCanvas();
   TolCanvas* Canvas() const { return FCanvas; }
 
-  // The pixels changed: NeedUpdate, then OnChange. Every write that does not go through Map and Unmap
-  // (a canvas reading a frame back into the pixels) reports itself through this.
+  // The pixels changed, all or inside Part: NeedUpdate, then OnChange. Every write that does not go
+  // through Map and Unmap (a canvas reading a frame back into the pixels) reports itself through this.
   void Changed();
+  void Changed(const TRect& Part);
   // Set by every pixel change; a canvas clears it once it has refreshed its texture.
   bool NeedUpdate() const { return FNeedUpdate; }
   // Setting it counts as a change of the pixels.
@@ -71,6 +76,9 @@ class TolBitmap : public TPersistent {
   // Counts the pixel changes. Each canvas keeps the count its texture holds, so that every canvas that
   // textures the bitmap sees every change, whichever refreshes first and clears NeedUpdate.
   uint64_t ChangeCount() const { return FChangeCount; }
+  // Whether the changes after the count Since all lay inside known rectangles (the last few changes are
+  // remembered); if so, Changed receives their union. False as well when nothing changed since.
+  bool ChangedSince(uint64_t Since, TRect& Changed) const;
   bool Modified() const { return FModified; }
   // The canvases that hold a texture made from this bitmap (not owned). A canvas adds itself when
   // it makes the texture and removes itself when it drops it.
@@ -87,6 +95,13 @@ class TolBitmap : public TPersistent {
   int32_t FWidth = 0;
   bool FNeedUpdate = false;
   uint64_t FChangeCount = 0;
+  // The rectangles of the last changes, by change count (slot Count % size); one of the whole bitmap
+  // for a change with no rectangle of its own.
+  struct TChangedPart {
+    uint64_t Count = 0;
+    TRect Rect;
+  };
+  std::array<TChangedPart, 8> FChangedParts;
   bool FModified = false;
   TList* FCanvases = nullptr;
 };

@@ -273,6 +273,12 @@ bool TolCanvas::CachedBitmapCurrent(TolBitmap* ABitmap) const {
   return false;
 }
 
+uint64_t TolCanvas::CachedBitmapFilled(TolBitmap* ABitmap) const {
+  for (const TolCachedBitmap& C : FCache)
+    if (C.Bitmap == ABitmap) return C.Filled;
+  return 0;
+}
+
 void TolCanvas::SetCachedBitmapCurrent(TolBitmap* ABitmap) {
   for (TolCachedBitmap& C : FCache)
     if (C.Bitmap == ABitmap) C.Filled = ABitmap->ChangeCount();

@@ -178,6 +178,8 @@ class TolCanvas : public TPersistent {
   // Whether the cached texture holds the bitmap's pixels as they are now (false when not cached), and
   // the record that it does.
   bool CachedBitmapCurrent(TolBitmap* ABitmap) const;
+  // The bitmap's ChangeCount its texture holds; 0 when it holds none yet.
+  uint64_t CachedBitmapFilled(TolBitmap* ABitmap) const;
   void SetCachedBitmapCurrent(TolBitmap* ABitmap);
   const std::vector<TolCachedBitmap>& CachedBitmaps() const { return FCache; }
 

@@ -473,6 +473,7 @@ void TolScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
   }
   FShowPending = false;
   ShowFrame(Target);
+  OnPainted(this);
 }
 
 void TolScene::ShowFrame(IPaintTarget& Target) {

@@ -83,6 +83,9 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
 
   // One frame; returns at once while a frame is drawn, updates are disabled or there is no canvas.
   virtual void Render();
+  // After each paint of the window, once it shows the frame (or, without one, the fill colour): work
+  // that may wait until the window has shown something starts here. Not streamed.
+  TNotifyEvent OnPainted;
   // A flag, not a count; enabling requests no repaint.
   void DisableUpdate() override { FUpdateDisabled = true; }
   void EnableUpdate() override { FUpdateDisabled = false; }

@@ -21,9 +21,12 @@ int main() {
   int Result = 0;
   try {
     StartModule(ResourcesModule);
-    StartModule(MesaCanvasModule);
+    // The OpenGL loaders come last: their libraries load in the background behind the 3D driver, which
+    // the window's first picture waits for, and once the 2D engine's font thread has started (a thread
+    // made while a library loads waits for the load).
     StartModule(Widgets3DModule);
     StartModule(ConverterModule);
+    StartModule(MesaCanvasModule);
     Application->SetTitle("Pictavo");
     Application->Initialize();
     frmMain = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));

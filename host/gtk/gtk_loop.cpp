@@ -13,6 +13,10 @@ bool GtkDisplayAvailable() {
     // folders, freeing the first load: a file chooser's background read guessing a file's type meanwhile
     // reads freed data. Asked here, before any window, the folders are settled and the database loads once.
     g_content_type_get_mime_dirs();
+    // Nothing here draws through GDK's OpenGL: without this, opening the display probes GLX and so loads
+    // the software rasteriser on this thread, which the 3D device loads in the background anyway. A
+    // setting of the user's own stays.
+    g_setenv("GDK_GL", "disable", FALSE);
     return gtk_init_check(nullptr, nullptr);
   }();
   return Available;

@@ -447,7 +447,10 @@ void TGtkWindow::SetAcceptFiles(bool Value) {
   gtk_drag_dest_set(FClient, GtkDestDefaults(0), nullptr, 0,
                     GdkDragAction(GDK_ACTION_COPY | GDK_ACTION_MOVE | GDK_ACTION_LINK));
   GtkTargetList* Targets = gtk_target_list_new(nullptr, 0);
-  gtk_target_list_add_uri_targets(Targets, 0);
+  // File lists come as URI lists. GTK's own list of URI targets would first look for the file transfer
+  // portal of sandboxed programs over D-Bus, starting a session bus where none runs, before the window
+  // is shown.
+  gtk_target_list_add(Targets, gdk_atom_intern_static_string("text/uri-list"), 0, 0);
   gtk_target_list_add_text_targets(Targets, 1);
   gtk_drag_dest_set_target_list(FClient, Targets);
   gtk_target_list_unref(Targets);

@@ -309,8 +309,10 @@ class TD3DDevice {
   virtual TD3DResult GetBackBuffer(uint32_t SwapChain, uint32_t Index, TD3DBackBufferType Type,
                                    TD3DSurface*& Surface) = 0;
   // Copies a render target that is not multisampled into a system-memory surface of its size:
-  // premultiplied pixels as blending left them, bytes B, G, R, A, rows from the top.
-  virtual TD3DResult GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSurface* Destination) = 0;
+  // premultiplied pixels as blending left them, bytes B, G, R, A, rows from the top. Given Rect (not
+  // empty, inside both), only that part, to the same place; the rest of the destination stays.
+  virtual TD3DResult GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSurface* Destination,
+                                         const TD3DRect* Rect = nullptr) = 0;
   // Between render targets; resolves a multisampled source (then both rectangles are equal).
   // Nil rectangles mean the whole surface.
   virtual TD3DResult StretchRect(TD3DSurface* Source, const TD3DRect* SourceRect, TD3DSurface* Dest,
@@ -378,8 +380,11 @@ class TD3DTexture {
  public:
   virtual ~TD3DTexture() = default;
   virtual TD3DResult GetLevelDesc(uint32_t Level, TD3DSurfaceDesc& Desc) = 0;
-  // Level 0, the whole texture; rows from the top. With Discard the old contents are not kept.
-  virtual TD3DResult LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags) = 0;
+  // Level 0, the whole texture or, given Rect (not empty, inside), that part of it: Bits point at its
+  // first pixel, rows from the top, Pitch apart. With Discard (whole texture only) the old contents
+  // are not kept.
+  virtual TD3DResult LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags,
+                              const TD3DRect* Rect = nullptr) = 0;
   virtual TD3DResult UnlockRect(uint32_t Level) = 0;
 };
 

@@ -66,22 +66,27 @@ TD3DResult TD3DTextureBase::GetLevelDesc(uint32_t Level, TD3DSurfaceDesc& Desc) 
   return Ok;
 }
 
-TD3DResult TD3DTextureBase::LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags) {
+TD3DResult TD3DTextureBase::LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags, const TD3DRect* Rect) {
   if (Link()->Device) {
-    if (auto R = Link()->Device->ResourceCall(*this, "LockRect", Fmt(Level) + ", " + Fmt(THex{Flags})); R != Ok)
-      return R;
+    std::string Args = Fmt(Level) + ", " + Fmt(THex{Flags});
+    if (Rect) Args += ", " + Fmt(Rect);
+    if (auto R = Link()->Device->ResourceCall(*this, "LockRect", Args); R != Ok) return R;
   }
   // A texture of the default pool is lockable only when it is dynamic.
   if (Level != 0 || FLocked || !(FDesc.Usage & D3DUsage::Dynamic)) return Invalid;
   if (Flags & ~D3DLock::Discard) return Invalid;
+  const TD3DRect Part = Rect ? *Rect : Whole(FDesc);
+  if (Part.Right <= Part.Left || Part.Bottom <= Part.Top || !RectInside(Part, FDesc)) return Invalid;
+  if (Rect && (Flags & D3DLock::Discard)) return Invalid;
   size_t Count = size_t(FDesc.Width) * FDesc.Height;
   if (FPixels.size() != Count) {
     FPixels.assign(Count, 0);
     if (!(Flags & D3DLock::Discard)) Fetch();
   }
   FLocked = true;
+  FLockedPart = Part;
   Locked.Pitch = int32_t(FDesc.Width * 4);
-  Locked.Bits = FPixels.data();
+  Locked.Bits = FPixels.data() + size_t(Part.Top) * FDesc.Width + size_t(Part.Left);
   return Ok;
 }
 
@@ -91,7 +96,7 @@ TD3DResult TD3DTextureBase::UnlockRect(uint32_t Level) {
   }
   if (Level != 0 || !FLocked) return Invalid;
   FLocked = false;
-  Upload();
+  Upload(FLockedPart);
   if (Link()->Device) Link()->Device->Changed(D3DDirty::Texture);
   return Ok;
 }
@@ -405,8 +410,10 @@ TD3DResult TD3DDeviceBase::GetBackBuffer(uint32_t SwapChain, uint32_t Index, TD3
   return Ok;
 }
 
-TD3DResult TD3DDeviceBase::GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSurface* Destination) {
-  if (auto R = Enter("GetRenderTargetData", Join(RenderTarget, Destination)); R != Ok) return R;
+TD3DResult TD3DDeviceBase::GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSurface* Destination,
+                                               const TD3DRect* Rect) {
+  const std::string Args = Rect ? Join(RenderTarget, Destination, Rect) : Join(RenderTarget, Destination);
+  if (auto R = Enter("GetRenderTargetData", Args); R != Ok) return R;
   auto* S = Owned<TD3DSurfaceBase>(RenderTarget, FLink);
   auto* D = Owned<TD3DSurfaceBase>(Destination, FLink);
   if (!S || !D || S->Kind() != TD3DSurfaceKind::RenderTarget || D->Kind() != TD3DSurfaceKind::Plain) return Invalid;
@@ -414,7 +421,9 @@ TD3DResult TD3DDeviceBase::GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSu
   if (S->Desc().Width != D->Desc().Width || S->Desc().Height != D->Desc().Height ||
       S->Desc().Format != D->Desc().Format)
     return Invalid;
-  return DoGetRenderTargetData(*S, *D);
+  const TD3DRect Part = Rect ? *Rect : Whole(S->Desc());
+  if (Part.Right <= Part.Left || Part.Bottom <= Part.Top || !RectInside(Part, S->Desc())) return Invalid;
+  return DoGetRenderTargetData(*S, *D, Part);
 }
 
 TD3DResult TD3DDeviceBase::StretchRect(TD3DSurface* Source, const TD3DRect* SourceRect, TD3DSurface* Dest,

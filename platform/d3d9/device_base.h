@@ -135,21 +135,25 @@ class TD3DTextureBase : public TD3DTexture, public TD3DResourceBase {
  public:
   TD3DTextureBase(std::shared_ptr<TD3DDeviceLink> ALink, const TD3DSurfaceDesc& ADesc);
   TD3DResult GetLevelDesc(uint32_t Level, TD3DSurfaceDesc& Desc) override;
-  TD3DResult LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags) override;
+  TD3DResult LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags,
+                      const TD3DRect* Rect = nullptr) override;
   TD3DResult UnlockRect(uint32_t Level) override;
   const TD3DSurfaceDesc& Desc() const { return FDesc; }
   bool Locked() const { return FLocked; }
 
  protected:
-  // The pixels between LockRect and UnlockRect; a back end may keep them or drop them after Upload.
+  // The whole texture's pixels between LockRect and UnlockRect, rows from the top; a back end may keep
+  // them or drop them after Upload.
   std::vector<uint32_t> FPixels;
   // Fills FPixels with the current contents (a lock that keeps them).
   virtual void Fetch() {}
-  virtual void Upload() {}
+  // Takes the part of FPixels that the lock was for.
+  virtual void Upload(const TD3DRect& Part) { (void)Part; }
 
  private:
   TD3DSurfaceDesc FDesc;
   bool FLocked = false;
+  TD3DRect FLockedPart;
 };
 
 // A vertex or index buffer: memory the caller writes, handed to the back end on Unlock.
@@ -262,7 +266,8 @@ class TD3DDeviceBase : public TD3DDevice {
   TD3DResult SetRenderTarget(uint32_t Index, TD3DSurface* Surface) override;
   TD3DResult SetDepthStencilSurface(TD3DSurface* Surface) override;
   TD3DResult GetBackBuffer(uint32_t SwapChain, uint32_t Index, TD3DBackBufferType Type, TD3DSurface*& Surface) override;
-  TD3DResult GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSurface* Destination) override;
+  TD3DResult GetRenderTargetData(TD3DSurface* RenderTarget, TD3DSurface* Destination,
+                                 const TD3DRect* Rect = nullptr) override;
   TD3DResult StretchRect(TD3DSurface* Source, const TD3DRect* SourceRect, TD3DSurface* Dest, const TD3DRect* DestRect,
                          TD3DTextureFilter Filter) override;
 
@@ -346,7 +351,7 @@ class TD3DDeviceBase : public TD3DDevice {
   virtual TD3DResult NewIndexBuffer(uint32_t Length, uint32_t Usage, std::unique_ptr<TD3DIndexBufferBase>& Buffer) = 0;
   virtual TD3DResult DoClear(uint32_t Flags, TD3DColor Color, float Z, uint32_t Stencil) = 0;
   virtual TD3DResult DoDraw(const TD3DDrawCall& Call) = 0;
-  virtual TD3DResult DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest) = 0;
+  virtual TD3DResult DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest, const TD3DRect& Rect) = 0;
   virtual TD3DResult DoStretchRect(TD3DSurfaceBase& Source, const TD3DRect& SourceRect, TD3DSurfaceBase& Dest,
                                    const TD3DRect& DestRect, TD3DTextureFilter Filter) = 0;
 

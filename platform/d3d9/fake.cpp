@@ -24,7 +24,7 @@ class TFakeTexture : public TD3DTextureBase {
 
  protected:
   void Fetch() override { FPixels = FUploaded; }
-  void Upload() override { FUploaded = FPixels; }
+  void Upload(const TD3DRect&) override { FUploaded = FPixels; }
 
  private:
   std::vector<uint32_t> FUploaded;
@@ -205,8 +205,12 @@ TD3DResult TD3DFakeDevice::DoDraw(const TD3DDrawCall& Call) {
   return Ok;
 }
 
-TD3DResult TD3DFakeDevice::DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest) {
-  std::copy(Source.Pixels().begin(), Source.Pixels().end(), Dest.Bits());
+TD3DResult TD3DFakeDevice::DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest, const TD3DRect& Rect) {
+  const size_t W = Source.Desc().Width;
+  for (int32_t Y = Rect.Top; Y < Rect.Bottom; ++Y) {
+    const uint32_t* Row = Source.Pixels().data() + size_t(Y) * W;
+    std::copy(Row + Rect.Left, Row + Rect.Right, Dest.Bits() + size_t(Y) * W + size_t(Rect.Left));
+  }
   return Ok;
 }
 

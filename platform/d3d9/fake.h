@@ -97,7 +97,7 @@ class TD3DFakeDevice : public TD3DDeviceBase {
   TD3DResult NewIndexBuffer(uint32_t Length, uint32_t Usage, std::unique_ptr<TD3DIndexBufferBase>& Buffer) override;
   TD3DResult DoClear(uint32_t Flags, TD3DColor Color, float Z, uint32_t Stencil) override;
   TD3DResult DoDraw(const TD3DDrawCall& Call) override;
-  TD3DResult DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest) override;
+  TD3DResult DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest, const TD3DRect& Rect) override;
   TD3DResult DoStretchRect(TD3DSurfaceBase& Source, const TD3DRect& SourceRect, TD3DSurfaceBase& Dest,
                            const TD3DRect& DestRect, TD3DTextureFilter Filter) override;
 

@@ -239,12 +239,20 @@ class TGLTexture : public TD3DTextureBase {
     Touched();
   }
 
-  void Upload() override {
+  void Upload(const TD3DRect& Part) override {
     if (!FContext->MakeCurrent()) return;
     glBindTexture(GL_TEXTURE_2D, FTexture);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(Desc().Width), GLsizei(Desc().Height), GL_BGRA, GL_UNSIGNED_BYTE,
-                    FPixels.data());
-    FPixels = {};
+    const GLsizei W = GLsizei(Desc().Width);
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, W);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, Part.Left, Part.Top, Part.Right - Part.Left, Part.Bottom - Part.Top, GL_BGRA,
+                    GL_UNSIGNED_BYTE, FPixels.data() + size_t(Part.Top) * size_t(W) + size_t(Part.Left));
+    glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+    // A texture refilled in parts keeps its pixels, so that the next part needs no fetch; one refilled
+    // whole (a model's texture, filled once) lets them go.
+    if (Part.Left == 0 && Part.Top == 0 && Part.Right == W && Part.Bottom == GLsizei(Desc().Height) && !FKeep)
+      FPixels = {};
+    else
+      FKeep = true;
     Touched();
   }
 
@@ -255,10 +263,13 @@ class TGLTexture : public TD3DTextureBase {
 
   std::shared_ptr<TGLContext> FContext;
   GLuint FTexture = 0;
+  bool FKeep = false;
 };
 
-// A buffer object that takes what was written on Unlock; Discard orphans the old storage, so
-// appending never waits for draws still reading it.
+// A buffer object that takes what was written on Unlock. A ring that wraps (Discard) goes on in a second
+// buffer object, the two taking turns: appending does not wait for draws still reading the one before,
+// and their storage, once had, is written again rather than given up for fresh storage that the driver
+// would zero every time.
 template <class Base, GLenum Target>
 class TGLBuffer : public Base {
  public:
@@ -267,36 +278,38 @@ class TGLBuffer : public Base {
       : Base(std::forward<A>(Args)...), FContext(std::move(AContext)) {}
 
   ~TGLBuffer() override {
-    if (FBuffer && FContext->MakeCurrent()) glDeleteBuffers(1, &FBuffer);
+    if ((FBuffers[0] || FBuffers[1]) && FContext->MakeCurrent())
+      for (GLuint& B : FBuffers)
+        if (B) glDeleteBuffers(1, &B);
   }
 
-  bool Create() {
-    glGenBuffers(1, &FBuffer);
-    glBindBuffer(Target, FBuffer);
-    ClearErrors();
-    glBufferData(Target, GLsizeiptr(this->Length()), nullptr, GL_STREAM_DRAW);
-    return glGetError() == GL_NO_ERROR;
-  }
+  bool Create() { return MakeStorage(FBuffers[0]); }
 
-  GLuint Name() const { return FBuffer; }
+  GLuint Name() const { return FBuffers[FCurrent]; }
 
  protected:
   void Upload(uint32_t Offset, uint32_t Size, bool Discard) override {
     if (!FContext->MakeCurrent()) return;
-    glBindBuffer(Target, FBuffer);
-    if (Discard) {
-      // The old storage lives on until the draws that read it are done. Submitting them first lets the
-      // driver let it go, so that a frame that wraps the rings many times (a model of millions of
-      // triangles) does not hold a copy of the ring for every wrap until the frame ends.
-      glFlush();
-      glBufferData(Target, GLsizeiptr(this->Length()), nullptr, GL_STREAM_DRAW);
-    }
+    if (Discard && (FBuffers[1 - FCurrent] || MakeStorage(FBuffers[1 - FCurrent]))) FCurrent = 1 - FCurrent;
+    glBindBuffer(Target, Name());
     glBufferSubData(Target, GLintptr(Offset), GLsizeiptr(Size), this->Memory() + Offset);
   }
 
  private:
+  bool MakeStorage(GLuint& Buffer) {
+    glGenBuffers(1, &Buffer);
+    glBindBuffer(Target, Buffer);
+    ClearErrors();
+    glBufferData(Target, GLsizeiptr(this->Length()), nullptr, GL_STREAM_DRAW);
+    if (glGetError() == GL_NO_ERROR) return true;
+    glDeleteBuffers(1, &Buffer);
+    Buffer = 0;
+    return false;
+  }
+
   std::shared_ptr<TGLContext> FContext;
-  GLuint FBuffer = 0;
+  GLuint FBuffers[2] = {0, 0};
+  int FCurrent = 0;
 };
 
 using TGLVertexBuffer = TGLBuffer<TD3DVertexBufferBase, GL_ARRAY_BUFFER>;
@@ -475,24 +488,28 @@ class TGLDevice : public TD3DDeviceBase {
     return Ok;
   }
 
-  TD3DResult DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest) override {
+  TD3DResult DoGetRenderTargetData(TD3DSurfaceBase& Source, TD3DSurfaceBase& Dest, const TD3DRect& Rect) override {
     if (!FContext->MakeCurrent()) return Invalid;
     auto& S = static_cast<TGLSurface&>(Source);
     if (!S.EnsureStorage()) return NoMemory;
-    GLsizei W = GLsizei(S.Desc().Width), H = GLsizei(S.Desc().Height);
+    const GLsizei W = GLsizei(S.Desc().Width), H = GLsizei(S.Desc().Height);
+    const GLsizei RW = Rect.Right - Rect.Left, RH = Rect.Bottom - Rect.Top;
     glBindFramebuffer(GL_READ_FRAMEBUFFER, S.Framebuffer());
     glReadBuffer(GL_COLOR_ATTACHMENT0);
     ClearErrors();
-    uint32_t* Out = Dest.Bits();
+    // The rectangle's first row as the image is seen is its last as GL stores it.
+    uint32_t* Out = Dest.Bits() + size_t(Rect.Top) * size_t(W) + size_t(Rect.Left);
     if (FInfo.PackInvert) {
       glPixelStorei(GL_PACK_INVERT_MESA, GL_TRUE);
-      glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Out);
+      glPixelStorei(GL_PACK_ROW_LENGTH, W);
+      glReadPixels(Rect.Left, H - Rect.Bottom, RW, RH, GL_BGRA, GL_UNSIGNED_BYTE, Out);
+      glPixelStorei(GL_PACK_ROW_LENGTH, 0);
       glPixelStorei(GL_PACK_INVERT_MESA, GL_FALSE);
     } else {
-      std::vector<uint32_t> Rows(size_t(W) * size_t(H));
-      glReadPixels(0, 0, W, H, GL_BGRA, GL_UNSIGNED_BYTE, Rows.data());
-      for (GLsizei Y = 0; Y < H; ++Y)
-        std::memcpy(Out + size_t(Y) * size_t(W), Rows.data() + size_t(H - 1 - Y) * size_t(W), size_t(W) * 4);
+      std::vector<uint32_t> Rows(size_t(RW) * size_t(RH));
+      glReadPixels(Rect.Left, H - Rect.Bottom, RW, RH, GL_BGRA, GL_UNSIGNED_BYTE, Rows.data());
+      for (GLsizei Y = 0; Y < RH; ++Y)
+        std::memcpy(Out + size_t(Y) * size_t(W), Rows.data() + size_t(RH - 1 - Y) * size_t(RW), size_t(RW) * 4);
     }
     return glGetError() == GL_NO_ERROR ? Ok : Invalid;
   }

@@ -252,18 +252,20 @@ class TLaidOut {
 
 void GpStartup() {
   if (GFonts) return;
+  // The first font map of the process loads the default configuration on a thread of its own, which
+  // every font load then waits for: made first, it loads while this thread loads ours.
+  PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  if (!Map) throw EGpError("Cannot create the font map");
   FcConfig* Config = FcInitLoadConfigAndFonts();
-  if (!Config) throw EGpError("Cannot load the font configuration");
+  if (!Config) {
+    g_object_unref(Map);
+    throw EGpError("Cannot load the font configuration");
+  }
   std::error_code Ec;
   for (const char* File : BundledFiles)
     if (std::filesystem::exists(File, Ec)) FcConfigAppFontAddFile(Config, reinterpret_cast<const FcChar8*>(File));
   std::string Xml = AliasXml();
   FcConfigParseAndLoadFromMemory(Config, reinterpret_cast<const FcChar8*>(Xml.c_str()), FcFalse);
-  PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  if (!Map) {
-    FcConfigDestroy(Config);
-    throw EGpError("Cannot create the font map");
-  }
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(Map), Config);
   // Loading one font waits for the font map's own start-up work, so nothing of it outlives a shutdown.
   PangoContext* Ctx = pango_font_map_create_context(Map);

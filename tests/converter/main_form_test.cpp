@@ -83,6 +83,7 @@ class MainForm : public ::testing::Test {
     Loop->ClearShownExceptions();
     DialogScript().Clear();
     F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
+    ShowUntilRendered();
     std::string Template = (fs::temp_directory_path() / "pictavo-form-XXXXXX").string();
     ASSERT_NE(::mkdtemp(Template.data()), nullptr);
     Dir = Template;
@@ -96,6 +97,12 @@ class MainForm : public ::testing::Test {
     fs::remove_all(Dir, E);
   }
 
+  // Shows the window and lets it paint, after which its first previews are rendered.
+  void ShowUntilRendered() {
+    F->Show();
+    for (int I = 0; I < 10 && F->RenderCount() == 0; ++I) Loop->ProcessMessages();
+    ASSERT_EQ(F->RenderCount(), 1u);
+  }
   bool HasDevice() const { return F->RenderCount() > 0 && F->PreviewBitmap()->Bits()[512 * 1024 + 512] != 0; }
   // Lets the debounce run out; true when it rendered.
   bool Debounced() {
@@ -145,6 +152,38 @@ TEST_F(MainForm, StartsWithTheRoundedCubeListedAndRenderedAndItsPanelsAsStored) 
   EXPECT_EQ(Text(F->shadowOpacityLabel), "60%");
   EXPECT_EQ(Text(F->shadowSoftnessLabel), "3");
   EXPECT_EQ(F->popupFormat->ItemIndex(), 0);
+}
+
+// The window's first paint needs neither the first previews nor their 1024 x 1024 render: it comes
+// first, and the previews are rendered right after it, not through the debounce.
+TEST_F(MainForm, TheWindowPaintsBeforeItsFirstPreviewsWhichFollowAtOnce) {
+  Free(F);
+  F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
+  EXPECT_EQ(F->RenderCount(), 0u);
+  EXPECT_EQ(F->RenderBitmap(), nullptr) << "the render's bitmap is made with the first render";
+  F->Show();
+  auto* View = dynamic_cast<THeadlessWindow*>(F->olScene1->Handle());
+  ASSERT_NE(View, nullptr);
+  Loop->ProcessMessages();  // the paints asked for when the windows were made
+  EXPECT_GT(View->PaintCount, 0);
+  EXPECT_EQ(F->RenderCount(), 0u);
+  const int Painted = View->PaintCount;
+  Loop->ProcessMessages();
+  EXPECT_EQ(F->RenderCount(), 1u);
+  EXPECT_FALSE(F->UpdateTimer->Enabled());
+  ASSERT_NE(F->RenderBitmap(), nullptr);
+  Loop->ProcessMessages();
+  EXPECT_GT(View->PaintCount, Painted) << "the previews are shown";
+  Loop->Advance(1000);
+  EXPECT_EQ(F->RenderCount(), 1u) << "once";
+}
+
+// The smallest window shows the view, every preview and the hint bar whole: the wider side panel (279)
+// on both sides of the hint bar (345) centred in the window; below the tool bar (62) the previews down to
+// the 256 one's box, at 274 in its panel and 290 high.
+TEST_F(MainForm, TheSmallestWindowIsTheOneInWhichTheViewThePreviewsAndTheHintBarAreWhole) {
+  EXPECT_EQ(F->Constraints()->MinWidth(), 2 * 279 + 345);
+  EXPECT_EQ(F->Constraints()->MinHeight(), 62 + 274 + 290);
 }
 
 TEST_F(MainForm, EveryChangeRestartsTheDebounceWhichRendersOnceHalfASecondAfterTheLast) {

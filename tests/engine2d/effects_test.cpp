@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine2d/bitmap.h"
+#include "engine2d/conversions.h"
 #include "engine2d/stack_blur.h"
 #include "engine2d/visual_object.h"
 #include "fake_scene.h"
@@ -274,6 +275,62 @@ TEST(Effects, IconShadowGeometry) {
 // A shadow of an opaque disc against an independent model: the disc's coverage at the shadow's
 // opacity, convolved in doubles with the triangle kernel of the blur radius (edges repeated), then
 // removed in proportion to the disc's coverage where the disc, moved by the rounded offset, lies.
+// A shadow or glow of a colour whose channels are each 0 or 255 blurs the alpha alone and sets the colour
+// channels from it; every other colour blurs all four channels. Both give the bytes of the four-channel
+// blur of the filled silhouette, which is the reference here: fill, blur, then the silhouette cut out.
+TEST(Effects, ShadowsAndGlowsGiveTheBytesOfTheFourChannelBlur) {
+  struct TCase {
+    const char* Color;
+    bool Glow;
+    uint32_t Stray;  // a pixel without alpha but with colour, where not 0
+  };
+  const TCase Cases[] = {
+      {"#FF000000", false, 0},  // the icon's black shadow
+      {"#FFFFFFFF", false, 0},
+      {"#FF00FF00", true, 0},
+      {"#80FF00FF", false, 0},           // half-transparent magenta: still 0 or 255 a channel
+      {"#FF808080", false, 0},           // grey: all four channels blurred
+      {"#FFFFD700", true, 0},            // the about box's gold glow
+      {"#FF000000", false, 0x00102030},  // a pixel the fill leaves holds colour: all four blurred
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string(C.Color) + (C.Glow ? " glow" : " shadow"));
+    TpxBitmap B(40, 30);
+    for (int Y = 0; Y < 30; ++Y)
+      for (int X = 0; X < 40; ++X) {
+        const uint32_t A = (X - 20) * (X - 20) + (Y - 15) * (Y - 15) < 100 ? 255 : X > 30 ? uint32_t(Y * 8) : 0;
+        At(B, X, Y) = A << 24 | (A / 2) << 8;
+      }
+    At(B, 0, 0) = C.Stray;
+    TpxBitmap Reference(40, 30);
+    Reference.Assign(&B);
+
+    std::unique_ptr<TpxEffect, TFree> E;
+    int32_t Radius = 0;
+    if (C.Glow) {
+      auto* G = Create<TpxGlowEffect>(nullptr);
+      G->SetGlowColor(C.Color);
+      G->SetOpacity(0.9f);
+      Radius = Trunc(10 * G->Softness() + 5);
+      E.reset(G);
+    } else {
+      auto* S = Create<TpxShadowEffect>(nullptr);
+      S->SetShadowColor(C.Color);
+      S->SetDistance(0);
+      Radius = Trunc(10 * S->Softness() + 5);
+      E.reset(S);
+    }
+    E->ProcessEffect(nullptr, &B, 1);
+
+    const std::vector<uint8_t> Mask = Reference.AlphaMask();
+    Reference.FillKeepAlpha(ApplyOpacity(StringToColor(C.Color), C.Glow ? 0.9f : 0.6f));
+    StackBlur(reinterpret_cast<uint8_t*>(Reference.Bits()), 40, 30, Radius);
+    Reference.ApplyMask(Mask, 0, 0);
+    for (int Y = 0; Y < 30; ++Y)
+      for (int X = 0; X < 40; ++X) ASSERT_EQ(At(B, X, Y), At(Reference, X, Y)) << X << ", " << Y;
+  }
+}
+
 TEST(Effects, ShadowOfADiscMatchesTheReference) {
   struct TCase {
     TShadowSettings Settings;

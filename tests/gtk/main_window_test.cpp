@@ -68,8 +68,11 @@ struct TMainWindow {
     if (!Dir.empty()) fs::remove_all(Dir, E);
   }
 
-  // The layers repaint their whole buffers once after the first frame.
-  void ShowAndWait() { ShowFormAndWait(F, 400); }
+  // The layers repaint their whole buffers once after the first frame; the first previews follow it.
+  void ShowAndWait() {
+    ShowFormAndWait(F, 400);
+    ASSERT_TRUE(PumpUntil([&] { return F->RenderCount() > 0; }));
+  }
   TPoint Origin() const { return F->olScene1->ClientToScreen(TPoint{0, 0}); }
   // The window point of a 2D object's centre on its screen layer.
   TPoint PointOf(TpxVisualObject* O) const {
@@ -402,16 +405,47 @@ TEST(MainWindow, AResizedWindowKeepsItsPanelsAtItsEdgesAndTheHintCentredAtTheBot
   W.ShowAndWait();
   TfrmMain* F = W.F;
   const uint64_t Before = TGtkWidgetSet::PaintCount();
-  F->SetBounds(F->Left(), F->Top(), 900, 560);
-  ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before && F->olScene1->Width() == 900; }));
+  F->SetBounds(F->Left(), F->Top(), 960, 660);
+  ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before && F->olScene1->Width() == 960; }));
   PumpFor(300);
   W.Shot("main_window_resized");
-  EXPECT_EQ(F->HintLayout->Position()->X(), 450);
-  EXPECT_EQ(F->HintLayout->Position()->Y(), 560 - 45);
-  auto* Right = dynamic_cast<TolVisualObject*>(F->FindComponent("ScreenPNLayer2"));
-  ASSERT_NE(Right, nullptr);
-  EXPECT_EQ(Right->Position()->X() + Right->Width() / 2, 900) << "docked at the right edge";
-  EXPECT_EQ(Right->Height(), 560 - 62) << "below the tool bar";
+  EXPECT_EQ(F->HintLayout->Position()->X(), 480);
+  EXPECT_EQ(F->HintLayout->Position()->Y(), 660 - 45);
+  TolVisualObject* Right = F->ScreenPNLayer2;
+  EXPECT_EQ(Right->Position()->X() + Right->Width() / 2, 960) << "docked at the right edge";
+  EXPECT_EQ(Right->Height(), 660 - 62) << "below the tool bar";
+}
+
+// The window comes no smaller than the size at which the view, every preview and the hint bar are
+// whole: 903 x 626, the hint bar (345 wide) centred between the side panels (256 and 279 wide) with
+// room on both sides for the wider one, and below the tool bar (62 high) the previews down to the 256
+// one's box (at 274 in its panel, 290 high).
+TEST(MainWindow, TheSmallestWindowShowsTheViewEveryPreviewAndTheHintBarWhole) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  W.ShowAndWait();
+  TfrmMain* F = W.F;
+  const uint64_t Before = TGtkWidgetSet::PaintCount();
+  F->SetBounds(F->Left(), F->Top(), 600, 500);
+  ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before && F->olScene1->Width() < 1082; }));
+  PumpFor(300);
+  W.Shot("main_window_smallest");
+  EXPECT_EQ(F->ClientWidth(), 2 * 279 + 345);
+  EXPECT_EQ(F->ClientHeight(), 62 + 274 + 290);
+  auto Edges = [](TolVisualObject* L) {
+    const float X = L->Position()->X(), Y = L->Position()->Y(), HW = L->Width() / 2, HH = L->Height() / 2;
+    return TRect{int(std::floor(X - HW)), int(std::floor(Y - HH)), int(std::ceil(X + HW)), int(std::ceil(Y + HH))};
+  };
+  const TRect Left = Edges(F->ScreenPNLayer3), Right = Edges(F->ScreenPNLayer2), Hint = Edges(F->HintLayout);
+  EXPECT_GE(Hint.Left, Left.Right) << "the hint bar clears the left panel";
+  EXPECT_LE(Hint.Right, Right.Left) << "and the right one";
+  EXPECT_LE(Hint.Bottom, F->ClientHeight());
+  EXPECT_LE(Right.Bottom, F->ClientHeight());
+  for (TpxImage* I : {F->image16, F->image32, F->image48, F->image64, F->image128, F->image256}) {
+    auto* Box = As<TpxVisualObject>(I->Parent());
+    ASSERT_NE(Box, nullptr);
+    EXPECT_LE(Right.Top + Box->GetAbsoluteRect().Bottom, F->ClientHeight()) << "the " << I->Width() << " preview's box";
+  }
 }
 
 // A model turned, recoloured and partly hidden stays so when a load fails after it (a broken file, a

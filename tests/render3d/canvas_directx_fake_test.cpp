@@ -655,4 +655,108 @@ TEST_F(DirectXFakeTest, EachStateRecordsItsDeviceSetUp) {
   for (const auto& [State, Expected] : Cases) EXPECT_EQ(Blocks[State], Expected) << State;
 }
 
+// A frame drawn in parts reads back only those parts: the rest of the shown frame is the frame before,
+// as the back buffer keeps it. A frame after a resize, whose frame before is gone, reads back whole.
+TEST_F(DirectXFakeTest, AFrameDrawnInPartsReadsBackOnlyThoseParts) {
+  Start();
+  MakeWindowCanvas(false);
+  auto Draw = [this](TolColor C) {
+    Canvas->ResetScene();
+    ASSERT_TRUE(Canvas->BeginScene());
+    Canvas->Clear(C);
+    Canvas->EndScene();
+  };
+  auto Shown = [this](int32_t X, int32_t Y) {
+    const uint32_t* Bits = nullptr;
+    int32_t Stride = 0;
+    if (!Canvas->LockFrame(Bits, Stride)) return 0u;
+    const uint32_t P = Bits[Y * Stride + X];
+    Canvas->UnlockFrame();
+    return P;
+  };
+  // A read-back of a part names its rectangle: "GetRenderTargetData(Surface#1, Surface#2, (2 1 5 3))".
+  auto LastReadIsWhole = [this] {
+    const std::string Call = Fake.CallsOf("GetRenderTargetData").back();
+    return std::count(Call.begin(), Call.end(), '(') == 1;
+  };
+  Draw(0xFF110000);
+  EXPECT_TRUE(LastReadIsWhole()) << "the first frame";
+
+  const std::vector<TRect> Parts = {TRect{2, 1, 5, 3}, TRect{10, 4, 16, 8}};
+  Canvas->SetFrameClip(Parts);
+  const size_t Before = Count("GetRenderTargetData");
+  Draw(0xFF002200);
+  const std::vector<std::string> Reads = Fake.CallsOf("GetRenderTargetData");
+  ASSERT_EQ(Reads.size(), Before + 2);
+  EXPECT_NE(Reads[Before].find("(2 1 5 3)"), std::string::npos) << Reads[Before];
+  EXPECT_NE(Reads[Before + 1].find("(10 4 16 8)"), std::string::npos) << Reads[Before + 1];
+  // Pixel by pixel as a whole frame would show it.
+  for (int32_t Y = 0; Y < 8; ++Y)
+    for (int32_t X = 0; X < 16; ++X) {
+      const bool Inside = (X >= 2 && X < 5 && Y >= 1 && Y < 3) || (X >= 10 && Y >= 4);
+      EXPECT_EQ(Shown(X, Y), Inside ? 0xFF002200u : 0xFF110000u) << X << ", " << Y;
+    }
+
+  Canvas->ResizeBuffer(16, 8);
+  Draw(0xFF000033);
+  EXPECT_TRUE(LastReadIsWhole()) << "after a resize";
+  EXPECT_EQ(Shown(0, 0), 0xFF000033u);
+  Canvas->SetFrameClip({});
+}
+
+// A texture takes only the part of its bitmap that changed since its canvas last filled it, when the
+// bitmap knows that part (the last changes, each of a rectangle); otherwise it is filled whole. Each
+// canvas takes what it missed.
+TEST_F(DirectXFakeTest, ATextureTakesOnlyThePartOfItsBitmapThatChanged) {
+  Start();
+  MakeBitmapCanvas();
+  TolBitmap* Second = Create<TolBitmap>(8, 4);
+  auto* Other = Create<TolDirectXCanvas>(Second);
+  TolBitmap* Texture = Create<TolBitmap>(8, 4);
+  auto Set = [Texture](int32_t X, int32_t Y, uint32_t Pixel, const TRect* Changed) {
+    uint32_t* Pixels = nullptr;
+    ASSERT_TRUE(Texture->Map(Pixels, true));
+    Pixels[Y * 8 + X] = Pixel;
+    if (Changed)
+      Texture->Unmap(*Changed);
+    else
+      Texture->Unmap();
+  };
+  // The texture's lock as the fake records it ("Texture#7.LockRect(0, 0x0, (1 1 3 2))"); "none" without one.
+  auto Lock = [this, Texture](TolDirectXCanvas* C) {
+    const size_t Before = Fake->Calls.size();
+    C->UpdateBitmap(Texture);
+    for (size_t I = Fake->Calls.size(); I-- > Before;)
+      if (Fake->Calls[I].find(".LockRect(") != std::string::npos) return Fake->Calls[I];
+    return std::string("none");
+  };
+  auto Pixel = [Texture](TolDirectXCanvas* C, int32_t X, int32_t Y) {
+    return TD3DFakeDevice::TexturePixels(static_cast<TD3DTexture*>(C->GetCachedBitmapHandle(Texture)))[Y * 8 + X];
+  };
+  EXPECT_NE(Lock(Canvas).find("0x2000"), std::string::npos) << "a new texture is filled whole";
+  EXPECT_NE(Lock(Other).find("0x2000"), std::string::npos);
+
+  const TRect A{1, 1, 3, 2}, B{5, 2, 6, 4};
+  Set(1, 1, 0xFF0000AA, &A);
+  EXPECT_NE(Lock(Canvas).find("(1 1 3 2)"), std::string::npos);
+  EXPECT_EQ(Pixel(Canvas, 1, 1), 0xFF0000AAu);
+  Set(5, 3, 0xFF0000BB, &B);
+  EXPECT_NE(Lock(Canvas).find("(5 2 6 4)"), std::string::npos);
+  EXPECT_NE(Lock(Other).find("(1 1 6 4)"), std::string::npos) << "both changes it missed, as one";
+  EXPECT_EQ(Pixel(Other, 1, 1), 0xFF0000AAu);
+  EXPECT_EQ(Pixel(Other, 5, 3), 0xFF0000BBu);
+  EXPECT_EQ(Lock(Canvas), "none") << "nothing changed since";
+
+  Set(0, 0, 0xFF0000CC, nullptr);
+  EXPECT_NE(Lock(Canvas).find("0x2000"), std::string::npos) << "a change of no known part fills whole";
+  EXPECT_EQ(Pixel(Canvas, 0, 0), 0xFF0000CCu);
+  const TRect Row{0, 0, 8, 1};
+  for (uint32_t I = 0; I < 9; ++I) Set(int32_t(I % 8), 0, 0xFF000000 | I, &Row);
+  EXPECT_NE(Lock(Other).find("0x2000"), std::string::npos) << "more changes missed than the bitmap remembers";
+  EXPECT_EQ(Pixel(Other, 0, 0), 0xFF000008u);
+  Free(Texture);
+  Free(Other);
+  Free(Second);
+}
+
 }  // namespace

@@ -98,6 +98,7 @@ TEST(GLLoaders, StartUpMasksTheFloatingPointFaultsAndLeavesTheRendererWorking) {
   feenableexcept(FE_DIVBYZERO);
   fesetround(FE_UPWARD);
   StartModule(MesaCanvasModule);
+  WaitForMesaCanvas();
   EXPECT_EQ(fegetexcept(), 0);
   EXPECT_EQ(fegetround(), FE_TONEAREST);
   volatile float Zero = 0;

@@ -1,0 +1,205 @@
+// From process start to the first picture on the display: the program, and an empty GTK window of the
+// same size (bench/empty_window.c) as the floor that GTK and the display set, started in turn in the
+// same run, and the ratio of the two. Both are watched from outside, through the X server: a window's
+// map, and its first drawing (the first damage the server reports on it). For the program also the
+// moment its previews show the model: the first drawing after which the preview panel holds a coloured
+// pixel (the default model is a pink cube on grey panels). Beside the figures, the load average.
+// Needs a display of its own (run under Xvfb): every top-level window mapped on it is taken as the
+// started process's.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/Xdamage.h>
+#include <benchmark/benchmark.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <chrono>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using TClock = std::chrono::steady_clock;
+
+double MsBetween(TClock::time_point A, TClock::time_point B) {
+  return std::chrono::duration<double, std::milli>(B - A).count();
+}
+
+double Median(std::vector<double> V) {
+  if (V.empty()) return 0;
+  std::sort(V.begin(), V.end());
+  const size_t N = V.size();
+  return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
+}
+
+// The program's preview panel: the right-aligned screen layer, this wide, below the tool bar.
+constexpr int PreviewPanelWidth = 279;
+constexpr int ToolBarHeight = 62;
+
+// What one start showed, in ms from the spawn; 0 when it did not happen.
+struct TStart {
+  double Mapped = 0, Painted = 0, Previews = 0;
+  int Width = 0, Height = 0;
+};
+
+class TWatcher {
+ public:
+  TWatcher() {
+    FDisplay = XOpenDisplay(nullptr);
+    if (!FDisplay) return;
+    int Error = 0;
+    if (!XDamageQueryExtension(FDisplay, &FDamageEvent, &Error)) {
+      XCloseDisplay(FDisplay);
+      FDisplay = nullptr;
+      return;
+    }
+    // Windows may go before a damage object is made for them or freed: such errors are expected.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    FRoot = DefaultRootWindow(FDisplay);
+    XSelectInput(FDisplay, FRoot, SubstructureNotifyMask);
+    XSync(FDisplay, False);
+  }
+  ~TWatcher() {
+    if (FDisplay) XCloseDisplay(FDisplay);
+  }
+  bool Ok() const { return FDisplay != nullptr; }
+
+  // Starts Argv, waits for its window's first drawing (and, with Previews, for the model in the preview
+  // panel), then ends the process. False when that did not come within a minute.
+  bool Run(const std::vector<std::string>& Argv, bool Previews, TStart& Out) {
+    Out = TStart{};
+    Drain();
+    std::vector<char*> Args;
+    for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
+    Args.push_back(nullptr);
+    const TClock::time_point Start = TClock::now(), Deadline = Start + std::chrono::seconds(60);
+    pid_t Pid = 0;
+    if (posix_spawn(&Pid, Args[0], nullptr, nullptr, Args.data(), environ) != 0) return false;
+    std::map<Window, Damage> Damages;
+    Window Main = 0;
+    bool Done = false;
+    while (!Done && TClock::now() < Deadline) {
+      while (!Done && XPending(FDisplay)) {
+        XEvent E;
+        XNextEvent(FDisplay, &E);
+        const TClock::time_point At = TClock::now();
+        if (E.type == CreateNotify && E.xcreatewindow.parent == FRoot && !E.xcreatewindow.override_redirect) {
+          // Made at once, before the window can draw: a window draws only once it is mapped.
+          Damages[E.xcreatewindow.window] = XDamageCreate(FDisplay, E.xcreatewindow.window, XDamageReportRawRectangles);
+        } else if (E.type == MapNotify && !Main && Damages.count(E.xmap.window)) {
+          XWindowAttributes A;
+          if (XGetWindowAttributes(FDisplay, E.xmap.window, &A) && A.width >= 200 && A.height >= 200) {
+            Main = E.xmap.window;
+            Out.Mapped = MsBetween(Start, At);
+            Out.Width = A.width;
+            Out.Height = A.height;
+          }
+        } else if (E.type == FDamageEvent + XDamageNotify) {
+          const auto& D = reinterpret_cast<const XDamageNotifyEvent&>(E);
+          if (!Main || D.drawable != Main) continue;
+          if (Out.Painted == 0) Out.Painted = MsBetween(Start, At);
+          const bool InPanel = D.area.x + D.area.width > Out.Width - PreviewPanelWidth;
+          if (Previews && Out.Previews == 0 && InPanel && PanelShowsModel(Main, Out.Width, Out.Height))
+            Out.Previews = MsBetween(Start, TClock::now());
+          Done = !Previews || Out.Previews != 0;
+        }
+      }
+      if (Done) break;
+      pollfd P{ConnectionNumber(FDisplay), POLLIN, 0};
+      poll(&P, 1, 20);
+    }
+    kill(Pid, SIGTERM);
+    int Ended = 0;
+    waitpid(Pid, &Ended, 0);
+    for (const auto& [W, D] : Damages) XDamageDestroy(FDisplay, D);
+    Drain();
+    return Done;
+  }
+
+ private:
+  // Events of windows that are gone.
+  void Drain() {
+    XSync(FDisplay, False);
+    while (XPending(FDisplay)) {
+      XEvent E;
+      XNextEvent(FDisplay, &E);
+    }
+  }
+
+  // A pixel of the preview panel whose channels differ by more than grey ones do.
+  bool PanelShowsModel(Window W, int Width, int Height) {
+    const int X = std::max(0, Width - PreviewPanelWidth), Y = std::min(ToolBarHeight, Height - 1);
+    XImage* I = XGetImage(FDisplay, W, X, Y, unsigned(Width - X), unsigned(Height - Y), AllPlanes, ZPixmap);
+    if (!I) return false;
+    bool Coloured = false;
+    for (int Row = 0; Row < I->height && !Coloured; ++Row)
+      for (int Col = 0; Col < I->width && !Coloured; ++Col) {
+        const unsigned long P = XGetPixel(I, Col, Row);
+        const int R = int((P >> 16) & 0xFF), G = int((P >> 8) & 0xFF), B = int(P & 0xFF);
+        Coloured = std::max({R, G, B}) - std::min({R, G, B}) > 60;
+      }
+    XDestroyImage(I);
+    return Coloured;
+  }
+
+  Display* FDisplay = nullptr;
+  Window FRoot = 0;
+  int FDamageEvent = 0;
+};
+
+// Pairs of starts, the order changing from pair to pair so that neither always follows the other.
+void ProcessStartToFirstPaint(benchmark::State& State) {
+  static TWatcher Watcher;
+  if (!Watcher.Ok()) {
+    State.SkipWithError("no display with the damage extension");
+    return;
+  }
+  double Load[3] = {};
+  getloadavg(Load, 3);
+  std::vector<double> Empty, EmptyMapped, Program, ProgramMapped, Previews;
+  std::string Width = "1082", Height = "695";
+  int Pair = 0;
+  for (auto _ : State) {
+    for (int K = 0; K < 2; ++K) {
+      const bool RunProgram = (K == 0) == (Pair % 2 == 0);
+      TStart S;
+      const bool Ok = RunProgram ? Watcher.Run({PICTAVO_PROGRAM}, true, S)
+                                 : Watcher.Run({PICTAVO_EMPTY_WINDOW, Width, Height}, false, S);
+      if (!Ok) {
+        State.SkipWithError(RunProgram ? "the program showed no previews" : "the empty window showed nothing");
+        return;
+      }
+      if (RunProgram) {
+        Program.push_back(S.Painted);
+        ProgramMapped.push_back(S.Mapped);
+        Previews.push_back(S.Previews);
+        // The empty window takes the program's size as the display gave it.
+        Width = std::to_string(S.Width);
+        Height = std::to_string(S.Height);
+      } else {
+        Empty.push_back(S.Painted);
+        EmptyMapped.push_back(S.Mapped);
+      }
+    }
+    ++Pair;
+  }
+  State.counters["program_ms"] = Median(Program);
+  State.counters["program_mapped_ms"] = Median(ProgramMapped);
+  State.counters["previews_ms"] = Median(Previews);
+  State.counters["empty_ms"] = Median(Empty);
+  State.counters["empty_mapped_ms"] = Median(EmptyMapped);
+  State.counters["ratio"] = Median(Empty) > 0 ? Median(Program) / Median(Empty) : 0;
+  State.counters["load1"] = Load[0];
+  State.SetLabel("medians of " + std::to_string(Program.size()) + " pairs, window " + Width + "x" + Height);
+}
+
+}  // namespace
+
+BENCHMARK(ProcessStartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
