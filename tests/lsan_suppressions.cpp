@@ -31,3 +31,10 @@ extern "C" const char* __lsan_default_suppressions() {
          "leak:^g_slice_alloc0$\n"
          "leak:^g_slice_copy$\n";
 }
+
+// The runtime notes each thread's blocks of dynamic TLS as it sees them handed out, and takes a block that
+// starts 16 bytes into a page for one laid out as an old C library did, reading its bounds from the bytes
+// before it. With this C library those bytes are the allocator's own, so now and then the leak check is
+// given a range that is not memory, scans it and dies. The blocks are heap blocks that each thread's block
+// vector points to, so the check reaches what they hold without the notes.
+extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
