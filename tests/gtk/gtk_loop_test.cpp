@@ -88,8 +88,13 @@ TEST(GtkLoop, ModalLoopsNestAndEndWhenTheWindowSystemClosesTheForm) {
   EventLoop().Post([&] {
     TTimer* Closer = Create<TTimer>(Inner);
     Closer->SetInterval(50);
+    // Once: GTK sends the delete event from an idle of its own that a second close would queue again, and
+    // only the last of them is dropped when the window goes.
     Closer->OnTimer = [&](TObject*) {
-      if (GtkWindow* W = ToplevelTitled("inner modal")) gtk_window_close(W);
+      if (GtkWindow* W = ToplevelTitled("inner modal")) {
+        Closer->SetEnabled(false);
+        gtk_window_close(W);
+      }
     };
     InnerResult = Inner->ShowModal();
     Outer->SetModalResult(mrOk);
