@@ -57,14 +57,14 @@ void TpxGradient::Publish(TPublisher<TpxGradient>& c) {
       .Stored(&TpxGradient::IsRadial);
 }
 
-TpxGradient::TpxGradient() {
-  FStartPosition = Create<TpxPosition>(TpxPoint{0, 0});
+TpxGradient::TpxGradient()
+    : FPoints(Create<TpxGradientPoints>(this)),
+      FStartPosition(Create<TpxPosition>(TpxPoint{0, 0})),
+      FStopPosition(Create<TpxPosition>(TpxPoint{0, 1})),
+      FRadialTransform(Create<TpxTransform>()) {
   FStartPosition->OnChange = [this](TObject* Sender) { PartChanged(Sender); };
-  FStopPosition = Create<TpxPosition>(TpxPoint{0, 1});
   FStopPosition->OnChange = [this](TObject* Sender) { PartChanged(Sender); };
-  FRadialTransform = Create<TpxTransform>();
   FRadialTransform->OnChanged = [this](TObject* Sender) { PartChanged(Sender); };
-  FPoints = Create<TpxGradientPoints>(this);
   auto* P = static_cast<TpxGradientPoint*>(FPoints->Add());
   P->SetIntColor(0xFF000000);
   P->SetOffset(0);
@@ -73,12 +73,7 @@ TpxGradient::TpxGradient() {
   P->SetOffset(1);
 }
 
-TpxGradient::~TpxGradient() {
-  FreeAndNil(FStartPosition);
-  FreeAndNil(FStopPosition);
-  FreeAndNil(FRadialTransform);
-  FreeAndNil(FPoints);
-}
+TpxGradient::~TpxGradient() = default;
 
 void TpxGradient::PartChanged(TObject* Sender) {
   (void)Sender;
@@ -107,13 +102,13 @@ void TpxGradient::Assign(TPersistent* Source) {
   }
   {
     TCallbackAside Aside(OnChanged);
-    FPoints->Assign(Src->FPoints);
+    FPoints->Assign(Src->Points());
     FStyle = Src->FStyle;
     if (Src->FStyle == pnRadialGradient) {
-      FRadialTransform->Assign(Src->FRadialTransform);
+      FRadialTransform->Assign(Src->RadialTransform());
     } else {
-      FStopPosition->Assign(Src->FStopPosition);
-      FStartPosition->Assign(Src->FStartPosition);
+      FStopPosition->Assign(Src->StopPosition());
+      FStartPosition->Assign(Src->StartPosition());
     }
   }
   OnChanged(this);
@@ -147,11 +142,10 @@ void TpxBrushObject::Publish(TPublisher<TpxBrushObject>& c) {
   c.Object("Brush", &TpxBrushObject::Brush, &TpxBrushObject::SetBrush);
 }
 
-TpxBrushObject::TpxBrushObject(TComponent* AOwner) : TpxObject(AOwner) {
-  FBrush = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF));
-}
+TpxBrushObject::TpxBrushObject(TComponent* AOwner)
+    : TpxObject(AOwner), FBrush(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF))) {}
 
-TpxBrushObject::~TpxBrushObject() { FreeAndNil(FBrush); }
+TpxBrushObject::~TpxBrushObject() = default;
 
 void TpxBrushObject::SetBrush(TpxBrush* Value) { FBrush->Assign(Value); }
 
@@ -192,9 +186,9 @@ void TpxBrushBitmap::Publish(TPublisher<TpxBrushBitmap>& c) {
   c.Enum("WrapMode", &TpxBrushBitmap::WrapMode, &TpxBrushBitmap::SetWrapMode).Default(pnWrapTile);
 }
 
-TpxBrushBitmap::TpxBrushBitmap() { FBitmap = Create<TpxBitmap>(0, 0); }
+TpxBrushBitmap::TpxBrushBitmap() : FBitmap(Create<TpxBitmap>(0, 0)) {}
 
-TpxBrushBitmap::~TpxBrushBitmap() { FreeAndNil(FBitmap); }
+TpxBrushBitmap::~TpxBrushBitmap() = default;
 
 void TpxBrushBitmap::SetBitmap(TpxBitmap* Value) { FBitmap->Assign(Value); }
 
@@ -211,7 +205,7 @@ void TpxBrushBitmap::Assign(TPersistent* Source) {
     return;
   }
   FWrapMode = Src->FWrapMode;
-  FBitmap->Assign(Src->FBitmap);
+  FBitmap->Assign(Src->Bitmap());
   OnChanged(this);
 }
 
@@ -228,22 +222,40 @@ void TpxBrush::Publish(TPublisher<TpxBrush>& c) {
 }
 
 TpxBrush::TpxBrush(TpxBrushStyle ADefaultStyle, TpxColor ADefaultColor)
-    : FColor(ADefaultColor), FStyle(ADefaultStyle), FDefaultStyle(ADefaultStyle), FDefaultColor(ADefaultColor) {
-  FGradient = Create<TpxGradient>();
-  FGradient->OnChanged.Bind(this, &TpxBrush::PartChanged);
-  FVisual = Create<TpxVisual>();
-  FVisual->OnChange = [this](TObject* Sender) { PartChanged(Sender); };
-  FResource = Create<TpxBrushResource>();
-  FResource->OnChanged.Bind(this, &TpxBrush::PartChanged);
-  FBitmap = Create<TpxBrushBitmap>();
-  FBitmap->OnChanged.Bind(this, &TpxBrush::PartChanged);
+    : FColor(ADefaultColor), FStyle(ADefaultStyle), FDefaultStyle(ADefaultStyle), FDefaultColor(ADefaultColor) {}
+
+TpxBrush::~TpxBrush() = default;
+
+TpxGradient* TpxBrush::Gradient() const {
+  if (!FGradient) {
+    FGradient.reset(Create<TpxGradient>());
+    FGradient->OnChanged.Bind(const_cast<TpxBrush*>(this), &TpxBrush::PartChanged);
+  }
+  return FGradient.get();
 }
 
-TpxBrush::~TpxBrush() {
-  FreeAndNil(FBitmap);
-  FreeAndNil(FVisual);
-  FreeAndNil(FResource);
-  FreeAndNil(FGradient);
+TpxVisual* TpxBrush::Visual() const {
+  if (!FVisual) {
+    FVisual.reset(Create<TpxVisual>());
+    FVisual->OnChange = [Self = const_cast<TpxBrush*>(this)](TObject* Sender) { Self->PartChanged(Sender); };
+  }
+  return FVisual.get();
+}
+
+TpxBrushResource* TpxBrush::Resource() const {
+  if (!FResource) {
+    FResource.reset(Create<TpxBrushResource>());
+    FResource->OnChanged.Bind(const_cast<TpxBrush*>(this), &TpxBrush::PartChanged);
+  }
+  return FResource.get();
+}
+
+TpxBrushBitmap* TpxBrush::Bitmap() const {
+  if (!FBitmap) {
+    FBitmap.reset(Create<TpxBrushBitmap>());
+    FBitmap->OnChanged.Bind(const_cast<TpxBrush*>(this), &TpxBrush::PartChanged);
+  }
+  return FBitmap.get();
 }
 
 void TpxBrush::PartChanged(TObject* Sender) {
@@ -262,7 +274,7 @@ TpxColor TpxBrush::GetSolidColor() const {
   // longer than any sensible style stops at the brush reached.
   const TpxBrush* B = this;
   for (int Hops = 0; Hops < 64 && B->FStyle == pnBrushResource; ++Hops) {
-    const TpxBrush* Next = B->FResource->GetBrush();
+    const TpxBrush* Next = B->FResource ? B->FResource->GetBrush() : nullptr;
     if (!Next) break;
     B = Next;
   }
@@ -279,13 +291,13 @@ std::string TpxBrush::GetColor() const { return ColorToString(FColor); }
 
 void TpxBrush::SetColor(const std::string& Text) {
   SetSolidColor(StringToColorOr(Text, FColor));
-  if (FStyle == pnBrushGradient) FGradient->SetColor(Text);
+  if (FStyle == pnBrushGradient) Gradient()->SetColor(Text);
 }
 
-void TpxBrush::SetGradient(TpxGradient* Value) { FGradient->Assign(Value); }
-void TpxBrush::SetBitmap(TpxBrushBitmap* Value) { FBitmap->Assign(Value); }
-void TpxBrush::SetResource(TpxBrushResource* Value) { FResource->Assign(Value); }
-void TpxBrush::SetVisual(TpxVisual* Value) { FVisual->Assign(Value); }
+void TpxBrush::SetGradient(TpxGradient* Value) { Gradient()->Assign(Value); }
+void TpxBrush::SetBitmap(TpxBrushBitmap* Value) { Bitmap()->Assign(Value); }
+void TpxBrush::SetResource(TpxBrushResource* Value) { Resource()->Assign(Value); }
+void TpxBrush::SetVisual(TpxVisual* Value) { Visual()->Assign(Value); }
 
 void TpxBrush::Assign(TPersistent* Source) {
   auto* Src = As<TpxBrush>(Source);
@@ -300,10 +312,10 @@ void TpxBrush::Assign(TPersistent* Source) {
     FColor = Src->GetSolidColor();
     FStyle = Src->FStyle;
     switch (FStyle) {
-      case pnBrushGradient: FGradient->Assign(Src->FGradient); break;
-      case pnBrushBitmap: FBitmap->Assign(Src->FBitmap); break;
-      case pnBrushResource: FResource->Assign(Src->FResource); break;
-      case pnBrushVisual: FVisual->Assign(Src->FVisual); break;
+      case pnBrushGradient: Gradient()->Assign(Src->Gradient()); break;
+      case pnBrushBitmap: Bitmap()->Assign(Src->Bitmap()); break;
+      case pnBrushResource: Resource()->Assign(Src->Resource()); break;
+      case pnBrushVisual: Visual()->Assign(Src->Visual()); break;
       case pnBrushNone:
       case pnBrushSolid: break;
     }

@@ -9,6 +9,7 @@
 #include "engine2d/object.h"
 #include "host/collection.h"
 #include "host/component.h"
+#include "host/scoped.h"
 
 class TpxBitmap;
 class TpxPosition;
@@ -60,13 +61,13 @@ class TpxGradient : public TPersistent {
   ~TpxGradient() override;
   void Assign(TPersistent* Source) override;
 
-  TpxGradientPoints* Points() const { return FPoints; }
+  TpxGradientPoints* Points() const { return FPoints.get(); }
   void SetPoints(TpxGradientPoints* Value) { FPoints->Assign(Value); }
-  TpxPosition* StartPosition() const { return FStartPosition; }
+  TpxPosition* StartPosition() const { return FStartPosition.get(); }
   void SetStartPosition(TpxPosition* Value);
-  TpxPosition* StopPosition() const { return FStopPosition; }
+  TpxPosition* StopPosition() const { return FStopPosition.get(); }
   void SetStopPosition(TpxPosition* Value);
-  TpxTransform* RadialTransform() const { return FRadialTransform; }
+  TpxTransform* RadialTransform() const { return FRadialTransform.get(); }
   void SetRadialTransform(TpxTransform* Value);
   TpxGradientStyle Style() const { return FStyle; }
   void SetStyle(TpxGradientStyle Value);
@@ -83,11 +84,11 @@ class TpxGradient : public TPersistent {
   bool IsRadial() const { return FStyle == pnRadialGradient; }
   void PartChanged(TObject* Sender);
 
-  TpxGradientPoints* FPoints = nullptr;
-  TpxPosition* FStartPosition = nullptr;
-  TpxPosition* FStopPosition = nullptr;
+  TOwned<TpxGradientPoints> FPoints;
+  TOwned<TpxPosition> FStartPosition;
+  TOwned<TpxPosition> FStopPosition;
   TpxGradientStyle FStyle = pnLinearGradient;
-  TpxTransform* FRadialTransform = nullptr;
+  TOwned<TpxTransform> FRadialTransform;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -99,13 +100,13 @@ class TpxBrushObject : public TpxObject {
  public:
   explicit TpxBrushObject(TComponent* AOwner);
   ~TpxBrushObject() override;
-  TpxBrush* Brush() const { return FBrush; }
+  TpxBrush* Brush() const { return FBrush.get(); }
   void SetBrush(TpxBrush* Value);
   // An empty ResourceName follows the first name given.
   void SetName(const std::string& NewName) override;
 
  private:
-  TpxBrush* FBrush = nullptr;
+  TOwned<TpxBrush> FBrush;
 };
 
 // The reference of a resource brush: a link that reads nil once the object's free begins, without a
@@ -135,7 +136,7 @@ class TpxBrushBitmap : public TPersistent {
   ~TpxBrushBitmap() override;
   void Assign(TPersistent* Source) override;
 
-  TpxBitmap* Bitmap() const { return FBitmap; }
+  TpxBitmap* Bitmap() const { return FBitmap.get(); }
   void SetBitmap(TpxBitmap* Value);
   TpxWrapMode WrapMode() const { return FWrapMode; }
   void SetWrapMode(TpxWrapMode Value);
@@ -143,7 +144,7 @@ class TpxBrushBitmap : public TPersistent {
   TEvent<TObject*> OnChanged;
 
  private:
-  TpxBitmap* FBitmap = nullptr;
+  TOwned<TpxBitmap> FBitmap;
   TpxWrapMode FWrapMode = pnWrapTile;
 };
 
@@ -168,13 +169,15 @@ class TpxBrush : public TPersistent {
   std::string GetColor() const;
   void SetColor(const std::string& Text);
 
-  TpxGradient* Gradient() const { return FGradient; }
+  // The part of each style, made the first time it is asked for: most brushes stay solid and never
+  // hold the others.
+  TpxGradient* Gradient() const;
   void SetGradient(TpxGradient* Value);
-  TpxBrushBitmap* Bitmap() const { return FBitmap; }
+  TpxBrushBitmap* Bitmap() const;
   void SetBitmap(TpxBrushBitmap* Value);
-  TpxBrushResource* Resource() const { return FResource; }
+  TpxBrushResource* Resource() const;
   void SetResource(TpxBrushResource* Value);
-  TpxVisual* Visual() const { return FVisual; }
+  TpxVisual* Visual() const;
   void SetVisual(TpxVisual* Value);
 
   TpxBrushStyle DefaultStyle() const { return FDefaultStyle; }
@@ -193,12 +196,12 @@ class TpxBrush : public TPersistent {
 
   TpxColor FColor;
   TpxBrushStyle FStyle;
-  TpxGradient* FGradient = nullptr;
-  TpxVisual* FVisual = nullptr;
   TpxBrushStyle FDefaultStyle;
   TpxColor FDefaultColor;
-  TpxBrushResource* FResource = nullptr;
-  TpxBrushBitmap* FBitmap = nullptr;
+  mutable TOwned<TpxGradient> FGradient;
+  mutable TOwned<TpxVisual> FVisual;
+  mutable TOwned<TpxBrushResource> FResource;
+  mutable TOwned<TpxBrushBitmap> FBitmap;
 };
 
 // ---------------------------------------------------------------------------------------------
