@@ -1,6 +1,16 @@
 // TTreeNode<N>: the ordered tree both object trees are (TpxObject and TolObject derive from
 // TTreeNode<themselves>). A node has a parent, its children in order, and its place in the list that
-// holds it. The node answers for those staying in step:
+// holds it.
+//
+// Two owners. An object of either tree is also a component, and so has two owners that free it: its
+// component owner (host/component.h), which frees what it owns when it goes and finds it by name, and
+// its tree parent, which frees its subtree when it goes. Whichever goes first frees the object, and the
+// free takes it out of the other: a freed node leaves its parent's list (the teardown below), a freed
+// component its owner's list. So an object owns neither its children nor its components through a member
+// of its own; what it holds in a member and owns through that member alone (a value object, a font, a
+// canvas) is an owning member (TOwned, host/scoped.h), never freed by hand.
+//
+// The node answers for its lists staying in step:
 // - a node is in its parent's list exactly when its Parent() names that parent, and then at Place();
 // - taking a child out, moving it or exchanging two finds them by their index, without a search;
 // - freeing the children takes linear time, first to last, each out of the list before it goes.

@@ -1,6 +1,11 @@
 // The persistent and component base classes: assignment, ownership, names and the hooks that
 // component streaming calls. An owner keeps its components in order, each knowing its own slot, so
 // that freeing many components of one owner, in any order, takes linear time.
+//
+// The component owner: a component made with an owner is in the owner's list until either goes. The
+// owner frees what is still in its list when it goes, last first; a component that goes first leaves
+// the list. An owner is one of two owners an object of the scene trees has; the other, the tree parent,
+// is stated in core/tree_node.h.
 #pragma once
 
 #include <cstdint>

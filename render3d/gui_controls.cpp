@@ -39,15 +39,10 @@ TolGUIImage::TolGUIImage(TComponent* AOwner) : TolCustomLayer(AOwner) {
   MakeScreenBlock(*this, 256, 256);
   SetZWrite(false);
   SetHitTest(false);
-  FBitmap = Create<TolBitmap>(1, 1);
+  FBitmap.reset(Create<TolBitmap>(1, 1));
   FBitmap->OnChange = [this](TObject*) { Repaint(); };
-  FQuad = Create<TolMeshData>();
+  FQuad.reset(Create<TolMeshData>());
   BuildScreenQuad3D(*FQuad);
-}
-
-TolGUIImage::~TolGUIImage() {
-  FreeAndNil(FQuad);
-  FreeAndNil(FBitmap);
 }
 
 void TolGUIImage::SetWrapMode(TpxImageWrapMode Value) {
@@ -63,7 +58,7 @@ void TolGUIImage::Render() {
   if (!C) return;
   const float Opacity = GetAbsoluteOpacity();
   TolMaterial* M = C->Material();
-  M->Texture = FBitmap;
+  M->Texture = FBitmap.get();
   M->SetDiffuseColor(ApplyOpacity3D(0xFFFFFFFF, Opacity));
   M->SetLighting(false);
   M->SetBitmapMode(olTexReplace);
@@ -91,7 +86,7 @@ void TolGUIImage::Render() {
       C->SetState(olStateTexLinear);
       break;
   }
-  C->FillMesh(Center, Size, FQuad, Opacity);
+  C->FillMesh(Center, Size, FQuad.get(), Opacity);
   if (FWrapMode == pnImageTile) {
     M->SetBitmapTileX(1);
     M->SetBitmapTileY(1);

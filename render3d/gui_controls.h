@@ -9,6 +9,7 @@
 
 #include "engine2d/image_shapes.h"
 #include "engine2d/shapes.h"
+#include "host/scoped.h"
 #include "render3d/object_layer.h"
 #include "scene3d/objects3d.h"
 
@@ -30,19 +31,18 @@ class TolGUIImage : public TolCustomLayer {
  public:
   // Screen projection, 256 x 256, no depth writes, not hit-tested, a 1 x 1 bitmap stretched.
   explicit TolGUIImage(TComponent* AOwner);
-  ~TolGUIImage() override;
   // Nothing while the bitmap has no area; else the bitmap by WrapMode, unlit.
   void Render() override;
 
-  TolBitmap* Bitmap() const { return FBitmap; }
+  TolBitmap* Bitmap() const { return FBitmap.get(); }
   // Streams fill the bitmap that exists: assigning one does nothing.
   void SetBitmap(TolBitmap* Value) { (void)Value; }
   TpxImageWrapMode WrapMode() const { return FWrapMode; }
   void SetWrapMode(TpxImageWrapMode Value);
 
  private:
-  TolBitmap* FBitmap = nullptr;
-  TolMeshData* FQuad = nullptr;
+  TOwned<TolBitmap> FBitmap;
+  TOwned<TolMeshData> FQuad;
   TpxImageWrapMode FWrapMode = pnImageStretch;
 };
 

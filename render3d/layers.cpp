@@ -148,24 +148,21 @@ TolBufferLayer::TolBufferLayer(TComponent* AOwner) : TolCustomLayer(AOwner) {
   SetWidth(4);
   SetDepth(3);
   SetHeight(1);
-  FLayerMesh = Create<TolMeshData>();
+  FLayerMesh.reset(Create<TolMeshData>());
   for (int I = 0; I < 2; ++I)
     for (int J = 0; J < 2; ++J)
       FLayerMesh->Vertices.push_back(MakeTexVertexNormal(J - 0.5f, 0, I - 0.5f, 0, -1, 0, static_cast<float>(J),
                                                          static_cast<float>(1 - I)));
   FLayerMesh->Indices = {0, 2, 1, 2, 3, 1};
   FLayerMesh->CalcNormals();
-  FScreenMesh = Create<TolMeshData>();
+  FScreenMesh.reset(Create<TolMeshData>());
   BuildScreenQuad3D(*FScreenMesh);
-  FBuffer = Create<TolBitmap>(FBufferWidth, FBufferHeight);
+  FBuffer.reset(Create<TolBitmap>(FBufferWidth, FBufferHeight));
   AddNamedBitmap(this);
 }
 
 TolBufferLayer::~TolBufferLayer() {
   RemoveNamedBitmap(this);
-  FreeAndNil(FLayerMesh);
-  FreeAndNil(FScreenMesh);
-  FreeAndNil(FBuffer);
 }
 
 void TolBufferLayer::SetName(const std::string& NewName) {
@@ -211,7 +208,7 @@ void TolBufferLayer::SetModulationColor(const std::string& Value) {
 void TolBufferLayer::BeforePaint() {
   inherited::BeforePaint();
   if (!FBuffer)
-    FBuffer = Create<TolBitmap>(FBufferWidth, FBufferHeight);
+    FBuffer.reset(Create<TolBitmap>(FBufferWidth, FBufferHeight));
   else if (FBuffer->Width() != FBufferWidth || FBuffer->Height() != FBufferHeight)
     FBuffer->SetSize(FBufferWidth, FBufferHeight);
 }
@@ -247,14 +244,14 @@ void TolBufferLayer::Render() {
     const uint64_t Before = C->DrawCount();
     C->FillMesh(TolVector{Frac(FBufferWidth / 2.0f), Frac(FBufferHeight / 2.0f), 0, 0},
                 TolVector{static_cast<float>(FBufferWidth), static_cast<float>(FBufferHeight), Depth(), 0},
-                FScreenMesh, Opacity);
+                FScreenMesh.get(), Opacity);
     // Opaque pixels drawn over whatever is there hide it: a change beneath them need not be redrawn.
     TRect Window;
     if (Opacity == 1 && (FModulationColor >> 24) == 0xFF && C->GetState(olStateZTestOff) && BufferOpaque() &&
         WindowRectOf(TRect{0, 0, FBufferWidth, FBufferHeight}, Window))
       C->AddCover(Window, Before);
   } else {
-    C->FillMesh(TolVector{0, 0, 0, 0}, TolVector{Width(), Height(), Depth(), 0}, FLayerMesh, Opacity);
+    C->FillMesh(TolVector{0, 0, 0, 0}, TolVector{Width(), Height(), Depth(), 0}, FLayerMesh.get(), Opacity);
   }
   M->Texture = nullptr;
   C->SetState(olStateTexDisable);
@@ -290,7 +287,7 @@ bool TolBufferLayer::BufferOpaque() {
 }
 
 bool TolBufferLayer::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
-  const TolMeshData* Mesh = Projection() == olProjectionScreen ? FScreenMesh : FLayerMesh;
+  const TolMeshData* Mesh = Projection() == olProjectionScreen ? FScreenMesh.get() : FLayerMesh.get();
   TolVector Face;
   if (LocalBoxHit(RayPos, RayDir, 1, Face)) {
     // The quad decides on the first face the ray enters; a miss there is a miss.

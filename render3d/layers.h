@@ -12,6 +12,7 @@
 #include <string>
 
 #include "host/controls.h"
+#include "host/scoped.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/scene3d.h"
@@ -95,8 +96,8 @@ class TolBufferLayer : public TolCustomLayer, public IolNamedBitmap {
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                const TolVector& RayDir) override;
 
-  virtual TolBitmap* GetBuffer() { return FBuffer; }
-  TolBitmap* NamedBitmap() const override { return FBuffer; }
+  virtual TolBitmap* GetBuffer() { return FBuffer.get(); }
+  TolBitmap* NamedBitmap() const override { return FBuffer.get(); }
 
   int32_t Resolution() const { return FResolution; }
   // Buffer pixels per unit in camera projection.
@@ -122,9 +123,9 @@ class TolBufferLayer : public TolCustomLayer, public IolNamedBitmap {
 
   int32_t FResolution = 60;
   TolColor FModulationColor = 0xFFFFFFFF;
-  TolBitmap* FBuffer = nullptr;
-  TolMeshData* FLayerMesh = nullptr;
-  TolMeshData* FScreenMesh = nullptr;
+  TOwned<TolBitmap> FBuffer;
+  TOwned<TolMeshData> FLayerMesh;
+  TOwned<TolMeshData> FScreenMesh;
   int32_t FBufferHeight = 0;
   int32_t FBufferWidth = 0;
   // Whether every pixel of the buffer was opaque at its change count FOpaqueChecked.

@@ -64,22 +64,17 @@ TolCustomObjectLayer::TolCustomObjectLayer(TComponent* AOwner)
   const TpxCanvasClass& CanvasClass = ConfiguredClass(DefaultCanvasClass, "canvas");
   SetCanFocused(true);
   FDesignTime = IsDesigning() || (AOwner && AOwner->IsDesigning());
-  FCanvas2D = CanvasClass.CreateFromWindow(BufferWidth(), BufferHeight());
+  FCanvas2D.reset(CanvasClass.CreateFromWindow(BufferWidth(), BufferHeight()));
   SetShowHint(true);
   SetDragDisableHighlight(true);
   SetWidth(8);
   SetDepth(8);
   SetAutoCapture(true);
   FDesignInteractive = true;
-  FFill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF505050));
+  FFill.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF505050)));
   FFill->OnChanged = [this](TObject*) { FillChanged(); };
   FFill->SetStyle(pnBrushNone);
   SceneHostCreated();
-}
-
-TolCustomObjectLayer::~TolCustomObjectLayer() {
-  Free(FFill);
-  Free(FCanvas2D);
 }
 
 void TolCustomObjectLayer::BeforeDestruction() {
@@ -216,16 +211,16 @@ void TolCustomObjectLayer::PaintBuffer() {
     ~TClearPending() { Rects.clear(); }
   } ClearPending{Pending};
   MergeUpdateRects(Pending);
-  TpxCanvas* C = FCanvas2D;
+  TpxCanvas* C = FCanvas2D.get();
   if (!C->BeginScene()) return;
   C->ResetClipRect();
   C->SetMatrix(IdentityMatrix);
   C->SetClipRects(Pending);
-  if (FillClears(FFill)) {
+  if (FillClears(FFill.get())) {
     // The colour bits stay: a filtered texture blends its edges towards them.
     for (const TpxRect& R : Pending) C->ClearRect(R, FFill->GetSolidColor() & 0x00FFFFFF);
   } else {
-    C->Fill()->Assign(FFill);
+    C->Fill()->Assign(FFill.get());
     C->FillRect(TpxRect{-1, -1, BufferWidth() + 1.0f, BufferHeight() + 1.0f}, 0, 0, AllCorners, 1, pnCornerRound);
   }
   FTree.PaintTree(C);

@@ -21,6 +21,7 @@
 #include "engine2d/scene_intf.h"
 #include "engine2d/tree_host.h"
 #include "host/menus.h"
+#include "host/scoped.h"
 #include "render3d/layers.h"
 
 class TpxObjectList;
@@ -34,7 +35,6 @@ class TolCustomObjectLayer : public TolBufferLayer,
  public:
   // 8 x 1 x 8 (a 480 x 480 buffer), focusable, capturing the mouse on a press; a fill of style none.
   explicit TolCustomObjectLayer(TComponent* AOwner);
-  ~TolCustomObjectLayer() override;
   // Lets go of the 2D capture and focus and frees the hosted tree while the layer is whole.
   void BeforeDestruction() override;
   // Repaints the whole buffer once the stream is read (from a one-shot timer).
@@ -89,7 +89,7 @@ class TolCustomObjectLayer : public TolBufferLayer,
   void AddUpdateRect(const TpxRect& R) override;
   void InsertObject(const std::string& ClassName) override;
   bool GetDesignTime() const override { return FDesignTime; }
-  TpxCanvas* GetCanvas() const override { return FCanvas2D; }
+  TpxCanvas* GetCanvas() const override { return FCanvas2D.get(); }
   TComponent* GetOwner() const override { return Owner(); }
   TComponent* GetComponent() const override { return const_cast<TolCustomObjectLayer*>(this); }
   bool GetTransparency() const override { return false; }
@@ -119,7 +119,7 @@ class TolCustomObjectLayer : public TolBufferLayer,
 
   // --- Published.
 
-  TpxBrush* Fill() const { return FFill; }
+  TpxBrush* Fill() const { return FFill.get(); }
   void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
   TpxResources* Style() const { return FTree.Style(); }
   void SetStyle(TpxResources* Value) { FTree.SetStyle(Value); }
@@ -156,7 +156,7 @@ class TolCustomObjectLayer : public TolBufferLayer,
   void TreeHoldMouse(bool Hold) override;
   void TreeRepaintAll() override { Repaint(); }
 
-  TpxCanvas* FCanvas2D = nullptr;
+  TOwned<TpxCanvas> FCanvas2D;
   // The hosted tree: roots, capture, hover and focus, the mouse points, the design editor, the style.
   TpxTreeHost FTree{*this, *this, *this, ObjectLayerTreeRules};
   TpxPoint FDesignPlacePos{-1, -1};
@@ -165,7 +165,7 @@ class TolCustomObjectLayer : public TolBufferLayer,
   TpxPoint FResizeSize{};
   TpxPoint FResizeTopLeft{};
   bool FDesignTime = false;
-  TpxBrush* FFill = nullptr;
+  TOwned<TpxBrush> FFill;
   bool FAllowDrag = false;
   bool FPainting = false;
   TpxTextRendering FTextRendering = pnAntiAlias;

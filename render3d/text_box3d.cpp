@@ -37,23 +37,16 @@ void TolTextBox3D::Publish(TPublisher<TolTextBox3D>& c) {
 
 TolTextBox3D::TolTextBox3D(TComponent* AOwner) : TolShape3D(AOwner) {
   FTypingOnAnyErase = false;
-  FFont = Create<TolFont>();
+  FFont.reset(Create<TolFont>());
   FFont->OnChange = [this](TObject* Sender) { FontChanged(Sender); };
-  FLayoutFont = Create<TpxFont>();
-  AssignFont2D(FLayoutFont, *FFont);
+  FLayoutFont.reset(Create<TpxFont>());
+  AssignFont2D(FLayoutFont.get(), *FFont);
   SetCanFocused(true);
   SetCursor(crIBeam);
   SetAutoCapture(true);
   SetWidth(10);
   SetHeight(2);
   FEditMenu = CreateLineMenu(this, TPopupMenu::StaticClass());
-}
-
-TolTextBox3D::~TolTextBox3D() {
-  FWidths.reset();
-  Free(FLayoutCanvas);
-  FreeAndNil(FLayoutFont);
-  FreeAndNil(FFont);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -70,7 +63,7 @@ void TolTextBox3D::SetText(const std::u16string& Value) {
 void TolTextBox3D::SetFont(TolFont* Value) { FFont->Assign(Value); }
 
 void TolTextBox3D::FontChanged(TObject*) {
-  AssignFont2D(FLayoutFont, *FFont);
+  AssignFont2D(FLayoutFont.get(), *FFont);
   if (FWidths) FWidths->Clear();
   Repaint();
 }
@@ -97,12 +90,12 @@ void TolTextBox3D::SetShowBackground(bool Value) {
 // Measuring
 
 TpxCanvas* TolTextBox3D::LayoutCanvas() {
-  if (!FLayoutCanvas && DefaultCanvasClass) FLayoutCanvas = DefaultCanvasClass->CreateFromWindow(1, 1);
-  return FLayoutCanvas;
+  if (!FLayoutCanvas && DefaultCanvasClass) FLayoutCanvas.reset(DefaultCanvasClass->CreateFromWindow(1, 1));
+  return FLayoutCanvas.get();
 }
 
 TpxCharWidths& TolTextBox3D::Widths() {
-  if (!FWidths) FWidths = std::make_unique<TpxCharWidths>(FLayoutFont);
+  if (!FWidths) FWidths = std::make_unique<TpxCharWidths>(FLayoutFont.get());
   return *FWidths;
 }
 
@@ -183,7 +176,7 @@ size_t TolTextBox3D::VisibleEnd() {
 void TolTextBox3D::RenderText() {
   TpxCanvas* Canvas2D = LayoutCanvas();
   if (!Canvas2D) return;
-  const TpxEditTextScope Scope(Canvas2D, FLayoutFont);
+  const TpxEditTextScope Scope(Canvas2D, FLayoutFont.get());
   TOwned<TpxPathData> Path(Create<TpxPathData>());
   const TpxRect R = MakeRect(0, 0, LayoutScale * Width(), LayoutScale * Height());
   // Only what starts within the box: a long text costs no more than the box shows.
@@ -207,7 +200,7 @@ void TolTextBox3D::Render() {
   inherited::Render();
   TolCanvas* C = GetCanvas();
   if (!C || !std::isfinite(Width()) || !std::isfinite(Height()) || !std::isfinite(Depth())) return;
-  C->Font()->Assign(FFont);
+  C->Font()->Assign(FFont.get());
   if (Password())
     RenderPassword(C);
   else if (!FText.empty())

@@ -14,6 +14,7 @@
 
 #include "controls2d/line_editor.h"
 #include "host/modules.h"
+#include "host/scoped.h"
 #include "scene3d/extrusions3d.h"
 
 class TpxCanvas;
@@ -25,7 +26,6 @@ class TolTextBox3D : public TolShape3D, public TLineEditor {
  public:
   // 10 x 2 x 1, empty, focusable, an I-beam cursor; a press captures the mouse.
   explicit TolTextBox3D(TComponent* AOwner);
-  ~TolTextBox3D() override;
 
   void Render() override;
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
@@ -63,7 +63,7 @@ class TolTextBox3D : public TolShape3D, public TLineEditor {
   // "Cut", "Copy", "Paste", "Delete", "Select All"; owned.
   TPopupMenu* EditMenu() const { return FEditMenu; }
 
-  TolFont* Font() const { return FFont; }
+  TolFont* Font() const { return FFont.get(); }
   // Copies.
   void SetFont(TolFont* Value);
   // The background slab's colour; colour text "#AARRGGBB".
@@ -102,9 +102,9 @@ class TolTextBox3D : public TolShape3D, public TLineEditor {
   size_t VisibleEnd();
 
   std::u16string FText;
-  TolFont* FFont = nullptr;                   // owned
-  TpxFont* FLayoutFont = nullptr;             // owned: FFont in the 2D library's terms
-  TpxCanvas* FLayoutCanvas = nullptr;         // owned, made on first use
+  TOwned<TolFont> FFont;                   // owned
+  TOwned<TpxFont> FLayoutFont;             // owned: FFont in the 2D library's terms
+  TOwned<TpxCanvas> FLayoutCanvas;         // owned, made on first use
   std::unique_ptr<TpxCharWidths> FWidths;     // made on first use
   TPopupMenu* FEditMenu = nullptr;            // owned through the component tree
   TolColor FBackground = 0xB0505050;

@@ -21,12 +21,7 @@ TOwned<TolFilter> CreateDefaultFilter3D() {
 TolBitmap::TolBitmap(int32_t AWidth, int32_t AHeight) : FCanvases(Create<TList>()) {
   FWidth = AWidth;
   FHeight = AHeight;
-  try {
-    Realloc();
-  } catch (...) {
-    Free(FCanvases);
-    throw;
-  }
+  Realloc();
 }
 
 TolBitmap::TolBitmap(TStream& Stream) : TolBitmap(0, 0) { LoadFromStream(Stream); }
@@ -40,10 +35,6 @@ TolBitmap::~TolBitmap() {
       C->FreeBitmap(this);
     }
   }
-  // Before the pixels and the list: the canvas may still look at its target as it goes.
-  FreeAndNil(FCanvas);
-  FPixels.reset();
-  FreeAndNil(FCanvases);
 }
 
 void TolBitmap::SetSize(int32_t AWidth, int32_t AHeight) {
@@ -67,7 +58,7 @@ void TolBitmap::Realloc() {
   // Allocated first: a failure leaves the bitmap whole.
   const size_t Count = static_cast<size_t>(W) * static_cast<size_t>(H);
   std::unique_ptr<uint32_t[]> NewPixels(Count > 0 ? new uint32_t[Count]() : nullptr);
-  FreeAndNil(FCanvas);
+  FCanvas.reset();
   FPixels = std::move(NewPixels);
   FWidth = W;
   FHeight = H;
@@ -194,9 +185,9 @@ void TolBitmap::DefineProperties(TFiler* Filer) {
 
 TolCanvas* TolBitmap::GetCanvas() {
   if (!FCanvas) {
-    FCanvas = ConfiguredClass(DefaultCanvasClass3D, "3D canvas").CreateFromBitmap(this);
+    FCanvas.reset(ConfiguredClass(DefaultCanvasClass3D, "3D canvas").CreateFromBitmap(this));
   }
-  return FCanvas;
+  return FCanvas.get();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -258,7 +249,6 @@ TolBitmapObject::TolBitmapObject(TComponent* AOwner) : TolObject(AOwner), FBitma
 
 TolBitmapObject::~TolBitmapObject() {
   RemoveNamedBitmap(this);
-  Free(FBitmap);
 }
 
 void TolBitmapObject::SetName(const std::string& NewName) {
@@ -285,7 +275,6 @@ TolBitmapStream::TolBitmapStream() : FBitmap(Create<TolBitmap>()) { AddNamedBitm
 
 TolBitmapStream::~TolBitmapStream() {
   RemoveNamedBitmap(this);
-  Free(FBitmap);
 }
 
 void TolBitmapStream::SetBitmap(TolBitmap* Value) {
@@ -309,4 +298,3 @@ void TolBitmapList::Publish(TPublisher<TolBitmapList>& c) {
 
 TolBitmapList::TolBitmapList(TComponent* AOwner) : TComponent(AOwner), FBitmaps(Create<TolBitmapCollection>(this)) {}
 
-TolBitmapList::~TolBitmapList() { Free(FBitmaps); }

@@ -63,7 +63,7 @@ class TolBitmap : public TPersistent {
 
   // Made on first use through DefaultCanvasClass3D and owned; resizing drops it.
   TolCanvas* GetCanvas();
-  TolCanvas* Canvas() const { return FCanvas; }
+  TolCanvas* Canvas() const { return FCanvas.get(); }
 
   // The pixels changed, all or inside Part: NeedUpdate, then OnChange. Every write that does not go
   // through Map and Unmap (a canvas reading a frame back into the pixels) reports itself through this.
@@ -82,15 +82,13 @@ class TolBitmap : public TPersistent {
   bool Modified() const { return FModified; }
   // The canvases that hold a texture made from this bitmap (not owned). A canvas adds itself when
   // it makes the texture and removes itself when it drops it.
-  TList* Canvases() const { return FCanvases; }
+  TList* Canvases() const { return FCanvases.get(); }
 
   TEvent<TObject*> OnChange;
 
  private:
   void ReadPNG(TStream& Stream);
 
-  std::unique_ptr<uint32_t[]> FPixels;
-  TolCanvas* FCanvas = nullptr;
   int32_t FHeight = 0;
   int32_t FWidth = 0;
   bool FNeedUpdate = false;
@@ -103,7 +101,11 @@ class TolBitmap : public TPersistent {
   };
   std::array<TChangedPart, 8> FChangedParts;
   bool FModified = false;
-  TList* FCanvases = nullptr;
+  // They go in the reverse order: the canvas before the pixels and the list, as it may still look at
+  // its target as it goes.
+  TOwned<TList> FCanvases;
+  std::unique_ptr<uint32_t[]> FPixels;
+  TOwned<TolCanvas> FCanvas;
 };
 
 // The image codec of the 3D library. A new instance of DefaultFilterClass3D serves each call.
@@ -174,16 +176,16 @@ class TolBitmapObject : public TolObject, public IolNamedBitmap {
   explicit TolBitmapObject(TComponent* AOwner);
   ~TolBitmapObject() override;
 
-  TolBitmap* Bitmap() const { return FBitmap; }
+  TolBitmap* Bitmap() const { return FBitmap.get(); }
   void SetBitmap(TolBitmap* Value) { FBitmap->Assign(Value); }
-  TolBitmap* NamedBitmap() const override { return FBitmap; }
+  TolBitmap* NamedBitmap() const override { return FBitmap.get(); }
 
   void SetName(const std::string& NewName) override;
   // Clearing it makes the object found by its component name again.
   void SetResourceName(const std::string& Value) override;
 
  private:
-  TolBitmap* FBitmap;
+  TOwned<TolBitmap> FBitmap;
 };
 
 // An item of a bitmap list, listed under its Name.
@@ -193,18 +195,18 @@ class TolBitmapStream : public TCollectionItem, public IolNamedBitmap {
   TolBitmapStream();
   ~TolBitmapStream() override;
 
-  TolBitmap* Bitmap() const { return FBitmap; }
+  TolBitmap* Bitmap() const { return FBitmap.get(); }
   // Nil is ignored.
   void SetBitmap(TolBitmap* Value);
   const std::string& Name() const { return FName; }
   void SetName(const std::string& Value);
-  TolBitmap* NamedBitmap() const override { return FBitmap; }
+  TolBitmap* NamedBitmap() const override { return FBitmap.get(); }
 
  protected:
   std::string GetDisplayName() const override { return "(Bitmap)"; }
 
  private:
-  TolBitmap* FBitmap;
+  TOwned<TolBitmap> FBitmap;
   std::string FName;
 };
 
@@ -224,9 +226,8 @@ class TolBitmapList : public TComponent {
   DECLARE_PUBLISHED(TolBitmapList, TComponent)
  public:
   explicit TolBitmapList(TComponent* AOwner);
-  ~TolBitmapList() override;
-  TolBitmapCollection* Bitmaps() const { return FBitmaps; }
+  TolBitmapCollection* Bitmaps() const { return FBitmaps.get(); }
 
  private:
-  TolBitmapCollection* FBitmaps;
+  TOwned<TolBitmapCollection> FBitmaps;
 };

@@ -46,9 +46,9 @@ TolCanvas::TolCanvas(TolBitmap* ABitmap) : FBitmap(ABitmap), FTransparency(true)
 }
 
 void TolCanvas::CreateObjects() {
-  FMaterial = Create<TolMaterial>();
+  FMaterial.reset(Create<TolMaterial>());
   FMaterial->OnChange.Bind(this, &TolCanvas::MaterialChanged);
-  FFont = Create<TolFont>();
+  FFont.reset(Create<TolFont>());
 }
 
 void TolCanvas::AfterConstruction() {
@@ -73,8 +73,6 @@ void TolCanvas::BeforeDestruction() {
 
 TolCanvas::~TolCanvas() {
   FreeBackBuffer();
-  FreeAndNil(FFont);
-  FreeAndNil(FMaterial);
 }
 
 // ---------------------------------------------------------------------------------------------

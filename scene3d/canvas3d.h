@@ -14,6 +14,7 @@
 
 #include "engine2d/conversions.h"
 #include "host/component.h"
+#include "host/scoped.h"
 #include "host/types.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/vectors.h"
@@ -189,8 +190,8 @@ class TolCanvas : public TPersistent {
   void SetLighting(bool Value) { FLighting = Value; }
   TolColor AmbientColor() const { return FAmbientColor; }
   void SetAmbientColor(TolColor Value) { FAmbientColor = Value; }
-  TolMaterial* Material() const { return FMaterial; }
-  TolFont* Font() const { return FFont; }
+  TolMaterial* Material() const { return FMaterial.get(); }
+  TolFont* Font() const { return FFont.get(); }
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
   // The target of a bitmap canvas; nil for a window canvas.
@@ -236,8 +237,8 @@ class TolCanvas : public TPersistent {
 
   bool FLighting = false;
   TolColor FAmbientColor = 0;
-  TolMaterial* FMaterial = nullptr;
-  TolFont* FFont = nullptr;
+  TOwned<TolMaterial> FMaterial;
+  TOwned<TolFont> FFont;
   int32_t FWidth = 1;
   int32_t FHeight = 1;
   TolBitmap* FBitmap = nullptr;

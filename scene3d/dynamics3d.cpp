@@ -135,7 +135,7 @@ TolParticleEmitter::TolParticleEmitter(TComponent* AOwner) : TolDummy(AOwner) {
   SetWidth(0.3f);
   SetHeight(0.3f);
   SetDepth(0.3f);
-  FKeys = Create<TolParticleKeys>(this);
+  FKeys.reset(Create<TolParticleKeys>(this));
   struct TKeyValues {
     uint32_t Key;
     float Scale;
@@ -147,25 +147,17 @@ TolParticleEmitter::TolParticleEmitter(TComponent* AOwner) : TolDummy(AOwner) {
     K->SetScale(V.Scale);
     K->SetColorValue(V.Color);
   }
-  FRect = Create<TpxBounds>(TpxRect{0, 0, 1, 1});
+  FRect.reset(Create<TpxBounds>(TpxRect{0, 0, 1, 1}));
   FRect->SetRect(TpxRect{0, 0, 1, 1});
-  FGravity = Create<TolPosition>();
-  FPositionDispersion = Create<TolPosition>();
-  FParticleList = Create<TolParticleList>(this);
+  FGravity.reset(Create<TolPosition>());
+  FPositionDispersion.reset(Create<TolPosition>());
+  FParticleList.reset(Create<TolParticleList>(this));
   FAnimation = Create<TolParticleAnimation>(this);
   FAnimation->Emitter = this;
   FAnimation->SetParent(this);
   FAnimation->SetStored(false);
   FAnimation->SetDuration(3.4e38f);
   FAnimation->SetEnabled(true);
-}
-
-TolParticleEmitter::~TolParticleEmitter() {
-  Free(FKeys);
-  Free(FRect);
-  Free(FPositionDispersion);
-  Free(FGravity);
-  Free(FParticleList);
 }
 
 void TolParticleEmitter::BeforeDestruction() {
@@ -182,8 +174,8 @@ void TolParticleEmitter::Assign(TPersistent* Source) {
   }
   FBitmap = E->FBitmap;
   FBlendingMode = E->FBlendingMode;
-  FGravity->Assign(E->FGravity);
-  FPositionDispersion->Assign(E->FPositionDispersion);
+  FGravity->Assign(E->FGravity.get());
+  FPositionDispersion->Assign(E->FPositionDispersion.get());
   FParticleInterval = E->FParticleInterval;
   FVelocityMode = E->FVelocityMode;
   FFollowToOwner = E->FFollowToOwner;
@@ -191,7 +183,7 @@ void TolParticleEmitter::Assign(TPersistent* Source) {
   FDirectionAngle = E->FDirectionAngle;
   FSpreadAngle = E->FSpreadAngle;
   FFriction = E->FFriction;
-  FRect->Assign(E->FRect);
+  FRect->Assign(E->FRect.get());
   FVelocityMin = E->FVelocityMin;
   FCentrifugalVelMin = E->FCentrifugalVelMin;
   FTangentVelMin = E->FTangentVelMin;
@@ -265,7 +257,7 @@ void TolParticleEmitter::Emit(int N) {
   for (int I = 0; I < N; ++I) {
     TolParticle* P = CreateParticle();
     P->Emitter = this;
-    const TolVector At = Point(VectorAdd3D(Here, RandomDispersion(1, FPositionDispersion)));
+    const TolVector At = Point(VectorAdd3D(Here, RandomDispersion(1, FPositionDispersion.get())));
     P->Origin = At;
     P->Position = At;
     TolVector D = Start;

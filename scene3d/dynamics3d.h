@@ -10,6 +10,7 @@
 #include "engine2d/value_types.h"
 #include "host/collection.h"
 #include "host/modules.h"
+#include "host/scoped.h"
 #include "scene3d/animation3d.h"
 #include "scene3d/objects3d.h"
 
@@ -123,7 +124,6 @@ class TolParticleEmitter : public TolDummy {
   DECLARE_PUBLISHED(TolParticleEmitter, TolDummy)
  public:
   explicit TolParticleEmitter(TComponent* AOwner);
-  ~TolParticleEmitter() override;
   void BeforeDestruction() override;
 
   // A new particle born now, already in the list; OnCreateParticle sees it before Emit places it.
@@ -149,10 +149,10 @@ class TolParticleEmitter : public TolDummy {
 
   TolParticleAnimation* Animation() const { return FAnimation; }
   float Time() const { return FTime; }
-  TolParticleKeys* Keys() const { return FKeys; }
-  TolPosition* Gravity() const { return FGravity; }
+  TolParticleKeys* Keys() const { return FKeys.get(); }
+  TolPosition* Gravity() const { return FGravity.get(); }
   void SetGravity(TolPosition* Value) { FGravity->Assign(Value); }
-  TolPosition* PositionDispersion() const { return FPositionDispersion; }
+  TolPosition* PositionDispersion() const { return FPositionDispersion.get(); }
   void SetPositionDispersion(TolPosition* Value) { FPositionDispersion->Assign(Value); }
   float ParticleInterval() const { return FParticleInterval; }
   // 1 / ParticleInterval (1 for an interval of 0). Setting 0 changes nothing; a negative rate stops
@@ -187,11 +187,11 @@ class TolParticleEmitter : public TolDummy {
   void SetCentrifugalVelMax(float Value) { FCentrifugalVelMax = Value; }
   float TangentVelMax() const { return FTangentVelMax; }
   void SetTangentVelMax(float Value) { FTangentVelMax = Value; }
-  TolParticleList* ParticleList() const { return FParticleList; }
+  TolParticleList* ParticleList() const { return FParticleList.get(); }
   const TolVector& LastPosition() const { return FLastPosition; }
   float EmitAccumulator() const { return FEmitAccumulator; }
   // The texture rectangle of every quad, in texture coordinates.
-  TpxBounds* Rect() const { return FRect; }
+  TpxBounds* Rect() const { return FRect.get(); }
   void SetRect(TpxBounds* Value) { FRect->Assign(Value); }
   TolBlendingMode BlendingMode() const { return FBlendingMode; }
   void SetBlendingMode(TolBlendingMode Value) { FBlendingMode = Value; }
@@ -235,9 +235,9 @@ class TolParticleEmitter : public TolDummy {
 
   TolParticleAnimation* FAnimation = nullptr;
   float FTime = 0;
-  TolParticleKeys* FKeys = nullptr;
-  TolPosition* FGravity = nullptr;
-  TolPosition* FPositionDispersion = nullptr;
+  TOwned<TolParticleKeys> FKeys;
+  TOwned<TolPosition> FGravity;
+  TOwned<TolPosition> FPositionDispersion;
   float FParticleInterval = 0.05f;
   TolParticleVelocityMode FVelocityMode = svmAbsolute;
   TolParticleDispersionMode FDispersionMode = sdmFast;
@@ -248,10 +248,10 @@ class TolParticleEmitter : public TolDummy {
   float FSpreadAngle = 360;
   float FVelocityMin = 0.5f, FCentrifugalVelMin = 0, FTangentVelMin = 0;
   float FVelocityMax = 0.8f, FCentrifugalVelMax = 0, FTangentVelMax = 0;
-  TolParticleList* FParticleList = nullptr;
+  TOwned<TolParticleList> FParticleList;
   TolVector FLastPosition{};
   float FEmitAccumulator = 0;
-  TpxBounds* FRect = nullptr;
+  TOwned<TpxBounds> FRect;
   TolBlendingMode FBlendingMode = olBlendAdditive;
   std::string FBitmap;
   int32_t FEditor = 0;

@@ -200,7 +200,7 @@ void TolText3D::Publish(TPublisher<TolText3D>& c) {
 }
 
 TolText3D::TolText3D(TComponent* AOwner) : TolShape3D(AOwner) {
-  FFont = Create<TolFont>();
+  FFont.reset(Create<TolFont>());
   FFont->OnChange = [this](TObject*) { Repaint(); };
   FFlatness = 1;
   SetDepth(0.3f);
@@ -209,8 +209,6 @@ TolText3D::TolText3D(TComponent* AOwner) : TolShape3D(AOwner) {
   SetZWrite(true);
   FWordWrap = true;
 }
-
-TolText3D::~TolText3D() { FreeAndNil(FFont); }
 
 void TolText3D::SetFont(TolFont* Value) { FFont->Assign(Value); }
 
@@ -273,13 +271,11 @@ void TolPath3D::Publish(TPublisher<TolPath3D>& c) {
 }
 
 TolPath3D::TolPath3D(TComponent* AOwner) : TolShape3D(AOwner) {
-  FPath = Create<TpxPathData>();
+  FPath.reset(Create<TpxPathData>());
   FPath->OnChanged = [this](TObject*) { Repaint(); };
   FFlatness = 2;
   FWrapMode = pnPathStretch;
 }
-
-TolPath3D::~TolPath3D() { FreeAndNil(FPath); }
 
 void TolPath3D::SetPath(TpxPathData* Value) { FPath->Assign(Value); }
 

@@ -8,6 +8,7 @@
 #include "engine2d/image_shapes.h"
 #include "engine2d/input_types.h"
 #include "engine2d/path_data.h"
+#include "host/scoped.h"
 #include "scene3d/shapes3d.h"
 
 // The 2D font that lays out text of the 3D font Source: family, style and size.
@@ -97,11 +98,10 @@ class TolText3D : public TolShape3D {
   DECLARE_PUBLISHED(TolText3D, TolShape3D)
  public:
   explicit TolText3D(TComponent* AOwner);
-  ~TolText3D() override;
 
   void Render() override;
 
-  TolFont* Font() const { return FFont; }
+  TolFont* Font() const { return FFont.get(); }
   // Copies.
   void SetFont(TolFont* Value);
   const std::u16string& Text() const { return FText; }
@@ -117,7 +117,7 @@ class TolText3D : public TolShape3D {
   void SetHorzTextAlign(TpxTextAlign Value);
 
  private:
-  TolFont* FFont = nullptr;
+  TOwned<TolFont> FFont;
   std::u16string FText;
   bool FWordWrap = true;
   bool FStretch = false;
@@ -129,19 +129,18 @@ class TolPath3D : public TolShape3D {
   DECLARE_PUBLISHED(TolPath3D, TolShape3D)
  public:
   explicit TolPath3D(TComponent* AOwner);
-  ~TolPath3D() override;
 
   // While designing (and not Locked) the box's edges are drawn as well, also for an empty path.
   void Render() override;
 
-  TpxPathData* Path() const { return FPath; }
+  TpxPathData* Path() const { return FPath.get(); }
   // Copies.
   void SetPath(TpxPathData* Value);
   TpxPathWrapMode WrapMode() const { return FWrapMode; }
   void SetWrapMode(TpxPathWrapMode Value);
 
  private:
-  TpxPathData* FPath = nullptr;
+  TOwned<TpxPathData> FPath;
   TpxPathWrapMode FWrapMode = pnPathStretch;
 };
 

@@ -199,8 +199,6 @@ void TolMaterial::Publish(TPublisher<TolMaterial>& c) {
 
 TolMaterial::TolMaterial() : FBitmapRect(Create<TolBitmapRect>()) {}
 
-TolMaterial::~TolMaterial() { Free(FBitmapRect); }
-
 void TolMaterial::SetDiffuseColor(TolColor Value) {
   if (Value == FDiffuse) return;
   FDiffuse = Value;
@@ -269,7 +267,7 @@ void TolMaterial::Assign(TPersistent* Source) {
     FBitmap = M->FBitmap;
     FBitmapTileX = M->FBitmapTileX;
     FBitmapTileY = M->FBitmapTileY;
-    FBitmapRect->Assign(M->FBitmapRect);
+    FBitmapRect->Assign(M->FBitmapRect.get());
     FLighting = M->FLighting;
     FBitmapMode = M->FBitmapMode;
     FShadeMode = M->FShadeMode;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "host/component.h"
+#include "host/scoped.h"
 #include "scene3d/positions.h"
 #include "scene3d/vectors.h"
 
@@ -62,7 +63,6 @@ class TolMaterial : public TPersistent {
   DECLARE_PUBLISHED(TolMaterial, TPersistent)
  public:
   TolMaterial();
-  ~TolMaterial() override;
 
   // Colours as text: "#AARRGGBB" out, anything StringToColor3D reads in.
   std::string GetDiffuse() const { return ColorToString3D(FDiffuse); }
@@ -90,7 +90,7 @@ class TolMaterial : public TPersistent {
   void SetBitmapTileX(float Value);
   float BitmapTileY() const { return FBitmapTileY; }
   void SetBitmapTileY(float Value);
-  TolBitmapRect* BitmapRect() const { return FBitmapRect; }
+  TolBitmapRect* BitmapRect() const { return FBitmapRect.get(); }
   void SetBitmapRect(TolBitmapRect* Value) { FBitmapRect->Assign(Value); }
 
   // Copies everything but Texture, then one OnChange.
@@ -112,7 +112,7 @@ class TolMaterial : public TPersistent {
   TolFillMode FFillMode = olSolid;
   float FBitmapTileX = 1;
   float FBitmapTileY = 1;
-  TolBitmapRect* FBitmapRect;
+  TOwned<TolBitmapRect> FBitmapRect;
   TolColor FDiffuse = 0xFF707070;
 };
 

@@ -369,14 +369,12 @@ void TolText::Publish(TPublisher<TolText>& c) {
 }
 
 TolText::TolText(TComponent* AOwner) : TolShape(AOwner) {
-  FFont = Create<TolFont>();
+  FFont.reset(Create<TolFont>());
   FFont->OnChange = [this](TObject*) { Repaint(); };
   SetHeight(0.1f);
   Material()->SetLighting(false);
   SetZWrite(false);
 }
-
-TolText::~TolText() { FreeAndNil(FFont); }
 
 void TolText::SetFont(TolFont* Value) { FFont->Assign(Value); }
 
@@ -389,7 +387,7 @@ void TolText::SetText(const std::u16string& Value) {
 void TolText::Render() {
   TolCanvas* C = GetCanvas();
   if (!C) return;
-  C->Font()->Assign(FFont);
+  C->Font()->Assign(FFont.get());
   const TolPoint Size = C->MeasureText(FText);
   C->FillText(FText, -Size.X / 2, -Size.Y / 2, GetAbsoluteOpacity());
 }
@@ -404,8 +402,8 @@ bool TolText::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir,
 void TolImage::Publish(TPublisher<TolImage>& c) { c.Object("Bitmap", &TolImage::Bitmap); }
 
 TolImage::TolImage(TComponent* AOwner) : TolCustomMesh(AOwner) {
-  FQuad = Create<TolMeshData>();
-  FBitmap = Create<TolBitmap>(0, 0);
+  FQuad.reset(Create<TolMeshData>());
+  FBitmap.reset(Create<TolBitmap>(0, 0));
   FBitmap->OnChange = [this](TObject*) { Repaint(); };
   FQuad->Vertices = {MakeTexVertexNormal(-0.5f, 0, -0.5f, 0, -1, 0, 0, 1),
                      MakeTexVertexNormal(0.5f, 0, -0.5f, 0, -1, 0, 1, 1),
@@ -417,11 +415,6 @@ TolImage::TolImage(TComponent* AOwner) : TolCustomMesh(AOwner) {
   SetDepth(3);
 }
 
-TolImage::~TolImage() {
-  FreeAndNil(FQuad);
-  FreeAndNil(FBitmap);
-}
-
 void TolImage::SetDepth(float Value) { inherited::SetDepth(Projection() == olProjectionScreen ? 0.1f : Value); }
 
 void TolImage::Render() {
@@ -429,12 +422,12 @@ void TolImage::Render() {
   TolCanvas* C = GetCanvas();
   if (!C) return;
   TolMaterial* M = C->Material();
-  M->Texture = FBitmap;
+  M->Texture = FBitmap.get();
   M->SetDiffuseColor(ApplyOpacity3D(0xFFFFFFFF, GetAbsoluteOpacity()));
   M->SetLighting(false);
   M->SetBitmapMode(olTexReplace);
   C->SetState(olStateTexLinear);
-  C->FillMesh(Vec(0, 0, 0), Vec(Width(), 0, Depth()), FQuad, GetAbsoluteOpacity());
+  C->FillMesh(Vec(0, 0, 0), Vec(Width(), 0, Depth()), FQuad.get(), GetAbsoluteOpacity());
   M->Texture = nullptr;
 }
 

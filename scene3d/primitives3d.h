@@ -5,6 +5,7 @@
 #include <string>
 
 #include "host/modules.h"
+#include "host/scoped.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/shapes3d.h"
 
@@ -57,19 +58,18 @@ class TolText : public TolShape {
   DECLARE_PUBLISHED(TolText, TolShape)
  public:
   explicit TolText(TComponent* AOwner);
-  ~TolText() override;
 
   void Render() override;
   bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) override;
 
-  TolFont* Font() const { return FFont; }
+  TolFont* Font() const { return FFont.get(); }
   // Copies.
   void SetFont(TolFont* Value);
   const std::u16string& Text() const { return FText; }
   void SetText(const std::u16string& Value);
 
  private:
-  TolFont* FFont = nullptr;
+  TOwned<TolFont> FFont;
   std::u16string FText;
 };
 
@@ -79,7 +79,6 @@ class TolImage : public TolCustomMesh {
  public:
   // 4 x 0.1 x 3, with an empty bitmap.
   explicit TolImage(TComponent* AOwner);
-  ~TolImage() override;
 
   // A screen-projection image is always 0.1 deep.
   void SetDepth(float Value) override;
@@ -87,12 +86,12 @@ class TolImage : public TolCustomMesh {
   void Render() override;
   bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) override;
 
-  TolBitmap* Bitmap() const { return FBitmap; }
-  TolMeshData* Quad() const { return FQuad; }
+  TolBitmap* Bitmap() const { return FBitmap.get(); }
+  TolMeshData* Quad() const { return FQuad.get(); }
 
  private:
-  TolMeshData* FQuad = nullptr;
-  TolBitmap* FBitmap = nullptr;
+  TOwned<TolMeshData> FQuad;
+  TOwned<TolBitmap> FBitmap;
 };
 
 // The constant geometry tables, as every new instance receives them.

@@ -104,9 +104,15 @@ TolScene::TolScene(TComponent* AOwner) : TCustomControl(AOwner) {
   FDesignGrid->SetVisible(FDesignTime);
   AddObject(FDesignGrid);
   ++GSceneCount3D;
-  if (Designer3D) Designer3D->AddScene(this);
   // The scene hosts 2D trees on its layers: it keeps the 2D animation timer alive too.
   SceneHostCreated();
+}
+
+// Once the scene is whole: a designer that refuses it fails the creation, and the scene is freed as a
+// whole, its roots through its own teardown.
+void TolScene::AfterConstruction() {
+  inherited::AfterConstruction();
+  if (Designer3D) Designer3D->AddScene(this);
 }
 
 TolScene::~TolScene() = default;
@@ -114,7 +120,7 @@ TolScene::~TolScene() = default;
 void TolScene::BeforeDestruction() {
   Destroying();
   if (Designer3D) Designer3D->RemoveScene(this);
-  FreeAndNil(FDesignMenu);
+  FDesignMenu.reset();
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePostedFor(this);
   if (--GSceneCount3D == 0) FreeAnimationTimer3D();
   SceneHostDestroyed();
@@ -126,7 +132,7 @@ void TolScene::BeforeDestruction() {
   SetCaptured(nullptr);
   DeleteRoots();
   // After the roots: their bodies are given back to it as they go.
-  FreeAndNil(FPhysics);
+  FPhysics.reset();
   FreeCanvas();
   inherited::BeforeDestruction();
 }
@@ -194,7 +200,7 @@ void TolScene::RemoveObject(TolObject* AObject) {
 }
 
 void TolScene::CreatePhysics() {
-  if (!FPhysics && DefaultPhysicsClass) FPhysics = DefaultPhysicsClass->Create(this);
+  if (!FPhysics && DefaultPhysicsClass) FPhysics.reset(DefaultPhysicsClass->Create(this));
 }
 
 void TolScene::DeleteRoots() {
@@ -270,16 +276,15 @@ bool TolScene::OnForm() const { return FParent && FParent->Is<TCustomForm>(); }
 void TolScene::CreateCanvas() {
   if (FCanvas || !DefaultCanvasClass3D) return;
   try {
-    FCanvas = DefaultCanvasClass3D->CreateFromWindow(Handle(), Width(), Height(), FTransparency, FQuality);
+    FCanvas.reset(DefaultCanvasClass3D->CreateFromWindow(Handle(), Width(), Height(), FTransparency, FQuality));
   } catch (const std::exception&) {
     // A back buffer that cannot be had: the window shows its fill colour.
-    FCanvas = nullptr;
     return;
   }
   FCanvas->SetScene(this);
 }
 
-void TolScene::FreeCanvas() { FreeAndNil(FCanvas); }
+void TolScene::FreeCanvas() { FCanvas.reset(); }
 
 void TolScene::CreateWnd() {
   inherited::CreateWnd();
@@ -438,7 +443,7 @@ void TolScene::Render() {
     View = FDesignCamera;
     if (FDesignGrid) FDesignGrid->SetVisible(FDesignTime);
   }
-  const bool Drawn = RenderFrame3D(FCanvas, FRoots.Items(), View, FLighting, FAmbientColor, FFillColor, [this] {
+  const bool Drawn = RenderFrame3D(FCanvas.get(), FRoots.Items(), View, FLighting, FAmbientColor, FFillColor, [this] {
     if (FDesignTime) RenderDesign();
   });
   FCovers = Drawn ? FCanvas->FrameCovers() : std::vector<TRect>{};
@@ -468,7 +473,7 @@ void TolScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
       ~TWholeAgain() {
         if (C) C->SetFrameClip({});
       }
-    } WholeAgain{FCanvas};
+    } WholeAgain{FCanvas.get()};
     Render();
   }
   FShowPending = false;

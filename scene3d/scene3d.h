@@ -26,6 +26,7 @@
 #include "core/key_routing.h"
 #include "host/controls.h"
 #include "host/menus.h"
+#include "host/scoped.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/visual_object3d.h"
 
@@ -58,6 +59,8 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
  public:
   explicit TolScene(TComponent* AOwner);
   ~TolScene() override;
+  // Tells the designer of the new scene.
+  void AfterConstruction() override;
   // Frees the tree, the canvas and the design rig while the scene is still whole.
   void BeforeDestruction() override;
   void Loaded() override;
@@ -122,7 +125,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   void TreeChanged() override;
   // What the last frame covered with opaque screen layers drawn after everything beneath them.
   const std::vector<TRect>& Covers() const { return FCovers; }
-  TolCanvas* GetCanvas() const override { return FCanvas; }
+  TolCanvas* GetCanvas() const override { return FCanvas.get(); }
   TolCamera* DesignCamera() const override { return FDesignCamera; }
   void SetDesignCamera(TolCamera* Value) override;
   TolVisualObject* Captured() const override { return FCaptured; }
@@ -133,7 +136,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   TPoint ClientToScreen(TPoint P) const override { return TWinControl::ClientToScreen(P); }
   void BeginObjectDrag(TolVisualObject* AObject) override;
   bool InvisibleAtRuntime() const override { return FInvisibleAtRuntime; }
-  TolPhysics* Physics() const override { return FPhysics; }
+  TolPhysics* Physics() const override { return FPhysics.get(); }
   void CreatePhysics() override;
 
   // The hint of the object under the point, when it shows one.
@@ -200,7 +203,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   void InsertObject(const std::string& ClassName);
   // Builds the design menu on first use and pops it up at the cursor.
   void ShowDesignMenu();
-  TPopupMenu* DesignMenu() const { return FDesignMenu; }
+  TPopupMenu* DesignMenu() const { return FDesignMenu.get(); }
   // The form designer's question: the scene takes every press over it.
   bool DesignHitTest(TPoint P) const {
     (void)P;
@@ -276,7 +279,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   void SelectForDesign(TolVisualObject* Obj);
 
   // In the order of the scene's fields.
-  TolCanvas* FCanvas = nullptr;
+  TOwned<TolCanvas> FCanvas;
   bool FUpdateDisabled = false;
   TRootList<TolObject> FRoots;
   // Every object the scene refers to may go first; a drag on the selection ends with it, and the window
@@ -316,7 +319,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   // The 64-bit clock, in double: a single's milliseconds lose whole frames after hours of uptime.
   uint64_t FStartTime = 0;
   double FTime = 0;
-  TolPhysics* FPhysics = nullptr;
+  TOwned<TolPhysics> FPhysics;
   int32_t FRealTimeSleep = 0;
   bool FInvisibleAtRuntime = false;
   bool FLayoutBusy = false;
@@ -332,7 +335,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   bool FDesignMoving = false;
   std::array<bool, DesignHandleCount3D> FDesignHandles{};
   TPoint FDesignPlacePoint{};
-  TPopupMenu* FDesignMenu = nullptr;  // owned; made on the first design right click
+  TOwned<TPopupMenu> FDesignMenu;  // owned; made on the first design right click
 };
 
 // One frame of a scene's roots through Canvas, as the scene window draws it: the view of Camera (nil

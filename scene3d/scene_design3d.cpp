@@ -294,7 +294,7 @@ bool TolScene::DesignKeyUp(uint16_t& Key, TShiftState Shift) {
 // Gizmo and hints
 
 void TolScene::RenderDesign() {
-  TolCanvas* C = FCanvas;
+  TolCanvas* C = FCanvas.get();
   TolVisualObject* Sel = FSelected;
   if (Sel && Sel != GetRoot() && C->Camera()) {
     const TolMatrix P = C->GetProjectionMatrix();
@@ -352,7 +352,7 @@ void TolScene::RenderDesign() {
 
 void TolScene::ShowDesignMenu() {
   if (!FDesignMenu) {
-    FDesignMenu = Create<TPopupMenu>(nullptr);
+    FDesignMenu.reset(Create<TPopupMenu>(nullptr));
     TMenuItem* Root = FDesignMenu->Items();
     const std::vector<TolCategoryClass>& Classes = ClassRegistry3D();
     if (!Classes.empty()) {

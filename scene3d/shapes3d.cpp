@@ -46,12 +46,10 @@ void TolShape::Publish(TPublisher<TolShape>& c) {
 }
 
 TolShape::TolShape(TComponent* AOwner) : TolVisualObject(AOwner) {
-  FMaterial = Create<TolMaterial>();
+  FMaterial.reset(Create<TolMaterial>());
   FMaterial->SetDiffuseColor(Random3D(0xFFFFFF) | 0xFF000000);
   FMaterial->OnChange = [this](TObject*) { Repaint(); };
 }
-
-TolShape::~TolShape() { FreeAndNil(FMaterial); }
 
 void TolShape::SetMaterial(TolMaterial* Value) { FMaterial->Assign(Value); }
 
@@ -64,7 +62,7 @@ void TolShape::BeforePaint() {
   std::swap(Handler, FMaterial->OnChange);
   const TolColor Saved = FMaterial->DiffuseColor();
   FMaterial->SetDiffuseColor(ApplyOpacity3D(Saved, GetAbsoluteOpacity()));
-  C->SetMaterial(FMaterial);
+  C->SetMaterial(FMaterial.get());
   FMaterial->SetDiffuseColor(Saved);
   std::swap(Handler, FMaterial->OnChange);
 }
@@ -170,11 +168,9 @@ bool TolStrokeCube::RayCastIntersect(const TolVector& RayPos, const TolVector& R
 void TolCustomMesh::Publish(TPublisher<TolCustomMesh>&) {}
 
 TolCustomMesh::TolCustomMesh(TComponent* AOwner) : TolShape(AOwner) {
-  FData = Create<TolMeshData>();
+  FData.reset(Create<TolMeshData>());
   FData->OnChange = [this](TObject*) { Repaint(); };
 }
-
-TolCustomMesh::~TolCustomMesh() { FreeAndNil(FData); }
 
 void TolCustomMesh::SetTable(const TolMeshData& Table) {
   FData->Vertices = Table.Vertices;
@@ -183,7 +179,7 @@ void TolCustomMesh::SetTable(const TolMeshData& Table) {
 
 void TolCustomMesh::Render() {
   if (TolCanvas* C = GetCanvas())
-    C->FillMesh(Vec(0, 0, 0), Vec(Width(), Height(), Depth()), FData, GetAbsoluteOpacity());
+    C->FillMesh(Vec(0, 0, 0), Vec(Width(), Height(), Depth()), FData.get(), GetAbsoluteOpacity());
 }
 
 bool TolCustomMesh::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {

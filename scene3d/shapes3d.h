@@ -3,6 +3,7 @@
 // the geometry that model converters fill; plane and cube carry a fixed table).
 #pragma once
 
+#include "host/scoped.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/visual_object3d.h"
 
@@ -12,19 +13,18 @@ class TolShape : public TolVisualObject {
  public:
   // The material starts with a random opaque diffuse colour.
   explicit TolShape(TComponent* AOwner);
-  ~TolShape() override;
 
   // Puts the material, faded by the absolute opacity, on the canvas; the own material is untouched.
   void BeforePaint() override;
   // Leaves the canvas solid and Gouraud-shaded.
   void AfterPaint() override;
 
-  TolMaterial* Material() const { return FMaterial; }
+  TolMaterial* Material() const { return FMaterial.get(); }
   // Copies.
   void SetMaterial(TolMaterial* Value);
 
  private:
-  TolMaterial* FMaterial = nullptr;
+  TOwned<TolMaterial> FMaterial;
 };
 
 // Lines in the object's XY plane, Frequency apart; the lines at whole multiples of Marks stand out.
@@ -72,21 +72,20 @@ class TolCustomMesh : public TolShape {
   DECLARE_PUBLISHED(TolCustomMesh, TolShape)
  public:
   explicit TolCustomMesh(TComponent* AOwner);
-  ~TolCustomMesh() override;
 
   void Render() override;
   // The box first; then the first triangle hit in index order (not the nearest). An empty mesh is hit
   // only while designing, without a hit point.
   bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) override;
 
-  TolMeshData* Data() const { return FData; }
+  TolMeshData* Data() const { return FData.get(); }
 
  protected:
   // Copies a constant table into Data without a change notification.
   void SetTable(const TolMeshData& Table);
 
  private:
-  TolMeshData* FData = nullptr;
+  TOwned<TolMeshData> FData;
 };
 
 // A custom mesh whose geometry is published and streamed.

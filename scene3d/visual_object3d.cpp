@@ -69,30 +69,24 @@ void TolVisualObject::Publish(TPublisher<TolVisualObject>& c) {
 
 TolVisualObject::TolVisualObject(TComponent* AOwner) : TolObject(AOwner) {
   FIsVisual = true;
-  FPosition = Create<TolPosition>(MakePoint3D(0, 0, 0));
+  FPosition.reset(Create<TolPosition>(MakePoint3D(0, 0, 0)));
   FPosition->OnChange.Bind(this, &TolVisualObject::MatrixChanged);
-  FScale = Create<TolPosition>(MakePoint3D(1, 1, 1));
+  FScale.reset(Create<TolPosition>(MakePoint3D(1, 1, 1)));
   FScale->OnChange.Bind(this, &TolVisualObject::MatrixChanged);
-  FRotateAngle = Create<TolPosition>(MakePoint3D(0, 0, 0));
+  FRotateAngle.reset(Create<TolPosition>(MakePoint3D(0, 0, 0)));
   FRotateAngle->OnChangeX.Bind(this, &TolVisualObject::RotateXChanged);
   FRotateAngle->OnChangeY.Bind(this, &TolVisualObject::RotateYChanged);
   FRotateAngle->OnChangeZ.Bind(this, &TolVisualObject::RotateZChanged);
-  FVelocity = Create<TolPosition>(MakePoint3D(0, 0, 0));
-  FMargins = Create<TolBounds>(MakeRect3D(0, 0, 0, 0));
+  FVelocity.reset(Create<TolPosition>(MakePoint3D(0, 0, 0)));
+  FMargins.reset(Create<TolBounds>(MakeRect3D(0, 0, 0, 0)));
   FMargins->OnChange = [this](TObject*) { Realign(); };
-  FPadding = Create<TolBounds>(MakeRect3D(0, 0, 0, 0));
+  FPadding.reset(Create<TolBounds>(MakeRect3D(0, 0, 0, 0)));
   FPadding->OnChange.Bind(this, &TolVisualObject::PaddingChanged);
 }
 
 TolVisualObject::~TolVisualObject() {
   FAbsoluteOpacity = 0;
   FVisible = false;
-  FreeAndNil(FVelocity);
-  FreeAndNil(FMargins);
-  FreeAndNil(FPadding);
-  FreeAndNil(FRotateAngle);
-  FreeAndNil(FScale);
-  FreeAndNil(FPosition);
   // What is left is no longer a visual object.
   FIsVisual = false;
 }
@@ -244,7 +238,7 @@ void TolVisualObject::SetSize(float& Field, float Value, float (TolPosition::*Ge
   Field = Value;
   if (Value < 0 && Designing()) {
     Field = std::fabs(Value);
-    (FScale->*SetScale)(-(FScale->*GetScale)());
+    ((*FScale).*SetScale)(-((*FScale).*GetScale)());
   }
   if (!IsLoading()) {
     if (TolVisualObject* P = VisualParentOf(this); P && FAlign != olNone) P->Realign();

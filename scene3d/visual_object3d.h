@@ -9,6 +9,7 @@
 
 #include "core/layout.h"
 #include "engine2d/input_types.h"
+#include "host/scoped.h"
 #include "host/types.h"
 #include "scene3d/object3d.h"
 #include "scene3d/positions.h"
@@ -299,12 +300,12 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   // Locks the object and its whole visual subtree.
   void LockRecursive();
   TolCanvas* Canvas() const { return FCanvas; }
-  TolPosition* Position() const { return FPosition; }
+  TolPosition* Position() const { return FPosition.get(); }
   void SetPosition(TolPosition* Value) { FPosition->Assign(Value); }
   // Degrees. Only the axis setters rotate; assigning the whole value changes the angles alone.
-  TolPosition* RotateAngle() const { return FRotateAngle; }
+  TolPosition* RotateAngle() const { return FRotateAngle.get(); }
   void SetRotateAngle(TolPosition* Value) { FRotateAngle->Assign(Value); }
-  TolPosition* Scale() const { return FScale; }
+  TolPosition* Scale() const { return FScale.get(); }
   void SetScale(TolPosition* Value) { FScale->Assign(Value); }
   const TolQuaternion& Quaternion() const { return FQuaternion; }
   bool CanFocused() const { return FCanFocused; }
@@ -315,7 +316,7 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   TolProjection Projection() const { return FProjection; }
   // Also in the whole visual subtree.
   void SetProjection(TolProjection Value);
-  TolPosition* Velocity() const { return FVelocity; }
+  TolPosition* Velocity() const { return FVelocity.get(); }
   void SetVelocity(TolPosition* Value) { FVelocity->Assign(Value); }
   bool Dynamic() const { return FDynamic; }
   // Both rebuild the body on a change.
@@ -325,10 +326,10 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   bool ColliseTrack() const { return FColliseTrack; }
   void SetColliseTrack(bool Value) { FColliseTrack = Value; }
   // Read by nothing in the layout; a change realigns the object.
-  TolBounds* Margins() const { return FMargins; }
+  TolBounds* Margins() const { return FMargins.get(); }
   void SetMargins(TolBounds* Value) { FMargins->Assign(Value); }
   // Read by the parent's layout; a change realigns the visual parent.
-  TolBounds* Padding() const { return FPadding; }
+  TolBounds* Padding() const { return FPadding.get(); }
   void SetPadding(TolBounds* Value) { FPadding->Assign(Value); }
   bool DesignHide() const { return FDesignHide; }
   void SetDesignHide(bool Value);
@@ -451,18 +452,18 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   TolAlign FAlign = olNone;
   bool FLocked = false;
   TolCanvas* FCanvas = nullptr;
-  TolPosition* FPosition = nullptr;
-  TolPosition* FRotateAngle = nullptr;
-  TolPosition* FScale = nullptr;
+  TOwned<TolPosition> FPosition;
+  TOwned<TolPosition> FRotateAngle;
+  TOwned<TolPosition> FScale;
   TolQuaternion FQuaternion = IdentityQuaternion3D;
   bool FZWrite = true;
   TolProjection FProjection = olProjectionCamera;
-  TolPosition* FVelocity = nullptr;
+  TOwned<TolPosition> FVelocity;
   bool FDynamic = false;
   bool FCollider = false;
   bool FColliseTrack = false;
-  TolBounds* FMargins = nullptr;
-  TolBounds* FPadding = nullptr;
+  TOwned<TolBounds> FMargins;
+  TOwned<TolBounds> FPadding;
   bool FDesignHide = false;
   bool FTwoSide = false;
   TolDragMode FDragMode = olDragManual;

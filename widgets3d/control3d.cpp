@@ -204,11 +204,9 @@ void TolTextControl::Publish(TPublisher<TolTextControl>& c) {
 }
 
 TolTextControl::TolTextControl(TComponent* AOwner) : TolControl(AOwner) {
-  FFont = Create<TolFont>();
+  FFont.reset(Create<TolFont>());
   FFont->OnChange.Bind(this, &TolTextControl::FontChanged);
 }
-
-TolTextControl::~TolTextControl() { FreeAndNil(FFont); }
 
 void TolTextControl::SetText(const std::u16string& Value) {
   FText = Value;
@@ -220,7 +218,7 @@ void TolTextControl::SetText(const std::u16string& Value) {
 
 void TolTextControl::FontChanged(TObject* Sender) {
   (void)Sender;
-  if (auto* T = As<TolText>(FindObjectByResourceName("text"))) T->SetFont(FFont);
+  if (auto* T = As<TolText>(FindObjectByResourceName("text"))) T->SetFont(FFont.get());
 }
 
 void TolTextControl::ApplyStyleParts() {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "host/scoped.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/visual_object3d.h"
 
@@ -92,11 +93,10 @@ class TolTextControl : public TolControl {
   DECLARE_PUBLISHED(TolTextControl, TolControl)
  public:
   explicit TolTextControl(TComponent* AOwner);
-  ~TolTextControl() override;
 
   void Render() override {}
 
-  TolFont* Font() const { return FFont; }
+  TolFont* Font() const { return FFont.get(); }
   // Copies.
   void SetFont(TolFont* Value) { FFont->Assign(Value); }
   const std::u16string& Text() const { return FText; }
@@ -109,7 +109,7 @@ class TolTextControl : public TolControl {
   void FontChanged(TObject* Sender);
 
  private:
-  TolFont* FFont = nullptr;
+  TOwned<TolFont> FFont;
   std::u16string FText;
 };
 

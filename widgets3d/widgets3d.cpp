@@ -18,15 +18,13 @@ void TolMaterialControl::Publish(TPublisher<TolMaterialControl>& c) {
 }
 
 TolMaterialControl::TolMaterialControl(TComponent* AOwner) : TolControl(AOwner) {
-  FMaterial = Create<TolMaterial>();
+  FMaterial.reset(Create<TolMaterial>());
   FMaterial->SetDiffuseColor(0xFFE0E0E0);
   FMaterial->SetLighting(false);
   FMaterial->OnChange.Bind(this, &TolMaterialControl::MaterialChanged);
   SetWidth(100);
   SetHeight(25);
 }
-
-TolMaterialControl::~TolMaterialControl() { FreeAndNil(FMaterial); }
 
 void TolMaterialControl::MaterialChanged(TObject* Sender) {
   (void)Sender;
@@ -37,7 +35,7 @@ void TolMaterialControl::BeforePaint() {
   inherited::BeforePaint();
   TolCanvas* C = GetCanvas();
   if (!C) return;
-  C->SetMaterial(FMaterial);
+  C->SetMaterial(FMaterial.get());
   C->Material()->SetDiffuseColor(ApplyOpacity3D(FMaterial->DiffuseColor(), GetAbsoluteOpacity()));
 }
 
@@ -80,15 +78,10 @@ void TolRectangle::Publish(TPublisher<TolRectangle>& c) {
 }
 
 TolRectangle::TolRectangle(TComponent* AOwner) : TolMaterialControl(AOwner) {
-  FMargins = Create<TolBitmapRect>();
+  FMargins.reset(Create<TolBitmapRect>());
   FMargins->OnChange = [this](TObject*) { Repaint(); };
-  FMesh = Create<TolMeshData>();
+  FMesh.reset(Create<TolMeshData>());
   BuildNineSliceMesh3D(*FMesh, *FMargins, 1, 1, 1, 1);
-}
-
-TolRectangle::~TolRectangle() {
-  FreeAndNil(FMesh);
-  FreeAndNil(FMargins);
 }
 
 void TolRectangle::Render() {
@@ -103,7 +96,7 @@ void TolRectangle::Render() {
   }
   BuildNineSliceMesh3D(*FMesh, *FMargins, Width(), Height(), TW, TH);
   C->SetState(olStateTexLinear);
-  C->FillMesh(MakeVector3D(0, 0, 0, 1), MakeVector3D(Width(), Height(), Depth(), 1), FMesh, GetAbsoluteOpacity());
+  C->FillMesh(MakeVector3D(0, 0, 0, 1), MakeVector3D(Width(), Height(), Depth(), 1), FMesh.get(), GetAbsoluteOpacity());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "host/modules.h"
+#include "host/scoped.h"
 #include "scene3d/mesh_data.h"
 #include "widgets3d/control3d.h"
 
@@ -15,13 +16,12 @@ class TolMaterialControl : public TolControl {
  public:
   // Diffuse #FFE0E0E0, unlit; 100 x 25.
   explicit TolMaterialControl(TComponent* AOwner);
-  ~TolMaterialControl() override;
 
   // After the style: the canvas takes the material, its diffuse faded by the absolute opacity.
   void BeforePaint() override;
   void Render() override {}
 
-  TolMaterial* Material() const { return FMaterial; }
+  TolMaterial* Material() const { return FMaterial.get(); }
   // Copies.
   void SetMaterial(TolMaterial* Value) { FMaterial->Assign(Value); }
 
@@ -29,7 +29,7 @@ class TolMaterialControl : public TolControl {
   virtual void MaterialChanged(TObject* Sender);
 
  private:
-  TolMaterial* FMaterial = nullptr;
+  TOwned<TolMaterial> FMaterial;
 };
 
 // The material's texture on a quad, cut in nine: with MaterialBitmapMargins (texels of the texture
@@ -39,19 +39,18 @@ class TolRectangle : public TolMaterialControl {
   DECLARE_PUBLISHED(TolRectangle, TolMaterialControl)
  public:
   explicit TolRectangle(TComponent* AOwner);
-  ~TolRectangle() override;
 
   void Render() override;
 
-  TolBitmapRect* MaterialBitmapMargins() const { return FMargins; }
+  TolBitmapRect* MaterialBitmapMargins() const { return FMargins.get(); }
   // Copies.
   void SetMaterialBitmapMargins(TolBitmapRect* Value) { FMargins->Assign(Value); }
   // The mesh of the last Render.
-  TolMeshData* Mesh() const { return FMesh; }
+  TolMeshData* Mesh() const { return FMesh.get(); }
 
  private:
-  TolBitmapRect* FMargins = nullptr;
-  TolMeshData* FMesh = nullptr;
+  TOwned<TolBitmapRect> FMargins;
+  TOwned<TolMeshData> FMesh;
 };
 
 // The quad of a nine-slice rectangle in the unit box: with no margin the unit quad; otherwise nine

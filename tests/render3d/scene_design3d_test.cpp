@@ -18,6 +18,7 @@
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
 #include "host/menus.h"
+#include "host/scoped.h"
 #include "host/streams.h"
 #include "render3d/render3d_module.h"
 #include "scene3d/designer3d.h"
@@ -432,6 +433,26 @@ TEST_F(SceneDesign3D, ADesignerThatFreesTheFormWhenToldOfAChangeEndsTheStep) {
     Form->Show();
     Settle();
   }
+}
+
+// A designer that refuses a new scene fails its creation once the scene has made its design rig: the
+// scene goes whole with its rig (the sanitizers find nothing read after its free and nothing left), the
+// form keeps what it held, and the next scene is made and freed as before.
+TEST_F(SceneDesign3D, ADesignerThatRefusesANewSceneFailsItsCreationAndLeavesNothing) {
+  struct TRefusingDesigner : TDesigner3D {
+    int AddScene(TolScene*) override { throw EOutOfResources("No room for another scene"); }
+  };
+  const TOwned<TRefusingDesigner> Refusing(new TRefusingDesigner());
+  const int Components = Form->ComponentCount();
+  Designer3D = Refusing.get();
+  EXPECT_THROW(Create<TolScene>(Form), EOutOfResources);
+  Designer3D = Designer;
+  EXPECT_EQ(Form->ComponentCount(), Components);
+  TolScene* Next = Create<TolScene>(Form);
+  EXPECT_EQ(Form->ComponentCount(), Components + 1);
+  Free(Next);
+  Paint();
+  EXPECT_EQ(Form->ComponentCount(), Components);
 }
 
 }  // namespace
