@@ -115,11 +115,6 @@ void TfrmMain::Publish(TPublisher<TfrmMain>& c) {
 
 TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {}
 
-TfrmMain::~TfrmMain() {
-  Free(FPreviewBitmap);
-  Free(FRenderBitmap);
-}
-
 void TfrmMain::Loaded() {
   inherited::Loaded();
   BIND_FORM_PARTS(PICTAVO_MAIN_FORM_COMPONENTS)
@@ -141,19 +136,17 @@ void TfrmMain::Loaded() {
 void TfrmMain::FormCreate(TObject*) {
   labelVersion->SetText(u"Version 1.15");
   MainMenu1->Items()->Clear();
-  FRenderBitmap = Create<TolBitmap>(RenderSize, RenderSize);
+  FRenderBitmap.reset(Create<TolBitmap>(RenderSize, RenderSize));
   // The frame is held once: the device reads it back into the 3D bitmap, the 2D one is over its pixels.
-  FPreviewBitmap = Create<TpxBitmap>(RenderSize, RenderSize, FRenderBitmap->Pixels());
+  FPreviewBitmap.reset(Create<TpxBitmap>(RenderSize, RenderSize, FRenderBitmap->Pixels()));
   if (auto* Cube = dynamic_cast<TolObject*>(FindComponent("RoundCube1"))) Cube->DisplayName = "Rounded Cube";
   BuildMeshList();
   RenderIcons();
 }
 
 void TfrmMain::FormDestroy(TObject*) {
-  Free(FPreviewBitmap);
-  FPreviewBitmap = nullptr;
-  Free(FRenderBitmap);
-  FRenderBitmap = nullptr;
+  FPreviewBitmap.reset();
+  FRenderBitmap.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -324,7 +317,7 @@ void TfrmMain::RenderIcons() {
   if (Selected) SetFillMode(Selected, olSolid);
   // A frame that is not drawn leaves the pixels, and so the previews, as they were.
   try {
-    RenderModelFrame(FRenderBitmap, MeshOwner, Camera1, Light1);
+    RenderModelFrame(FRenderBitmap.get(), MeshOwner, Camera1, Light1);
   } catch (...) {
     if (Selected) SetFillMode(Selected, olWireframe);
     throw;
@@ -338,7 +331,7 @@ void TfrmMain::RenderIcons() {
   Shadow.Opacity = shadowOpacityTrack->Value() / 100;
   Shadow.Softness = shadowSoftnessTrack->Value() / 100;
   TOwned<TpxBitmap> Icon(Create<TpxBitmap>(256, 256));
-  MakeIconImage(FPreviewBitmap, checkShadow->IsChecked() ? &Shadow : nullptr, Icon.get());
+  MakeIconImage(FPreviewBitmap.get(), checkShadow->IsChecked() ? &Shadow : nullptr, Icon.get());
   for (const TPreviewSlot& P : PreviewSlots) {
     TpxImage* Image = this->*P.Image;
     DrawPreview(Icon.get(), P.Size, Image->Bitmap());
