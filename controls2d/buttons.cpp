@@ -122,13 +122,11 @@ void TpxBitmapButton::Publish(TPublisher<TpxBitmapButton>& c) {
 }
 
 TpxBitmapButton::TpxBitmapButton(TComponent* AOwner) : TpxButton(AOwner) {
-  FBitmap = Create<TpxBitmap>(1, 1);
+  FBitmap.reset(Create<TpxBitmap>(1, 1));
   FBitmap->OnChange = [this](TObject* Sender) { BitmapChanged(Sender); };
   SetWidth(50);
   SetHeight(60);
 }
-
-TpxBitmapButton::~TpxBitmapButton() { FreeAndNil(FBitmap); }
 
 void TpxBitmapButton::BitmapChanged(TObject*) {
   RepaintObject(this);
@@ -149,7 +147,7 @@ void TpxBitmapButton::ApplyStyleParts() {
   inherited::ApplyStyleParts();
   const float P = FBitmapPadding;
   if (TpxImage* Image = As<TpxImage>(FindResource("image"))) {
-    Image->Bitmap()->Assign(FBitmap);
+    Image->Bitmap()->Assign(FBitmap.get());
     SetAllPadding(Image, P);
     if (Image->Bitmap()->Width() == 1 || Image->Bitmap()->Height() == 1)
       Image->SetAlign(vaNone);
@@ -186,20 +184,14 @@ void TpxPathButton::Publish(TPublisher<TpxPathButton>& c) {
 }
 
 TpxPathButton::TpxPathButton(TComponent* AOwner) : TpxButton(AOwner) {
-  FPath = Create<TpxPathData>();
+  FPath.reset(Create<TpxPathData>());
   FPath->OnChanged = [this](TObject* Sender) { PathChanged(Sender); };
-  FPathFill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF));
+  FPathFill.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF)));
   FPathFill->OnChanged = [this](TObject* Sender) { PathChanged(Sender); };
-  FPathStroke = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000));
+  FPathStroke.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000)));
   FPathStroke->OnChanged = [this](TObject* Sender) { PathChanged(Sender); };
   SetWidth(50);
   SetHeight(60);
-}
-
-TpxPathButton::~TpxPathButton() {
-  FreeAndNil(FPathFill);
-  FreeAndNil(FPathStroke);
-  FreeAndNil(FPath);
 }
 
 void TpxPathButton::PathChanged(TObject*) {
@@ -217,9 +209,9 @@ void TpxPathButton::ApplyStyleParts() {
   inherited::ApplyStyleParts();
   const float P = FPathPadding;
   if (TpxPath* Part = As<TpxPath>(FindResource("path"))) {
-    Part->Data()->Assign(FPath);
-    Part->Fill()->Assign(FPathFill);
-    Part->Stroke()->Assign(FPathStroke);
+    Part->Data()->Assign(FPath.get());
+    Part->Fill()->Assign(FPathFill.get());
+    Part->Stroke()->Assign(FPathStroke.get());
     Part->SetStrokeThickness(FPathStrokeThickness);
     Part->SetStrokeCap(FPathStrokeCap);
     Part->SetStrokeJoin(FPathStrokeJoin);
@@ -250,14 +242,12 @@ void TpxIPhoneButton::Publish(TPublisher<TpxIPhoneButton>& c) {
 }
 
 TpxIPhoneButton::TpxIPhoneButton(TComponent* AOwner) : TpxBitmapButton(AOwner) {
-  FBackground = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF808080));
+  FBackground.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF808080)));
   FBackground->OnChanged = [this](TObject* Sender) { BackgroundChanged(Sender); };
 }
 
-TpxIPhoneButton::~TpxIPhoneButton() { FreeAndNil(FBackground); }
-
 void TpxIPhoneButton::BackgroundChanged(TObject*) {
-  if (TpxShape* S = As<TpxShape>(FindResource("background"))) S->Fill()->Assign(FBackground);
+  if (TpxShape* S = As<TpxShape>(FindResource("background"))) S->Fill()->Assign(FBackground.get());
 }
 
 void TpxIPhoneButton::ApplyStyleParts() {
@@ -275,24 +265,18 @@ void TpxBitmapStateButton::Publish(TPublisher<TpxBitmapStateButton>& c) {
 }
 
 TpxBitmapStateButton::TpxBitmapStateButton(TComponent* AOwner) : TpxButton(AOwner) {
-  FBitmap = Create<TpxBitmap>(1, 1);
+  FBitmap.reset(Create<TpxBitmap>(1, 1));
   FBitmap->OnChange = [this](TObject*) { RepaintObject(this); };
-  FBitmapDown = Create<TpxBitmap>(1, 1);
-  FBitmapHot = Create<TpxBitmap>(1, 1);
+  FBitmapDown.reset(Create<TpxBitmap>(1, 1));
+  FBitmapHot.reset(Create<TpxBitmap>(1, 1));
   SetWidth(64);
   SetHeight(64);
-}
-
-TpxBitmapStateButton::~TpxBitmapStateButton() {
-  FreeAndNil(FBitmap);
-  FreeAndNil(FBitmapDown);
-  FreeAndNil(FBitmapHot);
 }
 
 void TpxBitmapStateButton::Paint() {
   TpxCanvas* Canvas = GetCanvas();
   if (!Canvas) return;
-  TpxBitmap* B = FIsPressed ? FBitmapDown : IsMouseOver() ? FBitmapHot : FBitmap;
+  TpxBitmap* B = (FIsPressed ? FBitmapDown : IsMouseOver() ? FBitmapHot : FBitmap).get();
   const TpxRect Src{0, 0, static_cast<float>(B->Width()), static_cast<float>(B->Height())};
   TpxRect R = Src;
   if (RectFit(R, GetLocalRect()) <= 1) {

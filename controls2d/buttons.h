@@ -8,6 +8,7 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/image_shapes.h"
 #include "engine2d/path_data.h"
+#include "host/scoped.h"
 
 PICTAVO_ENUM(TpxButtonLayout, pnGlyphLeft, pnGlyphRight, pnGlyphTop, pnGlyphBottom)
 
@@ -47,9 +48,8 @@ class TpxBitmapButton : public TpxButton {
   DECLARE_PUBLISHED(TpxBitmapButton, TpxButton)
  public:
   explicit TpxBitmapButton(TComponent* AOwner);
-  ~TpxBitmapButton() override;
 
-  TpxBitmap* Bitmap() const { return FBitmap; }
+  TpxBitmap* Bitmap() const { return FBitmap.get(); }
   void SetBitmap(TpxBitmap* Value) { FBitmap->Assign(Value); }
   TpxButtonLayout BitmapLayout() const { return FBitmapLayout; }
   void SetBitmapLayout(TpxButtonLayout Value);
@@ -65,7 +65,7 @@ class TpxBitmapButton : public TpxButton {
   void ApplyStyleParts() override;
 
  private:
-  TpxBitmap* FBitmap = nullptr;
+  TOwned<TpxBitmap> FBitmap;
   TpxButtonLayout FBitmapLayout = pnGlyphLeft;
   float FBitmapSpacing = 0;
   float FBitmapSize = 32;
@@ -82,9 +82,8 @@ class TpxPathButton : public TpxButton {
   DECLARE_PUBLISHED(TpxPathButton, TpxButton)
  public:
   explicit TpxPathButton(TComponent* AOwner);
-  ~TpxPathButton() override;
 
-  TpxPathData* Path() const { return FPath; }
+  TpxPathData* Path() const { return FPath.get(); }
   void SetPath(TpxPathData* Value) { FPath->Assign(Value); }
   TpxButtonLayout PathLayout() const { return FPathLayout; }
   void SetPathLayout(TpxButtonLayout Value);
@@ -97,9 +96,9 @@ class TpxPathButton : public TpxButton {
   float PathStrokeThickness() const { return FPathStrokeThickness; }
   void SetPathStrokeThickness(float Value) { SetPartValue(FPathStrokeThickness, Value); }
   // Copies the settings: the button keeps owning its brushes.
-  TpxBrush* PathFill() const { return FPathFill; }
+  TpxBrush* PathFill() const { return FPathFill.get(); }
   void SetPathFill(TpxBrush* Value) { FPathFill->Assign(Value); }
-  TpxBrush* PathStroke() const { return FPathStroke; }
+  TpxBrush* PathStroke() const { return FPathStroke.get(); }
   void SetPathStroke(TpxBrush* Value) { FPathStroke->Assign(Value); }
   TpxStrokeCap PathStrokeCap() const { return FPathStrokeCap; }
   void SetPathStrokeCap(TpxStrokeCap Value) { SetPartValue(FPathStrokeCap, Value); }
@@ -115,14 +114,14 @@ class TpxPathButton : public TpxButton {
  private:
   bool PathStrokeThicknessStored() const { return FPathStrokeThickness != 1; }
 
-  TpxPathData* FPath = nullptr;
+  TOwned<TpxPathData> FPath;
   TpxButtonLayout FPathLayout = pnGlyphLeft;
   float FPathSize = 32;
   float FPathSpacing = 0;
   float FPathPadding = 2;
   float FPathStrokeThickness = 1;
-  TpxBrush* FPathFill = nullptr;
-  TpxBrush* FPathStroke = nullptr;
+  TOwned<TpxBrush> FPathFill;
+  TOwned<TpxBrush> FPathStroke;
   TpxStrokeCap FPathStrokeCap = pnCapFlat;
   TpxStrokeDash FPathStrokeDash = pnDashSolid;
   TpxStrokeJoin FPathStrokeJoin = pnJoinMiter;
@@ -138,9 +137,8 @@ class TpxIPhoneButton : public TpxBitmapButton {
   DECLARE_PUBLISHED(TpxIPhoneButton, TpxBitmapButton)
  public:
   explicit TpxIPhoneButton(TComponent* AOwner);
-  ~TpxIPhoneButton() override;
 
-  TpxBrush* Background() const { return FBackground; }
+  TpxBrush* Background() const { return FBackground.get(); }
   // Copies the settings: the button keeps owning its brush.
   void SetBackground(TpxBrush* Value) { FBackground->Assign(Value); }
 
@@ -149,7 +147,7 @@ class TpxIPhoneButton : public TpxBitmapButton {
   void ApplyStyleParts() override;
 
  private:
-  TpxBrush* FBackground = nullptr;
+  TOwned<TpxBrush> FBackground;
 };
 
 // Draws one of its own bitmaps by state (pressed, hovered, normal); a template, when found, paints over it.
@@ -157,14 +155,13 @@ class TpxBitmapStateButton : public TpxButton {
   DECLARE_PUBLISHED(TpxBitmapStateButton, TpxButton)
  public:
   explicit TpxBitmapStateButton(TComponent* AOwner);
-  ~TpxBitmapStateButton() override;
 
   // The setters copy the given bitmap: the button keeps owning its own.
-  TpxBitmap* Bitmap() const { return FBitmap; }
+  TpxBitmap* Bitmap() const { return FBitmap.get(); }
   void SetBitmap(TpxBitmap* Value) { FBitmap->Assign(Value); }
-  TpxBitmap* BitmapDown() const { return FBitmapDown; }
+  TpxBitmap* BitmapDown() const { return FBitmapDown.get(); }
   void SetBitmapDown(TpxBitmap* Value) { FBitmapDown->Assign(Value); }
-  TpxBitmap* BitmapHot() const { return FBitmapHot; }
+  TpxBitmap* BitmapHot() const { return FBitmapHot.get(); }
   void SetBitmapHot(TpxBitmap* Value) { FBitmapHot->Assign(Value); }
 
   void Paint() override;
@@ -173,9 +170,9 @@ class TpxBitmapStateButton : public TpxButton {
   void StartTriggerAnimation(TpxObject* Instance, const std::string& PropertyName) override;
 
  private:
-  TpxBitmap* FBitmap = nullptr;
-  TpxBitmap* FBitmapDown = nullptr;
-  TpxBitmap* FBitmapHot = nullptr;
+  TOwned<TpxBitmap> FBitmap;
+  TOwned<TpxBitmap> FBitmapDown;
+  TOwned<TpxBitmap> FBitmapHot;
 };
 
 // Closes the hosting form on release after a press on it, wherever the release lies.

@@ -74,18 +74,18 @@ void PaintMarker(TpxCanvas* C, const TpxPoint& Centre, TpxColor Color, float Opa
 
 // Gives Cache the whole-pixel size of W x H (at least 1 x 1); Fresh tells that its pixels must be drawn.
 // Nil when the size cannot be had.
-TpxBitmap* SizedCache(TpxBitmap*& Cache, float W, float H, bool& Fresh) {
+TpxBitmap* SizedCache(TOwned<TpxBitmap>& Cache, float W, float H, bool& Fresh) {
   const int32_t Bw = std::max(1, Trunc(W)), Bh = std::max(1, Trunc(H));
   Fresh = false;
   if (!BitmapSizeAllowed(Bw, Bh)) return nullptr;
   if (!Cache) {
-    Cache = Create<TpxBitmap>(Bw, Bh);
+    Cache.reset(Create<TpxBitmap>(Bw, Bh));
     Fresh = true;
   } else if (Cache->Width() != Bw || Cache->Height() != Bh) {
     Cache->SetSize(Bw, Bh);
     Fresh = true;
   }
-  return Cache;
+  return Cache.get();
 }
 
 // Fills every pixel from Color(x, y), which gives straight (not premultiplied) colours.
@@ -100,7 +100,7 @@ void FillPixels(TpxBitmap* B, F&& Color) {
 // The quad and the picker: their image inside the stroke, cached and drawn anew by Fill(bitmap) when
 // made or resized, and the marker over it.
 template <class F>
-void PaintPickArea(TpxShape* S, TpxBitmap*& Cache, F&& Fill, const TpxPoint& Marker, TpxColor MarkerColor) {
+void PaintPickArea(TpxShape* S, TOwned<TpxBitmap>& Cache, F&& Fill, const TpxPoint& Marker, TpxColor MarkerColor) {
   TpxCanvas* C = S->GetCanvas();
   if (!C) return;
   const float St = S->StrokeThickness();
@@ -157,8 +157,6 @@ TpxColorQuad::TpxColorQuad(TComponent* AOwner) : TpxShape(AOwner) {
   SetStrokeThickness(0);
 }
 
-TpxColorQuad::~TpxColorQuad() { FreeAndNil(FSquare); }
-
 void TpxColorQuad::SetColorBox(TpxColorBox* Value) { FColorBox = Value; }
 
 TpxColor TpxColorQuad::Color() const { return WithAlpha(HSLToRGB(FHue, FSat, FLum), FAlpha); }
@@ -175,7 +173,7 @@ void TpxColorQuad::StoreValue(float& Field, float Value, bool Repaint) {
 
 void TpxColorQuad::SetHue(float Value) {
   if (Clamp01(Value) == FHue) return;
-  FreeAndNil(FSquare);
+  FSquare.reset();
   StoreValue(FHue, Value, true);
 }
 
@@ -233,8 +231,6 @@ TpxColorPicker::TpxColorPicker(TComponent* AOwner) : TpxShape(AOwner) {
   FAutoCapture = true;
   SetStrokeThickness(0);
 }
-
-TpxColorPicker::~TpxColorPicker() { FreeAndNil(FStrip); }
 
 void TpxColorPicker::SetColorQuad(TpxColorQuad* Value) { FColorQuad = Value; }
 
@@ -303,15 +299,10 @@ void TpxGradientEdit::Publish(TPublisher<TpxGradientEdit>& c) {
 
 TpxGradientEdit::TpxGradientEdit(TComponent* AOwner) : TpxVisualObject(AOwner) {
   FAutoCapture = true;
-  FGradient = Create<TpxGradient>();
+  FGradient.reset(Create<TpxGradient>());
   FGradient->OnChanged = [this](TObject*) { DoChanged(); };
   SetWidth(200);
   SetHeight(20);
-}
-
-TpxGradientEdit::~TpxGradientEdit() {
-  FreeAndNil(FBar);
-  FreeAndNil(FGradient);
 }
 
 bool TpxGradientEdit::HasPoint(int Index) const { return Index >= 0 && Index < FGradient->Points()->Count(); }
@@ -359,7 +350,7 @@ void TpxGradientEdit::Paint() {
   // per column.
   std::vector<TpxColor> Column(static_cast<size_t>(B->Width()));
   for (size_t X = 0; X < Column.size(); ++X)
-    Column[X] = GradientColorAt(FGradient, static_cast<float>(X) / static_cast<float>(B->Width()));
+    Column[X] = GradientColorAt(FGradient.get(), static_cast<float>(X) / static_cast<float>(B->Width()));
   FillPixels(B, [&](int32_t X, int32_t) { return Column[static_cast<size_t>(X)]; });
 
   const TpxRect Bar{BarInset, 0, W - BarInset, H - BarInset};
@@ -405,7 +396,7 @@ void TpxGradientEdit::AddPointAt(float X) {
   const float O = OffsetAt(X);
   TpxGradientPoints* P = FGradient->Points();
   if (P->Count() >= 2 && O >= Point(P->Count() - 1)->Offset()) return;
-  const TpxColor Color = GradientColorAt(FGradient, O);
+  const TpxColor Color = GradientColorAt(FGradient.get(), O);
   int Index = 0;
   while (Index < P->Count() && Point(Index)->Offset() <= O) ++Index;
   auto* New = static_cast<TpxGradientPoint*>(P->Add());

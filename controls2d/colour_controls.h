@@ -7,6 +7,7 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
 #include "engine2d/shapes.h"
+#include "host/scoped.h"
 
 class TpxColorBox : public TpxRectangle {
   DECLARE_CLASS(TpxColorBox, TpxRectangle)
@@ -24,7 +25,6 @@ class TpxColorQuad : public TpxShape {
   DECLARE_PUBLISHED(TpxColorQuad, TpxShape)
  public:
   explicit TpxColorQuad(TComponent* AOwner);
-  ~TpxColorQuad() override;
 
   TpxColorBox* ColorBox() const { return FColorBox; }
   void SetColorBox(TpxColorBox* Value);
@@ -52,7 +52,7 @@ class TpxColorQuad : public TpxShape {
   void TrackMouse(float X, float Y);
 
   TWeak<TpxColorBox> FColorBox;
-  TpxBitmap* FSquare = nullptr;
+  TOwned<TpxBitmap> FSquare;
   float FHue = 0;
   float FSat = 0;
   float FLum = 0;
@@ -63,7 +63,6 @@ class TpxColorPicker : public TpxShape {
   DECLARE_PUBLISHED(TpxColorPicker, TpxShape)
  public:
   explicit TpxColorPicker(TComponent* AOwner);
-  ~TpxColorPicker() override;
 
   float Hue() const { return FHue; }
   // Clamps to 0 .. 1 and hands the hue to the quad.
@@ -84,7 +83,7 @@ class TpxColorPicker : public TpxShape {
  private:
   void TrackMouse(float Y);
 
-  TpxBitmap* FStrip = nullptr;
+  TOwned<TpxBitmap> FStrip;
   float FHue = 0;
   TWeak<TpxColorQuad> FColorQuad;
 };
@@ -93,10 +92,9 @@ class TpxGradientEdit : public TpxVisualObject {
   DECLARE_PUBLISHED(TpxGradientEdit, TpxVisualObject)
  public:
   explicit TpxGradientEdit(TComponent* AOwner);
-  ~TpxGradientEdit() override;
 
   // The edited gradient, owned; the editors copy into and out of it.
-  TpxGradient* Gradient() const { return FGradient; }
+  TpxGradient* Gradient() const { return FGradient.get(); }
   int CurrentPoint() const { return FCurrentPoint; }
   void SetCurrentPoint(int Value);
   bool RemovePending() const { return FRemovePending; }
@@ -126,8 +124,8 @@ class TpxGradientEdit : public TpxVisualObject {
   void AddPointAt(float X);
   void MoveCurrentInOrder();
 
-  TpxBitmap* FBar = nullptr;
-  TpxGradient* FGradient = nullptr;
+  TOwned<TpxBitmap> FBar;
+  TOwned<TpxGradient> FGradient;
   int FCurrentPoint = 0;
   bool FRemovePending = false;
   bool FPointPressed = false;

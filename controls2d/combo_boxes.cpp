@@ -202,13 +202,11 @@ void TpxStringComboBox::Publish(TPublisher<TpxStringComboBox>& c) {
 }
 
 TpxStringComboBox::TpxStringComboBox(TComponent* AOwner) : TpxComboBox(AOwner) {
-  FItems = Create<TpxWideStringList>();
+  FItems.reset(Create<TpxWideStringList>());
   FItems->OnChange = [this](TObject*) { RebuildItems(); };
   FNeedStyleLookup = true;
   FResource = "comboboxstyle";
 }
-
-TpxStringComboBox::~TpxStringComboBox() { FreeAndNil(FItems); }
 
 void TpxStringComboBox::SetItemHeight(float Value) {
   if (FItemHeight == Value) return;
@@ -233,7 +231,7 @@ void TpxStringComboBox::RebuildItems() {
     const int Index = FListBox->ItemIndex();
     FListBox->FItemIndex = -1;
     Clear();
-    AddTextItems(this, FItems, FItemHeight, "comboboxtextstyle", FTextAlign);
+    AddTextItems(this, FItems.get(), FItemHeight, "comboboxtextstyle", FTextAlign);
     Realign();
     const int Count = FListBox->GetCount();
     FListBox->FItemIndex = Index >= Count ? Count - 1 : Index;

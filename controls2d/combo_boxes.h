@@ -5,6 +5,7 @@
 #include "controls2d/list_box.h"
 #include "controls2d/popups.h"
 #include "host/basic_strings.h"
+#include "host/scoped.h"
 
 class TpxComboBox;
 
@@ -85,9 +86,8 @@ class TpxStringComboBox : public TpxComboBox {
   DECLARE_PUBLISHED(TpxStringComboBox, TpxComboBox)
  public:
   explicit TpxStringComboBox(TComponent* AOwner);
-  ~TpxStringComboBox() override;
 
-  TpxWideStrings* Items() const { return FItems; }
+  TpxWideStrings* Items() const { return FItems.get(); }
   void SetItems(TpxWideStrings* Value) { FItems->Assign(Value); }
   float ItemHeight() const { return FItemHeight; }
   void SetItemHeight(float Value);
@@ -102,7 +102,7 @@ class TpxStringComboBox : public TpxComboBox {
 
  private:
   float FItemHeight = 19;
-  TpxWideStringList* FItems = nullptr;
+  TOwned<TpxWideStringList> FItems;
   TpxTextAlign FTextAlign = pnTextAlignCenter;
 };
 

@@ -118,15 +118,13 @@ void TpxPopupBox::Publish(TPublisher<TpxPopupBox>& c) {
 
 TpxPopupBox::TpxPopupBox(TComponent* AOwner) : TpxButton(AOwner) {
   SetHeight(21);
-  FItems = Create<TpxWideStringList>();
+  FItems.reset(Create<TpxWideStringList>());
   FItems->OnChange = [this](TObject*) { ItemsChanged(); };
-  FPopupMenu = Create<TPopupMenu>(nullptr);
+  FPopupMenu.reset(Create<TPopupMenu>(nullptr));
 }
 
-TpxPopupBox::~TpxPopupBox() {
-  FreeAndNil(FPopupMenu);
-  FreeAndNil(FItems);
-}
+// Here, where the menu's class is complete.
+TpxPopupBox::~TpxPopupBox() = default;
 
 void TpxPopupBox::SetItemIndex(int Value) {
   if (FItemIndex == Value) return;
@@ -165,7 +163,7 @@ void TpxPopupBox::DoPopup() {
   FPopupMenu->Items()->Clear();
   const int Count = FItems->GetCount();
   for (int I = 0; I < Count; ++I) {
-    auto* Item = Create<TMenuItem>(FPopupMenu);
+    auto* Item = Create<TMenuItem>(FPopupMenu.get());
     // The menu reads "&" as an access key mark; the entry's own ampersands stay text.
     std::string Caption;
     for (char Ch : Utf16ToUtf8(FItems->Get(I))) {

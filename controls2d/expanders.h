@@ -4,6 +4,7 @@
 
 #include "controls2d/buttons.h"
 #include "host/basic_strings.h"
+#include "host/scoped.h"
 
 class TPopupMenu;
 
@@ -50,13 +51,13 @@ class TpxPopupBox : public TpxButton {
   explicit TpxPopupBox(TComponent* AOwner);
   ~TpxPopupBox() override;
 
-  TpxWideStrings* Items() const { return FItems; }
+  TpxWideStrings* Items() const { return FItems.get(); }
   // Copies the lines; the caption follows only the next change of ItemIndex.
   void SetItems(TpxWideStrings* Value) { FItems->Assign(Value); }
   int ItemIndex() const { return FItemIndex; }
   // A negative index keeps the caption; an index past the items selects nothing and changes nothing.
   void SetItemIndex(int Value);
-  TPopupMenu* PopupMenu() const { return FPopupMenu; }
+  TPopupMenu* PopupMenu() const { return FPopupMenu.get(); }
 
   virtual void ItemsChanged();
   // Shows the items in the popup menu, centred on the box, the current one checked.
@@ -71,9 +72,9 @@ class TpxPopupBox : public TpxButton {
  private:
   void MenuItemClick(TObject* Sender);
 
-  TpxWideStringList* FItems = nullptr;
+  TOwned<TpxWideStringList> FItems;
   int FItemIndex = -1;
-  TPopupMenu* FPopupMenu = nullptr;
+  TOwned<TPopupMenu> FPopupMenu;
 };
 
 class TpxHudPopupBox : public TpxPopupBox {

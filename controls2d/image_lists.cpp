@@ -151,11 +151,9 @@ void TpxPlotGrid::Publish(TPublisher<TpxPlotGrid>& c) {
 }
 
 TpxPlotGrid::TpxPlotGrid(TComponent* AOwner) : TpxVisualObject(AOwner) {
-  FLineFill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF505050));
+  FLineFill.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF505050)));
   FLineFill->OnChanged = [this](TObject*) { RepaintObject(this); };
 }
-
-TpxPlotGrid::~TpxPlotGrid() { FreeAndNil(FLineFill); }
 
 void TpxPlotGrid::SetMarks(float Value) {
   if (FMarks == Value) return;
@@ -177,7 +175,7 @@ void TpxPlotGrid::Paint() {
   const float O = GetAbsoluteOpacity();
   const TpxColor Full = FLineFill->GetSolidColor();
   const TpxColor Faded = (Full & 0x00FFFFFF) | (static_cast<TpxColor>(Trunc((Full >> 24) * 0.4)) << 24);
-  Canvas->Stroke()->Assign(FLineFill);
+  Canvas->Stroke()->Assign(FLineFill.get());
   auto IsWhole = [](double V) { return V == std::trunc(V); };
   // Axis 0 draws the vertical lines (across X), axis 1 the horizontal ones.
   for (int Axis = 0; Axis < 2; ++Axis) {

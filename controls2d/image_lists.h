@@ -4,6 +4,7 @@
 
 #include "controls2d/list_box.h"
 #include "controls2d/text_control.h"
+#include "host/scoped.h"
 
 // Shows the file name of its TagString under the picture its program puts in it.
 class TpxImageListBoxItem : public TpxListBoxItem {
@@ -95,9 +96,8 @@ class TpxPlotGrid : public TpxVisualObject {
   DECLARE_PUBLISHED(TpxPlotGrid, TpxVisualObject)
  public:
   explicit TpxPlotGrid(TComponent* AOwner);
-  ~TpxPlotGrid() override;
 
-  TpxBrush* LineFill() const { return FLineFill; }
+  TpxBrush* LineFill() const { return FLineFill.get(); }
   void SetLineFill(TpxBrush* Value) { FLineFill->Assign(Value); }
   float Marks() const { return FMarks; }
   void SetMarks(float Value);
@@ -110,5 +110,5 @@ class TpxPlotGrid : public TpxVisualObject {
  private:
   float FMarks = 25;
   float FFrequency = 5;
-  TpxBrush* FLineFill = nullptr;
+  TOwned<TpxBrush> FLineFill;
 };

@@ -83,7 +83,7 @@ void TpxMemo::Publish(TPublisher<TpxMemo>& c) {
 }
 
 TpxMemo::TpxMemo(TComponent* AOwner) : TpxTextControl(AOwner) {
-  FLines = Create<TpxMemoLines>();
+  FLines.reset(Create<TpxMemoLines>());
   FLines->FMemo = this;
   SetCanFocused(true);
   SetCursor(crIBeam);
@@ -98,10 +98,7 @@ void TpxMemo::AfterConstruction() {
   CreatePopupMenu();
 }
 
-TpxMemo::~TpxMemo() {
-  FActionStack.reset();
-  FreeAndNil(FLines);
-}
+TpxMemo::~TpxMemo() { FActionStack.reset(); }
 
 void TpxMemo::SetTextAlignment(TAlignment Value) {
   if (FTextAlignment == Value) return;

@@ -20,6 +20,7 @@
 #include "controls2d/undo_stack.h"
 #include "host/basic_strings.h"
 #include "host/menus.h"
+#include "host/scoped.h"
 
 class TpxMemo;
 
@@ -74,7 +75,7 @@ class TpxMemo : public TpxTextControl {
   void SetCharCase(TEditCharCase Value) { FCharCase = Value; }
   bool HideSelection() const { return FHideSelection; }
   void SetHideSelection(bool Value);
-  TpxWideStrings* Lines() const { return FLines; }
+  TpxWideStrings* Lines() const { return FLines.get(); }
   void SetLines(TpxWideStrings* Value) { FLines->Assign(Value); }
   // 0 = unlimited.
   int32_t MaxLength() const { return FMaxLength; }
@@ -249,7 +250,7 @@ class TpxMemo : public TpxTextControl {
   TAlignment FTextAlignment = taLeftJustify;
   std::unique_ptr<TEdtActionStack> FActionStack;
   TScrollStyle FScrollBars = ssNone;
-  TpxMemoLines* FLines = nullptr;
+  TOwned<TpxMemoLines> FLines;
   bool FWordWrap = false;
   std::vector<int32_t> FLinesBegs;
   // The width of each line's text, beside its start: the widest line is found without measuring.

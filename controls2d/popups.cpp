@@ -64,11 +64,9 @@ void TpxPopup::Publish(TPublisher<TpxPopup>& c) {
 }
 
 TpxPopup::TpxPopup(TComponent* AOwner) : TpxControl(AOwner) {
-  FPlacementRectangle = Create<TpxBounds>(TpxRect{0, 0, 0, 0});
+  FPlacementRectangle.reset(Create<TpxBounds>(TpxRect{0, 0, 0, 0}));
   SetVisible(false);
 }
-
-TpxPopup::~TpxPopup() { FreeAndNil(FPlacementRectangle); }
 
 void TpxPopup::BeforeDestruction() {
   Destroying();
@@ -146,7 +144,7 @@ void TpxPopup::Popup() {
   ApplyTriggerEffect(this, "IsOpen");
   StartTriggerAnimation(this, "IsOpen");
   if (FDragWithParent && FStaysOpen) {
-    FDragTimer = Create<TTimer>(this);
+    FDragTimer.reset(Create<TTimer>(this));
     FDragTimer->SetInterval(10);
     FDragTimer->OnTimer = [this](TObject*) { ApplyPlacement(); };
     FDragTimer->SetEnabled(true);
@@ -160,7 +158,7 @@ void TpxPopup::ClosePopup() {
     if (IsDestroying()) FinishClose(FPopupForm);
     return;
   }
-  FreeAndNil(FDragTimer);
+  FDragTimer.reset();
   FClosing = true;
   FIsOpen = false;
   if (!IsDestroying()) {
@@ -175,7 +173,7 @@ void TpxPopup::ClosePopup() {
 void TpxPopup::FinishClose(TpxPopupForm* Form) {
   FClosing = false;
   FIsOpen = false;
-  FreeAndNil(FDragTimer);
+  FDragTimer.reset();
   SetVisible(false);
   if (FPopupScene) FPopupScene->RemoveObject(this);
   if (!IsDestroying()) {

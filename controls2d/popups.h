@@ -8,6 +8,7 @@
 #include "engine2d/scene.h"
 #include "host/forms.h"
 #include "host/timer.h"
+#include "host/scoped.h"
 
 class TpxPopup;
 
@@ -38,7 +39,6 @@ class TpxPopup : public TpxControl {
   DECLARE_PUBLISHED(TpxPopup, TpxControl)
  public:
   explicit TpxPopup(TComponent* AOwner);
-  ~TpxPopup() override;
   void BeforeDestruction() override;
 
   bool IsOpen() const { return FIsOpen; }
@@ -49,7 +49,7 @@ class TpxPopup : public TpxControl {
   void SetPlacement(TpxPlacement Value) { FPlacement = Value; }
   TpxVisualObject* PlacementTarget() const { return FPlacementTarget; }
   void SetPlacementTarget(TpxVisualObject* Value) { FPlacementTarget = Value; }
-  TpxBounds* PlacementRectangle() const { return FPlacementRectangle; }
+  TpxBounds* PlacementRectangle() const { return FPlacementRectangle.get(); }
   // The rectangle is changed through its own edges.
   void SetPlacementRectangle(TpxBounds*) {}
   float HorizontalOffset() const { return FHorizontalOffset; }
@@ -111,8 +111,8 @@ class TpxPopup : public TpxControl {
   }};
   TWeak<TpxScene> FPopupScene;
   TWeak<TpxVisualObject> FPlacementTarget;
-  TpxBounds* FPlacementRectangle = nullptr;
-  TTimer* FDragTimer = nullptr;
+  TOwned<TpxBounds> FPlacementRectangle;
+  TOwned<TTimer> FDragTimer;
   bool FClosing = false;
   TWeak<TpxResources> FStyle;
 };

@@ -38,14 +38,12 @@ void TpxStringListBox::Publish(TPublisher<TpxStringListBox>& c) {
 }
 
 TpxStringListBox::TpxStringListBox(TComponent* AOwner) : TpxListBox(AOwner) {
-  FItems = Create<TpxWideStringList>();
+  FItems.reset(Create<TpxWideStringList>());
   FItems->OnChange = [this](TObject*) { RebuildItems(); };
   FItemHeight = 19;
   FNeedStyleLookup = true;
   FResource = "listboxstyle";
 }
-
-TpxStringListBox::~TpxStringListBox() { FreeAndNil(FItems); }
 
 void TpxStringListBox::SetTextAlign(TpxTextAlign Value) {
   if (FTextAlign == Value) return;
@@ -71,7 +69,7 @@ void TpxStringListBox::RebuildItems() {
     try {
       TFlagGuard Guard(FAligning);
       Clear();
-      AddTextItems(this, FItems, FItemHeight, "listboxtextstyle", FTextAlign);
+      AddTextItems(this, FItems.get(), FItemHeight, "listboxtextstyle", FTextAlign);
     } catch (...) {
       --FUpdateCount;
       throw;

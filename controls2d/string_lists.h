@@ -3,6 +3,7 @@
 
 #include "controls2d/list_box.h"
 #include "host/basic_strings.h"
+#include "host/scoped.h"
 
 // One item of a text list: a list item parented to Parent (so a list or combo box takes it into its
 // content) holding a text control with the line.
@@ -16,9 +17,8 @@ class TpxStringListBox : public TpxListBox {
   DECLARE_PUBLISHED(TpxStringListBox, TpxListBox)
  public:
   explicit TpxStringListBox(TComponent* AOwner);
-  ~TpxStringListBox() override;
 
-  TpxWideStrings* Items() const { return FItems; }
+  TpxWideStrings* Items() const { return FItems.get(); }
   void SetItems(TpxWideStrings* Value) { FItems->Assign(Value); }
   TpxTextAlign TextAlign() const { return FTextAlign; }
   void SetTextAlign(TpxTextAlign Value);
@@ -31,7 +31,7 @@ class TpxStringListBox : public TpxListBox {
   void ApplyStyleParts() override;
 
  private:
-  TpxWideStringList* FItems = nullptr;
+  TOwned<TpxWideStringList> FItems;
   TpxTextAlign FTextAlign = pnTextAlignCenter;
 };
 

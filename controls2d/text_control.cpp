@@ -6,15 +6,10 @@
 // TpxTextControl
 
 TpxTextControl::TpxTextControl(TComponent* AOwner) : TpxControl(AOwner) {
-  FFont = Create<TpxFont>();
+  FFont.reset(Create<TpxFont>());
   FFont->OnChanged = [this](TObject* Sender) { FontChanged(Sender); };
-  FFontFill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000));
+  FFontFill.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000)));
   FFontFill->OnChanged = [this](TObject* Sender) { FontFillChanged(Sender); };
-}
-
-TpxTextControl::~TpxTextControl() {
-  FreeAndNil(FFontFill);
-  FreeAndNil(FFont);
 }
 
 TpxText* TpxTextControl::TextPart() { return As<TpxText>(FindResource("text")); }
@@ -48,11 +43,11 @@ void TpxTextControl::SetVertTextAlign(TpxTextAlign Value) {
 }
 
 void TpxTextControl::FontChanged(TObject*) {
-  if (TpxText* T = TextPart()) T->SetFont(FFont);
+  if (TpxText* T = TextPart()) T->SetFont(FFont.get());
 }
 
 void TpxTextControl::FontFillChanged(TObject*) {
-  if (TpxText* T = TextPart()) T->SetFill(FFontFill);
+  if (TpxText* T = TextPart()) T->SetFill(FFontFill.get());
 }
 
 TVariant TpxTextControl::GetData() { return TVariant(FText); }

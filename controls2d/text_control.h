@@ -7,19 +7,19 @@
 #include "engine2d/canvas.h"
 #include "engine2d/control.h"
 #include "engine2d/shapes.h"
+#include "host/scoped.h"
 
 // Holds the text, font, fill and alignments, and pushes them into the "text" part of its template.
 class TpxTextControl : public TpxControl {
   DECLARE_CLASS(TpxTextControl, TpxControl)
  public:
   explicit TpxTextControl(TComponent* AOwner);
-  ~TpxTextControl() override;
 
   const std::u16string& GetText() const { return FText; }
   virtual void SetText(const std::u16string& Value);
-  TpxFont* Font() const { return FFont; }
+  TpxFont* Font() const { return FFont.get(); }
   void SetFont(TpxFont* Value) { FFont->Assign(Value); }
-  TpxBrush* FontFill() const { return FFontFill; }
+  TpxBrush* FontFill() const { return FFontFill.get(); }
   // Copies the settings: the control keeps owning its own brush.
   void SetFontFill(TpxBrush* Value) { FFontFill->Assign(Value); }
   TpxTextAlign TextAlign() const { return FTextAlign; }
@@ -40,10 +40,10 @@ class TpxTextControl : public TpxControl {
   std::u16string& TextStorage() { return FText; }
 
  private:
-  TpxFont* FFont = nullptr;
+  TOwned<TpxFont> FFont;
   TpxTextAlign FTextAlign = pnTextAlignCenter;
   TpxTextAlign FVertTextAlign = pnTextAlignCenter;
-  TpxBrush* FFontFill = nullptr;
+  TOwned<TpxBrush> FFontFill;
   std::u16string FText;
 };
 

@@ -77,16 +77,11 @@ void TpxHudWindow::Publish(TPublisher<TpxHudWindow>& c) {
 }
 
 TpxHudWindow::TpxHudWindow(TComponent* AOwner) : TpxWindow(AOwner) {
-  FFill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xE02F2F2F));
+  FFill.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xE02F2F2F)));
   FFill->OnChanged = [this](TObject* Sender) { BrushChanged(Sender); };
-  FStroke = Create<TpxBrush>(pnBrushSolid, TpxColor(0x5B000000));
+  FStroke.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0x5B000000)));
   FStroke->OnChanged = [this](TObject* Sender) { BrushChanged(Sender); };
   Font()->SetStyle(pnFontBold);
-}
-
-TpxHudWindow::~TpxHudWindow() {
-  FreeAndNil(FStroke);
-  FreeAndNil(FFill);
 }
 
 void TpxHudWindow::SetDisableShadowOnOSX(bool Value) {
@@ -107,9 +102,9 @@ void TpxHudWindow::ApplyStyleParts() {
     // A button hidden by ShowCloseButton stays hidden whatever the caption does.
     if (Close->Visible()) ShowPart(Close, FShowCaption);
   }
-  if (auto* Back = As<TpxShape>(FindResource("back"))) Back->Fill()->Assign(FFill);
+  if (auto* Back = As<TpxShape>(FindResource("back"))) Back->Fill()->Assign(FFill.get());
   if (auto* Border = As<TpxShape>(FindResource("stroke"))) {
-    Border->Stroke()->Assign(FStroke);
+    Border->Stroke()->Assign(FStroke.get());
     Border->SetStrokeThickness(T);
     Border->SetStrokeCap(FStrokeCap);
     Border->SetStrokeDash(FStrokeDash);

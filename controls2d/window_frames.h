@@ -5,6 +5,7 @@
 #pragma once
 
 #include "controls2d/text_control.h"
+#include "host/scoped.h"
 
 PICTAVO_ENUM(TpxCloseAlign, pnButtonAlignLeft, pnButtonAlignRight)
 
@@ -39,15 +40,14 @@ class TpxHudWindow : public TpxWindow {
   DECLARE_PUBLISHED(TpxHudWindow, TpxWindow)
  public:
   explicit TpxHudWindow(TComponent* AOwner);
-  ~TpxHudWindow() override;
 
   // Kept and streamed; nothing here draws a shadow by it.
   bool DisableShadowOnOSX() const { return FDisableShadowOnOSX; }
   void SetDisableShadowOnOSX(bool Value);
   // The brush setters copy the settings: the window keeps owning its brushes.
-  TpxBrush* Fill() const { return FFill; }
+  TpxBrush* Fill() const { return FFill.get(); }
   void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
-  TpxBrush* Stroke() const { return FStroke; }
+  TpxBrush* Stroke() const { return FStroke.get(); }
   void SetStroke(TpxBrush* Value) { FStroke->Assign(Value); }
   float StrokeThickness() const { return FStrokeThickness; }
   void SetStrokeThickness(float Value) { SetPartValue(FStrokeThickness, Value); }
@@ -70,9 +70,9 @@ class TpxHudWindow : public TpxWindow {
   bool StrokeThicknessStored() const { return FStrokeThickness != 1; }
 
   bool FDisableShadowOnOSX = true;
-  TpxBrush* FFill = nullptr;
+  TOwned<TpxBrush> FFill;
   float FStrokeThickness = 1;
-  TpxBrush* FStroke = nullptr;
+  TOwned<TpxBrush> FStroke;
   TpxStrokeCap FStrokeCap = pnCapFlat;
   TpxStrokeDash FStrokeDash = pnDashSolid;
   TpxStrokeJoin FStrokeJoin = pnJoinMiter;

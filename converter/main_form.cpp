@@ -120,11 +120,6 @@ void TfrmMain::Publish(TPublisher<TfrmMain>& c) {
 
 TfrmMain::TfrmMain(TComponent* AOwner) : TForm(AOwner) {}
 
-TfrmMain::~TfrmMain() {
-  Free(FPreviewBitmap);
-  Free(FRenderBitmap);
-}
-
 void TfrmMain::Loaded() {
   inherited::Loaded();
   BIND_FORM_PARTS(PICTAVO_MAIN_FORM_COMPONENTS)
@@ -167,10 +162,8 @@ void TfrmMain::FormCreate(TObject*) {
 }
 
 void TfrmMain::FormDestroy(TObject*) {
-  Free(FPreviewBitmap);
-  FPreviewBitmap = nullptr;
-  Free(FRenderBitmap);
-  FRenderBitmap = nullptr;
+  FPreviewBitmap.reset();
+  FRenderBitmap.reset();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -337,15 +330,15 @@ void TfrmMain::UpdateTimerTimer(TObject*) {
 
 void TfrmMain::RenderIcons() {
   // Made with the first render, which follows the window's first paint.
-  if (!FRenderBitmap) FRenderBitmap = Create<TolBitmap>(RenderSize, RenderSize);
+  if (!FRenderBitmap) FRenderBitmap.reset(Create<TolBitmap>(RenderSize, RenderSize));
   // The frame is held once: the device reads it back into the 3D bitmap, the 2D one is over its pixels.
-  if (!FPreviewBitmap) FPreviewBitmap = Create<TpxBitmap>(RenderSize, RenderSize, FRenderBitmap->Pixels());
+  if (!FPreviewBitmap) FPreviewBitmap.reset(Create<TpxBitmap>(RenderSize, RenderSize, FRenderBitmap->Pixels()));
   // The view shows the selected mesh as wireframe; the icons never do.
   TolVisualObject* Selected = SelectedMesh();
   if (Selected) SetFillMode(Selected, olSolid);
   // A frame that is not drawn leaves the pixels, and so the previews, as they were.
   try {
-    RenderModelFrame(FRenderBitmap, MeshOwner, Camera1, Light1);
+    RenderModelFrame(FRenderBitmap.get(), MeshOwner, Camera1, Light1);
   } catch (...) {
     if (Selected) SetFillMode(Selected, olWireframe);
     throw;
@@ -359,7 +352,7 @@ void TfrmMain::RenderIcons() {
   Shadow.Opacity = shadowOpacityTrack->Value() / 100;
   Shadow.Softness = shadowSoftnessTrack->Value() / 100;
   TOwned<TpxBitmap> Icon(Create<TpxBitmap>(256, 256));
-  MakeIconImage(FPreviewBitmap, checkShadow->IsChecked() ? &Shadow : nullptr, Icon.get());
+  MakeIconImage(FPreviewBitmap.get(), checkShadow->IsChecked() ? &Shadow : nullptr, Icon.get());
   for (const TPreviewSlot& P : PreviewSlots) {
     TpxImage* Image = this->*P.Image;
     DrawPreview(Icon.get(), P.Size, Image->Bitmap());

@@ -15,6 +15,7 @@
 #include "engine2d/input_types.h"
 #include "host/forms.h"
 #include "scene3d/vectors.h"
+#include "host/scoped.h"
 
 class TColorDialog;
 class TMainMenu;
@@ -98,7 +99,6 @@ class TfrmMain : public TForm {
   DECLARE_PUBLISHED(TfrmMain, TForm)
  public:
   explicit TfrmMain(TComponent* AOwner);
-  ~TfrmMain() override;
 
   DECLARE_FORM_PARTS(PICTAVO_MAIN_FORM_COMPONENTS)
 
@@ -156,8 +156,8 @@ class TfrmMain : public TForm {
 
   // The last icon frame, 1024 x 1024, in one set of pixels: the 3D bitmap the device reads it back into
   // and a 2D bitmap over the same pixels, which the icons are reduced from. Nil until the first render.
-  TolBitmap* RenderBitmap() const { return FRenderBitmap; }
-  TpxBitmap* PreviewBitmap() const { return FPreviewBitmap; }
+  TolBitmap* RenderBitmap() const { return FRenderBitmap.get(); }
+  TpxBitmap* PreviewBitmap() const { return FPreviewBitmap.get(); }
   const std::string& FileName() const { return FFileName; }
   bool Dragging() const { return FDragging; }
   // Counts the renders, so that a test can wait for the previews.
@@ -179,8 +179,8 @@ class TfrmMain : public TForm {
   // Turns the model about one axis to a track's value and shows it.
   void RotateModel(TpxTrackBar* Track, TpxLabel* Label, void (TolPosition::*SetAngle)(float));
 
-  TolBitmap* FRenderBitmap = nullptr;
-  TpxBitmap* FPreviewBitmap = nullptr;  // over FRenderBitmap's pixels, so freed first
+  TOwned<TolBitmap> FRenderBitmap;
+  TOwned<TpxBitmap> FPreviewBitmap;  // over FRenderBitmap's pixels, so freed first
   std::string FFileName;
   TolPoint FLastMouse{};
   bool FDragging = false;

@@ -21,18 +21,14 @@ TIconImage::TIconImage(TpxBitmap* Source, int32_t Size) : FSource(Source), FSize
     FBits = Source->Bits();
     return;
   }
-  FWork = Create<TpxBitmap>(Size, Size);
-  try {
-    FWork->GetCanvas()->DrawBitmap(Source, TpxRect{0, 0, float(Source->Width()), float(Source->Height())},
-                                   TpxRect{0, 0, float(Size), float(Size)}, 1, false);
-  } catch (...) {
-    Free(FWork);
-    throw;
-  }
+  FWork.reset(Create<TpxBitmap>(Size, Size));
+  FWork->GetCanvas()->DrawBitmap(Source, TpxRect{0, 0, float(Source->Width()), float(Source->Height())},
+                                 TpxRect{0, 0, float(Size), float(Size)}, 1, false);
   FBits = FWork->Bits();
 }
 
-TIconImage::~TIconImage() { Free(FWork); }
+// Here, where the scaled copy's class is complete.
+TIconImage::~TIconImage() = default;
 
 // ---------------------------------------------------------------------------------------------
 // The icon file.

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "host/scoped.h"
+
 class TpxBitmap;
 
 // Writes a Windows icon: 32-bit images of 16, 32, 48, 64 and 128 pixels with their AND masks, and the
@@ -35,11 +37,11 @@ class TIconImage {
   // Size x Size pixels, rows from the top.
   const uint32_t* Bits() const { return FBits; }
   // The bitmap that holds those pixels: Source or the scaled copy.
-  TpxBitmap* Bitmap() const { return FWork ? FWork : FSource; }
+  TpxBitmap* Bitmap() const { return FWork ? FWork.get() : FSource; }
 
  private:
   TpxBitmap* FSource;
-  TpxBitmap* FWork = nullptr;
+  TOwned<TpxBitmap> FWork;
   const uint32_t* FBits = nullptr;
   int32_t FSize = 0;
 };

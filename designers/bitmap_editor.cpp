@@ -63,8 +63,6 @@ void TpxBitmapEditor::Publish(TPublisher<TpxBitmapEditor>& c) {
   c.Method("btnPasteClick", &TpxBitmapEditor::btnPasteClick);
 }
 
-TpxBitmapEditor::~TpxBitmapEditor() { Free(FBitmap); }
-
 void TpxBitmapEditor::Loaded() {
   inherited::Loaded();
   BIND_FORM_PARTS(PICTAVO_BITMAP_EDITOR_PARTS)
@@ -72,7 +70,7 @@ void TpxBitmapEditor::Loaded() {
 
 void TpxBitmapEditor::FormCreate(TObject*) {
   resizeLayout->SetVisible(false);
-  if (!FBitmap) FBitmap = Create<TpxBitmap>(1, 1);
+  if (!FBitmap) FBitmap.reset(Create<TpxBitmap>(1, 1));
   FPrevScale = 1;
   Current = this;
 }
@@ -115,14 +113,14 @@ void TpxBitmapEditor::SaveToBitmap(TpxBitmap* Bitmap) {
     Bitmap->SetNeedUpdate(true);
     return;
   }
-  Bitmap->Assign(FBitmap);
+  Bitmap->Assign(FBitmap.get());
 }
 
 void TpxBitmapEditor::Button1Click(TObject*) {
   TOwned<TOpenDialog> D(Create<TOpenDialog>(Application));
   D->SetFilter("Images|" + FilterFileTypes());
   if (!D->Execute()) return;
-  if (!ReadImageFile(D->FileName(), FBitmap)) {
+  if (!ReadImageFile(D->FileName(), FBitmap.get())) {
     MessageDlg("The file \"" + D->FileName() + "\" is not an image that can be read.");
     return;
   }
@@ -135,7 +133,7 @@ void TpxBitmapEditor::Button1Click(TObject*) {
 void TpxBitmapEditor::PreviewPaint(TObject*, TpxCanvas* Canvas) {
   if (!FBitmap || !Canvas) return;
   const float S = Scale();
-  Canvas->DrawBitmap(FBitmap, FSourceRect,
+  Canvas->DrawBitmap(FBitmap.get(), FSourceRect,
                      TpxRect{0, 0, (FSourceRect.Right - FSourceRect.Left) * S, (FSourceRect.Bottom - FSourceRect.Top) * S},
                      1, false);
 }
@@ -169,7 +167,7 @@ void TpxBitmapEditor::btnOriginalClick(TObject*) { trackScale->SetValue(1); }
 
 void TpxBitmapEditor::cropButtonClick(TObject*) {
   if (FCrop) {
-    FreeAndNil(FCrop);
+    Free(FCrop);
     RepaintObject(Preview);
     cropButton->SetText(u"Crop");
     return;
@@ -216,7 +214,7 @@ void TpxBitmapEditor::Button4Click(TObject*) {
   TOwned<TpxBitmap> B(Create<TpxBitmap>(Trunc(newWidth->Value()), Trunc(newHeight->Value())));
   if (TpxCanvas* C = B->GetCanvas()) {
     if (C->BeginScene()) {
-      C->DrawBitmap(FBitmap, TpxRect{0, 0, float(FBitmap->Width()), float(FBitmap->Height())},
+      C->DrawBitmap(FBitmap.get(), TpxRect{0, 0, float(FBitmap->Width()), float(FBitmap->Height())},
                     TpxRect{0, 0, float(B->Width()), float(B->Height())}, 1, false);
       C->EndScene();
     }

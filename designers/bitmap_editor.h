@@ -12,6 +12,7 @@
 #include "engine2d/paint_box.h"
 #include "engine2d/scene.h"
 #include "host/forms.h"
+#include "host/scoped.h"
 
 // The form's parts that the code uses: class and name, once.
 #define PICTAVO_BITMAP_EDITOR_PARTS(X) \
@@ -31,13 +32,12 @@ class TpxBitmapEditor : public TForm {
   DECLARE_PUBLISHED(TpxBitmapEditor, TForm)
  public:
   using TForm::TForm;
-  ~TpxBitmapEditor() override;
 
   // Empties the remembered file name and takes a copy of the bitmap (nil keeps the working one).
   void LoadFromBitmap(TpxBitmap* Bitmap);
   // The working bitmap, or the part inside the crop frame, into the bitmap; nil does nothing.
   void SaveToBitmap(TpxBitmap* Bitmap);
-  TpxBitmap* WorkBitmap() const { return FBitmap; }
+  TpxBitmap* WorkBitmap() const { return FBitmap.get(); }
   const TpxRect& SourceRect() const { return FSourceRect; }
   TpxSelection* CropFrame() const { return FCrop; }
   // The file last loaded through "Load..."; empty after LoadFromBitmap.
@@ -72,9 +72,10 @@ class TpxBitmapEditor : public TForm {
   // The working bitmap was replaced: the source rectangle and the preview follow.
   void BitmapReplaced();
 
-  TpxBitmap* FBitmap = nullptr;
+  TOwned<TpxBitmap> FBitmap;
   TpxRect FSourceRect{0, 0, 1, 1};
-  TpxSelection* FCrop = nullptr;
+  // Owned by the editor as a component and by the preview as its child: either may free it first.
+  TWeak<TpxSelection> FCrop;
   float FPrevScale = 1;
   std::string FFileName;
 };

@@ -404,10 +404,8 @@ void TpxBrushDialog::Publish(TPublisher<TpxBrushDialog>& c) {
 }
 
 TpxBrushDialog::TpxBrushDialog(TComponent* AOwner) : TComponent(AOwner) {
-  FBrush = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF808080));
+  FBrush.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF808080)));
 }
-
-TpxBrushDialog::~TpxBrushDialog() { Free(FBrush); }
 
 bool TpxBrushDialog::Execute() {
   auto* F = Create<TpxBrushDesign>(Application);
@@ -427,7 +425,7 @@ bool TpxBrushDialog::Execute() {
   F->brushTabControl->Realign();
   F->btnOK->SetVisible(true);
   F->btnCancel->SetVisible(true);
-  F->SetBrush(FBrush);
+  F->SetBrush(FBrush.get());
   F->makeResLayout->SetVisible(FShowMakeResource);
   F->dsgnRoot->SetHeight(F->dsgnRoot->Height() - 1);
   const TpxBounds* M = F->HudWindow1->Margins();

@@ -20,6 +20,7 @@
 #include "engine2d/image_shapes.h"
 #include "engine2d/scene.h"
 #include "host/forms.h"
+#include "host/scoped.h"
 
 // The form's parts that the code uses: class and name, once.
 #define PICTAVO_BRUSH_DESIGN_PARTS(X) \
@@ -128,7 +129,6 @@ class TpxBrushDialog : public TComponent {
  public:
   using TBrushStyles = TSet<TpxBrushStyle>;
   explicit TpxBrushDialog(TComponent* AOwner);
-  ~TpxBrushDialog() override;
 
   TBrushStyles ShowStyles() const { return FShowStyles; }
   void SetShowStyles(TBrushStyles Value) { FShowStyles = Value; }
@@ -136,7 +136,7 @@ class TpxBrushDialog : public TComponent {
   void SetShowBrushList(bool Value) { FShowBrushList = Value; }
   bool ShowMakeResource() const { return FShowMakeResource; }
   void SetShowMakeResource(bool Value) { FShowMakeResource = Value; }
-  TpxBrush* Brush() const { return FBrush; }
+  TpxBrush* Brush() const { return FBrush.get(); }
   TComponent* Component() const { return FComponent; }
   void SetComponent(TComponent* Value) { FComponent = Value; }
 
@@ -150,7 +150,7 @@ class TpxBrushDialog : public TComponent {
   TBrushStyles FShowStyles = {pnBrushNone, pnBrushSolid, pnBrushGradient, pnBrushBitmap, pnBrushResource};
   bool FShowBrushList = true;
   bool FShowMakeResource = false;
-  TpxBrush* FBrush = nullptr;
+  TOwned<TpxBrush> FBrush;
   TWeak<TComponent> FComponent;
   TpxBrushDesign* FForm = nullptr;
 };

@@ -91,7 +91,7 @@ void TpxInspector::Publish(TPublisher<TpxInspector>& c) {
 }
 
 TpxInspector::TpxInspector(TComponent* AOwner) : TpxTreeView(AOwner) {
-  FDisabledProperties = Create<TStringList>();
+  FDisabledProperties.reset(Create<TStringList>());
   FTextEditor = MakeEditor<TpxTextBox>(this, "inspectoreditstyle");
   FTextEditor->Padding()->SetRect(TpxRect{0, 0, 0, 0});
   FTextEditor->OnChange.Bind(this, &TpxInspector::ValueChange);
@@ -111,8 +111,6 @@ TpxInspector::TpxInspector(TComponent* AOwner) : TpxTreeView(AOwner) {
   FDivider->SetParent(this);
   SetClipChildren(true);
 }
-
-TpxInspector::~TpxInspector() { Free(FDisabledProperties); }
 
 TpxLabel* TpxInspector::RowLabel(const TpxTreeViewItem* Row) {
   return Row ? reinterpret_cast<TpxLabel*>(Row->Tag()) : nullptr;

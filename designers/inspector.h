@@ -14,6 +14,7 @@
 #include "controls2d/tree_view.h"
 #include "engine2d/shapes.h"
 #include "host/lists.h"
+#include "host/scoped.h"
 
 class IFormDesigner;
 class TDesignPalette;
@@ -23,11 +24,10 @@ class TpxInspector : public TpxTreeView {
   DECLARE_PUBLISHED(TpxInspector, TpxTreeView)
  public:
   explicit TpxInspector(TComponent* AOwner);
-  ~TpxInspector() override;
 
   TComponent* SelectedObject() const { return FSelectedObject; }
   void SetSelectedObject(TComponent* Value);
-  TStrings* DisabledProperties() const { return FDisabledProperties; }
+  TStrings* DisabledProperties() const { return FDisabledProperties.get(); }
   void SetDisabledProperties(TStrings* Value) { FDisabledProperties->Assign(Value); }
   // The form designer whose property editors the "Edit..." button opens; nil opens the inspector's own
   // editors of brushes, bitmaps, path data and fonts.
@@ -69,7 +69,7 @@ class TpxInspector : public TpxTreeView {
   TpxPopupBox* FPopupEditor = nullptr;
   TpxButton* FButtonEditor = nullptr;
   TpxRectangle* FDivider = nullptr;
-  TStringList* FDisabledProperties = nullptr;
+  TOwned<TStringList> FDisabledProperties;
   IFormDesigner* FFormDesigner = nullptr;
   const TDesignPalette* FPalette = nullptr;
   bool FUpdating = false;

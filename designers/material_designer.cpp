@@ -211,12 +211,8 @@ void TfrmMaterialDesign::Button1Click(TObject*) { Close(); }
 
 // ---------------------------------------------------------------------------------------------
 
-TolMaterialDialog::TolMaterialDialog(TComponent* AOwner) : TComponent(AOwner) { FMaterial = Create<TolMaterial>(); }
-
-TolMaterialDialog::~TolMaterialDialog() { Free(FMaterial); }
+TolMaterialDialog::TolMaterialDialog(TComponent* AOwner) : TComponent(AOwner) { FMaterial.reset(Create<TolMaterial>()); }
 
 TolParticleDialog::TolParticleDialog(TComponent* AOwner) : TComponent(AOwner) {
-  FEmitter = Create<TolParticleEmitter>(this);
+  FEmitter.reset(Create<TolParticleEmitter>(this));
 }
-
-TolParticleDialog::~TolParticleDialog() { Free(FEmitter); }

@@ -21,6 +21,7 @@
 #include "scene3d/primitives3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
+#include "host/scoped.h"
 
 // The form's parts that the code uses: class and name, once.
 #define PICTAVO_MATERIAL_DESIGN_PARTS(X)  \
@@ -105,20 +106,18 @@ class TolMaterialDialog : public TComponent {
   DECLARE_CLASS(TolMaterialDialog, TComponent)
  public:
   explicit TolMaterialDialog(TComponent* AOwner);
-  ~TolMaterialDialog() override;
-  TolMaterial* Material() const { return FMaterial; }
+  TolMaterial* Material() const { return FMaterial.get(); }
 
  private:
-  TolMaterial* FMaterial = nullptr;
+  TOwned<TolMaterial> FMaterial;
 };
 
 class TolParticleDialog : public TComponent {
   DECLARE_CLASS(TolParticleDialog, TComponent)
  public:
   explicit TolParticleDialog(TComponent* AOwner);
-  ~TolParticleDialog() override;
-  TolParticleEmitter* Emitter() const { return FEmitter; }
+  TolParticleEmitter* Emitter() const { return FEmitter.get(); }
 
  private:
-  TolParticleEmitter* FEmitter = nullptr;
+  TOwned<TolParticleEmitter> FEmitter;
 };

@@ -133,8 +133,6 @@ void TpxColorKeyAnimation::Publish(TPublisher<TpxColorKeyAnimation>& c) {
 TpxColorKeyAnimation::TpxColorKeyAnimation(TComponent* AOwner)
     : TpxAnimation(AOwner), FKeys(Create<TpxKeys>(this, TpxColorKey::StaticClass())) {}
 
-TpxColorKeyAnimation::~TpxColorKeyAnimation() { Free(FKeys); }
-
 void TpxColorKeyAnimation::SetKeys(TpxKeys* Value) { FKeys->Assign(Value); }
 
 void TpxColorKeyAnimation::Start() {
@@ -153,7 +151,7 @@ void TpxColorKeyAnimation::ProcessAnimation() {
   if (!FTarget.Instance) return;
   TpxKey *K1, *K2;
   float F;
-  if (!KeyFraction(FKeys, NormalizedTime(), K1, K2, F)) return;
+  if (!KeyFraction(FKeys.get(), NormalizedTime(), K1, K2, F)) return;
   TColorValues::WriteColor(FTarget, InterpolateColor(StringToColor(static_cast<TpxColorKey*>(K1)->Value()),
                                                      StringToColor(static_cast<TpxColorKey*>(K2)->Value()), F));
 }
@@ -166,8 +164,6 @@ void TpxFloatKeyAnimation::Publish(TPublisher<TpxFloatKeyAnimation>& c) {
 
 TpxFloatKeyAnimation::TpxFloatKeyAnimation(TComponent* AOwner)
     : TpxAnimation(AOwner), FKeys(Create<TpxKeys>(this, TpxFloatKey::StaticClass())) {}
-
-TpxFloatKeyAnimation::~TpxFloatKeyAnimation() { Free(FKeys); }
 
 void TpxFloatKeyAnimation::SetKeys(TpxKeys* Value) { FKeys->Assign(Value); }
 
@@ -185,7 +181,7 @@ void TpxFloatKeyAnimation::Start() {
 void TpxFloatKeyAnimation::ProcessAnimation() {
   TpxKey *K1, *K2;
   float F;
-  if (!KeyFraction(FKeys, NormalizedTime(), K1, K2, F)) return;
+  if (!KeyFraction(FKeys.get(), NormalizedTime(), K1, K2, F)) return;
   const float V1 = static_cast<TpxFloatKey*>(K1)->Value();
   const float V2 = static_cast<TpxFloatKey*>(K2)->Value();
   TFloatValues::WriteFloat(FTarget, V1 + (V2 - V1) * F);
@@ -277,10 +273,6 @@ void TpxPathAnimation::Publish(TPublisher<TpxPathAnimation>& c) {
 
 TpxPathAnimation::TpxPathAnimation(TComponent* AOwner) : TpxAnimation(AOwner), FPath(Create<TpxPathData>()) {}
 
-TpxPathAnimation::~TpxPathAnimation() {
-  Free(FPath);
-}
-
 void TpxPathAnimation::SetPath(TpxPathData* Value) { FPath->Assign(Value); }
 
 void TpxPathAnimation::Start() {
@@ -340,12 +332,6 @@ TpxBitmapAnimation::TpxBitmapAnimation(TComponent* AOwner)
       FStopValue(Create<TpxBitmap>(1, 1)),
       FCurrent(Create<TpxBitmap>(1, 1)) {}
 
-TpxBitmapAnimation::~TpxBitmapAnimation() {
-  Free(FStartValue);
-  Free(FStopValue);
-  Free(FCurrent);
-}
-
 void TpxBitmapAnimation::SetStartValue(TpxBitmap* Value) { FStartValue->Assign(Value); }
 void TpxBitmapAnimation::SetStopValue(TpxBitmap* Value) { FStopValue->Assign(Value); }
 
@@ -354,10 +340,10 @@ void TpxBitmapAnimation::ProcessAnimation() {
   FTarget.Resolve(Parent(), FPropertyName);
   TPersistent* Target = TargetObject(FTarget);
   if (!Target) return;
-  FCurrent->Assign(FStartValue);
+  FCurrent->Assign(FStartValue.get());
   // Bitmaps of different sizes: the stop bitmap is stretched over the start bitmap.
   const TpxRect Src{0, 0, static_cast<float>(FStopValue->Width()), static_cast<float>(FStopValue->Height())};
   const TpxRect Dst{0, 0, static_cast<float>(FCurrent->Width()), static_cast<float>(FCurrent->Height())};
-  FCurrent->GetCanvas()->DrawBitmap(FStopValue, Src, Dst, NormalizedTime(), false);
-  Target->Assign(FCurrent);
+  FCurrent->GetCanvas()->DrawBitmap(FStopValue.get(), Src, Dst, NormalizedTime(), false);
+  Target->Assign(FCurrent.get());
 }

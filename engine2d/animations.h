@@ -11,6 +11,7 @@
 #include "engine2d/color_values.h"
 #include "engine2d/conversions.h"
 #include "host/collection.h"
+#include "host/scoped.h"
 
 class TpxGradient;
 class TpxBounds;
@@ -118,11 +119,10 @@ class TpxColorKeyAnimation : public TpxAnimation {
   DECLARE_PUBLISHED(TpxColorKeyAnimation, TpxAnimation)
  public:
   explicit TpxColorKeyAnimation(TComponent* AOwner);
-  ~TpxColorKeyAnimation() override;
 
   const std::string& PropertyName() const { return FPropertyName; }
   void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-  TpxKeys* Keys() const { return FKeys; }
+  TpxKeys* Keys() const { return FKeys.get(); }
   void SetKeys(TpxKeys* Value);
   bool StartFromCurrent() const { return FStartFromCurrent; }
   void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
@@ -133,7 +133,7 @@ class TpxColorKeyAnimation : public TpxAnimation {
  private:
   std::string FPropertyName;
   TpxAnimationTarget FTarget;
-  TpxKeys* FKeys = nullptr;
+  TOwned<TpxKeys> FKeys;
   bool FStartFromCurrent = false;
 };
 
@@ -141,11 +141,10 @@ class TpxFloatKeyAnimation : public TpxAnimation {
   DECLARE_PUBLISHED(TpxFloatKeyAnimation, TpxAnimation)
  public:
   explicit TpxFloatKeyAnimation(TComponent* AOwner);
-  ~TpxFloatKeyAnimation() override;
 
   const std::string& PropertyName() const { return FPropertyName; }
   void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-  TpxKeys* Keys() const { return FKeys; }
+  TpxKeys* Keys() const { return FKeys.get(); }
   void SetKeys(TpxKeys* Value);
   bool StartFromCurrent() const { return FStartFromCurrent; }
   void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
@@ -156,7 +155,7 @@ class TpxFloatKeyAnimation : public TpxAnimation {
  private:
   std::string FPropertyName;
   TpxAnimationTarget FTarget;
-  TpxKeys* FKeys = nullptr;
+  TOwned<TpxKeys> FKeys;
   bool FStartFromCurrent = false;
 };
 
@@ -188,9 +187,8 @@ class TpxPathAnimation : public TpxAnimation {
   DECLARE_PUBLISHED(TpxPathAnimation, TpxAnimation)
  public:
   explicit TpxPathAnimation(TComponent* AOwner);
-  ~TpxPathAnimation() override;
 
-  TpxPathData* Path() const { return FPath; }
+  TpxPathData* Path() const { return FPath.get(); }
   void SetPath(TpxPathData* Value);
   bool Rotate() const { return FRotate; }
   void SetRotate(bool Value) { FRotate = Value; }
@@ -199,7 +197,7 @@ class TpxPathAnimation : public TpxAnimation {
   void ProcessAnimation() override;
 
  private:
-  TpxPathData* FPath = nullptr;
+  TOwned<TpxPathData> FPath;
   TpxPolygon FPolygon;
   TWeak<TpxVisualObject> FObject;  // the parent moved along the path
   float FStartX = 0, FStartY = 0;
@@ -212,13 +210,12 @@ class TpxBitmapAnimation : public TpxAnimation {
   DECLARE_PUBLISHED(TpxBitmapAnimation, TpxAnimation)
  public:
   explicit TpxBitmapAnimation(TComponent* AOwner);
-  ~TpxBitmapAnimation() override;
 
   const std::string& PropertyName() const { return FPropertyName; }
   void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-  TpxBitmap* StartValue() const { return FStartValue; }
+  TpxBitmap* StartValue() const { return FStartValue.get(); }
   void SetStartValue(TpxBitmap* Value);
-  TpxBitmap* StopValue() const { return FStopValue; }
+  TpxBitmap* StopValue() const { return FStopValue.get(); }
   void SetStopValue(TpxBitmap* Value);
 
   void ProcessAnimation() override;
@@ -226,7 +223,7 @@ class TpxBitmapAnimation : public TpxAnimation {
  private:
   std::string FPropertyName;
   TpxAnimationTarget FTarget;
-  TpxBitmap* FStartValue = nullptr;
-  TpxBitmap* FStopValue = nullptr;
-  TpxBitmap* FCurrent = nullptr;
+  TOwned<TpxBitmap> FStartValue;
+  TOwned<TpxBitmap> FStopValue;
+  TOwned<TpxBitmap> FCurrent;
 };

@@ -66,13 +66,11 @@ TpxBitmap::TpxBitmap(int32_t AWidth, int32_t AHeight, uint32_t* ForeignBits) {
   FNeedUpdate = true;
 }
 
-TpxBitmap::~TpxBitmap() {
-  FreeAndNil(FCanvas);
-  ReleasePixels();
-}
+TpxBitmap::~TpxBitmap() { ReleasePixels(); }
 
 void TpxBitmap::ReleasePixels() {
-  FreeAndNil(FCanvas);
+  // The canvas first: it draws into these pixels and may look at them as it goes.
+  FCanvas.reset();
   if (OnDestroyHandle) OnDestroyHandle(this);
   FHandle = nullptr;
   FBits.reset();
@@ -118,10 +116,10 @@ void TpxBitmap::Assign(TPersistent* Source) {
 
 TpxCanvas* TpxBitmap::GetCanvas() {
   if (!FCanvas) {
-    FCanvas = ConfiguredClass(DefaultCanvasClass, "canvas").CreateFromBitmap(this);
+    FCanvas.reset(ConfiguredClass(DefaultCanvasClass, "canvas").CreateFromBitmap(this));
     FCanvas->SetMatrix(IdentityMatrix);
   }
-  return FCanvas;
+  return FCanvas.get();
 }
 
 uint32_t* TpxBitmap::GetScanLine(int32_t Y) const {

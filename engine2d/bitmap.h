@@ -64,7 +64,7 @@ class TpxBitmap : public TPersistent {
 
   // Made on first use from DefaultCanvasClass and owned; raises EInvalidOperation when none is set.
   TpxCanvas* GetCanvas();
-  TpxCanvas* Canvas() const { return FCanvas; }
+  TpxCanvas* Canvas() const { return FCanvas.get(); }
   // Row Y; nil outside 0 .. Height - 1.
   uint32_t* GetScanLine(int32_t Y) const;
 
@@ -105,7 +105,7 @@ class TpxBitmap : public TPersistent {
   void ReleasePixels();
 
   std::unique_ptr<uint32_t[], TpxBitsRelease> FBits;
-  TpxCanvas* FCanvas = nullptr;
+  TOwned<TpxCanvas> FCanvas;
   void* FHandle = nullptr;
   int32_t FHeight = 0;
   int32_t FWidth = 0;

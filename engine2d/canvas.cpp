@@ -29,9 +29,9 @@ TpxCanvas::TpxCanvas(TpxBitmap* ABitmap) : FBitmap(ABitmap) {
 }
 
 void TpxCanvas::CreateObjects() {
-  FFill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF));
-  FStroke = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000));
-  FFont = Create<TpxFont>();
+  FFill.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF)));
+  FStroke.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000)));
+  FFont.reset(Create<TpxFont>());
   FFont->OnChanged.Bind(this, &TpxCanvas::FontChanged);
 }
 
@@ -46,19 +46,7 @@ void TpxCanvas::BeforeDestruction() {
   FreeBuffer();
 }
 
-TpxCanvas::~TpxCanvas() {
-  for (TpxCanvasSaveState& S : FSavedStates) FreeSavedState(S);
-  FreeAndNil(FFont);
-  FreeAndNil(FFill);
-  FreeAndNil(FStroke);
-  TpxCanvas::FreeBuffer();
-}
-
-void TpxCanvas::FreeSavedState(TpxCanvasSaveState& S) {
-  FreeAndNil(S.Fill);
-  FreeAndNil(S.Stroke);
-  FreeAndNil(S.Font);
-}
+TpxCanvas::~TpxCanvas() = default;
 
 // ---------------------------------------------------------------------------------------------
 // Buffer
@@ -165,12 +153,12 @@ int32_t TpxCanvas::SaveCanvas() {
   TpxCanvasSaveState& S = FSavedStates[Index];
   S.Handle = Handle;
   S.Matrix = FMatrix;
-  S.Stroke = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000));
-  S.Stroke->Assign(FStroke);
-  S.Fill = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF));
-  S.Fill->Assign(FFill);
-  S.Font = Create<TpxFont>();
-  S.Font->Assign(FFont);
+  S.Stroke.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000)));
+  S.Stroke->Assign(FStroke.get());
+  S.Fill.reset(Create<TpxBrush>(pnBrushSolid, TpxColor(0xFFFFFFFF)));
+  S.Fill->Assign(FFill.get());
+  S.Font.reset(Create<TpxFont>());
+  S.Font->Assign(FFont.get());
   S.StrokeThickness = FStrokeThickness;
   S.StrokeCap = FStrokeCap;
   S.StrokeJoin = FStrokeJoin;
@@ -189,8 +177,8 @@ void TpxCanvas::RestoreCanvas(int32_t State) {
   if (S.Handle == -1) return;
   if (!RestoreBackendState(S.Handle)) return;
   S.Handle = -1;
-  FStroke->Assign(S.Stroke);
-  FFill->Assign(S.Fill);
+  FStroke->Assign(S.Stroke.get());
+  FFill->Assign(S.Fill.get());
   SetMatrix(S.Matrix);
   FStrokeThickness = S.StrokeThickness;
   FStrokeCap = S.StrokeCap;
@@ -203,16 +191,10 @@ void TpxCanvas::RestoreCanvas(int32_t State) {
   FClipRects = std::move(S.ClipRects);
   S.ClipRects.clear();
   // Last: the font's change callback may look at the rest of the restored state.
-  TpxFont* F = S.Font;
-  S.Font = nullptr;
-  FreeSavedState(S);
-  try {
-    FFont->Assign(F);
-  } catch (...) {
-    Free(F);
-    throw;
-  }
-  Free(F);
+  const TOwned<TpxFont> Font = std::move(S.Font);
+  S.Fill.reset();
+  S.Stroke.reset();
+  FFont->Assign(Font.get());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "engine2d/conversions.h"
 #include "engine2d/path_data.h"
 #include "host/component.h"
+#include "host/scoped.h"
 
 class TpxBitmap;
 class TpxBrush;
@@ -42,15 +43,15 @@ class IpnBufferTarget {
 struct TpxCanvasSaveState {
   int32_t Handle = -1;
   TpxMatrix Matrix = IdentityMatrix;
-  TpxBrush* Fill = nullptr;    // owned copies
-  TpxBrush* Stroke = nullptr;
+  TOwned<TpxBrush> Fill;  // copies
+  TOwned<TpxBrush> Stroke;
   float StrokeThickness = 0;
   TpxStrokeCap StrokeCap = pnCapFlat;
   TpxStrokeJoin StrokeJoin = pnJoinMiter;
   TpxStrokeDash StrokeDash = pnDashSolid;
   std::vector<float> DashPattern;
   float DashOffset = 0;
-  TpxFont* Font = nullptr;      // owned copy
+  TOwned<TpxFont> Font;  // a copy
   bool Clipped = false;
   std::vector<TpxRect> ClipRects;
 };
@@ -142,9 +143,9 @@ class TpxCanvas : public TPersistent {
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
   const TpxMatrix& Matrix() const { return FMatrix; }
-  TpxBrush* Fill() const { return FFill; }
-  TpxBrush* Stroke() const { return FStroke; }
-  TpxFont* Font() const { return FFont; }
+  TpxBrush* Fill() const { return FFill.get(); }
+  TpxBrush* Stroke() const { return FStroke.get(); }
+  TpxFont* Font() const { return FFont.get(); }
   float StrokeThickness() const { return FStrokeThickness; }
   void SetStrokeThickness(float Value) { FStrokeThickness = Value; }
   TpxStrokeCap StrokeCap() const { return FStrokeCap; }
@@ -182,15 +183,15 @@ class TpxCanvas : public TPersistent {
   int32_t FWidth = 0;
   int32_t FHeight = 0;
   TpxMatrix FMatrix = IdentityMatrix;
-  TpxBrush* FFill = nullptr;
-  TpxBrush* FStroke = nullptr;
+  TOwned<TpxBrush> FFill;
+  TOwned<TpxBrush> FStroke;
   float FStrokeThickness = 0;
   TpxStrokeCap FStrokeCap = pnCapFlat;
   TpxStrokeJoin FStrokeJoin = pnJoinMiter;
   TpxStrokeDash FStrokeDash = pnDashSolid;
   std::vector<float> FDashPattern;
   float FDashOffset = 0;
-  TpxFont* FFont = nullptr;
+  TOwned<TpxFont> FFont;
   TpxBitmap* FBitmap = nullptr;
   std::vector<TpxCanvasSaveState> FSavedStates;
   // Set by a window canvas's constructor; only then does ResizeBuffer make a buffer.
@@ -201,7 +202,6 @@ class TpxCanvas : public TPersistent {
 
  private:
   void CreateObjects();
-  void FreeSavedState(TpxCanvasSaveState& S);
   TpxRect MapToPixels(const TpxRect& R) const;
   bool MatrixKeepsAxes() const;
   void Polygon(std::span<const TpxPoint> Points, float Opacity, bool Fill);

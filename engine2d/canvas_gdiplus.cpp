@@ -60,11 +60,6 @@ TpxCanvasGdiPlus::TpxCanvasGdiPlus(TpxBitmap* ABitmap) : TpxCanvas(ABitmap) {
   }
 }
 
-TpxCanvasGdiPlus::~TpxCanvasGdiPlus() {
-  FGraphics.reset();
-  FBufferImage.reset();
-}
-
 void TpxCanvasGdiPlus::CreatePlaceholders() {
   FPen = std::make_unique<TGpPen>(TGpColor(0xFF000000), 1.0f);
   FStrokeBrush = std::make_unique<TGpSolidBrush>(0xFF000000);
@@ -233,11 +228,11 @@ std::unique_ptr<TGpBrush> TpxCanvasGdiPlus::MakeBrush(TpxBrush* Brush, const Tpx
   return std::make_unique<TGpSolidBrush>(0);
 }
 
-void TpxCanvasGdiPlus::ApplyFill(const TpxRect& R, float Opacity) { FFillBrush = MakeBrush(FFill, R, Opacity, false); }
+void TpxCanvasGdiPlus::ApplyFill(const TpxRect& R, float Opacity) { FFillBrush = MakeBrush(FFill.get(), R, Opacity, false); }
 
 void TpxCanvasGdiPlus::ApplyStroke(const TpxRect& R, float Opacity) {
   FPen.reset();
-  FStrokeBrush = MakeBrush(FStroke, R, Opacity, true);
+  FStrokeBrush = MakeBrush(FStroke.get(), R, Opacity, true);
   FPen = std::make_unique<TGpPen>(*FStrokeBrush, 1.0f);
   FPen->SetLineCap(FStrokeCap == pnCapRound ? TGpLineCap::Round : TGpLineCap::Flat);
   if (FDashPattern.empty()) {
@@ -282,7 +277,7 @@ void TpxCanvasGdiPlus::FillVisual(const TpxRect& R, const TGpPath* Path, float O
   if (V && InPaint.size() < MaxVisualBrushDepth && std::find(InPaint.begin(), InPaint.end(), V) == InPaint.end()) {
     const float OldOpacity = V->Opacity();
     TpxBrush* OldStroke = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000));
-    OldStroke->Assign(FStroke);
+    OldStroke->Assign(FStroke.get());
     const float OldThickness = FStrokeThickness;
     // The borrowed opacity is no change of the scene: it must not ask for a repaint.
     auto SetOpacityQuietly = [V](float Value) {

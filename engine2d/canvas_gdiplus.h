@@ -17,7 +17,6 @@ class TpxCanvasGdiPlus : public TpxCanvas {
  public:
   TpxCanvasGdiPlus(int32_t AWidth, int32_t AHeight);
   explicit TpxCanvasGdiPlus(TpxBitmap* ABitmap);
-  ~TpxCanvasGdiPlus() override;
 
   void FontChanged(TObject* Sender) override;
   void FreeBuffer() override;
@@ -85,7 +84,7 @@ class TpxCanvasGdiPlus : public TpxCanvas {
   TGpStringFormat MakeFormat(int Flags, TpxTextAlign HAlign, TpxTextAlign VAlign) const;
 
   std::unique_ptr<TGpBitmap> FBufferImage;  // the layer's view of a window canvas's buffer
-  std::unique_ptr<TGpGraphics> FGraphics;
+  std::unique_ptr<TGpGraphics> FGraphics;  // draws into the image above, so goes before it
   std::unique_ptr<TGpPen> FPen;
   std::unique_ptr<TGpBrush> FStrokeBrush;
   std::unique_ptr<TGpBrush> FFillBrush;

@@ -146,11 +146,9 @@ void TpxBackground::Publish(TPublisher<TpxBackground>& c) {
 }
 
 TpxBackground::TpxBackground(TComponent* AOwner) : TpxControl(AOwner) {
-  FFill = Create<TpxBrush>(pnBrushNone, TpxColor(0xFFE0E0E0));
+  FFill.reset(Create<TpxBrush>(pnBrushNone, TpxColor(0xFFE0E0E0)));
   FFill->OnChanged = [this](TObject*) { FillChanged(); };
 }
-
-TpxBackground::~TpxBackground() { FreeAndNil(FFill); }
 
 void TpxBackground::FillChanged() { RepaintObject(this); }
 
@@ -158,7 +156,7 @@ void TpxBackground::Paint() {
   if (FFill->Style() == pnBrushNone) return;
   TpxCanvas* Canvas = GetCanvas();
   if (!Canvas) return;
-  Canvas->Fill()->Assign(FFill);
+  Canvas->Fill()->Assign(FFill.get());
   Canvas->FillRect(GetLocalRect(), 0, 0, AllCorners, GetAbsoluteOpacity(), pnCornerRound);
 }
 

@@ -7,6 +7,7 @@
 
 #include "engine2d/brushes.h"
 #include "engine2d/visual_object.h"
+#include "host/scoped.h"
 
 class TpxControl : public TpxVisualObject {
   DECLARE_PUBLISHED(TpxControl, TpxVisualObject)
@@ -70,8 +71,7 @@ class TpxBackground : public TpxControl {
   DECLARE_PUBLISHED(TpxBackground, TpxControl)
  public:
   explicit TpxBackground(TComponent* AOwner);
-  ~TpxBackground() override;
-  TpxBrush* Fill() const { return FFill; }
+  TpxBrush* Fill() const { return FFill.get(); }
   void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
   void Paint() override;
   void PaintChildren() override;
@@ -80,7 +80,7 @@ class TpxBackground : public TpxControl {
   virtual void FillChanged();
 
  private:
-  TpxBrush* FFill = nullptr;
+  TOwned<TpxBrush> FFill;
 };
 
 // The root object of the default style; nil until a lookup first needs it, and while the embedded

@@ -50,18 +50,13 @@ void TpxImage::Publish(TPublisher<TpxImage>& c) {
 }
 
 TpxImage::TpxImage(TComponent* AOwner) : TpxVisualObject(AOwner) {
-  FBitmap = Create<TpxBitmap>(1, 1);
+  FBitmap.reset(Create<TpxBitmap>(1, 1));
   FBitmap->OnChange.Bind(this, &TpxImage::BitmapChanged);
   FBitmap->OnLoaded.Bind(this, &TpxImage::BitmapLoaded);
   FBitmap->OnResize = [](TObject*) {};
-  FBitmapMargins = Create<TpxBounds>(TpxRect{0, 0, 0, 0});
+  FBitmapMargins.reset(Create<TpxBounds>(TpxRect{0, 0, 0, 0}));
   FBitmapMargins->OnChange = [this](TObject*) { RepaintObject(this); };
   FWrapMode = pnImageFit;
-}
-
-TpxImage::~TpxImage() {
-  Free(FBitmapMargins);
-  Free(FBitmap);
 }
 
 void TpxImage::SetBitmap(TpxBitmap* Value) {
@@ -105,7 +100,7 @@ void TpxImage::Paint() {
   const TpxRect P{0, 0, bw, bh};
   const TpxRect L = GetLocalRect();
   auto Draw = [&](const TpxRect& Src, const TpxRect& Dst, bool HighSpeed) {
-    C->DrawBitmap(FBitmap, Src, Dst, O, HighSpeed);
+    C->DrawBitmap(FBitmap.get(), Src, Dst, O, HighSpeed);
   };
   if (FBitmapMargins->MarginEmpty()) {
     switch (FWrapMode) {
@@ -162,11 +157,9 @@ void TpxPath::Publish(TPublisher<TpxPath>& c) {
 }
 
 TpxPath::TpxPath(TComponent* AOwner) : TpxShape(AOwner) {
-  FData = Create<TpxPathData>();
+  FData.reset(Create<TpxPathData>());
   FData->OnChanged.Bind(this, &TpxPath::DataChanged);
 }
-
-TpxPath::~TpxPath() { Free(FData); }
 
 void TpxPath::DataChanged(TObject*) { RepaintObject(this); }
 
@@ -178,7 +171,7 @@ void TpxPath::SetWrapMode(TpxPathWrapMode Value) {
 
 bool TpxPath::PointInObject(float X, float Y) {
   TpxCanvas* C = GetCanvas();
-  if (C && FData->Count() > 1) return C->PtInPath(AbsoluteToLocal(TpxPoint{X, Y}), GetShapeRect(), FData);
+  if (C && FData->Count() > 1) return C->PtInPath(AbsoluteToLocal(TpxPoint{X, Y}), GetShapeRect(), FData.get());
   return inherited::PointInObject(X, Y);
 }
 
@@ -190,8 +183,8 @@ void TpxPath::Paint() {
   const TpxRect L = GetLocalRect();
   const TpxRect B = FData->GetBounds();
   auto Draw = [&](const TpxRect& R) {
-    C->FillPath(FData, R, O);
-    C->DrawPath(FData, R, O);
+    C->FillPath(FData.get(), R, O);
+    C->DrawPath(FData.get(), R, O);
   };
   auto Shifted = [&](float Dx, float Dy) {
     TpxRect R = B;

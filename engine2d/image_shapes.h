@@ -7,6 +7,7 @@
 #include "engine2d/path_data.h"
 #include "engine2d/shapes.h"
 #include "engine2d/value_types.h"
+#include "host/scoped.h"
 
 PICTAVO_ENUM(TpxImageWrapMode, pnImageOriginal, pnImageFit, pnImageStretch, pnImageTile)
 PICTAVO_ENUM(TpxPathWrapMode, pnPathOriginal, pnPathFit, pnPathStretch, pnPathTile)
@@ -15,12 +16,11 @@ class TpxImage : public TpxVisualObject {
   DECLARE_PUBLISHED(TpxImage, TpxVisualObject)
  public:
   explicit TpxImage(TComponent* AOwner);
-  ~TpxImage() override;
 
-  TpxBitmap* Bitmap() const { return FBitmap; }
+  TpxBitmap* Bitmap() const { return FBitmap.get(); }
   void SetBitmap(TpxBitmap* Value);
   // Border widths in bitmap pixels; all zero means no nine-slice drawing.
-  TpxBounds* BitmapMargins() const { return FBitmapMargins; }
+  TpxBounds* BitmapMargins() const { return FBitmapMargins.get(); }
   void SetBitmapMargins(TpxBounds* Value) { FBitmapMargins->Assign(Value); }
   TpxImageWrapMode WrapMode() const { return FWrapMode; }
   void SetWrapMode(TpxImageWrapMode Value);
@@ -38,8 +38,8 @@ class TpxImage : public TpxVisualObject {
   void BitmapChanged(TObject* Sender);
   void BitmapLoaded(TObject* Sender);
 
-  TpxBitmap* FBitmap = nullptr;
-  TpxBounds* FBitmapMargins = nullptr;
+  TOwned<TpxBitmap> FBitmap;
+  TOwned<TpxBounds> FBitmapMargins;
   TpxImageWrapMode FWrapMode = pnImageFit;
   bool FDisableInterpolation = false;
 };
@@ -48,9 +48,8 @@ class TpxPath : public TpxShape {
   DECLARE_PUBLISHED(TpxPath, TpxShape)
  public:
   explicit TpxPath(TComponent* AOwner);
-  ~TpxPath() override;
 
-  TpxPathData* Data() const { return FData; }
+  TpxPathData* Data() const { return FData.get(); }
   using TpxShape::SetData;
   void SetData(TpxPathData* Value) { FData->Assign(Value); }
   TpxPathWrapMode WrapMode() const { return FWrapMode; }
@@ -63,7 +62,7 @@ class TpxPath : public TpxShape {
  private:
   void DataChanged(TObject* Sender);
 
-  TpxPathData* FData = nullptr;
+  TOwned<TpxPathData> FData;
   TpxPathWrapMode FWrapMode = pnPathStretch;
 };
 

@@ -11,27 +11,21 @@ void TpxResources::Publish(TPublisher<TpxResources>& c) {
 }
 
 TpxResources::TpxResources(TComponent* AOwner) : TComponent(AOwner) {
-  FResource = Create<TStringList>();
+  FResource.reset(Create<TStringList>());
   FResource->OnChange = [this](TObject*) { ResourceChanged(); };
-}
-
-TpxResources::~TpxResources() {
-  FreeAndNil(FRoot);
-  FSceneLinks.reset();
-  FreeAndNil(FResource);
 }
 
 void TpxResources::SetResource(TStrings* Lines) { FResource->Assign(Lines); }
 
 void TpxResources::SetRoot(TpxObject* Value) {
-  FreeAndNil(FRoot);
-  FRoot = Value;
+  FRoot.reset();
+  FRoot.reset(Value);
   // Templates are hidden in the designer's view of the style, not in the controls that clone them.
   if (TpxVisualObject* V = FRoot ? FRoot->AsVisualObject() : nullptr) V->SetDesignHideRecursive(false);
 }
 
 void TpxResources::ResourceChanged() {
-  FreeAndNil(FRoot);
+  FRoot.reset();
   const std::string Text = FResource->Text();
   if (!Text.empty()) {
     TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
@@ -41,13 +35,13 @@ void TpxResources::ResourceChanged() {
 }
 
 void TpxResources::ReadResourcesBin(TStream& Stream) {
-  FreeAndNil(FRoot);
+  FRoot.reset();
   SetRoot(LoadObjectFromBinary(nullptr, Stream));
   if (FRoot) UpdateScenes();
 }
 
 void TpxResources::WriteResourcesBin(TStream& Stream) {
-  if (FRoot) SaveObjectToBinary(FRoot, Stream);
+  if (FRoot) SaveObjectToBinary(FRoot.get(), Stream);
 }
 
 void TpxResources::DefineProperties(TFiler* Filer) {
@@ -60,7 +54,7 @@ void TpxResources::DefineProperties(TFiler* Filer) {
 void TpxResources::StoreResourceText() {
   if (!FRoot) return;
   TMemoryStream S;
-  SaveObjectToText(FRoot, S);
+  SaveObjectToText(FRoot.get(), S);
   S.SetPosition(0);
   FResource->LoadFromStream(S);
 }

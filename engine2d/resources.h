@@ -8,18 +8,18 @@
 
 #include "engine2d/object.h"
 #include "host/lists.h"
+#include "host/scoped.h"
 
 class TpxResources : public TComponent {
   DECLARE_PUBLISHED(TpxResources, TComponent)
  public:
   explicit TpxResources(TComponent* AOwner);
-  ~TpxResources() override;
 
-  TStrings* Resource() const { return FResource; }
+  TStrings* Resource() const { return FResource.get(); }
   // Copies the lines; the tree is rebuilt and the scenes are told.
   void SetResource(TStrings* Lines);
   // The tree built from the style; nil when there is none. Owned.
-  TpxObject* Root() const { return FRoot; }
+  TpxObject* Root() const { return FRoot.get(); }
 
   // Writes Root as component text into Resource (which rebuilds Root from it).
   void StoreResourceText();
@@ -38,9 +38,9 @@ class TpxResources : public TComponent {
  private:
   void SetRoot(TpxObject* Value);
 
-  TStringList* FResource = nullptr;
-  TpxObject* FRoot = nullptr;
-  // Emptied by the destructor, with the pointer nil from then on: a scene may still unlink itself while
-  // the rest of the resources go.
+  TOwned<TStringList> FResource;
+  // Goes after the tree and before the resource list, with the pointer nil from then on: a scene may
+  // still unlink itself while the rest of the resources go.
   std::unique_ptr<std::vector<IpnSceneStyle*>> FSceneLinks = std::make_unique<std::vector<IpnSceneStyle*>>();
+  TOwned<TpxObject> FRoot;
 };

@@ -105,16 +105,11 @@ TpxCustomScene::TpxCustomScene(TComponent* AOwner) : TCustomControl(AOwner), Tpx
   FDesignTime = IsDesigning();
   FWidth = 100;
   FHeight = 100;
-  FCanvas = ConfiguredClass(DefaultCanvasClass, "canvas").CreateFromWindow(FWidth, FHeight);
-  FFill = Create<TpxBrush>(pnBrushNone, TpxColor(0xFF000000));
+  FCanvas.reset(ConfiguredClass(DefaultCanvasClass, "canvas").CreateFromWindow(FWidth, FHeight));
+  FFill.reset(Create<TpxBrush>(pnBrushNone, TpxColor(0xFF000000)));
   FFill->OnChanged = [this](TObject*) { FillChanged(); };
   if (TpxDesigner* D = Designer()) D->AddScene(this);
   SceneHostCreated();
-}
-
-TpxCustomScene::~TpxCustomScene() {
-  Free(FFill);
-  Free(FCanvas);
 }
 
 void TpxCustomScene::BeforeDestruction() {
@@ -283,11 +278,11 @@ void TpxCustomScene::Draw() {
     const TpxRect Whole{-1, -1, static_cast<float>(Width()) + 1, static_cast<float>(Height()) + 1};
     const TpxBrushStyle FillStyle = FFill->Style();
     auto PaintFill = [&] {
-      FCanvas->Fill()->Assign(FFill);
+      FCanvas->Fill()->Assign(FFill.get());
       FCanvas->FillRect(Whole, 0, 0, AllCorners, 1, pnCornerRound);
     };
     if (!FTransparency || ParentIsForm) {
-      if (FillClears(FFill)) {
+      if (FillClears(FFill.get())) {
         const uint32_t Clear = FTransparency ? 0 : (FFill->GetSolidColor() & 0x00FFFFFF);
         for (const TpxRect& R : FTree.UpdateRects) FCanvas->ClearRect(R, Clear);
       } else {
@@ -298,7 +293,7 @@ void TpxCustomScene::Draw() {
     } else {
       PaintParentBackground();
     }
-    FTree.PaintTree(FCanvas);
+    FTree.PaintTree(FCanvas.get());
     FCanvas->EndScene();
   }
   if (OnFlush) {
@@ -322,7 +317,7 @@ void TpxCustomScene::PaintControlInto(TWinControl* Control, int32_t OriginX, int
       Rects.push_back(TRect{In.Left - OriginX, In.Top - OriginY, In.Right - OriginX, In.Bottom - OriginY});
   }
   if (Rects.empty()) return;
-  TBufferPaintTarget Target(FCanvas, OriginX, OriginY, Bounds, FTree.UpdateRects, KeepAlpha);
+  TBufferPaintTarget Target(FCanvas.get(), OriginX, OriginY, Bounds, FTree.UpdateRects, KeepAlpha);
   Control->WMPaint(Target, Rects);
 }
 

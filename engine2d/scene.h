@@ -28,6 +28,7 @@
 #include "engine2d/tree_host.h"
 #include "host/controls.h"
 #include "host/menus.h"
+#include "host/scoped.h"
 #include "host/timer.h"
 
 class TpxFrame;
@@ -44,7 +45,6 @@ class TpxCustomScene : public TCustomControl,
   DECLARE_PUBLISHED(TpxCustomScene, TCustomControl)
  public:
   explicit TpxCustomScene(TComponent* AOwner);
-  ~TpxCustomScene() override;
   void BeforeDestruction() override;
   void Loaded() override;
   void DefineProperties(TFiler* Filer) override;
@@ -62,7 +62,7 @@ class TpxCustomScene : public TCustomControl,
   // Design mode for a scene that an editor of its own designs (a form designer's scenes take it from
   // their form).
   void SetDesignTime(bool Value) { FDesignTime = Value; }
-  TpxCanvas* GetCanvas() const override { return FCanvas; }
+  TpxCanvas* GetCanvas() const override { return FCanvas.get(); }
   // The host's owner is the component's: the one answer serves both.
   TComponent* GetOwner() const override { return Owner(); }
   TComponent* GetComponent() const override { return const_cast<TpxCustomScene*>(this); }
@@ -106,7 +106,7 @@ class TpxCustomScene : public TCustomControl,
   void SetAllowDrag(bool Value) { FAllowDrag = Value; }
   float DesignSnapGridSize() const { return FTree.Design.GridSize; }
   void SetDesignSnapGridSize(float Value);
-  TpxBrush* Fill() const { return FFill; }
+  TpxBrush* Fill() const { return FFill.get(); }
   void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
   bool Transparency() const { return FTransparency; }
   void SetTransparency(bool Value);
@@ -184,14 +184,15 @@ class TpxCustomScene : public TCustomControl,
   void TreeRepaintAll() override { Invalidate(); }
 
   TShiftState FLastShift;
-  TpxCanvas* FCanvas = nullptr;
   TpxTreeHost FTree{*this, *this, *this, SceneTreeRules};
   TPoint FPopupPos{-1, -1};
   TPoint FWindowSize;
   bool FMovingWindow = false;
   bool FResizingWindow = false;
   bool FDesignTime = false;
-  TpxBrush* FFill = nullptr;
+  // The tree goes after these, as its objects may still reach the scene's canvas.
+  TOwned<TpxCanvas> FCanvas;
+  TOwned<TpxBrush> FFill;
   bool FTransparency = false;
   bool FLayered = false;  // the form took per-pixel alpha when the window was made
   bool FAllowDrag = false;

@@ -27,7 +27,7 @@ int32_t CacheSide(float Size) { return std::max(1, Round(Size)); }
 
 // Draws the blurred picture of a rectangle through a cache that is redrawn only when stale.
 // DrawShape fills and strokes the rectangle it is given on the cache's canvas.
-void PaintBlurred(TpxShape* Shape, TpxBitmap*& Cache, bool& Stale, float Softness,
+void PaintBlurred(TpxShape* Shape, TOwned<TpxBitmap>& Cache, bool& Stale, float Softness,
                   const std::function<void(TpxCanvas*, const TpxRect&, float)>& DrawShape) {
   TpxCanvas* Canvas = Shape->GetCanvas();
   if (!Canvas) return;
@@ -35,7 +35,7 @@ void PaintBlurred(TpxShape* Shape, TpxBitmap*& Cache, bool& Stale, float Softnes
   const int32_t W = CacheSide(Shape->Width()), H = CacheSide(Shape->Height());
   if (!BitmapSizeAllowed(W, H)) return;
   if (!Cache) {
-    Cache = Create<TpxBitmap>(W, H);
+    Cache.reset(Create<TpxBitmap>(W, H));
     Stale = true;
   } else if (Cache->Width() != W || Cache->Height() != H) {
     Cache->SetSize(W, H);
@@ -51,11 +51,11 @@ void PaintBlurred(TpxShape* Shape, TpxBitmap*& Cache, bool& Stale, float Softnes
     // Opaque in the cache: the opacity applies when the cache is drawn, so that an opacity change
     // (a fade-in from 0) shows without redrawing the cache.
     DrawShape(C, TpxRect{R, R, Shape->Width() - R, Shape->Height() - R}, 1);
-    StackBlur(Cache, Radius);
+    StackBlur(Cache.get(), Radius);
     Stale = false;
   }
   const TpxRect L = Shape->GetLocalRect();
-  Canvas->DrawBitmap(Cache, L, L, Shape->GetAbsoluteOpacity(), true);
+  Canvas->DrawBitmap(Cache.get(), L, L, Shape->GetAbsoluteOpacity(), true);
 }
 
 }  // namespace
@@ -68,20 +68,13 @@ TpxShape::TpxShape(TComponent* AOwner) : TpxVisualObject(AOwner) {
   ResetStroke(pnBrushSolid, 0xFF000000);
 }
 
-TpxShape::~TpxShape() {
-  Free(FFill);
-  Free(FStroke);
-}
-
 void TpxShape::ResetFill(TpxBrushStyle Style, TpxColor Color) {
-  Free(FFill);
-  FFill = Create<TpxBrush>(Style, Color);
+  FFill.reset(Create<TpxBrush>(Style, Color));
   FFill->OnChanged = [this](TObject* Sender) { FillChanged(Sender); };
 }
 
 void TpxShape::ResetStroke(TpxBrushStyle Style, TpxColor Color) {
-  Free(FStroke);
-  FStroke = Create<TpxBrush>(Style, Color);
+  FStroke.reset(Create<TpxBrush>(Style, Color));
   FStroke->OnChanged = [this](TObject* Sender) { StrokeChanged(Sender); };
 }
 
@@ -127,8 +120,8 @@ void TpxShape::BeforePaint() {
   inherited::BeforePaint();
   TpxCanvas* C = GetCanvas();
   if (!C) return;
-  C->Fill()->Assign(FFill);
-  C->Stroke()->Assign(FStroke);
+  C->Fill()->Assign(FFill.get());
+  C->Stroke()->Assign(FStroke.get());
   C->SetStrokeThickness(FStrokeThickness);
   C->SetStrokeCap(FStrokeCap);
   C->SetStrokeJoin(FStrokeJoin);
@@ -266,8 +259,6 @@ void TpxBlurRectangle::Publish(TPublisher<TpxBlurRectangle>& c) {
 
 TpxBlurRectangle::TpxBlurRectangle(TComponent* AOwner) : TpxRectangle(AOwner) { FStroke->SetStyle(pnBrushNone); }
 
-TpxBlurRectangle::~TpxBlurRectangle() { FreeAndNil(FCache); }
-
 void TpxBlurRectangle::SetxRadius(float Value) {
   inherited::SetxRadius(Value);
   FCacheStale = true;
@@ -321,8 +312,6 @@ void TpxBlurRoundRect::Publish(TPublisher<TpxBlurRoundRect>& c) {
 
 TpxBlurRoundRect::TpxBlurRoundRect(TComponent* AOwner) : TpxRoundRect(AOwner) { FStroke->SetStyle(pnBrushNone); }
 
-TpxBlurRoundRect::~TpxBlurRoundRect() { FreeAndNil(FCache); }
-
 void TpxBlurRoundRect::SetCorners(TpxCorners Value) {
   inherited::SetCorners(Value);
   FCacheStale = true;
@@ -372,11 +361,9 @@ TpxText::TpxText(TComponent* AOwner) : TpxShape(AOwner) {
   ResetFill(pnBrushSolid, 0xFF000000);
   ResetStroke(pnBrushNone, 0xFF000000);
   FText = u"text";
-  FFont = Create<TpxFont>();
+  FFont.reset(Create<TpxFont>());
   FFont->OnChanged = [this](TObject* Sender) { FontChanged(Sender); };
 }
-
-TpxText::~TpxText() { Free(FFont); }
 
 void TpxText::SetText(const std::u16string& Value) {
   if (FText == Value) return;
@@ -444,7 +431,7 @@ void TpxText::FitSize() {
   TpxCanvas* C = GetCanvas();
   const bool Fits = FAutoSize && C && C->BufferBits() && !FText.empty();
   if (Fits) {
-    C->Font()->Assign(FFont);
+    C->Font()->Assign(FFont.get());
     TpxRect T = FWordWrap ? TpxRect{0, 0, Width(), 1000} : TpxRect{0, 0, 1000, 1000};
     C->MeasureText(T, T, FText, FWordWrap, pnTextAlignNear, pnTextAlignNear);
     const TpxRect L = GetLocalRect(), S = GetShapeRect();
@@ -459,7 +446,7 @@ void TpxText::FitSize() {
 void TpxText::Paint() {
   TpxCanvas* C = GetCanvas();
   if (!C) return;
-  C->Font()->Assign(FFont);
+  C->Font()->Assign(FFont.get());
   const float O = GetAbsoluteOpacity();
   const TpxRect L = GetLocalRect();
   if (!FStretch) {

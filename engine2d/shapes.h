@@ -8,6 +8,7 @@
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
 #include "engine2d/visual_object.h"
+#include "host/scoped.h"
 
 PICTAVO_ENUM(TpxLineType, pnLineNormal, pnLineHorizontal, pnLineVertical)
 
@@ -15,11 +16,10 @@ class TpxShape : public TpxVisualObject {
   DECLARE_CLASS(TpxShape, TpxVisualObject)
  public:
   explicit TpxShape(TComponent* AOwner);
-  ~TpxShape() override;
 
-  TpxBrush* Fill() const { return FFill; }
+  TpxBrush* Fill() const { return FFill.get(); }
   void SetFill(TpxBrush* Value) { FFill->Assign(Value); }
-  TpxBrush* Stroke() const { return FStroke; }
+  TpxBrush* Stroke() const { return FStroke.get(); }
   void SetStroke(TpxBrush* Value) { FStroke->Assign(Value); }
   float StrokeThickness() const { return FStrokeThickness; }
   void SetStrokeThickness(float Value);
@@ -44,9 +44,9 @@ class TpxShape : public TpxVisualObject {
   void ResetFill(TpxBrushStyle Style, TpxColor Color);
   void ResetStroke(TpxBrushStyle Style, TpxColor Color);
 
-  TpxBrush* FFill = nullptr;
+  TOwned<TpxBrush> FFill;
   float FStrokeThickness = 1;
-  TpxBrush* FStroke = nullptr;
+  TOwned<TpxBrush> FStroke;
   TpxStrokeCap FStrokeCap = pnCapFlat;
   TpxStrokeJoin FStrokeJoin = pnJoinMiter;
   TpxStrokeDash FStrokeDash = pnDashSolid;
@@ -110,7 +110,6 @@ class TpxBlurRectangle : public TpxRectangle {
   DECLARE_PUBLISHED(TpxBlurRectangle, TpxRectangle)
  public:
   explicit TpxBlurRectangle(TComponent* AOwner);
-  ~TpxBlurRectangle() override;
   void SetxRadius(float Value) override;
   void SetyRadius(float Value) override;
   void SetCorners(TpxCorners Value) override;
@@ -118,14 +117,14 @@ class TpxBlurRectangle : public TpxRectangle {
   float Softness() const { return FSoftness; }
   void SetSoftness(float Value);
   void Paint() override;
-  TpxBitmap* Cache() const { return FCache; }
+  TpxBitmap* Cache() const { return FCache.get(); }
 
  protected:
   void FillChanged(TObject* Sender) override;
   void StrokeChanged(TObject* Sender) override;
 
  private:
-  TpxBitmap* FCache = nullptr;
+  TOwned<TpxBitmap> FCache;
   float FSoftness = 0.3f;
   bool FCacheStale = true;
 };
@@ -134,19 +133,18 @@ class TpxBlurRoundRect : public TpxRoundRect {
   DECLARE_PUBLISHED(TpxBlurRoundRect, TpxRoundRect)
  public:
   explicit TpxBlurRoundRect(TComponent* AOwner);
-  ~TpxBlurRoundRect() override;
   void SetCorners(TpxCorners Value) override;
   float Softness() const { return FSoftness; }
   void SetSoftness(float Value);
   void Paint() override;
-  TpxBitmap* Cache() const { return FCache; }
+  TpxBitmap* Cache() const { return FCache.get(); }
 
  protected:
   void FillChanged(TObject* Sender) override;
   void StrokeChanged(TObject* Sender) override;
 
  private:
-  TpxBitmap* FCache = nullptr;
+  TOwned<TpxBitmap> FCache;
   float FSoftness = 0.3f;
   bool FCacheStale = true;
 };
@@ -155,11 +153,10 @@ class TpxText : public TpxShape {
   DECLARE_PUBLISHED(TpxText, TpxShape)
  public:
   explicit TpxText(TComponent* AOwner);
-  ~TpxText() override;
 
   const std::u16string& Text() const { return FText; }
   void SetText(const std::u16string& Value);
-  TpxFont* Font() const { return FFont; }
+  TpxFont* Font() const { return FFont.get(); }
   void SetFont(TpxFont* Value);
   TpxTextAlign VertTextAlign() const { return FVertTextAlign; }
   void SetVertTextAlign(TpxTextAlign Value);
@@ -184,7 +181,7 @@ class TpxText : public TpxShape {
 
  private:
   std::u16string FText;
-  TpxFont* FFont = nullptr;
+  TOwned<TpxFont> FFont;
   TpxTextAlign FVertTextAlign = pnTextAlignCenter;
   TpxTextAlign FHorzTextAlign = pnTextAlignCenter;
   bool FWordWrap = true;

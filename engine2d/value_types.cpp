@@ -100,17 +100,10 @@ TpxTransform::TpxTransform() : FMatrix(IdentityMatrix) {
     Pos->OnChange = [this](TObject*) { MatrixChanged(); };
     return Pos;
   };
-  FPosition = Make({0, 0});
-  FScale = Make({1, 1});
-  FSkew = Make({0, 0});
-  FRotateCenter = Make({0.5f, 0.5f});
-}
-
-TpxTransform::~TpxTransform() {
-  Free(FRotateCenter);
-  Free(FScale);
-  Free(FSkew);
-  Free(FPosition);
+  FPosition.reset(Make({0, 0}));
+  FScale.reset(Make({1, 1}));
+  FSkew.reset(Make({0, 0}));
+  FRotateCenter.reset(Make({0.5f, 0.5f}));
 }
 
 void TpxTransform::SetRotateAngle(float Value) {
@@ -132,7 +125,7 @@ void TpxTransform::MatrixChanged() {
 
 void TpxTransform::Assign(TPersistent* Source) {
   if (auto* T = As<TpxTransform>(Source)) {
-    auto Copy = [](TpxPosition* D, const TpxPosition* S) {
+    auto Copy = [](TOwned<TpxPosition>& D, const TOwned<TpxPosition>& S) {
       D->FX = S->FX;
       D->FY = S->FY;
     };

@@ -8,6 +8,7 @@
 #include "engine2d/conversions.h"
 #include "engine2d/object.h"
 #include "host/component.h"
+#include "host/scoped.h"
 
 class TpxVisualObject;
 
@@ -60,16 +61,15 @@ class TpxTransform : public TPersistent {
   DECLARE_PUBLISHED(TpxTransform, TPersistent)
  public:
   TpxTransform();
-  ~TpxTransform() override;
   const TpxMatrix& Matrix() const { return FMatrix; }
   float RotateAngle() const { return FRotateAngle; }
   void SetRotateAngle(float Value);
-  TpxPosition* Position() const { return FPosition; }
+  TpxPosition* Position() const { return FPosition.get(); }
   void SetPosition(TpxPosition* Value) { FPosition->Assign(Value); }
-  TpxPosition* Scale() const { return FScale; }
+  TpxPosition* Scale() const { return FScale.get(); }
   void SetScale(TpxPosition* Value) { FScale->Assign(Value); }
-  TpxPosition* Skew() const { return FSkew; }
-  TpxPosition* RotateCenter() const { return FRotateCenter; }
+  TpxPosition* Skew() const { return FSkew.get(); }
+  TpxPosition* RotateCenter() const { return FRotateCenter.get(); }
   void SetRotateCenter(TpxPosition* Value) { FRotateCenter->Assign(Value); }
   void MatrixChanged();
   void Assign(TPersistent* Source) override;
@@ -79,10 +79,10 @@ class TpxTransform : public TPersistent {
  private:
   TpxMatrix FMatrix;
   float FRotateAngle = 0;
-  TpxPosition* FPosition;
-  TpxPosition* FScale;
-  TpxPosition* FSkew;
-  TpxPosition* FRotateCenter;
+  TOwned<TpxPosition> FPosition;
+  TOwned<TpxPosition> FScale;
+  TOwned<TpxPosition> FSkew;
+  TOwned<TpxPosition> FRotateCenter;
 };
 
 // The object a visual brush paints; the link reads nil once that object's free begins, and the owner is

@@ -89,24 +89,17 @@ TpxVisualObject::TpxVisualObject(TComponent* AOwner) : TpxObject(AOwner) {
     P->OnChange = [this](TObject*) { MatrixChanged(); };
     return P;
   };
-  FPosition = MakePosition(TpxPoint{0, 0});
-  FScale = MakePosition(TpxPoint{1, 1});
-  FRotateCenter = MakePosition(TpxPoint{0.5f, 0.5f});
-  FMargins = Create<TpxBounds>(TpxRect{0, 0, 0, 0});
+  FPosition.reset(MakePosition(TpxPoint{0, 0}));
+  FScale.reset(MakePosition(TpxPoint{1, 1}));
+  FRotateCenter.reset(MakePosition(TpxPoint{0.5f, 0.5f}));
+  FMargins.reset(Create<TpxBounds>(TpxRect{0, 0, 0, 0}));
   FMargins->OnChange = [this](TObject*) { MarginsChanged(); };
-  FPadding = Create<TpxBounds>(TpxRect{0, 0, 0, 0});
+  FPadding.reset(Create<TpxBounds>(TpxRect{0, 0, 0, 0}));
   FPadding->OnChange = [this](TObject*) { PaddingChanged(); };
 }
 
-TpxVisualObject::~TpxVisualObject() {
-  for (auto& E : FEffectImages) Free(E.second);
-  FEffectImages.clear();
-  Free(FMargins);
-  Free(FPadding);
-  Free(FScale);
-  Free(FRotateCenter);
-  Free(FPosition);
-}
+// Here, where the effect images' class is complete.
+TpxVisualObject::~TpxVisualObject() = default;
 
 void TpxVisualObject::Loaded() {
   inherited::Loaded();
@@ -117,16 +110,12 @@ void TpxVisualObject::Loaded() {
 void TpxVisualObject::RemoveObject(TpxObject* Child) {
   auto It = std::find_if(FEffectImages.begin(), FEffectImages.end(),
                          [Child](const auto& E) { return static_cast<TpxObject*>(E.first) == Child; });
-  if (It != FEffectImages.end()) {
-    Free(It->second);
-    FEffectImages.erase(It);
-  }
+  if (It != FEffectImages.end()) FEffectImages.erase(It);
   inherited::RemoveObject(Child);
 }
 
 void TpxVisualObject::DeleteChildren() {
   inherited::DeleteChildren();
-  for (auto& E : FEffectImages) Free(E.second);
   FEffectImages.clear();
 }
 
@@ -246,7 +235,7 @@ void TpxVisualObject::SetBoundsRect(const TpxRect& R) {
   const float Rx = FRotateCenter->X(), Ry = FRotateCenter->Y();
   TpxPoint C = LocalToAbsolute(TpxPoint{R.Left + FWidth * Rx, R.Top + FHeight * Ry});
   if (TpxVisualObject* P = VisualParentOf(this)) C = P->AbsoluteToLocal(C);
-  StorePoint(FPosition, C.X - Rx * FScale->X() * FWidth, C.Y - Ry * FScale->Y() * FHeight);
+  StorePoint(FPosition.get(), C.X - Rx * FScale->X() * FWidth, C.Y - Ry * FScale->Y() * FHeight);
   if (FWidth < 0) {
     FWidth = std::fabs(FWidth);
     FScale->SetX(-FScale->X());
@@ -320,7 +309,7 @@ void TpxVisualObject::SetBounds(float X, float Y, float W, float H) {
     SizeChanged = true;
   }
   if (X != FPosition->X() || Y != FPosition->Y()) {
-    StorePoint(FPosition, X, Y);
+    StorePoint(FPosition.get(), X, Y);
     MatrixChanged();
   } else if (SizeChanged) {
     // A new size alone still changes the area the object covers.
@@ -407,7 +396,7 @@ void TpxVisualObject::ShiftLayoutPosition(const TLayoutVec& Delta, const std::ar
 
 void TpxVisualObject::FitLayoutChild(ILayoutItem& Item) {
   auto* C = static_cast<TpxVisualObject*>(&Item);
-  TpxBounds* Pad = C->FPadding;
+  TpxBounds* Pad = C->FPadding.get();
   const TpxRect B{FMargins->Left(), FMargins->Top(), FWidth - FMargins->Right(), FHeight - FMargins->Bottom()};
   TpxRect O{C->FPosition->X() - Pad->Left(), C->FPosition->Y() - Pad->Top(),
             C->FPosition->X() + C->FWidth + Pad->Right(), C->FPosition->Y() + C->FHeight + Pad->Bottom()};
@@ -417,7 +406,7 @@ void TpxVisualObject::FitLayoutChild(ILayoutItem& Item) {
     O = TpxRect{O.Left / Ratio, O.Top / Ratio, O.Right / Ratio, O.Bottom / Ratio};
     RectCenter(O, B);
   }
-  StorePoint(C->FPosition, O.Left + Pad->Left(), O.Top + Pad->Top());
+  StorePoint(C->FPosition.get(), O.Left + Pad->Left(), O.Top + Pad->Top());
   C->FWidth = RectWidth(O) - Pad->Left() - Pad->Right();
   C->FHeight = RectHeight(O) - Pad->Top() - Pad->Bottom();
   C->MatrixChanged();

@@ -12,6 +12,7 @@
 #include "core/layout.h"
 #include "engine2d/object.h"
 #include "engine2d/value_types.h"
+#include "host/scoped.h"
 
 class TPopupMenu;
 class TpxBitmap;
@@ -85,19 +86,19 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   void SetSizeWithoutRealign(float W, float H);
   float RotateAngle() const { return FRotateAngle; }
   void SetRotateAngle(float Value);
-  TpxPosition* Position() const { return FPosition; }
+  TpxPosition* Position() const { return FPosition.get(); }
   void SetPosition(TpxPosition* Value) { FPosition->Assign(Value); }
-  TpxPosition* Scale() const { return FScale; }
+  TpxPosition* Scale() const { return FScale.get(); }
   void SetScale(TpxPosition* Value) { FScale->Assign(Value); }
-  TpxPosition* RotateCenter() const { return FRotateCenter; }
+  TpxPosition* RotateCenter() const { return FRotateCenter.get(); }
   void SetRotateCenter(TpxPosition* Value) { FRotateCenter->Assign(Value); }
 
   // Layout.
   TpxAlign Align() const { return FAlign; }
   void SetAlign(TpxAlign Value);
-  TpxBounds* Margins() const { return FMargins; }
+  TpxBounds* Margins() const { return FMargins.get(); }
   void SetMargins(TpxBounds* Value) { FMargins->Assign(Value); }
-  TpxBounds* Padding() const { return FPadding; }
+  TpxBounds* Padding() const { return FPadding.get(); }
   void SetPadding(TpxBounds* Value) { FPadding->Assign(Value); }
   virtual void Realign();
   bool DisableAlign() const { return FDisableAlign; }
@@ -271,7 +272,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   bool LayoutVisible() const override { return FVisible; }
   float LayoutPosition(int Axis) const override;
   float LayoutPadding(int Axis, bool High) const override;
-  void StoreLayoutPosition(const TLayoutVec& Position) override { StorePoint(FPosition, Position[0], Position[1]); }
+  void StoreLayoutPosition(const TLayoutVec& Position) override { StorePoint(FPosition.get(), Position[0], Position[1]); }
   void StoreLayoutSize(const TLayoutVec& Size) override;
   void ShiftLayoutPosition(const TLayoutVec& Delta, const std::array<bool, 2>& Move) override;
   void LayoutMatrixChanged() override { MatrixChanged(); }
@@ -280,20 +281,20 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   static void StorePoint(TpxPosition* P, float X, float Y);
   void MirrorNegativeSize(bool Horizontal);
   void MarkUpdateRectStale();
-  TpxBitmap*& EffectImageSlot(TpxEffect* Effect);
+  TOwned<TpxBitmap>& EffectImageSlot(TpxEffect* Effect);
   void DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const TpxRect& R);
   void StateChanged(const char* PropertyName);
 
   bool FHitTest = true;
   bool FClipChildren = false;
-  TpxBounds* FMargins = nullptr;
+  TOwned<TpxBounds> FMargins;
   TpxAlign FAlign = vaNone;
-  TpxBounds* FPadding = nullptr;
+  TOwned<TpxBounds> FPadding;
   TpxCanvas* FTempCanvas = nullptr;
   float FRotateAngle = 0;
-  TpxPosition* FPosition = nullptr;
-  TpxPosition* FScale = nullptr;
-  TpxPosition* FRotateCenter = nullptr;
+  TOwned<TpxPosition> FPosition;
+  TOwned<TpxPosition> FScale;
+  TOwned<TpxPosition> FRotateCenter;
   bool FCanFocused = false;
   bool FClipParent = false;
   bool FDesignHide = false;
@@ -316,7 +317,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   TpxMatrix FAbsMatrix = IdentityMatrix;
   bool FAbsMatrixStale = true;
   // One image per effect, so that several enabled effects each draw their own result.
-  std::vector<std::pair<TpxEffect*, TpxBitmap*>> FEffectImages;
+  std::vector<std::pair<TpxEffect*, TOwned<TpxBitmap>>> FEffectImages;
   bool FLocked = false;
   float FOpacity = 1;
   float FAbsOpacity = 1;

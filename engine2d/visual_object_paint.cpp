@@ -192,11 +192,11 @@ void TpxVisualObject::PaintChildren() {
 
 TpxBitmap* TpxVisualObject::EffectImage(const TpxEffect* Effect) const {
   for (const auto& E : FEffectImages)
-    if (E.first == Effect) return E.second;
+    if (E.first == Effect) return E.second.get();
   return nullptr;
 }
 
-TpxBitmap*& TpxVisualObject::EffectImageSlot(TpxEffect* Effect) {
+TOwned<TpxBitmap>& TpxVisualObject::EffectImageSlot(TpxEffect* Effect) {
   for (auto& E : FEffectImages)
     if (E.first == Effect) return E.second;
   FEffectImages.emplace_back(Effect, nullptr);
@@ -225,13 +225,14 @@ void TpxVisualObject::PaintEffects() {
         const int32_t W = Trunc(RectWidth(R)), H = Trunc(RectHeight(R));
         // Nothing sensible to render at a zero scale or a size no bitmap may have.
         if (S.X == 0 || S.Y == 0 || !BitmapSizeAllowed(W, H)) continue;
-        TpxBitmap*& Image = EffectImageSlot(E);
-        if (!Image) {
-          Image = Create<TpxBitmap>(W, H);
+        TOwned<TpxBitmap>& Slot = EffectImageSlot(E);
+        if (!Slot) {
+          Slot.reset(Create<TpxBitmap>(W, H));
         } else {
-          if (Image->Width() != W || Image->Height() != H) Image->SetSize(W, H);
-          Image->Clear(0);
+          if (Slot->Width() != W || Slot->Height() != H) Slot->SetSize(W, H);
+          Slot->Clear(0);
         }
+        TpxBitmap* Image = Slot.get();
         TpxCanvas* ImageCanvas = Image->GetCanvas();
         const int32_t ImageState = ImageCanvas->SaveCanvas();
         ImageCanvas->SetMatrix(IdentityMatrix);
@@ -278,8 +279,8 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
   const float OldAngle = FRotateAngle;
   auto PutBack = [&] {
     FRotateAngle = OldAngle;
-    StorePoint(FPosition, OldPosition.X, OldPosition.Y);
-    StorePoint(FScale, OldScale.X, OldScale.Y);
+    StorePoint(FPosition.get(), OldPosition.X, OldPosition.Y);
+    StorePoint(FScale.get(), OldScale.X, OldScale.Y);
     BorrowParent(OldParent);
     MatrixChanged();
     // Everything computed for the borrowed place is wrong for the real one.
@@ -300,8 +301,8 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
   bool Moved = false;
   try {
     BorrowParent(NewParent);
-    StorePoint(FPosition, R.Left, R.Top);
-    StorePoint(FScale, RectWidth(R) / FWidth, RectHeight(R) / FHeight);
+    StorePoint(FPosition.get(), R.Left, R.Top);
+    StorePoint(FScale.get(), RectWidth(R) / FWidth, RectHeight(R) / FHeight);
     FRotateAngle = 0;
     Moved = true;
     MatrixChanged();

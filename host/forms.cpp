@@ -76,18 +76,15 @@ bool& TCustomForm::NextFormIsNew() {
   return Flag;
 }
 
-TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner) {
+TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FConstraints(Create<TSizeConstraints>()) {
   FCreatedNew = NextFormIsNew();
   NextFormIsNew() = false;
   FVisible = false;
   FWidth = 320;
   FHeight = 240;
-  FConstraints = Create<TSizeConstraints>();
   FConstraints->OnChange = [this] { ConstraintsChanged(); };
   Screen->FForms.insert(Screen->FForms.begin(), this);
 }
-
-TCustomForm::~TCustomForm() { Free(FConstraints); }
 
 void TCustomForm::AfterConstruction() {
   inherited::AfterConstruction();

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/controls.h"
+#include "host/scoped.h"
 
 class TMainMenu;
 
@@ -42,7 +43,6 @@ class TCustomForm : public TWinControl {
   DECLARE_PUBLISHED(TCustomForm, TWinControl)
  public:
   explicit TCustomForm(TComponent* AOwner);
-  ~TCustomForm() override;
   void AfterConstruction() override;
   void BeforeDestruction() override;
 
@@ -61,7 +61,7 @@ class TCustomForm : public TWinControl {
   void SetBorderStyle(TFormBorderStyle Value) { FBorderStyle = Value; }
   TFormStyle FormStyle() const { return FFormStyle; }
   void SetFormStyle(TFormStyle Value) { FFormStyle = Value; }
-  TSizeConstraints* Constraints() const { return FConstraints; }
+  TSizeConstraints* Constraints() const { return FConstraints.get(); }
   void SetConstraints(TSizeConstraints* Value) { FConstraints->Assign(Value); }
   TMainMenu* Menu() const { return FMenu; }
   void SetMenu(TMainMenu* Value);
@@ -115,7 +115,7 @@ class TCustomForm : public TWinControl {
   TPosition FPosition = poDesigned;
   TFormBorderStyle FBorderStyle = bsSizeable;
   TFormStyle FFormStyle = fsNormal;
-  TSizeConstraints* FConstraints = nullptr;
+  TOwned<TSizeConstraints> FConstraints;
   // The window shows no menu once it goes.
   TWeakNotify<TMainMenu> FMenu{[this](TMainMenu*) { ApplyMenu(); }};
   TModalResult FModalResult = mrNone;

@@ -85,15 +85,10 @@ void TMenuItem::GetChildren(const std::function<void(TComponent*)>& Proc, TCompo
 // ---------------------------------------------------------------------------------------------
 // TMenu
 
-TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner) {
-  FItems = Create<TMenuItem>(nullptr);
-  FItems->FMenu = this;
-}
-
-TMenu::~TMenu() { Free(FItems); }
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(Create<TMenuItem>(nullptr)) { FItems->FMenu = this; }
 
 TMenuItem* TMenu::FindItem(TShortCut ShortCut) const {
-  std::vector<const TMenuItem*> Stack{FItems};
+  std::vector<const TMenuItem*> Stack{FItems.get()};
   while (!Stack.empty()) {
     const TMenuItem* I = Stack.back();
     Stack.pop_back();

@@ -7,6 +7,7 @@
 
 #include "host/component.h"
 #include "host/input.h"
+#include "host/scoped.h"
 
 class TMenu;
 
@@ -68,9 +69,8 @@ class TMenu : public TComponent {
   DECLARE_CLASS(TMenu, TComponent)
  public:
   explicit TMenu(TComponent* AOwner);
-  ~TMenu() override;
   // The invisible root whose sub-items are the menu's entries.
-  TMenuItem* Items() const { return FItems; }
+  TMenuItem* Items() const { return FItems.get(); }
   // The item with this shortcut, searched depth first among visible and enabled items; nil when none.
   TMenuItem* FindItem(TShortCut ShortCut) const;
   // The menu's items changed: a shown menu bar is built again.
@@ -78,7 +78,7 @@ class TMenu : public TComponent {
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
 
  private:
-  TMenuItem* FItems = nullptr;
+  TOwned<TMenuItem> FItems;
 };
 
 class TMainMenu : public TMenu {
