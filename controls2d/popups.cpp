@@ -138,7 +138,7 @@ void TpxPopup::Popup() {
   FPopupScene->AddObject(this);
   FPopupScene->RealignRoot();
   SetScene(FPopupScene);
-  FNeedStyleLookup = true;
+  RenewStyle();
   ApplyStyle();
   FPopupForm->Show();
   FPopupScene->SetFocus();
