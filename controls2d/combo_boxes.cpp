@@ -16,11 +16,11 @@ constexpr uint32_t CM_CLOSEUP = 0xB000 + 90;
 TpxComboListBox::TpxComboListBox(TComponent* AOwner) : TpxListBox(AOwner) { SetHideSelectionUnfocused(false); }
 
 void TpxComboListBox::ApplyStyle() {
-  if (FNeedStyleLookup) inherited::ApplyStyle();
+  if (StyleWanted()) inherited::ApplyStyle();
 }
 
 void TpxComboListBox::Restyle() {
-  FNeedStyleLookup = true;
+  RenewStyle();
   ApplyStyle();
 }
 
@@ -204,7 +204,7 @@ void TpxStringComboBox::Publish(TPublisher<TpxStringComboBox>& c) {
 TpxStringComboBox::TpxStringComboBox(TComponent* AOwner) : TpxComboBox(AOwner) {
   FItems.reset(Create<TpxWideStringList>());
   FItems->OnChange = [this](TObject*) { RebuildItems(); };
-  FNeedStyleLookup = true;
+  RenewStyle();
   FResource = "comboboxstyle";
 }
 
@@ -246,7 +246,7 @@ TpxHudComboBox::TpxHudComboBox(TComponent* AOwner) : TpxComboBox(AOwner) {
 }
 
 TpxHudStringComboBox::TpxHudStringComboBox(TComponent* AOwner) : TpxStringComboBox(AOwner) {
-  FNeedStyleLookup = true;
+  RenewStyle();
   FResource = "hudcomboboxstyle";
   FListBox->SetResource("hudcombolistboxstyle");
 }

@@ -33,7 +33,7 @@ void TpxDockBar::Realign() {
 
   std::vector<TpxVisualObject*> Items;
   for (TpxVisualObject* V : VisualChildren())
-    if (V->Visible() && V != FStyleObject) Items.push_back(V);
+    if (V->Visible() && V != StyleObject()) Items.push_back(V);
   // Stable: items at the same X keep their child order.
   std::stable_sort(Items.begin(), Items.end(), [](TpxVisualObject* A, TpxVisualObject* B) {
     return A->Position()->X() < B->Position()->X();

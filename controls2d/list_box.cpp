@@ -464,7 +464,7 @@ void TpxListBox::KillFocus() {
 // TpxHorzListBox
 
 TpxHorzListBox::TpxHorzListBox(TComponent* AOwner) : TpxListBox(AOwner) {
-  FNeedStyleLookup = true;
+  RenewStyle();
   FResource = "listboxstyle";
 }
 

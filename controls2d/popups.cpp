@@ -136,7 +136,7 @@ void TpxPopup::Popup() {
   FPopupScene->AddObject(this);
   FPopupScene->RealignRoot();
   SetScene(FPopupScene);
-  FNeedStyleLookup = true;
+  RenewStyle();
   ApplyStyle();
   FPopupForm->Show();
   FPopupScene->SetFocus();

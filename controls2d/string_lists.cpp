@@ -41,7 +41,7 @@ TpxStringListBox::TpxStringListBox(TComponent* AOwner) : TpxListBox(AOwner) {
   FItems.reset(Create<TpxWideStringList>());
   FItems->OnChange = [this](TObject*) { RebuildItems(); };
   FItemHeight = 19;
-  FNeedStyleLookup = true;
+  RenewStyle();
   FResource = "listboxstyle";
 }
 
@@ -83,11 +83,11 @@ void TpxStringListBox::RebuildItems() {
 // HUD variants
 
 TpxHudHorzListBox::TpxHudHorzListBox(TComponent* AOwner) : TpxHorzListBox(AOwner) {
-  FNeedStyleLookup = true;
+  RenewStyle();
   FResource = "hudlistboxstyle";
 }
 
 TpxHudStringListBox::TpxHudStringListBox(TComponent* AOwner) : TpxStringListBox(AOwner) {
-  FNeedStyleLookup = true;
+  RenewStyle();
   FResource = "hudlistboxstyle";
 }

@@ -124,7 +124,7 @@ void TpxTabControl::Realign() {
       Tabs.push_back(T);
       Row = std::max(Row, T->Padding()->Top() + T->Height() + T->Padding()->Bottom());
     }
-  if (TpxVisualObject* S = FStyleObject ? FStyleObject->AsVisualObject() : nullptr) {
+  if (TpxVisualObject* S = StyleObject() ? StyleObject()->AsVisualObject() : nullptr) {
     TpxBounds* P = S->Padding();
     S->SetAlign(vaNone);
     S->SetBounds(P->Left(), Row + P->Top(), Width() - P->Left() - P->Top(), Height() - Row - P->Top() - P->Bottom());

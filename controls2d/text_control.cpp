@@ -20,7 +20,7 @@ void TpxTextControl::SetText(const std::u16string& Value) {
   FEffectImageStale = true;
   if (TpxText* T = TextPart())
     T->SetText(FText);
-  else if (TpxText* S = As<TpxText>(FStyleObject))
+  else if (TpxText* S = As<TpxText>(StyleObject()))
     S->SetText(FText);
   else
     RepaintObject(this);

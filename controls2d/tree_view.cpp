@@ -87,7 +87,7 @@ void TpxTreeViewItem::Realign() {
   inherited::Realign();
   const float H = Tree ? Tree->ItemHeight() : 19;
   // The item's own look only: a search of the whole item would reach into its children's looks.
-  if (TpxVisualObject* Text = FStyleObject ? VisualPart(FStyleObject->FindResource("text")) : nullptr)
+  if (TpxVisualObject* Text = StyleObject() ? VisualPart(StyleObject()->FindResource("text")) : nullptr)
     Text->SetHeight(H);
   if (!FContent) return;
   FContent->SetBounds(0, FContent->Padding()->Top(), Width(), 1000);

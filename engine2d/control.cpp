@@ -28,40 +28,27 @@ void TpxControl::Publish(TPublisher<TpxControl>& c) {
   c.String("Resource", &TpxControl::Resource, &TpxControl::SetResource);
 }
 
-TpxControl::TpxControl(TComponent* AOwner) : TpxVisualObject(AOwner) { FNeedStyleLookup = true; }
+TpxControl::TpxControl(TComponent* AOwner) : TpxVisualObject(AOwner) {}
 
 TpxControl::~TpxControl() = default;
 
 void TpxControl::SetResource(const std::string& Value) {
   FResource = Value;
-  FNeedStyleLookup = true;
+  FStyle.Renew();
   if (IsLoading()) return;
   for (TpxObject* A = Parent(); A; A = A->Parent())
     if (TpxVisualObject* V = A->AsVisualObject(); V && V->LooksWaitForPaint()) return;
   ApplyStyle();
 }
 
-std::string TpxControl::ClassStyleName() const {
-  const std::string& N = ClassName();
-  return (N.size() > 3 ? N.substr(3) : std::string()) + "style";
-}
-
-void TpxControl::RemoveObject(TpxObject* Child) {
-  if (Child && Child == FStyleObject) FStyleObject = nullptr;
-  inherited::RemoveObject(Child);
-}
-
-void TpxControl::DeleteChildren() {
-  FStyleObject = nullptr;
-  inherited::DeleteChildren();
-}
-
-// A template that holds the control itself would clone the control into its own look, again at every
-// lookup: such a candidate counts as not found.
-TpxObject* TpxControl::LookupStyle() {
+// The scene's style resources, the default style, then the process-wide list, by Resource; then the
+// scene's style resources and the default style, each by Resource, then by the class. A clone found by
+// Resource at first sight loses its resource name.
+TpxVisualObject* TpxControl::LookupStyle() {
   TpxResources* Res = FScene ? FScene->GetStyle() : nullptr;
   TpxObject* SceneRoot = Res ? Res->Root() : nullptr;
-  auto Usable = [this](TpxObject* O) { return O && O->IsVisual() && !O->IsInSubtree(this); };
+  auto Usable = [this](TpxObject* O) { return UsableStyleTemplate<TpxObject>(O, this); };
+  auto Clone = [this](TpxObject* Template) { return CloneObject(Template, this)->AsVisualObject(); };
 
   if (!FResource.empty()) {
     TpxObject* Candidate = nullptr;
@@ -69,9 +56,9 @@ TpxObject* TpxControl::LookupStyle() {
     if (!Candidate && DefaultStyle) Candidate = DefaultStyle->FindResource(FResource);
     if (!Candidate) Candidate = FindStyleResource(FResource);
     if (Usable(Candidate)) {
-      TpxObject* Clone = CloneObject(Candidate, this);
-      Clone->SetResourceName(std::string());
-      return Clone;
+      TpxVisualObject* C = Clone(Candidate);
+      C->SetResourceName(std::string());
+      return C;
     }
   }
 
@@ -80,45 +67,39 @@ TpxObject* TpxControl::LookupStyle() {
   for (TpxObject* Root : {SceneRoot, DefaultStyle}) {
     if (!Root) continue;
     if (!FResource.empty())
-      if (TpxObject* F = Root->FindResource(FResource); Usable(F)) return CloneObject(F, this);
-    if (TpxObject* F = Root->FindResource(ClassName); Usable(F)) return CloneObject(F, this);
+      if (TpxObject* F = Root->FindResource(FResource); Usable(F)) return Clone(F);
+    if (TpxObject* F = Root->FindResource(ClassName); Usable(F)) return Clone(F);
   }
   return nullptr;
 }
 
+namespace {
+
+// The scene of a control that loads draws nothing until its new style is in place.
+class TpxLoadingUpdateGuard : public TpxSceneUpdateGuard {
+ public:
+  explicit TpxLoadingUpdateGuard(TpxControl* Control)
+      : TpxSceneUpdateGuard(Control->IsLoading() ? Control->Scene() : nullptr) {}
+};
+
+}  // namespace
+
+const TStyleRules<TpxControl, TpxVisualObject> TpxControl::StyleRules{
+    [](TpxControl& C) { return C.LookupStyle(); },
+    [](TpxControl& C, TpxVisualObject& Style) {
+      Style.SetAlign(vaContents);  // not yet a child: no layout pass
+      Style.SetDesignHide(false);
+      C.AddObject(&Style);
+      Style.SetPlace(0);  // painted first, under the control's own children
+      Style.SetStored(false);
+      Style.SetLockedRecursive(true);
+    },
+    [](TpxControl& C) { C.ApplyStyleParts(); },
+};
+
 void TpxControl::ApplyStyle() {
   inherited::ApplyStyle();
-  if (!FNeedStyleLookup) return;
-  FNeedStyleLookup = false;
-  IpnScene* Scene = nullptr;
-  bool OldDisableUpdate = false;
-  bool Restore = false;
-  try {
-    TpxObject* NewStyle = LookupStyle();
-    if (!NewStyle) return;
-    Scene = FScene;
-    if (Scene && IsLoading()) {
-      OldDisableUpdate = Scene->GetDisableUpdate();
-      Scene->SetDisableUpdate(true);
-      Restore = true;
-    }
-    if (TpxObject* Old = FStyleObject) {
-      FStyleObject = nullptr;
-      Free(Old);
-    }
-    TpxVisualObject* V = NewStyle->AsVisualObject();
-    V->SetAlign(vaContents);  // not yet a child: no layout pass
-    V->SetDesignHide(false);
-    AddObject(V);
-    V->SetPlace(0);  // painted first, under the control's own children
-    V->SetStored(false);
-    V->SetLockedRecursive(true);
-    FStyleObject = V;
-    ApplyStyleParts();
-  } catch (...) {
-  }
-  if (Restore) Scene->SetDisableUpdate(OldDisableUpdate);
-  FEffectImageStale = true;
+  if (FStyle.Apply<TpxLoadingUpdateGuard>(*this, StyleRules)) FEffectImageStale = true;
 }
 
 void TpxControl::BeforePaint() {
@@ -161,7 +142,7 @@ void TpxBackground::Paint() {
 }
 
 void TpxBackground::PaintChildren() {
-  TpxVisualObject* Style = FStyleObject ? FStyleObject->AsVisualObject() : nullptr;
+  TpxVisualObject* Style = StyleObject() ? StyleObject()->AsVisualObject() : nullptr;
   const bool Hide = Style && (FFill->Style() != pnBrushNone ||
                               (!Parent() && FScene && FScene->GetRoot() == this && FScene->GetTransparency()));
   if (!Hide) {

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "core/style_link.h"
 #include "engine2d/brushes.h"
 #include "engine2d/visual_object.h"
 #include "host/scoped.h"
@@ -22,13 +23,11 @@ class TpxControl : public TpxVisualObject {
   void ApplyStyle() override;
   void BeforePaint() override;
   void Paint() override {}
-  void RemoveObject(TpxObject* Child) override;
-  void DeleteChildren() override;
 
   // The clone that gives the control its look; nil until a lookup succeeded.
-  TpxObject* StyleObject() const { return FStyleObject; }
+  TpxObject* StyleObject() const { return FStyle.Object(*this); }
   // The class name without its first three letters, plus "style".
-  std::string ClassStyleName() const;
+  std::string ClassStyleName() const { return ::ClassStyleName(ClassName()); }
 
  protected:
   // Binds the named parts of the style object; parts are found with FindResource on the control.
@@ -44,12 +43,16 @@ class TpxControl : public TpxVisualObject {
   // Clears or sets the visible flag of an object without repaint, layout or trigger.
   static void SetVisibleField(TpxVisualObject* O, bool Value) { O->FVisible = Value; }
 
+  // Asks for a new lookup at the next ApplyStyle; StyleWanted until it is made.
+  void RenewStyle() { FStyle.Renew(); }
+  bool StyleWanted() const { return FStyle.Wanted(); }
+
   std::string FResource;
-  TpxObject* FStyleObject = nullptr;
-  bool FNeedStyleLookup = true;
 
  private:
-  TpxObject* LookupStyle();
+  TpxVisualObject* LookupStyle();
+  static const TStyleRules<TpxControl, TpxVisualObject> StyleRules;
+  TStyleLink<TpxVisualObject> FStyle;
 };
 
 // The content area of a control's style: a change inside it lets the control lay out its style first.

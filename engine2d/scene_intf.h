@@ -69,6 +69,26 @@ class IpnSceneRepaint {
   ~IpnSceneRepaint() = default;
 };
 
+// Drops a scene's repaint requests for the guard's lifetime, then puts the flag back as it was; nothing
+// for a nil scene.
+class TpxSceneUpdateGuard {
+ public:
+  explicit TpxSceneUpdateGuard(IpnSceneRepaint* Scene) : FScene(Scene) {
+    if (!FScene) return;
+    FWasDisabled = FScene->GetDisableUpdate();
+    FScene->SetDisableUpdate(true);
+  }
+  ~TpxSceneUpdateGuard() {
+    if (FScene) FScene->SetDisableUpdate(FWasDisabled);
+  }
+  TpxSceneUpdateGuard(const TpxSceneUpdateGuard&) = delete;
+  TpxSceneUpdateGuard& operator=(const TpxSceneUpdateGuard&) = delete;
+
+ private:
+  IpnSceneRepaint* FScene;
+  bool FWasDisabled = false;
+};
+
 // The mouse and the keyboard. The host keeps its links to the capture and the focus as weak links: an
 // object that goes is forgotten (and one that held the capture gives the mouse back) without telling.
 class IpnSceneInput {

@@ -22,7 +22,7 @@ const TpxTreeHostRules SceneTreeRules{
     {1, [](TpxVisualObject& V) { return V.IsParentedVisible() && V.GetAbsoluteEnabled(); }},
     true,
     true,
-    false,
+    {false},
     "Plenvo Files|*.plenvo;*.pn",
     0,
 };
@@ -31,7 +31,7 @@ const TpxTreeHostRules ObjectLayerTreeRules{
     {3, [](TpxVisualObject& V) { return V.IsParentedVisible(); }},
     false,
     false,
-    true,
+    {true},
     "Plenvo Files|*.plenvo",
     1,
 };
@@ -49,11 +49,11 @@ bool FillClears(const TpxBrush* Fill) {
 
 TpxTreeHost::TpxTreeHost(IpnScene& Scene, IpnTreeHostSite& Site, IpnDesignHost& DesignHost,
                          const TpxTreeHostRules& Rules)
-    : Design(DesignHost), FScene(Scene), FSite(Site), FRules(Rules) {}
+    : Design(DesignHost), FScene(Scene), FSite(Site), FRules(Rules), FPointer(*this, Rules.Pointer) {}
 
 TpxTreeHost::~TpxTreeHost() {
   // The host has gone past its own part: nothing calls back into it any more.
-  FCaptured = nullptr;
+  FPointer.ForgetCapture();
   if (FStyle) FStyle->RemoveSceneLink(&FScene);
   FStyle = nullptr;
   DeleteRoots();
@@ -108,30 +108,12 @@ TpxVisualObject* TpxTreeHost::ObjectAt(const TpxPoint& P) const {
 // ---------------------------------------------------------------------------------------------
 // Capture, hover and focus
 
-void TpxTreeHost::SetCaptured(TpxVisualObject* Value) {
-  FCaptured = Value;
-  FSite.TreeHoldMouse(Value != nullptr);
-}
+void TpxTreeHost::SetCaptured(TpxVisualObject* Value) { FPointer.SetCaptured(Value); }
 
-void TpxTreeHost::SetFocused(TpxVisualObject* Value) {
-  if (Value == FFocused) return;
-  if (TpxVisualObject* Old = FFocused) DeliverTo(Old, [Old] { Old->KillFocus(); });
-  // The old object's handler may have freed the new one, which then takes no focus.
-  FFocused = Value;
-  if (FFocused) DeliverTo(Value, [Value] { Value->EnterFocus(); });
-}
-
-void TpxTreeHost::LeaveHovered() {
-  if (!FHovered) return;
-  TpxVisualObject* Old = FHovered;
-  FHovered = nullptr;
-  DeliverTo(Old, [Old] { Old->MouseLeave(); });
-}
+void TpxTreeHost::SetFocused(TpxVisualObject* Value) { FPointer.SetFocused(Value); }
 
 void TpxTreeHost::LetGo() {
-  SetCaptured(nullptr);
-  SetFocused(nullptr);
-  FHovered = nullptr;
+  FPointer.LetGo();
   FDesignPopup.reset();
 }
 
@@ -150,51 +132,44 @@ void TpxTreeHost::Press(TMouseButton Button, TShiftState Shift, bool AllowDrag) 
     Design.Press(Button, Shift);
     return;
   }
-  // A size grip resizes and empty space drags what shows the tree; any other object takes the press.
-  TpxVisualObject* Obj = ObjectAt(Design.SnappedMousePos);
-  if (!Obj) {
-    if (AllowDrag) FScene.StartWindowDrag();
-  } else if (dynamic_cast<IpnSizeGrip*>(Obj)) {
-    FScene.StartWindowResize();
-  } else {
-    const TpxPoint L = Obj->AbsoluteToLocal(Design.SnappedMousePos);
-    DeliverTo(Obj, [&] { Obj->MouseDown(Button, Shift, L.X, L.Y); });
-  }
+  // Empty space drags what shows the tree.
+  if (!FPointer.Press(Button, Shift) && AllowDrag) FScene.StartWindowDrag();
 }
 
-void TpxTreeHost::MoveObject(TpxVisualObject* Obj, TShiftState Shift, const TpxPoint& Previous) {
-  const TpxPoint L = Obj->AbsoluteToLocal(Design.SnappedMousePos);
+// A size grip resizes what shows the tree; any other object takes the press.
+void TpxTreeHost::PointerDown(TpxVisualObject& O, TMouseButton Button, TShiftState Shift) {
+  if (dynamic_cast<IpnSizeGrip*>(&O)) {
+    FScene.StartWindowResize();
+    return;
+  }
+  const TpxPoint L = O.AbsoluteToLocal(Design.SnappedMousePos);
+  O.MouseDown(Button, Shift, L.X, L.Y);
+}
+
+void TpxTreeHost::PointerMove(TpxVisualObject& O, TShiftState Shift) {
+  const TpxPoint L = O.AbsoluteToLocal(Design.SnappedMousePos);
   // The step goes in the object's own units, as its point does.
-  const TpxPoint From = FRules.MoveReportsStep ? Obj->AbsoluteToLocal(Previous) : L;
-  DeliverTo(Obj, [&] { Obj->MouseMove(Shift, L.X, L.Y, L.X - From.X, L.Y - From.Y); });
+  const TpxPoint From = FRules.MoveReportsStep ? O.AbsoluteToLocal(FPreviousPos) : L;
+  O.MouseMove(Shift, L.X, L.Y, L.X - From.X, L.Y - From.Y);
+}
+
+void TpxTreeHost::PointerUp(TpxVisualObject& O, TMouseButton Button, TShiftState Shift) {
+  const TpxPoint L = O.AbsoluteToLocal(Design.SnappedMousePos);
+  O.MouseUp(Button, Shift, L.X, L.Y);
 }
 
 bool TpxTreeHost::Move(TShiftState Shift, float X, float Y, TCursor Default, TCursor& Cursor) {
-  const TpxPoint Previous = Design.SnappedMousePos;
+  FPreviousPos = Design.SnappedMousePos;
   SetMousePos(X, Y);
   if (Designing()) {
     Design.Move(Shift);
     return false;
   }
-  if (FCaptured) {
-    MoveObject(FCaptured, Shift, Previous);
-    return false;
-  }
+  const TPointerMoved<TpxVisualObject> Moved = FPointer.Move(Shift);
+  if (Moved.Captured) return false;
   Cursor = Default;
-  if (TWeak<TpxVisualObject> Obj = ObjectAt(Design.SnappedMousePos)) {
-    if (Obj != FHovered) {
-      LeaveHovered();
-      FHovered = Obj;
-      if (Obj) DeliverTo(Obj.Get(), [&] { Obj->MouseEnter(); });
-    }
-    // An object that the leave or enter handlers freed gets no move.
-    if (Obj && FHovered == Obj) {
-      MoveObject(Obj, Shift, Previous);
-      if (Obj) Cursor = FRules.GripShowsSizeCursor && dynamic_cast<IpnSizeGrip*>(Obj.Get()) ? crSizeNWSE : Obj->Cursor();
-    }
-  } else {
-    LeaveHovered();
-  }
+  if (TpxVisualObject* Obj = Moved.Target)
+    Cursor = FRules.GripShowsSizeCursor && dynamic_cast<IpnSizeGrip*>(Obj) ? crSizeNWSE : Obj->Cursor();
   Design.DownPos = Design.SnappedMousePos;
   return true;
 }
@@ -202,31 +177,15 @@ bool TpxTreeHost::Move(TShiftState Shift, float X, float Y, TCursor Default, TCu
 bool TpxTreeHost::Release(TMouseButton Button, TShiftState Shift) {
   Design.Release();
   if (Designing()) return true;
-  if (TpxVisualObject* Obj = FCaptured ? FCaptured.Get() : ObjectAt(Design.SnappedMousePos)) {
-    const TpxPoint L = Obj->AbsoluteToLocal(Design.SnappedMousePos);
-    DeliverTo(Obj, [&] { Obj->MouseUp(Button, Shift, L.X, L.Y); });
-  }
+  FPointer.Release(Button, Shift);
   return true;
 }
 
-void TpxTreeHost::Leave() {
-  if (FRules.LeaveKeepsHoverWhileCaptured && FCaptured) return;
-  LeaveHovered();
-}
+void TpxTreeHost::Leave() { FPointer.Leave(); }
 
 void TpxTreeHost::Wheel(TShiftState Shift, int32_t Delta, bool& Handled) {
   if (Designing()) return;
-  if (TpxVisualObject* C = FCaptured) {
-    DeliverTo(C, [&] { C->MouseWheel(Shift, Delta, Handled); });
-    return;
-  }
-  // Up the visual parents until one uses the turn; a handler that frees its object ends the climb (it
-  // has left its parent then).
-  for (TpxVisualObject* O = ObjectAt(Design.SnappedMousePos); O && !Handled;) {
-    DeliverTo(O, [&] { O->MouseWheel(Shift, Delta, Handled); });
-    TpxObject* P = O->Parent();
-    O = P ? P->AsVisualObject() : nullptr;
-  }
+  FPointer.Wheel(Shift, Delta, Handled);
 }
 
 TpxVisualObject* TpxTreeHost::HintObject(const TpxPoint& P) const {

@@ -1,12 +1,9 @@
 // TpxTreeHost: what every host of a 2D object tree does alike, the scene window and the 3D object layer.
 // A host owns one and answers its objects (IpnScene) through it:
 // - the root objects, owned, in paint order; the topmost object under a point;
-// - the weak links to the captured, hovered and focused objects: one that goes is forgotten, and one
-//   that held the capture gives the mouse back;
-// - mouse routing in host coordinates: a press to the object under it (a size grip or empty space move
-//   what shows the tree instead), moves to the captured object or the hovered one with enter and leave,
-//   the release to the captured object or the one under it, the wheel up the visual parents until one
-//   uses it; while designing, the design editor takes the mouse instead;
+// - pointer routing (core/pointer_routing.h) in host coordinates, with its weak links to the captured,
+//   hovered and focused objects; a press on a size grip or on empty space moves what shows the tree
+//   instead; while designing, the design editor takes the mouse;
 // - key routing (core/key_routing.h) with the design editor's Delete;
 // - the design editor with its menu, its snap choices and its reading of a stream;
 // - the style link, the pending update rectangles, painting the roots over them, and the hint.
@@ -21,6 +18,7 @@
 
 #include "core/tree_lists.h"
 #include "core/key_routing.h"
+#include "core/pointer_routing.h"
 #include "engine2d/design_editor.h"
 #include "engine2d/scene_intf.h"
 #include "host/controls.h"
@@ -42,8 +40,8 @@ struct TpxTreeHostRules {
   bool MoveReportsStep;
   // A size grip under the mouse shows the diagonal size cursor.
   bool GripShowsSizeCursor;
-  // While an object holds the capture, the mouse leaving the host leaves the hovered object hovered.
-  bool LeaveKeepsHoverWhileCaptured;
+  // Whether the mouse leaving the host ends the hover while an object holds the capture.
+  TPointerRules Pointer;
   // The file types the design menu loads objects from.
   const char* DesignFileFilter;
   // How many pixels on each side of a changed rectangle show the change too (a layer's buffer is drawn
@@ -66,7 +64,7 @@ class IpnTreeHostSite {
   ~IpnTreeHostSite() = default;
 };
 
-class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject> {
+class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>, private IPointerHost<TpxVisualObject> {
  public:
   // Scene is the host as its objects see it, Site its own part, DesignHost what the design editor asks.
   TpxTreeHost(IpnScene& Scene, IpnTreeHostSite& Site, IpnDesignHost& DesignHost, const TpxTreeHostRules& Rules);
@@ -89,10 +87,10 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject> {
   TpxVisualObject* ObjectAt(const TpxPoint& P) const;
 
   // --- Capture, hover and focus.
-  TpxVisualObject* Captured() const { return FCaptured; }
+  TpxVisualObject* Captured() const { return FPointer.Captured(); }
   void SetCaptured(TpxVisualObject* Value);
-  TpxVisualObject* Hovered() const { return FHovered; }
-  TpxVisualObject* Focused() const { return FFocused; }
+  TpxVisualObject* Hovered() const { return FPointer.Hovered(); }
+  TpxVisualObject* Focused() const { return FPointer.Focused(); }
   void SetFocused(TpxVisualObject* Value);
   // The host goes: the captured object loses the capture, the focused one the focus, nothing stays
   // hovered, the design menu goes.
@@ -158,22 +156,26 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject> {
 
  private:
   // IKeyHost.
-  TpxVisualObject* KeyFocused() const override { return FFocused; }
+  TpxVisualObject* KeyFocused() const override { return Focused(); }
   TpxObject* KeyTabRoot() const override { return First(); }
   bool KeyDeleteSelection(uint16_t& Key, TShiftState Shift) override;
   bool Designing() const { return FScene.GetDesignTime(); }
   bool HostDestroying() const;
-  void LeaveHovered();
-  void MoveObject(TpxVisualObject* Obj, TShiftState Shift, const TpxPoint& Previous);
+  // IPointerHost.
+  TpxVisualObject* PointerTarget() override { return ObjectAt(Design.SnappedMousePos); }
+  void PointerDown(TpxVisualObject& O, TMouseButton Button, TShiftState Shift) override;
+  void PointerMove(TpxVisualObject& O, TShiftState Shift) override;
+  void PointerUp(TpxVisualObject& O, TMouseButton Button, TShiftState Shift) override;
+  void PointerHold(bool Hold) override { FSite.TreeHoldMouse(Hold); }
   void StyleFreed();
 
   IpnScene& FScene;
   IpnTreeHostSite& FSite;
   const TpxTreeHostRules& FRules;
   TRootList<TpxObject> FRoots;
-  TWeakNotify<TpxVisualObject> FCaptured{[this](TpxVisualObject*) { SetCaptured(nullptr); }};
-  TWeak<TpxVisualObject> FHovered;
-  TWeak<TpxVisualObject> FFocused;
+  TPointerRouter<TpxVisualObject> FPointer;
+  // The snapped mouse point before the move being routed.
+  TpxPoint FPreviousPos{};
   TWeak<TpxObject> FDesignDblClickObject;
   // A style that goes leaves the tree on the default style.
   TWeakNotify<TpxResources> FStyle{[this](TpxResources*) { StyleFreed(); }};

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "core/key_routing.h"
+#include "core/pointer_routing.h"
 #include "host/controls.h"
 #include "host/menus.h"
 #include "host/scoped.h"
@@ -54,7 +55,13 @@ class IolScreenLayer {
 // The scene's own repaint message: a transparent scene's repaint requests merge into one frame.
 inline constexpr uint32_t WM_OLSCENEPAINT = 1525;
 
-class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObject, TolVisualObject> {
+// The pointer leaving the scene ends the hover, whoever holds the capture.
+inline constexpr TPointerRules ScenePointerRules3D{false};
+
+class TolScene : public TCustomControl,
+                 public IolScene,
+                 private IKeyHost<TolObject, TolVisualObject>,
+                 private IPointerHost<TolVisualObject> {
   DECLARE_PUBLISHED(TolScene, TCustomControl)
  public:
   explicit TolScene(TComponent* AOwner);
@@ -128,10 +135,10 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   TolCanvas* GetCanvas() const override { return FCanvas.get(); }
   TolCamera* DesignCamera() const override { return FDesignCamera; }
   void SetDesignCamera(TolCamera* Value) override;
-  TolVisualObject* Captured() const override { return FCaptured; }
-  void SetCaptured(TolVisualObject* Value) override;
-  TolVisualObject* Focused() const override { return FFocused; }
-  void SetFocused(TolVisualObject* Value) override;
+  TolVisualObject* Captured() const override { return FPointer.Captured(); }
+  void SetCaptured(TolVisualObject* Value) override { FPointer.SetCaptured(Value); }
+  TolVisualObject* Focused() const override { return FPointer.Focused(); }
+  void SetFocused(TolVisualObject* Value) override { FPointer.SetFocused(Value); }
   TolPoint MousePos() const override { return FMousePos; }
   TPoint ClientToScreen(TPoint P) const override { return TWinControl::ClientToScreen(P); }
   void BeginObjectDrag(TolVisualObject* AObject) override;
@@ -147,7 +154,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
 
   // --- Input state (window pixels).
 
-  TolVisualObject* Hovered() const { return FHovered; }
+  TolVisualObject* Hovered() const { return FPointer.Hovered(); }
   TolVisualObject* Selected() const { return FSelected; }
   TolPoint CurrentPos() const { return FCurrentPos; }
   TolPoint LastPos() const { return FLastPos; }
@@ -256,9 +263,16 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   void SetMousePoints(int32_t X, int32_t Y);
   // IKeyHost.
   IKeyHost<TolObject, TolVisualObject>& KeyHost() { return *this; }
-  TolVisualObject* KeyFocused() const override { return FFocused; }
+  TolVisualObject* KeyFocused() const override { return Focused(); }
   TolObject* KeyTabRoot() const override { return GetRoot(); }
   bool KeyDeleteSelection(uint16_t& Key, TShiftState Shift) override { return FDesignTime && DesignKeyUp(Key, Shift); }
+  // IPointerHost: a press, move or release at the pointer's point, a wheel turn at its snapped point.
+  TolVisualObject* PointerTarget() override { return ObjectByPoint(FCurrentPos.X, FCurrentPos.Y); }
+  TolVisualObject* WheelTarget() override { return ObjectByPoint(FMousePos.X, FMousePos.Y); }
+  void PointerDown(TolVisualObject& O, TMouseButton Button, TShiftState Shift) override;
+  void PointerMove(TolVisualObject& O, TShiftState Shift) override;
+  void PointerUp(TolVisualObject& O, TMouseButton Button, TShiftState Shift) override;
+  void PointerHold(bool Hold) override;
   TolVisualObject* FindDropTarget(const TolPoint& Point, const TolDragObject& Data);
   void LayoutLayer(TolVisualObject* L, TolLayerAlign A, float& Left, float& Top, float& Right, float& Bottom);
   // Design time.
@@ -288,9 +302,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
     FDesignMoving = false;
     FDesignHandles.fill(false);
   }};
-  TWeakNotify<TolVisualObject> FCaptured{[this](TolVisualObject*) { SetCaptured(nullptr); }};
-  TWeak<TolVisualObject> FHovered;
-  TWeak<TolVisualObject> FFocused;
+  TPointerRouter<TolVisualObject> FPointer{*this, ScenePointerRules3D};
   TolPoint FCurrentPos{}, FMousePos{}, FLastPos{};
   int32_t FFormWidth = 0, FFormHeight = 0;
   bool FMoving = false;

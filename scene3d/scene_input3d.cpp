@@ -1,5 +1,6 @@
-// The scene's input routing: the object under the mouse, hover, capture and focus; the wheel, keys
-// and hints; drags of objects inside the program and of files and text from other programs.
+// The scene's input: the object under the mouse and the point it is told of, for the pointer routing
+// (core/pointer_routing.h); keys and hints; drags of objects inside the program and of files and text
+// from other programs.
 #include <algorithm>
 
 #include "host/delivery.h"
@@ -84,17 +85,29 @@ void TolScene::SetMousePoints(int32_t X, int32_t Y) {
   FMousePos = MakePoint3D(SnapToGrid(static_cast<float>(X)), SnapToGrid(static_cast<float>(Y)), 0);
 }
 
-void TolScene::SetCaptured(TolVisualObject* Value) {
-  FCaptured = Value;
-  if (!IsDestroying() || !Value) SetMouseCapture(Value != nullptr);
+void TolScene::PointerHold(bool Hold) {
+  if (!IsDestroying() || !Hold) SetMouseCapture(Hold);
 }
 
-void TolScene::SetFocused(TolVisualObject* Value) {
-  if (Value == FFocused) return;
-  if (TolVisualObject* Old = FFocused) DeliverTo(Old, [Old] { Old->KillFocus(); });
-  // The old object's handler may have freed the new one, which then takes no focus.
-  FFocused = Value;
-  if (FFocused) DeliverTo(Value, [Value] { Value->EnterFocus(); });
+void TolScene::PointerDown(TolVisualObject& O, TMouseButton Button, TShiftState Shift) {
+  float LX, LY;
+  TolVector Pos, Dir;
+  LocalInput(&O, FCurrentPos.X, FCurrentPos.Y, LX, LY, Pos, Dir);
+  O.MouseDown(Button, Shift, LX, LY, Pos, Dir);
+}
+
+void TolScene::PointerMove(TolVisualObject& O, TShiftState Shift) {
+  float LX, LY;
+  TolVector Pos, Dir;
+  LocalInput(&O, FCurrentPos.X, FCurrentPos.Y, LX, LY, Pos, Dir);
+  O.MouseMove(Shift, LX, LY, 0, 0, Pos, Dir);
+}
+
+void TolScene::PointerUp(TolVisualObject& O, TMouseButton Button, TShiftState Shift) {
+  float LX, LY;
+  TolVector Pos, Dir;
+  LocalInput(&O, FCurrentPos.X, FCurrentPos.Y, LX, LY, Pos, Dir);
+  O.MouseUp(Button, Shift, LX, LY, Pos, Dir);
 }
 
 bool TolScene::StartFormMove() {
@@ -126,21 +139,13 @@ void TolScene::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int3
     DesignMouseDown(Button, Shift);
     return;
   }
-  // A press always goes to the object under the mouse, whoever holds the capture.
-  if (TolVisualObject* R = ObjectByPoint(static_cast<float>(X), static_cast<float>(Y))) {
-    float LX, LY;
-    TolVector Pos, Dir;
-    LocalInput(R, static_cast<float>(X), static_cast<float>(Y), LX, LY, Pos, Dir);
-    DeliverTo(R, [&] { R->MouseDown(Button, Shift, LX, LY, Pos, Dir); });
-  } else if (FAllowDrag && Button == mbLeft) {
-    StartFormMove();
-  }
+  // Empty space moves the form.
+  if (!FPointer.Press(Button, Shift) && FAllowDrag && Button == mbLeft) StartFormMove();
 }
 
 void TolScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   inherited::MouseMove(Shift, X, Y);
   if (!FCanvas) return;
-  TCursor Show = FSavedCursor;
   if (FMoving || FResizing) {
     if (TCustomForm* F = OwnerForm(this)) {
       const TPoint P = F->ScreenToClient(TWinControl::ClientToScreen(TPoint{X, Y}));
@@ -161,33 +166,10 @@ void TolScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     DesignMouseMove(Shift);
     return;
   }
-  const float FX = static_cast<float>(X), FY = static_cast<float>(Y);
-  float LX, LY;
-  TolVector Pos, Dir;
-  if (TolVisualObject* C = FCaptured) {
-    LocalInput(C, FX, FY, LX, LY, Pos, Dir);
-    DeliverTo(C, [&] { C->MouseMove(Shift, LX, LY, 0, 0, Pos, Dir); });
-    return;
-  }
-  if (TWeak<TolVisualObject> R = ObjectByPoint(FX, FY)) {
-    Show = R->Cursor();
-    if (R != FHovered) {
-      TolVisualObject* Old = FHovered;
-      FHovered = R;
-      if (Old) DeliverTo(Old, [Old] { Old->MouseLeave(); });
-      if (R && FHovered == R) DeliverTo(R.Get(), [&] { R->MouseEnter(); });
-    }
-    // An object that the leave or enter handlers freed gets no move.
-    if (R && FHovered == R) {
-      LocalInput(R, FX, FY, LX, LY, Pos, Dir);
-      DeliverTo(R.Get(), [&] { R->MouseMove(Shift, LX, LY, 0, 0, Pos, Dir); });
-    }
-  } else if (TolVisualObject* Old = FHovered) {
-    FHovered = nullptr;
-    DeliverTo(Old, [Old] { Old->MouseLeave(); });
-  }
+  const TPointerMoved<TolVisualObject> Moved = FPointer.Move(Shift);
+  if (Moved.Captured) return;
   FLastPos = FMousePos;
-  SetCursor(Show);
+  SetCursor(Moved.Target ? Moved.Target->Cursor() : FSavedCursor);
 }
 
 void TolScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
@@ -203,20 +185,12 @@ void TolScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_
     return;
   }
   // At the last point a press or move saw, which the release itself may not repeat.
-  TolVisualObject* R = FCaptured ? FCaptured : ObjectByPoint(FCurrentPos.X, FCurrentPos.Y);
-  if (!R) return;
-  float LX, LY;
-  TolVector Pos, Dir;
-  LocalInput(R, FCurrentPos.X, FCurrentPos.Y, LX, LY, Pos, Dir);
-  DeliverTo(R, [&] { R->MouseUp(Button, Shift, LX, LY, Pos, Dir); });
+  FPointer.Release(Button, Shift);
 }
 
 void TolScene::MouseLeave() {
   inherited::MouseLeave();
-  if (TolVisualObject* Old = FHovered) {
-    FHovered = nullptr;
-    DeliverTo(Old, [Old] { Old->MouseLeave(); });
-  }
+  FPointer.Leave();
 }
 
 bool TolScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
@@ -226,17 +200,7 @@ bool TolScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
     FDesignCamera->Position()->SetVector(
         VectorAdd3D(FDesignCamera->Position()->GetVector(), TolVector{0, static_cast<float>(Delta) / 120, 0, 0}));
   if (FDesignTime) return Handled;
-  if (TolVisualObject* C = FCaptured) {
-    DeliverTo(C, [&] { C->MouseWheel(Shift, Delta, Handled); });
-    return Handled;
-  }
-  // Up the tree until an object uses the turn; a handler that frees its object ends the climb (it has
-  // left its parent then).
-  for (TolVisualObject* O = ObjectByPoint(FMousePos.X, FMousePos.Y); O && !Handled;) {
-    DeliverTo(O, [&] { O->MouseWheel(Shift, Delta, Handled); });
-    TolObject* P = O->Parent();
-    O = P ? P->AsVisualObject() : nullptr;
-  }
+  FPointer.Wheel(Shift, Delta, Handled);
   return Handled;
 }
 

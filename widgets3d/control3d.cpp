@@ -69,32 +69,16 @@ void TolControl::SetEnabled(bool Value) {
 
 void TolControl::SetResource(const std::string& Value) {
   FResource = Value;
-  FNeedStyle = true;
+  FStyle.Renew();
   if (IsLoading()) return;
   BeforePaint();
   Realign();
 }
 
-std::string TolControl::ClassStyleName() const {
-  const std::string& N = ClassName();
-  return (N.size() > 3 ? N.substr(3) : std::string()) + "style";
-}
-
-void TolControl::RemoveObject(TolObject* Child) {
-  if (Child && Child == FStyleObject) FStyleObject = nullptr;
-  inherited::RemoveObject(Child);
-}
-
-void TolControl::DeleteChildren() {
-  FStyleObject = nullptr;
-  inherited::DeleteChildren();
-}
-
-// A template that holds the widget itself would clone the widget into its own look: such a candidate
-// counts as not found.
+// The process-wide list by Resource, then the default styles by the class.
 TolVisualObject* TolControl::LookupStyle() {
   auto Clone = [this](TolObject* Template) -> TolVisualObject* {
-    if (!Template || !Template->IsVisual() || Template->IsInSubtree(this)) return nullptr;
+    if (!UsableStyleTemplate<TolObject>(Template, this)) return nullptr;
     return CloneObject3D(Template, this)->AsVisualObject();
   };
   if (!FResource.empty())
@@ -103,28 +87,21 @@ TolVisualObject* TolControl::LookupStyle() {
   return DefaultStyle3D ? Clone(DefaultStyle3D->FindObjectByResourceName(ClassStyleName())) : nullptr;
 }
 
+const TStyleRules<TolControl, TolVisualObject> TolControl::StyleRules{
+    [](TolControl& C) { return C.LookupStyle(); },
+    [](TolControl& C, TolVisualObject& Style) {
+      Style.SetAlign(olContents);  // not a child yet: no layout pass
+      C.AddObject(&Style);
+      Style.SetStored(false);
+      Style.SendToBack();
+      Style.LockRecursive();
+    },
+    [](TolControl& C) { C.ApplyStyleParts(); },
+};
+
 void TolControl::ApplyStyle() {
   inherited::ApplyStyle();
-  if (!FNeedStyle) return;
-  FNeedStyle = false;
-  try {
-    TolVisualObject* NewStyle = LookupStyle();
-    if (!NewStyle) return;
-    TolSceneUpdateGuard Guard(this);
-    if (TolVisualObject* Old = FStyleObject) {
-      FStyleObject = nullptr;
-      Free(Old);
-    }
-    NewStyle->SetAlign(olContents);  // not a child yet: no layout pass
-    AddObject(NewStyle);
-    NewStyle->SetStored(false);
-    NewStyle->SendToBack();
-    NewStyle->LockRecursive();
-    FStyleObject = NewStyle;
-    ApplyStyleParts();
-  } catch (...) {
-    // A style that cannot be had leaves the widget as it was.
-  }
+  FStyle.Apply<TolSceneUpdateGuard>(*this, StyleRules);
 }
 
 void TolControl::BeforePaint() {

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "core/style_link.h"
 #include "host/scoped.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/visual_object3d.h"
@@ -35,8 +36,6 @@ class TolControl : public TolVisualObject {
   // Errors leave the widget as it was.
   void ApplyStyle() override;
   void BeforePaint() override;
-  void RemoveObject(TolObject* Child) override;
-  void DeleteChildren() override;
   // A widget that tracks presses: a left press shows it pressed ("IsPressed" triggers); with the left
   // button held it shows pressed while the pointer is over it.
   void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
@@ -54,9 +53,9 @@ class TolControl : public TolVisualObject {
   // A new lookup, at once unless the widget is being read from a stream.
   void SetResource(const std::string& Value);
   // The style clone, the first child; nil until a style was applied.
-  TolVisualObject* StyleObject() const { return FStyleObject; }
+  TolVisualObject* StyleObject() const { return FStyle.Object(*this); }
   // The class name without its first three letters, plus "style" (TolButton: "Buttonstyle").
-  std::string ClassStyleName() const;
+  std::string ClassStyleName() const { return ::ClassStyleName(ClassName()); }
 
  protected:
   // Binds the parts of a newly attached style object.
@@ -79,12 +78,12 @@ class TolControl : public TolVisualObject {
  private:
   TolPoint PointInParent(float X, float Y);
   TolVisualObject* LookupStyle();
+  static const TStyleRules<TolControl, TolVisualObject> StyleRules;
 
   // In the order of the widget's fields.
   bool FEnabled = true;
   std::string FResource;
-  TolVisualObject* FStyleObject = nullptr;
-  bool FNeedStyle = true;
+  TStyleLink<TolVisualObject> FStyle;
   bool FDragging = false;
   TolPoint FLastPoint{};  // in the parent's coordinates
 };

@@ -1,0 +1,163 @@
+// Pointer routing, written once for every host of an object tree: the 2D scene window, the 3D object
+// layer that hosts a 2D tree, and the 3D scene window. A host keeps weak links to the object that holds
+// the capture, the hovered one and the focused one: one that goes is forgotten, and one that held the
+// capture gives the mouse back. Outside design time:
+// - a press goes to the object under the pointer, whoever holds the capture; with nothing there the
+//   host decides (it may move its window);
+// - a move goes to the captured object; else the object under the pointer becomes the hovered one: the
+//   one hovered before is told it was left (the new one is already hovered then), and the new one that
+//   it entered, unless the leave freed it or made another hovered; it gets the move while it is still
+//   hovered. With nothing under the pointer nothing stays hovered;
+// - a release goes to the captured object, else to the one under the pointer;
+// - the pointer leaving the host ends the hover (a host may keep it while the capture is held);
+// - a wheel turn goes to the captured object, else up the visual parents from the one under the pointer
+//   until one uses it; a handler that frees its object ends the climb (it has left its parent then);
+// - the focus moves with the old object told first; the new one takes it only if that left it whole.
+// Every handler runs through DeliverTo (host/delivery.h): the object, its parents and the host stay
+// whole while it runs, so nothing after a handler asks whether they survived it. The hosts differ in
+// what TPointerRules says, and in what only they know (IPointerHost): where the pointer is, in which
+// units an object is told of it, and how the window takes the mouse.
+#pragma once
+
+#include <cstdint>
+
+#include "host/delivery.h"
+#include "host/input.h"
+#include "host/weak.h"
+
+struct TPointerRules {
+  // While an object holds the capture, the pointer leaving the host leaves the hovered object hovered.
+  bool LeaveKeepsHoverWhileCaptured;
+};
+
+// What the router asks of a host. TVisual is the tree's visual object class.
+template <class TVisual>
+class IPointerHost {
+ public:
+  // The topmost object under the pointer, where a press, move or release finds it; nil for none.
+  virtual TVisual* PointerTarget() = 0;
+  // Where a wheel turn starts its climb.
+  virtual TVisual* WheelTarget() { return PointerTarget(); }
+  // The object's handlers, at the pointer's point in the object's own units.
+  virtual void PointerDown(TVisual& O, TMouseButton Button, TShiftState Shift) = 0;
+  virtual void PointerMove(TVisual& O, TShiftState Shift) = 0;
+  virtual void PointerUp(TVisual& O, TMouseButton Button, TShiftState Shift) = 0;
+  // Takes the mouse for the host's window while an object holds the capture; false gives it back.
+  virtual void PointerHold(bool Hold) = 0;
+
+ protected:
+  ~IPointerHost() = default;
+};
+
+// What a move did: it went to the captured object, or to Target, the object under the pointer that
+// took it and is still whole (nil when none did).
+template <class TVisual>
+struct TPointerMoved {
+  bool Captured = false;
+  TVisual* Target = nullptr;
+};
+
+template <class TVisual>
+class TPointerRouter {
+ public:
+  TPointerRouter(IPointerHost<TVisual>& Host, const TPointerRules& Rules) : FHost(Host), FRules(Rules) {}
+  TPointerRouter(const TPointerRouter&) = delete;
+  TPointerRouter& operator=(const TPointerRouter&) = delete;
+
+  TVisual* Captured() const { return FCaptured; }
+  void SetCaptured(TVisual* Value) {
+    FCaptured = Value;
+    FHost.PointerHold(Value != nullptr);
+  }
+  TVisual* Hovered() const { return FHovered; }
+  TVisual* Focused() const { return FFocused; }
+  void SetFocused(TVisual* Value) {
+    if (Value == FFocused) return;
+    // The old object's handler may free the new one, which then takes no focus.
+    const TWeak<TVisual> New = Value;
+    if (TVisual* Old = FFocused) DeliverTo(Old, [Old] { Old->KillFocus(); });
+    FFocused = New.Get();
+    if (TVisual* F = FFocused) DeliverTo(F, [F] { F->EnterFocus(); });
+  }
+  // The host goes: the captured object loses the capture, the focused one the focus, and nothing stays
+  // hovered (without being told).
+  void LetGo() {
+    SetCaptured(nullptr);
+    SetFocused(nullptr);
+    FHovered = nullptr;
+  }
+  // The host has gone past its own part: the captured object's going calls nothing back.
+  void ForgetCapture() { FCaptured = nullptr; }
+
+  // False when nothing is under the pointer.
+  bool Press(TMouseButton Button, TShiftState Shift) {
+    TVisual* O = FHost.PointerTarget();
+    if (!O) return false;
+    DeliverTo(O, [&] { FHost.PointerDown(*O, Button, Shift); });
+    return true;
+  }
+
+  TPointerMoved<TVisual> Move(TShiftState Shift) {
+    if (TVisual* C = FCaptured) {
+      DeliverTo(C, [&] { FHost.PointerMove(*C, Shift); });
+      return {true, nullptr};
+    }
+    const TWeak<TVisual> Target = FHost.PointerTarget();
+    if (!Target) {
+      LeaveHovered();
+      return {};
+    }
+    if (Target != FHovered) {
+      TVisual* Old = FHovered;
+      FHovered = Target;
+      if (Old) DeliverTo(Old, [Old] { Old->MouseLeave(); });
+      if (Target && FHovered == Target) DeliverTo(Target.Get(), [&] { Target->MouseEnter(); });
+    }
+    // An object that the leave or enter handlers freed, or that is no longer hovered, gets no move.
+    if (!Target || FHovered != Target) return {};
+    DeliverTo(Target.Get(), [&] { FHost.PointerMove(*Target, Shift); });
+    return {false, Target.Get()};
+  }
+
+  void Release(TMouseButton Button, TShiftState Shift) {
+    if (TVisual* O = FCaptured ? FCaptured.Get() : FHost.PointerTarget())
+      DeliverTo(O, [&] { FHost.PointerUp(*O, Button, Shift); });
+  }
+
+  void Leave() {
+    if (FRules.LeaveKeepsHoverWhileCaptured && FCaptured) return;
+    LeaveHovered();
+  }
+
+  void Wheel(TShiftState Shift, int32_t Delta, bool& Handled) {
+    if (TVisual* C = FCaptured) {
+      DeliverTo(C, [&] { C->MouseWheel(Shift, Delta, Handled); });
+      return;
+    }
+    for (TVisual* O = FHost.WheelTarget(); O && !Handled;) {
+      // The parent is read while the object is held: outside every other delivery, a freed object goes
+      // when its own returns.
+      TWeak<TVisual> Next;
+      DeliverTo(O, [&] {
+        O->MouseWheel(Shift, Delta, Handled);
+        auto* P = O->Parent();
+        Next = P ? P->AsVisualObject() : nullptr;
+      });
+      O = Next;
+    }
+  }
+
+ private:
+  void LeaveHovered() {
+    TVisual* Old = FHovered;
+    if (!Old) return;
+    FHovered = nullptr;
+    DeliverTo(Old, [Old] { Old->MouseLeave(); });
+  }
+
+  IPointerHost<TVisual>& FHost;
+  const TPointerRules& FRules;
+  TWeakNotify<TVisual> FCaptured{[this](TVisual*) { SetCaptured(nullptr); }};
+  TWeak<TVisual> FHovered;
+  TWeak<TVisual> FFocused;
+};
