@@ -1,12 +1,13 @@
-// Handlers that free: a small random tree of the registered 2D classes in a 2D scene window and on two
-// object layers of a 3D scene window (one laid out in the window's plane, one standing before the
-// camera), with a handler on every published event of every object, of the layers and of the windows.
-// Each handler does what the input says: nothing (most of them), or free its object, its parent, its
-// root, a sibling, its scene or layer, move its object to another parent, empty its parent, or close an
-// open popup. Input arrives as the window system gives it, through the windows' mouse, wheel, key,
-// character, focus and leave entry points (to the window that holds the mouse capture, as a real
-// pointer grab does), and the clock of the headless loop runs the timers and the animations. No
-// sanitizer fault, and nothing is left once a run has freed its windows.
+// Handlers that free: a small random tree of the registered 2D classes (and timers) in a 2D scene window
+// and on two object layers of a 3D scene window (one laid out in the window's plane, one standing before
+// the camera), with a handler on every published event of every object, of the layers and of the
+// windows. Each handler does what the input says: nothing (most of them), or free its object, its
+// parent, its root, a sibling, its scene or layer, move its object to another parent, empty its parent,
+// or close an open popup. Input arrives as the window system gives it, through the windows' mouse,
+// wheel, key, character, focus and leave entry points (to the window that holds the mouse capture, as a
+// real pointer grab does); the clock of the headless loop runs the timers and the animations, and
+// Boolean properties are turned over (Visible, Enabled, IsOpen, an animation's Enabled). No sanitizer
+// fault, and nothing is left once a run has freed its windows.
 //
 // The input, read by a byte reader that gives 0 past its end:
 //   the object count, then per object its class, its parent, its bounds and its owner;
@@ -186,10 +187,7 @@ void TRun::Attach(TComponent* Obj) {
   std::vector<THandler*>& Handlers = FArmable.emplace_back();
   for (const TPropInfo* P : EventsOf(Obj)) {
     const TMethodInfo* M = MethodFor(*P);
-    if (!M) {
-      std::fprintf(stderr, "no handler for %s.%s\n", Obj->ClassName().c_str(), P->Name.c_str());
-      std::abort();
-    }
+    fuzz::Require(M != nullptr);
     auto H = std::make_unique<THandler>(*this, Obj);
     fuzz::Require(P->SetMethod(Obj, TMethodRef{H.get(), M}));
     Handlers.push_back(H.get());
@@ -557,10 +555,30 @@ void TRun::TearDown() {
   fuzz::Require(Screen->FormCount() == static_cast<int>(FFormsBefore.size()));
 }
 
+// Every event a class of the registry publishes has a handler method; a new kind of event stops the
+// target here rather than in the run that first makes such an object.
+void CheckHandlerMethods() {
+  std::vector<const TClassInfo*> Classes = {&ClassOf<TTimer>(),    &ClassOf<TpxScene>(),         &ClassOf<TolScene>(),
+                                            &ClassOf<TolCamera>(), &ClassOf<TolDummy>(),         &ClassOf<TolObjectLayer>(),
+                                            &ClassOf<TolGUIObjectLayer>()};
+  for (const TpxCategoryClass& C : CategoryClasses()) Classes.push_back(C.Class);
+  for (const TClassInfo* C : Classes)
+    for (const TPropInfo* P : C->Props())
+      if (P->Kind == pkEvent && !MethodFor(*P)) {
+        std::fprintf(stderr, "no handler for %s.%s\n", C->Name.c_str(), P->Name.c_str());
+        std::abort();
+      }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  fuzz::Start3DClasses();
+  static const bool Started = [] {
+    fuzz::Start3DClasses();
+    CheckHandlerMethods();
+    return true;
+  }();
+  (void)Started;
   static THeadlessEventLoop* Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
   fuzz::Require(Loop != nullptr);
   TBytes In(Data, Size);
