@@ -11,8 +11,8 @@
 //
 // The input, read by a byte reader that gives 0 past its end:
 //   the object count, then per object its class, its parent, its bounds and its owner;
-//   the handler count, then per handler its object, its event, its action, a choice and how many
-//   deliveries it lets pass before it acts;
+//   the handler count, then per handler its object, its event (or all of its events), its action, a
+//   choice and how many deliveries it lets pass before it acts;
 //   then input steps until the bytes run out.
 #include <cstdint>
 #include <cstdio>
@@ -287,14 +287,16 @@ void TRun::ArmHandlers() {
   const int Count = FIn.Pick(16) + 1;
   for (int I = 0; I < Count; ++I) {
     const std::vector<THandler*>& Handlers = FArmable[static_cast<size_t>(FIn.Pick(FArmable.size()))];
-    const int Event = FIn.Pick(Handlers.size());
+    // One past the last event arms every event of the object alike.
+    const size_t Event = static_cast<size_t>(FIn.Pick(Handlers.size() + 1));
     const auto Action = static_cast<TAction>(FIn.Pick(acCount));
     const uint8_t Choice = FIn.Byte(), Skip = FIn.Byte() % 4;
-    if (Handlers.empty()) continue;
-    THandler* H = Handlers[static_cast<size_t>(Event)];
-    H->Action = Action;
-    H->Choice = Choice;
-    H->Skip = Skip;
+    for (size_t E = 0; E < Handlers.size(); ++E) {
+      if (E != Event && Event != Handlers.size()) continue;
+      Handlers[E]->Action = Action;
+      Handlers[E]->Choice = Choice;
+      Handlers[E]->Skip = Skip;
+    }
   }
 }
 
