@@ -168,7 +168,6 @@ class TRun {
   TWeak<TolScene> FScene3D;
   TWeak<TolGUIObjectLayer> FGuiLayer;
   TWeak<TolObjectLayer> FStandingLayer;
-  TWeak<TolDummy> FWorld;
   std::vector<TWeak<TComponent>> FObjects;
   std::vector<std::unique_ptr<THandler>> FHandlers;
   std::vector<std::vector<THandler*>> FArmable;  // each object's handlers, in the order of FObjects
@@ -260,7 +259,6 @@ void TRun::Build() {
   S3->SetCamera(Camera);
   Camera->Position()->SetPoint(MakePoint3D(0, -10, 0));
   auto* World = Create<TolDummy>(F3);
-  FWorld = World;
   S3->AddObject(World);
   auto* Gui = Create<TolGUIObjectLayer>(F3);
   FGuiLayer = Gui;
