@@ -4,6 +4,7 @@
 #include "engine2d/canvas.h"
 #include "engine2d/resources.h"
 #include "host/application.h"
+#include "host/delivery.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ TWindowParams TpxPopupForm::CreateParams() {
   return P;
 }
 
-void TpxPopupForm::WMDeactivate() {
-  inherited::WMDeactivate();
+void TpxPopupForm::Deactivated() {
+  inherited::Deactivated();
   if (FPopup && !FPopup->StaysOpen()) FPopup->ClosePopup();
 }
 
@@ -195,6 +196,11 @@ void TpxPopup::FinishClose(TpxPopupForm* Form) {
 }
 
 TModalResult TpxPopup::PopupModal() {
+  TDelivery Running(this);
+  return RunModal();
+}
+
+TModalResult TpxPopup::RunModal() {
   if (FClosing) {
     FIsOpen = false;
     if (FPopupForm) ClosePopup();
@@ -300,18 +306,19 @@ void TpxMessagePopup::ApplyPlacement() {
   inherited::ApplyPlacement();
 }
 
-TModalResult TpxMessagePopup::PopupModal() {
-  auto RootOf = [this]() -> TpxVisualObject* {
-    TpxObject* R = FScene ? FScene->GetRoot() : nullptr;
+TModalResult TpxMessagePopup::RunModal() {
+  // The scene, not the popup, is asked again afterwards: a handler may have freed the popup, or given
+  // the scene another root, meanwhile.
+  IpnScene* Scene = FScene;
+  const TWeak<TComponent> SceneLink = Scene ? Scene->GetComponent() : nullptr;
+  auto RootOf = [&]() -> TpxVisualObject* {
+    TpxObject* R = SceneLink ? Scene->GetRoot() : nullptr;
     return R ? R->AsVisualObject() : nullptr;
   };
   TpxVisualObject* Root = RootOf();
   const bool WasEnabled = Root ? Root->Enabled() : true;
   if (Root) Root->SetEnabled(false);
-  IpnScene* Scene = FScene;
-  const TModalResult Result = inherited::PopupModal();
-  // The scene may have lost its root meanwhile; ask again.
-  if (Scene && Scene == FScene)
-    if (TpxVisualObject* R = RootOf()) R->SetEnabled(WasEnabled);
+  const TModalResult Result = inherited::RunModal();
+  if (TpxVisualObject* R = RootOf()) R->SetEnabled(WasEnabled);
   return Result;
 }

@@ -22,9 +22,9 @@ class TpxPopupForm : public TCustomForm {
   explicit TpxPopupForm(TComponent* AOwner);
 
   TpxPopup* Popup() const { return FPopup; }
-  void WMDeactivate() override;
 
  protected:
+  void Deactivated() override;
   TWindowParams CreateParams() override;
   void DoClose(TCloseAction& Action) override;
 
@@ -66,8 +66,8 @@ class TpxPopup : public TpxControl {
 
   virtual void ApplyPlacement();
   // Opens the popup and runs messages until a control in it sets the form's modal result; StaysOpen is
-  // on from then on.
-  virtual TModalResult PopupModal();
+  // on from then on. The popup stays whole until it returns, also when a handler frees it meanwhile.
+  TModalResult PopupModal();
   // Opens a closed popup; closes an open one.
   virtual void Popup();
   // The "IsOpen=false" animations run to their end before the popup goes back to its place.
@@ -80,6 +80,8 @@ class TpxPopup : public TpxControl {
   // it opened).
   TpxVisualObject* PlacementObject() const;
   TpxPoint PlacedPoint();
+  // What PopupModal runs.
+  virtual TModalResult RunModal();
 
   bool FIsOpen = false;
   bool FStaysOpen = false;
@@ -121,8 +123,10 @@ class TpxMessagePopup : public TpxPopup {
  public:
   explicit TpxMessagePopup(TComponent* AOwner);
   void ApplyPlacement() override;
+
+ protected:
   // The rest of the scene takes no input while the message shows.
-  TModalResult PopupModal() override;
+  TModalResult RunModal() override;
 };
 
 class TpxPanel : public TpxControl {

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "host/application.h"
+#include "host/delivery.h"
 #include "host/sysutils.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -222,6 +223,8 @@ void TAnimationClock::TimerTick(TObject*) {
 
 bool WaitWhileRunning(const TAnimationCore* Animation, const TWeak<TComponent>& AnimationLink,
                       const TWeak<TComponent>& Watched) {
+  // The waiter reads both again once the loop has returned.
+  TDelivery Waiting{AnimationLink.Get(), Watched.Get()};
   while (AnimationLink && Watched && Animation->Running())
     if (!WaitStep()) break;
   return Watched.Get() != nullptr;

@@ -5,6 +5,17 @@
 // - taking a child out, moving it or exchanging two finds them by their index, without a search;
 // - freeing the children takes linear time, first to last, each out of the list before it goes.
 //
+// The contract both trees keep, through the steps below (a tree adds only its own reactions):
+// - SetParent (MoveUnder): nothing for the current parent, for the node itself or one of its
+//   descendants (a cycle), or for a node whose free has begun; else the node leaves where it stands (its
+//   parent's list, or its host's roots) and joins the new parent's list through that parent's AddObject.
+// - AddObject (Adopt): nothing for nil, for the parent itself or one of its ancestors (a cycle), or when
+//   either node's free has begun; else the child leaves where it stands and is appended.
+// - RemoveObject: the child leaves the list; nothing for a node that is not a child.
+// - A root is in its host's TRootList (core/tree_lists.h) exactly when it stands there, at Place().
+// - Teardown (TearDownNode): the node leaves where it stands, forgets its host, and frees its children
+//   first to last; a freed node never stands anywhere.
+//
 // The tree hears of changes through hooks it may declare (found on N at compile time; the empty ones
 // here stand in for those it does not declare), each called once the list and the indices are right
 // again:
@@ -39,7 +50,7 @@ class TTreeNode {
   TTreeNode& operator=(const TTreeNode&) = delete;
 
   N* Parent() const { return FParent; }
-  // The index in the parent's list, or in a host's list of roots (StorePlace); -1 in none.
+  // The index in the parent's list, or in a host's list of roots (TRootList); -1 in none.
   int Place() const { return FPlace; }
   int GetChildrenCount() const { return static_cast<int>(FChildren.size()); }
   // Nil for an index outside 0 .. count - 1.
@@ -87,6 +98,15 @@ class TTreeNode {
       if (N* F = C->FindDescendant(Matches)) return F;
     }
     return nullptr;
+  }
+
+  // Takes the node out of where it stands, through the tree's own removal: its parent's RemoveObject,
+  // else, for a root, its host's (N::Scene()). Nothing for a node that stands nowhere.
+  void LeaveHost() {
+    if (FParent)
+      FParent->RemoveObject(Self());
+    else if (auto* Host = Self()->Scene())
+      Host->RemoveObject(Self());
   }
 
   // Order among the siblings; nothing without a parent. The hook hears of each, moved or not.
@@ -149,16 +169,30 @@ class TTreeNode {
     }
     std::vector<N*>().swap(FChildren);
   }
-  // Takes the node out of where it stands, through the tree's own removal: its parent's RemoveObject,
-  // else, for a root, its host's (N::Scene()). Nothing for a node that stands nowhere.
-  void LeaveHost() {
-    if (FParent)
-      FParent->RemoveObject(Self());
-    else if (auto* Host = Self()->Scene())
-      Host->RemoveObject(Self());
+  // SetParent's steps (see the header); true when the node left where it stood.
+  bool MoveUnder(N* Value) {
+    if (Value == FParent || (Value && IsInSubtree(Value)) || Self()->Freeing()) return false;
+    LeaveHost();
+    if (Value) Value->AddObject(Self());
+    return true;
   }
-  // For a host that keeps the node in a list of roots of its own.
-  void StorePlace(int Value) { FPlace = Value; }
+  // AddObject's steps (see the header); true when Child joined.
+  bool Adopt(N* Child) {
+    if (!Child || Child->IsInSubtree(Self()) || Self()->Freeing() || Child->Freeing()) return false;
+    Node(Child)->LeaveHost();
+    AppendChild(Child);
+    return true;
+  }
+  // The teardown's steps: the node leaves where it stands, forgets its host (ForgetHost, the tree's),
+  // then the children go through the tree's DeleteChildren; the host is forgotten again, as a child's
+  // teardown may have named it.
+  template <class F>
+  void TearDownNode(F&& ForgetHost) {
+    LeaveHost();
+    ForgetHost();
+    Self()->DeleteChildren();
+    ForgetHost();
+  }
   // Names Value as the parent without joining its list, for a moment in which the node is looked at as
   // if it stood there (painting it into another place); returns the parent it had, to be put back.
   // Meanwhile no removal or order change acts on a list that does not hold the node.
@@ -170,6 +204,9 @@ class TTreeNode {
   void NodeMoved(TTreeMove How) { (void)How; }
 
  private:
+  template <class>
+  friend class TRootList;
+  static void StoreRootPlace(N* Root, int Value) { Node(Root)->FPlace = Value; }
   N* Self() { return static_cast<N*>(this); }
   static TTreeNode* Node(N* Item) { return Item; }
   static const TTreeNode* Node(const N* Item) { return Item; }

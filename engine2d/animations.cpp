@@ -284,12 +284,7 @@ TpxPathAnimation::~TpxPathAnimation() {
 void TpxPathAnimation::SetPath(TpxPathData* Value) { FPath->Assign(Value); }
 
 void TpxPathAnimation::Start() {
-  {
-    // The base Start may end in OnFinish, whose handler may free this animation.
-    const TWeak<TpxPathAnimation> Alive = this;
-    inherited::Start();
-    if (!Alive) return;
-  }
+  inherited::Start();
   FSpline.reset();
   FPolygon.clear();
   if (FScene && FScene->GetCanvas()) {

@@ -23,7 +23,7 @@ static void Engine2DFinalize() {
   DefaultFilterClass = nullptr;
   GpShutdown();
   FreeClassRegistry();
-  FreeObjectList();
+  FreeStyleList();
 }
 
 const TModuleInfo Engine2DModule = {"ol_pncore", &Engine2DInitialize, &Engine2DFinalize, {&HostModule}};

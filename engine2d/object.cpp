@@ -1,6 +1,7 @@
 #include "engine2d/object.h"
 
 
+#include "core/tree_lists.h"
 #include "core/tree_triggers.h"
 #include "engine2d/animation.h"
 #include "engine2d/animations.h"
@@ -10,65 +11,15 @@
 #include "engine2d/visual_object.h"
 
 // ---------------------------------------------------------------------------------------------
-// The process-wide list of 2D objects. Slots keep construction order; a destroyed object leaves a
-// hole that is squeezed out once holes make up half the list, so joining and leaving stay O(1).
-
-struct TpxObjectRegistry {
-  std::vector<TpxObject*> Objects;
-  size_t Holes = 0;
-
-  void Add(TpxObject* O) {
-    if (O->FListed) return;
-    if (Objects.capacity() == 0) Objects.reserve(100);
-    O->FListSlot = Objects.size();
-    O->FListed = true;
-    Objects.push_back(O);
-  }
-  void Remove(TpxObject* O) {
-    Objects[O->FListSlot] = nullptr;
-    O->FListed = false;
-    if (++Holes * 2 > Objects.size()) Compact();
-  }
-  void Clear() {
-    for (TpxObject* O : Objects)
-      if (O) O->FListed = false;
-    Objects.clear();
-  }
-  void Compact() {
-    size_t N = 0;
-    for (TpxObject* O : Objects)
-      if (O) {
-        O->FListSlot = N;
-        Objects[N++] = O;
-      }
-    Objects.resize(N);
-    Holes = 0;
-  }
-};
-
-// Made with the first object and freed by FreeObjectList at shut-down, never by a static destructor:
-// objects may still go after that, and then find no list.
-static TpxObjectRegistry* GRegistry = nullptr;
-
-void RegisterObject(TpxObject* AObject) {
-  if (!GRegistry) GRegistry = new TpxObjectRegistry();
-  GRegistry->Add(AObject);
-}
+// Named style objects
 
 TpxObject* FindStyleResource(std::string_view AName) {
-  if (!GRegistry) return nullptr;
-  for (size_t I = GRegistry->Objects.size(); I-- > 0;) {
-    TpxObject* O = GRegistry->Objects[I];
-    if (O && O->Stored() && SameText(O->ResourceName(), AName)) return O;
-  }
-  return nullptr;
+  return TNamedIndex<TpxObject>::Find(
+      true, [AName](const TpxObject& O) { return O.Stored() && SameText(O.ResourceName(), AName); });
 }
 
-void FreeObjectList() {
-  if (!GRegistry) return;
-  GRegistry->Clear();
-  delete GRegistry;
-  GRegistry = nullptr;
+void FreeStyleList() {
+  TNamedIndex<TpxObject>::Release([](TpxObject& O) -> auto& { return O.FNamed; });
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -80,7 +31,7 @@ void TpxObject::Publish(TPublisher<TpxObject>& c) {
   c.String("ResourceName", &TpxObject::ResourceName, &TpxObject::SetResourceName);
 }
 
-TpxObject::TpxObject(TComponent* AOwner) : TComponent(AOwner) { RegisterObject(this); }
+TpxObject::TpxObject(TComponent* AOwner) : TComponent(AOwner) {}
 
 void TpxObject::BeforeDestruction() {
   inherited::BeforeDestruction();
@@ -93,49 +44,15 @@ void TpxObject::TearDown() {
   if (FTornDown) return;
   FTornDown = true;
   if (FScene) FScene->Notification(this, opRemove);
-  if (FListed && GRegistry) GRegistry->Remove(this);
-  LeaveHost();
-  FScene = nullptr;
-  DeleteChildren();
-  FScene = nullptr;
-}
-
-// ---------------------------------------------------------------------------------------------
-// Places in root lists
-
-void TpxObject::AddToList(TpxObjectList* List, TpxObject* Item) { Item->StorePlace(List->Add(Item)); }
-
-bool TpxObject::ListHolds(const TpxObjectList* List, const TpxObject* Item) {
-  const int P = Item->Place();
-  if (P >= 0 && P < List->Count && List->Items[P] == Item) return true;
-  return List->IndexOf(Item) >= 0;
-}
-
-void TpxObject::TakeOutOfList(TpxObjectList* List, TpxObject* Item) {
-  int P = Item->Place();
-  if (P < 0 || P >= List->Count || List->Items[P] != Item) P = List->IndexOf(Item);
-  Item->StorePlace(-1);
-  if (P < 0) return;
-  List->Delete(P);
-  for (int I = P; I < List->Count; ++I)
-    if (auto* O = static_cast<TpxObject*>(List->Items[I])) O->StorePlace(I);
+  TNamedIndex<TpxObject>::Unlist(FNamed);
+  TearDownNode([this] { FScene = nullptr; });
 }
 
 void TpxObject::SetParent(TpxObject* Value) {
-  if (Value == Parent()) return;
-  LeaveHost();
-  if (Value) {
-    Value->AddObject(this);
-    ParentChanged();
-  }
+  if (MoveUnder(Value) && Value && Parent() == Value) ParentChanged();
 }
 
-void TpxObject::AddObject(TpxObject* Child) {
-  if (!Child) return;
-  // Taken from its former parent first, so that it is never a child of two.
-  if (TpxObject* Former = Child->Parent()) Former->RemoveObject(Child);
-  AppendChild(Child);
-}
+void TpxObject::AddObject(TpxObject* Child) { Adopt(Child); }
 
 void TpxObject::NodeInserted(TpxObject* Child) {
   Child->FScene = FScene;
@@ -179,7 +96,12 @@ void TpxObject::InheritScene() {
 }
 
 void TpxObject::SetResourceName(const std::string& Value) {
-  if (FResourceName != Value) FResourceName = Value;
+  if (FResourceName == Value) return;
+  FResourceName = Value;
+  if (Value.empty() || FTornDown)
+    TNamedIndex<TpxObject>::Unlist(FNamed);
+  else
+    TNamedIndex<TpxObject>::List(this, FNamed);
 }
 
 void TpxObject::SetBindingName(const std::string& Value) {

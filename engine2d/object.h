@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tree_lists.h"
 #include "core/tree_node.h"
 #include "engine2d/animation_types.h"
 #include "engine2d/object_list.h"
@@ -23,10 +24,11 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   void BeforeDestruction() override;
 
   // Tree: the node (core/tree_node.h) holds the parent, the children in painting order (first painted
-  // first, last on top) and each one's place; BringToFront repaints the object, SendToBack realigns the
-  // parent.
+  // first, last on top) and each one's place, and keeps the contract both trees keep (no cycles, a node
+  // stands in one place); BringToFront repaints the object, SendToBack realigns the parent.
+  // ParentChanged follows a move under a new parent.
   virtual void SetParent(TpxObject* Value);
-  // Appends Child (taken from a former parent, when it has one), then gives it this object's scene.
+  // Appends Child (taken from where it stood), then gives it this object's scene.
   virtual void AddObject(TpxObject* Child);
   // Nothing for an object that is not a child.
   virtual void RemoveObject(TpxObject* Child);
@@ -36,13 +38,6 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   // The children that are visual objects, in order.
   auto VisualChildren() const { return ChildrenPicked([](TpxObject* C) { return C->AsVisualObject(); }); }
   bool IsVisual() const { return FIsVisual; }
-  // A host's list of root objects, in which each root keeps its place: taking one out finds it
-  // without a search. The place is checked before use, so a list reordered elsewhere is searched
-  // instead.
-  static void AddToList(TpxObjectList* List, TpxObject* Item);
-  static bool ListHolds(const TpxObjectList* List, const TpxObject* Item);
-  // Nothing for an object the list does not hold.
-  static void TakeOutOfList(TpxObjectList* List, TpxObject* Item);
 
   // Scene reference.
   IpnScene* Scene() const { return FScene; }
@@ -124,22 +119,19 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   friend class TpxEffect;  // an effect marks its parent's cached answer stale
   std::string FResourceName;
   std::string FBindingName;
-  friend struct TpxObjectRegistry;
   friend class TTreeNode<TpxObject>;
   // The node's hooks: the steps of AddObject after the child joined the list, of RemoveObject after it
   // left, and the reactions to BringToFront and SendToBack.
   void NodeInserted(TpxObject* Child);
   void NodeTakenOut(TpxObject* Child);
   void NodeMoved(TTreeMove How);
-  size_t FListSlot = 0;
-  bool FListed = false;
+  friend void FreeStyleList();
+  TNamedIndex<TpxObject>::TEntry FNamed;  // in the index of named style objects while named
   bool FTornDown = false;
   void TearDown();
 };
 
-// The process-wide list of 2D objects.
-void RegisterObject(TpxObject* AObject);
 // The newest stored object whose ResourceName equals AName without regard to case; nil when none.
 TpxObject* FindStyleResource(std::string_view AName);
-// Frees the list (module shut-down); objects alive then stay alive but are no longer listed.
-void FreeObjectList();
+// Frees the index of named style objects (module shut-down); objects alive then are no longer listed.
+void FreeStyleList();

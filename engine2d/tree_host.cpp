@@ -7,6 +7,7 @@
 #include "engine2d/object_list.h"
 #include "engine2d/resources.h"
 #include "engine2d/visual_object.h"
+#include "host/delivery.h"
 #include "host/dialogs.h"
 #include "host/eventloop.h"
 #include "host/forms.h"
@@ -63,35 +64,29 @@ bool TpxTreeHost::HostDestroying() const { return FScene.GetComponent()->IsDestr
 // ---------------------------------------------------------------------------------------------
 // Root objects
 
-int TpxTreeHost::RootCount() const { return FRoots ? FRoots->Count : 0; }
+int TpxTreeHost::RootCount() const { return FRoots.Count(); }
 
-TpxObject* TpxTreeHost::Root(int Index) const { return static_cast<TpxObject*>(FRoots->GetItem(Index)); }
+TpxObject* TpxTreeHost::Root(int Index) const { return FRoots[Index]; }
 
 void TpxTreeHost::AddRoot(TpxObject* AObject) {
-  if (!AObject) return;
-  if (AObject->Parent()) AObject->SetParent(nullptr);
-  if (!FRoots) FRoots = Create<TpxObjectList>();
-  if (!TpxObject::ListHolds(FRoots, AObject)) TpxObject::AddToList(FRoots, AObject);
+  if (!FRoots.Join(AObject)) return;
   AObject->SetScene(&FScene);
   if (AObject->IsVisual() && !HostDestroying()) RepaintObject(AObject->AsVisualObject());
 }
 
 void TpxTreeHost::RemoveRoot(TpxObject* AObject) {
-  if (!FRoots) return;
+  if (FRoots.Empty()) return;
   FSite.TreeRepaintAll();
   // The subtree forgets the host: an object moved into another tree takes that tree's host.
   AObject->SetScene(nullptr);
-  TpxObject::TakeOutOfList(FRoots, AObject);
+  FRoots.TakeOut(AObject);
 }
 
 void TpxTreeHost::DeleteRoots() {
-  if (!FRoots) return;
-  FRoots->TakeAll([](TObject* Item) {
-    auto* O = static_cast<TpxObject*>(Item);
+  FRoots.TakeAll([](TpxObject* O) {
     O->SetScene(nullptr);
     Free(O);
   });
-  FreeAndNil(FRoots);
 }
 
 void TpxTreeHost::StoredRoots(const std::function<void(TComponent*)>& Proc) const {
@@ -120,18 +115,17 @@ void TpxTreeHost::SetCaptured(TpxVisualObject* Value) {
 
 void TpxTreeHost::SetFocused(TpxVisualObject* Value) {
   if (Value == FFocused) return;
-  const TWeak<TpxVisualObject> Alive = Value;
-  if (FFocused) FFocused->KillFocus();
-  if (Value && !Alive) return;
+  if (TpxVisualObject* Old = FFocused) DeliverTo(Old, [Old] { Old->KillFocus(); });
+  // The old object's handler may have freed the new one, which then takes no focus.
   FFocused = Value;
-  if (Value) Value->EnterFocus();
+  if (FFocused) DeliverTo(Value, [Value] { Value->EnterFocus(); });
 }
 
 void TpxTreeHost::LeaveHovered() {
   if (!FHovered) return;
   TpxVisualObject* Old = FHovered;
   FHovered = nullptr;
-  Old->MouseLeave();
+  DeliverTo(Old, [Old] { Old->MouseLeave(); });
 }
 
 void TpxTreeHost::LetGo() {
@@ -164,19 +158,15 @@ void TpxTreeHost::Press(TMouseButton Button, TShiftState Shift, bool AllowDrag) 
     FScene.StartWindowResize();
   } else {
     const TpxPoint L = Obj->AbsoluteToLocal(Design.SnappedMousePos);
-    Obj->MouseDown(Button, Shift, L.X, L.Y);
+    DeliverTo(Obj, [&] { Obj->MouseDown(Button, Shift, L.X, L.Y); });
   }
 }
 
 void TpxTreeHost::MoveObject(TpxVisualObject* Obj, TShiftState Shift, const TpxPoint& Previous) {
   const TpxPoint L = Obj->AbsoluteToLocal(Design.SnappedMousePos);
-  if (!FRules.MoveReportsStep) {
-    Obj->MouseMove(Shift, L.X, L.Y, 0, 0);
-    return;
-  }
   // The step goes in the object's own units, as its point does.
-  const TpxPoint From = Obj->AbsoluteToLocal(Previous);
-  Obj->MouseMove(Shift, L.X, L.Y, L.X - From.X, L.Y - From.Y);
+  const TpxPoint From = FRules.MoveReportsStep ? Obj->AbsoluteToLocal(Previous) : L;
+  DeliverTo(Obj, [&] { Obj->MouseMove(Shift, L.X, L.Y, L.X - From.X, L.Y - From.Y); });
 }
 
 bool TpxTreeHost::Move(TShiftState Shift, float X, float Y, TCursor Default, TCursor& Cursor) {
@@ -190,15 +180,14 @@ bool TpxTreeHost::Move(TShiftState Shift, float X, float Y, TCursor Default, TCu
     MoveObject(FCaptured, Shift, Previous);
     return false;
   }
-  const TWeak<TComponent> Alive = FScene.GetComponent();
   Cursor = Default;
   if (TWeak<TpxVisualObject> Obj = ObjectAt(Design.SnappedMousePos)) {
     if (Obj != FHovered) {
       LeaveHovered();
       FHovered = Obj;
-      if (Obj) Obj->MouseEnter();
+      if (Obj) DeliverTo(Obj.Get(), [&] { Obj->MouseEnter(); });
     }
-    // The leave and enter handlers may free the object.
+    // An object that the leave or enter handlers freed gets no move.
     if (Obj && FHovered == Obj) {
       MoveObject(Obj, Shift, Previous);
       if (Obj) Cursor = FRules.GripShowsSizeCursor && dynamic_cast<IpnSizeGrip*>(Obj.Get()) ? crSizeNWSE : Obj->Cursor();
@@ -206,19 +195,16 @@ bool TpxTreeHost::Move(TShiftState Shift, float X, float Y, TCursor Default, TCu
   } else {
     LeaveHovered();
   }
-  if (!Alive) return false;
   Design.DownPos = Design.SnappedMousePos;
   return true;
 }
 
 bool TpxTreeHost::Release(TMouseButton Button, TShiftState Shift) {
-  const TWeak<TComponent> Alive = FScene.GetComponent();
   Design.Release();
-  if (!Alive) return false;
   if (Designing()) return true;
   if (TpxVisualObject* Obj = FCaptured ? FCaptured.Get() : ObjectAt(Design.SnappedMousePos)) {
     const TpxPoint L = Obj->AbsoluteToLocal(Design.SnappedMousePos);
-    Obj->MouseUp(Button, Shift, L.X, L.Y);
+    DeliverTo(Obj, [&] { Obj->MouseUp(Button, Shift, L.X, L.Y); });
   }
   return true;
 }
@@ -230,15 +216,16 @@ void TpxTreeHost::Leave() {
 
 void TpxTreeHost::Wheel(TShiftState Shift, int32_t Delta, bool& Handled) {
   if (Designing()) return;
-  if (FCaptured) {
-    FCaptured->MouseWheel(Shift, Delta, Handled);
+  if (TpxVisualObject* C = FCaptured) {
+    DeliverTo(C, [&] { C->MouseWheel(Shift, Delta, Handled); });
     return;
   }
-  // Up the visual parents until one uses the turn; a handler that frees its object ends the climb.
-  for (TWeak<TpxVisualObject> Link = ObjectAt(Design.SnappedMousePos); Link && !Handled;) {
-    Link->MouseWheel(Shift, Delta, Handled);
-    TpxObject* P = Link ? Link->Parent() : nullptr;
-    Link = P ? P->AsVisualObject() : nullptr;
+  // Up the visual parents until one uses the turn; a handler that frees its object ends the climb (it
+  // has left its parent then).
+  for (TpxVisualObject* O = ObjectAt(Design.SnappedMousePos); O && !Handled;) {
+    DeliverTo(O, [&] { O->MouseWheel(Shift, Delta, Handled); });
+    TpxObject* P = O->Parent();
+    O = P ? P->AsVisualObject() : nullptr;
   }
 }
 
@@ -302,9 +289,9 @@ void TpxTreeHost::PaintTree(TpxCanvas* Canvas) {
   Canvas->Stroke()->SetStyle(pnBrushSolid);
   Canvas->Fill()->SetStyle(pnBrushSolid);
   // A root may free later roots while it paints: index and count are read afresh.
-  for (int I = 0; FRoots && I < FRoots->Count; ++I) {
-    auto* O = static_cast<TpxObject*>(FRoots->GetItem(I));
-    if (!O || !O->IsVisual()) continue;
+  for (int I = 0; I < FRoots.Count(); ++I) {
+    TpxObject* O = FRoots[I];
+    if (!O->IsVisual()) continue;
     TpxVisualObject* V = O->AsVisualObject();
     if (!V->Visible()) continue;
     const TpxRect U = V->GetUpdateRect();

@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/tree_lists.h"
 #include "core/key_routing.h"
 #include "engine2d/design_editor.h"
 #include "engine2d/scene_intf.h"
@@ -77,7 +78,6 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject> {
   int RootCount() const;
   TpxObject* Root(int Index) const;
   TpxObject* First() const { return RootCount() > 0 ? Root(0) : nullptr; }
-  TpxObjectList* Roots() const { return FRoots; }
   void AddRoot(TpxObject* AObject);
   void RemoveRoot(TpxObject* AObject);
   // Frees every root, first to last, each without parent and scene first.
@@ -170,7 +170,7 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject> {
   IpnScene& FScene;
   IpnTreeHostSite& FSite;
   const TpxTreeHostRules& FRules;
-  TpxObjectList* FRoots = nullptr;
+  TRootList<TpxObject> FRoots;
   TWeakNotify<TpxVisualObject> FCaptured{[this](TpxVisualObject*) { SetCaptured(nullptr); }};
   TWeak<TpxVisualObject> FHovered;
   TWeak<TpxVisualObject> FFocused;

@@ -142,7 +142,7 @@ void TpxVisualObject::MouseLeave() {
 }
 
 void TpxVisualObject::ContextMenu(const TpxPoint& P) {
-  if (!FPopupMenu) return;
+  if (!FPopupMenu || Freeing()) return;
   FPopupMenu->SetPopupComponent(this);
   FPopupMenu->Popup(Round(P.X), Round(P.Y));
 }

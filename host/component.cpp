@@ -53,6 +53,10 @@ TComponent::~TComponent() {
 
 void TComponent::BeforeDestruction() { Destroying(); }
 
+void TComponent::Disposing() {
+  if (FOwner) FOwner->RemoveComponent(this);
+}
+
 TComponent* TComponent::Components(int Index) const {
   if (Index < 0 || Index >= ComponentCount()) throw EListError("List index out of bounds (" + IntToStr(Index) + ")");
   return FComponents[static_cast<size_t>(Index)];

@@ -66,6 +66,9 @@ class TComponent : public TPersistent {
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
   void BeforeDestruction() override;
+  // A component whose destruction waits leaves its owner at once: the owner may go first, and a new
+  // component may take its name.
+  void Disposing() override;
 
   TComponent* Owner() const { return FOwner; }
   const std::string& Name() const { return FName; }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/delivery.h"
 #include "host/eventloop.h"
 #include "host/forms.h"
 #include "host/menus.h"
@@ -322,6 +323,18 @@ void TWinControl::SetBounds(int32_t ALeft, int32_t ATop, int32_t AWidth, int32_t
 }
 
 void TWinControl::WMBoundsChanged(const TRect& R) {
+  Deliver([&] { BoundsChangedByWindow(R); });
+}
+
+void TWinControl::WMClose() {
+  Deliver([&] { CloseRequested(); });
+}
+
+void TWinControl::WMDeactivate() {
+  Deliver([&] { Deactivated(); });
+}
+
+void TWinControl::BoundsChangedByWindow(const TRect& R) {
   if (R == BoundsRect()) return;
   const bool Sized = R.Width() != FWidth || R.Height() != FHeight;
   FLeft = R.Left;
@@ -391,12 +404,29 @@ void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
     if (C->Owner() == Root) Proc(C);
 }
 
-void TWinControl::WMPaint(IPaintTarget& Target, std::span<const TRect> Rects) {
+void TWinControl::Deliver(const std::function<void()>& Work) {
+  if (Freeing()) return;
+  TDelivery D(this);
   try {
-    Paint(Target, Rects);
+    Work();
   } catch (...) {
     HandleLoopException();
   }
+}
+
+bool TWinControl::DeliverAnswer(const std::function<bool()>& Work, bool Failed) {
+  if (Freeing()) return Failed;
+  TDelivery D(this);
+  try {
+    return Work();
+  } catch (...) {
+    HandleLoopException();
+    return Failed;
+  }
+}
+
+void TWinControl::WMPaint(IPaintTarget& Target, std::span<const TRect> Rects) {
+  Deliver([&] { Paint(Target, Rects); });
 }
 
 bool TWinControl::DragMouseMove(int32_t X, int32_t Y) {
@@ -442,50 +472,33 @@ bool TWinControl::DragMouseUp(int32_t X, int32_t Y) {
 }
 
 void TWinControl::WMMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  try {
-    if (Drag.Source) return;
-    MouseDown(Button, Shift, X, Y);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] {
+    if (!Drag.Source) MouseDown(Button, Shift, X, Y);
+  });
 }
 
 void TWinControl::WMMouseMove(TShiftState Shift, int32_t X, int32_t Y) {
-  try {
-    if (DragMouseMove(X, Y)) return;
-    MouseMove(Shift, X, Y);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] {
+    if (!DragMouseMove(X, Y)) MouseMove(Shift, X, Y);
+  });
 }
 
 void TWinControl::WMMouseLeave() {
-  try {
-    MouseLeave();
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] { MouseLeave(); });
 }
 
 void TWinControl::WMMouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
-  try {
-    if (DragMouseUp(X, Y)) return;
-    MouseUp(Button, Shift, X, Y);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] {
+    if (!DragMouseUp(X, Y)) MouseUp(Button, Shift, X, Y);
+  });
 }
 
 void TWinControl::WMMouseWheel(TShiftState Shift, int32_t Delta, int32_t X, int32_t Y) {
-  try {
-    DoMouseWheel(Shift, Delta, TPoint{X, Y});
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] { DoMouseWheel(Shift, Delta, TPoint{X, Y}); });
 }
 
 bool TWinControl::WMKeyDown(uint16_t Key, TShiftState Shift) {
-  try {
+  return DeliverAnswer([&] {
     if (TCustomForm* F = ParentForm(); F && F->Menu()) {
       TShortCut SC = Key;
       if (Shift.Contains(ssShift)) SC |= scShift;
@@ -500,55 +513,34 @@ bool TWinControl::WMKeyDown(uint16_t Key, TShiftState Shift) {
     }
     KeyDown(Key, Shift);
     return Key == 0;
-  } catch (...) {
-    HandleLoopException();
-    return true;
-  }
+  }, true);
 }
 
 void TWinControl::WMKeyUp(uint16_t Key, TShiftState Shift) {
-  try {
-    KeyUp(Key, Shift);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] { KeyUp(Key, Shift); });
 }
 
 void TWinControl::WMChar(char32_t Char) {
-  try {
-    KeyPress(Char);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] { KeyPress(Char); });
 }
 
 void TWinControl::WMSetFocus() {
-  try {
-    DoEnter();
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] { DoEnter(); });
 }
 
 void TWinControl::WMKillFocus() {
-  try {
-    DoExit();
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] { DoExit(); });
 }
 
 void TWinControl::WMCaptureLost() {
-  if (CaptureControl == this) CaptureControl = nullptr;
-  if (Drag.Source) CancelDrag();
+  Deliver([&] {
+    if (CaptureControl == this) CaptureControl = nullptr;
+    if (Drag.Source) CancelDrag();
+  });
 }
 
 void TWinControl::WMDropFiles(const std::vector<std::string>& Files) {
-  try {
-    DropFiles(Files);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] { DropFiles(Files); });
 }
 
 bool TWinControl::HintAt(TPoint P, std::string& Text, TRect& Area) {
@@ -581,29 +573,21 @@ void TWinControl::KeyUp(uint16_t& Key, TShiftState Shift) { OnKeyUp(this, Key, S
 void TWinControl::DropFiles(const std::vector<std::string>& Files) { OnDropFiles(this, Files); }
 
 void TWinControl::WMExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept) {
-  Accept = false;
-  try {
-    ExternalDragOver(X, Y, Data, Accept);
-  } catch (...) {
-    Accept = false;
-    HandleLoopException();
-  }
+  Accept = DeliverAnswer(
+      [&] {
+        bool A = false;
+        ExternalDragOver(X, Y, Data, A);
+        return A;
+      },
+      false);
 }
 
 void TWinControl::WMExternalDragLeave() {
-  try {
-    ExternalDragLeave();
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] { ExternalDragLeave(); });
 }
 
 void TWinControl::WMExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data) {
-  try {
-    ExternalDrop(X, Y, Data);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Deliver([&] { ExternalDrop(X, Y, Data); });
 }
 
 void TWinControl::ExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept) {

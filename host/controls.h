@@ -163,7 +163,9 @@ class TWinControl : public TControl {
 
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
 
-  // Window messages, called by the native window. Coordinates are client pixels.
+  // Window messages, called by the native window. Coordinates are client pixels. Each is a delivery
+  // (host/delivery.h): a control whose free has begun gets none, and one freed by a handler stays whole
+  // until the message has been handled.
   void WMPaint(IPaintTarget& Target, std::span<const TRect> Rects);
   void WMMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y);
   void WMMouseMove(TShiftState Shift, int32_t X, int32_t Y);
@@ -187,11 +189,11 @@ class TWinControl : public TControl {
   void WMExternalDragLeave();
   void WMExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data);
   // A form's window was moved or sized by the user or the window system.
-  virtual void WMBoundsChanged(const TRect& R);
+  void WMBoundsChanged(const TRect& R);
   // A form's close box.
-  virtual void WMClose() {}
+  void WMClose();
   // A form lost the activation (for a popup form: a press outside it).
-  virtual void WMDeactivate() {}
+  void WMDeactivate();
   // The hint to show for the client point P and the area it stays valid in; false shows none.
   virtual bool HintAt(TPoint P, std::string& Text, TRect& Area);
 
@@ -226,6 +228,10 @@ class TWinControl : public TControl {
   virtual void ExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept);
   virtual void ExternalDragLeave() {}
   virtual void ExternalDrop(int32_t X, int32_t Y, const TExternalDragData& Data);
+  // What the window messages of the same names do.
+  virtual void BoundsChangedByWindow(const TRect& R);
+  virtual void CloseRequested() {}
+  virtual void Deactivated() {}
   void VisibleChanged() override;
   void CursorChanged() override;
 
@@ -234,6 +240,10 @@ class TWinControl : public TControl {
  private:
   void CreateHandleTree();
   void DestroyHandleTree();
+  // Runs Work as a delivery to this control; nothing once its free has begun. An exception goes to the
+  // loop's handler; Failed is the answer then, and when nothing ran.
+  void Deliver(const std::function<void()>& Work);
+  bool DeliverAnswer(const std::function<bool()>& Work, bool Failed);
   bool DragMouseMove(int32_t X, int32_t Y);
   bool DragMouseUp(int32_t X, int32_t Y);
 

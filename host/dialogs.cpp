@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "host/delivery.h"
 #include "host/forms.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -62,6 +63,7 @@ bool FileExists(const std::string& Name) {
 bool TOpenDialog::Execute() { return DoExecute(false); }
 
 bool TOpenDialog::DoExecute(bool Save) {
+  TDelivery Running(this);  // the dialog runs a nested loop, whose handlers may free it
   TFileDialogParams P;
   P.Save = Save;
   P.Title = Title();
@@ -107,6 +109,7 @@ void TColorDialog::Publish(TPublisher<TColorDialog>& c) {
 }
 
 bool TColorDialog::Execute() {
+  TDelivery Running(this);  // the dialog runs a nested loop, whose handlers may free it
   TDialogAnswer A;
   if (DialogScript().Take(TDialogAnswer::akColor, A)) {
     if (A.Kind != TDialogAnswer::akColor) return false;
@@ -125,6 +128,7 @@ void TFontDialog::Publish(TPublisher<TFontDialog>& c) {
 }
 
 bool TFontDialog::Execute() {
+  TDelivery Running(this);  // the dialog runs a nested loop, whose handlers may free it
   TDialogAnswer A;
   if (DialogScript().Take(TDialogAnswer::akFont, A)) {
     if (A.Kind != TDialogAnswer::akFont) return false;

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "host/application.h"
+#include "host/delivery.h"
 #include "host/sysutils.h"
 
 namespace {
@@ -25,7 +26,18 @@ void TEventLoopBackend::Quit() {
 
 TTimerId TEventLoopBackend::NewTimerId() { return ++LastTimerId; }
 
+bool TEventLoopBackend::ProcessMessages() {
+  TLoopLevel Level;
+  return DoProcessMessages();
+}
+
+bool TEventLoopBackend::RunOnce(bool MayBlock, const TIdleProc& Idle) {
+  TLoopLevel Level;
+  return DoRunOnce(MayBlock, Idle);
+}
+
 void DispatchLoopProc(const TLoopProc& Proc) noexcept {
+  TDelivery D;
   try {
     if (Proc) Proc();
   } catch (...) {
@@ -35,6 +47,7 @@ void DispatchLoopProc(const TLoopProc& Proc) noexcept {
 
 bool RunIdleProc(const TIdleProc& Idle) noexcept {
   if (!Idle) return true;
+  TDelivery D;
   try {
     return Idle();
   } catch (...) {

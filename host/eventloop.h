@@ -57,13 +57,14 @@ class TEventLoopBackend {
   virtual int RemovePostedFor(const void* Target) = 0;
 
   // Dispatches what is ready now without waiting and without the idle handler: the callbacks queued
-  // before the call, in order, then the timers that are due. True when anything ran.
-  virtual bool ProcessMessages() = 0;
+  // before the call, in order, then the timers that are due. True when anything ran. Called from a
+  // handler, this is a nested loop with a level of its own (host/delivery.h).
+  bool ProcessMessages();
   // One iteration of a message loop: dispatches one ready callback or timer (a toolkit back end may
   // dispatch several that became ready together). When none is ready, runs
   // Idle (when given); when that reports Done and MayBlock is set, waits for the next event and
-  // dispatches it. True when anything ran.
-  virtual bool RunOnce(bool MayBlock, const TIdleProc& Idle) = 0;
+  // dispatches it. True when anything ran. A level of its own, as ProcessMessages.
+  bool RunOnce(bool MayBlock, const TIdleProc& Idle);
   // Makes a pending or coming wait of RunOnce return without dispatching.
   virtual void Wake() = 0;
 
@@ -77,15 +78,19 @@ class TEventLoopBackend {
 
  protected:
   static TTimerId NewTimerId();
+  // What ProcessMessages and RunOnce do, in the back end.
+  virtual bool DoProcessMessages() = 0;
+  virtual bool DoRunOnce(bool MayBlock, const TIdleProc& Idle) = 0;
 
  private:
   bool FQuit = false;
 };
 
-// Runs a callback of the loop; an exception leaving it goes to HandleLoopException.
+// Runs a callback of the loop as a delivery (host/delivery.h); an exception leaving it goes to
+// HandleLoopException.
 void DispatchLoopProc(const TLoopProc& Proc) noexcept;
-// Runs the idle handler (when given) and returns its Done; true when it raised, so that a failing
-// handler does not make the loop spin.
+// Runs the idle handler (when given) as a delivery and returns its Done; true when it raised, so that a
+// failing handler does not make the loop spin.
 bool RunIdleProc(const TIdleProc& Idle) noexcept;
 
 // The queue of posted callbacks, shared by the back ends: order of posting, merging by key, and no

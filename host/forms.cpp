@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "host/application.h"
+#include "host/delivery.h"
 #include "host/dialogs.h"
 #include "host/menus.h"
 #include "host/streaming.h"
@@ -115,7 +116,7 @@ void TCustomForm::ReadFormResource() {
 void TCustomForm::BeforeDestruction() {
   Destroying();
   try {
-    OnDestroy(this);
+    OnDestroy.WhileGoing(this);
   } catch (...) {
     HandleLoopException();
   }
@@ -176,14 +177,14 @@ void TCustomForm::BoundsChanged() {
   }
 }
 
-void TCustomForm::WMBoundsChanged(const TRect& R) {
+void TCustomForm::BoundsChangedByWindow(const TRect& R) {
   const bool Sized = R.Width() != FWidth || R.Height() != FHeight;
   if (!Sized) {
     FLeft = R.Left;
     FTop = R.Top;
     return;
   }
-  inherited::WMBoundsChanged(R);
+  inherited::BoundsChangedByWindow(R);
 }
 
 void TCustomForm::PlaceForm() {
@@ -235,6 +236,7 @@ TModalResult TCustomForm::ShowModal() {
   if (FModal || FVisible) throw EInvalidOperation("Cannot make a visible window modal");
   CancelDrag();
   if (TWinControl* C = GetCaptureControl()) C->SetMouseCapture(false);
+  TDelivery Running(this);  // whole until the run returns, also when a handler frees it
   TWeak<TCustomForm> Self = this;
   FModal = true;
   FModalResult = mrNone;
@@ -298,13 +300,7 @@ void TCustomForm::Close() {
     Hide();
 }
 
-void TCustomForm::WMClose() {
-  try {
-    Close();
-  } catch (...) {
-    HandleLoopException();
-  }
-}
+void TCustomForm::CloseRequested() { Close(); }
 
 void TCustomForm::Release() {
   Hide();

@@ -84,9 +84,6 @@ class TCustomForm : public TWinControl {
   // Frees the form from the event loop, after the current handler returned.
   void Release();
 
-  void WMClose() override;
-  void WMBoundsChanged(const TRect& R) override;
-
   TNotifyEvent OnCreate;
   TNotifyEvent OnDestroy;
   TNotifyEvent OnResize;
@@ -98,6 +95,8 @@ class TCustomForm : public TWinControl {
  protected:
   TWindowParams CreateParams() override;
   void CreateWnd() override;
+  void CloseRequested() override;
+  void BoundsChangedByWindow(const TRect& R) override;
   void BoundsChanged() override;
   void VisibleChanged() override;
   void Loaded() override;

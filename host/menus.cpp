@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/delivery.h"
 #include "host/dialogs.h"
 #include "host/eventloop.h"
 #include "host/forms.h"
@@ -60,6 +61,7 @@ TMenu* TMenuItem::GetParentMenu() const {
 
 void TMenuItem::Click() {
   if (!FEnabled) return;
+  TDelivery Clicked(this);  // a click is a delivery: its handler may free the menu and its owner
   OnClick(this);
 }
 

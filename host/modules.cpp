@@ -4,6 +4,7 @@
 
 #include "host/application.h"
 #include "host/component.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 
 namespace {
@@ -27,6 +28,7 @@ void StartModule(const TModuleInfo& Module) {
 }
 
 void StopModules() {
+  DestroyDeferred();
   auto& S = Started();
   while (!S.empty()) {
     const TModuleInfo* M = S.back();

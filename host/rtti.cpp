@@ -3,6 +3,7 @@
 #include <map>
 
 #include "host/component.h"
+#include "host/delivery.h"
 #include "host/utf.h"
 #include "host/weak.h"
 
@@ -325,8 +326,10 @@ void Free(TObject* Obj) {
   Obj->FFreeing = true;
   if (Obj->FLinks) Obj->CutLinks();
   Obj->BeforeDestruction();
-  delete Obj;
+  DestroyOrDefer(Obj);
 }
+
+bool FreeingObject(const TObject* Obj) { return Obj->Freeing(); }
 
 void TObject::CutLinks() noexcept {
   // One link at a time from the head: a handler may drop, set or copy other links meanwhile.

@@ -24,6 +24,22 @@
 
 class TObject;
 class TComponent;
+// True once Obj's free has begun (TObject::Freeing, for code that sees TObject incomplete).
+bool FreeingObject(const TObject* Obj);
+
+// The run of an event's handler: a delivery to its sender (host/delivery.h), which stays whole until the
+// run returns. What the handler frees waits for the delivery that encloses the run, or, when none does,
+// for the next one to return (the code that fired the event may read the sender afterwards).
+class THandlerRun {
+ public:
+  explicit THandlerRun(TObject* Sender);
+  ~THandlerRun();
+  THandlerRun(const THandlerRun&) = delete;
+  THandlerRun& operator=(const THandlerRun&) = delete;
+
+ private:
+  TObject* FSender;
+};
 struct TClassInfo;
 template <class C> class TPublisher;
 
@@ -116,10 +132,19 @@ class TEvent {
     FRef = {};
   }
   explicit operator bool() const { return static_cast<bool>(FFn); }
-  // The handler is copied first: it may free the object that owns this event.
+  // The handler is copied first: it may free the object that owns this event. No handler runs for a
+  // sender whose free has begun: a freed object gets no further events.
   void operator()(Args... A) const {
+    if (!FFn || SenderGoing(A...)) return;
+    Fn F = FFn;
+    THandlerRun Run(SenderOf(A...));
+    F(std::forward<Args>(A)...);
+  }
+  // The same for an event that tells of the free itself (OnDestroy): it runs for a going sender too.
+  void WhileGoing(Args... A) const {
     if (!FFn) return;
     Fn F = FFn;
+    THandlerRun Run(nullptr);
     F(std::forward<Args>(A)...);
   }
   const TMethodRef& Ref() const { return FRef; }
@@ -136,6 +161,21 @@ class TEvent {
   }
 
  private:
+  // The first argument, when it is an object: the sender.
+  template <class S, class... Rest>
+  static TObject* SenderOf(const S& Sender, const Rest&...) {
+    if constexpr (std::is_convertible_v<S, const TObject*>)
+      return const_cast<TObject*>(static_cast<const TObject*>(Sender));
+    else
+      return nullptr;
+  }
+  static TObject* SenderOf() { return nullptr; }
+  template <class... A>
+  static bool SenderGoing(const A&... Values) {
+    const TObject* S = SenderOf(Values...);
+    return S && FreeingObject(S);
+  }
+
   Fn FFn;
   TMethodRef FRef;
 };
@@ -263,20 +303,33 @@ class TObject {
   virtual void AfterConstruction() {}
   // Runs before the destructors, while the object is still whole.
   virtual void BeforeDestruction() {}
+  // Runs after BeforeDestruction when the destructors wait until the deliveries on the stack have
+  // returned (host/delivery.h): what still lists the object lets go of it now.
+  virtual void Disposing() {}
   // True from the moment the object's free has begun.
   bool Freeing() const { return FFreeing; }
 
  private:
   friend class TLinkBase;
+  friend struct TObjectHolds;
   friend void Free(TObject* Obj);
   // Every weak link (host/weak.h) to this object reads nil from here on; handlers run.
   void CutLinks() noexcept;
   TLinkBase* FLinks = nullptr;  // the weak links that read this object
   bool FFreeing = false;
+  uint32_t FHolds = 0;          // deliveries that keep the object whole (host/delivery.h)
+};
+
+// The count of deliveries holding an object, for the kernel's delivery (host/delivery.h) alone.
+struct TObjectHolds {
+  static uint32_t Count(const TObject* Obj) { return Obj->FHolds; }
+  static void Take(TObject* Obj) { ++Obj->FHolds; }
+  static void Release(TObject* Obj) { --Obj->FHolds; }
 };
 
 // Frees an object the way the component model does: its weak links read nil, then BeforeDestruction,
-// then the destructors. Nothing happens for nil, nor for an object whose free has already begun.
+// then the destructors. Nothing happens for nil, nor for an object whose free has already begun. During
+// a delivery the destructors wait until it has returned (host/delivery.h).
 void Free(TObject* Obj);
 template <class T>
 void FreeAndNil(T*& Obj) {

@@ -15,6 +15,11 @@ TTimer::~TTimer() {
   *FSelf = nullptr;
 }
 
+void TTimer::BeforeDestruction() {
+  StopTimer();
+  inherited::BeforeDestruction();
+}
+
 void TTimer::SetEnabled(bool Value) {
   if (Value == FEnabled) return;
   FEnabled = Value;
@@ -43,7 +48,7 @@ void TTimer::UpdateTimer() {
   FTimerId = EventLoop().AddTimer(FInterval, [Self, Generation = FGeneration] {
     std::shared_ptr<TTimer*> Cell = Self.lock();
     // A tick of an earlier start of this timer, or of a freed timer, is dropped.
-    if (Cell && *Cell && (*Cell)->FGeneration == Generation) (*Cell)->Timer();
+    if (Cell && *Cell && (*Cell)->FGeneration == Generation && !(*Cell)->IsDestroying()) (*Cell)->Timer();
   });
 }
 

@@ -12,6 +12,8 @@ class TTimer : public TComponent {
  public:
   explicit TTimer(TComponent* AOwner);
   ~TTimer() override;
+  // A timer whose free, or whose owner's, has begun fires no more.
+  void BeforeDestruction() override;
 
   bool Enabled() const { return FEnabled; }
   // Changing Enabled or Interval restarts the period; a timer runs while it is enabled, its interval is

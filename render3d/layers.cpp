@@ -96,27 +96,24 @@ bool TolCustomLayer::LayerPoint(const TolVector& RayPos, const TolVector& RayDir
 
 void TolCustomLayer::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
                                const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
-  if (!Self || FDisableLayerEvents) return;
+  if (FDisableLayerEvents) return;
   float LX, LY;
   if (LayerPoint(RayPos, RayDir, LX, LY)) LayerMouseMove(Shift, LX, LY);
 }
 
 void TolCustomLayer::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                                const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self || FDisableLayerEvents) return;
+  if (FDisableLayerEvents) return;
   float LX, LY;
   if (LayerPoint(RayPos, RayDir, LX, LY)) LayerMouseDown(Button, Shift, LX, LY);
 }
 
 void TolCustomLayer::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                              const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self || FDisableLayerEvents) return;
+  if (FDisableLayerEvents) return;
   // A release off the layer still tells it that the button went up, with the coordinates it came with.
   float LX, LY;
   if (!LayerPoint(RayPos, RayDir, LX, LY)) {
@@ -332,34 +329,30 @@ bool TolBufferLayer::WindowPointToBuffer(float WindowX, float WindowY, float& X,
 
 void TolBufferLayer::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
                                const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   {
     TFlagGuard Quiet(FDisableLayerEvents);
     inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
   }
   float BX, BY;
-  if (Self && BufferPoint(RayPos, RayDir, BX, BY)) LayerMouseMove(Shift, BX, BY);
+  if (BufferPoint(RayPos, RayDir, BX, BY)) LayerMouseMove(Shift, BX, BY);
 }
 
 void TolBufferLayer::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                                const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   {
     TFlagGuard Quiet(FDisableLayerEvents);
     inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
   }
   float BX, BY;
-  if (Self && BufferPoint(RayPos, RayDir, BX, BY)) LayerMouseDown(Button, Shift, BX, BY);
+  if (BufferPoint(RayPos, RayDir, BX, BY)) LayerMouseDown(Button, Shift, BX, BY);
 }
 
 void TolBufferLayer::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                              const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   {
     TFlagGuard Quiet(FDisableLayerEvents);
     inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
   }
-  if (!Self) return;
   float BX, BY;
   if (!BufferPoint(RayPos, RayDir, BX, BY)) {
     BX = X;

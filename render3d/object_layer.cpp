@@ -278,18 +278,14 @@ bool TolCustomObjectLayer::StartWindowResize() {
 }
 
 void TolCustomObjectLayer::LayerMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {
-  const TWeak<TComponent> Self = this;
   inherited::LayerMouseDown(Button, Shift, X, Y);
-  if (!Self) return;
   if (!FDesignTime) SetFocus();
   FTree.SetMousePos(X, Y);
   FTree.Press(Button, Shift, FAllowDrag);
 }
 
 void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
-  const TWeak<TComponent> Self = this;
   inherited::LayerMouseMove(Shift, X, Y);
-  if (!Self) return;
   TpxDesignEditor& Design = FTree.Design;
   if (FWindowDragging) {
     // The grabbed point, a buffer vector away from the pointer in the layer's plane, comes under it.
@@ -349,9 +345,7 @@ void TolCustomObjectLayer::ResizeInPlane(float X, float Y) {
 }
 
 void TolCustomObjectLayer::LayerMouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
-  const TWeak<TComponent> Self = this;
   inherited::LayerMouseUp(Button, Shift, X, Y);
-  if (!Self) return;
   FWindowDragging = false;
   FWindowResizing = false;
   FTree.Release(Button, Shift);

@@ -129,9 +129,8 @@ TpxRect TolTextBox3D::GetSelRect() {
 // Input
 
 void TolTextBox3D::KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) {
-  const TWeak<TComponent> Self = this;
   inherited::KeyDown(Key, KeyChar, Shift);
-  if (Self) LineKeyDown(Key, KeyChar, Shift);
+  LineKeyDown(Key, KeyChar, Shift);
 }
 
 void TolTextBox3D::ShapeMouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {

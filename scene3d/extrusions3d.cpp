@@ -78,27 +78,21 @@ bool TolShape3D::ShapePoint(const TolVector& RayPos, const TolVector& RayDir, fl
 
 void TolShape3D::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
                            const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   TolVisualObject::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
-  if (!Self) return;
   float X2, Y2;
   if (ShapePoint(RayPos, RayDir, X2, Y2)) ShapeMouseMove(Shift, X2, Y2);
 }
 
 void TolShape3D::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                            const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   TolVisualObject::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self) return;
   float X2, Y2;
   if (ShapePoint(RayPos, RayDir, X2, Y2)) ShapeMouseDown(Button, Shift, X2, Y2);
 }
 
 void TolShape3D::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                          const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   TolVisualObject::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self) return;
   // A release outside the box must still end what a press inside began.
   float X2 = X, Y2 = Y;
   ShapePoint(RayPos, RayDir, X2, Y2);

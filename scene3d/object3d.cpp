@@ -36,29 +36,16 @@ void TolObject::BeforeDestruction() {
 void TolObject::TearDown() {
   if (FTornDown) return;
   FTornDown = true;
-  Unlist();
-  LeaveHost();
-  AssignScene(nullptr);
-  DeleteChildren();
-  AssignScene(nullptr);
+  TNamedIndex<TolObject>::Unlist(FNamed);
+  TearDownNode([this] { AssignScene(nullptr); });
 }
 
 void TolObject::SetParent(TolObject* Value) {
-  if (Value == Parent() || IsInSubtree(Value)) return;
-  LeaveHost();
-  if (Value) {
-    Value->AddObject(this);
-  } else {
-    // A detached object belongs to no scene; a stale reference could outlive the scene.
-    ClearScene();
-  }
+  // A detached object belongs to no scene; a stale reference could outlive the scene.
+  if (MoveUnder(Value) && !Value) ClearScene();
 }
 
-void TolObject::AddObject(TolObject* Child) {
-  if (!Child || Child->IsInSubtree(this)) return;
-  Child->LeaveHost();  // a root no more, when it was one
-  AppendChild(Child);
-}
+void TolObject::AddObject(TolObject* Child) { Adopt(Child); }
 
 void TolObject::NodeInserted(TolObject* Child) {
   Child->AssignScene(FScene);
@@ -97,30 +84,6 @@ void TolObject::DeleteChildren() {
   TakeAllChildren([](TolObject* Child) { Free(Child); });
 }
 
-void TolObject::AddToList(std::vector<TolObject*>& List, TolObject* Item) {
-  Item->StorePlace(static_cast<int>(List.size()));
-  List.push_back(Item);
-}
-
-bool TolObject::ListHolds(const std::vector<TolObject*>& List, const TolObject* Item) {
-  const size_t P = static_cast<size_t>(Item->Place());
-  if (P < List.size() && List[P] == Item) return true;
-  return std::find(List.begin(), List.end(), Item) != List.end();
-}
-
-bool TolObject::TakeOutOfList(std::vector<TolObject*>& List, TolObject* Item) {
-  size_t P = static_cast<size_t>(Item->Place());
-  if (P >= List.size() || List[P] != Item) {
-    auto It = std::find(List.begin(), List.end(), Item);
-    if (It == List.end()) return false;
-    P = static_cast<size_t>(It - List.begin());
-  }
-  Item->StorePlace(-1);
-  List.erase(List.begin() + static_cast<std::ptrdiff_t>(P));
-  for (size_t I = P; I < List.size(); ++I) List[I]->StorePlace(static_cast<int>(I));
-  return true;
-}
-
 TolVisualObject* TolObject::AsVisualObject() const {
   // The flag is set only by TolVisualObject's constructor and cleared by its destructor.
   return FIsVisual ? static_cast<TolVisualObject*>(const_cast<TolObject*>(this)) : nullptr;
@@ -143,43 +106,23 @@ void TolObject::AssignScene(IolScene* Value) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Named style objects: a list in naming order, where each object keeps its own entry so that leaving
-// it takes constant time however many objects are named.
-
-// Made with the first named object and freed by FreeStyleList3D at shut-down, never by a static
-// destructor: objects may still go after that, and then find no list.
-static std::list<TolObject*>* GStyleList = nullptr;
-
-void TolObject::Unlist() {
-  if (!FStyleListed) return;
-  GStyleList->erase(FStyleEntry);
-  FStyleListed = false;
-}
+// Named style objects
 
 void TolObject::SetResourceName(const std::string& Value) {
   if (FResourceName == Value) return;
   FResourceName = Value;
-  if (Value.empty() || FTornDown) {
-    Unlist();
-  } else if (!FStyleListed) {
-    if (!GStyleList) GStyleList = new std::list<TolObject*>();
-    FStyleEntry = GStyleList->insert(GStyleList->end(), this);
-    FStyleListed = true;
-  }
+  if (Value.empty() || FTornDown)
+    TNamedIndex<TolObject>::Unlist(FNamed);
+  else
+    TNamedIndex<TolObject>::List(this, FNamed);
 }
 
 void FreeStyleList3D() {
-  if (!GStyleList) return;
-  for (TolObject* O : *GStyleList) O->FStyleListed = false;
-  delete GStyleList;
-  GStyleList = nullptr;
+  TNamedIndex<TolObject>::Release([](TolObject& O) -> auto& { return O.FNamed; });
 }
 
 TolObject* FindStyleResource3D(std::string_view AName) {
-  if (!GStyleList) return nullptr;
-  for (TolObject* O : *GStyleList)
-    if (SameText(O->ResourceName(), AName)) return O;
-  return nullptr;
+  return TNamedIndex<TolObject>::Find(false, [AName](const TolObject& O) { return SameText(O.ResourceName(), AName); });
 }
 
 TolObject* TolObject::FindObjectByResourceName(std::string_view AName) const {

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/tree_lists.h"
 #include "core/tree_node.h"
 #include "core/tree_streaming.h"
 #include "host/component.h"
@@ -29,12 +30,11 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   void BeforeDestruction() override;
 
   // Tree: the node (core/tree_node.h) holds the parent, the children back to front (drawing and
-  // streaming order) and each one's place. The tree, not component ownership, frees children: freeing
-  // an object frees its subtree. Every change of order repaints the object that moved.
-  // Nothing for the current parent, or for the object itself or one of its descendants.
+  // streaming order) and each one's place, and keeps the contract both trees keep (no cycles, a node
+  // stands in one place). The tree, not component ownership, frees children: freeing an object frees
+  // its subtree. Every change of order repaints the object that moved.
   virtual void SetParent(TolObject* Value);
-  // Takes the child from its former parent first. Adding nil, the object itself or one of its
-  // ancestors is ignored: that would put the object inside its own subtree.
+  // Takes the child from where it stood first.
   virtual void AddObject(TolObject* Child);
   // Removes the child from the list and clears its Parent; its scene reference is left to the caller.
   // A visual object lays out its other children again and repaints. Nothing for an object that is not
@@ -42,12 +42,6 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   virtual void RemoveObject(TolObject* Child);
   // Frees the children first to last.
   virtual void DeleteChildren();
-  // A scene's list of roots, in which each root keeps its place: taking one out finds it without a
-  // search. The place is checked before use, so a list reordered elsewhere is searched instead.
-  static void AddToList(std::vector<TolObject*>& List, TolObject* Item);
-  static bool ListHolds(const std::vector<TolObject*>& List, const TolObject* Item);
-  // False for an object the list does not hold.
-  static bool TakeOutOfList(std::vector<TolObject*>& List, TolObject* Item);
   bool IsVisual() const { return FIsVisual; }
   // The object itself when it is visual, else nil.
   TolVisualObject* AsVisualObject() const;
@@ -116,8 +110,6 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   // object's list entry) must not see the temporary name.
   static void ChangeNameQuietly(TComponent* O, const std::string& Name) { static_cast<TolObject*>(O)->ChangeName(Name); }
   void TearDown();
-  // Leaves the list of named style objects.
-  void Unlist();
   void ClearScene();
   // Every change of the scene reference goes through here.
   void AssignScene(IolScene* Value);
@@ -132,8 +124,7 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   bool FStored = true;
   bool FTornDown = false;
   std::string FResourceName;
-  bool FStyleListed = false;
-  std::list<TolObject*>::iterator FStyleEntry;  // valid while FStyleListed
+  TNamedIndex<TolObject>::TEntry FNamed;  // in the index of named style objects while named
 };
 
 // The 3D class registry: (category, class) pairs, newest registration first.

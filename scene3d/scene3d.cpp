@@ -180,12 +180,7 @@ void TolScene::DefineProperties(TFiler* Filer) {
 // The tree
 
 void TolScene::AddObject(TolObject* AObject) {
-  if (!AObject) return;
-  if (AObject->Parent())
-    AObject->SetParent(nullptr);
-  else if (AObject->Scene() && AObject->Scene() != this)
-    AObject->Scene()->RemoveObject(AObject);
-  if (!TolObject::ListHolds(FRoots, AObject)) TolObject::AddToList(FRoots, AObject);
+  if (!FRoots.Join(AObject)) return;
   AObject->SetScene(this);
   AObject->UpdateScene();
   if (TolVisualObject* V = AObject->AsVisualObject(); V && !IsDestroying()) V->Repaint();
@@ -194,7 +189,7 @@ void TolScene::AddObject(TolObject* AObject) {
 }
 
 void TolScene::RemoveObject(TolObject* AObject) {
-  TolObject::TakeOutOfList(FRoots, AObject);
+  FRoots.TakeOut(AObject);
   Invalidate();
 }
 
@@ -203,24 +198,19 @@ void TolScene::CreatePhysics() {
 }
 
 void TolScene::DeleteRoots() {
-  // First to last, taken from the back of the reversed list so that many roots go in linear time.
-  std::reverse(FRoots.begin(), FRoots.end());
-  while (!FRoots.empty()) {
-    TolObject* R = FRoots.back();
-    FRoots.pop_back();
-    R->SetParent(nullptr);
+  FRoots.TakeAll([](TolObject* R) {
     R->SetScene(nullptr);
     Free(R);
-  }
+  });
 }
 
 TolObject* TolScene::GetRootObject(int Index) const {
   if (Index < 0 || Index >= GetRootCount()) return nullptr;
-  return FRoots[static_cast<size_t>(Index)];
+  return FRoots[Index];
 }
 
 TolVisualObject* TolScene::GetRoot() const {
-  for (size_t I = FRoots.size(); I-- > 0;)
+  for (int I = FRoots.Count(); I-- > 0;)
     if (TolVisualObject* V = FRoots[I]->AsVisualObject(); V && !V->Locked()) return V;
   return nullptr;
 }
@@ -448,7 +438,7 @@ void TolScene::Render() {
     View = FDesignCamera;
     if (FDesignGrid) FDesignGrid->SetVisible(FDesignTime);
   }
-  const bool Drawn = RenderFrame3D(FCanvas, FRoots, View, FLighting, FAmbientColor, FFillColor, [this] {
+  const bool Drawn = RenderFrame3D(FCanvas, FRoots.Items(), View, FLighting, FAmbientColor, FFillColor, [this] {
     if (FDesignTime) RenderDesign();
   });
   FCovers = Drawn ? FCanvas->FrameCovers() : std::vector<TRect>{};
@@ -550,10 +540,9 @@ void TolScene::RealTimeFrame() {
     FFpsTime = 0;
     FFrameCount = 0;
   }
-  const TWeak<TolScene> Self = this;
   const float Time = static_cast<float>(FTime);
-  for (size_t I = 0; I < FRoots.size() && Self; ++I) FRoots[I]->ProcessTick(Time, FDeltaTime);
-  if (!Self) return;
+  // A tick handler that frees the scene empties its roots and takes its physics and canvas with it.
+  for (int I = 0; I < FRoots.Count(); ++I) FRoots[I]->ProcessTick(Time, FDeltaTime);
   if (FPhysics) {
     for (TolPhysicsHandle World : {FPhysics->CameraWorld(), FPhysics->ScreenWorld()})
       if (World) FPhysics->UpdateWorld(World, FDeltaTime);

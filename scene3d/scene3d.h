@@ -73,7 +73,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   void RemoveObject(TolObject* AObject) override;
   // Frees the roots first to last.
   void DeleteRoots();
-  int GetRootCount() const { return static_cast<int>(FRoots.size()); }
+  int GetRootCount() const { return FRoots.Count(); }
   // Nil outside 0 .. count - 1.
   TolObject* GetRootObject(int Index) const;
   // The last root that is a visual object and not Locked; nil when none.
@@ -275,7 +275,7 @@ class TolScene : public TCustomControl, public IolScene, private IKeyHost<TolObj
   // In the order of the scene's fields.
   TolCanvas* FCanvas = nullptr;
   bool FUpdateDisabled = false;
-  std::vector<TolObject*> FRoots;
+  TRootList<TolObject> FRoots;
   // Every object the scene refers to may go first; a drag on the selection ends with it, and the window
   // lets the mouse go with the object that held it.
   TWeakNotify<TolVisualObject> FSelected{[this](TolVisualObject*) {

@@ -2,6 +2,7 @@
 // and hints; drags of objects inside the program and of files and text from other programs.
 #include <algorithm>
 
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/sysutils.h"
 #include "host/utf.h"
@@ -44,7 +45,7 @@ TolVisualObject* CurrentDragTarget3D() { return GCurrentDragTarget; }
 
 TolVisualObject* TolScene::ObjectByPoint(float X, float Y) {
   bool Examined = false;
-  for (size_t I = FRoots.size(); I-- > 0;) {
+  for (int I = FRoots.Count(); I-- > 0;) {
     TolVisualObject* Root = FRoots[I]->AsVisualObject();
     // A root that is not a visual object ends the walk.
     if (!Root) break;
@@ -90,11 +91,10 @@ void TolScene::SetCaptured(TolVisualObject* Value) {
 
 void TolScene::SetFocused(TolVisualObject* Value) {
   if (Value == FFocused) return;
-  const TWeak<TolVisualObject> Alive = Value;
-  if (FFocused) FFocused->KillFocus();
-  if (Value && !Alive) return;
+  if (TolVisualObject* Old = FFocused) DeliverTo(Old, [Old] { Old->KillFocus(); });
+  // The old object's handler may have freed the new one, which then takes no focus.
   FFocused = Value;
-  if (Value) Value->EnterFocus();
+  if (FFocused) DeliverTo(Value, [Value] { Value->EnterFocus(); });
 }
 
 bool TolScene::StartFormMove() {
@@ -131,7 +131,7 @@ void TolScene::MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int3
     float LX, LY;
     TolVector Pos, Dir;
     LocalInput(R, static_cast<float>(X), static_cast<float>(Y), LX, LY, Pos, Dir);
-    R->MouseDown(Button, Shift, LX, LY, Pos, Dir);
+    DeliverTo(R, [&] { R->MouseDown(Button, Shift, LX, LY, Pos, Dir); });
   } else if (FAllowDrag && Button == mbLeft) {
     StartFormMove();
   }
@@ -164,9 +164,9 @@ void TolScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
   const float FX = static_cast<float>(X), FY = static_cast<float>(Y);
   float LX, LY;
   TolVector Pos, Dir;
-  if (FCaptured) {
-    LocalInput(FCaptured, FX, FY, LX, LY, Pos, Dir);
-    FCaptured->MouseMove(Shift, LX, LY, 0, 0, Pos, Dir);
+  if (TolVisualObject* C = FCaptured) {
+    LocalInput(C, FX, FY, LX, LY, Pos, Dir);
+    DeliverTo(C, [&] { C->MouseMove(Shift, LX, LY, 0, 0, Pos, Dir); });
     return;
   }
   if (TWeak<TolVisualObject> R = ObjectByPoint(FX, FY)) {
@@ -174,18 +174,17 @@ void TolScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
     if (R != FHovered) {
       TolVisualObject* Old = FHovered;
       FHovered = R;
-      if (Old) Old->MouseLeave();
-      if (R && FHovered == R) R->MouseEnter();
+      if (Old) DeliverTo(Old, [Old] { Old->MouseLeave(); });
+      if (R && FHovered == R) DeliverTo(R.Get(), [&] { R->MouseEnter(); });
     }
-    // The enter and leave handlers may have freed it.
+    // An object that the leave or enter handlers freed gets no move.
     if (R && FHovered == R) {
       LocalInput(R, FX, FY, LX, LY, Pos, Dir);
-      R->MouseMove(Shift, LX, LY, 0, 0, Pos, Dir);
+      DeliverTo(R.Get(), [&] { R->MouseMove(Shift, LX, LY, 0, 0, Pos, Dir); });
     }
-  } else if (FHovered) {
-    TolVisualObject* Old = FHovered;
+  } else if (TolVisualObject* Old = FHovered) {
     FHovered = nullptr;
-    Old->MouseLeave();
+    DeliverTo(Old, [Old] { Old->MouseLeave(); });
   }
   FLastPos = FMousePos;
   SetCursor(Show);
@@ -209,14 +208,14 @@ void TolScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_
   float LX, LY;
   TolVector Pos, Dir;
   LocalInput(R, FCurrentPos.X, FCurrentPos.Y, LX, LY, Pos, Dir);
-  R->MouseUp(Button, Shift, LX, LY, Pos, Dir);
+  DeliverTo(R, [&] { R->MouseUp(Button, Shift, LX, LY, Pos, Dir); });
 }
 
 void TolScene::MouseLeave() {
   inherited::MouseLeave();
   if (TolVisualObject* Old = FHovered) {
     FHovered = nullptr;
-    Old->MouseLeave();
+    DeliverTo(Old, [Old] { Old->MouseLeave(); });
   }
 }
 
@@ -227,14 +226,15 @@ bool TolScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
     FDesignCamera->Position()->SetVector(
         VectorAdd3D(FDesignCamera->Position()->GetVector(), TolVector{0, static_cast<float>(Delta) / 120, 0, 0}));
   if (FDesignTime) return Handled;
-  if (FCaptured) {
-    FCaptured->MouseWheel(Shift, Delta, Handled);
+  if (TolVisualObject* C = FCaptured) {
+    DeliverTo(C, [&] { C->MouseWheel(Shift, Delta, Handled); });
     return Handled;
   }
-  // Up the tree until an object uses the turn; a handler that frees its object ends the climb.
-  for (TWeak<TolVisualObject> O = ObjectByPoint(FMousePos.X, FMousePos.Y); O && !Handled;) {
-    O->MouseWheel(Shift, Delta, Handled);
-    TolObject* P = O ? O->Parent() : nullptr;
+  // Up the tree until an object uses the turn; a handler that frees its object ends the climb (it has
+  // left its parent then).
+  for (TolVisualObject* O = ObjectByPoint(FMousePos.X, FMousePos.Y); O && !Handled;) {
+    DeliverTo(O, [&] { O->MouseWheel(Shift, Delta, Handled); });
+    TolObject* P = O->Parent();
     O = P ? P->AsVisualObject() : nullptr;
   }
   return Handled;

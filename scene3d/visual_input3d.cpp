@@ -77,9 +77,7 @@ void TolVisualObject::MouseDown(TMouseButton Button, TShiftState Shift, float X,
     return;
   }
   if (FCanFocused && !FIsFocused && Scene() && Scene()->Focused() != this) SetFocus();
-  const TWeak<TComponent> Self = this;
   OnMouseDown(this, Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self) return;
   if (Button == mbRight) {
     const TolPoint A = LocalToAbsolute(MakePoint3D(X, Y, 0));
     TPoint S{Round(A.X), Round(A.Y)};
@@ -107,14 +105,12 @@ void TolVisualObject::MouseMove(TShiftState Shift, float X, float Y, float Dx, f
 void TolVisualObject::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                               const TolVector& RayDir) {
   if (FAutoCapture) ReleaseCapture();
-  const TWeak<TComponent> Self = this;
   if (FPressed && !FDoubleClicked && FIsMouseOver) {
     FPressed = false;
     Click();
-    if (!Self) return;
   }
   OnMouseUp(this, Button, Shift, X, Y, RayPos, RayDir);
-  if (Self) FDoubleClicked = false;
+  FDoubleClicked = false;
 }
 
 void TolVisualObject::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {
@@ -128,7 +124,7 @@ void TolVisualObject::Click() { OnClick(this); }
 void TolVisualObject::DblClick() { OnDblClick(this); }
 
 void TolVisualObject::ContextMenu(const TpxPoint& ScreenPoint) {
-  if (!FPopupMenu) return;
+  if (!FPopupMenu || Freeing()) return;
   FPopupMenu->SetPopupComponent(this);
   FPopupMenu->Popup(Round(ScreenPoint.X), Round(ScreenPoint.Y));
 }
@@ -288,9 +284,8 @@ void TolVisualObject::ReadBackBody(TolPhysics* P) {
 }
 
 void TolVisualObject::ProcessTick(float Time, float DeltaTime) {
-  const TWeak<TComponent> Self = this;
   inherited::ProcessTick(Time, DeltaTime);
-  if (!Self || !Scene() || Scene()->InvisibleAtRuntime()) return;
+  if (!Scene() || Scene()->InvisibleAtRuntime()) return;
   if (TolPhysics* P = BodyPhysics(); P && FDynamic) ReadBackBody(P);
   if (FVelocity->X() != 0 || FVelocity->Y() != 0 || FVelocity->Z() != 0) {
     const TolVector V = LocalToAbsoluteVector(TolVector{FVelocity->X(), FVelocity->Y(), FVelocity->Z(), 0});

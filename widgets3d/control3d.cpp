@@ -144,9 +144,8 @@ void TolControl::TrackMouseOver(const TolVector& RayPos, const TolVector& RayDir
 
 void TolControl::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                            const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self || Button != mbLeft) return;
+  if (Button != mbLeft) return;
   if (FFollowsDrags) {
     FLastPoint = PointInParent(X, Y);
     FDragging = true;
@@ -159,9 +158,7 @@ void TolControl::MouseDown(TMouseButton Button, TShiftState Shift, float X, floa
 
 void TolControl::MouseMove(TShiftState Shift, float X, float Y, float Dx, float Dy, const TolVector& RayPos,
                            const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
-  if (!Self) return;
   if (FDragging) {
     const TolPoint P = PointInParent(X, Y);
     const TolPoint Last = FLastPoint;

@@ -123,9 +123,8 @@ TolButton::TolButton(TComponent* AOwner) : TolTextControl(AOwner) {
 
 void TolButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                         const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (Self && PressUp(true) && IsMouseOver()) OnClick(this);
+  if (PressUp(true) && IsMouseOver()) OnClick(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -147,16 +146,14 @@ TolCheckBox::TolCheckBox(TComponent* AOwner) : TolTextControl(AOwner) {
 
 void TolCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                           const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (Self && PressUp(false) && IsMouseOver()) SetIsChecked(!FIsChecked);
+  if (PressUp(false) && IsMouseOver()) SetIsChecked(!FIsChecked);
 }
 
 void TolCheckBox::StoreChecked(bool Value) {
   FIsChecked = Value;
-  const TWeak<TComponent> Self = this;
   StartTriggerAnimation(this, "IsChecked");
-  if (Self) OnChange(this);
+  OnChange(this);
 }
 
 void TolCheckBox::SetIsChecked(bool Value) {
@@ -227,16 +224,13 @@ void TolCloseButton::Publish(TPublisher<TolCloseButton>&) {}
 
 void TolCloseButton::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                                const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   inherited::MouseDown(Button, Shift, X, Y, RayPos, RayDir);
-  if (Self && Button == mbLeft) FDown = true;
+  if (Button == mbLeft) FDown = true;
 }
 
 void TolCloseButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                              const TolVector& RayDir) {
-  const TWeak<TComponent> Self = this;
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (!Self) return;
   const bool Click = FDown;
   FDown = false;
   // The handler may free the button (closing what it belongs to): it comes last.

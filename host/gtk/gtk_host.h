@@ -35,8 +35,6 @@ class TGtkEventLoop : public TEventLoopBackend {
   bool Post(TLoopProc Proc, TPostKey Key = {}) override;
   int RemovePosted(TPostKey Key) override;
   int RemovePostedFor(const void* Target) override;
-  bool ProcessMessages() override;
-  bool RunOnce(bool MayBlock, const TIdleProc& Idle) override;
   void Wake() override;
   // A modal message dialog, unless quiet (tests): then the message goes to stderr and is kept.
   void ShowException(const std::string& Caption, const std::string& Message) override;
@@ -44,6 +42,10 @@ class TGtkEventLoop : public TEventLoopBackend {
   void SetQuiet(bool Value) { FQuiet = Value; }
   const std::vector<std::string>& ShownExceptions() const { return FShown; }
   void ClearShownExceptions() { FShown.clear(); }
+
+ protected:
+  bool DoProcessMessages() override;
+  bool DoRunOnce(bool MayBlock, const TIdleProc& Idle) override;
 
  private:
   struct TImpl;

@@ -23,3 +23,6 @@ guint KeyvalOf(uint16_t Key);
 // the event loop once the menu is gone, and only when the item still exists.
 void FillMenu(GtkMenuShell* Shell, TMenuItem* Parent);
 bool HasVisibleItems(TMenuItem* Root);
+
+// Runs a dialog's own loop: a nested loop with a level of its own (host/delivery.h).
+gint RunDialog(GtkWidget* Dialog);

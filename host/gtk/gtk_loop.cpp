@@ -4,6 +4,7 @@
 #include <map>
 
 #include "host/gtk/gtk_host.h"
+#include "host/gtk/gtk_internal.h"
 #include "host/sysutils.h"
 
 bool GtkDisplayAvailable() {
@@ -111,7 +112,7 @@ int TGtkEventLoop::RemovePosted(TPostKey Key) { return FImpl->Posted.Remove(Key)
 
 int TGtkEventLoop::RemovePostedFor(const void* Target) { return FImpl->Posted.RemoveFor(Target); }
 
-bool TGtkEventLoop::ProcessMessages() {
+bool TGtkEventLoop::DoProcessMessages() {
   bool Ran = false;
   const uint64_t Mark = FImpl->Posted.Mark();
   while (FImpl->Posted.DispatchOne(Mark)) Ran = true;
@@ -122,7 +123,7 @@ bool TGtkEventLoop::ProcessMessages() {
   return Ran;
 }
 
-bool TGtkEventLoop::RunOnce(bool MayBlock, const TIdleProc& Idle) {
+bool TGtkEventLoop::DoRunOnce(bool MayBlock, const TIdleProc& Idle) {
   if (g_main_context_iteration(nullptr, FALSE)) return true;
   if (!RunIdleProc(Idle) || !MayBlock) return false;
   if (FImpl->Woken) {
@@ -150,6 +151,6 @@ void TGtkEventLoop::ShowException(const std::string& Caption, const std::string&
                                         Message.c_str());
   gtk_window_set_title(GTK_WINDOW(D), Caption.c_str());
   gtk_window_set_position(GTK_WINDOW(D), GTK_WIN_POS_CENTER);
-  gtk_dialog_run(GTK_DIALOG(D));
+  RunDialog(D);
   gtk_widget_destroy(D);
 }

@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "host/controls.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/gtk_internal.h"
@@ -102,6 +103,11 @@ std::string AnyCasePattern(const std::string& Pattern) {
 }
 
 }  // namespace
+
+gint RunDialog(GtkWidget* Dialog) {
+  TLoopLevel Level;
+  return gtk_dialog_run(GTK_DIALOG(Dialog));
+}
 
 // ---------------------------------------------------------------------------------------------
 // Menus
@@ -205,7 +211,7 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   const std::string Dir = !P.InitialDir.empty() ? P.InitialDir : Name.parent_path().string();
   if (!Dir.empty()) gtk_file_chooser_set_current_folder(FC, Dir.c_str());
   if (P.Save && !Name.filename().empty()) gtk_file_chooser_set_current_name(FC, Name.filename().c_str());
-  const bool Ok = gtk_dialog_run(GTK_DIALOG(D)) == GTK_RESPONSE_ACCEPT;
+  const bool Ok = RunDialog(D) == GTK_RESPONSE_ACCEPT;
   if (Ok) {
     if (gchar* F = gtk_file_chooser_get_filename(FC)) {
       P.FileName = F;
@@ -237,7 +243,7 @@ bool TGtkWidgetSet::RunColorDialog(uint32_t& Color) {
   gtk_color_chooser_set_use_alpha(GTK_COLOR_CHOOSER(D), FALSE);
   GdkRGBA C{(Color & 0xFF) / 255.0, ((Color >> 8) & 0xFF) / 255.0, ((Color >> 16) & 0xFF) / 255.0, 1.0};
   gtk_color_chooser_set_rgba(GTK_COLOR_CHOOSER(D), &C);
-  const bool Ok = gtk_dialog_run(GTK_DIALOG(D)) == GTK_RESPONSE_OK;
+  const bool Ok = RunDialog(D) == GTK_RESPONSE_OK;
   if (Ok) {
     gtk_color_chooser_get_rgba(GTK_COLOR_CHOOSER(D), &C);
     auto Byte = [](double V) { return static_cast<uint32_t>(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
@@ -254,7 +260,7 @@ bool TGtkWidgetSet::RunFontDialog(TFontSpec& Font) {
   if (Font.Italic) Desc += " Italic";
   if (Font.Size > 0) Desc += " " + std::to_string(Font.Size);
   gtk_font_chooser_set_font(GTK_FONT_CHOOSER(D), Desc.c_str());
-  const bool Ok = gtk_dialog_run(GTK_DIALOG(D)) == GTK_RESPONSE_OK;
+  const bool Ok = RunDialog(D) == GTK_RESPONSE_OK;
   if (Ok) {
     if (PangoFontDescription* F = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(D))) {
       if (const char* Family = pango_font_description_get_family(F)) Font.Name = Family;
@@ -273,14 +279,18 @@ TModalResult TGtkWidgetSet::MessageBox(const std::string& Caption, const std::st
                                         Buttons == mbYesNo ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
                                         Buttons == mbYesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", Text.c_str());
   gtk_window_set_title(GTK_WINDOW(D), Caption.c_str());
-  const gint R = gtk_dialog_run(GTK_DIALOG(D));
+  const gint R = RunDialog(D);
   gtk_widget_destroy(D);
   if (Buttons == mbYesNo) return R == GTK_RESPONSE_YES ? mrYes : mrNo;
   return mrOk;
 }
 
 std::string TGtkWidgetSet::ClipboardText() {
-  gchar* T = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  gchar* T = nullptr;
+  {
+    TLoopLevel Level;  // the wait runs the main loop
+    T = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+  }
   if (!T) return std::string();
   std::string R(T);
   g_free(T);

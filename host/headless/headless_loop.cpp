@@ -82,7 +82,7 @@ bool THeadlessEventLoop::DispatchReady() {
   return FireDueTimers() || Ran;
 }
 
-bool THeadlessEventLoop::ProcessMessages() {
+bool THeadlessEventLoop::DoProcessMessages() {
   if (DispatchReady()) return true;
   if (!FAutoAdvance) return false;
   std::optional<uint64_t> Next = NextDue();
@@ -102,7 +102,7 @@ bool THeadlessEventLoop::FireEarliestDue() {
   return Earliest != 0 && FireTimer(Earliest);
 }
 
-bool THeadlessEventLoop::RunOnce(bool MayBlock, const TIdleProc& Idle) {
+bool THeadlessEventLoop::DoRunOnce(bool MayBlock, const TIdleProc& Idle) {
   if (FPosted.DispatchOne() || FireEarliestDue()) return true;
   if (!RunIdleProc(Idle) || !MayBlock) return false;
   if (FWoken) {

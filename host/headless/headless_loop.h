@@ -21,10 +21,8 @@ class THeadlessEventLoop : public TEventLoopBackend {
   bool Post(TLoopProc Proc, TPostKey Key = {}) override;
   int RemovePosted(TPostKey Key) override;
   int RemovePostedFor(const void* Target) override;
-  bool ProcessMessages() override;
-  // A wait moves the clock to the next timer that can fire and fires it; raises EInvalidOperation when
-  // nothing could ever end the wait (no timer, nothing queued, no Wake).
-  bool RunOnce(bool MayBlock, const TIdleProc& Idle) override;
+  // A wait of RunOnce moves the clock to the next timer that can fire and fires it; raises
+  // EInvalidOperation when nothing could ever end the wait (no timer, nothing queued, no Wake).
   void Wake() override { FWoken = true; }
   void ShowException(const std::string& Caption, const std::string& Message) override;
 
@@ -47,6 +45,10 @@ class THeadlessEventLoop : public TEventLoopBackend {
   // Messages given to ShowException, oldest first.
   const std::vector<std::string>& ShownExceptions() const { return FShown; }
   void ClearShownExceptions() { FShown.clear(); }
+
+ protected:
+  bool DoProcessMessages() override;
+  bool DoRunOnce(bool MayBlock, const TIdleProc& Idle) override;
 
  private:
   struct TTimerRec {

@@ -408,4 +408,30 @@ TEST_F(SceneDesign3D, TheMenuAddsACubeUnderTheSelectionNamedByTheDesigner) {
   EXPECT_FLOAT_EQ(Scene->DesignGrid()->Opacity(), 0);
 }
 
+// The designer told of a paste or an insertion may free the designed form, the scene and the menu with
+// it: the step ends there and reads nothing freed.
+TEST_F(SceneDesign3D, ADesignerThatFreesTheFormWhenToldOfAChangeEndsTheStep) {
+  for (const char* Entry : {"Paste from clipboard", "Cube"}) {
+    SCOPED_TRACE(Entry);
+    MakeTree();
+    Click(5, 5);
+    TMenuItem* Menu = this->Menu(5, 5);
+    ASSERT_NE(Menu, nullptr);
+    MenuEntry(MenuEntry(Menu, "Edit"), "Copy to clipboard")->Click();
+    TMenuItem* Item = std::string(Entry) == "Cube" ? MenuEntry(MenuEntry(MenuEntry(Menu, "Add object"), "Shapes"), "Cube")
+                                                   : MenuEntry(MenuEntry(Menu, "Edit"), Entry);
+    ASSERT_NE(Item, nullptr);
+    const TWeak<TForm> FormLink = Form;
+    Designer->OnModified = [this] { Free(Form); };
+    Item->Click();
+    Designer->OnModified = nullptr;
+    EXPECT_EQ(FormLink.Get(), nullptr);
+    // The next round builds its own.
+    Form = nullptr;
+    Scene = DesignedScene<TolScene>(Form, TRect{100, 100, 300, 200});
+    Form->Show();
+    Settle();
+  }
+}
+
 }  // namespace

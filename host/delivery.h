@@ -1,0 +1,91 @@
+// Delivery: the kernel's rule that a handler may free anything (its object, the parent, the scene, the
+// form).
+//
+// While an event or notification is being delivered, every object stays whole in memory. A free asked for
+// meanwhile takes effect at once for everyone else: weak links read nil, BeforeDestruction detaches the
+// object from its parent, host and windows, and no handler is called for it any more (TEvent skips a sender
+// whose free has begun). Its destructors run, and its memory goes, when the outermost delivery returns.
+// So no code on the stack of a delivery needs to ask whether an object survived a handler it called.
+//
+// A nested loop (a modal run, a wait, a dialog) starts a level of its own: what its deliveries free goes
+// when they return, except what an outer delivery holds, which goes once that one has returned. A
+// delivery holds the objects its own code reads after the handlers it runs (the control it was handed,
+// the object it routes to and that object's parents, the form that runs modal).
+//
+// Who delivers: the window layer for every input and paint it passes to a control, the event loop for
+// every timer, posted callback and idle call, the trees' input routing, whatever runs a nested loop, and
+// every run of an event's handler (THandlerRun, host/rtti.h), which holds the sender. A handler run that
+// no other delivery encloses (code that fires an event outside the loop, as a test does) leaves what it
+// freed to the next delivery that returns, or to DestroyDeferred. Code outside every delivery frees at
+// once.
+//
+// User-interface thread only; each thread has its own state.
+#pragma once
+
+#include <functional>
+#include <initializer_list>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "host/rtti.h"
+
+class TDelivery {
+ public:
+  TDelivery();
+  explicit TDelivery(TObject* Held);
+  TDelivery(std::initializer_list<TObject*> Held);
+  ~TDelivery();
+  TDelivery(const TDelivery&) = delete;
+  TDelivery& operator=(const TDelivery&) = delete;
+
+  // Held stays whole until this delivery returns, even across a nested loop that frees it. Nothing for nil.
+  void Hold(TObject* Held);
+
+  // True while a delivery is on the stack of the current level: a free then only disposes.
+  static bool Active();
+
+ private:
+  std::vector<TObject*> FHeld;
+};
+
+// A nested loop's level: the deliveries it runs destroy what they free when they return, except what an
+// outer delivery holds.
+class TLoopLevel {
+ public:
+  TLoopLevel();
+  ~TLoopLevel();
+  TLoopLevel(const TLoopLevel&) = delete;
+  TLoopLevel& operator=(const TLoopLevel&) = delete;
+
+ private:
+  int FOuterDepth;
+  size_t FOuterFreed;
+};
+
+// Destroy runs when the outermost delivery of the current level returns, or at once outside every
+// delivery: the going of a part that is not an object (a native window) whose owner was freed meanwhile.
+void DeferDestroy(std::function<void()> Destroy);
+
+// Outside every delivery: destroys what a handler run left waiting (module shut-down calls it before
+// the modules go, so that no destructor runs after them).
+void DestroyDeferred();
+
+// The step of Free after BeforeDestruction: destroys the object, or keeps it whole until the deliveries
+// on the stack have returned. For the kernel's Free only.
+void DestroyOrDefer(TObject* Obj);
+
+// Holds Node and its parents for the rest of Delivery (a tree's input routing).
+template <class N>
+void HoldChain(TDelivery& Delivery, N* Node) {
+  using TNode = std::remove_pointer_t<decltype(Node->Parent())>;
+  for (TNode* P = Node; P; P = P->Parent()) Delivery.Hold(P);
+}
+
+// Runs Work as a delivery to Node, which holds Node and its parents.
+template <class N, class F>
+void DeliverTo(N* Node, F&& Work) {
+  TDelivery D;
+  HoldChain(D, Node);
+  std::forward<F>(Work)();
+}

@@ -1,0 +1,299 @@
+// A handler may free anything: its own object, the parent, the root, the control or layer that hosts the
+// tree, a popup in its modal run. Each row frees something from one handler while real input is
+// delivered, in a 2D scene window and in an object layer of a 3D scene window; the sanitizers watch every
+// read after the handler, the freed object's link reads nil at once, and the window takes more input.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "controls2d/buttons.h"
+#include "controls2d/controls2d_module.h"
+#include "controls2d/layouts.h"
+#include "controls2d/list_box.h"
+#include "controls2d/popups.h"
+#include "engine2d/resources.h"
+#include "engine2d/scene.h"
+#include "engine2d/shapes.h"
+#include "host/forms.h"
+#include "host/headless/headless_loop.h"
+#include "render3d/object_layer.h"
+#include "resources/resources.h"
+#include "scene3d/objects3d.h"
+
+void RegisterProgramResources();  // generated with the program's resources
+
+namespace {
+
+enum THostKind { InScene, InLayer };
+
+// What one row builds, frees and does: Subject stands at (20, 30), 60 x 40, in Panel, in Root.
+struct TWorld {
+  TForm* Form = nullptr;
+  TWeak<TWinControl> Window;  // the control the input goes to, while it lives
+  TComponent* Host = nullptr;     // the scene window or the layer
+  TpxVisualObject* Root = nullptr;
+  TpxVisualObject* Panel = nullptr;
+  TpxVisualObject* Subject = nullptr;
+};
+
+class HandlerFree : public ::testing::Test {
+  public:
+  static void SetUpTestSuite() {
+    StartModule(ResourcesModule);
+    StartModule(Controls2DModule);
+    StartModule(PnLayer3DModule);
+  }
+  static void TearDownTestSuite() { StopModules(); }
+  void SetUp() override {
+    RegisterProgramResources();
+    FreeDefaultStyle();
+    Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
+    ASSERT_NE(Loop, nullptr);
+  }
+  void TearDown() override {
+    Free(W.Form);
+    Settle();
+    FreeDefaultStyle();
+  }
+  void Settle() {
+    while (Loop->ProcessMessages()) {
+    }
+  }
+
+  // The form, its scene window or 3D scene with a screen layer docked left, and a panel in the root.
+  void Build(THostKind Kind, const std::function<TpxVisualObject*(TComponent* Owner)>& MakeSubject) {
+    W.Form = TCustomForm::CreateNew<TForm>(nullptr);
+    W.Form->SetBounds(100, 100, 400, 300);
+    if (Kind == InScene) {
+      auto* S = Create<TpxScene>(W.Form);
+      S->SetParent(W.Form);
+      S->SetAlign(alClient);
+      W.Window = S;
+      W.Host = S;
+    } else {
+      auto* S = Create<TolScene>(W.Form);
+      S->SetParent(W.Form);
+      S->SetAlign(alClient);
+      S->SetUsingDesignCamera(false);
+      auto* Camera = Create<TolCamera>(W.Form);
+      S->AddObject(Camera);
+      S->SetCamera(Camera);
+      auto* Layer = Create<TolGUIObjectLayer>(W.Form);
+      S->AddObject(Layer);
+      Layer->SetWidth(200);
+      Layer->SetLayerAlign(olLayerLeft);
+      W.Window = S;
+      W.Host = Layer;
+    }
+    W.Root = Create<TpxRectangle>(W.Form);
+    W.Root->SetBounds(0, 0, 200, 200);
+    if (auto* S = As<TpxScene>(W.Host))
+      S->AddObject(W.Root);
+    else
+      As<TolGUIObjectLayer>(W.Host)->AddObject(W.Root);
+    W.Panel = Create<TpxRectangle>(W.Form);
+    W.Panel->SetBounds(10, 10, 180, 180);
+    W.Root->AddObject(W.Panel);
+    W.Subject = MakeSubject(W.Form);
+    W.Subject->SetBounds(10, 20, 60, 40);  // (20, 30) in the window
+    W.Panel->AddObject(W.Subject);
+    for (int I = 0; I < 4; ++I) W.Subject->ApplyStyle();
+    W.Form->Show();
+    Settle();
+  }
+
+  // Input as the window system gives it, at window pixels; none once the window went.
+  void Press(int X = 40, int Y = 40) {
+    if (W.Window) W.Window->WMMouseDown(mbLeft, {ssLeft}, X, Y);
+  }
+  void Release(int X = 40, int Y = 40) {
+    if (W.Window) W.Window->WMMouseUp(mbLeft, {}, X, Y);
+  }
+  void Move(int X, int Y) {
+    if (W.Window) W.Window->WMMouseMove({}, X, Y);
+  }
+  void Click(int X = 40, int Y = 40) {
+    Move(X, Y);
+    Press(X, Y);
+    Release(X, Y);
+  }
+  void Wheel(int X = 40, int Y = 40) {
+    Move(X, Y);
+    if (W.Window) W.Window->WMMouseWheel({}, -120, X, Y);
+  }
+  void Key(uint16_t K) {
+    if (W.Window) W.Window->WMKeyDown(K, {});
+    if (W.Window) W.Window->WMKeyUp(K, {});
+  }
+
+  THeadlessEventLoop* Loop = nullptr;
+  TWorld W;
+};
+
+TpxVisualObject* MakeRectangle(TComponent* Owner) { return Create<TpxRectangle>(Owner); }
+
+TpxVisualObject* MakeButton(TComponent* Owner) {
+  auto* B = Create<TpxButton>(Owner);
+  B->SetModalResult(mrOk);  // read after the click handler
+  return B;
+}
+
+TpxVisualObject* MakeList(TComponent* Owner) {
+  auto* L = Create<TpxListBox>(Owner);
+  for (int I = 0; I < 3; ++I) {
+    auto* It = Create<TpxListBoxItem>(Owner);
+    It->SetHeight(12);
+    It->SetParent(L);
+  }
+  L->SetItemIndex(1);
+  return L;
+}
+
+TpxVisualObject* MakeScrollBox(TComponent* Owner) {
+  auto* B = Create<TpxScrollBox>(Owner);
+  auto* Inner = Create<TpxRectangle>(Owner);
+  Inner->SetBounds(0, 0, 50, 400);  // taller than the box: the wheel scrolls
+  Inner->SetParent(B);
+  return B;
+}
+
+// The object a row frees.
+enum TVictim { Itself, ItsParent, TheRoot, TheHost };
+
+TObject* VictimOf(const TWorld& W, TVictim V) {
+  switch (V) {
+    case Itself: return W.Subject;
+    case ItsParent: return W.Panel;
+    case TheRoot: return W.Root;
+    case TheHost: return W.Host;
+  }
+  return nullptr;
+}
+
+struct TRow {
+  const char* Name;
+  std::function<TpxVisualObject*(TComponent*)> Make;
+  TVictim Victim;
+  // Sets the handler that frees Victim.
+  std::function<void(TWorld& W, std::function<void()> FreeVictim)> Arm;
+  std::function<void(HandlerFree& T)> Act;
+};
+
+}  // namespace
+
+// What a handler frees, by the event that runs it: each in both hosts.
+TEST_F(HandlerFree, WhatAHandlerFreesGoesAtOnceAndNothingReadsItAfterwards) {
+  auto OnDown = [](TWorld& W, std::function<void()> F) {
+    W.Subject->OnMouseDown = [F](TObject*, TMouseButton, TShiftState, float, float) { F(); };
+  };
+  auto OnUp = [](TWorld& W, std::function<void()> F) {
+    W.Subject->OnMouseUp = [F](TObject*, TMouseButton, TShiftState, float, float) { F(); };
+  };
+  auto OnClick = [](TWorld& W, std::function<void()> F) { W.Subject->OnClick = [F](TObject*) { F(); }; };
+  auto OnChange = [](TWorld& W, std::function<void()> F) {
+    As<TpxListBox>(W.Subject)->OnChange = [F](TObject*) { F(); };
+  };
+  auto OnWheel = [](TWorld& W, std::function<void()> F) {
+    W.Subject->OnMouseWheel = [F](TObject*, TShiftState, int32_t, const TpxPoint&, bool&) { F(); };
+  };
+  auto APress = [](HandlerFree& T) { T.Press(); };
+  auto AClick = [](HandlerFree& T) { T.Click(); };
+  auto ATurn = [](HandlerFree& T) { T.Wheel(); };
+  // The list's rows: 12 high from its top at (20, 30) plus its frame; the second row is selected.
+  auto PressFirstRow = [](HandlerFree& T) { T.Press(30, 36); };
+  auto UpKey = [](HandlerFree& T) {
+    if (auto* L = As<TolGUIObjectLayer>(T.W.Host)) L->SetFocus();  // as a press on the layer does
+    T.W.Subject->SetFocus();
+    T.Key(VK_UP);
+  };
+  auto ClearFromTheLoop = [](HandlerFree& T) {
+    T.Loop->Post([L = TWeak<TpxVisualObject>(T.W.Subject)] {
+      if (auto* List = As<TpxListBox>(L.Get())) List->Clear();
+    });
+    T.Settle();
+  };
+  const TRow Rows[] = {
+      {"a press frees its object", MakeRectangle, Itself, OnDown, APress},
+      {"a release frees its object", MakeRectangle, Itself, OnUp, AClick},
+      {"a child's press frees the root", MakeRectangle, TheRoot, OnDown, APress},
+      {"a child's press frees the host", MakeRectangle, TheHost, OnDown, APress},
+      {"a click frees its button", MakeButton, Itself, OnClick, AClick},
+      {"a click frees its button's panel", MakeButton, ItsParent, OnClick, AClick},
+      {"a change from Clear frees the list", MakeList, Itself, OnChange, ClearFromTheLoop},
+      {"a change from a press frees the list", MakeList, Itself, OnChange, PressFirstRow},
+      {"a change from the Up key frees the list", MakeList, Itself, OnChange, UpKey},
+      {"a wheel turn frees its list", MakeList, Itself, OnWheel, ATurn},
+      {"a wheel turn frees its scroll box", MakeScrollBox, Itself, OnWheel, ATurn},
+  };
+  for (THostKind Kind : {InScene, InLayer}) {
+    for (const TRow& R : Rows) {
+      SCOPED_TRACE(std::string(R.Name) + (Kind == InScene ? " in a scene" : " in a layer"));
+      Build(Kind, R.Make);
+      const TWeak<TObject> Victim = VictimOf(W, R.Victim);
+      const TWeak<TpxVisualObject> Subject = W.Subject;
+      int Calls = 0;
+      R.Arm(W, [&Calls, Victim] {
+        ++Calls;
+        Free(Victim.Get());
+      });
+      R.Act(*this);
+      EXPECT_EQ(Calls, 1);
+      EXPECT_EQ(Victim.Get(), nullptr);
+      if (R.Victim != Itself) {
+        EXPECT_EQ(Subject.Get(), nullptr) << "freed with what holds it";
+      }
+      // The window takes more input over what is left.
+      Click();
+      Wheel();
+      Key(VK_DOWN);
+      FreeAndNil(W.Form);
+      Settle();
+    }
+  }
+}
+
+// The control that shows the tree freed by its own wheel handler: the 2D scene window, and the object
+// layer in its 3D scene.
+TEST_F(HandlerFree, AHostFreedByItsOwnWheelHandlerGoesAtOnce) {
+  for (THostKind Kind : {InScene, InLayer}) {
+    SCOPED_TRACE(Kind == InScene ? "scene" : "layer");
+    Build(Kind, MakeRectangle);
+    const TWeak<TComponent> Host = W.Host;
+    int Calls = 0;
+    if (auto* S = As<TpxScene>(W.Host))
+      S->OnMouseWheel = [&Calls, S](TObject*, TShiftState, int32_t, TPoint, bool&) {
+        ++Calls;
+        Free(S);
+      };
+    else
+      As<TolGUIObjectLayer>(W.Host)->OnMouseWheel = [&Calls, L = W.Host](TObject*, TShiftState, int32_t,
+                                                                            const TolPoint&, bool&) {
+        ++Calls;
+        Free(L);
+      };
+    Wheel();
+    EXPECT_EQ(Calls, 1);
+    EXPECT_EQ(Host.Get(), nullptr);
+    if (Kind == InLayer) {
+      Click();
+      Wheel();
+    }
+    FreeAndNil(W.Form);
+    Settle();
+  }
+}
+
+// A message popup freed by a handler during its own modal run: the run ends and reads nothing freed.
+TEST_F(HandlerFree, AMessagePopupFreedDuringItsModalRunEndsIt) {
+  Build(InScene, MakeRectangle);
+  auto* Msg = Create<TpxMessagePopup>(W.Form);
+  Msg->SetBounds(0, 0, 100, 30);
+  W.Root->AddObject(Msg);
+  const TWeak<TpxMessagePopup> Link = Msg;
+  Loop->Post([Msg] { Free(Msg); });
+  EXPECT_EQ(Msg->PopupModal(), mrCancel);
+  EXPECT_EQ(Link.Get(), nullptr);
+  EXPECT_TRUE(W.Root->Enabled());
+}
