@@ -285,10 +285,10 @@ TEST_F(HandlerFree, AHostFreedByItsOwnWheelHandlerGoesAtOnce) {
   }
 }
 
-// The window freed by the paint handler of an object it shows: the paint ends over what is left and puts
-// nothing on the window that went.
+// The window freed by the paint handler of an object it shows, in a 2D scene window and in a layer of a 3D
+// scene window: the paint ends over what is left and puts nothing on the window that went.
 TEST_F(HandlerFree, AWindowFreedByAPaintHandlerEndsThePaint) {
-  for (THostKind Kind : {InScene}) {
+  for (THostKind Kind : {InScene, InLayer}) {
     SCOPED_TRACE(Kind == InScene ? "scene" : "layer");
     Build(Kind, MakeRectangle);
     const TWeak<TWinControl> Window = W.Window;
