@@ -1,12 +1,17 @@
 // The drawing layer's costs that the icon pipeline feels: reducing the 1024 x 1024 render to 256 x 256,
-// and writing a 256 x 256 PNG (against libpng's own simplified writer on the same pixels); and what an
-// image too large to use costs before it is refused.
+// and writing a 256 x 256 PNG (against libpng's own simplified writer on the same pixels); what an
+// image too large to use costs before it is refused; and the decoding work of files that claim far more
+// than their bytes: an icon whose entries all point at one cut-short 8192 x 8192 PNG, and a progressive
+// JPEG of many scans; and an 8192 x 8192 PNG of a few kilobytes decoded as a texture, halved as it is
+// read. Run these on their own (--benchmark_filter=Claims): some take seconds.
 #include <benchmark/benchmark.h>
 #include <png.h>
+#include <sys/resource.h>
 
 #include <cstring>
 
 #include "platform/gdiplus/gdiplus.h"
+#include "tests/platform/image_fixtures.h"
 
 namespace {
 
@@ -103,5 +108,57 @@ void BM_PngRefuse16384(benchmark::State& State) {
   State.counters["bytes"] = double(Data.size());
 }
 BENCHMARK(BM_PngRefuse16384)->Unit(benchmark::kMillisecond);
+
+double CpuSeconds() {
+  rusage U{};
+  getrusage(RUSAGE_SELF, &U);
+  return double(U.ru_utime.tv_sec + U.ru_stime.tv_sec) + double(U.ru_utime.tv_usec + U.ru_stime.tv_usec) / 1e6;
+}
+
+// Decodes Data once an iteration (whatever it raises) and reports the file's size and the CPU time.
+void DecodeClaims(benchmark::State& State, const std::vector<uint8_t>& Data) {
+  const double Cpu = CpuSeconds();
+  for (auto _ : State) {
+    try {
+      benchmark::DoNotOptimize(GpLoadImage(Data));
+    } catch (const EGpError&) {
+    }
+  }
+  State.counters["bytes"] = double(Data.size());
+  State.counters["cpu_s"] = benchmark::Counter(CpuSeconds() - Cpu, benchmark::Counter::kAvgIterations);
+}
+
+// An icon of State.range(0) entries, all pointing at an 8192 x 8192 grey PNG of which the last 0.2 % is
+// missing.
+void BM_ClaimsIconOfCutShortEntries(benchmark::State& State) {
+  const imgfix::Bytes Png = imgfix::GrayPng(8192, 8192, 8, false, [](uint32_t, uint32_t) { return 0; });
+  DecodeClaims(State, imgfix::IconOfEntries(uint32_t(State.range(0)), imgfix::CutShort(Png, Png.size() * 998 / 1000)));
+  State.counters["entries"] = double(State.range(0));
+}
+BENCHMARK(BM_ClaimsIconOfCutShortEntries)->Arg(1)->Arg(8)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// A flat 4096 x 4096 progressive JPEG of State.range(0) scans.
+void BM_ClaimsProgressiveJpegScans(benchmark::State& State) {
+  DecodeClaims(State, imgfix::ProgressiveFlatJpeg(4096, 4096, int(State.range(0))));
+  State.counters["scans"] = double(State.range(0));
+}
+BENCHMARK(BM_ClaimsProgressiveJpegScans)->Arg(10)->Arg(995)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+// An 8192 x 8192 one-bit PNG (about 8 KB) decoded as a texture is: halved as it is read to 1024 a side
+// (State.range(0) 1), or whole (0); with the largest pixel buffer held.
+void BM_ClaimsPngTexture(benchmark::State& State) {
+  const imgfix::Bytes Png = imgfix::BlackPng(8192, 8192);
+  const TGpDecodeOptions Options{State.range(0) ? 1024 : 0, 0};
+  int64_t Largest = 0;
+  for (auto _ : State) {
+    TGpImageSource Source(Png);
+    TGpDecodeReport Report;
+    benchmark::DoNotOptimize(GpDecodeImage(Source, Options, Report));
+    Largest = Report.LargestBuffer;
+  }
+  State.counters["bytes"] = double(Png.size());
+  State.counters["largest_buffer_MB"] = double(Largest) / (1 << 20);
+}
+BENCHMARK(BM_ClaimsPngTexture)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace

@@ -3,7 +3,8 @@
 // of 2,000 faces, alone and until the window has shown them; the peak memory of the whole process with
 // a model of 30,000 faces loaded and rendered; and models at the readers' limits loaded and turned into
 // the previews: a 3DS model of 40 smoothed objects (2.4 M faces) and an MD3 model at the format's usual
-// limits (1,024 frames, 32 surfaces of 4,096 vertices and 8,192 triangles: 1.08 GB); and the resident
+// limits (1,024 frames, 32 surfaces of 4,096 vertices and 8,192 triangles: 1.08 GB), and eight boxes
+// whose textures are small files of 8192 x 8192 pixels; and the resident
 // size over thirty rounds of loading a mix of models, named or picked in GTK's chooser; and the wake-ups
 // of the program's loop over ten idle seconds. Needs a display
 // (run under Xvfb); run the memory benchmarks on their own (--benchmark_filter=PeakMemory) so that nothing
@@ -39,6 +40,7 @@
 #include "tests/chooser_pick.h"
 #include "tests/converter/builder3ds.h"
 #include "tests/converter/buildermd3.h"
+#include "tests/platform/image_fixtures.h"
 
 namespace {
 
@@ -114,6 +116,26 @@ std::string WriteLargeModel(const fs::path& Dir) {
   return Model.string();
 }
 
+// Eight boxes, each in a material of its own whose texture is a PNG of 8192 x 8192 black pixels (one bit
+// each, about 8 KB): within the size a picture may have, and 2 GB once decoded.
+std::string WriteEightLargeTexturesModel(const fs::path& Dir) {
+  using namespace b3ds;
+  const imgfix::Bytes Png = imgfix::BlackPng(8192, 8192);
+  Bytes Parts;
+  for (int I = 0; I < 8; ++I) {
+    const std::string Name = "tex" + std::to_string(I);
+    std::ofstream(Dir / (Name + ".png"), std::ios::binary)
+        .write(reinterpret_cast<const char*>(Png.data()), std::streamsize(Png.size()));
+    const Bytes Map = Chunk(Chunk3DS::TextureMap, {Chunk(Chunk3DS::MapFileName, {Str(Name + ".png")})});
+    Parts = Cat({Parts, Material(Name, {Map}),
+                 BoxObject("Box" + std::to_string(I), TPoint3DS{float(I) * 3, 0, 0}, false, false, Name)});
+  }
+  const Bytes File = Chunk(Chunk3DS::Main, {Chunk(Chunk3DS::EditorData, {Parts})});
+  const fs::path Model = Dir / "textures.3ds";
+  std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+  return Model.string();
+}
+
 // An MD3 model at the format's usual limits, written as it is made (it is larger than what a test
 // should hold in memory): 1,024 frames with 16 tags each, 32 surfaces of 4,096 vertices (a 64 x 64 grid,
 // moving a little from frame to frame) and 8,192 triangles.
@@ -173,6 +195,42 @@ std::string WriteClassicLimitsMD3(const fs::path& Dir) {
       Write(B);
     }
   }
+  return Model.string();
+}
+
+// Count one-triangle meshes in rows of 150, each a different object of the file, as a 3DS file: the
+// triangles stand upright in the XZ plane, one unit apart.
+std::string WriteManyMeshes3DS(const fs::path& Dir, int Count) {
+  using namespace b3ds;
+  Bytes Objects;
+  for (int I = 0; I < Count; ++I) {
+    const float X = float(I % 150), Z = float(I / 150);
+    const Bytes O = MeshObject("Mesh" + std::to_string(I),
+                               {Vertices({{X, 0, Z}, {X + 0.8f, 0, Z}, {X, 0, Z + 0.8f}}),
+                                Chunk(Chunk3DS::FaceList, {FaceData({{0, 1, 2, 7}})})});
+    Objects.insert(Objects.end(), O.begin(), O.end());
+  }
+  const Bytes File = Chunk(Chunk3DS::Main, {Chunk(Chunk3DS::EditorData, {Objects})});
+  const fs::path Model = Dir / ("many" + std::to_string(Count) + ".3ds");
+  std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
+  return Model.string();
+}
+
+// The same as an MD3 model of Count one-triangle surfaces.
+std::string WriteManyMeshesMD3(const fs::path& Dir, int Count) {
+  bmd3::Model M;
+  for (int I = 0; I < Count; ++I) {
+    bmd3::Surface S;
+    S.Name = "Surface" + std::to_string(I);
+    const int16_t X = int16_t((I % 150) * 64), Z = int16_t((I / 150) * 64);
+    S.TexCoords = {{0, 0}, {1, 0}, {0, 1}};
+    S.Vertices = {{X, 0, Z}, {int16_t(X + 51), 0, Z}, {X, 0, int16_t(Z + 51)}};
+    S.Faces = {{0, 2, 1}};
+    M.Surfaces.push_back(std::move(S));
+  }
+  const bmd3::Bytes File = bmd3::Build(M);
+  const fs::path Model = Dir / ("many" + std::to_string(Count) + ".md3");
+  std::ofstream(Model, std::ios::binary).write(reinterpret_cast<const char*>(File.data()), std::streamsize(File.size()));
   return Model.string();
 }
 
@@ -359,6 +417,41 @@ void ModelToIcons(benchmark::State& State, std::string (*Write)(const fs::path&)
   fs::remove_all(Dir);
 }
 
+// A model of State.range(0) one-triangle meshes through the window's Load until the window has shown its
+// previews: the file read and built, the mesh list filled, the debounce's render and the window's paint.
+// The time per mesh stays flat from 1,000 meshes to 20,000 when no step walks all meshes per mesh.
+void ManyMeshesToPreviews(benchmark::State& State, std::string (*Write)(const fs::path&, int)) {
+  TfrmMain* F = OpenWindow();
+  if (!F || !Direct3D9Object()) {
+    if (F) CloseWindow(F);
+    State.SkipWithError("no display or no EGL device");
+    return;
+  }
+  const int Count = int(State.range(0));
+  const fs::path Dir = TempDir();
+  const std::string Model = Write(Dir, Count), Small = WriteSphereModel(Dir, 10, 10);
+  using TClock = std::chrono::steady_clock;
+  TClock::duration Timed{};
+  for (auto _ : State) {
+    State.PauseTiming();
+    F->LoadModel(Small);  // the big model's predecessor goes outside the time
+    F->RenderIcons();
+    while (gtk_events_pending()) gtk_main_iteration();
+    State.ResumeTiming();
+    const TClock::time_point Start = TClock::now();
+    F->LoadModel(Model);
+    const uint64_t Before = TGtkWidgetSet::PaintCount();
+    F->UpdateTimerTimer(F);  // the debounce's expiry, without its wait
+    while (TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
+    Timed += TClock::now() - Start;
+  }
+  State.counters["meshes"] = double(F->MeshOwner->GetChildrenCount());
+  State.counters["us_per_mesh"] = std::chrono::duration<double, std::micro>(Timed).count() /
+                                  (double(Count) * double(State.iterations()));
+  CloseWindow(F);
+  fs::remove_all(Dir);
+}
+
 // Picks Path in GTK's file chooser once it shows, and opens it.
 void PickInNextChooser(const std::string& Path) {
   g_timeout_add(
@@ -393,7 +486,9 @@ void Settle(int Ms) {
 // 2,000 faces, one of 30,000 faces and an MD3 model of four surfaces. The resident size once every model
 // of the mix has been loaded, and after 30 more rounds of the mix: what a load leaves must go with the next.
 // Beside it the growth of what the allocator holds for live blocks: resident growth without live growth
-// is memory the heap keeps, not memory the program keeps.
+// is memory the heap keeps, not memory the program keeps. The two ends fall wherever the software
+// rasteriser's passing blocks put them (several MB either way), so the trend is taken too: both sizes
+// after each round, and the least-squares slope over the rounds per load.
 void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
   TfrmMain* F = OpenWindow();
   if (!F || !Direct3D9Object()) {
@@ -420,13 +515,19 @@ void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
     return double(M.uordblks + M.hblkhd) / (1024 * 1024);
   };
   double First = 0, After = 0, FirstLive = 0, AfterLive = 0;
+  std::vector<double> Resident, Live;
   for (auto _ : State) {
     for (const std::string& M : Mix) LoadShown(M);
     Settle(400);
     First = ResidentMB("VmRSS:");
     FirstLive = LiveMB();
-    for (int R = 0; R < Rounds; ++R)
+    Resident.clear();
+    Live.clear();
+    for (int R = 0; R < Rounds; ++R) {
       for (const std::string& M : Mix) LoadShown(M);
+      Resident.push_back(ResidentMB("VmRSS:"));
+      Live.push_back(LiveMB());
+    }
     Settle(400);
     After = ResidentMB("VmRSS:");
     AfterLive = LiveMB();
@@ -436,6 +537,19 @@ void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
   State.counters["growth_MB"] = After - First;
   State.counters["live_growth_MB"] = AfterLive - FirstLive;
   State.counters["loads"] = double(Mix.size() * (Rounds + 1));
+  auto KBPerLoad = [&Mix](const std::vector<double>& MB) {
+    const double N = double(MB.size()), MeanX = (N - 1) / 2;
+    double MeanY = 0;
+    for (double V : MB) MeanY += V / N;
+    double Sxy = 0, Sxx = 0;
+    for (size_t I = 0; I < MB.size(); ++I) {
+      Sxy += (double(I) - MeanX) * (MB[I] - MeanY);
+      Sxx += (double(I) - MeanX) * (double(I) - MeanX);
+    }
+    return Sxx > 0 ? Sxy / Sxx / double(Mix.size()) * 1024 : 0;
+  };
+  State.counters["creep_KB_per_load"] = KBPerLoad(Resident);
+  State.counters["live_creep_KB_per_load"] = KBPerLoad(Live);
   CloseWindow(F);
   fs::remove_all(Dir);
 }
@@ -496,10 +610,24 @@ BENCHMARK(IdleWakeUps)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations
 BENCHMARK_CAPTURE(ResidentOverLoads, Named, false)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK_CAPTURE(ResidentOverLoads, ThroughChooser, true)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(PeakMemory)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(ManyMeshesToPreviews, 3DS, WriteManyMeshes3DS)
+    ->Arg(1000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
+BENCHMARK_CAPTURE(ManyMeshesToPreviews, MD3, WriteManyMeshesMD3)
+    ->Arg(1000)->Arg(10000)->Arg(20000)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 BENCHMARK_CAPTURE(ModelToIcons, PeakMemoryLarge3DS, WriteLargeModel)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()
     ->Iterations(3);
+BENCHMARK_CAPTURE(ModelToIcons, PeakMemoryEightLargeTextures, WriteEightLargeTexturesModel)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(1);
 BENCHMARK_CAPTURE(ModelToIcons, PeakMemoryClassicMD3, WriteClassicLimitsMD3)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime()

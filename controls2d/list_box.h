@@ -37,14 +37,15 @@ class TpxListBoxSelection : public TpxControl {
   void PaintChildren() override;
 };
 
-// The holder of a list's items. Items take their looks when they are first painted, so that a long
-// list clones only the looks of the items it shows.
+// The holder of a list's items. Items, and the controls on them, take their looks when they are first
+// painted, also when a resource is set, so that a long list clones only the looks of the items it shows.
 // It also counts its items, so that the removal of each item of a long list costs no count.
 class TpxListBoxContent : public TpxContent {
   DECLARE_CLASS(TpxListBoxContent, TpxContent)
  public:
   using TpxContent::TpxContent;
   void ApplyStyle() override {}
+  bool LooksWaitForPaint() const override { return true; }
   void RemoveObject(TpxObject* Child) override;
   void DeleteChildren() override;
   int ItemCount() const { return FItemCount; }

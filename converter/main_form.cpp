@@ -24,6 +24,7 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/image_shapes.h"
 #include "engine2d/shapes.h"
+#include "host/application.h"
 #include "host/dialogs.h"
 #include "host/menus.h"
 #include "host/scoped.h"
@@ -71,6 +72,10 @@ int FormatOfName(const std::string& Name) {
   for (int I = 0; I < IconFormatCount; ++I)
     if (Ext == IconFormats[I].Ext) return I;
   return -1;
+}
+
+[[noreturn]] void RefuseModel(const std::string& FileName, const TModelFault& Fault) {
+  throw EModelFileError(ModelFaultMessage(FileName, Fault));
 }
 
 // The padding of every part of a list entry but the swatch.
@@ -160,56 +165,70 @@ void TfrmMain::btnLoadClick(TObject*) {
 }
 
 void TfrmMain::LoadModel(const std::string& FileName) {
+  // The window is busy until the model is in, or until the load fails.
+  TScreenCursorScope Busy(crHourGlass);
   std::error_code Error;
-  if (!std::filesystem::is_regular_file(FileName, Error)) return;
+  if (!std::filesystem::is_regular_file(FileName, Error)) RefuseModel(FileName, TModelFault::Missing());
   const std::string Ext = LowerCase(std::filesystem::path(FileName).extension().string());
   std::unique_ptr<TModelImporter> Importer;
   if (Ext == ".3ds")
     Importer = New3DSImporter(FileName, olBitmapList1, nullptr, MeshOwner);
   else if (Ext == ".md3")
     Importer = NewMD3Importer(FileName, olBitmapList1, MeshOwner);
+  else
+    RefuseModel(FileName, TModelFault::NotModel("a .3ds or .md3 model"));
   TFileStream File(FileName, fmOpenRead);
   // The new model is read and built beside the current one, which stays whole when the file fails.
-  if (Importer) {
-    try {
-      Importer->Prepare(File);
-    } catch (const std::exception& E) {
-      throw EModelFileError(ModelErrorMessage(FileName, E));
-    }
+  try {
+    Importer->Prepare(File);
+  } catch (const std::exception& E) {
+    throw EModelFileError(ModelErrorMessage(FileName, E));
   }
+  if (!Importer->HasMeshToDraw()) RefuseModel(FileName, TModelFault::NothingToDraw());
   FFileName = FileName;
   if (MeshList->GetSelected()) MeshList->SetItemIndex(-1);
-  if (Importer) Importer->Commit();
+  Importer->Commit();
   MeshOwner->Position()->SetX(0);
   MeshOwner->Position()->SetY(0);
   MeshOwner->Position()->SetZ(0);
   BuildMeshList();
   RestartUpdateTimer();
   FTrimAfterRender = true;
+  // The model shows without the textures it could not have; one message says which and why.
+  if (!Importer->LeftOutTextures().empty() && Application)
+    Application->ShowException(LeftOutTexturesMessage(FileName, Importer->LeftOutTextures()));
 }
 
 // ---------------------------------------------------------------------------------------------
 // The mesh list
 
 void TfrmMain::BuildMeshList() {
+  // Filled inside one update, the list lays its rows out once rather than once per entry.
+  WithUpdate(*MeshList, [this] { FillMeshList(); });
+  MeshList->SetItemIndex(-1);
+}
+
+void TfrmMain::FillMeshList() {
   MeshList->Clear();
   // The rows and the highlight of the selected one take the form's own looks.
   MeshList->ApplyStyle();
   if (TpxListBoxSelection* Selection = MeshList->GetSelectionPart()) Selection->SetResource("eyelistboxselectionstyle");
   for (TolVisualObject* Mesh : MeshOwner->VisualChildren()) {
+    // In the list before their resources are set, the entry and its box take their looks when they are
+    // first shown: a long list clones only the looks of the entries it shows.
     auto* Item = Create<TpxListBoxItem>(this);
-    Item->SetResource("eyelistboxitemstyle");
     Item->SetHeight(26);
     Item->SetParent(MeshList);
+    Item->SetResource("eyelistboxitemstyle");
 
     auto* Visible = Create<TpxCheckBox>(this);
     Visible->SetWidth(30);
     Visible->SetAlign(vaLeft);
     Visible->Padding()->SetRect(EntryPadding);
+    Visible->SetParent(Item);
     Visible->SetResource("eyecheckboxstyle");
     Visible->SetIsChecked(true);
     Visible->OnChange = [this](TObject* Sender) { MeshVisibleChange(Sender); };
-    Visible->SetParent(Item);
 
     auto* Name = Create<TpxText>(this);
     Name->SetAlign(vaClient);
@@ -245,7 +264,6 @@ void TfrmMain::BuildMeshList() {
     Mesh->OnMouseUp = [this](TObject* Sender, TMouseButton B, TShiftState S, float X, float Y, const TolVector& P,
                              const TolVector& D) { MeshMouseUp(Sender, B, S, X, Y, P, D); };
   }
-  MeshList->SetItemIndex(-1);
 }
 
 void TfrmMain::MeshVisibleChange(TObject* Sender) {

@@ -104,8 +104,9 @@ class TfrmMain : public TForm {
   void FormCreate(TObject* Sender);
   void FormDestroy(TObject* Sender);
   void btnLoadClick(TObject* Sender);
-  // Loads a .3ds or .md3 file (extension in any case); a name that does not exist does nothing. A file
-  // that fails to load changes nothing and raises EModelFileError, whose message names it and says why.
+  // Loads a .3ds or .md3 file (extension in any case). A load that fails (no such file, another kind of
+  // file, a file that cannot be read, a model with nothing to draw) changes nothing and raises
+  // EModelFileError, whose message names the file and says why.
   void LoadModel(const std::string& FileName);
   // One list entry per child of MeshOwner, nothing selected.
   void BuildMeshList();
@@ -164,6 +165,8 @@ class TfrmMain : public TForm {
   void Loaded() override;
 
  private:
+  // The entries of BuildMeshList.
+  void FillMeshList();
   // The mesh that the list's selected entry stands for; nil when none.
   TolVisualObject* SelectedMesh() const;
   // Asks the colour dialog for a new colour of a swatch; true when it was confirmed.

@@ -5,17 +5,22 @@
 //   "jeep.3ds ends early: 1,000 of 46,213 bytes were there"
 //   "notes.3ds is not a 3DS file"
 //   "tank.md3 cannot be read: surface 2 has 70000 vertices, 0 to 65536 are allowed"
+// The window says in the same words what it finds before or after a reader (ModelFaultMessage):
+//   "jeep.3ds: no such file"
+//   "notes.txt is not a .3ds or .md3 model"
+//   "flat.md3 has no mesh to draw"
 #pragma once
 
 #include <cstdint>
 #include <exception>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "host/sysutils.h"
 
 struct TModelFault {
-  enum TKind { mfDamaged, mfNotModel, mfEndsEarly };
+  enum TKind { mfDamaged, mfNotModel, mfEndsEarly, mfMissing, mfNothingToDraw };
   TKind Kind = mfDamaged;
   // mfNotModel: the kind of file it is not ("a 3DS file"); mfDamaged: what is wrong ("surface 0 has
   // -1 faces").
@@ -27,6 +32,8 @@ struct TModelFault {
   static TModelFault Damaged(std::string What) { return {mfDamaged, std::move(What), 0, 0}; }
   static TModelFault NotModel(std::string Kind) { return {mfNotModel, std::move(Kind), 0, 0}; }
   static TModelFault EndsEarly(int64_t Have, int64_t Expected) { return {mfEndsEarly, {}, Have, Expected}; }
+  static TModelFault Missing() { return {mfMissing, {}, 0, 0}; }
+  static TModelFault NothingToDraw() { return {mfNothingToDraw, {}, 0, 0}; }
 };
 
 class IModelFault {
@@ -52,6 +59,17 @@ PICTAVO_EXCEPTION(EModelFileError, Exception)
 // The message for a load of FileName that failed with Error: the file's name (without its folder),
 // then the fault Error carries, or what its message says.
 std::string ModelErrorMessage(const std::string& FileName, const std::exception& Error);
+// The message for a load of FileName that failed with Fault.
+std::string ModelFaultMessage(const std::string& FileName, const TModelFault& Fault);
+
+// The message after a load that left textures out: the file's name (without its folder), then a line for
+// each texture with its name and why, the first TextureLinesShown of them:
+//   "box.3ds is shown without 2 textures:
+//    rock.png is missing
+//    wall.tga is not a picture in a format that can be read (BMP, JPEG, PNG, TIFF, GIF, ICO)"
+struct TLeftOutTexture;
+inline constexpr size_t TextureLinesShown = 12;
+std::string LeftOutTexturesMessage(const std::string& FileName, const std::vector<TLeftOutTexture>& LeftOut);
 
 // 46213 -> "46,213".
 std::string ThousandsText(int64_t Value);

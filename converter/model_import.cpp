@@ -4,6 +4,7 @@
 #include <cfloat>
 #include <cmath>
 
+#include "host/scoped.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/objects3d.h"
@@ -65,13 +66,28 @@ void TModelImporter::Commit() {
       Item->SetName(Name);
       Item->SetBitmap(Bitmap);
     }
+  // The holder lays its meshes out once, when they are all in.
+  FHolder->DisableAlign();
+  try {
+    AddPreparedMeshes();
+  } catch (...) {
+    FHolder->EnableAlign();
+    throw;
+  }
+  FHolder->EnableAlign();
+  FMeshes.clear();
+  Committed();
+  FHolder->SetVisible(true);
+}
+
+void TModelImporter::AddPreparedMeshes() {
   for (TPreparedMesh& P : FMeshes) {
     auto* Result = Create<TolMesh>(FHolder->Owner());
     Result->SetParent(FHolder);
     Result->Data()->Vertices = std::move(P.Data.Vertices);
     Result->Data()->Indices = std::move(P.Data.Indices);
-    // Aligned first: the holder's first layout may rescale its scaled children, and the geometry set
-    // afterwards must stay as computed.
+    // Scaled with the holder from now on. The holder's one layout, at the end, finds it at the size
+    // its meshes were made for and so keeps the geometry set here.
     Result->SetAlign(olScale);
     Result->SetWidth(P.Size[0]);
     Result->SetHeight(P.Size[1]);
@@ -86,9 +102,10 @@ void TModelImporter::Commit() {
     Result->SetLocked(true);
     Result->SetHitTest(false);
   }
-  FMeshes.clear();
-  Committed();
-  FHolder->SetVisible(true);
+}
+
+bool TModelImporter::HasMeshToDraw() const {
+  return std::any_of(FMeshes.begin(), FMeshes.end(), [](const TPreparedMesh& M) { return M.Data.Indices.size() >= 3; });
 }
 
 void TModelImporter::SetHolderSize(float Width, float Height, float Depth) {
@@ -99,6 +116,12 @@ void TModelImporter::SetHolderSize(float Width, float Height, float Depth) {
 }
 
 void TModelImporter::AddTexture(const std::string& Name, TolBitmap* Bitmap) { FTextures.emplace_back(Name, Bitmap); }
+
+void TModelImporter::LeaveOutTexture(const std::string& Name, const std::string& Reason) {
+  for (const TLeftOutTexture& T : FLeftOut)
+    if (T.Name == Name && T.Reason == Reason) return;
+  FLeftOut.push_back({Name, Reason});
+}
 
 float TModelImporter::Single(double Value) const {
   if (!(std::fabs(Value) <= double(FLT_MAX)))

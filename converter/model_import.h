@@ -64,6 +64,13 @@ struct TPreparedMesh {
   bool TwoSide = false;
 };
 
+// A texture the new model names but is shown without, and why, in words that follow its name ("is
+// missing").
+struct TLeftOutTexture {
+  std::string Name;
+  std::string Reason;
+};
+
 class TModelImporter {
  public:
   TModelImporter(TolDummy* Holder, TolBitmapList* BitmapList) : FHolder(Holder), FBitmapList(BitmapList) {}
@@ -81,6 +88,10 @@ class TModelImporter {
     Prepare(Source);
     Commit();
   }
+  // Whether the prepared model has a triangle to draw.
+  bool HasMeshToDraw() const;
+  // The textures the prepared model goes without, in the order its materials name them, each once.
+  const std::vector<TLeftOutTexture>& LeftOutTextures() const { return FLeftOut; }
 
  protected:
   // Reads and validates everything the build will use and joins every point a mesh will hold;
@@ -107,12 +118,15 @@ class TModelImporter {
   void SetHolderSize(float Width, float Height, float Depth);
   // Adds a texture of the new model under Name (taken over); a prepared mesh names it in its Bitmap.
   void AddTexture(const std::string& Name, TolBitmap* Bitmap);
+  void LeaveOutTexture(const std::string& Name, const std::string& Reason);
 
   TolDummy* const FHolder;
   TolBitmapList* const FBitmapList;
 
  private:
   float Single(double Value) const;
+  // The prepared meshes under the holder, each sized, placed and aligned.
+  void AddPreparedMeshes();
 
   TModelBox FModel;
   TModelExtent FModelExtent;
@@ -122,4 +136,5 @@ class TModelImporter {
   bool FHolderSized = false;
   float FHolderSize[3] = {1, 1, 1};
   std::vector<std::pair<std::string, TolBitmap*>> FTextures;  // owned until Commit hands them over
+  std::vector<TLeftOutTexture> FLeftOut;
 };

@@ -18,6 +18,7 @@
 #include "converter/model_import.h"
 #include "converter/winding.h"
 #include "host/scoped.h"
+#include "platform/gdiplus/codec.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/mesh_data.h"
 #include "scene3d/objects3d.h"
@@ -182,26 +183,52 @@ bool SameTextAscii(std::string_view A, std::string_view B) {
   });
 }
 
+// A map name's base name: the only part that counts.
+std::string TextureBaseName(const std::string& MapName) {
+  const size_t Slash = MapName.find_last_of("/\\");
+  return Slash == std::string::npos ? MapName : MapName.substr(Slash + 1);
+}
+
 // The file a material's map name stands for: only its base name counts, only inside Folder, so a
-// stored path never leads elsewhere. Empty when there is none.
+// stored path never leads elsewhere. A regular file when there is one, else whatever else has the name
+// (a folder, a FIFO), so that the user learns what is there. Empty when there is nothing.
 std::filesystem::path FindTexture(const std::filesystem::path& Folder, const std::string& MapName) {
   namespace fs = std::filesystem;
-  const size_t Slash = MapName.find_last_of("/\\");
-  const std::string Base = Slash == std::string::npos ? MapName : MapName.substr(Slash + 1);
+  const std::string Base = TextureBaseName(MapName);
   if (Base.empty() || Base == "." || Base == "..") return {};
   std::error_code Ec;
   const fs::path Exact = Folder / Base;
   if (fs::is_regular_file(Exact, Ec)) return Exact;
   // The smallest matching name, so the choice does not depend on the directory's order.
-  fs::path Found;
+  fs::path Found, Other = fs::exists(Exact, Ec) ? Exact : fs::path();
   for (fs::directory_iterator It(Folder, fs::directory_options::skip_permission_denied, Ec), End; !Ec && It != End;
        It.increment(Ec)) {
     const std::string Name = It->path().filename().string();
-    if (!SameTextAscii(Name, Base) || (!Found.empty() && Name >= Found.filename().string())) continue;
+    if (!SameTextAscii(Name, Base)) continue;
     std::error_code FileEc;
-    if (It->is_regular_file(FileEc)) Found = It->path();
+    fs::path& Match = It->is_regular_file(FileEc) ? Found : Other;
+    if (Match.empty() || Name < Match.filename().string()) Match = It->path();
   }
-  return Found;
+  return Found.empty() ? Other : Found;
+}
+
+// Why a texture was left out, after its name; nothing when it can be loaded from Path.
+std::string TextureFileProblem(const std::filesystem::path& Path) {
+  namespace fs = std::filesystem;
+  if (Path.empty()) return "is missing";
+  std::error_code Ec;
+  const fs::file_status Status = fs::status(Path, Ec);  // stat: a FIFO is not opened
+  if (Ec) return "cannot be read: " + Ec.message();
+  if (fs::is_directory(Status)) return "is a folder";
+  if (!fs::is_regular_file(Status)) return "is not a regular file";
+  return {};
+}
+
+// 536870912 -> "512 MB", 16384 -> "16 KB", 100 -> "100 bytes".
+std::string SizeText(int64_t Bytes) {
+  if (Bytes >= (int64_t(1) << 20)) return ThousandsText(Bytes >> 20) + " MB";
+  if (Bytes >= 1024) return ThousandsText(Bytes >> 10) + " KB";
+  return ThousandsText(Bytes) + " bytes";
 }
 
 uint8_t ColorByte(float C) {
@@ -212,8 +239,9 @@ uint8_t ColorByte(float C) {
 
 class T3DSImporter : public TModelImporter {
  public:
-  T3DSImporter(const std::string& FileName, TolBitmapList* BitmapList, TStream* Output, TolDummy* Holder)
-      : TModelImporter(Holder, BitmapList), FOutput(Output) {
+  T3DSImporter(const std::string& FileName, TolBitmapList* BitmapList, TStream* Output, TolDummy* Holder,
+               const TTextureLimits& Limits)
+      : TModelImporter(Holder, BitmapList), FOutput(Output), FLimits(Limits) {
     const size_t Slash = FileName.find_last_of('/');
     FFolder = Slash == std::string::npos ? std::string(".") : FileName.substr(0, Slash + 1);
   }
@@ -295,25 +323,44 @@ class T3DSImporter : public TModelImporter {
     if (!MapName.empty() && LoadTexture(MapName)) Mesh.Bitmap = MapName;
   }
 
-  // Once per map name and conversion: every mesh that uses the texture finds the same bitmap.
+  // Once per map name and conversion: every mesh that uses the texture finds the same bitmap. A
+  // texture that cannot be had is left out with its reason, and the mesh drawn without it.
   bool LoadTexture(const std::string& MapName) {
     if (!FBitmapList) return false;
     auto Known = FTextures.find(MapName);
     if (Known != FTextures.end()) return Known->second;
-    bool Loaded = false;
     const std::filesystem::path Path = FindTexture(FFolder, MapName);
-    if (!Path.empty()) {
-      TOwned<TolBitmap> Bitmap(Create<TolBitmap>());
-      try {
-        Bitmap->LoadFromFile(Path.string(), 0);
-        Loaded = Bitmap->Width() > 0 && Bitmap->Height() > 0;
-      } catch (const std::exception&) {
-        Loaded = false;
-      }
-      if (Loaded) AddTexture(MapName, Bitmap.release());
+    const std::string Name = Path.empty() ? TextureBaseName(MapName) : Path.filename().string();
+    std::string Problem = TextureFileProblem(Path);
+    if (Problem.empty()) Problem = ReadTexture(Path, MapName);
+    if (!Problem.empty()) LeaveOutTexture(Name, Problem);
+    FTextures.emplace(MapName, Problem.empty());
+    return Problem.empty();
+  }
+
+  // Loads the texture at Path as MapName within what is left of the budget; why not, when it is not.
+  std::string ReadTexture(const std::filesystem::path& Path, const std::string& MapName) {
+    const std::string OverBudget =
+        "was left out: the model's textures would take more than " + SizeText(FLimits.Budget);
+    if (FTextureBytes + 4 > FLimits.Budget) return OverBudget;
+    TOwned<TolBitmap> Bitmap(Create<TolBitmap>());
+    try {
+      Bitmap->LoadTextureFromFile(Path.string(), FLimits.MaxSide, FLimits.Budget - FTextureBytes);
+    } catch (const EGpImageFault& E) {
+      return E.Fault() == TGpImageFault::OverBudget ? OverBudget : E.Message();
+    } catch (const EFOpenError&) {
+      return "cannot be opened";
+    } catch (const std::bad_alloc&) {
+      return "cannot be read: there is not enough memory for it";
+    } catch (const EOutOfResources&) {
+      return "cannot be read: there is not enough memory for it";
+    } catch (const std::exception& E) {
+      return std::string("cannot be read: ") + E.what();
     }
-    FTextures.emplace(MapName, Loaded);
-    return Loaded;
+    if (Bitmap->Width() <= 0 || Bitmap->Height() <= 0) return "cannot be read: it holds no picture";
+    FTextureBytes += int64_t(Bitmap->Width()) * Bitmap->Height() * 4;
+    AddTexture(MapName, Bitmap.release());
+    return {};
   }
 
   // The holder's largest side becomes 1; on ties depth wins over height and height over width.
@@ -330,19 +377,26 @@ class T3DSImporter : public TModelImporter {
 
   TFile3DS FFile;
   TStream* FOutput;
+  TTextureLimits FLimits;
   std::vector<TMesh3DS*> FMeshes;
   std::filesystem::path FFolder;
   std::map<std::string, bool> FTextures;
+  int64_t FTextureBytes = 0;  // of the textures loaded, decoded
 };
 
 }  // namespace
 
 void Load3DSModel(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
+                  TolDummy* Holder, const TTextureLimits& Limits) {
+  New3DSImporter(FileName, BitmapList, Output, Holder, Limits)->Import(Source);
+}
+
+void Load3DSModel(const std::string& FileName, TolBitmapList* BitmapList, TStream& Source, TStream* Output,
                   TolDummy* Holder) {
-  New3DSImporter(FileName, BitmapList, Output, Holder)->Import(Source);
+  Load3DSModel(FileName, BitmapList, Source, Output, Holder, TTextureLimits{});
 }
 
 std::unique_ptr<TModelImporter> New3DSImporter(const std::string& FileName, TolBitmapList* BitmapList,
-                                               TStream* Output, TolDummy* Holder) {
-  return std::make_unique<T3DSImporter>(FileName, BitmapList, Output, Holder);
+                                               TStream* Output, TolDummy* Holder, const TTextureLimits& Limits) {
+  return std::make_unique<T3DSImporter>(FileName, BitmapList, Output, Holder, Limits);
 }

@@ -36,6 +36,14 @@ constexpr TCorner CornerOf(TLayoutAlign A) {
   }
 }
 
+// Whether a pass orders its children by place rather than keeping list order.
+bool Sorted(TLayoutAlign A) {
+  switch (A) {
+    case laTop: case laLeft: case laMostLeft: case laRight: case laMostRight: case laBottom: return true;
+    default: return false;
+  }
+}
+
 // Whether Child goes before an already collected Entry of its pass: top and left stacks keep list
 // order among equal keys, right and bottom stacks put the later child first.
 bool PlacedBefore(TLayoutAlign A, const ILayoutItem* Child, const ILayoutItem* Entry) {
@@ -72,8 +80,10 @@ class TLayoutPass {
       for (int I = 0, N = FHost.LayoutChildCount(); I < N; ++I) {
         ILayoutItem* C = FHost.LayoutChild(I);
         if (!C || C->LayoutAlign() != A || !C->LayoutCollected()) continue;
-        auto At = Group.begin();
-        while (At != Group.end() && !PlacedBefore(A, C, *At)) ++At;
+        // A pass in list order appends: many scaled children are not each walked past all the others.
+        auto At = Group.end();
+        if (Sorted(A))
+          for (At = Group.begin(); At != Group.end() && !PlacedBefore(A, C, *At);) ++At;
         Group.insert(At, C);
       }
       for (ILayoutItem* C : Group) Place(*C, A);

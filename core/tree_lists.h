@@ -2,14 +2,20 @@
 // - TRootList<N>: a host's roots (the objects without a parent that it shows), in order. Each root keeps
 //   its place (TTreeNode::Place), so taking one out finds it without a search; a place that is stale
 //   (the list was reordered) is searched for instead. A root is listed once.
-// - TNamedIndex<N>: the process-wide index of the named style objects of one tree, in the order they
-//   were named. Each object keeps its entry, so leaving takes constant time however many are named.
+// - TNamedIndex<N>: the process-wide index of the named style objects of one tree, by name in any case,
+//   each name's objects in an order the tree gives. Each object keeps its entry, so leaving takes constant
+//   time, and a lookup costs what the objects of that name do, however many are named.
 #pragma once
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <iterator>
 #include <list>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "core/tree_node.h"
@@ -79,30 +85,45 @@ class TNamedIndex {
    private:
     friend class TNamedIndex;
     bool FListed = false;
-    typename std::list<N*>::iterator FAt;
+    std::string FKey;  // the name in lower case
+    typename std::list<std::pair<uint64_t, N*>>::iterator FAt;
   };
 
-  // Lists Node when it has no entry yet; a listed node keeps its place.
-  static void List(N* Node, TEntry& Entry) {
-    if (Entry.FListed) return;
-    if (!FList) FList = new std::list<N*>();
-    Entry.FAt = FList->insert(FList->end(), Node);
+  // Lists Node under Name (in any case) at its place by Order among the others of that name (a tree's
+  // order: the 2D tree's construction, the 3D tree's first naming); an entry under another name is given
+  // up first. An empty name only gives it up. Objects come mostly in order: the place is sought from the
+  // newest back.
+  static void List(N* Node, std::string_view Name, uint64_t Order, TEntry& Entry) {
+    Unlist(Entry);
+    if (Name.empty()) return;
+    if (!FNames) FNames = new std::unordered_map<std::string, TBucket>();
+    Entry.FKey = LowerCase(Name);
+    TBucket& L = (*FNames)[Entry.FKey];
+    auto At = L.end();
+    while (At != L.begin() && std::prev(At)->first > Order) --At;
+    Entry.FAt = L.insert(At, {Order, Node});
     Entry.FListed = true;
   }
   static void Unlist(TEntry& Entry) {
     if (!Entry.FListed) return;
-    FList->erase(Entry.FAt);
     Entry.FListed = false;
+    auto It = FNames->find(Entry.FKey);
+    It->second.erase(Entry.FAt);
+    if (It->second.empty()) FNames->erase(It);
   }
-  // The first listed object, in naming order or from the newest back, that Matches; nil when none.
+  // Among the objects named Name (in any case), in order or from the last back, the first that Matches;
+  // nil when none. It costs what the objects of that name do.
   template <class P>
-  static N* Find(bool NewestFirst, const P& Matches) {
-    if (!FList) return nullptr;
-    if (NewestFirst) {
-      for (auto It = FList->rbegin(); It != FList->rend(); ++It)
-        if (Matches(**It)) return *It;
+  static N* Find(std::string_view Name, bool LastFirst, const P& Matches) {
+    if (!FNames) return nullptr;
+    auto It = FNames->find(LowerCase(Name));
+    if (It == FNames->end()) return nullptr;
+    const TBucket& L = It->second;
+    if (LastFirst) {
+      for (auto O = L.rbegin(); O != L.rend(); ++O)
+        if (Matches(*O->second)) return O->second;
     } else {
-      for (N* O : *FList)
+      for (const auto& [Order, O] : L)
         if (Matches(*O)) return O;
     }
     return nullptr;
@@ -111,12 +132,14 @@ class TNamedIndex {
   // after that, and then find no index. Their entries are given up here.
   template <class E>
   static void Release(E EntryOf) {
-    if (!FList) return;
-    for (N* O : *FList) EntryOf(*O).FListed = false;
-    delete FList;
-    FList = nullptr;
+    if (!FNames) return;
+    for (auto& [Key, L] : *FNames)
+      for (auto& [Order, O] : L) EntryOf(*O).FListed = false;
+    delete FNames;
+    FNames = nullptr;
   }
 
  private:
-  static inline std::list<N*>* FList = nullptr;
+  using TBucket = std::list<std::pair<uint64_t, N*>>;
+  static inline std::unordered_map<std::string, TBucket>* FNames = nullptr;
 };

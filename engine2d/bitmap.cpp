@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine2d/canvas.h"
+#include "platform/gdiplus/codec.h"
 
 // ---------------------------------------------------------------------------------------------
 // Pixel arithmetic in integers, so that results do not depend on how floats are evaluated.
@@ -129,6 +130,14 @@ uint32_t* TpxBitmap::GetScanLine(int32_t Y) const {
 
 // ---------------------------------------------------------------------------------------------
 // Files and streams
+
+void TpxFilter::LoadTextureFromFile(const std::string& FileName, TpxBitmap* Bitmap, int32_t, int64_t) {
+  if (!LoadFromFile(FileName, Bitmap, 0)) {
+    TGpDecodeReport Report;
+    Report.Fault = TGpImageFault::NotImage;
+    throw EGpImageFault(Report);
+  }
+}
 
 TOwned<TpxFilter> CreateDefaultFilter() { return CreateConfigured<TpxFilter>(DefaultFilterClass, "image filter"); }
 

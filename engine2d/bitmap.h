@@ -126,6 +126,12 @@ class TpxFilter : public TPersistent {
   virtual bool LoadFromFile(const std::string& FileName, TpxBitmap* Bitmap, float RotateAngle) = 0;
   virtual bool LoadThumbnailFromFile(const std::string& FileName, bool UseEmbedded, TpxBitmap* Bitmap,
                                      float MaxWidth, float MaxHeight) = 0;
+  // A picture a model draws on its meshes: halved as it is decoded until neither side passes MaxSide,
+  // and refused from its header when, so halved, it would take more than MaxBytes (0: any). Raises for
+  // a picture it does not load, leaving Bitmap as it was: EGpImageFault with the reason, EFOpenError
+  // for a file it cannot open. The base loads the picture whole through LoadFromFile.
+  virtual void LoadTextureFromFile(const std::string& FileName, TpxBitmap* Bitmap, int32_t MaxSide,
+                                   int64_t MaxBytes);
   // The type is chosen by the file extension.
   virtual void SaveToFile(const std::string& FileName, TpxBitmap* Bitmap, const std::string& Params) = 0;
   virtual bool LoadFromStream(TStream& Stream, TpxBitmap* Bitmap) = 0;

@@ -35,7 +35,10 @@ TpxControl::~TpxControl() = default;
 void TpxControl::SetResource(const std::string& Value) {
   FResource = Value;
   FNeedStyleLookup = true;
-  if (!IsLoading()) ApplyStyle();
+  if (IsLoading()) return;
+  for (TpxObject* A = Parent(); A; A = A->Parent())
+    if (TpxVisualObject* V = A->AsVisualObject(); V && V->LooksWaitForPaint()) return;
+  ApplyStyle();
 }
 
 std::string TpxControl::ClassStyleName() const {

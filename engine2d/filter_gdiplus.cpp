@@ -7,6 +7,12 @@
 #include <optional>
 #include <span>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
 #include "host/file_writer.h"
 #include "platform/gdiplus/gdiplus.h"
 
@@ -57,23 +63,58 @@ std::vector<uint8_t> Encode(TpxBitmap* Bitmap, TGpImageFormat Format, const std:
   return GpSaveImage(View, Format, Quality);
 }
 
-// The image the bytes hold, nothing when they hold none. One too large for a bitmap is refused as a
+// The image the source holds, nothing when it holds none. One too large for a bitmap is refused as a
 // bitmap of its size would be, with EOutOfResources, before anything is decoded.
-std::optional<TGpBitmap> Decode(std::span<const uint8_t> Bytes, const std::string& FileName) {
-  try {
-    return GpLoadImage(Bytes);
-  } catch (const EGpImageTooLarge& E) {
+std::optional<TGpBitmap> Decode(TGpImageSource& Source, const std::string& FileName) {
+  TGpDecodeReport Report;
+  std::optional<TGpBitmap> Image = GpDecodeImage(Source, TGpDecodeOptions{}, Report);
+  if (Report.Fault == TGpImageFault::TooLarge)
     throw EOutOfResources("Cannot load " + (FileName.empty() ? std::string("the image") : FileName) + ": " +
-                          E.Message());
+                          EGpImageTooLarge(Report.Width, Report.Height).Message());
+  return Image;
+}
+
+// A picture file opened for reading without waiting: nothing is read from one that is not a regular
+// file, which may never give data (a FIFO) or never end (a device).
+class TImageFile {
+ public:
+  explicit TImageFile(const std::string& FileName) : FFd(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
+    if (FFd < 0) Refuse(FileName, std::strerror(errno));
+    struct stat St {};
+    if (::fstat(FFd, &St) != 0) Refuse(FileName, std::strerror(errno));
+    if (S_ISDIR(St.st_mode)) Refuse(FileName, "It is a folder.");
+    if (!S_ISREG(St.st_mode)) Refuse(FileName, "It is not a regular file.");
   }
-}
+  ~TImageFile() {
+    if (FFd >= 0) ::close(FFd);
+  }
+  TImageFile(const TImageFile&) = delete;
+  TImageFile& operator=(const TImageFile&) = delete;
 
-std::vector<uint8_t> ReadFile(const std::string& FileName) {
-  TFileStream F(FileName, fmOpenRead);
-  return TpxFilterGdiPlus::ReadAll(F);
-}
+  TGpImageSource Source() {
+    return TGpImageSource([this](uint8_t* Buffer, size_t Count) -> size_t {
+      for (;;) {
+        const ssize_t N = ::read(FFd, Buffer, Count);
+        if (N >= 0) return size_t(N);
+        if (errno != EINTR) return 0;
+      }
+    });
+  }
 
-std::optional<TGpBitmap> DecodeFile(const std::string& FileName) { return Decode(ReadFile(FileName), FileName); }
+ private:
+  [[noreturn]] void Refuse(const std::string& FileName, const std::string& Reason) {
+    if (FFd >= 0) ::close(FFd);
+    FFd = -1;
+    throw EFOpenError("Cannot open file \"" + FileName + "\". " + Reason);
+  }
+  int FFd;
+};
+
+std::optional<TGpBitmap> DecodeFile(const std::string& FileName) {
+  TImageFile File(FileName);
+  TGpImageSource Source = File.Source();
+  return Decode(Source, FileName);
+}
 
 // Replaces every pixel of Bitmap by Image's.
 void CopyInto(const TGpBitmap& Image, TpxBitmap* Bitmap) {
@@ -117,13 +158,13 @@ std::vector<uint8_t> TpxFilterGdiPlus::ReadAll(TStream& Stream) {
 std::string TpxFilterGdiPlus::GetFileTypes() { return "*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.gif;*.ico"; }
 
 TpxPoint TpxFilterGdiPlus::GetImageSize(const std::string& FileName) {
-  try {
-    const std::optional<TGpBitmap> Image = GpLoadImage(ReadFile(FileName));
-    if (!Image) return TpxPoint{0, 0};
-    return TpxPoint{float(Image->Width()), float(Image->Height())};
-  } catch (const EGpImageTooLarge& E) {
-    return TpxPoint{float(E.Width()), float(E.Height())};
-  }
+  TImageFile File(FileName);
+  TGpImageSource Source = File.Source();
+  TGpDecodeReport Report;
+  const std::optional<TGpBitmap> Image = GpDecodeImage(Source, TGpDecodeOptions{}, Report);
+  if (Report.Fault == TGpImageFault::TooLarge) return TpxPoint{float(Report.Width), float(Report.Height)};
+  if (!Image) return TpxPoint{0, 0};
+  return TpxPoint{float(Image->Width()), float(Image->Height())};
 }
 
 bool TpxFilterGdiPlus::LoadFromFile(const std::string& FileName, TpxBitmap* Bitmap, float RotateAngle) {
@@ -184,6 +225,16 @@ bool TpxFilterGdiPlus::LoadThumbnailFromFile(const std::string& FileName, bool U
   return true;
 }
 
+void TpxFilterGdiPlus::LoadTextureFromFile(const std::string& FileName, TpxBitmap* Bitmap, int32_t MaxSide,
+                                           int64_t MaxBytes) {
+  TImageFile File(FileName);
+  TGpImageSource Source = File.Source();
+  TGpDecodeReport Report;
+  const std::optional<TGpBitmap> Image = GpDecodeImage(Source, TGpDecodeOptions{MaxSide, MaxBytes}, Report);
+  if (!Image) throw EGpImageFault(Report);
+  if (Bitmap) CopyInto(*Image, Bitmap);
+}
+
 void TpxFilterGdiPlus::SaveToFile(const std::string& FileName, TpxBitmap* Bitmap, const std::string& Params) {
   const TGpImageFormat Format = FormatOfFile(FileName);
   if (Format == TGpImageFormat::Unknown)
@@ -193,7 +244,9 @@ void TpxFilterGdiPlus::SaveToFile(const std::string& FileName, TpxBitmap* Bitmap
 }
 
 bool TpxFilterGdiPlus::LoadFromStream(TStream& Stream, TpxBitmap* Bitmap) {
-  const std::optional<TGpBitmap> Image = Decode(ReadAll(Stream), "");
+  const std::vector<uint8_t> Bytes = ReadAll(Stream);
+  TGpImageSource Source(Bytes);
+  const std::optional<TGpBitmap> Image = Decode(Source, "");
   if (!Image || !Bitmap) return false;
   CopyInto(*Image, Bitmap);
   return true;

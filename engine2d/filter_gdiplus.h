@@ -1,5 +1,7 @@
 // TpxFilterGdiPlus: the image codec of the 2D engine on the platform layer's decoders and encoders.
-// Streams are read to their end and written in one piece; the layer's codecs work on bytes.
+// Streams are read to their end and written in one piece. A file is read only as far as its picture
+// reaches (up to MaxImageFileBytes), and only a regular file: one that is not (a folder, a FIFO, a
+// device) raises EFOpenError at once, without waiting for data that may never come.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,9 @@ class TpxFilterGdiPlus : public TpxFilter {
   // Never enlarges. The layer has no embedded thumbnails: UseEmbedded scales the image as well.
   bool LoadThumbnailFromFile(const std::string& FileName, bool UseEmbedded, TpxBitmap* Bitmap, float MaxWidth,
                              float MaxHeight) override;
+  // Halves as it decodes (codec.h): a PNG or a JPEG is never held whole.
+  void LoadTextureFromFile(const std::string& FileName, TpxBitmap* Bitmap, int32_t MaxSide,
+                           int64_t MaxBytes) override;
   // The type by the extension (".png", ".jpg", ".jpeg", ".bmp", ".tif", ".tiff", ".gif", any case).
   // Raises EGpImageError for any other extension or when encoding fails, EConvertError for a "quality"
   // that is not an integer, and the errors of WriteFileAtomically, which writes the file once the image

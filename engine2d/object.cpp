@@ -14,8 +14,7 @@
 // Named style objects
 
 TpxObject* FindStyleResource(std::string_view AName) {
-  return TNamedIndex<TpxObject>::Find(
-      true, [AName](const TpxObject& O) { return O.Stored() && SameText(O.ResourceName(), AName); });
+  return TNamedIndex<TpxObject>::Find(AName, true, [](const TpxObject& O) { return O.Stored(); });
 }
 
 void FreeStyleList() {
@@ -31,7 +30,10 @@ void TpxObject::Publish(TPublisher<TpxObject>& c) {
   c.String("ResourceName", &TpxObject::ResourceName, &TpxObject::SetResourceName);
 }
 
-TpxObject::TpxObject(TComponent* AOwner) : TComponent(AOwner) {}
+TpxObject::TpxObject(TComponent* AOwner) : TComponent(AOwner) {
+  static uint64_t Made = 0;
+  FCreated = ++Made;
+}
 
 void TpxObject::BeforeDestruction() {
   inherited::BeforeDestruction();
@@ -58,7 +60,9 @@ void TpxObject::NodeInserted(TpxObject* Child) {
   Child->FScene = FScene;
   Child->InheritScene();
   Child->ParentChanged();
-  FHasEffectsStale = true;
+  // Only an effect, never a visual child, changes whether the object has effects: a long list of visual
+  // children is not walked again after each one.
+  if (!Child->FIsVisual) FHasEffectsStale = true;
   ChildAdded(Child);
   if (Child->FIsVisual && !IsLoading()) Child->AsVisualObject()->RecalcOpacity();
 }
@@ -67,7 +71,7 @@ void TpxObject::RemoveObject(TpxObject* Child) { TakeChild(Child); }
 
 void TpxObject::NodeTakenOut(TpxObject* Child) {
   Child->FScene = nullptr;
-  FHasEffectsStale = true;
+  if (!Child->FIsVisual) FHasEffectsStale = true;
 }
 
 void TpxObject::NodeMoved(TTreeMove How) {
@@ -98,10 +102,7 @@ void TpxObject::InheritScene() {
 void TpxObject::SetResourceName(const std::string& Value) {
   if (FResourceName == Value) return;
   FResourceName = Value;
-  if (Value.empty() || FTornDown)
-    TNamedIndex<TpxObject>::Unlist(FNamed);
-  else
-    TNamedIndex<TpxObject>::List(this, FNamed);
+  TNamedIndex<TpxObject>::List(this, FTornDown ? std::string_view() : Value, FCreated, FNamed);
 }
 
 void TpxObject::SetBindingName(const std::string& Value) {

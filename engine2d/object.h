@@ -1,6 +1,7 @@
 // TpxObject: the base of every object in a 2D scene, and the process-wide list of 2D objects.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -126,7 +127,10 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   void NodeTakenOut(TpxObject* Child);
   void NodeMoved(TTreeMove How);
   friend void FreeStyleList();
-  TNamedIndex<TpxObject>::TEntry FNamed;  // in the index of named style objects while named
+  // In the index of named style objects while named, in construction order: the newest stored one of a
+  // name is its style.
+  TNamedIndex<TpxObject>::TEntry FNamed;
+  uint64_t FCreated = 0;
   bool FTornDown = false;
   void TearDown();
 };

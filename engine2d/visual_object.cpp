@@ -132,7 +132,12 @@ void TpxVisualObject::DeleteChildren() {
 
 void TpxVisualObject::ChildAdded(TpxObject* Child) {
   if (IsLoading()) return;
-  RecalcUpdateRect();
+  // This area and the parent's take the new child's in; the other children's areas are as they were (a
+  // child's area is clipped only by clipping ancestors, whose areas a child does not change), so that
+  // putting in a child never walks its siblings.
+  FUpdateRectStale = true;
+  if (TpxVisualObject* P = VisualParentOf(this)) P->FUpdateRectStale = true;
+  if (TpxVisualObject* C = Child->AsVisualObject()) C->MarkUpdateRectStale();
   if (HasEffect()) {
     FEffectImageStale = true;
     RepaintObject(this);

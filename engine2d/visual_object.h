@@ -160,6 +160,9 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   virtual void AfterPaint() {}
   virtual void PaintChildren();
   virtual void ApplyStyle();
+  // Whether the controls below take their looks at their first paint only, also when their resource is
+  // set: a holder of many rows answers true, so that only the rows shown clone their looks.
+  virtual bool LooksWaitForPaint() const { return false; }
   void PaintEffects();
   // Paints the object and its children into Canvas, fitted into R, as a child of NewParent.
   void PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent);

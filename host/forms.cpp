@@ -329,6 +329,12 @@ int32_t TScreen::Width() const { return WidgetSet().ScreenRect().Width(); }
 int32_t TScreen::Height() const { return WidgetSet().ScreenRect().Height(); }
 TPoint TScreen::CursorPos() const { return WidgetSet().CursorPos(); }
 uint32_t TScreen::DoubleClickTime() const { return WidgetSet().DoubleClickTime(); }
+
+void TScreen::SetCursor(TCursor Value) {
+  if (Value == FCursor) return;
+  FCursor = Value;
+  WidgetSet().SetScreenCursor(Value);
+}
 int32_t TScreen::DoubleClickDistance() const { return WidgetSet().DoubleClickDistance(); }
 
 TCustomForm* OwnerForm(TComponent* Component) {

@@ -130,6 +130,9 @@ class TForm : public TCustomForm {
   using TCustomForm::TCustomForm;
 };
 
+class TScreen;
+extern TScreen* Screen;
+
 // The screen: its forms and the facts the controls use.
 class TScreen {
  public:
@@ -141,13 +144,29 @@ class TScreen {
   TPoint CursorPos() const;
   uint32_t DoubleClickTime() const;
   int32_t DoubleClickDistance() const;
+  // The cursor every window of the program shows over its own while it is not crDefault (crHourGlass
+  // while a long task holds the user-interface thread); shown at once.
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value);
 
  private:
   friend class TCustomForm;
   std::vector<TCustomForm*> FForms;  // newest first
+  TCursor FCursor = crDefault;
 };
 
-extern TScreen* Screen;
+// Screen's cursor for the life of the scope; the one before comes back however the scope is left.
+class TScreenCursorScope {
+ public:
+  explicit TScreenCursorScope(TCursor Cursor) : FBefore(Screen->Cursor()) { Screen->SetCursor(Cursor); }
+  ~TScreenCursorScope() { Screen->SetCursor(FBefore); }
+  TScreenCursorScope(const TScreenCursorScope&) = delete;
+  TScreenCursorScope& operator=(const TScreenCursorScope&) = delete;
+
+ private:
+  TCursor FBefore;
+};
+
 
 // Host module start-up and shut-down: the window layer's classes that forms name.
 void RegisterFormClasses();

@@ -116,6 +116,10 @@ class TWidgetSet {
   virtual TRect ScreenRect() = 0;
   virtual TRect WorkArea() = 0;
   virtual TPoint CursorPos() = 0;
+  // The cursor of every window of the program while it is not crDefault, over the windows' own (the
+  // busy cursor of a long task on the user-interface thread); crDefault gives each window its own
+  // again. Shown before the call returns, not at the next turn of the event loop.
+  virtual void SetScreenCursor(TCursor Cursor) = 0;
   virtual uint32_t DoubleClickTime() = 0;      // milliseconds
   virtual int32_t DoubleClickDistance() = 0;   // pixels
 };

@@ -391,7 +391,9 @@ void TolDirectXCanvas::EndScene() {
   if (D3DFailed(FDevice->TestCooperativeLevel())) return;
   FDevice->EndScene();
   if (Bitmap()) {
-    ReadBack();
+    // A frame read back into the bitmap's pixels is a change of them, which every canvas that textures
+    // the bitmap takes up. Last: the change's handler may free the bitmap and with it this canvas.
+    if (ReadBack()) Bitmap()->Changed();
     return;
   }
   if (ExPath())

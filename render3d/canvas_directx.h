@@ -1,5 +1,6 @@
 // TolDirectXCanvas: the 3D canvas on the Direct3D 9 device layer. A bitmap canvas renders offscreen
-// into a target of the bitmap's size and reads every finished frame back into the bitmap's pixels; a
+// into a target of the bitmap's size and reads every finished frame back into the bitmap's pixels, a
+// change of the bitmap that every canvas texturing it takes up; a
 // window canvas renders into its device's implicit back buffer and reads every finished frame back into
 // memory, from where its window shows it (a transparent one copies it on into its back buffer too).
 // Also the process's one Direct3D object.

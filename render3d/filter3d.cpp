@@ -57,6 +57,14 @@ bool TolFilterGdiPlus::LoadThumbnailFromFile(const std::string& FileName, bool U
   });
 }
 
+void TolFilterGdiPlus::LoadTextureFromFile(const std::string& FileName, TolBitmap* Bitmap, int32_t MaxSide,
+                                           int64_t MaxBytes) {
+  LoadThrough2D(Bitmap, [&](TpxFilter& F, TpxBitmap* B2) {
+    F.LoadTextureFromFile(FileName, B2, MaxSide, MaxBytes);
+    return true;
+  });
+}
+
 bool TolFilterGdiPlus::LoadFromStream(TStream& Stream, TolBitmap* Bitmap) {
   return LoadThrough2D(Bitmap, [&](TpxFilter& F, TpxBitmap* B2) { return F.LoadFromStream(Stream, B2); });
 }

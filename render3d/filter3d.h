@@ -13,6 +13,7 @@ class TolFilterGdiPlus : public TolFilter {
   bool LoadFromFile(const std::string& FileName, TolBitmap* Bitmap, float RotateAngle) override;
   bool LoadThumbnailFromFile(const std::string& FileName, bool UseEmbedded, TolBitmap* Bitmap, float FitWidth,
                              float FitHeight) override;
+  void LoadTextureFromFile(const std::string& FileName, TolBitmap* Bitmap, int32_t MaxSide, int64_t MaxBytes) override;
   void SaveToFile(const std::string& FileName, TolBitmap* Bitmap, const std::string& Params) override;
   bool LoadFromStream(TStream& Stream, TolBitmap* Bitmap) override;
   void SaveToStream(TStream& Stream, TolBitmap* Bitmap, const std::string& Format,

@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "engine2d/bitmap.h"
+#include "platform/gdiplus/codec.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/visual_object3d.h"
 
@@ -85,12 +86,16 @@ bool TolBitmap::Map(uint32_t*& APixels, bool Write) {
   return true;
 }
 
+void TolBitmap::Changed() {
+  SetNeedUpdate(true);
+  OnChange(this);
+}
+
 void TolBitmap::Unmap() {
-  if (FModified) {
-    SetNeedUpdate(true);
-    OnChange(this);
-  }
+  // Cleared first: the change's handler may free the bitmap.
+  const bool Was = FModified;
   FModified = false;
+  if (Was) Changed();
 }
 
 void TolBitmap::Assign(TPersistent* Source) {
@@ -104,13 +109,26 @@ void TolBitmap::Assign(TPersistent* Source) {
     inherited::Assign(Source);
     return;
   }
-  SetNeedUpdate(true);
-  OnChange(this);
+  Changed();
 }
 
 void TolBitmap::LoadFromFile(const std::string& FileName, float RotateAngle) {
   auto F = CreateDefaultFilter3D();
   if (F->LoadFromFile(FileName, this, RotateAngle)) OnChange(this);
+}
+
+void TolBitmap::LoadTextureFromFile(const std::string& FileName, int32_t MaxSide, int64_t MaxBytes) {
+  auto F = CreateDefaultFilter3D();
+  F->LoadTextureFromFile(FileName, this, MaxSide, MaxBytes);
+  OnChange(this);
+}
+
+void TolFilter::LoadTextureFromFile(const std::string& FileName, TolBitmap* Bitmap, int32_t, int64_t) {
+  if (!LoadFromFile(FileName, Bitmap, 0)) {
+    TGpDecodeReport Report;
+    Report.Fault = TGpImageFault::NotImage;
+    throw EGpImageFault(Report);
+  }
 }
 
 void TolBitmap::LoadFromStream(TStream& Stream) {

@@ -49,6 +49,8 @@ class TolBitmap : public TPersistent {
   // Through a new instance of DefaultFilterClass3D (EInvalidOperation when none is set); OnChange
   // when the filter reports success. Exceptions of the filter reach the caller.
   void LoadFromFile(const std::string& FileName, float RotateAngle = 0);
+  // A picture a model draws: the filter's LoadTextureFromFile, then OnChange.
+  void LoadTextureFromFile(const std::string& FileName, int32_t MaxSide, int64_t MaxBytes);
   void LoadFromStream(TStream& Stream);
   // PNG when any pixel's alpha is below 255, otherwise JPEG at quality 100.
   void SaveToStream(TStream& Stream);
@@ -59,6 +61,9 @@ class TolBitmap : public TPersistent {
   TolCanvas* GetCanvas();
   TolCanvas* Canvas() const { return FCanvas; }
 
+  // The pixels changed: NeedUpdate, then OnChange. Every write that does not go through Map and Unmap
+  // (a canvas reading a frame back into the pixels) reports itself through this.
+  void Changed();
   // Set by every pixel change; a canvas clears it once it has refreshed its texture.
   bool NeedUpdate() const { return FNeedUpdate; }
   // Setting it counts as a change of the pixels.
@@ -100,6 +105,12 @@ class TolFilter : public TPersistent {
   virtual bool LoadFromFile(const std::string& FileName, TolBitmap* Bitmap, float RotateAngle) = 0;
   virtual bool LoadThumbnailFromFile(const std::string& FileName, bool UseEmbedded, TolBitmap* Bitmap,
                                      float FitWidth, float FitHeight) = 0;
+  // A picture a model draws on its meshes, as the 2D filter's LoadTextureFromFile: halved as it is decoded
+  // until neither side passes MaxSide, refused from its header when it would take more than MaxBytes
+  // (0: any); raises for a picture it does not load (EGpImageFault with the reason, EFOpenError). The
+  // base loads the picture whole through LoadFromFile.
+  virtual void LoadTextureFromFile(const std::string& FileName, TolBitmap* Bitmap, int32_t MaxSide,
+                                   int64_t MaxBytes);
   virtual void SaveToFile(const std::string& FileName, TolBitmap* Bitmap, const std::string& Params) = 0;
   // Recognises the format from the data.
   virtual bool LoadFromStream(TStream& Stream, TolBitmap* Bitmap) = 0;

@@ -47,15 +47,17 @@ void TolObject::SetParent(TolObject* Value) {
 
 void TolObject::AddObject(TolObject* Child) { Adopt(Child); }
 
+// Only the new child's subtree takes this object's scene and drops its cached matrices and opacity: the
+// other children keep theirs, so that putting in a child never walks its siblings.
 void TolObject::NodeInserted(TolObject* Child) {
   Child->AssignScene(FScene);
-  UpdateScene();
+  Child->UpdateScene();
   TolVisualObject* Self = AsVisualObject();
   TolVisualObject* C = Child->AsVisualObject();
   if (C) C->RecalcOpacity();  // it may have cached the product of its former parents
   if (Self && C && Self->Projection() == olProjectionScreen) C->SetProjection(olProjectionScreen);
   if (Self && !IsLoading()) {
-    Self->RecalcAbsoluteMatrix();
+    if (C) C->RecalcAbsoluteMatrix();
     Self->Realign();
     Self->RepaintWhole();
   }
@@ -111,10 +113,10 @@ void TolObject::AssignScene(IolScene* Value) {
 void TolObject::SetResourceName(const std::string& Value) {
   if (FResourceName == Value) return;
   FResourceName = Value;
-  if (Value.empty() || FTornDown)
-    TNamedIndex<TolObject>::Unlist(FNamed);
-  else
-    TNamedIndex<TolObject>::List(this, FNamed);
+  // Listed in the order of first naming: a renamed object keeps its turn.
+  static uint64_t Named = 0;
+  if (FNamedOrder == 0 && !Value.empty()) FNamedOrder = ++Named;
+  TNamedIndex<TolObject>::List(this, FTornDown ? std::string_view() : Value, FNamedOrder, FNamed);
 }
 
 void FreeStyleList3D() {
@@ -122,7 +124,7 @@ void FreeStyleList3D() {
 }
 
 TolObject* FindStyleResource3D(std::string_view AName) {
-  return TNamedIndex<TolObject>::Find(false, [AName](const TolObject& O) { return SameText(O.ResourceName(), AName); });
+  return TNamedIndex<TolObject>::Find(AName, false, [](const TolObject&) { return true; });
 }
 
 TolObject* TolObject::FindObjectByResourceName(std::string_view AName) const {

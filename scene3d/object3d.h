@@ -2,6 +2,7 @@
 // and writing 3D object trees as component text; the start-up of the 3D scene module.
 #pragma once
 
+#include <cstdint>
 #include <list>
 #include <string>
 #include <string_view>
@@ -125,6 +126,7 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   bool FTornDown = false;
   std::string FResourceName;
   TNamedIndex<TolObject>::TEntry FNamed;  // in the index of named style objects while named
+  uint64_t FNamedOrder = 0;               // its first naming among all, 0 before
 };
 
 // The 3D class registry: (category, class) pairs, newest registration first.

@@ -251,7 +251,12 @@ void TolVisualObject::SetSize(float& Field, float Value, float (TolPosition::*Ge
     if (auto* L = dynamic_cast<IolScreenLayer*>(this); L && FProjection == olProjectionScreen &&
                                                         L->LayerAlign() != olLayerNone)
       if (auto* S = dynamic_cast<TolScene*>(Scene())) S->Realign();
-    if (HasChildren()) Realign();
+    // Without children nothing was laid out at the former size: children that come later are placed
+    // at this one, and a layout must not scale them from the former.
+    if (HasChildren())
+      Realign();
+    else
+      RememberLayoutSize();
   }
   // A new size is a new picture even when no layout follows.
   Repaint();
@@ -365,7 +370,19 @@ void TolVisualObject::RecalcOpacity() { MarkStaleBelow(*this, FRecalcOpacityFlag
 // ---------------------------------------------------------------------------------------------
 // Layout
 
-void TolVisualObject::Realign() { RealignChildren(*this, LayoutRules3D); }
+void TolVisualObject::Realign() {
+  if (FAlignLevel > 0) {
+    FRealignDue = true;
+    return;
+  }
+  RealignChildren(*this, LayoutRules3D);
+}
+
+void TolVisualObject::EnableAlign() {
+  if (FAlignLevel == 0 || --FAlignLevel > 0 || !FRealignDue) return;
+  FRealignDue = false;
+  Realign();
+}
 
 void TolVisualObject::RememberLayoutSize() {
   FLastWidth = FWidth;

@@ -222,8 +222,14 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   // A ray in local coordinates; Hit receives the hit point in scene coordinates. The base is always
   // hit, at its origin.
   virtual bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit);
-  // Lays out the visual children whose Align is not olNone inside the object's box.
+  // Lays out the visual children whose Align is not olNone inside the object's box; while the layout is
+  // disabled it waits for EnableAlign.
   virtual void Realign();
+  // DisableAlign holds the layout back: children put in, sized and aligned meanwhile are laid out once,
+  // at the outermost EnableAlign, and only when something asked for it. Nested.
+  void DisableAlign() { ++FAlignLevel; }
+  void EnableAlign();
+  bool AlignDisabled() const { return FAlignLevel > 0; }
   virtual void DoCollision(TolVisualObject* CollisionObject, const TolVector& Point, const TolVector& Normal);
   // A box body of the object's size when it is a Collider or Dynamic, in a scene that keeps bodies;
   // the scene makes its physics object first. An object that has a body keeps it.
@@ -472,6 +478,8 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   TolMatrix FAbsoluteMatrix = IdentityMatrix3D;
   bool FRecalcAbsolute = true;
   bool FRealigning = false;
+  int FAlignLevel = 0;
+  bool FRealignDue = false;  // a layout was asked for while disabled
   float FOpacity = 1;
   float FAbsoluteOpacity = 1;
   bool FRecalcOpacityFlag = true;

@@ -8,7 +8,7 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool libxtst-dev imagemagick locales-all
+  xvfb xauth xdotool libxtst-dev libxfixes-dev imagemagick locales-all
   # user interface and 2D drawing
   libgtk-3-dev librsvg2-common libx11-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
   fonts-dejavu-core fonts-liberation2 fonts-wine

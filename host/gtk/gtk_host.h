@@ -71,6 +71,7 @@ class TGtkWidgetSet : public TWidgetSet {
   TRect ScreenRect() override;
   TRect WorkArea() override;
   TPoint CursorPos() override;
+  void SetScreenCursor(TCursor Cursor) override;
   uint32_t DoubleClickTime() override;
   int32_t DoubleClickDistance() override;
 

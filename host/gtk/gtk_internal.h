@@ -16,6 +16,9 @@ struct TWindowParams;
 // or a child control's GtkLayout placed in its parent's.
 TNativeWindow* NewGtkWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params);
 
+// Shows Cursor over every window's own while it is not crDefault, and sends it to the display at once.
+void SetGtkScreenCursor(int16_t Cursor);
+
 // The GDK key of a virtual key (menus show their shortcuts with it); 0 for a key GDK lacks.
 guint KeyvalOf(uint16_t Key);
 

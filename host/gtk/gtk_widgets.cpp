@@ -71,6 +71,16 @@ bool ModalOver(GtkWindow* W) {
   return Over;
 }
 
+// The file chooser gives the focus to its location entry (a "/" typed does) inside a header that it
+// reveals only from its next frame on; until then the entry is not realized, and GTK refuses each key
+// sent to it with a critical and drops it, so that a path typed while the chooser opens lost its
+// first characters. The focus is realized for such keys, which then reach it.
+gboolean RealizeFocusForKey(GtkWidget* Dialog, GdkEventKey*, gpointer) {
+  GtkWidget* Focus = gtk_window_get_focus(GTK_WINDOW(Dialog));
+  if (Focus && !gtk_widget_get_realized(Focus)) gtk_widget_realize(Focus);
+  return GDK_EVENT_PROPAGATE;
+}
+
 // Destroys a popup menu once GTK is done with it.
 void PopupDone(GtkMenuShell* Menu, gpointer) {
   g_idle_add(
@@ -190,6 +200,8 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   GtkWidget* D = gtk_file_chooser_dialog_new(Title.c_str(), ActiveToplevel(), Action, "_Cancel", GTK_RESPONSE_CANCEL,
                                              P.Save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
+  g_signal_connect(D, "key-press-event", G_CALLBACK(RealizeFocusForKey), nullptr);
+  g_signal_connect(D, "key-release-event", G_CALLBACK(RealizeFocusForKey), nullptr);
   std::vector<GtkFileFilter*> Filters;
   for (const auto& [Desc, Patterns] : P.Filters) {
     GtkFileFilter* F = gtk_file_filter_new();
@@ -334,6 +346,8 @@ TPoint TGtkWidgetSet::CursorPos() {
   if (GdkDevice* P = Seat ? gdk_seat_get_pointer(Seat) : nullptr) gdk_device_get_position(P, nullptr, &X, &Y);
   return TPoint{X, Y};
 }
+
+void TGtkWidgetSet::SetScreenCursor(TCursor Cursor) { SetGtkScreenCursor(Cursor); }
 
 uint32_t TGtkWidgetSet::DoubleClickTime() {
   gint T = 400;

@@ -122,6 +122,8 @@ class TGtkWindow : public TNativeWindow {
   void Invalidate(const TRect* R) override;
   void Update() override;
   void SetCursor(TCursor Cursor) override;
+  // Shows the screen cursor when one is set, else the window's own.
+  void ApplyCursor();
   void SetCapture(bool Value) override;
   void SetFocus() override;
   bool Focused() const override { return gtk_widget_is_focus(FClient); }
@@ -133,7 +135,6 @@ class TGtkWindow : public TNativeWindow {
  private:
   void Connect(GtkWidget* W);
   TPoint ClientPoint(double XRoot, double YRoot) const;
-  void ApplyCursor();
 
   static gboolean OnDraw(GtkWidget*, cairo_t* Cr, gpointer Self);
   static gboolean OnLayerDraw(GtkWidget*, cairo_t* Cr, gpointer Self);
@@ -189,6 +190,10 @@ class TGtkWindow : public TNativeWindow {
   bool FFixedSize = false;  // a window the user cannot size takes the size its client area asks for
 };
 
+// The cursor that every window shows over its own while it is not crDefault, and the windows that show it.
+TCursor ScreenCursor = crDefault;
+std::vector<TGtkWindow*> LiveWindows;
+
 // The last press, for double clicks: the second press within the time and distance carries ssDouble
 // once.
 struct TLastPress {
@@ -200,6 +205,7 @@ struct TLastPress {
 
 TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowParams& Params)
     : FControl(Control), FParent(Parent), FBounds(Params.Bounds) {
+  LiveWindows.push_back(this);
   FClient = gtk_layout_new(nullptr, nullptr);
   gtk_widget_set_can_focus(FClient, TRUE);
   gtk_widget_set_has_tooltip(FClient, TRUE);
@@ -235,6 +241,7 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
 }
 
 TGtkWindow::~TGtkWindow() {
+  std::erase(LiveWindows, this);
   g_signal_handlers_disconnect_by_data(FInput, this);
   gtk_im_context_set_client_window(FInput, nullptr);
   g_object_unref(FInput);
@@ -383,9 +390,10 @@ void TGtkWindow::Update() {
 void TGtkWindow::ApplyCursor() {
   GdkWindow* W = gtk_layout_get_bin_window(GTK_LAYOUT(FClient));
   if (!W) return;
+  const TCursor Shown = ScreenCursor != crDefault ? ScreenCursor : FCursor;
   const char* Name = nullptr;
   for (const TCursorName& C : CursorTable)
-    if (C.Cursor == FCursor) Name = C.Name;
+    if (C.Cursor == Shown) Name = C.Name;
   GdkCursor* Cur = Name ? gdk_cursor_new_from_name(gdk_window_get_display(W), Name) : nullptr;
   gdk_window_set_cursor(W, Cur);
   if (Cur) g_object_unref(Cur);
@@ -788,6 +796,14 @@ guint KeyvalOf(uint16_t Key) {
 
 TNativeWindow* NewGtkWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params) {
   return new TGtkWindow(Control, static_cast<TGtkWindow*>(Parent), Params);
+}
+
+void SetGtkScreenCursor(int16_t Cursor) {
+  if (Cursor == ScreenCursor) return;
+  ScreenCursor = Cursor;
+  for (TGtkWindow* W : LiveWindows) W->ApplyCursor();
+  // The task that follows keeps the loop from sending it: the display has it before the call returns.
+  if (GdkDisplay* D = gdk_display_get_default()) gdk_display_sync(D);
 }
 
 uint64_t TGtkWidgetSet::PaintCount() { return GPaintCount; }

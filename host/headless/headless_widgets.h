@@ -77,6 +77,7 @@ class THeadlessWidgetSet : public TWidgetSet {
   TRect ScreenRect() override { return TRect{0, 0, 1920, 1080}; }
   TRect WorkArea() override { return TRect{0, 0, 1920, 1040}; }
   TPoint CursorPos() override { return FCursorPos; }
+  void SetScreenCursor(TCursor Cursor) override { ScreenCursor = Cursor; }
   uint32_t DoubleClickTime() override { return 400; }
   int32_t DoubleClickDistance() override { return 5; }
 
@@ -90,6 +91,7 @@ class THeadlessWidgetSet : public TWidgetSet {
   std::vector<TShownPopup> Popups;
   std::vector<std::string> Opened;
   std::vector<std::string> Messages;
+  TCursor ScreenCursor = crDefault;
 
  private:
   friend class THeadlessWindow;

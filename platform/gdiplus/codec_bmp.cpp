@@ -28,70 +28,94 @@ struct TChannel {
   }
 };
 
-// Decodes a bitmap whose info header starts at Info.
-// PixelsAt: where the pixel rows start within Info (0: right after header, masks and palette).
-// Icon: the height counts colour part and AND mask, and 32-bit alpha is used.
-std::optional<TGpBitmap> DecodeDib(TBytes Info, size_t PixelsAt, bool Icon) {
+// How a bitmap's pixels lie, from its info header.
+struct TDibLayout {
+  int64_t W = 0, H = 0;
+  bool TopDown = false;
+  uint32_t Bpp = 0;
+  TChannel R, G, B, A;
+  std::vector<uint32_t> Palette;
+  size_t PixelsAt = 0;
+  uint64_t Stride = 0;
+  uint64_t End() const { return PixelsAt + Stride * uint64_t(H); }
+};
+
+// Reads the info header at the start of Info (header, masks and palette must be there; the pixel rows
+// need not be). PixelsAt: where the rows start within Info (0: right after header, masks and palette).
+// Icon: the height counts colour part and AND mask, and 32-bit alpha is used. Nothing, with the fault in
+// D, when the header breaks the format or its size is refused.
+std::optional<TDibLayout> ReadDib(TDecode& D, TBytes Info, size_t PixelsAt, bool Icon) {
+  TDibLayout L;
   uint32_t HeaderSize = U32(Info, 0);
-  if (HeaderSize < 12 || HeaderSize > Info.size()) return std::nullopt;
-  int64_t W, H;
-  uint32_t Bpp, Compression = BiRgb, Used = 0;
+  if (HeaderSize < 12 || HeaderSize > Info.size()) return D.Fail(TGpImageFault::Damaged);
+  uint32_t Compression = BiRgb, Used = 0;
   size_t PaletteEntry = 4;
   if (HeaderSize == 12) {
-    W = U16(Info, 4);
-    H = U16(Info, 6);
-    Bpp = U16(Info, 10);
+    L.W = U16(Info, 4);
+    L.H = U16(Info, 6);
+    L.Bpp = U16(Info, 10);
     PaletteEntry = 3;
   } else {
-    if (HeaderSize < 16) return std::nullopt;
-    W = int32_t(U32(Info, 4));
-    H = int32_t(U32(Info, 8));
-    Bpp = U16(Info, 14);
+    if (HeaderSize < 16) return D.Fail(TGpImageFault::Damaged);
+    L.W = int32_t(U32(Info, 4));
+    L.H = int32_t(U32(Info, 8));
+    L.Bpp = U16(Info, 14);
     if (HeaderSize >= 20) Compression = U32(Info, 16);
     if (HeaderSize >= 36) Used = U32(Info, 32);
   }
-  bool TopDown = H < 0;
-  if (TopDown) H = -H;
-  if (Icon) H /= 2;
-  if (TooLargeForBitmap(W, H)) throw EGpImageTooLarge(W, H);
-  if (!BitmapSizeWithinLimits(W, H)) return std::nullopt;
-  if (Bpp != 1 && Bpp != 4 && Bpp != 8 && Bpp != 16 && Bpp != 24 && Bpp != 32) return std::nullopt;
+  L.TopDown = L.H < 0;
+  if (L.TopDown) L.H = -L.H;
+  if (Icon) L.H /= 2;
+  if (!D.Accept(L.W, L.H)) return std::nullopt;
+  const uint32_t Bpp = L.Bpp;
+  if (Bpp != 1 && Bpp != 4 && Bpp != 8 && Bpp != 16 && Bpp != 24 && Bpp != 32) return D.Fail(TGpImageFault::Damaged);
 
   size_t At = HeaderSize;
-  TChannel R, G, B, A;
   bool Masks = Compression == BiBitfields || Compression == BiAlphaBitfields;
   if (Masks) {
-    if (Bpp != 16 && Bpp != 32) return std::nullopt;
+    if (Bpp != 16 && Bpp != 32) return D.Fail(TGpImageFault::Damaged);
     if (HeaderSize >= 52) {
-      R = TChannel(U32(Info, 40)), G = TChannel(U32(Info, 44)), B = TChannel(U32(Info, 48));
-      if (HeaderSize >= 56) A = TChannel(U32(Info, 52));
+      L.R = TChannel(U32(Info, 40)), L.G = TChannel(U32(Info, 44)), L.B = TChannel(U32(Info, 48));
+      if (HeaderSize >= 56) L.A = TChannel(U32(Info, 52));
     } else {
       size_t Count = Compression == BiAlphaBitfields ? 4 : 3;
-      if (At + Count * 4 > Info.size()) return std::nullopt;
-      R = TChannel(U32(Info, At)), G = TChannel(U32(Info, At + 4)), B = TChannel(U32(Info, At + 8));
-      if (Count == 4) A = TChannel(U32(Info, At + 12));
+      if (At + Count * 4 > Info.size()) return D.Fail(TGpImageFault::EndsEarly);
+      L.R = TChannel(U32(Info, At)), L.G = TChannel(U32(Info, At + 4)), L.B = TChannel(U32(Info, At + 8));
+      if (Count == 4) L.A = TChannel(U32(Info, At + 12));
       At += Count * 4;
     }
   } else if (Compression != BiRgb) {
-    return std::nullopt;
+    return D.Fail(TGpImageFault::Damaged);
   } else if (Bpp == 16) {
-    R = TChannel(0x7C00), G = TChannel(0x03E0), B = TChannel(0x001F);
+    L.R = TChannel(0x7C00), L.G = TChannel(0x03E0), L.B = TChannel(0x001F);
   } else if (Bpp == 32) {
-    R = TChannel(0x00FF0000), G = TChannel(0x0000FF00), B = TChannel(0x000000FF);
-    if (Icon) A = TChannel(0xFF000000);
+    L.R = TChannel(0x00FF0000), L.G = TChannel(0x0000FF00), L.B = TChannel(0x000000FF);
+    if (Icon) L.A = TChannel(0xFF000000);
   }
 
-  std::vector<uint32_t> Palette;
   if (Bpp <= 8) {
     size_t Count = Used && Used < (1u << Bpp) ? Used : (1u << Bpp);
     size_t Available = At < Info.size() ? (Info.size() - At) / PaletteEntry : 0;
     Count = std::min(Count, Available);
     for (size_t I = 0; I < Count; ++I, At += PaletteEntry)
-      Palette.push_back(GpArgb(255, Info[At + 2], Info[At + 1], Info[At]));
+      L.Palette.push_back(GpArgb(255, Info[At + 2], Info[At + 1], Info[At]));
   }
-  if (!PixelsAt) PixelsAt = At;
-  uint64_t Stride = (uint64_t(W) * Bpp + 31) / 32 * 4;
-  if (PixelsAt > Info.size() || Stride * uint64_t(H) > Info.size() - PixelsAt) return std::nullopt;
+  L.PixelsAt = PixelsAt ? PixelsAt : At;
+  L.Stride = (uint64_t(L.W) * Bpp + 31) / 32 * 4;
+  return L;
+}
+
+// Decodes the pixels of a bitmap laid out as L in Info, whole.
+std::optional<TGpBitmap> DecodeDib(TDecode& D, TBytes Info, const TDibLayout& L, bool Icon) {
+  const int64_t W = L.W, H = L.H;
+  const uint32_t Bpp = L.Bpp;
+  const TChannel &R = L.R, &G = L.G, &B = L.B, &A = L.A;
+  const size_t PixelsAt = L.PixelsAt;
+  const uint64_t Stride = L.Stride;
+  if (PixelsAt > Info.size() || Stride * uint64_t(H) > Info.size() - PixelsAt) return D.Fail(TGpImageFault::EndsEarly);
+  ++D.Report.ImagesDecoded;
+  const bool TopDown = L.TopDown;
+  const std::vector<uint32_t>& Palette = L.Palette;
 
   TGpBitmap Out{int32_t(W), int32_t(H)};
   bool AnyAlpha = false;
@@ -141,21 +165,28 @@ std::optional<TGpBitmap> DecodeDib(TBytes Info, size_t PixelsAt, bool Icon) {
 
 }  // namespace
 
-std::optional<TGpBitmap> DecodeBmp(TBytes In) {
-  if (In.size() < 14 + 12 || In[0] != 'B' || In[1] != 'M') return std::nullopt;
-  uint32_t Offset = U32(In, 10);
-  TBytes Info = In.subspan(14);
-  if (Offset < 14 || Offset - 14 > Info.size()) return std::nullopt;
+std::optional<TGpBitmap> DecodeBmp(TDecode& D) {
+  // The header, masks and palette first; the rows up to where they end then.
+  const uint32_t Offset = U32(D.Source.Upto(14), 10);
+  TBytes In = D.Source.Upto(std::max<uint64_t>(Offset, 4096));
+  if (In.size() < 14 + 12) return D.Fail(TGpImageFault::EndsEarly);
+  if (Offset < 14) return D.Fail(TGpImageFault::Damaged);
+  if (Offset > In.size()) return D.Fail(TGpImageFault::EndsEarly);
   // An offset pointing into the header is a writer's mistake: the rows then follow the palette.
   size_t PixelsAt = Offset - 14;
-  if (PixelsAt < U32(Info, 0)) PixelsAt = 0;
-  return DecodeDib(Info, PixelsAt, false);
+  if (PixelsAt < U32(In.subspan(14), 0)) PixelsAt = 0;
+  const std::optional<TDibLayout> L = ReadDib(D, In.subspan(14), PixelsAt, false);
+  if (!L) return std::nullopt;
+  In = D.Source.Upto(14 + L->End());
+  return Halve(D, DecodeDib(D, In.subspan(14), *L, false));
 }
 
-std::optional<TGpBitmap> DecodeIco(TBytes In) {
-  uint32_t Type = U16(In, 2), Count = U16(In, 4);
-  if (In.size() < 6 || U16(In, 0) != 0 || (Type != 1 && Type != 2) || Count == 0) return std::nullopt;
-  if (6 + size_t(Count) * 16 > In.size()) return std::nullopt;
+std::optional<TGpBitmap> DecodeIco(TDecode& D) {
+  TBytes In = D.Source.Upto(6);
+  const uint32_t Type = U16(In, 2), Count = U16(In, 4);
+  if (In.size() < 6 || U16(In, 0) != 0 || (Type != 1 && Type != 2) || Count == 0) return D.Fail(TGpImageFault::Damaged);
+  In = D.Source.Upto(6 + uint64_t(Count) * 16);
+  if (6 + size_t(Count) * 16 > In.size()) return D.Fail(TGpImageFault::EndsEarly);
   struct TEntry {
     uint32_t Area, Bpp, Size, Offset;
   };
@@ -164,30 +195,41 @@ std::optional<TGpBitmap> DecodeIco(TBytes In) {
     size_t E = 6 + size_t(I) * 16;
     uint32_t W = In[E] ? In[E] : 256, H = In[E + 1] ? In[E + 1] : 256;
     uint32_t Size = U32(In, E + 8), Offset = U32(In, E + 12);
-    if (Offset >= In.size() || Size == 0) continue;
-    Size = uint32_t(std::min<size_t>(Size, In.size() - Offset));
+    if (Size == 0) continue;
     Entries.push_back({W * H, Type == 1 ? U16(In, E + 6) : 0, Size, Offset});
   }
-  // Largest first, then deepest colour; a broken entry gives way to the next.
+  // Largest first, then deepest colour. Only one image is decoded: the first whose header is sound and
+  // whose data is there; a broken or too large one gives way to the next on its header alone.
   std::stable_sort(Entries.begin(), Entries.end(), [](const TEntry& A, const TEntry& B) {
     return A.Area != B.Area ? A.Area > B.Area : A.Bpp > B.Bpp;
   });
-  // An image too large to use gives way as well; it is reported when no other one decodes.
-  std::optional<EGpImageTooLarge> TooLarge;
+  std::optional<TGpDecodeReport> Refused;  // the first image refused for its size
   for (const TEntry& E : Entries) {
-    TBytes Data = In.subspan(E.Offset, E.Size);
-    try {
-      std::optional<TGpBitmap> B = Data.size() >= 8 && Data[0] == 0x89 && Data[1] == 'P' && Data[2] == 'N' &&
-                                           Data[3] == 'G'
-                                       ? DecodePng(Data)
-                                       : DecodeDib(Data, 0, true);
-      if (B) return B;
-    } catch (const EGpImageTooLarge& Error) {
-      if (!TooLarge) TooLarge = Error;
+    const TBytes All = D.Source.Upto(uint64_t(E.Offset) + E.Size);
+    if (E.Offset >= All.size()) continue;
+    const TBytes Data = All.subspan(E.Offset);
+    TGpDecodeReport Probe;
+    TDecode P{D.Source, D.Options, Probe};
+    bool Sound = false;
+    if (const auto Size = PngHeaderSize(Data)) {
+      Sound = P.Accept(Size->first, Size->second);
+    } else if (const std::optional<TDibLayout> L = ReadDib(P, Data, 0, true)) {
+      Sound = L->End() <= Data.size();
     }
+    if ((Probe.Fault == TGpImageFault::TooLarge || Probe.Fault == TGpImageFault::OverBudget) && !Refused)
+      Refused = Probe;
+    if (!Sound) continue;
+    TGpImageSource Image(Data);
+    TDecode Chosen{Image, D.Options, D.Report};
+    if (PngHeaderSize(Data)) return DecodePng(Chosen);
+    const std::optional<TDibLayout> L = ReadDib(Chosen, Data, 0, true);
+    return L ? Halve(Chosen, DecodeDib(Chosen, Data, *L, true)) : std::nullopt;
   }
-  if (TooLarge) throw *TooLarge;
-  return std::nullopt;
+  if (Refused) {
+    D.Report.Width = Refused->Width, D.Report.Height = Refused->Height;
+    return D.Fail(Refused->Fault);
+  }
+  return D.Fail(TGpImageFault::Damaged);
 }
 
 std::vector<uint8_t> EncodeBmp(const TGpBitmap& B) {

@@ -12,15 +12,19 @@
 namespace {
 
 struct TReader {
-  const uint8_t* Data;
-  size_t Size, Pos;
+  TGpImageSource* Source;
+  size_t Pos;
+  bool Short;  // the data stopped before the picture did
 };
 
+// The file is read as far as the decoder asks: its first frame.
 int ReadGif(GifFileType* G, GifByteType* Buf, int N) {
   auto* R = static_cast<TReader*>(G->UserData);
   if (N <= 0) return 0;
-  size_t Count = std::min(size_t(N), R->Size - R->Pos);
-  std::memcpy(Buf, R->Data + R->Pos, Count);
+  const std::span<const uint8_t> Have = R->Source->Upto(uint64_t(R->Pos) + size_t(N));
+  size_t Count = Have.size() > R->Pos ? std::min(size_t(N), Have.size() - R->Pos) : 0;
+  if (Count < size_t(N)) R->Short = true;
+  std::memcpy(Buf, Have.data() + R->Pos, Count);
   R->Pos += Count;
   return int(Count);
 }
@@ -191,16 +195,14 @@ TQuantized Quantize(const TGpBitmap& B, bool& Transparent) {
 
 namespace gpc {
 
-std::optional<TGpBitmap> DecodeGif(TBytes In) {
-  TReader Reader{In.data(), In.size(), 0};
+std::optional<TGpBitmap> DecodeGif(TDecode& D) {
+  TReader Reader{&D.Source, 0, false};
   int Error = 0;
   GifFileType* G = DGifOpen(&Reader, ReadGif, &Error);
-  if (!G) return std::nullopt;
+  if (!G) return D.Fail(Reader.Short ? TGpImageFault::EndsEarly : TGpImageFault::Damaged);
   std::optional<TGpBitmap> Result;
-  int64_t BigW = 0, BigH = 0;
-  if (TooLargeForBitmap(G->SWidth, G->SHeight)) BigW = G->SWidth, BigH = G->SHeight;
   int Transparent = -1;
-  bool Done = BigW != 0;
+  bool Done = TooLargeForBitmap(G->SWidth, G->SHeight) && !D.Accept(G->SWidth, G->SHeight);
   while (!Done) {
     GifRecordType Type;
     if (DGifGetRecordType(G, &Type) == GIF_ERROR) break;
@@ -218,10 +220,8 @@ std::optional<TGpBitmap> DecodeGif(TBytes In) {
       int64_t FW = G->Image.Width, FH = G->Image.Height, FL = G->Image.Left, FT = G->Image.Top;
       int64_t CW = std::max<int64_t>(G->SWidth, FL + FW), CH = std::max<int64_t>(G->SHeight, FT + FH);
       if (FW < 1 || FH < 1 || FL < 0 || FT < 0) break;
-      if (TooLargeForBitmap(CW, CH)) {
-        BigW = CW, BigH = CH;
-        break;
-      }
+      if (!D.Accept(CW, CH)) break;
+      ++D.Report.ImagesDecoded;
       const ColorMapObject* Map = G->Image.ColorMap ? G->Image.ColorMap : G->SColorMap;
       TGpBitmap B{int32_t(CW), int32_t(CH)};
       std::vector<GifByteType> Line(static_cast<size_t>(FW));
@@ -250,8 +250,8 @@ std::optional<TGpBitmap> DecodeGif(TBytes In) {
     }
   }
   DGifCloseFile(G, &Error);
-  if (BigW) throw EGpImageTooLarge(BigW, BigH);
-  return Result;
+  if (!Result) D.Fail(Reader.Short ? TGpImageFault::EndsEarly : TGpImageFault::Damaged);
+  return Halve(D, std::move(Result));
 }
 
 std::vector<uint8_t> EncodeGif(const TGpBitmap& B) {

@@ -75,17 +75,20 @@ TIFF* Open(TMemory& M, const char* Mode) {
 
 namespace gpc {
 
-std::optional<TGpBitmap> DecodeTiff(TBytes In) {
+std::optional<TGpBitmap> DecodeTiff(TDecode& D) {
+  // Its parts lie anywhere in the file: all of it is read, up to the limit.
+  const TBytes In = D.Source.All();
   TMemory M;
   M.Data = In.data();
   M.Size = In.size();
   TIFF* T = Open(M, "rm");
-  if (!T) return std::nullopt;
+  if (!T) return D.Fail(TGpImageFault::Damaged);
   std::optional<TGpBitmap> Result;
   uint32_t W = 0, H = 0;
   char Message[1024];
   if (!TIFFGetField(T, TIFFTAG_IMAGEWIDTH, &W) || !TIFFGetField(T, TIFFTAG_IMAGELENGTH, &H)) W = H = 0;
-  if (BitmapSizeWithinLimits(W, H) && TIFFRGBAImageOK(T, Message)) {
+  if (D.Accept(W, H) && TIFFRGBAImageOK(T, Message)) {
+    ++D.Report.ImagesDecoded;
     TGpBitmap B{int32_t(W), int32_t(H)};
     if (TIFFReadRGBAImageOriented(T, W, H, B.ScanLine(0), ORIENTATION_TOPLEFT, 1)) {
       // libtiff packs R in the low byte: swap R and B into our B, G, R, A order.
@@ -102,8 +105,8 @@ std::optional<TGpBitmap> DecodeTiff(TBytes In) {
     }
   }
   TIFFClose(T);
-  if (TooLargeForBitmap(W, H)) throw EGpImageTooLarge(W, H);
-  return Result;
+  if (!Result) D.Fail(TGpImageFault::Damaged);
+  return Halve(D, std::move(Result));
 }
 
 std::vector<uint8_t> EncodeTiff(const TGpBitmap& B) {

@@ -16,6 +16,11 @@ constexpr bool BitmapSizeWithinLimits(int64_t Width, int64_t Height) {
          Width * Height <= MaxBitmapPixels;
 }
 
+// The most bytes of an image file that are read: the largest bitmap uncompressed, and a megabyte for its
+// headers and palette. A picture that reaches further is refused; whatever follows a picture in its
+// file is not read at all.
+inline constexpr int64_t MaxImageFileBytes = MaxBitmapPixels * 4 + (int64_t(1) << 20);
+
 // The drawing layer's own working surfaces may hold twice as many pixels as a bitmap: a bitmap brush that
 // mirrors its picture along one axis tiles with the picture and its mirror image side by side.
 inline constexpr int64_t GpMaxSurfacePixels = 2 * MaxBitmapPixels;

@@ -49,6 +49,13 @@ void Store(const btVector3& V, float* Out) {
   Out[1] = V.y();
   Out[2] = V.z();
 }
+bool FiniteVector(const btVector3& V) { return Finite(V.x()) && Finite(V.y()) && Finite(V.z()); }
+bool FiniteState(const btRigidBody& R) {
+  const btTransform& T = R.getWorldTransform();
+  const btMatrix3x3& Basis = T.getBasis();
+  return FiniteVector(T.getOrigin()) && FiniteVector(Basis[0]) && FiniteVector(Basis[1]) &&
+         FiniteVector(Basis[2]) && FiniteVector(R.getLinearVelocity()) && FiniteVector(R.getAngularVelocity());
+}
 // Every speed a body has stays within the range, whatever pushed it: an impulse far from the centre
 // of a light body turns it faster than single precision follows.
 void ClampVelocity(btRigidBody& R) {
@@ -174,6 +181,23 @@ struct NewtonWorld {
     }
   }
 
+  // The solver computes in single precision, and a heavy body spinning fast while it presses into
+  // another overflows it (its turning term solves a system that grows with the cube of inertia times
+  // spin): the step leaves the body with an infinite or NaN place, turn or speed. Such a body stays
+  // where it was before the step, at rest, and drops its contacts, whose cached points came from the
+  // broken state.
+  void Settle(NewtonBody* B, const btTransform& Before) {
+    btRigidBody& R = B->Rigid;
+    if (R.isStaticObject()) return;
+    if (!FiniteState(R)) {
+      R.setLinearVelocity(btVector3(0, 0, 0));
+      R.setAngularVelocity(btVector3(0, 0, 0));
+      R.setCenterOfMassTransform(Before);
+      Broadphase.getOverlappingPairCache()->cleanProxyFromPairs(R.getBroadphaseHandle(), &Dispatcher);
+    }
+    ClampVelocity(R);
+  }
+
   // Pools for a few dozen touching pairs, not Bullet's thousands: a world is made in a blink, and more
   // pairs take memory of their own.
   static btDefaultCollisionConstructionInfo PoolSizes() {
@@ -266,6 +290,7 @@ NEWTON_API void NewtonUpdate(const NewtonWorld* World, float TimeStep) {
   // Counted in float first: a long step has more sub-steps than an int holds.
   const int Steps = static_cast<int>(std::clamp(std::ceil(TimeStep / MaxSubStep), 1.0f, float(MaxSubSteps)));
   const float Step = std::min(TimeStep / static_cast<float>(Steps), MaxSubStep);
+  std::vector<btTransform> Before;  // where each body was before the sub-step, to fall back on
   for (int S = 0; S < Steps; ++S) {
     // A callback may move or stop its body; the list itself does not change meanwhile.
     for (NewtonBody* Body : Wd->Bodies) {
@@ -278,9 +303,11 @@ NEWTON_API void NewtonUpdate(const NewtonWorld* World, float TimeStep) {
       R.clearForces();
       R.applyCentralForce(Body->Force);
     }
+    Before.resize(Wd->Bodies.size());
+    for (NewtonBody* Body : Wd->Bodies) Before[Body->Index] = Body->Rigid.getWorldTransform();
     Wd->Dynamics.stepSimulation(Step, 0);
     for (NewtonBody* Body : Wd->Bodies) {
-      ClampVelocity(Body->Rigid);
+      Wd->Settle(Body, Before[Body->Index]);
       Wd->CheckBounds(Body);
     }
   }

@@ -21,7 +21,8 @@
 //   - time steps: any; one that is not positive or not finite does nothing.
 // - NewtonUpdate runs the force callback of every awake dynamic body, then the simulation, in steps
 //   of at most 1/60 s and at most 8 of them: a longer time step is cut short, never taken in one.
-//   Bodies outside the world's extents stop moving until a matrix puts them back inside.
+//   Bodies outside the world's extents stop moving until a matrix puts them back inside. A step that
+//   would leave a body's place, turn or speed infinite or NaN leaves it where it was, at rest.
 // - A dynamic body falls only under the forces its callback sets; the world applies no gravity.
 // - Collisions are reference counted: a body holds its shape, NewtonReleaseCollision drops the
 //   caller's reference. NewtonDestroy frees the world with its bodies, joints and shapes.

@@ -6,10 +6,23 @@
 #include <vector>
 
 #include "engine2d/bitmap.h"
+#include "controls2d/toggles.h"
 #include "engine2d/canvas.h"
 #include "tests/controls2d/style_fixture.h"
 
 namespace {
+
+// An item that counts the heights it is given: the list's layout gives every item its row's height.
+class TCountedItem : public TpxListBoxItem {
+  DECLARE_CLASS(TCountedItem, TpxListBoxItem)
+ public:
+  using TpxListBoxItem::TpxListBoxItem;
+  void SetHeight(float Value) override {
+    ++Heights;
+    inherited::SetHeight(Value);
+  }
+  static inline int Heights = 0;
+};
 
 class ListBoxTest : public StyledTest {
  protected:
@@ -199,6 +212,24 @@ TEST_F(ListBoxTest, HorizontalListStacksColumnsAndScrollsSideways) {
   EXPECT_GT(Bar->Value(), 0);
 }
 
+// Counted, not timed: an item added outside an update lays out every row (1 + 2 + ... + N heights for N
+// items), inside one the rows are laid out once, at its end (N heights).
+TEST_F(ListBoxTest, AListFilledInsideOneUpdateLaysItsRowsOutOnce) {
+  for (int N : {10, 400}) {
+    auto* L = Make<TpxListBox>();
+    L->BeginUpdate();
+    for (int I = 0; I < N; ++I) Create<TCountedItem>(nullptr)->SetParent(L);
+    TCountedItem::Heights = 0;
+    L->EndUpdate();
+    EXPECT_EQ(TCountedItem::Heights, N) << N;
+    EXPECT_EQ(L->GetItem(N - 1)->Index(), N - 1);
+  }
+  auto* L = Make<TpxListBox>();
+  TCountedItem::Heights = 0;
+  for (int I = 0; I < 10; ++I) Create<TCountedItem>(nullptr)->SetParent(L);
+  EXPECT_EQ(TCountedItem::Heights, 55);
+}
+
 TEST_F(ListBoxTest, APaintStylesOnlyTheItemsItShows) {
   auto* L = MakeList(std::vector<float>(200, 19));
   TpxBitmap* Bitmap = Create<TpxBitmap>(100, 100);
@@ -218,6 +249,21 @@ TEST_F(ListBoxTest, APaintStylesOnlyTheItemsItShows) {
   Paint();
   EXPECT_TRUE(Styled(150));
   EXPECT_FALSE(Styled(100));
+  // A resource set on an item or on a control of it waits for the paint too; one outside any list is
+  // looked up at once.
+  auto* Box = Create<TpxCheckBox>(nullptr);
+  Box->SetParent(L->GetItem(102));  // shown once 101, scrolled to from below, is the top row
+  Box->SetResource("checkboxstyle");
+  L->GetItem(101)->SetResource("listboxitemstyle");
+  EXPECT_EQ(Box->StyleObject(), nullptr);
+  EXPECT_FALSE(Styled(101));
+  L->SetItemIndex(101);
+  Paint();
+  EXPECT_NE(Box->StyleObject(), nullptr);
+  EXPECT_TRUE(Styled(101));
+  auto* Alone = Make<TpxCheckBox>();
+  Alone->SetResource("checkboxstyle");
+  EXPECT_NE(Alone->StyleObject(), nullptr);
   Scene.Canvas = nullptr;
   Free(Bitmap);
 }

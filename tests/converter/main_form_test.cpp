@@ -161,10 +161,9 @@ TEST_F(MainForm, EveryChangeRestartsTheDebounceWhichRendersOnceHalfASecondAfterT
   EXPECT_FALSE(F->UpdateTimer->Enabled());
 }
 
-TEST_F(MainForm, LoadingByExtensionInAnyCaseOrKeepingTheModel) {
+TEST_F(MainForm, LoadingByExtensionInAnyCase) {
   WriteFile(Dir / "two.3DS", TwoMesh3DS());
   WriteFile(Dir / "barrel.MD3", OneSurfaceMD3());
-  WriteFile(Dir / "notes.txt", {'x'});
 
   F->LoadModel((Dir / "two.3DS").string());
   ASSERT_EQ(F->MeshList->GetCount(), 2);
@@ -172,36 +171,24 @@ TEST_F(MainForm, LoadingByExtensionInAnyCaseOrKeepingTheModel) {
   EXPECT_TRUE(Mesh(0)->HitTest()) << "a listed mesh can be picked in the view";
   EXPECT_TRUE(Debounced());
 
+  // A model that loads drops the drag offset of the one before.
+  F->MeshOwner->Position()->SetPoint(TolPoint{0.5f, -1, 2});
   F->LoadModel((Dir / "barrel.MD3").string());
   ASSERT_EQ(F->MeshList->GetCount(), 1);
   EXPECT_EQ(F->FileName(), (Dir / "barrel.MD3").string());
-
-  // Another extension keeps the model but moves it back to the centre and renders again.
-  F->MeshOwner->Position()->SetPoint(TolPoint{0.5f, -1, 2});
-  TolObject* Kept = F->MeshOwner->GetChild(0);
-  F->LoadModel((Dir / "notes.txt").string());
-  EXPECT_EQ(F->MeshOwner->GetChild(0), Kept);
   EXPECT_EQ(F->MeshOwner->Position()->GetPoint(), (TolPoint{0, 0, 0}));
-  EXPECT_EQ(F->MeshList->GetCount(), 1);
   EXPECT_TRUE(F->UpdateTimer->Enabled());
-  EXPECT_EQ(F->FileName(), (Dir / "notes.txt").string());
-
-  // A name that does not exist, or a folder, does nothing.
-  F->UpdateTimer->SetEnabled(false);
-  for (const fs::path& P : {Dir / "missing.3ds", Dir}) {
-    F->LoadModel(P.string());
-    EXPECT_EQ(F->FileName(), (Dir / "notes.txt").string());
-    EXPECT_FALSE(F->UpdateTimer->Enabled());
-  }
 }
 
-// A file that fails to load changes nothing: the model the user turned, recoloured, partly hid and
-// selected stays, with its list entries and previews; the message names the file and what is wrong.
-TEST_F(MainForm, AFileThatFailsToLoadKeepsTheModelAndSaysWhy) {
+// A load that fails changes nothing: the model the user turned, moved, recoloured, partly hid and
+// selected stays, with its list entries, its name and its previews; the message names the file and
+// says what is wrong.
+TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
   WriteFile(Dir / "two.3ds", TwoMesh3DS());
   F->LoadModel((Dir / "two.3ds").string());
   ASSERT_EQ(F->MeshList->GetCount(), 2);
   F->modelRotateZ->SetValue(40);
+  F->MeshOwner->Position()->SetPoint(TolPoint{0.5f, -1, 2});
   Part<TpxCheckBox>(1)->SetIsChecked(false);
   DialogScript().Color(0x00336699);
   F->MeshColorClick(Part<TpxSpeedButton>(0));
@@ -212,22 +199,44 @@ TEST_F(MainForm, AFileThatFailsToLoadKeepsTheModelAndSaysWhy) {
   const size_t Whole = Cut.size();
   Cut.resize(40);
   const std::string Notes = "These are notes.\n";
+  const std::vector<uint8_t> NotesBytes(Notes.begin(), Notes.end());
   WriteFile(Dir / "cut.3ds", Cut);
-  WriteFile(Dir / "notes.3ds", std::vector<uint8_t>(Notes.begin(), Notes.end()));
+  WriteFile(Dir / "notes.3ds", NotesBytes);
+  WriteFile(Dir / "notes.txt", NotesBytes);
   WriteFile(Dir / "empty.md3", {});
-  const std::pair<const char*, std::string> Cases[] = {
-      {"cut.3ds", "cut.3ds ends early: 40 of " + std::to_string(Whole) + " bytes were there"},
-      {"notes.3ds", "notes.3ds is not a 3DS file"},
-      {"empty.md3", "empty.md3 is not an MD3 file"},
+  // Nothing to draw: a mesh of two vertices (a mesh needs three), a mesh whose vertices make no face,
+  // an MD3 model without surfaces and one whose surface has vertices but no triangle.
+  using namespace b3ds;
+  WriteFile(Dir / "line.3ds", Scene({MeshObject("Line", {Vertices({{0, 0, 0}, {1, 0, 0}})})}));
+  WriteFile(Dir / "points.3ds", Scene({MeshObject("Points", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}})})}));
+  WriteFile(Dir / "bare.md3", bmd3::Build(bmd3::Model{}));
+  bmd3::Model Faceless;
+  Faceless.Surfaces = {bmd3::Triangle("flat")};
+  Faceless.Surfaces[0].Faces.clear();
+  WriteFile(Dir / "faceless.md3", bmd3::Build(Faceless));
+  const std::pair<fs::path, std::string> Cases[] = {
+      {Dir / "missing.3ds", "missing.3ds: no such file"},
+      // A folder is no model file either.
+      {Dir / "models", "models: no such file"},
+      {Dir / "notes.txt", "notes.txt is not a .3ds or .md3 model"},
+      {Dir / "missing.txt", "missing.txt: no such file"},
+      {Dir / "cut.3ds", "cut.3ds ends early: 40 of " + std::to_string(Whole) + " bytes were there"},
+      {Dir / "notes.3ds", "notes.3ds is not a 3DS file"},
+      {Dir / "empty.md3", "empty.md3 is not an MD3 file"},
+      {Dir / "line.3ds", "line.3ds has no mesh to draw"},
+      {Dir / "points.3ds", "points.3ds has no mesh to draw"},
+      {Dir / "bare.md3", "bare.md3 has no mesh to draw"},
+      {Dir / "faceless.md3", "faceless.md3 has no mesh to draw"},
   };
+  fs::create_directory(Dir / "models");
   const TolObject* Meshes[2] = {F->MeshOwner->GetChild(0), F->MeshOwner->GetChild(1)};
   const TpxListBoxItem* Entries[2] = {Entry(0), Entry(1)};
   const std::vector<uint32_t> Previews = Preview256();
   const uint64_t Renders = F->RenderCount();
-  for (const auto& [Name, Message] : Cases) {
-    SCOPED_TRACE(Name);
+  for (const auto& [Path, Message] : Cases) {
+    SCOPED_TRACE(Path.filename().string());
     try {
-      F->LoadModel((Dir / Name).string());
+      F->LoadModel(Path.string());
       ADD_FAILURE() << "no error";
     } catch (const EModelFileError& E) {
       EXPECT_EQ(E.Message(), Message);
@@ -240,8 +249,11 @@ TEST_F(MainForm, AFileThatFailsToLoadKeepsTheModelAndSaysWhy) {
     }
     EXPECT_EQ(F->FileName(), (Dir / "two.3ds").string());
     EXPECT_EQ(F->MeshOwner->RotateAngle()->Z(), 40);
+    EXPECT_EQ(F->MeshOwner->Position()->GetPoint(), (TolPoint{0.5f, -1, 2}));
     EXPECT_EQ(Mesh(0)->Material()->GetDiffuse(), "#FF996633");
+    EXPECT_TRUE(Mesh(0)->Visible());
     EXPECT_FALSE(Mesh(1)->Visible());
+    EXPECT_TRUE(Part<TpxCheckBox>(0)->IsChecked());
     EXPECT_FALSE(Part<TpxCheckBox>(1)->IsChecked());
     EXPECT_EQ(F->MeshList->ItemIndex(), 0);
     EXPECT_EQ(Mesh(0)->Material()->FillMode(), olWireframe);
@@ -253,6 +265,29 @@ TEST_F(MainForm, AFileThatFailsToLoadKeepsTheModelAndSaysWhy) {
   WriteFile(Dir / "barrel.md3", OneSurfaceMD3());
   F->LoadModel((Dir / "barrel.md3").string());
   EXPECT_EQ(F->MeshList->GetCount(), 1);
+}
+
+// A model whose textures cannot all be had loads without them, and one message after the load says
+// which and why.
+TEST_F(MainForm, AModelLoadsWithoutTheTexturesItCannotHaveAndOneMessageSaysWhich) {
+  using namespace b3ds;
+  const Bytes Rock = Material("Rock", {Chunk(Chunk3DS::TextureMap, {Chunk(Chunk3DS::MapFileName, {Str("rock.png")})})});
+  const Bytes Wall = Material("Wall", {Chunk(Chunk3DS::TextureMap, {Chunk(Chunk3DS::MapFileName, {Str("wall.tga")})})});
+  WriteFile(Dir / "boxes.3ds", Scene({Rock, Wall, BoxObject("A", {0, 0, 0}, false, false, "Rock"),
+                                      BoxObject("B", {3, 0, 0}, false, false, "Wall"),
+                                      BoxObject("C", {6, 0, 0}, false, false, "Rock")}));
+  WriteFile(Dir / "wall.tga", std::vector<uint8_t>(40, 0));
+  F->LoadModel((Dir / "boxes.3ds").string());
+  EXPECT_EQ(F->MeshList->GetCount(), 3);
+  ASSERT_EQ(Loop->ShownExceptions().size(), 1u);
+  EXPECT_EQ(Loop->ShownExceptions()[0],
+            "boxes.3ds is shown without 2 textures:\nrock.png is missing\nwall.tga is not a picture in a format "
+            "that can be read (BMP, JPEG, PNG, TIFF, GIF, ICO)");
+  EXPECT_TRUE(F->UpdateTimer->Enabled());
+  // A model whose textures are all there says nothing.
+  WriteFile(Dir / "two.3ds", TwoMesh3DS());
+  F->LoadModel((Dir / "two.3ds").string());
+  EXPECT_EQ(Loop->ShownExceptions().size(), 1u);
 }
 
 TEST_F(MainForm, AnEntrysBoxHidesItsMeshAndItsButtonRecoloursIt) {

@@ -1,8 +1,11 @@
 // What a user reads when a model does not load: the file's name and what is wrong with it in words,
 // whichever reader found it; the readers' own exception classes and messages stay underneath.
 #include "converter/model_errors.h"
+#include "converter/model_import.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 #include <functional>
 #include <string>
@@ -119,6 +122,22 @@ TEST(ModelErrors, ThousandsAreGroupedByCommas) {
   const std::pair<int64_t, const char*> Cases[] = {{0, "0"},          {999, "999"},         {1000, "1,000"},
                                                    {46213, "46,213"}, {1234567, "1,234,567"}, {-1000, "-1,000"}};
   for (const auto& [Value, Text] : Cases) EXPECT_EQ(ThousandsText(Value), Text);
+}
+
+// One message for all the textures a model is shown without: the model's name, then a line a texture,
+// at most TextureLinesShown lines and a count of the rest.
+TEST(ModelErrors, TexturesLeftOutAreListedInOneMessage) {
+  EXPECT_EQ(LeftOutTexturesMessage("/models/box.3ds", {{"rock.png", "is missing"}}),
+            "box.3ds is shown without 1 texture:\nrock.png is missing");
+  EXPECT_EQ(LeftOutTexturesMessage("box.3ds", {{"rock.png", "is missing"}, {"maps.png", "is a folder"}}),
+            "box.3ds is shown without 2 textures:\nrock.png is missing\nmaps.png is a folder");
+  std::vector<TLeftOutTexture> Many;
+  for (int I = 0; I < 1200; ++I) Many.push_back({"t" + std::to_string(I) + ".png", "is missing"});
+  const std::string Text = LeftOutTexturesMessage("box.3ds", Many);
+  EXPECT_EQ(Text.substr(0, Text.find('\n')), "box.3ds is shown without 1,200 textures:");
+  EXPECT_EQ(std::count(Text.begin(), Text.end(), '\n'), int(TextureLinesShown) + 1);
+  EXPECT_EQ(Text.substr(Text.rfind('\n') + 1), "and 1,188 more");
+  EXPECT_NE(Text.find("\nt11.png is missing\n"), std::string::npos);
 }
 
 }  // namespace

@@ -12,14 +12,23 @@
 #include <string>
 #include <vector>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "converter/model_import.h"
+#include "engine2d/canvas.h"
+#include "engine2d/filter_gdiplus.h"
 #include "host/modules.h"
 #include "host/scoped.h"
+#include "platform/gdiplus/gdiplus.h"
+#include "render3d/filter3d.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/object3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/converter/builder3ds.h"
+#include "tests/platform/image_fixtures.h"
 
 using namespace b3ds;
 using namespace Chunk3DS;
@@ -509,6 +518,98 @@ TEST_F(Load3DSTextures, ANewModelReplacesTheBitmapsAndWithoutAListNothingIsLoade
   TolMesh* Mesh = LoadWith(NoList, "wall.jpg");
   ASSERT_NE(Mesh, nullptr);
   EXPECT_EQ(Mesh->Material()->Bitmap(), "");
+}
+
+// Textures through the program's own image filters: each that cannot be had is left out with why, and
+// the model loads all the same, its mesh untextured.
+TEST_F(Load3DSTextures, TexturesThatCannotBeHadAreListedWithWhyAndTheModelLoadsWithoutThem) {
+  const TClassInfo* Saved2D = DefaultFilterClass;
+  DefaultFilterClass3D = &TolFilterGdiPlus::StaticClass();
+  DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
+  const fs::path Dir = Root / "model";
+  auto Put = [&](const char* Name, const imgfix::Bytes& Data) {
+    std::ofstream(Dir / Name, std::ios::binary)
+        .write(reinterpret_cast<const char*>(Data.data()), std::streamsize(Data.size()));
+  };
+  const imgfix::Bytes Good = GpSaveImage(TGpBitmap(64, 64), TGpImageFormat::Png);
+  imgfix::Bytes Huge = Good;  // its header claims 20000 x 20000: IHDR width and height, then its CRC
+  for (int I = 0; I < 4; ++I) Huge[16 + I] = Huge[20 + I] = uint8_t(20000 >> (24 - 8 * I));
+  const uint32_t Crc = imgfix::Crc32(Huge.data() + 12, 17);
+  for (int I = 0; I < 4; ++I) Huge[29 + I] = uint8_t(Crc >> (24 - 8 * I));
+  const imgfix::Bytes Noisy = GpSaveImage(
+      [] {
+        TGpBitmap B(64, 64);
+        for (int Y = 0; Y < 64; ++Y)
+          for (int X = 0; X < 64; ++X) B.SetPixel(X, Y, 0xFF000000u | (uint32_t(X * 2654435761u ^ Y * 40503u) >> 8));
+        return B;
+      }(),
+      TGpImageFormat::Png);
+  Put("good.png", Good);
+  Put("cut.png", imgfix::CutShort(Noisy, Noisy.size() / 2));
+  Put("wall.tga", {0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 64, 0, 64, 0, 32, 8});  // a TGA header: no format read
+  Put("huge.png", Huge);
+  Put("large.png", imgfix::BlackPng(4096, 2048));
+  Put("second.png", Good);
+  ASSERT_EQ(::mkfifo((Dir / "pipe.png").c_str(), 0600), 0);
+  fs::create_directories(Dir / "maps.png");
+
+  struct TCase {
+    const char* Map;
+    const char* Reason;  // empty: loaded
+    int Width = 0, Height = 0;
+  } Cases[] = {
+      {"good.png", "", 64, 64},
+      {"ROCK.PNG", "is missing"},
+      {"cut.png", "ends early: the picture is not all there"},
+      {"wall.tga", "is not a picture in a format that can be read (BMP, JPEG, PNG, TIFF, GIF, ICO)"},
+      {"huge.png",
+       "is too large: the image is 20000 x 20000 pixels, too large to use (at most 67108864 pixels and 16384 a side)"},
+      {"pipe.png", "is not a regular file"},
+      {"maps.png", "is a folder"},
+      {"large.png", "", 1024, 512},  // halved twice as it was decoded: the frame is 1024 a side
+      // Within the budget only what is left of it after the ones before: 16 KB, 2 MB loaded.
+      {"second.png", "was left out: the model's textures would take more than 2 MB"},
+  };
+  b3ds::Bytes Parts;
+  int N = 0;
+  for (const TCase& C : Cases) {
+    const std::string Mat = "Mat" + std::to_string(N);
+    Parts = Cat({Parts, DiffuseMaterial(Mat, 1, 1, 1, C.Map),
+                 BoxObject("Box" + std::to_string(N), {float(N) * 3, 0, 0}, false, false, Mat)});
+    ++N;
+  }
+  const b3ds::Bytes File = Chunk(Main, {Chunk(EditorData, {Parts})});
+  TMemoryStream S;
+  S.WriteBuffer(File.data(), int64_t(File.size()));
+  S.SetPosition(0);
+  TModel M;
+  std::unique_ptr<TModelImporter> Importer =
+      New3DSImporter((Dir / "boxes.3ds").string(), M.Bitmaps.get(), nullptr, M.Holder.get(),
+                     TTextureLimits{1024, 64 * 64 * 4 + 1024 * 512 * 4 + 100});
+  Importer->Import(S);
+  DefaultFilterClass = Saved2D;
+
+  ASSERT_EQ(M.Count(), N) << "every mesh is there, textured or not";
+  std::vector<TLeftOutTexture> Expected;
+  for (const TCase& C : Cases)
+    if (*C.Reason) Expected.push_back({C.Map, C.Reason});
+  const std::vector<TLeftOutTexture>& LeftOut = Importer->LeftOutTextures();
+  ASSERT_EQ(LeftOut.size(), Expected.size());
+  for (size_t I = 0; I < Expected.size(); ++I) {
+    EXPECT_EQ(LeftOut[I].Name, Expected[I].Name);
+    EXPECT_EQ(LeftOut[I].Reason, Expected[I].Reason);
+  }
+  for (int I = 0; I < N; ++I) {
+    SCOPED_TRACE(Cases[I].Map);
+    const bool Loaded = !*Cases[I].Reason;
+    EXPECT_EQ(M.Mesh(I)->Material()->Bitmap(), Loaded ? Cases[I].Map : "");
+    if (!Loaded) continue;
+    TolBitmap* B = FindNamedBitmap(Cases[I].Map);
+    ASSERT_NE(B, nullptr);
+    EXPECT_EQ(B->Width(), Cases[I].Width);
+    EXPECT_EQ(B->Height(), Cases[I].Height);
+  }
+  EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), 2);
 }
 
 // Debian's assimp-testmodels, with the mesh and face counts that an independent reader gives.

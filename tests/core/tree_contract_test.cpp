@@ -181,7 +181,7 @@ TYPED_TEST(TreeContract, NamedStyleObjectsAreFoundByNameInAnyCaseUntilTheyGo) {
   EXPECT_EQ(T::FindStyle("PanelStyle"), A.get());
   EXPECT_EQ(T::FindStyle("other"), nullptr);
   B->SetResourceName("PANELSTYLE");
-  // Two of one name: the 2D tree takes the newest, the 3D tree the first named.
+  // Two of one name: the 2D tree takes the newest made, the 3D tree the first named.
   TypeParam* Expected = std::is_same_v<TypeParam, TpxObject> ? B.get() : A.get();
   EXPECT_EQ(T::FindStyle("panelstyle"), Expected);
   B->SetResourceName("");

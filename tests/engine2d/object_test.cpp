@@ -197,7 +197,15 @@ TEST(TpxObject, StyleResourcesAreFoundNewestFirstAndOnlyWhenStored) {
   Clone->SetResourceName("buttonstyle");
   Clone->SetStored(false);
   EXPECT_EQ(FindStyleResource("BUTTONSTYLE"), New);
+  // Newest by construction, not by naming; a new name takes the object from under the old one.
+  Old->SetResourceName("other");
+  Old->SetResourceName("buttonstyle");
+  EXPECT_EQ(FindStyleResource("buttonstyle"), New);
+  New->SetResourceName("renamed");
+  EXPECT_EQ(FindStyleResource("buttonstyle"), Old);
+  EXPECT_EQ(FindStyleResource("Renamed"), New);
   Free(New);
+  EXPECT_EQ(FindStyleResource("renamed"), nullptr);
   EXPECT_EQ(FindStyleResource("buttonstyle"), Old);
   Free(Old);
   EXPECT_EQ(FindStyleResource("buttonstyle"), nullptr);

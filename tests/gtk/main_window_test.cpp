@@ -1,7 +1,7 @@
 // The program's window on a real display: the form read from its resource, shown by GTK and driven with
 // real X input. Models come in through the open dialog (answered by the dialog script, or picked in GTK's
 // own chooser), the previews follow, and the saved icons are checked by outside readers and against a
-// render made directly. Real drags, Shift-drags and wheel turns move the camera and the model, the panels'
+// render made directly. While a model loads the window shows the busy cursor, read back from the display. Real drags, Shift-drags and wheel turns move the camera and the model, the panels'
 // controls take clicks and drags, and a mesh picked in the view is selected in the list.
 #include <algorithm>
 #include <cmath>
@@ -38,6 +38,7 @@
 #include "tests/converter/icon_test_util.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/scene_form.h"
+#include "tests/gtk/shown_cursor.h"
 
 namespace {
 
@@ -413,9 +414,10 @@ TEST(MainWindow, AResizedWindowKeepsItsPanelsAtItsEdgesAndTheHintCentredAtTheBot
   EXPECT_EQ(Right->Height(), 560 - 62) << "below the tool bar";
 }
 
-// A model turned, recoloured and partly hidden stays so when a broken file, or a text file named
-// .3ds, is loaded after it: the list, the view, the previews and the saved icon are those of before,
-// and the message names the file and says what is wrong.
+// A model turned, recoloured and partly hidden stays so when a load fails after it (a broken file, a
+// text file named .3ds or .txt, a name that does not exist, a model with nothing to draw): the list,
+// the view, the previews and the saved icon are those of before, and the message names the file and
+// says what is wrong.
 TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   REQUIRE_WINDOW_3D();
   TMainWindow W;
@@ -430,6 +432,10 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   icontest::WriteAll(Cut, Two.data(), 60);
   const std::string Text = "A shopping list, not a model.\n";
   icontest::WriteAll(Notes, reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
+  const std::string NotesTxt = (W.Dir / "notes.txt").string(), Bare = (W.Dir / "bare.md3").string();
+  icontest::WriteAll(NotesTxt, reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
+  const std::vector<uint8_t> NoSurface = bmd3::Build(bmd3::Model{});
+  icontest::WriteAll(Bare, NoSurface.data(), NoSurface.size());
   ASSERT_TRUE(W.Load(Good));
   ASSERT_EQ(F->MeshList->GetCount(), 2);
 
@@ -462,6 +468,9 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   const std::pair<std::string, std::string> Cases[] = {
       {Cut, "cut.3ds ends early: 60 of " + std::to_string(Two.size()) + " bytes were there"},
       {Notes, "notes.3ds is not a 3DS file"},
+      {NotesTxt, "notes.txt is not a .3ds or .md3 model"},
+      {(W.Dir / "gone.3ds").string(), "gone.3ds: no such file"},
+      {Bare, "bare.md3 has no mesh to draw"},
   };
   for (const auto& [File, Message] : Cases) {
     SCOPED_TRACE(File);
@@ -494,8 +503,136 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
 }
 
+// A path typed into GTK's chooser while it opens reaches it whole, without a GTK critical: the first
+// "/" gives the keys to the chooser's location entry, which it shows only from its next frame on. The
+// model so named loads; a name that does not exist is said and changes nothing.
+TEST(MainWindow, APathTypedWhileTheChooserOpensReachesItWhole) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  W.ShowAndWait();
+  const std::vector<uint8_t> Box = b3ds::Box(false);
+  bmd3::Model M;
+  M.Surfaces = {bmd3::Triangle("barrel"), bmd3::Triangle("lid")};
+  const std::vector<uint8_t> Md3 = bmd3::Build(M);
+  const std::string BoxFile = (W.Dir / "box.3ds").string(), Md3File = (W.Dir / "two.md3").string();
+  icontest::WriteAll(BoxFile, Box.data(), Box.size());
+  icontest::WriteAll(Md3File, Md3.data(), Md3.size());
+  struct TCase {
+    std::string Path;
+    int Meshes;
+    std::string Message;
+  };
+  const TCase Cases[] = {
+      {BoxFile, 1, {}}, {Md3File, 2, {}}, {(W.Dir / "gone.3ds").string(), 2, "gone.3ds: no such file"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Path);
+    PumpFor(600);  // not a double click on the button
+    GtkHost()->Loop().ClearShownExceptions();
+    const uint64_t Before = W.F->RenderCount();
+    // Typed on the first look at the chooser, at most 20 ms after it was mapped; cancelled when it has
+    // not answered 3 s later.
+    AnswerNextDialog([Path = C.Path, Typed = false, Ticks = 0](GtkDialog* D) mutable {
+      if (!Typed) {
+        const std::string Title = gtk_window_get_title(GTK_WINDOW(D));
+        Typed = XDoTool("search --onlyvisible --name '^" + Title + "$' windowfocus --sync") &&
+                XDoTool("type --delay 1 '" + Path + "'") && XDoTool("key Return");
+      } else if (++Ticks == 150) {
+        gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
+      }
+      return true;
+    });
+    ASSERT_TRUE(W.Click(W.Control("btnLoad")));
+    if (C.Message.empty()) {
+      ASSERT_TRUE(W.WaitForRender(Before));
+      EXPECT_EQ(W.F->FileName(), C.Path);
+      EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+    } else {
+      ASSERT_TRUE(PumpUntil([] { return !GtkHost()->Loop().ShownExceptions().empty(); }));
+      EXPECT_EQ(GtkHost()->Loop().ShownExceptions()[0], C.Message);
+      EXPECT_EQ(W.F->FileName(), Md3File);
+    }
+    EXPECT_EQ(W.F->MeshList->GetCount(), C.Meshes);
+    // Off the button: a move to where the pointer is would wait for a motion that never comes.
+    ASSERT_TRUE(W.MoveTo(TPoint{W.F->ClientWidth() / 2, 100}));
+  }
+  PumpFor(300);
+  W.Shot("main_window_typed_path");
+}
+
+// The cursor is read from the display in the middle of a load (when the load drops the selection, after
+// the file is read and before the new entries are made), after it, and after a load that fails.
+TEST(MainWindow, AModelLoadsUnderTheBusyCursorAndTheWindowsOwnComesBackEvenAfterAFailure) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  TfrmMain* F = W.F;
+  W.ShowAndWait();
+  const std::vector<uint8_t> Two = b3ds::Scene({b3ds::BoxObject("Left", {-2, 0, 0}, false, false),
+                                                b3ds::BoxObject("Right", {2, 0, 0}, false, false)});
+  const std::string Good = (W.Dir / "two.3ds").string(), Cut = (W.Dir / "cut.3ds").string();
+  icontest::WriteAll(Good, Two.data(), Two.size());
+  icontest::WriteAll(Cut, Two.data(), 60);
+  ASSERT_TRUE(W.Load(Good));
+  ASSERT_TRUE(W.MoveTo(TPoint{F->ClientWidth() / 2, F->ClientHeight() / 2}));
+  PumpFor(100);
+  const TShownCursor Own = ShownCursor();
+  ASSERT_FALSE(Own.Pixels.empty());
+  // The busy cursor is the one the window system shows for a window whose own cursor is the hourglass.
+  // It may be animated: the display shows its first frame a moment after it is set, and the frames
+  // differ in their pixels only.
+  F->olScene1->SetCursor(crHourGlass);
+  PumpFor(100);
+  const TShownCursor Busy = ShownCursor();
+  F->olScene1->SetCursor(crDefault);
+  PumpFor(50);
+  ASSERT_FALSE(Busy == Own);
+  ASSERT_TRUE(ShownCursor() == Own);
+
+  TShownCursor During;
+  F->MeshList->OnChange = [&During](TObject*) {
+    g_usleep(100000);
+    During = ShownCursor();
+  };
+  F->MeshList->SetItemIndex(0);
+  During = {};
+  F->LoadModel(Good);
+  EXPECT_TRUE(During.SameShape(Busy)) << "busy while the model loads";
+  EXPECT_FALSE(During == Own);
+  EXPECT_TRUE(ShownCursor() == Own);
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+
+  EXPECT_THROW(F->LoadModel(Cut), std::exception);
+  EXPECT_TRUE(ShownCursor() == Own) << "the window's own cursor after a failed load";
+  EXPECT_EQ(Screen->Cursor(), crDefault);
+  F->MeshList->OnChange = [F](TObject* S) { F->MeshListChange(S); };
+}
+
 // A closed box with every other triangle wound the wrong way shows no holes: in the view and in the
 // saved icon it is the box wound right (see SameSolid).
+// A model whose texture is missing loads through the Load button and is drawn without it; one message
+// after the load says which texture and why.
+TEST(MainWindow, AModelIsShownWithoutTheTexturesItCannotHaveAndOneMessageSaysWhich) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  W.ShowAndWait();
+  using namespace b3ds;
+  const Bytes Rock = Material("Rock", {Chunk(Chunk3DS::TextureMap, {Chunk(Chunk3DS::MapFileName, {Str("rock.png")})})});
+  const Bytes Box = Scene({Rock, BoxObject("Box", {0, 0, 0}, false, true, "Rock")});
+  const std::string File = (W.Dir / "rocks.3ds").string();
+  icontest::WriteAll(File, Box.data(), Box.size());
+  GtkHost()->Loop().ClearShownExceptions();
+  ASSERT_TRUE(W.Load(File));
+  EXPECT_EQ(W.F->MeshList->GetCount(), 1);
+  ASSERT_EQ(GtkHost()->Loop().ShownExceptions().size(), 1u);
+  EXPECT_EQ(GtkHost()->Loop().ShownExceptions()[0], "rocks.3ds is shown without 1 texture:\nrock.png is missing");
+  EXPECT_GT(std::count_if(W.F->PreviewBitmap()->Bits(), W.F->PreviewBitmap()->Bits() + 1024 * 1024,
+                          [](uint32_t P) { return P >> 24 == 255; }),
+            10000)
+      << "the box is drawn";
+}
+
 TEST(MainWindow, ABoxWhoseTrianglesDisagreeOnTheirSideIsShownAndSavedWhole) {
   REQUIRE_WINDOW_3D();
   TMainWindow W;

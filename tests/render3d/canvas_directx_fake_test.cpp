@@ -549,6 +549,43 @@ TEST_F(DirectXFakeTest, EveryCanvasThatTexturesABitmapSeesEachChangeOfIt) {
   Free(Second);
 }
 
+// A frame read back into a bitmap is a change of it, as a write through Map is: every canvas that textures
+// the bitmap takes the new frame. No frame drawn (a lost device) and no frame at all change nothing, and
+// then nothing is uploaded again.
+TEST_F(DirectXFakeTest, AFrameRenderedIntoABitmapIsAChangeOfIt) {
+  Start();
+  MakeBitmapCanvas();
+  TolBitmap* Second = Create<TolBitmap>(8, 4);
+  auto* Other = Create<TolDirectXCanvas>(Second);
+  int Changes = 0;
+  Bitmap->OnChange = [&](TObject*) { ++Changes; };
+  auto Render = [&](TolColor Color) {
+    Canvas->ResetScene();
+    if (Canvas->BeginScene()) Canvas->Clear(Color);
+    Canvas->EndScene();
+  };
+  auto Shown = [&] {
+    Other->UpdateBitmap(Bitmap);
+    return TD3DFakeDevice::TexturePixels(static_cast<TD3DTexture*>(Other->GetCachedBitmapHandle(Bitmap)))[0];
+  };
+  for (uint32_t Color : {0xFF010203u, 0xFF040506u}) {
+    Render(Color);
+    EXPECT_EQ(Shown(), Color);
+  }
+  EXPECT_EQ(Changes, 2);
+
+  Fake->Calls.clear();
+  EXPECT_EQ(Shown(), 0xFF040506u);
+  Fake->Cues.CooperativeLevel = TD3DResult::DeviceLost;
+  Render(0xFF070809);
+  EXPECT_EQ(Shown(), 0xFF040506u);
+  EXPECT_EQ(Count("LockRect"), 0u);
+  EXPECT_EQ(Changes, 2);
+  Bitmap->OnChange = nullptr;
+  Free(Other);
+  Free(Second);
+}
+
 // What each state records into its block. Colour and alpha of stage 0 take the same operation over
 // (Arg1, diffuse); with the texture off, diffuse passes through as the second argument. The projection
 // states set their projection (its values are the projection tests' business) and reset world and view.

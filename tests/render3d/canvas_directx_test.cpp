@@ -228,6 +228,31 @@ INSTANTIATE_TEST_SUITE_P(Cases, DirectXTextureTest,
                                            TTileCase{"RightHalf", 1, {1, 0, 2, 1}, {Blue, Blue, Blue, Blue}}),
                          [](const auto& Info) { return std::string(Info.param.Name); });
 
+// A frame rendered into a bitmap changes it: a canvas that textures the bitmap draws each new frame,
+// not the one it uploaded first.
+TEST_F(DirectXCanvasTest, ACanvasTexturingARenderedBitmapDrawsEachNewFrame) {
+  TOwned<TolBitmap> Rendered(Create<TolBitmap>(4, 4));
+  TolCanvas* Source = Rendered->GetCanvas();
+  for (TolColor Color : {Red, Blue}) {
+    Source->ResetScene();
+    ASSERT_TRUE(Source->BeginScene());
+    Source->Clear(Color);
+    Source->EndScene();
+    ASSERT_EQ(Rendered->Pixels()[0], Color);
+
+    BeginScreenFrame();
+    Canvas->SetState(olStateTexNearest);
+    TolMaterial* M = Canvas->Material();
+    M->Texture = Rendered.get();
+    M->SetBitmapMode(olTexReplace);
+    M->SetDiffuseColor(0xFF808080);
+    Quad(Canvas, 0, 0, 100, 100, 0, 0xFF808080);
+    Canvas->EndScene();
+    M->Texture = nullptr;
+    EXPECT_EQ(Pixel(50, 50), Color);
+  }
+}
+
 struct TPolygonCase {
   const char* Name;
   std::vector<TpxPoint> Outline;

@@ -27,6 +27,24 @@ class TProbe3D : public TolVisualObject {
   void SetDragOver(bool Value) { FIsDragOver = Value; }
 };
 
+// A visual object that counts the layouts of its children asked for while its layout is enabled, and the times
+// its cached matrix is marked stale.
+class TCounted3D : public TolVisualObject {
+  DECLARE_CLASS(TCounted3D, TolVisualObject)
+ public:
+  using TolVisualObject::TolVisualObject;
+  void Realign() override {
+    if (!AlignDisabled()) ++Layouts;
+    inherited::Realign();
+  }
+  void RecalcAbsoluteMatrix() override {
+    ++Marks;
+    inherited::RecalcAbsoluteMatrix();
+  }
+  int Layouts = 0;
+  int Marks = 0;
+};
+
 TolVisualObject* Visual(TolObject* Parent = nullptr) {
   auto* O = Create<TProbe3D>(nullptr);
   if (Parent) O->SetParent(Parent);
@@ -291,6 +309,59 @@ TEST(TolVisualObject, ScaledAndCornerChildrenFollowAResizeOfTheirHolder) {
   EXPECT_EQ(Holder->LastHeight(), 0.5f);
 }
 
+// Counted, not timed: a child put in, sized or aligned while the layout is disabled asks for no layout of
+// its own.
+TEST(TolVisualObject, ADisabledLayoutRunsOnceWhenEnabledAgain) {
+  TOwned<TCounted3D> Holder(Create<TCounted3D>(nullptr));
+  // Sized while empty: what is put in afterwards is made for this size, and no layout scales it.
+  Holder->SetWidth(2);
+  EXPECT_EQ(Holder->LastWidth(), 2);
+  Holder->DisableAlign();
+  for (int I = 0; I < 50; ++I) {
+    TolVisualObject* C = Visual(Holder.get());
+    C->SetAlign(olScale);
+    C->SetWidth(0.5f);
+    C->Position()->SetX(0.25f);
+  }
+  Holder->DisableAlign();
+  Holder->EnableAlign();
+  EXPECT_EQ(Holder->Layouts, 0) << "the outer DisableAlign still holds the layout back";
+  Holder->EnableAlign();
+  EXPECT_EQ(Holder->Layouts, 1);
+  for (int I = 0; I < 50; ++I) {
+    auto* C = static_cast<TolVisualObject*>(Holder->GetChild(I));
+    EXPECT_EQ(C->Width(), 0.5f);
+    EXPECT_EQ(C->Position()->X(), 0.25f);
+  }
+  // A resize scales them as ever; nothing asked for while disabled, no layout when enabled.
+  Holder->SetWidth(4);
+  EXPECT_EQ(static_cast<TolVisualObject*>(Holder->GetChild(0))->Width(), 1);
+  EXPECT_EQ(Holder->Layouts, 2);
+  Holder->DisableAlign();
+  Holder->EnableAlign();
+  EXPECT_EQ(Holder->Layouts, 2);
+}
+
+TEST(TolVisualObject, AChildPutInMarksOnlyItsOwnMatrixStale) {
+  TOwned<TolVisualObject> Parent(Visual());
+  std::vector<TCounted3D*> Children;
+  for (int I = 0; I < 20; ++I) {
+    for (TCounted3D* C : Children) C->Marks = 0;
+    auto* C = Create<TCounted3D>(nullptr);
+    C->Marks = 0;
+    C->SetParent(Parent.get());
+    Children.push_back(C);
+    EXPECT_EQ(C->Marks, 1);
+    for (size_t K = 0; K + 1 < Children.size(); ++K) EXPECT_EQ(Children[K]->Marks, 0) << K;
+  }
+  // A subtree moved under another child is marked down to its leaves, as it leaves and as it joins.
+  TCounted3D* Leaf = Create<TCounted3D>(nullptr);
+  Leaf->SetParent(Children[0]);
+  Leaf->Marks = 0;
+  Children[0]->SetParent(Children[1]);
+  EXPECT_EQ(Leaf->Marks, 2);
+}
+
 TEST(TolVisualObject, RealignChangesNothingWithoutAlignedChildren) {
   TOwned<TolVisualObject> Parent(Visual());
   Parent->SetWidth(0.1f);
@@ -299,7 +370,7 @@ TEST(TolVisualObject, RealignChangesNothingWithoutAlignedChildren) {
   Plain->Position()->SetX(3);
   Parent->SetWidth(8);
   EXPECT_EQ(Plain->Position()->X(), 3);
-  EXPECT_EQ(Parent->LastWidth(), 1) << "no layout pass ran";
+  EXPECT_EQ(Parent->LastWidth(), 0.1f) << "taken while it had no children; no layout pass ran since";
 }
 
 // ---------------------------------------------------------------------------------------------
