@@ -573,12 +573,14 @@ void CheckHandlerMethods() {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
-  static const bool Started = [] {
-    fuzz::Start3DClasses();
+  static TD3DFake& Fake = []() -> TD3DFake& {
+    TD3DFake& F = fuzz::Start3DClasses();
     CheckHandlerMethods();
-    return true;
+    return F;
   }();
-  (void)Started;
+  // The device's record is not checked here; kept across runs, it grew by every frame ever drawn.
+  Fake->Calls.clear();
+  Fake->Draws.clear();
   static THeadlessEventLoop* Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
   fuzz::Require(Loop != nullptr);
   TBytes In(Data, Size);
