@@ -281,6 +281,8 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
     StorePoint(FPosition, OldPosition.X, OldPosition.Y);
     StorePoint(FScale, OldScale.X, OldScale.Y);
     BorrowParent(OldParent);
+    // Freed by a handler of the paint, the node left the borrowed place, which never held it.
+    if (Freeing()) LeaveHost();
     MatrixChanged();
     // Everything computed for the borrowed place is wrong for the real one.
     MarkUpdateRectStale();
