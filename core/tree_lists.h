@@ -44,8 +44,8 @@ class TRootList {
   // False for an item the list does not hold.
   bool TakeOut(N* Item) {
     const int P = Find(Item);
+    if (P < 0) return false;  // and its place, a parent's perhaps, stays as it is
     TTreeNode<N>::StoreRootPlace(Item, -1);
-    if (P < 0) return false;
     FItems.erase(FItems.begin() + P);
     for (int I = P; I < Count(); ++I) TTreeNode<N>::StoreRootPlace(FItems[static_cast<size_t>(I)], I);
     return true;

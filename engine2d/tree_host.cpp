@@ -75,7 +75,7 @@ void TpxTreeHost::AddRoot(TpxObject* AObject) {
 }
 
 void TpxTreeHost::RemoveRoot(TpxObject* AObject) {
-  if (FRoots.Empty()) return;
+  if (!FRoots.Holds(AObject)) return;
   FSite.TreeRepaintAll();
   // The subtree forgets the host: an object moved into another tree takes that tree's host.
   AObject->SetScene(nullptr);

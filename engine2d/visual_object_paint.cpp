@@ -282,6 +282,8 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
     StorePoint(FPosition.get(), OldPosition.X, OldPosition.Y);
     StorePoint(FScale.get(), OldScale.X, OldScale.Y);
     BorrowParent(OldParent);
+    // Freed by a handler of the paint, the node left the borrowed place, which never held it.
+    if (Freeing()) LeaveHost();
     MatrixChanged();
     // Everything computed for the borrowed place is wrong for the real one.
     MarkUpdateRectStale();

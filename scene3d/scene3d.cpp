@@ -446,7 +446,8 @@ void TolScene::Render() {
   const bool Drawn = RenderFrame3D(FCanvas.get(), FRoots.Items(), View, FLighting, FAmbientColor, FFillColor, [this] {
     if (FDesignTime) RenderDesign();
   });
-  FCovers = Drawn ? FCanvas->FrameCovers() : std::vector<TRect>{};
+  // A paint handler that freed the scene took its canvas with it.
+  FCovers = Drawn && FCanvas ? FCanvas->FrameCovers() : std::vector<TRect>{};
   if (FTransparency && OnForm() && FLayered) {
     UpdateTransparentWindow();
   } else if (!FPaintTarget && HandleAllocated()) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "host/controls.h"
 #include "host/eventloop.h"
@@ -9,11 +10,12 @@
 namespace {
 constexpr uint32_t WM_PAINT = 15;
 
-// Paints land in the window's own surface.
+// Paints land in the window's own surface, and nowhere once the window went during its own paint.
 class TSurfaceTarget : public IPaintTarget {
  public:
-  explicit TSurfaceTarget(THeadlessWindow& W) : FW(W) {}
+  TSurfaceTarget(THeadlessWindow& W, std::shared_ptr<bool> Alive) : FW(W), FAlive(std::move(Alive)) {}
   void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    if (!*FAlive) return;
     const int32_t CW = FW.Bounds.Width(), CH = FW.Bounds.Height();
     for (int32_t R = 0; R < H; ++R) {
       const int32_t DY = Y + R;
@@ -27,6 +29,7 @@ class TSurfaceTarget : public IPaintTarget {
 
  private:
   THeadlessWindow& FW;
+  std::shared_ptr<bool> FAlive;
 };
 }  // namespace
 
@@ -38,6 +41,7 @@ THeadlessWindow::THeadlessWindow(THeadlessWidgetSet& Set, TWinControl* AControl,
 }
 
 THeadlessWindow::~THeadlessWindow() {
+  *FAlive = false;
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePostedFor(this);
   if (FSet.FFocused == this) FSet.FFocused = nullptr;
   std::erase(FSet.FWindows, this);
@@ -74,7 +78,7 @@ void THeadlessWindow::Paint() {
   Rects.swap(Invalid);
   ++PaintCount;
   LastPaintRects = Rects;
-  TSurfaceTarget Target(*this);
+  TSurfaceTarget Target(*this, FAlive);
   Control->WMPaint(Target, Rects);
 }
 

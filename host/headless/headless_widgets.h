@@ -3,6 +3,7 @@
 // (one without an answer raises instead of blocking), and the clipboard and shown menus are kept.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,9 @@ class THeadlessWindow : public TNativeWindow {
  private:
   void Paint();
   THeadlessWidgetSet& FSet;
+  // False once the window is gone: a message it sends may destroy it (a handler frees its control), as a
+  // window system allows; what it does after the message reads this first.
+  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 class THeadlessWidgetSet : public TWidgetSet {

@@ -129,6 +129,7 @@ TYPED_TEST(TreeContract, EachStepLeavesEveryNodeInOnePlace) {
       {"a root into another host", [](F& f) { f.G->AddObject(f['s']); }, "a(bc) b(d) | H(r) G(s)"},
       {"a root added again keeps its place", [](F& f) { f.H->AddObject(f['r']); }, "a(bc) b(d) | H(rs) G()"},
       {"removing a non-child", [](F& f) { f['a']->RemoveObject(f['d']); }, "a(bc) b(d) | H(rs) G()"},
+      {"a host removing a node it does not hold", [](F& f) { f.H->RemoveObject(f['c']); }, "a(bc) b(d) | H(rs) G()"},
       // Cycles: the node itself or one of its descendants as its parent.
       {"itself as parent", [](F& f) { f['b']->SetParent(f['b']); }, "a(bc) b(d) | H(rs) G()"},
       {"its grandchild as parent", [](F& f) { f['a']->SetParent(f['d']); }, "a(bc) b(d) | H(rs) G()"},

@@ -285,6 +285,27 @@ TEST_F(HandlerFree, AHostFreedByItsOwnWheelHandlerGoesAtOnce) {
   }
 }
 
+// The window freed by the paint handler of an object it shows, in a 2D scene window and in a layer of a 3D
+// scene window: the paint ends over what is left and puts nothing on the window that went.
+TEST_F(HandlerFree, AWindowFreedByAPaintHandlerEndsThePaint) {
+  for (THostKind Kind : {InScene, InLayer}) {
+    SCOPED_TRACE(Kind == InScene ? "scene" : "layer");
+    Build(Kind, MakeRectangle);
+    const TWeak<TWinControl> Window = W.Window;
+    int Calls = 0;
+    W.Subject->OnPaint = [&Calls, Window](TObject*, TpxCanvas*, const TpxRect&) {
+      ++Calls;
+      Free(Window.Get());
+    };
+    RepaintObject(W.Subject);
+    Settle();
+    EXPECT_EQ(Calls, 1);
+    EXPECT_EQ(Window.Get(), nullptr);
+    FreeAndNil(W.Form);
+    Settle();
+  }
+}
+
 // A message popup freed by a handler during its own modal run: the run ends and reads nothing freed.
 TEST_F(HandlerFree, AMessagePopupFreedDuringItsModalRunEndsIt) {
   Build(InScene, MakeRectangle);
