@@ -42,7 +42,7 @@ void TpxProgressBar::Publish(TPublisher<TpxProgressBar>& c) {
   c.Float("Value", &TpxProgressBar::Value, &TpxProgressBar::SetValue);
 }
 
-TpxProgressBar::TpxProgressBar(TComponent* AOwner) : TpxControl(AOwner) {
+TpxProgressBar::TpxProgressBar(TComponent* AOwner) : TpxRangeData(AOwner) {
   SetCanFocused(false);
   FMax = 100;
   SetWidth(100);
@@ -63,13 +63,6 @@ void TpxProgressBar::SetValue(float Value) {
   if (FValue == Value || !Finite(Value)) return;
   FValue = Value;
   Realign();
-}
-
-void TpxProgressBar::SetData(const TVariant& Value) {
-  try {
-    SetValue(static_cast<float>(Value.AsFloat()));
-  } catch (...) {
-  }
 }
 
 void TpxProgressBar::ApplyStyleParts() {
@@ -147,7 +140,7 @@ void TpxThumb::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y)
 // ---------------------------------------------------------------------------------------------
 // TpxCustomTrack
 
-TpxCustomTrack::TpxCustomTrack(TComponent* AOwner) : TpxControl(AOwner) {
+TpxCustomTrack::TpxCustomTrack(TComponent* AOwner) : TpxRangeData(AOwner) {
   SetCanFocused(true);
   FMax = 1;
   FViewportSize = 0.1f;
@@ -192,13 +185,6 @@ void TpxCustomTrack::SetFrequency(float Value) {
 
 void TpxCustomTrack::SetViewportSize(float Value) {
   if (StoreViewport(FViewportSize, FMin, FMax, Value)) Realign();
-}
-
-void TpxCustomTrack::SetData(const TVariant& Value) {
-  try {
-    SetValue(static_cast<float>(Value.AsFloat()));
-  } catch (...) {
-  }
 }
 
 TpxThumb* TpxCustomTrack::GetThumb() {
@@ -327,7 +313,7 @@ void TpxScrollBar::Publish(TPublisher<TpxScrollBar>& c) {
   c.Event("OnChange", &TpxScrollBar::OnChange);
 }
 
-TpxScrollBar::TpxScrollBar(TComponent* AOwner) : TpxControl(AOwner) {
+TpxScrollBar::TpxScrollBar(TComponent* AOwner) : TpxRangeData(AOwner) {
   FMax = 1;
   FViewportSize = 0.1f;
   FSmallChange = 0.05f;
@@ -358,13 +344,6 @@ void TpxScrollBar::SetOrientation(TpxOrientation Value) {
   if (FOrientation == Value) return;
   FOrientation = Value;
   Realign();
-}
-
-void TpxScrollBar::SetData(const TVariant& Value) {
-  try {
-    SetValue(static_cast<float>(Value.AsFloat()));
-  } catch (...) {
-  }
 }
 
 void TpxScrollBar::TrackChanged(TObject* Sender) {

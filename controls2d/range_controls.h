@@ -9,7 +9,25 @@
 
 PICTAVO_ENUM(TpxOrientation, pnHorizontal, pnVertical)
 
-class TpxProgressBar : public TpxControl {
+// A range control's data is its value as a number. Data that reads as no number leaves the value as it
+// was. Range, the control, has Value() and SetValue(float).
+template <class Range>
+class TpxRangeData : public TpxControl {
+ public:
+  using TpxControl::TpxControl;
+  TVariant GetData() override { return TVariant(static_cast<double>(static_cast<Range*>(this)->Value())); }
+  void SetData(const TVariant& Value) override {
+    double V;
+    try {
+      V = Value.AsFloat();
+    } catch (const EConvertError&) {
+      return;
+    }
+    static_cast<Range*>(this)->SetValue(static_cast<float>(V));
+  }
+};
+
+class TpxProgressBar : public TpxRangeData<TpxProgressBar> {
   DECLARE_PUBLISHED(TpxProgressBar, TpxControl)
  public:
   explicit TpxProgressBar(TComponent* AOwner);
@@ -24,8 +42,6 @@ class TpxProgressBar : public TpxControl {
   TpxOrientation Orientation() const { return FOrientation; }
   void SetOrientation(TpxOrientation Value);
 
-  TVariant GetData() override { return TVariant(static_cast<double>(FValue)); }
-  void SetData(const TVariant& Value) override;
   void Realign() override;
 
  protected:
@@ -60,7 +76,7 @@ class TpxThumb : public TpxControl {
   bool FPressed = false;
 };
 
-class TpxCustomTrack : public TpxControl {
+class TpxCustomTrack : public TpxRangeData<TpxCustomTrack> {
   DECLARE_CLASS(TpxCustomTrack, TpxControl)
  public:
   explicit TpxCustomTrack(TComponent* AOwner);
@@ -86,8 +102,6 @@ class TpxCustomTrack : public TpxControl {
   // In the track's local coordinates.
   TpxRect GetThumbRect();
 
-  TVariant GetData() override { return TVariant(static_cast<double>(FValue)); }
-  void SetData(const TVariant& Value) override;
   void Realign() override;
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
 
@@ -123,7 +137,7 @@ class TpxTrackBar : public TpxCustomTrack {
   void SetMin(float Value) override;
 };
 
-class TpxScrollBar : public TpxControl {
+class TpxScrollBar : public TpxRangeData<TpxScrollBar> {
   DECLARE_PUBLISHED(TpxScrollBar, TpxControl)
  public:
   explicit TpxScrollBar(TComponent* AOwner);
@@ -142,8 +156,6 @@ class TpxScrollBar : public TpxControl {
   float SmallChange() const { return FSmallChange; }
   void SetSmallChange(float Value) { FSmallChange = Value; }
 
-  TVariant GetData() override { return TVariant(static_cast<double>(FValue)); }
-  void SetData(const TVariant& Value) override;
   void Realign() override;
 
   TNotifyEvent OnChange;

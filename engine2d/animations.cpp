@@ -115,77 +115,33 @@ bool FindKeyPair(const TpxKeys* Keys, float Time, TpxKey*& Key1, TpxKey*& Key2) 
   return false;
 }
 
-// The local fraction between the keys around the animation's time; false when there is none.
-static bool KeyFraction(const TpxKeys* Keys, float NT, TpxKey*& K1, TpxKey*& K2, float& F) {
-  if (!FindKeyPair(Keys, NT, K1, K2)) return false;
-  const float Span = K2->Key() - K1->Key();
+bool KeyFraction(const TpxKeys* Keys, float Time, TpxKey*& Key1, TpxKey*& Key2, float& T) {
+  if (!FindKeyPair(Keys, Time, Key1, Key2)) return false;
+  const float Span = Key2->Key() - Key1->Key();
   if (Span == 0) return false;
-  F = (NT - K1->Key()) / Span;
+  T = (Time - Key1->Key()) / Span;
   return true;
 }
 
-void TpxColorKeyAnimation::Publish(TPublisher<TpxColorKeyAnimation>& c) {
-  c.String("PropertyName", &TpxColorKeyAnimation::PropertyName, &TpxColorKeyAnimation::SetPropertyName);
-  c.Object("Keys", &TpxColorKeyAnimation::Keys, &TpxColorKeyAnimation::SetKeys);
-  c.Bool("StartFromCurrent", &TpxColorKeyAnimation::StartFromCurrent, &TpxColorKeyAnimation::SetStartFromCurrent);
+void TpxColorKey::ReadCurrent(const TPropertyTarget& Target) {
+  if (const TPropInfo* P = Target.Prop({pkString}); P && P->GetStr)
+    SetValue(P->GetStr(Target.Instance));
+  else if (const TPropInfo* I = Target.Prop({pkInteger}); I && I->GetOrd)
+    SetValue(ColorToString(static_cast<TpxColor>(I->GetOrd(Target.Instance))));
 }
 
-TpxColorKeyAnimation::TpxColorKeyAnimation(TComponent* AOwner)
-    : TpxAnimation(AOwner), FKeys(Create<TpxKeys>(this, TpxColorKey::StaticClass())) {}
-
-void TpxColorKeyAnimation::SetKeys(TpxKeys* Value) { FKeys->Assign(Value); }
-
-void TpxColorKeyAnimation::Start() {
-  FTarget.Resolve(Parent(), FPropertyName);
-  if (FStartFromCurrent && FKeys->Count() > 0 && FTarget.Instance) {
-    auto* First = static_cast<TpxColorKey*>(FKeys->Key(0));
-    if (const TPropInfo* P = FTarget.Prop({pkString}); P && P->GetStr)
-      First->SetValue(P->GetStr(FTarget.Instance));
-    else if (const TPropInfo* I = FTarget.Prop({pkInteger}); I && I->GetOrd)
-      First->SetValue(ColorToString(static_cast<TpxColor>(I->GetOrd(FTarget.Instance))));
-  }
-  inherited::Start();
+void TpxColorKey::WriteToward(const TPropertyTarget& Target, const TpxColorKey& Next, float T) const {
+  TColorValues::WriteColor(Target, InterpolateColor(StringToColor(FValue), StringToColor(Next.FValue), T));
 }
 
-void TpxColorKeyAnimation::ProcessAnimation() {
-  if (!FTarget.Instance) return;
-  TpxKey *K1, *K2;
-  float F;
-  if (!KeyFraction(FKeys.get(), NormalizedTime(), K1, K2, F)) return;
-  TColorValues::WriteColor(FTarget, InterpolateColor(StringToColor(static_cast<TpxColorKey*>(K1)->Value()),
-                                                     StringToColor(static_cast<TpxColorKey*>(K2)->Value()), F));
+void TpxFloatKey::ReadCurrent(const TPropertyTarget& Target) { TFloatValues::ReadFloat(Target, FValue); }
+
+void TpxFloatKey::WriteToward(const TPropertyTarget& Target, const TpxFloatKey& Next, float T) const {
+  TFloatValues::WriteFloat(Target, FValue + (Next.FValue - FValue) * T);
 }
 
-void TpxFloatKeyAnimation::Publish(TPublisher<TpxFloatKeyAnimation>& c) {
-  c.String("PropertyName", &TpxFloatKeyAnimation::PropertyName, &TpxFloatKeyAnimation::SetPropertyName);
-  c.Object("Keys", &TpxFloatKeyAnimation::Keys, &TpxFloatKeyAnimation::SetKeys);
-  c.Bool("StartFromCurrent", &TpxFloatKeyAnimation::StartFromCurrent, &TpxFloatKeyAnimation::SetStartFromCurrent);
-}
-
-TpxFloatKeyAnimation::TpxFloatKeyAnimation(TComponent* AOwner)
-    : TpxAnimation(AOwner), FKeys(Create<TpxKeys>(this, TpxFloatKey::StaticClass())) {}
-
-void TpxFloatKeyAnimation::SetKeys(TpxKeys* Value) { FKeys->Assign(Value); }
-
-void TpxFloatKeyAnimation::Start() {
-  FTarget.Resolve(Parent(), FPropertyName);
-  if (FStartFromCurrent && FKeys->Count() > 0) {
-    auto* First = static_cast<TpxFloatKey*>(FKeys->Key(0));
-    float Value = First->Value();
-    TFloatValues::ReadFloat(FTarget, Value);
-    First->SetValue(Value);
-  }
-  inherited::Start();
-}
-
-void TpxFloatKeyAnimation::ProcessAnimation() {
-  TpxKey *K1, *K2;
-  float F;
-  if (!KeyFraction(FKeys.get(), NormalizedTime(), K1, K2, F)) return;
-  const float V1 = static_cast<TpxFloatKey*>(K1)->Value();
-  const float V2 = static_cast<TpxFloatKey*>(K2)->Value();
-  TFloatValues::WriteFloat(FTarget, V1 + (V2 - V1) * F);
-}
+void TpxColorKeyAnimation::Publish(TPublisher<TpxColorKeyAnimation>& c) { PublishKeys(c); }
+void TpxFloatKeyAnimation::Publish(TPublisher<TpxFloatKeyAnimation>& c) { PublishKeys(c); }
 
 // ---------------------------------------------------------------------------------------------
 // Spline

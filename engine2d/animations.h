@@ -80,6 +80,7 @@ class TpxKey : public TCollectionItem {
   float FKey = 0;
 };
 
+// A colour key keeps its value as the colour text it was given.
 class TpxColorKey : public TpxKey {
   DECLARE_PUBLISHED(TpxColorKey, TpxKey)
  public:
@@ -87,6 +88,9 @@ class TpxColorKey : public TpxKey {
   const std::string& Value() const { return FValue; }
   void SetValue(const std::string& AValue) { FValue = AValue; }
   void Assign(TPersistent* Source) override;
+  // A string property's text as it stands, an integer property's colour as colour text.
+  void ReadCurrent(const TPropertyTarget& Target);
+  void WriteToward(const TPropertyTarget& Target, const TpxColorKey& Next, float T) const;
 
  private:
   std::string FValue;
@@ -99,6 +103,9 @@ class TpxFloatKey : public TpxKey {
   float Value() const { return FValue; }
   void SetValue(float AValue) { FValue = AValue; }
   void Assign(TPersistent* Source) override;
+  // The value stays unless the target is a float property.
+  void ReadCurrent(const TPropertyTarget& Target);
+  void WriteToward(const TPropertyTarget& Target, const TpxFloatKey& Next, float T) const;
 
  private:
   float FValue = 0;
@@ -114,49 +121,71 @@ class TpxKeys : public TOwnedCollection {
 
 // The first consecutive pair of keys, in collection order, whose times enclose Time.
 bool FindKeyPair(const TpxKeys* Keys, float Time, TpxKey*& Key1, TpxKey*& Key2);
+// That pair and the fraction of the way from Key1 to Key2 at Time; false without a pair or when the
+// two keys are at one time.
+bool KeyFraction(const TpxKeys* Keys, float Time, TpxKey*& Key1, TpxKey*& Key2, float& T);
 
-class TpxColorKeyAnimation : public TpxAnimation {
-  DECLARE_PUBLISHED(TpxColorKeyAnimation, TpxAnimation)
+// The key animations: one property of the parent, named by a dotted path and resolved at the first
+// start, moves through the values of the keys, of class Key; at each time it takes the value between
+// the two keys around that time. With StartFromCurrent each start first reads the first key's value
+// from the property. A Key reads its value from the property (ReadCurrent) and writes the value at a
+// fraction of the way to the next key (WriteToward). Each class (TpxColorKeyAnimation, ...) names this
+// base KeyAnimation_ in its class declaration and publishes PublishKeys.
+template <class Key>
+class TpxKeyAnimation : public TpxAnimation {
  public:
-  explicit TpxColorKeyAnimation(TComponent* AOwner);
+  using KeyAnimation_ = TpxKeyAnimation;
+
+  explicit TpxKeyAnimation(TComponent* AOwner)
+      : TpxAnimation(AOwner), FKeys(Create<TpxKeys>(this, Key::StaticClass())) {}
 
   const std::string& PropertyName() const { return FPropertyName; }
   void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
   TpxKeys* Keys() const { return FKeys.get(); }
-  void SetKeys(TpxKeys* Value);
+  void SetKeys(TpxKeys* Value) { FKeys->Assign(Value); }
   bool StartFromCurrent() const { return FStartFromCurrent; }
   void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
 
-  void Start() override;
-  void ProcessAnimation() override;
+  void Start() override {
+    FTarget.Resolve(Parent(), FPropertyName);
+    if (FStartFromCurrent && FKeys->Count() > 0) KeyAt(0)->ReadCurrent(FTarget);
+    TpxAnimation::Start();
+  }
+  void ProcessAnimation() override {
+    TpxKey *K1, *K2;
+    float T;
+    if (KeyFraction(FKeys.get(), NormalizedTime(), K1, K2, T))
+      static_cast<Key*>(K1)->WriteToward(FTarget, *static_cast<Key*>(K2), T);
+  }
+
+ protected:
+  // PropertyName, Keys, StartFromCurrent, in stream order.
+  template <class C>
+  static void PublishKeys(TPublisher<C>& c) {
+    c.String("PropertyName", &TpxKeyAnimation::PropertyName, &TpxKeyAnimation::SetPropertyName);
+    c.Object("Keys", &TpxKeyAnimation::Keys, &TpxKeyAnimation::SetKeys);
+    c.Bool("StartFromCurrent", &TpxKeyAnimation::StartFromCurrent, &TpxKeyAnimation::SetStartFromCurrent);
+  }
 
  private:
+  Key* KeyAt(int Index) const { return static_cast<Key*>(FKeys->Key(Index)); }
+
   std::string FPropertyName;
   TpxAnimationTarget FTarget;
   TOwned<TpxKeys> FKeys;
   bool FStartFromCurrent = false;
 };
 
-class TpxFloatKeyAnimation : public TpxAnimation {
-  DECLARE_PUBLISHED(TpxFloatKeyAnimation, TpxAnimation)
+class TpxColorKeyAnimation : public TpxKeyAnimation<TpxColorKey> {
+  DECLARE_PUBLISHED(TpxColorKeyAnimation, KeyAnimation_)
  public:
-  explicit TpxFloatKeyAnimation(TComponent* AOwner);
+  using KeyAnimation_::KeyAnimation_;
+};
 
-  const std::string& PropertyName() const { return FPropertyName; }
-  void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
-  TpxKeys* Keys() const { return FKeys.get(); }
-  void SetKeys(TpxKeys* Value);
-  bool StartFromCurrent() const { return FStartFromCurrent; }
-  void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
-
-  void Start() override;
-  void ProcessAnimation() override;
-
- private:
-  std::string FPropertyName;
-  TpxAnimationTarget FTarget;
-  TOwned<TpxKeys> FKeys;
-  bool FStartFromCurrent = false;
+class TpxFloatKeyAnimation : public TpxKeyAnimation<TpxFloatKey> {
+  DECLARE_PUBLISHED(TpxFloatKeyAnimation, KeyAnimation_)
+ public:
+  using KeyAnimation_::KeyAnimation_;
 };
 
 // A natural cubic spline through the points of a polygon, parameterised by the point index.

@@ -166,17 +166,20 @@ std::string PointToString(const TpxPoint& P) {
   return "(" + FloatToString(P.X) + "," + FloatToString(P.Y) + ")";
 }
 
-TpxPoint StringToPoint(std::string_view Text) {
+bool StringToFloats(std::string_view Text, std::span<float> Values) {
+  std::string S(Text);
+  GetToken(S, ",()");
   try {
-    std::string S(Text);
-    GetToken(S, ",()");
-    TpxPoint P;
-    P.X = StringToFloat(GetToken(S, ",()"));
-    P.Y = StringToFloat(GetToken(S, ",()"));
-    return P;
-  } catch (...) {
-    return TpxPoint{};
+    for (float& V : Values) V = StringToFloat(GetToken(S, ",()"));
+  } catch (const EConvertError&) {
+    return false;
   }
+  return true;
+}
+
+TpxPoint StringToPoint(std::string_view Text) {
+  float V[2];
+  return StringToFloats(Text, V) ? TpxPoint{V[0], V[1]} : TpxPoint{};
 }
 
 std::string RectToString(const TpxRect& R) {
@@ -185,18 +188,8 @@ std::string RectToString(const TpxRect& R) {
 }
 
 TpxRect StringToRect(std::string_view Text) {
-  try {
-    std::string S(Text);
-    GetToken(S, ",()");
-    TpxRect R;
-    R.Left = StringToFloat(GetToken(S, ",()"));
-    R.Top = StringToFloat(GetToken(S, ",()"));
-    R.Right = StringToFloat(GetToken(S, ",()"));
-    R.Bottom = StringToFloat(GetToken(S, ",()"));
-    return R;
-  } catch (...) {
-    return TpxRect{};
-  }
+  float V[4];
+  return StringToFloats(Text, V) ? TpxRect{V[0], V[1], V[2], V[3]} : TpxRect{};
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -90,9 +90,15 @@ TpxColor ChangeHSL(TpxColor Color, float dH, float dS, float dL);
 std::string FloatToString(float Value);
 // Raises EConvertError for text that is not a number or does not fit a single.
 float StringToFloat(std::string_view Text);
+// The numbers of text such as "(1,2.5)", the parser of every point and rectangle text of both trees:
+// whatever stands before the first ',', '(' or ')' is skipped, then Values.size() numbers follow,
+// each ended by one of them. False when one is missing or is no number; Values may be part-filled then.
+bool StringToFloats(std::string_view Text, std::span<float> Values);
 std::string PointToString(const TpxPoint& P);
+// "(X,Y)"; (0, 0) on any error.
 TpxPoint StringToPoint(std::string_view Text);
 std::string RectToString(const TpxRect& R);
+// "(Left,Top,Right,Bottom)"; all 0 on any error.
 TpxRect StringToRect(std::string_view Text);
 
 // ---------------------------------------------------------------------------------------------

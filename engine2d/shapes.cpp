@@ -217,13 +217,13 @@ void TpxRectangle::SetCornerType(TpxCornerType Value) {
   Changed(true);
 }
 
+void TpxRectangle::FillAndStroke(TpxCanvas* C, const TpxRect& R, float Opacity) const {
+  C->FillRect(R, FxRadius, FyRadius, FCorners, Opacity, FCornerType);
+  C->DrawRect(R, FxRadius, FyRadius, FCorners, Opacity, FCornerType);
+}
+
 void TpxRectangle::Paint() {
-  TpxCanvas* C = GetCanvas();
-  if (!C) return;
-  const TpxRect S = GetShapeRect();
-  const float O = GetAbsoluteOpacity();
-  C->FillRect(S, FxRadius, FyRadius, FCorners, O, FCornerType);
-  C->DrawRect(S, FxRadius, FyRadius, FCorners, O, FCornerType);
+  if (TpxCanvas* C = GetCanvas()) FillAndStroke(C, GetShapeRect(), GetAbsoluteOpacity());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -240,24 +240,63 @@ void TpxRoundRect::SetCorners(TpxCorners Value) {
   Changed(false);
 }
 
+void TpxRoundRect::FillAndStroke(TpxCanvas* C, const TpxRect& R, float Opacity) const {
+  const float Radius = RectHeight(R) / 2;
+  C->FillRect(R, Radius, Radius, FCorners, Opacity, pnCornerRound);
+  C->DrawRect(R, Radius, Radius, FCorners, Opacity, pnCornerRound);
+}
+
 void TpxRoundRect::Paint() {
-  TpxCanvas* C = GetCanvas();
-  if (!C) return;
-  const TpxRect S = GetShapeRect();
-  const float R = RectHeight(S) / 2;
-  const float O = GetAbsoluteOpacity();
-  C->FillRect(S, R, R, FCorners, O, pnCornerRound);
-  C->DrawRect(S, R, R, FCorners, O, pnCornerRound);
+  if (TpxCanvas* C = GetCanvas()) FillAndStroke(C, GetShapeRect(), GetAbsoluteOpacity());
 }
 
 // ---------------------------------------------------------------------------------------------
-// TpxBlurRectangle
+// The blurred shapes
 
-void TpxBlurRectangle::Publish(TPublisher<TpxBlurRectangle>& c) {
-  c.Float("Softness", &TpxBlurRectangle::Softness, &TpxBlurRectangle::SetSoftness).Default(0.3f);
+template <class Shape>
+TpxBlurredShape<Shape>::TpxBlurredShape(TComponent* AOwner) : Shape(AOwner) {
+  this->FStroke->SetStyle(pnBrushNone);
 }
 
-TpxBlurRectangle::TpxBlurRectangle(TComponent* AOwner) : TpxRectangle(AOwner) { FStroke->SetStyle(pnBrushNone); }
+template <class Shape>
+TpxBlurredShape<Shape>::~TpxBlurredShape() = default;
+
+template <class Shape>
+void TpxBlurredShape<Shape>::SetCorners(TpxCorners Value) {
+  Shape::SetCorners(Value);
+  FCacheStale = true;
+}
+
+template <class Shape>
+void TpxBlurredShape<Shape>::FillChanged(TObject* Sender) {
+  Shape::FillChanged(Sender);
+  FCacheStale = true;
+}
+
+template <class Shape>
+void TpxBlurredShape<Shape>::StrokeChanged(TObject* Sender) {
+  Shape::StrokeChanged(Sender);
+  FCacheStale = true;
+}
+
+template <class Shape>
+void TpxBlurredShape<Shape>::SetSoftness(float Value) {
+  if (FSoftness == Value) return;
+  FSoftness = Value;
+  FCacheStale = true;
+  this->Changed(false);
+}
+
+template <class Shape>
+void TpxBlurredShape<Shape>::Paint() {
+  PaintBlurred(this, FCache, FCacheStale, FSoftness,
+               [this](TpxCanvas* C, const TpxRect& R, float O) { this->FillAndStroke(C, R, O); });
+}
+
+template class TpxBlurredShape<TpxRectangle>;
+template class TpxBlurredShape<TpxRoundRect>;
+
+void TpxBlurRectangle::Publish(TPublisher<TpxBlurRectangle>& c) { PublishSoftness(c); }
 
 void TpxBlurRectangle::SetxRadius(float Value) {
   inherited::SetxRadius(Value);
@@ -269,78 +308,12 @@ void TpxBlurRectangle::SetyRadius(float Value) {
   FCacheStale = true;
 }
 
-void TpxBlurRectangle::SetCorners(TpxCorners Value) {
-  inherited::SetCorners(Value);
-  FCacheStale = true;
-}
-
 void TpxBlurRectangle::SetCornerType(TpxCornerType Value) {
   inherited::SetCornerType(Value);
   FCacheStale = true;
 }
 
-void TpxBlurRectangle::FillChanged(TObject* Sender) {
-  inherited::FillChanged(Sender);
-  FCacheStale = true;
-}
-
-void TpxBlurRectangle::StrokeChanged(TObject* Sender) {
-  inherited::StrokeChanged(Sender);
-  FCacheStale = true;
-}
-
-void TpxBlurRectangle::SetSoftness(float Value) {
-  if (FSoftness == Value) return;
-  FSoftness = Value;
-  FCacheStale = true;
-  Changed(false);
-}
-
-void TpxBlurRectangle::Paint() {
-  PaintBlurred(this, FCache, FCacheStale, FSoftness, [this](TpxCanvas* C, const TpxRect& R, float O) {
-    C->FillRect(R, FxRadius, FyRadius, FCorners, O, FCornerType);
-    C->DrawRect(R, FxRadius, FyRadius, FCorners, O, FCornerType);
-  });
-}
-
-// ---------------------------------------------------------------------------------------------
-// TpxBlurRoundRect
-
-void TpxBlurRoundRect::Publish(TPublisher<TpxBlurRoundRect>& c) {
-  c.Float("Softness", &TpxBlurRoundRect::Softness, &TpxBlurRoundRect::SetSoftness).Default(0.3f);
-}
-
-TpxBlurRoundRect::TpxBlurRoundRect(TComponent* AOwner) : TpxRoundRect(AOwner) { FStroke->SetStyle(pnBrushNone); }
-
-void TpxBlurRoundRect::SetCorners(TpxCorners Value) {
-  inherited::SetCorners(Value);
-  FCacheStale = true;
-}
-
-void TpxBlurRoundRect::FillChanged(TObject* Sender) {
-  inherited::FillChanged(Sender);
-  FCacheStale = true;
-}
-
-void TpxBlurRoundRect::StrokeChanged(TObject* Sender) {
-  inherited::StrokeChanged(Sender);
-  FCacheStale = true;
-}
-
-void TpxBlurRoundRect::SetSoftness(float Value) {
-  if (FSoftness == Value) return;
-  FSoftness = Value;
-  FCacheStale = true;
-  Changed(false);
-}
-
-void TpxBlurRoundRect::Paint() {
-  PaintBlurred(this, FCache, FCacheStale, FSoftness, [this](TpxCanvas* C, const TpxRect& R, float O) {
-    const float Radius = RectHeight(R) / 2;
-    C->FillRect(R, Radius, Radius, FCorners, O, pnCornerRound);
-    C->DrawRect(R, Radius, Radius, FCorners, O, pnCornerRound);
-  });
-}
+void TpxBlurRoundRect::Publish(TPublisher<TpxBlurRoundRect>& c) { PublishSoftness(c); }
 
 // ---------------------------------------------------------------------------------------------
 // TpxText

@@ -87,12 +87,16 @@ class TpxRectangle : public TpxShape {
   void Paint() override;
 
  protected:
+  // Fills and strokes the shape in R.
+  void FillAndStroke(TpxCanvas* C, const TpxRect& R, float Opacity) const;
+
   float FyRadius = 0;
   float FxRadius = 0;
   TpxCorners FCorners = AllCorners;
   TpxCornerType FCornerType = pnCornerRound;
 };
 
+// A rectangle whose short sides are half circles.
 class TpxRoundRect : public TpxShape {
   DECLARE_PUBLISHED(TpxRoundRect, TpxShape)
  public:
@@ -102,18 +106,25 @@ class TpxRoundRect : public TpxShape {
   void Paint() override;
 
  protected:
+  // Fills and strokes the shape in R.
+  void FillAndStroke(TpxCanvas* C, const TpxRect& R, float Opacity) const;
+
   TpxCorners FCorners = AllCorners;
 };
 
-// The soft rectangles draw once into a cache bitmap, blur it, and draw the cache on every paint.
-class TpxBlurRectangle : public TpxRectangle {
-  DECLARE_PUBLISHED(TpxBlurRectangle, TpxRectangle)
+// A soft shape draws once into a cache bitmap, inset by its blur radius, blurs it, and draws the
+// cache on every paint; a change of the fill, the stroke, the softness or the corners makes the cache
+// stale. New ones have no stroke. Shape (TpxRectangle, TpxRoundRect) draws itself through
+// FillAndStroke; each class names this base BlurredShape_ in its class declaration and publishes
+// PublishSoftness.
+template <class Shape>
+class TpxBlurredShape : public Shape {
  public:
-  explicit TpxBlurRectangle(TComponent* AOwner);
-  void SetxRadius(float Value) override;
-  void SetyRadius(float Value) override;
+  using BlurredShape_ = TpxBlurredShape;
+
+  explicit TpxBlurredShape(TComponent* AOwner);
+  ~TpxBlurredShape() override;
   void SetCorners(TpxCorners Value) override;
-  void SetCornerType(TpxCornerType Value) override;
   float Softness() const { return FSoftness; }
   void SetSoftness(float Value);
   void Paint() override;
@@ -122,31 +133,34 @@ class TpxBlurRectangle : public TpxRectangle {
  protected:
   void FillChanged(TObject* Sender) override;
   void StrokeChanged(TObject* Sender) override;
+  template <class C>
+  static void PublishSoftness(TPublisher<C>& c) {
+    c.Float("Softness", &TpxBlurredShape::Softness, &TpxBlurredShape::SetSoftness).Default(0.3f);
+  }
+
+  bool FCacheStale = true;
 
  private:
   TOwned<TpxBitmap> FCache;
   float FSoftness = 0.3f;
-  bool FCacheStale = true;
 };
 
-class TpxBlurRoundRect : public TpxRoundRect {
-  DECLARE_PUBLISHED(TpxBlurRoundRect, TpxRoundRect)
+extern template class TpxBlurredShape<TpxRectangle>;
+extern template class TpxBlurredShape<TpxRoundRect>;
+
+class TpxBlurRectangle : public TpxBlurredShape<TpxRectangle> {
+  DECLARE_PUBLISHED(TpxBlurRectangle, BlurredShape_)
  public:
-  explicit TpxBlurRoundRect(TComponent* AOwner);
-  void SetCorners(TpxCorners Value) override;
-  float Softness() const { return FSoftness; }
-  void SetSoftness(float Value);
-  void Paint() override;
-  TpxBitmap* Cache() const { return FCache.get(); }
+  using BlurredShape_::BlurredShape_;
+  void SetxRadius(float Value) override;
+  void SetyRadius(float Value) override;
+  void SetCornerType(TpxCornerType Value) override;
+};
 
- protected:
-  void FillChanged(TObject* Sender) override;
-  void StrokeChanged(TObject* Sender) override;
-
- private:
-  TOwned<TpxBitmap> FCache;
-  float FSoftness = 0.3f;
-  bool FCacheStale = true;
+class TpxBlurRoundRect : public TpxBlurredShape<TpxRoundRect> {
+  DECLARE_PUBLISHED(TpxBlurRoundRect, BlurredShape_)
+ public:
+  using BlurredShape_::BlurredShape_;
 };
 
 class TpxText : public TpxShape {

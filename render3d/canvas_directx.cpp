@@ -321,37 +321,13 @@ bool TolDirectXCanvas::BeginScene() {
 
 void TolDirectXCanvas::SetFrameStates() {
   TD3DDevice& D = *FDevice;
-  using RS = TD3DRenderState;
-  D.SetRenderState(RS::StencilEnable, 0u);
-  D.SetRenderState(RS::AlphaBlendEnable, 1u);
-  D.SetRenderState(RS::AlphaTestEnable, 1u);
-  D.SetRenderState(RS::AlphaFunc, TD3DCmp::GreaterEqual);
-  D.SetRenderState(RS::AlphaRef, 1u);
-  D.SetRenderState(RS::SpecularEnable, 0u);
-  D.SetRenderState(RS::ColorVertex, 1u);
-  D.SetRenderState(RS::DiffuseMaterialSource, TD3DMaterialSource::Material);
-  D.SetRenderState(RS::AmbientMaterialSource, TD3DMaterialSource::Material);
-  D.SetRenderState(RS::SpecularMaterialSource, TD3DMaterialSource::Material);
-  D.SetRenderState(RS::SrcBlend, TD3DBlend::SrcAlpha);
-  D.SetRenderState(RS::DestBlend, TD3DBlend::InvSrcAlpha);
-  if (Transparency()) {
-    D.SetRenderState(RS::SeparateAlphaBlendEnable, 1u);
-    D.SetRenderState(RS::SrcBlendAlpha, TD3DBlend::One);
-    D.SetRenderState(RS::DestBlendAlpha, TD3DBlend::InvSrcAlpha);
-  }
-  D.SetRenderState(RS::Clipping, 1u);
-  D.SetRenderState(RS::ClipPlaneEnable, 0u);
-  D.SetRenderState(RS::FogEnable, 0u);
-  D.SetRenderState(RS::ShadeMode, TD3DShade::Flat);
-  D.SetRenderState(RS::FillMode, TD3DFill::Solid);
-  D.SetRenderState(RS::CullMode, TD3DCull::CCW);
-  D.SetRenderState(RS::NormalizeNormals, 1u);
+  // Whether this frame is of each case, in the order of TFrameCase.
+  const bool Holds[] = {true, Transparency(), Lighting(), !Lighting()};
+  for (const canvas_states::TFrameSetting& S : FrameSettings)
+    if (Holds[size_t(S.When)]) D.SetRenderState(S.State, S.Value);
   if (Lighting()) {
-    D.SetRenderState(RS::Lighting, 1u);
-    D.SetRenderState(RS::Ambient, AmbientColor());
+    D.SetRenderState(TD3DRenderState::Ambient, AmbientColor());
     SetLights();
-  } else {
-    D.SetRenderState(RS::Lighting, 0u);
   }
 }
 

@@ -152,6 +152,11 @@ class TolDirectXCanvas : public TolCanvas {
   TolColor CurrentColor(float Opacity) const;
   // Puts the device's culling and depth writes back to what the canvas's state flags say.
   void RestoreGroupStates();
+  // A polygon cap's two passes: the fan inverts the stencil of every pixel it covers, without colour or
+  // depth; then the quad of the box's front or back face draws where the stencil is set, and the stencil
+  // test goes off.
+  void StencilPolygonCap(std::span<const TolColorTexVertexNormal> Cap, std::span<const uint16_t> Fan);
+  void CoverPolygonCap(std::span<const TolColorTexVertexNormal, 4> Quad, bool Front);
 
   TD3DPresentParameters FPresentParameters;
   std::unique_ptr<TD3DDevice> FDevice;

@@ -1,6 +1,7 @@
 // TolDirectXCanvas's primitives: everything goes through the two rings, appended to and drawn from
 // where it was appended; meshes and triangle lists larger than the rings go in batches that fit them.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -226,41 +227,54 @@ void TolDirectXCanvas::RestoreGroupStates() {
   FDevice->SetRenderState(RS::CullMode, Cull);
 }
 
-void TolDirectXCanvas::FillPolygon(const TolVector& C, const TolVector& S, const TpxRect& ARect,
-                                   std::span<const TpxPoint> Polygon, float Opacity) {
-  if (!CanDraw() || Polygon.empty()) return;
-  const size_t L = Polygon.size();
-  if (L > 65535) return;
-  float MinX = 65535, MinY = 65535, MaxX = -65535, MaxY = -65535;
+// ---------------------------------------------------------------------------------------------
+// FillPolygon: a flat outline extruded through a box. Each cap counts in the stencil buffer how often
+// the outline's fan covers a pixel and then covers the box's face where that count is odd, so concave
+// outlines and holes fill right; the walls join the caps along each contour.
+
+namespace {
+
+// The front cap's and the walls' texture coordinates stay 2% inside the texture's edges, where a
+// filtered lookup would blend in the opposite edge.
+constexpr float InsetTexCoord(float N) { return N * 0.96f + 0.02f; }
+
+// The bounds of the outline points, widened by Rect when it is not empty; false without an outline
+// point.
+bool PolygonBounds(std::span<const TpxPoint> Polygon, const TpxRect& Rect, TpxRect& Bounds) {
+  Bounds = TpxRect{65535, 65535, -65535, -65535};
   bool Any = false;
   for (const TpxPoint& P : Polygon) {
     if (IsBreak(P)) continue;
     Any = true;
-    MinX = std::min(MinX, P.X);
-    MinY = std::min(MinY, P.Y);
-    MaxX = std::max(MaxX, P.X);
-    MaxY = std::max(MaxY, P.Y);
+    Bounds.Left = std::min(Bounds.Left, P.X);
+    Bounds.Top = std::min(Bounds.Top, P.Y);
+    Bounds.Right = std::max(Bounds.Right, P.X);
+    Bounds.Bottom = std::max(Bounds.Bottom, P.Y);
   }
-  if (!Any) return;
-  if (!RectIsEmpty(ARect)) {
-    MinX = std::min(MinX, ARect.Left);
-    MinY = std::min(MinY, ARect.Top);
-    MaxX = std::max(MaxX, ARect.Right);
-    MaxY = std::max(MaxY, ARect.Bottom);
+  if (!Any) return false;
+  if (!RectIsEmpty(Rect)) {
+    Bounds.Left = std::min(Bounds.Left, Rect.Left);
+    Bounds.Top = std::min(Bounds.Top, Rect.Top);
+    Bounds.Right = std::max(Bounds.Right, Rect.Right);
+    Bounds.Bottom = std::max(Bounds.Bottom, Rect.Bottom);
   }
-  const float DX = std::fabs(MaxX - MinX), DY = std::fabs(MaxY - MinY);
-  // An outline on one line has no area.
-  if (!(DX > 0) || !(DY > 0)) return;
+  return true;
+}
 
-  const bool Screen = InScreenProjection();
-  const TolColor K = CurrentColor(Opacity);
-  std::vector<float> NX(L, 0), NY(L, 0);
-  for (size_t I = 0; I < L; ++I)
-    if (!IsBreak(Polygon[I])) {
-      NX[I] = (Polygon[I].X - MinX) / DX;
-      NY[I] = (Polygon[I].Y - MinY) / DY;
-    }
-  auto Place = [&](float X, float Y, float Z, bool CapY) {
+// The outline in the box it fills: every point normalised to 0 .. 1 across the bounds (a break marker
+// stays at 0), and where such a point lands in the box of centre C and size S.
+struct TPolygonBox {
+  std::span<const TpxPoint> Polygon;
+  std::vector<TpxPoint> Normal;
+  TolVector C, S;
+  bool Screen;
+  TolColor Color;
+
+  size_t Count() const { return Polygon.size(); }
+  bool BreakAt(size_t I) const { return IsBreak(Polygon[I]); }
+  // Whole pixels in screen projection. In camera projection a cap's Y is flipped (the outline's y axis
+  // points down, the scene's up); the walls' mesh is flipped already.
+  TolVector Place(float X, float Y, float Z, bool CapY) const {
     TolVector R{0, 0, C.Z - S.Z / 2 + S.Z * Z, 1};
     if (Screen) {
       R.X = C.X - S.X / 2 + std::nearbyint(S.X * X) + 0.5f;
@@ -270,98 +284,150 @@ void TolDirectXCanvas::FillPolygon(const TolVector& C, const TolVector& S, const
       R.Y = CapY ? C.Y + S.Y / 2 - S.Y * Y : C.Y - S.Y / 2 + S.Y * Y;
     }
     return R;
-  };
+  }
+};
 
-  // Fan triangles; one that reaches a break marker is left out, it would reach a point that is none.
+// False when the bounds have no area: an outline on one line fills nothing.
+bool NormalisePolygon(TPolygonBox& Box, const TpxRect& Bounds) {
+  const float DX = std::fabs(Bounds.Right - Bounds.Left), DY = std::fabs(Bounds.Bottom - Bounds.Top);
+  if (!(DX > 0) || !(DY > 0)) return false;
+  Box.Normal.assign(Box.Count(), TpxPoint{});
+  for (size_t I = 0; I < Box.Count(); ++I)
+    if (!Box.BreakAt(I))
+      Box.Normal[I] = TpxPoint{(Box.Polygon[I].X - Bounds.Left) / DX, (Box.Polygon[I].Y - Bounds.Top) / DY};
+  return true;
+}
+
+// A fan from each contour's first point; a triangle that reaches a break marker is left out, it would
+// reach a point that is none.
+std::vector<uint16_t> FanIndices(const TPolygonBox& Box) {
   std::vector<uint16_t> Fan;
   size_t Start = 0;
-  for (size_t I = 0; I + 1 < L; ++I) {
-    if (IsBreak(Polygon[I])) {
+  for (size_t I = 0; I + 1 < Box.Count(); ++I) {
+    if (Box.BreakAt(I)) {
       Start = I + 1;
       continue;
     }
-    if (IsBreak(Polygon[I + 1])) continue;
+    if (Box.BreakAt(I + 1)) continue;
     Fan.insert(Fan.end(), {uint16_t(Start), uint16_t(I + 1), uint16_t(I)});
   }
+  return Fan;
+}
 
-  using RS = TD3DRenderState;
-  TD3DDevice& D = *FDevice;
-  std::vector<TolColorTexVertexNormal> V(L);
-  auto Cap = [&](bool Front) {
-    const float NZ = Front ? 1.0f : 0.0f;
-    for (size_t I = 0; I < L; ++I) {
-      if (IsBreak(Polygon[I])) {
-        V[I] = TolColorTexVertexNormal{};
-        continue;
-      }
-      const TolVector P = Place(NX[I], NY[I], NZ, true);
-      const float U = Front ? NX[I] * 0.96f + 0.02f : NX[I], W = Front ? NY[I] * 0.96f + 0.02f : NY[I];
-      V[I] = MakeColorTexVertexNormal(P.X, P.Y, P.Z, 0, 0, Front ? 1.0f : -1.0f, K, U, W);
-    }
-    D.SetRenderState(RS::StencilEnable, 1u);
-    D.Clear(D3DClear::Stencil, 0, 0.0f, 0);
-    D.SetRenderState(RS::StencilFunc, TD3DCmp::Always);
-    D.SetRenderState(RS::StencilPass, TD3DStencilOp::Invert);
-    D.SetRenderState(RS::StencilFail, TD3DStencilOp::Keep);
-    D.SetRenderState(RS::StencilZFail, TD3DStencilOp::Keep);
-    D.SetRenderState(RS::StencilMask, 0xFFFFFFFFu);
-    D.SetRenderState(RS::ColorWriteEnable, 0u);
-    D.SetRenderState(RS::ZWriteEnable, 0u);
-    D.SetRenderState(RS::CullMode, TD3DCull::None);
-    if (!Fan.empty())
-      DrawBatch(TD3DPrimitiveType::TriangleList, V.data(), uint32_t(L), Fan.data(), uint32_t(Fan.size()),
-                uint32_t(Fan.size() / 3));
-    D.SetRenderState(RS::CullMode, TD3DCull::CCW);
-    D.SetRenderState(RS::ColorWriteEnable, D3DColorWrite::All);
+// The fan's vertices on the front (z = 1) or back (z = 0) face; a break marker's vertex is zeroed.
+std::vector<TolColorTexVertexNormal> CapVertices(const TPolygonBox& Box, bool Front) {
+  std::vector<TolColorTexVertexNormal> V(Box.Count());
+  for (size_t I = 0; I < Box.Count(); ++I) {
+    if (Box.BreakAt(I)) continue;
+    const TpxPoint N = Box.Normal[I];
+    const TolVector P = Box.Place(N.X, N.Y, Front ? 1.0f : 0.0f, true);
+    const float U = Front ? InsetTexCoord(N.X) : N.X, W = Front ? InsetTexCoord(N.Y) : N.Y;
+    V[I] = MakeColorTexVertexNormal(P.X, P.Y, P.Z, 0, 0, Front ? 1.0f : -1.0f, Box.Color, U, W);
+  }
+  return V;
+}
 
-    const float Corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
-    TolColorTexVertexNormal Q[4];
-    for (int J = 0; J < 4; ++J) {
-      TolVector P;
-      if (Screen) {
-        P = Place(Corner[J][0], Corner[J][1], NZ, true);
-      } else {
-        P = TolVector{C.X + (Corner[J][0] - 0.5f) * S.X, C.Y + (Corner[J][1] - 0.5f) * S.Y,
-                      C.Z + (Front ? 0.5f : -0.5f) * S.Z, 1};
-      }
-      Q[J] = MakeColorTexVertexNormal(P.X, P.Y, P.Z, 0, 0, Front ? 1.0f : -1.0f, K, Corner[J][0], Corner[J][1]);
-    }
-    const uint16_t FrontIdx[6] = {0, 3, 1, 1, 3, 2}, BackIdx[6] = {0, 1, 3, 1, 2, 3};
-    D.SetRenderState(RS::StencilFunc, TD3DCmp::NotEqual);
-    D.SetRenderState(RS::StencilPass, TD3DStencilOp::Keep);
-    D.SetRenderState(RS::ZWriteEnable, 1u);
-    DrawBatch(TD3DPrimitiveType::TriangleList, Q, 4, Front ? FrontIdx : BackIdx, 6, 2);
-    D.SetRenderState(RS::StencilEnable, 0u);
-  };
-  Cap(true);
-  Cap(false);
+// The box's front or back face, corners in the order of the texture's (0, 0), (1, 0), (1, 1), (0, 1).
+std::array<TolColorTexVertexNormal, 4> CoverQuad(const TPolygonBox& Box, bool Front) {
+  static constexpr float Corner[4][2] = {{0, 0}, {1, 0}, {1, 1}, {0, 1}};
+  const TolVector &C = Box.C, &S = Box.S;
+  std::array<TolColorTexVertexNormal, 4> Q;
+  for (int J = 0; J < 4; ++J) {
+    const TolVector P = Box.Screen ? Box.Place(Corner[J][0], Corner[J][1], Front ? 1.0f : 0.0f, true)
+                                   : TolVector{C.X + (Corner[J][0] - 0.5f) * S.X, C.Y + (Corner[J][1] - 0.5f) * S.Y,
+                                               C.Z + (Front ? 0.5f : -0.5f) * S.Z, 1};
+    Q[size_t(J)] =
+        MakeColorTexVertexNormal(P.X, P.Y, P.Z, 0, 0, Front ? 1.0f : -1.0f, Box.Color, Corner[J][0], Corner[J][1]);
+  }
+  return Q;
+}
 
-  TolMeshData Walls;
+// The walls in the unit box: point I at the front (vertex I) and at the back (vertex Count + I), two
+// triangles between each pair of neighbouring outline points, and the normals of that mesh.
+void WallMesh(const TPolygonBox& Box, TolMeshData& Walls) {
+  const size_t L = Box.Count();
   Walls.Vertices.resize(2 * L);
   for (size_t I = 0; I < L; ++I) {
-    if (IsBreak(Polygon[I])) continue;
-    const float Vy = Screen ? NY[I] : 1 - NY[I];
-    const float U = NX[I] * 0.96f + 0.02f, W = (1 - NY[I]) * 0.96f + 0.02f;
-    Walls.Vertices[I] = MakeTexVertexNormal(NX[I], Vy, 1, 0, 0, 0, U, W);
-    Walls.Vertices[L + I] = MakeTexVertexNormal(NX[I], Vy, 0, 0, 0, 0, U, W);
+    if (Box.BreakAt(I)) continue;
+    const TpxPoint N = Box.Normal[I];
+    const float Vy = Box.Screen ? N.Y : 1 - N.Y;
+    const float U = InsetTexCoord(N.X), W = InsetTexCoord(1 - N.Y);
+    Walls.Vertices[I] = MakeTexVertexNormal(N.X, Vy, 1, 0, 0, 0, U, W);
+    Walls.Vertices[L + I] = MakeTexVertexNormal(N.X, Vy, 0, 0, 0, 0, U, W);
   }
   for (size_t I = 0; I + 1 < L; ++I)
-    if (!IsBreak(Polygon[I]) && !IsBreak(Polygon[I + 1])) {
+    if (!Box.BreakAt(I) && !Box.BreakAt(I + 1)) {
       const uint16_t A = uint16_t(I), B = uint16_t(L + I), B1 = uint16_t(L + I + 1), A1 = uint16_t(I + 1);
       Walls.Indices.insert(Walls.Indices.end(), {A, B, B1, B1, A1, A});
     }
+  if (!Walls.Indices.empty()) Walls.CalcNormals();
+}
+
+// The wall mesh placed in the box.
+std::vector<TolColorTexVertexNormal> WallVertices(const TPolygonBox& Box, const TolMeshData& Walls) {
+  std::vector<TolColorTexVertexNormal> V(Walls.Vertices.size());
+  for (size_t I = 0; I < V.size(); ++I) {
+    const TolTexVertexNormal& P = Walls.Vertices[I];
+    const TolVector Q = Box.Place(P.X, P.Y, P.Z, false);
+    V[I] = MakeColorTexVertexNormal(Q.X, Q.Y, Q.Z, P.NX, P.NY, P.NZ, Box.Color, P.U, P.V);
+  }
+  return V;
+}
+
+}  // namespace
+
+void TolDirectXCanvas::StencilPolygonCap(std::span<const TolColorTexVertexNormal> Cap,
+                                         std::span<const uint16_t> Fan) {
+  using RS = TD3DRenderState;
+  TD3DDevice& D = *FDevice;
+  D.SetRenderState(RS::StencilEnable, 1u);
+  D.Clear(D3DClear::Stencil, 0, 0.0f, 0);
+  D.SetRenderState(RS::StencilFunc, TD3DCmp::Always);
+  D.SetRenderState(RS::StencilPass, TD3DStencilOp::Invert);
+  D.SetRenderState(RS::StencilFail, TD3DStencilOp::Keep);
+  D.SetRenderState(RS::StencilZFail, TD3DStencilOp::Keep);
+  D.SetRenderState(RS::StencilMask, 0xFFFFFFFFu);
+  D.SetRenderState(RS::ColorWriteEnable, 0u);
+  D.SetRenderState(RS::ZWriteEnable, 0u);
+  D.SetRenderState(RS::CullMode, TD3DCull::None);
+  if (!Fan.empty())
+    DrawBatch(TD3DPrimitiveType::TriangleList, Cap.data(), uint32_t(Cap.size()), Fan.data(), uint32_t(Fan.size()),
+              uint32_t(Fan.size() / 3));
+  D.SetRenderState(RS::CullMode, TD3DCull::CCW);
+  D.SetRenderState(RS::ColorWriteEnable, D3DColorWrite::All);
+}
+
+void TolDirectXCanvas::CoverPolygonCap(std::span<const TolColorTexVertexNormal, 4> Quad, bool Front) {
+  // Both faces wind to face out of the box.
+  static constexpr uint16_t FrontIdx[6] = {0, 3, 1, 1, 3, 2}, BackIdx[6] = {0, 1, 3, 1, 2, 3};
+  using RS = TD3DRenderState;
+  TD3DDevice& D = *FDevice;
+  D.SetRenderState(RS::StencilFunc, TD3DCmp::NotEqual);
+  D.SetRenderState(RS::StencilPass, TD3DStencilOp::Keep);
+  D.SetRenderState(RS::ZWriteEnable, 1u);
+  DrawBatch(TD3DPrimitiveType::TriangleList, Quad.data(), 4, Front ? FrontIdx : BackIdx, 6, 2);
+  D.SetRenderState(RS::StencilEnable, 0u);
+}
+
+void TolDirectXCanvas::FillPolygon(const TolVector& C, const TolVector& S, const TpxRect& ARect,
+                                   std::span<const TpxPoint> Polygon, float Opacity) {
+  if (!CanDraw() || Polygon.empty() || Polygon.size() > 65535) return;
+  TpxRect Bounds;
+  if (!PolygonBounds(Polygon, ARect, Bounds)) return;
+  TPolygonBox Box{Polygon, {}, C, S, InScreenProjection(), CurrentColor(Opacity)};
+  if (!NormalisePolygon(Box, Bounds)) return;
+  const std::vector<uint16_t> Fan = FanIndices(Box);
+  for (const bool Front : {true, false}) {
+    StencilPolygonCap(CapVertices(Box, Front), Fan);
+    CoverPolygonCap(CoverQuad(Box, Front), Front);
+  }
+  TolMeshData Walls;
+  WallMesh(Box, Walls);
   if (!Walls.Indices.empty()) {
-    Walls.CalcNormals();
-    std::vector<TolColorTexVertexNormal> WV(2 * L);
-    for (size_t I = 0; I < 2 * L; ++I) {
-      const TolTexVertexNormal& P = Walls.Vertices[I];
-      const TolVector Q = Place(P.X, P.Y, P.Z, false);
-      WV[I] = MakeColorTexVertexNormal(Q.X, Q.Y, Q.Z, P.NX, P.NY, P.NZ, K, P.U, P.V);
-    }
-    D.SetRenderState(RS::CullMode, TD3DCull::None);
-    DrawBatch(TD3DPrimitiveType::TriangleList, WV.data(), uint32_t(WV.size()), Walls.Indices.data(),
+    const std::vector<TolColorTexVertexNormal> V = WallVertices(Box, Walls);
+    FDevice->SetRenderState(TD3DRenderState::CullMode, TD3DCull::None);
+    DrawBatch(TD3DPrimitiveType::TriangleList, V.data(), uint32_t(V.size()), Walls.Indices.data(),
               uint32_t(Walls.Indices.size()), uint32_t(Walls.Indices.size() / 3));
   }
   RestoreGroupStates();
 }
-

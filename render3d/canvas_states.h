@@ -1,6 +1,7 @@
 // The Direct3D canvas's states as data: one descriptor per canvas state with the device settings it
 // stands for, which the canvas records once into a state block and replays on every SetState. The
-// projection states also take the canvas's own projection matrix, so they name which one.
+// projection states also take the canvas's own projection matrix, so they name which one. Beside
+// them, the render states every frame starts from.
 #pragma once
 
 #include <array>
@@ -94,21 +95,73 @@ inline constexpr TCanvasStateInfo CanvasStates[] = {
     Row(olStateGouraud, {RS(R::ShadeMode, TD3DShade::Gouraud)}),
 };
 
-// Every state has its row, at its own index, and every render state it sets is one the device takes
-// with that value.
+// Which frames a frame setting is made in.
+enum class TFrameCase : uint8_t { Always, Transparent, Lit, Unlit };
+
+struct TFrameSetting {
+  TFrameCase When;
+  R State;
+  uint32_t Value;
+};
+
+template <class V>
+constexpr TFrameSetting Frame(R State, V Value, TFrameCase When = TFrameCase::Always) {
+  return {When, State, uint32_t(Value)};
+}
+
+// What every frame starts from, in the order it is set; the canvas states then change parts of it.
+// A pixel of alpha 0 is not drawn at all, so it leaves the depth buffer alone. A transparent target
+// blends its alpha apart from its colour, as src + dest * (1 - src), so that its alpha stays the
+// coverage of what was drawn. A lit frame also sets the scene's ambient colour and lights, which are
+// the scene's, not data.
+inline constexpr TFrameSetting FrameSettings[] = {
+    Frame(R::StencilEnable, 0u),
+    Frame(R::AlphaBlendEnable, 1u),
+    Frame(R::AlphaTestEnable, 1u),
+    Frame(R::AlphaFunc, TD3DCmp::GreaterEqual),
+    Frame(R::AlphaRef, 1u),
+    Frame(R::SpecularEnable, 0u),
+    Frame(R::ColorVertex, 1u),
+    Frame(R::DiffuseMaterialSource, TD3DMaterialSource::Material),
+    Frame(R::AmbientMaterialSource, TD3DMaterialSource::Material),
+    Frame(R::SpecularMaterialSource, TD3DMaterialSource::Material),
+    Frame(R::SrcBlend, TD3DBlend::SrcAlpha),
+    Frame(R::DestBlend, TD3DBlend::InvSrcAlpha),
+    Frame(R::SeparateAlphaBlendEnable, 1u, TFrameCase::Transparent),
+    Frame(R::SrcBlendAlpha, TD3DBlend::One, TFrameCase::Transparent),
+    Frame(R::DestBlendAlpha, TD3DBlend::InvSrcAlpha, TFrameCase::Transparent),
+    Frame(R::Clipping, 1u),
+    Frame(R::ClipPlaneEnable, 0u),
+    Frame(R::FogEnable, 0u),
+    Frame(R::ShadeMode, TD3DShade::Flat),
+    Frame(R::FillMode, TD3DFill::Solid),
+    Frame(R::CullMode, TD3DCull::CCW),
+    Frame(R::NormalizeNormals, 1u),
+    Frame(R::Lighting, 1u, TFrameCase::Lit),
+    Frame(R::Lighting, 0u, TFrameCase::Unlit),
+};
+
+// Whether the device takes render state State with Value.
+constexpr bool RenderValueTaken(uint32_t State, uint32_t Value) {
+  bool Taken = false;
+  for (const TD3DRenderStateInfo& D : d3d9_tables::RenderStates)
+    if (uint32_t(D.State) == State) Taken = D.Min <= Value && Value <= D.Max;
+  return Taken;
+}
+
+// Every state has its row, at its own index, and every render state it or a frame sets is one the
+// device takes with that value.
 constexpr bool CanvasStatesAreWhole() {
   if (std::size(CanvasStates) != size_t(CanvasStateCount3D)) return false;
   for (size_t I = 0; I < std::size(CanvasStates); ++I) {
     if (size_t(CanvasStates[I].State) != I) return false;
     for (size_t J = 0; J < CanvasStates[I].Count; ++J) {
       const TD3DSetting& S = CanvasStates[I].Settings[J];
-      if (S.Kind != TD3DSetting::Render) continue;
-      bool Taken = false;
-      for (const TD3DRenderStateInfo& D : d3d9_tables::RenderStates)
-        if (uint32_t(D.State) == S.Type) Taken = D.Min <= S.Value && S.Value <= D.Max;
-      if (!Taken) return false;
+      if (S.Kind == TD3DSetting::Render && !RenderValueTaken(S.Type, S.Value)) return false;
     }
   }
+  for (const TFrameSetting& F : FrameSettings)
+    if (!RenderValueTaken(uint32_t(F.State), F.Value)) return false;
   return true;
 }
 static_assert(CanvasStatesAreWhole());
@@ -116,3 +169,5 @@ static_assert(CanvasStatesAreWhole());
 }  // namespace canvas_states
 
 using canvas_states::CanvasStates;
+using canvas_states::FrameSettings;
+using canvas_states::TFrameCase;

@@ -497,17 +497,8 @@ std::string PointToString3D(const TolPoint& P) {
 }
 
 void StringToPoint3D(std::string_view S, TolPoint& P) {
-  try {
-    std::string Rest(S);
-    GetToken3D(Rest, ",()", "");
-    TolPoint R;
-    R.X = StringToFloat3D(GetToken3D(Rest, ",()", ""));
-    R.Y = StringToFloat3D(GetToken3D(Rest, ",()", ""));
-    R.Z = StringToFloat3D(GetToken3D(Rest, ",()", ""));
-    P = R;
-  } catch (const Exception&) {
-    P = TolPoint{};
-  }
+  float V[3];
+  P = StringToFloats(S, V) ? TolPoint{V[0], V[1], V[2]} : TolPoint{};
 }
 
 std::string RectToString3D(const TolRect& R) {
@@ -516,18 +507,8 @@ std::string RectToString3D(const TolRect& R) {
 }
 
 void StringToRect3D(std::string_view S, TolRect& R) {
-  try {
-    std::string Rest(S);
-    GetToken3D(Rest, ",()", "");
-    TolRect T;
-    T.Left = StringToFloat3D(GetToken3D(Rest, ",()", ""));
-    T.Top = StringToFloat3D(GetToken3D(Rest, ",()", ""));
-    T.Right = StringToFloat3D(GetToken3D(Rest, ",()", ""));
-    T.Bottom = StringToFloat3D(GetToken3D(Rest, ",()", ""));
-    R = T;
-  } catch (const Exception&) {
-    R = TolRect{};
-  }
+  float V[4];
+  R = StringToFloats(S, V) ? TolRect{V[0], V[1], V[2], V[3]} : TolRect{};
 }
 
 std::string GetToken3D(std::string& S, std::string_view Separators, std::string_view Stop) {

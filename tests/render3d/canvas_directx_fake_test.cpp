@@ -324,6 +324,57 @@ TEST_F(DirectXFakeTest, LightsBeyondTheFramesCountAreDisabled) {
   Free(B);
 }
 
+// The render states a frame starts from, in the order they are set. The enum values are the device's:
+// GreaterEqual 7, SrcAlpha 5, InvSrcAlpha 6, One 2, Flat 1, Solid 3, CCW 3. A transparent target adds
+// its separate alpha blend; lighting is set either way, and a lit frame then takes its ambient colour.
+struct FrameStatesCase {
+  bool Transparent, Lit;
+};
+class DirectXFrameStatesTest : public DirectXFakeTest, public ::testing::WithParamInterface<FrameStatesCase> {};
+
+TEST_P(DirectXFrameStatesTest, EachFrameStartsFromTheSameRenderStates) {
+  const FrameStatesCase C = GetParam();
+  Start();
+  MakeWindowCanvas(C.Transparent);
+  Canvas->ResetScene();
+  Canvas->SetLighting(C.Lit);
+  Canvas->SetAmbientColor(0xFF203040);
+  Fake->Calls.clear();
+  ASSERT_TRUE(Canvas->BeginScene());
+  std::vector<std::string> Set;
+  for (const std::string& Call : Fake->Calls)
+    if (Call.rfind("SetRenderState(", 0) == 0)
+      Set.push_back(Call.substr(15, Call.size() - 16));
+    else if (!Set.empty())
+      break;
+  std::vector<std::string> Expected = {"StencilEnable, 0",
+                                       "AlphaBlendEnable, 1",
+                                       "AlphaTestEnable, 1",
+                                       "AlphaFunc, 7",
+                                       "AlphaRef, 1",
+                                       "SpecularEnable, 0",
+                                       "ColorVertex, 1",
+                                       "DiffuseMaterialSource, 0",
+                                       "AmbientMaterialSource, 0",
+                                       "SpecularMaterialSource, 0",
+                                       "SrcBlend, 5",
+                                       "DestBlend, 6"};
+  if (C.Transparent)
+    Expected.insert(Expected.end(), {"SeparateAlphaBlendEnable, 1", "SrcBlendAlpha, 2", "DestBlendAlpha, 6"});
+  Expected.insert(Expected.end(), {"Clipping, 1", "ClipPlaneEnable, 0", "FogEnable, 0", "ShadeMode, 1", "FillMode, 3",
+                                   "CullMode, 3", "NormalizeNormals, 1"});
+  if (C.Lit)
+    Expected.insert(Expected.end(), {"Lighting, 1", "Ambient, " + std::to_string(0xFF203040u)});
+  else
+    Expected.push_back("Lighting, 0");
+  EXPECT_EQ(Set, Expected);
+  Canvas->EndScene();
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DirectXFrameStatesTest,
+                         ::testing::Values(FrameStatesCase{false, false}, FrameStatesCase{false, true},
+                                           FrameStatesCase{true, false}, FrameStatesCase{true, true}));
+
 TEST_F(DirectXFakeTest, FillPolygonRestoresTheStatesItChanges) {
   Start();
   MakeBitmapCanvas();
