@@ -151,9 +151,8 @@ class TfrmMain : public TForm {
 
   // --- State, for the program and its tests.
 
-  // The last icon frame, 1024 x 1024, in one set of pixels: the 3D bitmap the device reads it back into
-  // and a 2D bitmap over the same pixels, which the icons are reduced from.
-  TolBitmap* RenderBitmap() const { return FRenderBitmap; }
+  // The last icon frame, 1024 x 1024: a 2D bitmap over the pixels of the 3D bitmap the device reads it
+  // back into, which the icons are reduced from.
   TpxBitmap* PreviewBitmap() const { return FPreviewBitmap; }
   const std::string& FileName() const { return FFileName; }
   bool Dragging() const { return FDragging; }

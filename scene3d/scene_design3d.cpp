@@ -237,7 +237,7 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
         TolVector P;
         if (!DesignPlanePoint(FCurrentPos, Screen, Origin, Normal, P)) continue;
         P = Sel->AbsoluteToLocalVector(P);
-        const float A = RadToDeg3D(ArcCos3D(VectorAngleCosine3D(I.Ref, P)));
+        const float A = RadToDeg(ArcCos3D(VectorAngleCosine3D(I.Ref, P)));
         const TolVector C = VectorCrossProduct3D(I.Ref, P);
         TolPosition* R = Sel->RotateAngle();
         if (H == olHandleTurnX) R->SetX(C.X >= 0 ? R->X() - A : R->X() + A);
