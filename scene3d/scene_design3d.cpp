@@ -478,7 +478,6 @@ void TolScene::InsertObject(const std::string& ClassName) {
   TolVisualObject* Into = FSelected;
   if (!Into && GetRoot()) return;
   const TWeak<TComponent> Alive = this;
-  // A failure leaves what was done up to it.
   try {
     auto* O = static_cast<TolObject*>(Class->Create(Owner()));
     NameInsertedObject(O, DesignerName(Owner(), O->ClassName()));
@@ -507,5 +506,6 @@ void TolScene::InsertObject(const std::string& ClassName) {
     FSelected = V;
     V->DesignSelect();
   } catch (...) {
+    // A failed insert stops quietly where it got to: what was made stays for the designer to fix or delete.
   }
 }
