@@ -16,7 +16,6 @@ class TpxComboListBox : public TpxListBox {
  public:
   explicit TpxComboListBox(TComponent* AOwner);
 
-  TpxComboBox* ComboBox() const { return FComboBox; }
   void ApplyStyle() override;
   // Looks the template up again and applies it.
   void Restyle();

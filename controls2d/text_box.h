@@ -38,7 +38,6 @@ class TpxTextBox : public TpxTextControl, public TLineEditor {
   int32_t WordLeft(int32_t Index) const;
   TpxRect SelectionRect();
 
-  void InsertAtCaret(const std::u16string& S) { InsertText(S); }
   void Change() override;
   TPopupMenu* EditMenu() const { return FEditMenu; }
 

@@ -76,13 +76,10 @@ void TFileMD3::Clear() {
   Meshes.clear();
 }
 
-void TFileMD3::LoadFromStream(TStream& Stream) {
-  Clear();
-  const int64_t Start = Stream.Position();
-  const int64_t End = std::max(Stream.Size(), Start);
-  TMD3Checks Check;
-  Check.FileSize = End - Start;
+namespace {
 
+// The header, checked: its signature, version and counts, and counts no larger than the file holds.
+TMD3Header ReadHeader(TStream& Stream, TMD3Checks& Check) {
   TMD3Header H{};
   if (Check.FileSize < HeaderSize) {
     // A file without the signature is no MD3 file at all; one with it is cut short.
@@ -116,8 +113,68 @@ void TFileMD3::LoadFromStream(TStream& Stream) {
   Left -= H.TagCount * TagsPerFrame;
   if (H.MeshCount > Left / MeshHeaderSize)
     Check.Fail("surface count " + Str(H.MeshCount) + " is more than the file holds");
+  return H;
+}
+
+// Surface K, which starts at S of a file that ends at End: its header and counts checked, every array
+// checked to lie inside it, frame 0 read, every face checked to use its vertices. Returns its extent.
+int64_t ReadSurface(TStream& Stream, const TMD3Checks& Check, size_t K, int64_t S, int64_t End, TMD3MeshData& M) {
+  if (MeshHeaderSize > End - S) Check.Fail(SurfaceText(K) + "starts past the end of the file");
+  Stream.SetPosition(S);
+  TMD3MeshHeader MH{};
+  Stream.ReadBuffer(&MH, MeshHeaderSize);
+  static_cast<TMD3MeshHeader&>(M) = MH;
+
+  if (M.FrameCount < 1)
+    Check.Fail(SurfaceText(K) + "has " + Str(M.FrameCount) + " frames, at least 1 is needed");
+  if (M.VertexCount < 0 || M.VertexCount > MaxMD3Vertices)
+    Check.Fail(SurfaceText(K) + "has " + Str(M.VertexCount) + " vertices, 0 to " + Str(MaxMD3Vertices) +
+               " are allowed");
+  Check.CheckCount(SurfaceText(K) + "skin", M.SkinCount);
+  Check.CheckCount(SurfaceText(K) + "face", M.FaceCount);
+  // Surfaces may not overlap: that keeps the work linear in the file size.
+  if (M.EndOffset < MeshHeaderSize)
+    Check.Fail(SurfaceText(K) + "ends at offset " + Str(M.EndOffset) + ", inside its own header");
+  if (M.EndOffset > End - S)
+    Check.Fail(SurfaceText(K) + "ends at offset " + Str(M.EndOffset) + ", past the end of the file");
+  const int64_t Extent = M.EndOffset;
+  // Every frame's vertices must lie inside the surface, though only frame 0's are read.
+  const int64_t VertexTotal = int64_t(M.VertexCount) * M.FrameCount;
+  Check.CheckInside(K, "skins", MeshHeaderSize, M.SkinCount, sizeof(TMD3Skin), Extent);
+  Check.CheckInside(K, "faces", M.FaceOffset, M.FaceCount, sizeof(TMD3Face), Extent);
+  Check.CheckInside(K, "texture coordinates", M.TexCoordOffset, M.VertexCount, sizeof(TMD3TexCoord), Extent);
+  Check.CheckInside(K, "vertices", M.VertexOffset, VertexTotal, sizeof(TMD3Triangle), Extent);
+
+  ReadRecords(Stream, M.Skins, M.SkinCount);
+  Stream.SetPosition(S + M.FaceOffset);
+  ReadRecords(Stream, M.Faces, M.FaceCount);
+  Stream.SetPosition(S + M.TexCoordOffset);
+  ReadRecords(Stream, M.TexCoords, M.VertexCount);
+  Stream.SetPosition(S + M.VertexOffset);
+  ReadRecords(Stream, M.Vertices, M.VertexCount);
+
+  for (size_t T = 0; T < M.Faces.size(); ++T) {
+    for (int32_t I : {M.Faces[T].A, M.Faces[T].B, M.Faces[T].C}) {
+      if (I < 0 || I >= M.VertexCount)
+        Check.Fail(SurfaceText(K) + "face " + Str(int64_t(T)) + " uses vertex " + Str(I) + ", the surface has " +
+                   Str(M.VertexCount) + " vertices");
+    }
+  }
+  return Extent;
+}
+
+}  // namespace
+
+void TFileMD3::LoadFromStream(TStream& Stream) {
+  Clear();
+  const int64_t Start = Stream.Position();
+  const int64_t End = std::max(Stream.Size(), Start);
+  TMD3Checks Check;
+  Check.FileSize = End - Start;
+  const TMD3Header H = ReadHeader(Stream, Check);
 
   // Frame 0's bounds and tags; the later frames' are passed over.
+  const int64_t TagsPerFrame = H.FrameCount * int64_t(sizeof(TMD3Tag));
   const int64_t FramesAt = Start + HeaderSize, TagsAt = FramesAt + H.FrameCount * int64_t(sizeof(TMD3Bone));
   std::vector<TMD3Bone> NewBones;
   std::vector<TMD3Tag> NewTags;
@@ -129,51 +186,7 @@ void TFileMD3::LoadFromStream(TStream& Stream) {
   }
 
   int64_t S = TagsAt + H.TagCount * TagsPerFrame;
-  for (size_t K = 0; K < NewMeshes.size(); ++K) {
-    TMD3MeshData& M = NewMeshes[K];
-    if (MeshHeaderSize > End - S) Check.Fail(SurfaceText(K) + "starts past the end of the file");
-    Stream.SetPosition(S);
-    TMD3MeshHeader MH{};
-    Stream.ReadBuffer(&MH, MeshHeaderSize);
-    static_cast<TMD3MeshHeader&>(M) = MH;
-
-    if (M.FrameCount < 1)
-      Check.Fail(SurfaceText(K) + "has " + Str(M.FrameCount) + " frames, at least 1 is needed");
-    if (M.VertexCount < 0 || M.VertexCount > MaxMD3Vertices)
-      Check.Fail(SurfaceText(K) + "has " + Str(M.VertexCount) + " vertices, 0 to " + Str(MaxMD3Vertices) +
-                 " are allowed");
-    Check.CheckCount(SurfaceText(K) + "skin", M.SkinCount);
-    Check.CheckCount(SurfaceText(K) + "face", M.FaceCount);
-    // Surfaces may not overlap: that keeps the work linear in the file size.
-    if (M.EndOffset < MeshHeaderSize)
-      Check.Fail(SurfaceText(K) + "ends at offset " + Str(M.EndOffset) + ", inside its own header");
-    if (M.EndOffset > End - S)
-      Check.Fail(SurfaceText(K) + "ends at offset " + Str(M.EndOffset) + ", past the end of the file");
-    const int64_t Extent = M.EndOffset;
-    // Every frame's vertices must lie inside the surface, though only frame 0's are read.
-    const int64_t VertexTotal = int64_t(M.VertexCount) * M.FrameCount;
-    Check.CheckInside(K, "skins", MeshHeaderSize, M.SkinCount, sizeof(TMD3Skin), Extent);
-    Check.CheckInside(K, "faces", M.FaceOffset, M.FaceCount, sizeof(TMD3Face), Extent);
-    Check.CheckInside(K, "texture coordinates", M.TexCoordOffset, M.VertexCount, sizeof(TMD3TexCoord), Extent);
-    Check.CheckInside(K, "vertices", M.VertexOffset, VertexTotal, sizeof(TMD3Triangle), Extent);
-
-    ReadRecords(Stream, M.Skins, M.SkinCount);
-    Stream.SetPosition(S + M.FaceOffset);
-    ReadRecords(Stream, M.Faces, M.FaceCount);
-    Stream.SetPosition(S + M.TexCoordOffset);
-    ReadRecords(Stream, M.TexCoords, M.VertexCount);
-    Stream.SetPosition(S + M.VertexOffset);
-    ReadRecords(Stream, M.Vertices, M.VertexCount);
-
-    for (size_t T = 0; T < M.Faces.size(); ++T) {
-      for (int32_t I : {M.Faces[T].A, M.Faces[T].B, M.Faces[T].C}) {
-        if (I < 0 || I >= M.VertexCount)
-          Check.Fail(SurfaceText(K) + "face " + Str(int64_t(T)) + " uses vertex " + Str(I) + ", the surface has " +
-                     Str(M.VertexCount) + " vertices");
-      }
-    }
-    S += Extent;
-  }
+  for (size_t K = 0; K < NewMeshes.size(); ++K) S += ReadSurface(Stream, Check, K, S, End, NewMeshes[K]);
 
   Header = H;
   Bones = std::move(NewBones);

@@ -308,10 +308,10 @@ TolVisualObject* TfrmMain::SelectedMesh() const {
 }
 
 bool TfrmMain::PickSwatchColor(TpxRectangle* Swatch) {
-  const TolColor Current = StringToColor3D(Swatch->Fill()->GetColor());
+  const TolColor Current = StringToColor(Swatch->Fill()->GetColor());
   ColorDialog1->SetColor(SwapRedBlue(Current) & 0x00FFFFFFu);
   if (!ColorDialog1->Execute()) return false;
-  Swatch->Fill()->SetColor(ColorToString3D(SwapRedBlue(ColorDialog1->Color()) | 0xFF000000u));
+  Swatch->Fill()->SetColor(ColorToString(SwapRedBlue(ColorDialog1->Color()) | 0xFF000000u));
   return true;
 }
 

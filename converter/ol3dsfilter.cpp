@@ -318,7 +318,7 @@ class T3DSImporter : public TModelImporter {
     if (!Mat) return;
     const TColor3DS& D = Mat->DiffuseColor;
     Mesh.HasDiffuse = true;
-    Mesh.Diffuse = MakeColor3D(ColorByte(D.R), ColorByte(D.G), ColorByte(D.B), 255);
+    Mesh.Diffuse = MakeColor(ColorByte(D.R), ColorByte(D.G), ColorByte(D.B), 255);
     const std::string& MapName = Mat->TextureMap.Map.Name;
     if (!MapName.empty() && LoadTexture(MapName)) Mesh.Bitmap = MapName;
   }

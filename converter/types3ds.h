@@ -129,11 +129,9 @@ struct TMesh3DS {
   std::vector<uint8_t> ProcData;
 
   size_t VertexCount() const { return Vertices.size(); }
-  size_t VertexFlagCount() const { return VertexFlags.size(); }
   size_t TexCoordCount() const { return TexCoords.size(); }
   size_t FaceCount() const { return Faces.size(); }
   size_t MaterialGroupCount() const { return MaterialGroups.size(); }
-  size_t ProcDataSize() const { return ProcData.size(); }
 };
 
 struct TBitmap3DS {
@@ -148,7 +146,6 @@ struct TBitmap3DS {
   int32_t TintSource;
   TColor3DS Tint1, Tint2, RedTint, GreenTint, BlueTint;
   std::vector<uint8_t> MapData;
-  size_t MapDataSize() const { return MapData.size(); }
 };
 
 struct TMapSet3DS {

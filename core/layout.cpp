@@ -98,36 +98,47 @@ class TLayoutPass {
   // Places one child; the box loses the room the child takes.
   void Place(ILayoutItem& C, TLayoutAlign A) {
     if (!C.LayoutVisible()) return;
-    const int N = FRules.Axes;
-    const float O = FRules.Origin;
+    TLayoutVec Cell = CellOf(C, A);
+    TLayoutVec Start = StartOf(C, A);
+    if (!TakeCell(C, A, Cell, Start)) return;
+    PlaceInCell(C, Cell, Start);
+    GiveBackRest(C, A, Cell);
+  }
 
-    // 1. The cell.
+  // The room the child is given: the box, or its own outer extent along the axes its mode keeps.
+  TLayoutVec CellOf(const ILayoutItem& C, TLayoutAlign A) const {
     TLayoutVec Cell{};
-    for (int Ax = 0; Ax < N; ++Ax) {
+    for (int Ax = 0; Ax < FRules.Axes; ++Ax) {
       const bool Own = (Ax == X && ModeCells[A].OwnWidth) || (Ax == Y && ModeCells[A].OwnHeight);
       Cell[Ax] = FBox.Hi[Ax] - FBox.Lo[Ax];
       if (Own || Cell[Ax] < 0) Cell[Ax] = Outer(C, Ax);
     }
+    return Cell;
+  }
 
-    // 2. Where the cell starts (as a position, before padding), from the child's size before this
-    // step changes it. A stretched child keeps its place along the axis it is not stretched in.
+  // Where the cell starts (as a position, before padding), from the child's size before the mode
+  // changes it. A stretched child keeps its place along the axis it is not stretched in.
+  TLayoutVec StartOf(const ILayoutItem& C, TLayoutAlign A) const {
+    const float O = FRules.Origin;
     TLayoutVec Start{};
-    for (int Ax = 0; Ax < N; ++Ax) Start[Ax] = FBox.Lo[Ax] + O * C.LayoutSize(Ax);
+    for (int Ax = 0; Ax < FRules.Axes; ++Ax) Start[Ax] = FBox.Lo[Ax] + O * C.LayoutSize(Ax);
     const float Keep = FRules.KeptPlacePaddingSign;
     if (A == laVertical) Start[X] = C.LayoutPosition(X) + Keep * C.LayoutPadding(X, false);
     if (A == laHorizontal) Start[Y] = C.LayoutPosition(Y) + Keep * C.LayoutPadding(Y, false);
+    return Start;
+  }
 
-    // 3. By mode.
+  // The mode's share of the box: a stacked child takes its cell from the box's edge, a centred one
+  // a cell of its own size in the middle. False when the mode has placed the child itself.
+  bool TakeCell(ILayoutItem& C, TLayoutAlign A, TLayoutVec& Cell, TLayoutVec& Start) {
+    const float O = FRules.Origin;
     switch (A) {
       case laTopLeft:
       case laTopRight:
       case laBottomLeft:
-      case laBottomRight: {
-        const TCorner K = CornerOf(A);
-        C.ShiftLayoutPosition(TLayoutVec{FGrowth[X] * (K.X - O), FGrowth[Y] * (K.Y - O), 0},
-                              {K.X != O, K.Y != O});
-        return;
-      }
+      case laBottomRight:
+        KeepCorner(C, A);
+        return false;
       case laTop:
         FBox.Lo[Y] += Cell[Y];
         break;
@@ -144,51 +155,70 @@ class TLayoutPass {
         FBox.Hi[Y] -= Cell[Y];
         Start[Y] = FBox.Hi[Y] + O * C.LayoutSize(Y);
         break;
-      case laContents: {
-        // The parent's whole area, ignoring its margins and the box.
-        TLayoutVec P{}, S{};
-        for (int Ax = 0; Ax < N; ++Ax) {
-          const float Lo = C.LayoutPadding(Ax, false), Hi = C.LayoutPadding(Ax, true);
-          S[Ax] = FSize[Ax] - Lo - Hi;
-          P[Ax] = Lo * (1 - O) - Hi * O;  // the padded area's low edge, or its centre
-        }
-        Resize(C, P, S);
-        return;
-      }
+      case laContents:
+        FillContents(C);
+        return false;
       case laCenter:
       case laHorzCenter:
       case laVertCenter:
-        for (int Ax = 0; Ax < N; ++Ax) {
+        for (int Ax = 0; Ax < FRules.Axes; ++Ax) {
           if ((A == laHorzCenter && Ax != X) || (A == laVertCenter && Ax != Y)) continue;
           const float Own = Outer(C, Ax);
           Start[Ax] = FBox.Lo[Ax] + FRules.CentreOffset(Cell[Ax] - Own) + O * C.LayoutSize(Ax);
           Cell[Ax] = Own;
         }
         break;
-      case laScale: {
-        bool Positive = true;
-        for (int Ax = 0; Ax < N; ++Ax) Positive = Positive && FLastSize[Ax] > 0 && FSize[Ax] > 0;
-        if (!Positive) return;
-        TLayoutVec P{}, S{};
-        for (int Ax = 0; Ax < N; ++Ax) {
-          const float F = FSize[Ax] / FLastSize[Ax];
-          P[Ax] = C.LayoutPosition(Ax) * F;
-          S[Ax] = C.LayoutSize(Ax) * F;
-        }
-        Resize(C, P, S);
-        return;
-      }
+      case laScale:
+        ScaleWithHost(C);
+        return false;
       case laFit:
         FHost.FitLayoutChild(C);
-        return;
+        return false;
       default:  // laClient, laHorizontal, laVertical
         break;
     }
+    return true;
+  }
 
-    // 4. Place and size.
+  // A corner-anchored child moves with the growth of the host along the axes its corner is far on.
+  void KeepCorner(ILayoutItem& C, TLayoutAlign A) const {
+    const float O = FRules.Origin;
+    const TCorner K = CornerOf(A);
+    C.ShiftLayoutPosition(TLayoutVec{FGrowth[X] * (K.X - O), FGrowth[Y] * (K.Y - O), 0}, {K.X != O, K.Y != O});
+  }
+
+  // The parent's whole area, ignoring its margins and the box.
+  void FillContents(ILayoutItem& C) const {
+    const float O = FRules.Origin;
+    TLayoutVec P{}, S{};
+    for (int Ax = 0; Ax < FRules.Axes; ++Ax) {
+      const float Lo = C.LayoutPadding(Ax, false), Hi = C.LayoutPadding(Ax, true);
+      S[Ax] = FSize[Ax] - Lo - Hi;
+      P[Ax] = Lo * (1 - O) - Hi * O;  // the padded area's low edge, or its centre
+    }
+    Resize(C, P, S);
+  }
+
+  // Place and size scaled by the host's growth since the last pass; nothing while a size is not positive.
+  void ScaleWithHost(ILayoutItem& C) const {
+    const int N = FRules.Axes;
+    bool Positive = true;
+    for (int Ax = 0; Ax < N; ++Ax) Positive = Positive && FLastSize[Ax] > 0 && FSize[Ax] > 0;
+    if (!Positive) return;
+    TLayoutVec P{}, S{};
+    for (int Ax = 0; Ax < N; ++Ax) {
+      const float F = FSize[Ax] / FLastSize[Ax];
+      P[Ax] = C.LayoutPosition(Ax) * F;
+      S[Ax] = C.LayoutSize(Ax) * F;
+    }
+    Resize(C, P, S);
+  }
+
+  // The child fills its cell inside its padding; only a changed size lays out its own children.
+  void PlaceInCell(ILayoutItem& C, const TLayoutVec& Cell, const TLayoutVec& Start) const {
     TLayoutVec P{}, S{};
     bool Changed = false;
-    for (int Ax = 0; Ax < N; ++Ax) {
+    for (int Ax = 0; Ax < FRules.Axes; ++Ax) {
       P[Ax] = Start[Ax] + C.LayoutPadding(Ax, false);
       S[Ax] = Cell[Ax] - C.LayoutPadding(Ax, false) - C.LayoutPadding(Ax, true);
       Changed = Changed || S[Ax] != C.LayoutSize(Ax);
@@ -199,8 +229,11 @@ class TLayoutPass {
       C.LayoutRealign();
     }
     C.LayoutMatrixChanged();
+  }
 
-    // 5. A child that keeps another size gives the rest back to the box, or takes it.
+  // A child that keeps another size gives the rest back to the box, or takes it.
+  void GiveBackRest(const ILayoutItem& C, TLayoutAlign A, const TLayoutVec& Cell) {
+    const int N = FRules.Axes;
     TLayoutVec Rest{};
     bool Any = false;
     for (int Ax = 0; Ax < N; ++Ax) {

@@ -79,20 +79,12 @@ class TPropertyEditor {
 
 using TPropertyEditorFactory = std::function<std::unique_ptr<TPropertyEditor>(IFormDesigner&, TObject*, const TPropInfo&)>;
 
-template <class E>
-TPropertyEditorFactory EditorFactory() {
-  return [](IFormDesigner& D, TObject* I, const TPropInfo& P) -> std::unique_ptr<TPropertyEditor> {
-    return std::make_unique<E>(D, I, P);
-  };
-}
-
 // What a registration binds: properties of a class (that class or a descendant), or of a plain kind.
 struct TPropertyType {
   TPropKind Kind = pkObject;
   const TClassInfo* Class = nullptr;
   static TPropertyType Of(const TClassInfo& C) { return {pkObject, &C}; }
   static TPropertyType Strings() { return {pkString, nullptr}; }
-  static TPropertyType Integers() { return {pkInteger, nullptr}; }
 };
 
 // The form designer's palette and property-editor table, filled by the registration procedure.

@@ -31,7 +31,6 @@ class TpxInspector : public TpxTreeView {
   void SetDisabledProperties(TStrings* Value) { FDisabledProperties->Assign(Value); }
   // The form designer whose property editors the "Edit..." button opens; nil opens the inspector's own
   // editors of brushes, bitmaps, path data and fonts.
-  IFormDesigner* FormDesigner() const { return FFormDesigner; }
   void SetFormDesigner(IFormDesigner* Designer, const TDesignPalette* Palette) {
     FFormDesigner = Designer;
     FPalette = Palette;
@@ -47,7 +46,6 @@ class TpxInspector : public TpxTreeView {
   TpxTextBox* TextEditor() const { return FTextEditor; }
   TpxPopupBox* PopupEditor() const { return FPopupEditor; }
   TpxButton* ButtonEditor() const { return FButtonEditor; }
-  TpxRectangle* Divider() const { return FDivider; }
 
   void SetSelected(TpxTreeViewItem* Item) override;
   void Realign() override;

@@ -108,7 +108,7 @@ void TfrmMaterialDesign::ShowColor(TpxColor C) {
   numG->SetValue(static_cast<float>((C >> 8) & 0xFF));
   numB->SetValue(static_cast<float>(C & 0xFF));
   numA->SetValue(static_cast<float>(C >> 24));
-  textRGBA->SetText(Utf8ToUtf16(ColorToString3D(C)));
+  textRGBA->SetText(Utf8ToUtf16(ColorToString(C)));
 }
 
 // Owners that are the designer's scene, or bitmap lists, offer their names; without a scene the test
@@ -179,13 +179,13 @@ void TfrmMaterialDesign::colorListChange(TObject*) {
 void TfrmMaterialDesign::numRChange(TObject*) {
   if (!FLoaded || FSetting) return;
   const TpxColor C = PackColor(numR->Value(), numG->Value(), numB->Value(), numA->Value());
-  textRGBA->SetText(Utf8ToUtf16(ColorToString3D(ColorBox1->GetColor())));
+  textRGBA->SetText(Utf8ToUtf16(ColorToString(ColorBox1->GetColor())));
   ColorPicker1->SetColor(C);
 }
 
 void TfrmMaterialDesign::textRGBAChange(TObject*) {
   if (!FLoaded || FSetting) return;
-  ColorPicker1->SetColor(StringToColor3D(Utf16ToUtf8(textRGBA->GetText())));
+  ColorPicker1->SetColor(StringToColor(Utf16ToUtf8(textRGBA->GetText())));
 }
 
 void TfrmMaterialDesign::btnAddBitmapClick(TObject*) {

@@ -27,8 +27,6 @@ void SceneHostDestroyed() {
   if (GSceneHostCount == 0) GAniThread.Free();
 }
 
-int SceneHostCount() { return GSceneHostCount; }
-
 TAniThread::TAniThread() : TAnimationClock(AnimationRules2D.ClockPeriodMs, GAniThread) {}
 
 // ---------------------------------------------------------------------------------------------

@@ -22,7 +22,6 @@ TAniThread* AniThread();
 // brings the count back to 0 frees the timer.
 void SceneHostCreated();
 void SceneHostDestroyed();
-int SceneHostCount();
 
 class TpxAnimation : public TTreeAnimation<TpxObject> {
   DECLARE_PUBLISHED(TpxAnimation, TreeAnimation_)

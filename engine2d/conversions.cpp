@@ -205,17 +205,12 @@ float NormalizeAngle(float X) {
 }
 
 float InterpolateSingle(float Start, float Stop, float T) { return Start + (Stop - Start) * T; }
-float MaxFloat(float A, float B) { return A > B ? A : B; }
-float MinFloat(float A, float B) { return A >= B ? B : A; }
 
 // ---------------------------------------------------------------------------------------------
 // Points and rectangles.
 
 TpxPoint MakePoint(float X, float Y) { return TpxPoint{X, Y}; }
 TpxRect MakeRect(float Left, float Top, float Right, float Bottom) { return TpxRect{Left, Top, Right, Bottom}; }
-TRect MakeIntRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom) {
-  return TRect{Left, Top, Right, Bottom};
-}
 float RectWidth(const TpxRect& R) { return R.Right - R.Left; }
 float RectHeight(const TpxRect& R) { return R.Bottom - R.Top; }
 bool RectIsEmpty(const TpxRect& R) { return RectWidth(R) <= 0 || RectHeight(R) <= 0; }

@@ -109,15 +109,12 @@ float DegToRad(float X);
 // Degrees into -180 .. 360.
 float NormalizeAngle(float X);
 float InterpolateSingle(float Start, float Stop, float T);
-float MaxFloat(float A, float B);
-float MinFloat(float A, float B);
 
 // ---------------------------------------------------------------------------------------------
 // Points and rectangles.
 
 TpxPoint MakePoint(float X, float Y);
 TpxRect MakeRect(float Left, float Top, float Right, float Bottom);
-TRect MakeIntRect(int32_t Left, int32_t Top, int32_t Right, int32_t Bottom);
 float RectWidth(const TpxRect& R);
 float RectHeight(const TpxRect& R);
 bool RectIsEmpty(const TpxRect& R);

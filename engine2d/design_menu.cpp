@@ -98,7 +98,6 @@ void TpxDesignEditor::InsertObject(const std::string& ClassName) {
   IpnScene* S = FHost.DesignScene();
   TpxVisualObject* Into = Selected;
   if (!Into && S->GetRoot()) return;
-  // A failure leaves the object where it got to.
   try {
     auto* Obj = static_cast<TpxObject*>(Class->Create(Owner()));
     if (Into)
@@ -122,6 +121,7 @@ void TpxDesignEditor::InsertObject(const std::string& ClassName) {
     V->DesignSelect();
     if (Into) V->DesignInsert();
   } catch (...) {
+    // A failed insert stops quietly where it got to: what was made stays for the designer to fix or delete.
   }
 }
 

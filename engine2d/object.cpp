@@ -124,10 +124,6 @@ TVariant TpxObject::GetBinding(std::string_view AName) {
   return B ? B->GetData() : TVariant(std::string());
 }
 
-void TpxObject::SetBinding(std::string_view AName, const TVariant& Value) {
-  if (TpxObject* B = FindBinding(AName)) B->SetData(Value);
-}
-
 void TpxObject::SetStored(bool Value) {
   if (FStored == Value) return;
   FStored = Value;

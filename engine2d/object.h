@@ -55,7 +55,6 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   virtual TVariant GetData();
   virtual void SetData(const TVariant& Value) { (void)Value; }
   virtual TVariant GetBinding(std::string_view AName);
-  virtual void SetBinding(std::string_view AName, const TVariant& Value);
   bool Stored() const { return FStored; }
   void SetStored(bool Value);
   virtual std::string ItemClass() const { return std::string(); }
@@ -70,7 +69,6 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   bool HasParent() const override { return true; }
   void SetParentComponent(TComponent* Value) override;
 
-  bool DisableEffects() const { return FDisableEffects; }
   void SetDisableEffects(bool Value) { FDisableEffects = Value; }
 
   // Effect presence, asked by painting on every frame; the first is cached.

@@ -15,8 +15,6 @@ void SetObjectName(TComponent* Object, const std::string& Name) { Object->SetNam
 
 }  // namespace
 
-void ReadObjectProperties(TpxObject* Object, TStream& Stream) { ReadTreeProperties(Object, Stream); }
-
 TpxObject* LoadObjectFromText(TComponent* Owner, TStream& Stream) {
   return static_cast<TpxObject*>(LoadTreeFromText(Owner, Stream, TpxObject::StaticClass()));
 }

@@ -32,6 +32,3 @@ void SaveObjectToBinary(TpxObject* Object, TStream& Stream);
 // A new object of Source's class owned by Owner, with Source's stored properties and descendants, all
 // with empty names. Exceptions reach the caller; nothing half-made is left behind.
 TpxObject* CloneObject(TpxObject* Source, TComponent* Owner);
-// Reads properties and children into Object: every name read becomes empty and every reading error
-// is skipped.
-void ReadObjectProperties(TpxObject* Object, TStream& Stream);

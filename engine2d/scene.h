@@ -81,7 +81,6 @@ class TpxCustomScene : public TCustomControl,
   TpxObject* Root(int Index) const { return FTree.Root(Index); }
   void RealignRoot();
   void SelectObject(TpxObject* AObject);
-  TpxVisualObject* ObjectAtPoint(float X, float Y) const { return FTree.ObjectAt(TpxPoint{X, Y}); }
   void DeleteChildren() { FTree.DeleteRoots(); }
   virtual void Draw();
   // Presents the buffer on a layered form.
@@ -125,7 +124,6 @@ class TpxCustomScene : public TCustomControl,
   // The frame that shows this scene's root elsewhere, and the form made for a frame (owned).
   TpxFrame* Frame() const { return FFrame; }
 
-  bool MovingWindow() const { return FMovingWindow; }
   bool ResizingWindow() const { return FResizingWindow; }
   TpxVisualObject* Hovered() const { return FTree.Hovered(); }
   // Drags between window controls reach the 2D drop target under the point.

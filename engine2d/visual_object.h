@@ -241,7 +241,6 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   void MarginsChanged();
   void PaddingChanged();
 
-  bool FHoverMark = false;
   bool FAutoCapture = false;
   bool FIsMouseOver = false;
   bool FIsFocused = false;

@@ -320,6 +320,7 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
       try {
         PutBack();
       } catch (...) {
+        // The first failure is the one to report; this one would only hide it.
       }
     }
     Finish();

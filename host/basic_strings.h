@@ -256,10 +256,8 @@ class TBasicStringList : public TBasicStrings<C> {
   DuplicatesKind Duplicates() const { return FDuplicates; }
   void SetDuplicates(DuplicatesKind Value) { FDuplicates = Value; }
   // Sort orders by object reference; Add then appends.
-  bool SortByObject() const { return FSortByObject; }
   void SetSortByObject(bool Value) { FSortByObject = Value; }
   // The list frees the objects of deleted and cleared entries, and all of them when it is freed.
-  bool OwnsObjects() const { return FOwnsObjects; }
   void SetOwnsObjects(bool Value) { FOwnsObjects = Value; }
 
   virtual void Changed();

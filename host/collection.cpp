@@ -40,11 +40,6 @@ void TCollectionItem::SetIndex(int Value) {
   Changed(true);
 }
 
-void TCollectionItem::SetDisplayName(const std::string& Value) {
-  (void)Value;
-  Changed(false);
-}
-
 void TCollectionItem::Changed(bool AllItems) {
   if (FCollection && FCollection->FUpdateCount == 0) FCollection->Update(AllItems ? nullptr : this);
 }
@@ -80,8 +75,6 @@ TCollectionItem* TCollection::Items(int Index) const {
   if (Index < 0 || Index >= Count()) throw IndexError(Index);
   return FItems[static_cast<size_t>(Index)];
 }
-
-void TCollection::SetItem(int Index, TCollectionItem* Value) { Items(Index)->Assign(Value); }
 
 TCollectionItem* TCollection::Add() {
   TObject* Obj = FItemClass->Create(nullptr);

@@ -29,7 +29,6 @@ class TCollectionItem : public TPersistent {
   virtual void SetIndex(int Value);
   int ID() const { return FID; }
   std::string DisplayName() const { return GetDisplayName(); }
-  virtual void SetDisplayName(const std::string& Value);
 
   TPersistent* GetOwner() const override;
   std::string GetNamePath() const override;
@@ -56,7 +55,6 @@ class TCollection : public TPersistent {
   int Count() const { return static_cast<int>(FItems.size()); }
   // Raise EListError "List index out of bounds (N)" for a bad index.
   TCollectionItem* Items(int Index) const;
-  void SetItem(int Index, TCollectionItem* Value);  // assigns Value to the item at Index
 
   TCollectionItem* Add();
   TCollectionItem* Insert(int Index);

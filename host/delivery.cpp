@@ -1,21 +1,13 @@
 #include "host/delivery.h"
 
-#include <utility>
-
 namespace {
-
-// What a delivery keeps whole: a freed object, or the going of a part of one.
-struct TDeferred {
-  TObject* Obj = nullptr;
-  std::function<void()> Destroy;
-};
 
 void Flush();
 
 struct TDeliveryState {
-  int Depth = 0;            // deliveries on the stack of the current level
-  size_t LevelStart = 0;    // where the current level's entries begin in Freed
-  std::vector<TDeferred> Freed;
+  int Depth = 0;                // deliveries on the stack of the current level
+  size_t LevelStart = 0;        // where the current level's entries begin in Freed
+  std::vector<TObject*> Freed;  // what the deliveries keep whole
   // What a handler run outside every delivery left goes with the thread at the latest.
   ~TDeliveryState() {
     Depth = 0;
@@ -31,20 +23,16 @@ thread_local TDeliveryState State;
 // outer level. Destructors may free more; outside every delivery of this level that goes at once.
 void Flush() {
   if (State.Freed.size() <= State.LevelStart) return;
-  std::vector<TDeferred> Mine(std::make_move_iterator(State.Freed.begin() + static_cast<std::ptrdiff_t>(State.LevelStart)),
-                              std::make_move_iterator(State.Freed.end()));
+  std::vector<TObject*> Mine(State.Freed.begin() + static_cast<std::ptrdiff_t>(State.LevelStart), State.Freed.end());
   State.Freed.resize(State.LevelStart);
-  std::vector<TDeferred> Kept;
-  for (TDeferred& D : Mine) {
-    if (D.Obj && TObjectHolds::Count(D.Obj) > 0) {
-      Kept.push_back(std::move(D));
-    } else if (D.Obj) {
-      delete D.Obj;
-    } else if (D.Destroy) {
-      D.Destroy();
-    }
+  std::vector<TObject*> Kept;
+  for (TObject* Obj : Mine) {
+    if (TObjectHolds::Count(Obj) > 0)
+      Kept.push_back(Obj);
+    else
+      delete Obj;
   }
-  for (TDeferred& D : Kept) State.Freed.push_back(std::move(D));
+  State.Freed.insert(State.Freed.end(), Kept.begin(), Kept.end());
 }
 
 }  // namespace
@@ -78,8 +66,6 @@ void TDelivery::Hold(TObject* Held) {
   FHeld.push_back(Held);
 }
 
-bool TDelivery::Active() { return State.Depth > 0; }
-
 TLoopLevel::TLoopLevel() : FOuterDepth(State.Depth), FOuterFreed(State.LevelStart) {
   State.Depth = 0;
   State.LevelStart = State.Freed.size();
@@ -96,20 +82,11 @@ void DestroyDeferred() {
   if (State.Depth == 0) Flush();
 }
 
-void DeferDestroy(std::function<void()> Destroy) {
-  if (!Destroy) return;
-  if (State.Depth == 0) {
-    Destroy();
-    return;
-  }
-  State.Freed.push_back(TDeferred{nullptr, std::move(Destroy)});
-}
-
 void DestroyOrDefer(TObject* Obj) {
   if (State.Depth == 0 && TObjectHolds::Count(Obj) == 0) {
     delete Obj;
     return;
   }
   Obj->Disposing();
-  State.Freed.push_back(TDeferred{Obj, nullptr});
+  State.Freed.push_back(Obj);
 }

@@ -22,7 +22,6 @@
 // User-interface thread only; each thread has its own state.
 #pragma once
 
-#include <functional>
 #include <initializer_list>
 #include <type_traits>
 #include <utility>
@@ -42,9 +41,6 @@ class TDelivery {
   // Held stays whole until this delivery returns, even across a nested loop that frees it. Nothing for nil.
   void Hold(TObject* Held);
 
-  // True while a delivery is on the stack of the current level: a free then only disposes.
-  static bool Active();
-
  private:
   std::vector<TObject*> FHeld;
 };
@@ -62,10 +58,6 @@ class TLoopLevel {
   int FOuterDepth;
   size_t FOuterFreed;
 };
-
-// Destroy runs when the outermost delivery of the current level returns, or at once outside every
-// delivery: the going of a part that is not an object (a native window) whose owner was freed meanwhile.
-void DeferDestroy(std::function<void()> Destroy);
 
 // Outside every delivery: destroys what a handler run left waiting (module shut-down calls it before
 // the modules go, so that no destructor runs after them).

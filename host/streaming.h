@@ -70,7 +70,6 @@ class TReader : public TFiler {
   ~TReader() override;
 
   TComponent* Owner() const { return FOwner; }
-  void SetOwner(TComponent* Value) { FOwner = Value; }
   TComponent* Parent() const { return FParent; }
   void SetParent(TComponent* Value) { FParent = Value; }
   TComponent* Root() const { return FRoot; }

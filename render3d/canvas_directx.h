@@ -116,9 +116,6 @@ class TolDirectXCanvas : public TolCanvas {
 
   TD3DDevice* Device() const { return FDevice.get(); }
   const TD3DPresentParameters& PresentParameters() const { return FPresentParameters; }
-  bool Multisample2() const { return FMultisample2; }
-  bool Multisample4() const { return FMultisample4; }
-  TD3DSurface* ReadbackSurface() const { return FReadbackSurface.get(); }
   TD3DSurface* ResolveSurface() const { return FResolveSurface.get(); }
   int32_t VertexWritePos() const { return FVertexWritePos; }
   int32_t IndexWritePos() const { return FIndexWritePos; }

@@ -22,7 +22,7 @@ bool IsBreak(const TpxPoint& P) { return P.X >= 65535; }
 bool TolDirectXCanvas::CanDraw() const { return FDevice && FVertexBuffer && FIndexBuffer; }
 
 TolColor TolDirectXCanvas::CurrentColor(float Opacity) const {
-  return ApplyOpacity3D(Material()->DiffuseColor(), Opacity);
+  return ApplyOpacity(Material()->DiffuseColor(), Opacity);
 }
 
 bool TolDirectXCanvas::WriteBatch(const TolColorTexVertexNormal* Vertices, uint32_t VertexCount,

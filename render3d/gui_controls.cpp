@@ -59,7 +59,7 @@ void TolGUIImage::Render() {
   const float Opacity = GetAbsoluteOpacity();
   TolMaterial* M = C->Material();
   M->Texture = FBitmap.get();
-  M->SetDiffuseColor(ApplyOpacity3D(0xFFFFFFFF, Opacity));
+  M->SetDiffuseColor(ApplyOpacity(0xFFFFFFFF, Opacity));
   M->SetLighting(false);
   M->SetBitmapMode(olTexReplace);
   TolVector Center{0, 0, 0, 0}, Size{Width(), Height(), 0, 0};

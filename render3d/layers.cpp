@@ -196,10 +196,10 @@ void TolBufferLayer::SetResolution(int32_t Value) {
   Repaint();
 }
 
-std::string TolBufferLayer::GetModulationColor() const { return ColorToString3D(FModulationColor); }
+std::string TolBufferLayer::GetModulationColor() const { return ColorToString(FModulationColor); }
 
 void TolBufferLayer::SetModulationColor(const std::string& Value) {
-  const TolColor C = StringToColor3D(Value);
+  const TolColor C = StringToColor(Value);
   if (C == FModulationColor) return;
   FModulationColor = C;
   Repaint();
@@ -226,7 +226,7 @@ void TolBufferLayer::Render() {
   R->SetTop(0);
   R->SetRight(0);
   R->SetBottom(0);
-  M->SetDiffuseColor(ApplyOpacity3D(FModulationColor, Opacity));
+  M->SetDiffuseColor(ApplyOpacity(FModulationColor, Opacity));
   M->SetLighting(false);
   M->SetBitmapMode(olTexModulate);
   M->SetShadeMode(olGouraud);

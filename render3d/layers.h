@@ -102,7 +102,6 @@ class TolBufferLayer : public TolCustomLayer, public IolNamedBitmap {
   int32_t Resolution() const { return FResolution; }
   // Buffer pixels per unit in camera projection.
   void SetResolution(int32_t Value);
-  TolColor ModulationColor() const { return FModulationColor; }
   std::string GetModulationColor() const;
   void SetModulationColor(const std::string& Value);
   int32_t BufferWidth() const { return FBufferWidth; }

@@ -102,8 +102,6 @@ class TolCustomObjectLayer : public TolBufferLayer,
 
   int RootCount() const { return FTree.RootCount(); }
   TpxObject* Root(int Index) const { return FTree.Root(Index); }
-  // The topmost 2D object under a point in buffer pixels; nil when none.
-  TpxVisualObject* FindObjectAt(const TpxPoint& P) const { return FTree.ObjectAt(P); }
   // Sizes the first root to the buffer and lays it out.
   void RealignRoot();
   TpxVisualObject* Hovered() const { return FTree.Hovered(); }

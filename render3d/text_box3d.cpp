@@ -69,15 +69,15 @@ void TolTextBox3D::FontChanged(TObject*) {
 }
 
 void TolTextBox3D::SetColorText(TolColor& Field, const std::string& Value) {
-  const TolColor C = StringToColor3D(Value);
+  const TolColor C = StringToColor(Value);
   if (C == Field) return;
   Field = C;
   Repaint();
 }
 
-std::string TolTextBox3D::GetBackground() const { return ColorToString3D(FBackground); }
+std::string TolTextBox3D::GetBackground() const { return ColorToString(FBackground); }
 void TolTextBox3D::SetBackground(const std::string& Value) { SetColorText(FBackground, Value); }
-std::string TolTextBox3D::GetSelection() const { return ColorToString3D(FSelection); }
+std::string TolTextBox3D::GetSelection() const { return ColorToString(FSelection); }
 void TolTextBox3D::SetSelection(const std::string& Value) { SetColorText(FSelection, Value); }
 
 void TolTextBox3D::SetShowBackground(bool Value) {
@@ -107,10 +107,6 @@ float TolTextBox3D::TextWidth(const std::u16string& S) {
   if (Password()) return EditPasswordWidth();
   return Widths().Sum(LayoutCanvas(), S, 0, S.size()) / LayoutScale;
 }
-
-int32_t TolTextBox3D::NextWordPos(int32_t P) const { return WordRightIn(FText, P); }
-
-int32_t TolTextBox3D::PrevWordPos(int32_t P) const { return WordLeftIn(FText, P); }
 
 TpxRect TolTextBox3D::GetSelRect() {
   const float F = FFont->Size() / LayoutScale / 1.8f;

@@ -52,10 +52,6 @@ class TolTextBox3D : public TolShape3D, public TLineEditor {
   float TextPos(int32_t I) { return VisibleOffset(I); }
   // The boundary at X: past the middle of a character, the one after it.
   int32_t PosAtX(float X) { return CaretAt(X); }
-  // Ctrl+Right and Ctrl+Left: only the space separates words.
-  int32_t NextWordPos(int32_t P) const;
-  int32_t PrevWordPos(int32_t P) const;
-  void UpdateFirstVisibleChar() { ScrollToCaret(); }
   std::u16string GetSelText() const { return SelText(); }
   // The selection's highlight: across the selected characters, a little taller than the font.
   TpxRect GetSelRect();

@@ -113,10 +113,10 @@ void TolBitmap::Unmap(const TRect& Part) {
 void TolBitmap::Assign(TPersistent* Source) {
   if (auto* Src = As<TolBitmap>(Source)) {
     SetSize(Src->FWidth, Src->FHeight);
-    MoveLongwords3D(Src->FPixels.get(), FPixels.get(), FWidth * FHeight);
+    MoveLongwords(Src->FPixels.get(), FPixels.get(), FWidth * FHeight);
   } else if (auto* Src2D = As<TpxBitmap>(Source)) {
     SetSize(Src2D->Width(), Src2D->Height());
-    MoveLongwords3D(Src2D->Bits(), FPixels.get(), FWidth * FHeight);
+    MoveLongwords(Src2D->Bits(), FPixels.get(), FWidth * FHeight);
   } else {
     inherited::Assign(Source);
     return;

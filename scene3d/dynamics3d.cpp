@@ -262,7 +262,7 @@ void TolParticleEmitter::Emit(int N) {
     P->Position = At;
     TolVector D = Start;
     const float Angle = RandomFloat3D() * FSpreadAngle + (FDirectionAngle - FSpreadAngle / 2);
-    RotateVector3D(D, Axis, DegToRad3D(Angle));
+    RotateVector3D(D, Axis, DegToRad(Angle));
     const float Speed = FVelocityMin + RandomFloat3D() * (FVelocityMax - FVelocityMin);
     P->Velocity = VectorScale3D(D, Speed);
     if (FVelocityMode == svmRelative) P->Velocity = Point(LocalToAbsoluteVector(Direction(P->Velocity)));
@@ -316,7 +316,7 @@ void TolParticleEmitter::StepParticle(TolParticle* P, const TStep& Step, TTurnAx
       }
     }
     if (Turn.Present) {
-      const TolMatrix R = CreateRotationMatrix3D(Turn.Axis, DegToRad3D(P->TangentVel));
+      const TolMatrix R = CreateRotationMatrix3D(Turn.Axis, DegToRad(P->TangentVel));
       const TolVector V = VectorTransform3D(VectorTransform3D(Direction(P->Velocity), Turn.Inverse), R);
       const TolVector Pos = VectorTransform3D(VectorTransform3D(Point(P->Position), Turn.Inverse), R);
       P->Velocity = VectorTransform3D(Direction(V), Turn.Matrix);
@@ -415,19 +415,19 @@ float RampFactor(const TolParticleKey* K0, const TolParticleKey* K1, float Age) 
 float TolParticleEmitter::ScaleAt(float Age) const {
   TolParticleKey *K0, *K1;
   if (!FindKeys(Age, K0, K1)) return 0;
-  return InterpolateSingle3D(K0->Scale(), K1->Scale(), RampFactor(K0, K1, Age));
+  return InterpolateSingle(K0->Scale(), K1->Scale(), RampFactor(K0, K1, Age));
 }
 
 float TolParticleEmitter::SpinAt(float Age) const {
   TolParticleKey *K0, *K1;
   if (!FindKeys(Age, K0, K1)) return 0;
-  return InterpolateSingle3D(K0->Spin(), K1->Spin(), RampFactor(K0, K1, Age));
+  return InterpolateSingle(K0->Spin(), K1->Spin(), RampFactor(K0, K1, Age));
 }
 
 TolColor TolParticleEmitter::ColorAt(float Age) const {
   TolParticleKey *K0, *K1;
   if (!FindKeys(Age, K0, K1)) return 0;
-  return InterpolateColor3D(K0->ColorValue(), K1->ColorValue(), RampFactor(K0, K1, Age));
+  return InterpolateColor(K0->ColorValue(), K1->ColorValue(), RampFactor(K0, K1, Age));
 }
 
 void TolParticleEmitter::BuildQuad(int Index, const TolParticle& P, const TolMatrix& Inverse, const TolVector& Right,
@@ -437,16 +437,16 @@ void TolParticleEmitter::BuildQuad(int Index, const TolParticle& P, const TolMat
   TolParticleKey *K0, *K1;
   if (FindKeys(P.Age, K0, K1)) {
     const float T = RampFactor(K0, K1, P.Age);
-    S = InterpolateSingle3D(K0->Scale(), K1->Scale(), T);
-    Spin = InterpolateSingle3D(K0->Spin(), K1->Spin(), T);
-    Color = InterpolateColor3D(K0->ColorValue(), K1->ColorValue(), T);
+    S = InterpolateSingle(K0->Scale(), K1->Scale(), T);
+    Spin = InterpolateSingle(K0->Spin(), K1->Spin(), T);
+    Color = InterpolateColor(K0->ColorValue(), K1->ColorValue(), T);
   }
   const TolVector C = VectorTransform3D(Point(P.Position), Inverse);
   TolVector R = VectorScale3D(Right, S / 2);
   TolVector U = VectorScale3D(Dir, S / 2);
   if (Spin != 0) {
     // Turning the two half edges turns all four corners about the centre.
-    const TolMatrix Turn = CreateRotationMatrix3D(Up, DegToRad3D(Spin));
+    const TolMatrix Turn = CreateRotationMatrix3D(Up, DegToRad(Spin));
     R = VectorTransform3D(Direction(R), Turn);
     U = VectorTransform3D(Direction(U), Turn);
   }

@@ -78,8 +78,8 @@ class TolParticleKey : public TCollectionItem {
   void SetScale(float Value) { FScale = Value; }
   TolColor ColorValue() const { return FColor; }
   void SetColorValue(TolColor Value) { FColor = Value; }
-  std::string GetColor() const { return ColorToString3D(FColor); }
-  void SetColor(const std::string& Value) { FColor = StringToColor3D(Value); }
+  std::string GetColor() const { return ColorToString(FColor); }
+  void SetColor(const std::string& Value) { FColor = StringToColor(Value); }
   uint32_t Key() const { return FKey; }
   void SetKey(uint32_t Value) { FKey = Value; }
   float KeyTime() const { return static_cast<float>(FKey) * (1.0f / 30); }
@@ -188,7 +188,6 @@ class TolParticleEmitter : public TolDummy {
   float TangentVelMax() const { return FTangentVelMax; }
   void SetTangentVelMax(float Value) { FTangentVelMax = Value; }
   TolParticleList* ParticleList() const { return FParticleList.get(); }
-  const TolVector& LastPosition() const { return FLastPosition; }
   float EmitAccumulator() const { return FEmitAccumulator; }
   // The texture rectangle of every quad, in texture coordinates.
   TpxBounds* Rect() const { return FRect.get(); }

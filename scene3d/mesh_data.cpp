@@ -125,7 +125,7 @@ void TolMeshData::SetVertexText(const std::string& Value, int First, int Count) 
     if (Vertices.size() < N) Vertices.resize(N);
     TolTexVertexNormal& V = Vertices[N - 1];
     try {
-      for (int K = 0; K < Count && !Walk.Done(); ++K) V.*VertexFields[First + K] = StringToFloat3D(Walk.Next());
+      for (int K = 0; K < Count && !Walk.Done(); ++K) V.*VertexFields[First + K] = StringToFloat(Walk.Next());
     } catch (const EConvertError&) {
       // The vertex keeps the fields not read yet.
     }

@@ -64,11 +64,11 @@ class TolMaterial : public TPersistent {
  public:
   TolMaterial();
 
-  // Colours as text: "#AARRGGBB" out, anything StringToColor3D reads in.
-  std::string GetDiffuse() const { return ColorToString3D(FDiffuse); }
-  void SetDiffuse(const std::string& Value) { SetDiffuseColor(StringToColor3D(Value)); }
-  std::string GetAmbient() const { return ColorToString3D(FAmbient); }
-  void SetAmbient(const std::string& Value) { SetAmbientColor(StringToColor3D(Value)); }
+  // Colours as text: "#AARRGGBB" out, anything StringToColor reads in.
+  std::string GetDiffuse() const { return ColorToString(FDiffuse); }
+  void SetDiffuse(const std::string& Value) { SetDiffuseColor(StringToColor(Value)); }
+  std::string GetAmbient() const { return ColorToString(FAmbient); }
+  void SetAmbient(const std::string& Value) { SetAmbientColor(StringToColor(Value)); }
   TolColor DiffuseColor() const { return FDiffuse; }
   void SetDiffuseColor(TolColor Value);
   TolColor AmbientColor() const { return FAmbient; }

@@ -112,7 +112,7 @@ void TolLight::Render() {
       for (int Plane = 0; Plane < 2; ++Plane)
         for (int K = 1; K <= 18; ++K) {
           float S, Co;
-          SinCos3D(DegToRad3D(20.0f * float(K)), S, Co);
+          SinCos3D(DegToRad(20.0f * float(K)), S, Co);
           C->DrawLine(O, Plane == 0 ? Vec(Co * 2, S * 2, 0) : Vec(Co * 2, 0, S * 2), 1);
         }
       break;
@@ -185,13 +185,13 @@ void TolProxyObject::Render() {
         : Proxy(P),
           Source(S),
           Matrix(S.FAbsoluteMatrix),
-          Recalc(S.FRecalcAbsolute),
+          Recalc(S.FAbsMatrixStale),
           Width(S.FWidth),
           Height(S.FHeight),
           Depth(S.FDepth) {
       Proxy.FDrawing = true;
       Source.FAbsoluteMatrix = Proxy.GetAbsoluteMatrix();
-      Source.FRecalcAbsolute = false;
+      Source.FAbsMatrixStale = false;
       Source.FWidth = Proxy.FWidth;
       Source.FHeight = Proxy.FHeight;
       Source.FDepth = Proxy.FDepth;
@@ -199,7 +199,7 @@ void TolProxyObject::Render() {
     }
     ~TSwap() {
       Source.FAbsoluteMatrix = Matrix;
-      Source.FRecalcAbsolute = Recalc;
+      Source.FAbsMatrixStale = Recalc;
       Source.FWidth = Width;
       Source.FHeight = Height;
       Source.FDepth = Depth;

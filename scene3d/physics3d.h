@@ -51,10 +51,6 @@ class TolPhysics : public TPersistent {
   virtual void AddImpulse(TolVisualObject* Object, const TolVector& Impulse) = 0;
   // Pushes every body of the world within the cube of half-size Radius around Centre away from it.
   virtual void AddRadialImpulse(TolPhysicsHandle World, const TolVector& Centre, float Radius, float Strength) = 0;
-  virtual void PhysicsHook(intptr_t A, intptr_t B) {
-    (void)A;
-    (void)B;
-  }
 
   TolPhysicsHandle CameraWorld() const { return FCameraWorld; }
   TolPhysicsHandle ScreenWorld() const { return FScreenWorld; }

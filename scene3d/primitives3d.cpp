@@ -75,7 +75,7 @@ const TolMeshData* MakeSphere() {
   Ico[0] = Vec(0, 0, 1);
   Ico[11] = Vec(0, 0, -1);
   for (int I = 0; I < 5; ++I) {
-    const float Up = DegToRad3D(72.0f * float(I)), Down = DegToRad3D(36.0f + 72.0f * float(I));
+    const float Up = DegToRad(72.0f * float(I)), Down = DegToRad(36.0f + 72.0f * float(I));
     Ico[1 + I] = Vec(R5 * std::cos(Up), R5 * std::sin(Up), S5);
     Ico[6 + I] = Vec(R5 * std::cos(Down), R5 * std::sin(Down), -S5);
   }
@@ -101,8 +101,8 @@ const TolMeshData* MakeSphere() {
     std::array<bool, 3> Pole{};
     for (int K = 0; K < 3; ++K) {
       Pole[K] = std::fabs(P[K].X) < 1e-6f && std::fabs(P[K].Y) < 1e-6f;
-      U[K] = 0.5f + RadToDeg3D(std::atan2(P[K].Y, P[K].X)) / 360;
-      V[K] = RadToDeg3D(std::acos(std::fmax(-1.0f, std::fmin(1.0f, P[K].Z / 0.5f)))) / 180;
+      U[K] = 0.5f + RadToDeg(std::atan2(P[K].Y, P[K].X)) / 360;
+      V[K] = RadToDeg(std::acos(std::fmax(-1.0f, std::fmin(1.0f, P[K].Z / 0.5f)))) / 180;
     }
     float* Around[3];
     int Count = 0;
@@ -165,9 +165,9 @@ void AddFan(TTableBuilder& B, int Sides, float X, float Radius, int Group, F Sec
 
 const TolMeshData* MakeCylinder() {
   TTableBuilder B;
-  const float Stretch = 1 / std::sin(DegToRad3D(80));
+  const float Stretch = 1 / std::sin(DegToRad(80));
   auto Section = [Stretch](float Theta, float R) {
-    const float A = DegToRad3D(Theta);
+    const float A = DegToRad(Theta);
     return Vec(0, R * std::sin(A) * Stretch, R * std::cos(A));
   };
   const float Xs[6] = {0.5f, 0.3f, 0.1f, -0.1f, -0.3f, -0.5f};
@@ -182,7 +182,7 @@ const TolMeshData* MakeCylinder() {
 const TolMeshData* MakeCone() {
   TTableBuilder B;
   auto Section = [](float Theta, float R) {
-    const float A = DegToRad3D(Theta);
+    const float A = DegToRad(Theta);
     return Vec(0, R * std::sin(A), -R * std::cos(A));
   };
   const float Xs[5] = {-0.5f, -0.25f, 0, 0.25f, 0.5f};
@@ -214,7 +214,7 @@ const TolMeshData* MakeRoundCube() {
   };
   auto Round = [&](float SX, float SY, float SZ, float Phi, float Lambda) {
     // Phi from the pole (+Z or -Z as SZ says), Lambda round Z.
-    const float P = DegToRad3D(Phi), L = DegToRad3D(Lambda);
+    const float P = DegToRad(Phi), L = DegToRad(Lambda);
     const TolVector N = Vec(std::sin(P) * std::cos(L), std::sin(P) * std::sin(L), SZ * std::cos(P));
     return TSurf{Vec(SX * Inner + Radius * N.X, SY * Inner + Radius * N.Y, SZ * Inner + Radius * N.Z), N};
   };
@@ -423,7 +423,7 @@ void TolImage::Render() {
   if (!C) return;
   TolMaterial* M = C->Material();
   M->Texture = FBitmap.get();
-  M->SetDiffuseColor(ApplyOpacity3D(0xFFFFFFFF, GetAbsoluteOpacity()));
+  M->SetDiffuseColor(ApplyOpacity(0xFFFFFFFF, GetAbsoluteOpacity()));
   M->SetLighting(false);
   M->SetBitmapMode(olTexReplace);
   C->SetState(olStateTexLinear);

@@ -52,8 +52,6 @@ bool LayerBefore(TolVisualObject* L, TolVisualObject* E, TolLayerAlign A) {
 
 }  // namespace
 
-int SceneCount3D() { return GSceneCount3D; }
-
 // ---------------------------------------------------------------------------------------------
 // Construction and destruction
 
@@ -231,10 +229,10 @@ void TolScene::SetDesignCamera(TolCamera* Value) {
   Invalidate();
 }
 
-std::string TolScene::GetFillColor() const { return ColorToString3D(FFillColor); }
+std::string TolScene::GetFillColor() const { return ColorToString(FFillColor); }
 
 void TolScene::SetColorText(TolColor& Field, const std::string& Value) {
-  const TolColor C = StringToColor3D(Value);
+  const TolColor C = StringToColor(Value);
   if (C == Field) return;
   Field = C;
   Invalidate();
@@ -242,7 +240,7 @@ void TolScene::SetColorText(TolColor& Field, const std::string& Value) {
 
 void TolScene::SetFillColor(const std::string& Value) { SetColorText(FFillColor, Value); }
 
-std::string TolScene::GetAmbientColor() const { return ColorToString3D(FAmbientColor); }
+std::string TolScene::GetAmbientColor() const { return ColorToString(FAmbientColor); }
 
 void TolScene::SetAmbientColor(const std::string& Value) { SetColorText(FAmbientColor, Value); }
 

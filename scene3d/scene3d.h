@@ -99,7 +99,6 @@ class TolScene : public TCustomControl,
   // A flag, not a count; enabling requests no repaint.
   void DisableUpdate() override { FUpdateDisabled = true; }
   void EnableUpdate() override { FUpdateDisabled = false; }
-  bool UpdateDisabled() const { return FUpdateDisabled; }
   // Places the screen layers by their LayerAlign inside the window.
   void Realign();
   // At run time a press on empty space moves the form (AllowDrag) and a size grip resizes it, until
@@ -156,8 +155,6 @@ class TolScene : public TCustomControl,
 
   TolVisualObject* Hovered() const { return FPointer.Hovered(); }
   TolVisualObject* Selected() const { return FSelected; }
-  TolPoint CurrentPos() const { return FCurrentPos; }
-  TolPoint LastPos() const { return FLastPos; }
   bool Moving() const { return FMoving; }
   bool Resizing() const { return FResizing; }
   TolDummy* DesignCameraZ() const { return FDesignCameraZ; }
@@ -175,7 +172,7 @@ class TolScene : public TCustomControl,
   TolCamera* Camera() const { return FCamera; }
   void SetCamera(TolCamera* Value);
   TolColor FillColor() const { return FFillColor; }
-  // "#AARRGGBB"; the setter reads the colour forms of StringToColor3D.
+  // "#AARRGGBB"; the setter reads the colour forms of StringToColor.
   std::string GetFillColor() const;
   void SetFillColor(const std::string& Value);
   bool Lighting() const { return FLighting; }
@@ -216,9 +213,6 @@ class TolScene : public TCustomControl,
     (void)P;
     return true;
   }
-  // The further selection; an entry reads nil once its object goes.
-  const std::vector<TWeak<TolVisualObject>>& DesignSelection() const { return FDesignSelection; }
-  bool DesignMoving() const { return FDesignMoving; }
   bool DesignHandleDragged(TolDesignHandle H) const { return FDesignHandles[H]; }
   TPoint DesignPlacePoint() const { return FDesignPlacePoint; }
   // The menu's commands; Sender is the chosen item.
@@ -343,6 +337,7 @@ class TolScene : public TCustomControl,
   std::vector<TRect> FCovers;
   IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
   std::vector<uint32_t> FFillFrame;      // the fill colour, when there is no frame to show
+  // The further selection; an entry reads nil once its object goes.
   std::vector<TWeak<TolVisualObject>> FDesignSelection;
   bool FDesignMoving = false;
   std::array<bool, DesignHandleCount3D> FDesignHandles{};
@@ -358,7 +353,5 @@ class TolScene : public TCustomControl,
 bool RenderFrame3D(TolCanvas* Canvas, const std::vector<TolObject*>& Roots, TolVisualObject* Camera, bool Lighting,
                    TolColor AmbientColor, TolColor FillColor, const std::function<void()>& Overlay = {});
 
-// The number of scenes in the process; the last one to go frees the 3D animation timer.
-int SceneCount3D();
 // The object showing the drag-over state, shared by every scene (one drag runs at a time).
 TolVisualObject* CurrentDragTarget3D();

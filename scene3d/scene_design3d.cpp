@@ -237,7 +237,7 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
         TolVector P;
         if (!DesignPlanePoint(FCurrentPos, Screen, Origin, Normal, P)) continue;
         P = Sel->AbsoluteToLocalVector(P);
-        const float A = RadToDeg3D(ArcCos3D(VectorAngleCosine3D(I.Ref, P)));
+        const float A = RadToDeg(ArcCos3D(VectorAngleCosine3D(I.Ref, P)));
         const TolVector C = VectorCrossProduct3D(I.Ref, P);
         TolPosition* R = Sel->RotateAngle();
         if (H == olHandleTurnX) R->SetX(C.X >= 0 ? R->X() - A : R->X() + A);
@@ -478,7 +478,6 @@ void TolScene::InsertObject(const std::string& ClassName) {
   TolVisualObject* Into = FSelected;
   if (!Into && GetRoot()) return;
   const TWeak<TComponent> Alive = this;
-  // A failure leaves what was done up to it.
   try {
     auto* O = static_cast<TolObject*>(Class->Create(Owner()));
     NameInsertedObject(O, DesignerName(Owner(), O->ClassName()));
@@ -507,5 +506,6 @@ void TolScene::InsertObject(const std::string& ClassName) {
     FSelected = V;
     V->DesignSelect();
   } catch (...) {
+    // A failed insert stops quietly where it got to: what was made stays for the designer to fix or delete.
   }
 }

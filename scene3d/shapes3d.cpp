@@ -61,7 +61,7 @@ void TolShape::BeforePaint() {
   TEvent<TObject*> Handler;
   std::swap(Handler, FMaterial->OnChange);
   const TolColor Saved = FMaterial->DiffuseColor();
-  FMaterial->SetDiffuseColor(ApplyOpacity3D(Saved, GetAbsoluteOpacity()));
+  FMaterial->SetDiffuseColor(ApplyOpacity(Saved, GetAbsoluteOpacity()));
   C->SetMaterial(FMaterial.get());
   FMaterial->SetDiffuseColor(Saved);
   std::swap(Handler, FMaterial->OnChange);
@@ -91,10 +91,10 @@ TolGrid::~TolGrid() = default;
 
 void TolGrid::SetDepth(float) { inherited::SetDepth(0.01f); }
 
-std::string TolGrid::GetLineColor() const { return ColorToString3D(FLineColor); }
+std::string TolGrid::GetLineColor() const { return ColorToString(FLineColor); }
 
 void TolGrid::SetLineColor(const std::string& Value) {
-  FLineColor = StringToColor3D(Value);
+  FLineColor = StringToColor(Value);
 }
 
 void TolGrid::SetFrequency(float Value) {
@@ -123,8 +123,8 @@ void TolGrid::Render() {
   auto LineColorAt = [&](float F) {
     const float Q = F / FMarks;
     const bool Major = Frac(F) == 0 && Frac(Q) == 0;
-    return Major ? ApplyOpacity3D((FLineColor & 0x00FFFFFF) | 0xA0000000, Opacity)
-                 : ApplyOpacity3D(FLineColor, Opacity);
+    return Major ? ApplyOpacity((FLineColor & 0x00FFFFFF) | 0xA0000000, Opacity)
+                 : ApplyOpacity(FLineColor, Opacity);
   };
   for (float F = 0; F < W; F = F + FFrequency) {
     M->SetDiffuseColor(LineColorAt(F));

@@ -5,7 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "engine2d/conversions.h"
 #include "host/sysutils.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -31,22 +30,10 @@ TolColorTexVertexNormal MakeColorTexVertexNormal(float X, float Y, float Z, floa
 
 float MaxFloat3D(float A, float B) { return B > A ? B : A; }
 
-int MoveLongwords3D(const void* Source, void* Dest, int Count) { return MoveLongwords(Source, Dest, Count); }
-
 uint32_t FillLongword3D(void* Dest, int Count, uint32_t Value) {
   FillLongwords(Dest, Count, Value);
   return Value;
 }
-
-// ---------------------------------------------------------------------------------------------
-// Colours: the 2D engine's routines, which keep every channel within 8 bits.
-
-TolColor MakeColor3D(int R, int G, int B, int A) { return MakeColor(R, G, B, A); }
-TolColor ApplyOpacity3D(TolColor Color, float Opacity) { return ApplyOpacity(Color, Opacity); }
-TolColor InterpolateColor3D(TolColor Start, TolColor Stop, float T) { return InterpolateColor(Start, Stop, T); }
-float InterpolateSingle3D(float Start, float Stop, float T) { return InterpolateSingle(Start, Stop, T); }
-std::string ColorToString3D(TolColor Color) { return ColorToString(Color); }
-TolColor StringToColor3D(std::string_view Text) { return StringToColor(Text); }
 
 // ---------------------------------------------------------------------------------------------
 // Vectors.
@@ -64,8 +51,6 @@ TolVector VectorScale3D(const TolVector& V, float F) { return TolVector{V.X * F,
 TolVector VectorCombine3D(const TolVector& V1, const TolVector& V2, float F) {
   return TolVector{V1.X + V2.X * F, V1.Y + V2.Y * F, V1.Z + V2.Z * F, 1};
 }
-
-void CombineVector3D(TolVector& V, const TolVector& V2, float F) { V = VectorCombine3D(V, V2, F); }
 
 TolVector VectorCombineWeighted3D(const TolVector& V1, const TolVector& V2, float F1, float F2) {
   return TolVector{V1.X * F1 + V2.X * F2, V1.Y * F1 + V2.Y * F2, V1.Z * F1 + V2.Z * F2, V1.W * F1 + V2.W * F2};
@@ -94,8 +79,6 @@ TolVector VectorNormalize3D(const TolVector& V) {
   const float F = RSqrt3D(VectorNorm3D(V));
   return TolVector{V.X * F, V.Y * F, V.Z * F, 0};
 }
-
-void NormalizeVector3D(TolVector& V) { V = VectorNormalize3D(V); }
 
 float VectorAngleCosine3D(const TolVector& V1, const TolVector& V2) {
   float D = VectorLength3D(V1) * VectorLength3D(V2);
@@ -246,9 +229,6 @@ TolMatrix CreateLookDirMatrix3D(const TolVector& Eye, const TolVector& Dir, cons
 // ---------------------------------------------------------------------------------------------
 // Angles and scalars.
 
-float DegToRad3D(float A) { return DegToRad(A); }
-float RadToDeg3D(float A) { return RadToDeg(A); }
-
 float NormalizeAngle3D(float A) {
   float R = A - std::trunc(A / 360) * 360;
   if (R < -180) R = R + 360;
@@ -358,7 +338,7 @@ int RayCastSphereIntersect3D(const TolVector& RayStart, const TolVector& RayVect
 // Quaternions.
 
 TolQuaternion QuaternionFromAngleAxis3D(const TolVector& Axis, float Angle) {
-  const float Half = DegToRad3D(Angle * 0.5f);
+  const float Half = DegToRad(Angle * 0.5f);
   const float S = std::sin(Half) / VectorLength3D(Axis);
   return TolQuaternion{{Axis.X * S, Axis.Y * S, Axis.Z * S, 0}, std::cos(Half)};
 }
@@ -490,8 +470,6 @@ std::string FloatToString3D(float X) {
   return Out;
 }
 
-float StringToFloat3D(std::string_view S) { return StringToFloat(S); }
-
 std::string PointToString3D(const TolPoint& P) {
   return "(" + FloatToString3D(P.X) + "," + FloatToString3D(P.Y) + "," + FloatToString3D(P.Z) + ")";
 }
@@ -509,10 +487,6 @@ std::string RectToString3D(const TolRect& R) {
 void StringToRect3D(std::string_view S, TolRect& R) {
   float V[4];
   R = StringToFloats(S, V) ? TolRect{V[0], V[1], V[2], V[3]} : TolRect{};
-}
-
-std::string GetToken3D(std::string& S, std::string_view Separators, std::string_view Stop) {
-  return GetToken(S, Separators, Stop);
 }
 
 std::string GetTokenAt3D(int& Pos, std::string_view S, std::string_view Separators, std::string_view Stop) {

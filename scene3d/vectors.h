@@ -1,5 +1,6 @@
 // The 3D records and the plain routines on them: vectors, matrices, quaternions, projections, ray
-// tests, colours and the text forms of numbers, points and rectangles. No state.
+// tests and the text forms of numbers, points and rectangles. No state. Colours, angle units, numbers
+// read from text and tokens are the 2D engine's routines, which come with this header.
 //
 // Matrices apply to row vectors (v' = v x M), translation in the fourth row; MatrixMultiply3D (A, B)
 // transforms by A first. Projections are right-handed with clip depth 0..1. Routines that make a
@@ -9,6 +10,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+
+#include "engine2d/conversions.h"
 
 using TolColor = uint32_t;  // ARGB: A in bits 24..31, R 16..23, G 8..15, B 0..7
 
@@ -96,21 +99,8 @@ TolTexVertexNormal MakeTexVertexNormal(float X, float Y, float Z, float NX, floa
 TolColorTexVertexNormal MakeColorTexVertexNormal(float X, float Y, float Z, float NX, float NY, float NZ,
                                                  TolColor Color, float U, float V);
 float MaxFloat3D(float A, float B);
-// Overlapping ranges are allowed. Returns Count.
-int MoveLongwords3D(const void* Source, void* Dest, int Count);
 // Nothing for a negative count. Returns Value.
 uint32_t FillLongword3D(void* Dest, int Count, uint32_t Value);
-
-// ---------------------------------------------------------------------------------------------
-// Colours.
-
-TolColor MakeColor3D(int R, int G, int B, int A);
-TolColor ApplyOpacity3D(TolColor Color, float Opacity);
-TolColor InterpolateColor3D(TolColor Start, TolColor Stop, float T);
-float InterpolateSingle3D(float Start, float Stop, float T);
-std::string ColorToString3D(TolColor Color);
-// "#AARRGGBB", "$AARRGGBB" or a decimal integer; 0 for text that does not parse.
-TolColor StringToColor3D(std::string_view Text);
 
 // ---------------------------------------------------------------------------------------------
 // Vectors. Only X, Y and Z take part unless noted.
@@ -119,7 +109,6 @@ TolVector VectorAdd3D(const TolVector& V1, const TolVector& V2);
 TolVector VectorSubtract3D(const TolVector& V1, const TolVector& V2);
 TolVector VectorScale3D(const TolVector& V, float F);
 TolVector VectorCombine3D(const TolVector& V1, const TolVector& V2, float F);
-void CombineVector3D(TolVector& V, const TolVector& V2, float F);
 // All four components.
 TolVector VectorCombineWeighted3D(const TolVector& V1, const TolVector& V2, float F1, float F2);
 float VectorDotProduct3D(const TolVector& V1, const TolVector& V2);
@@ -130,7 +119,6 @@ float VectorDistanceSquare3D(const TolVector& V1, const TolVector& V2);
 float PointProject3D(const TolVector& P, const TolVector& Origin, const TolVector& Direction);
 // A zero vector stays zero.
 TolVector VectorNormalize3D(const TolVector& V);
-void NormalizeVector3D(TolVector& V);
 float VectorAngleCosine3D(const TolVector& V1, const TolVector& V2);
 void CalcPlaneNormal3D(const TolVector& P1, const TolVector& P2, const TolVector& P3, TolVector& N);
 // The input W takes part; the result's W is 1.
@@ -157,8 +145,6 @@ TolMatrix CreateLookDirMatrix3D(const TolVector& Eye, const TolVector& Dir, cons
 // ---------------------------------------------------------------------------------------------
 // Angles and scalars.
 
-float DegToRad3D(float A);
-float RadToDeg3D(float A);
 // Degrees into [-180, 360).
 float NormalizeAngle3D(float A);
 void SinCos3D(float Angle, float& Sin, float& Cos);
@@ -202,16 +188,11 @@ TolQuaternion QuaternionFromMatrix3D(const TolMatrix& M);
 
 // Whole numbers without a decimal point, others with up to 6 significant digits.
 std::string FloatToString3D(float X);
-// Raises EConvertError for text that is not a number.
-float StringToFloat3D(std::string_view S);
 std::string PointToString3D(const TolPoint& P);
 // "(X,Y,Z)"; (0, 0, 0) on any error.
 void StringToPoint3D(std::string_view S, TolPoint& P);
 std::string RectToString3D(const TolRect& R);
 void StringToRect3D(std::string_view S, TolRect& R);
-// The next token from the front of S, up to a separator (consumed) or a stop character (left in S);
-// token and rest trimmed.
-std::string GetToken3D(std::string& S, std::string_view Separators, std::string_view Stop);
 // The token of S that starts at the 1-based position Pos (below 1 counts as 1). Pos is left on the
 // next token, or on the last character when the token runs to the end of S; beyond the end the token
 // is empty.

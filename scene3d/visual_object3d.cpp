@@ -111,11 +111,11 @@ void TolVisualObject::DefineProperties(TFiler* Filer) {
 
 void TolVisualObject::ReadQuaternion(TReader& Reader) {
   std::string S = Reader.ReadString();
-  GetToken3D(S, ",()", "");
+  GetToken(S, ",()", "");
   float* Parts[4] = {&FQuaternion.ImagPart.X, &FQuaternion.ImagPart.Y, &FQuaternion.ImagPart.Z,
                      &FQuaternion.RealPart};
   try {
-    for (float* P : Parts) *P = StringToFloat3D(GetToken3D(S, ",()", ""));
+    for (float* P : Parts) *P = StringToFloat(GetToken(S, ",()", ""));
   } catch (const EConvertError&) {
     // A malformed number leaves the parts read so far, and the others as they were.
   }
@@ -311,12 +311,12 @@ void TolVisualObject::MatrixChanged(TObject*) {
 }
 
 void TolVisualObject::RecalcAbsoluteMatrix() {
-  MarkStaleBelow(*this, FRecalcAbsolute, &TolVisualObject::RecalcAbsoluteMatrix);
+  MarkStaleBelow(*this, FAbsMatrixStale, &TolVisualObject::RecalcAbsoluteMatrix);
 }
 
 TolMatrix TolVisualObject::GetAbsoluteMatrix() {
   auto FromParent = [this](TolVisualObject& P) { return MatrixMultiply3D(FLocalMatrix, P.GetAbsoluteMatrix()); };
-  if (RefreshFromParent(*this, FAbsoluteMatrix, FRecalcAbsolute, FLocalMatrix, FromParent)) {
+  if (RefreshFromParent(*this, FAbsoluteMatrix, FAbsMatrixStale, FLocalMatrix, FromParent)) {
     if (TolPhysics* P = BodyPhysics(); P && FCollider) P->SetBodyMatrix(FBody, FAbsoluteMatrix);
     Repaint();
   }
@@ -354,12 +354,12 @@ bool TolVisualObject::RayCastIntersect(const TolVector&, const TolVector&, TolVe
 // Opacity
 
 float TolVisualObject::GetAbsoluteOpacity() {
-  RefreshFromParent(*this, FAbsoluteOpacity, FRecalcOpacityFlag, FOpacity,
+  RefreshFromParent(*this, FAbsoluteOpacity, FAbsOpacityStale, FOpacity,
                     [this](TolVisualObject& P) { return FOpacity * P.GetAbsoluteOpacity(); });
   return FAbsoluteOpacity;
 }
 
-void TolVisualObject::RecalcOpacity() { MarkStaleBelow(*this, FRecalcOpacityFlag, &TolVisualObject::RecalcOpacity); }
+void TolVisualObject::RecalcOpacity() { MarkStaleBelow(*this, FAbsOpacityStale, &TolVisualObject::RecalcOpacity); }
 
 // ---------------------------------------------------------------------------------------------
 // Layout

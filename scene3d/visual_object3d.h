@@ -354,7 +354,6 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   // The size at the end of the last layout pass.
   float LastWidth() const { return FLastWidth; }
   float LastHeight() const { return FLastHeight; }
-  float LastDepth() const { return FLastDepth; }
   const TolMatrix& LocalMatrix() const { return FLocalMatrix; }
   bool DesignResizable() const { return FDesignResizable; }
   bool DesignRotatable() const { return FDesignRotatable; }
@@ -477,13 +476,13 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   float FDepth = 1, FLastDepth = 1;
   TolMatrix FLocalMatrix = IdentityMatrix3D;
   TolMatrix FAbsoluteMatrix = IdentityMatrix3D;
-  bool FRecalcAbsolute = true;
+  bool FAbsMatrixStale = true;
   bool FRealigning = false;
   int FAlignLevel = 0;
   bool FRealignDue = false;  // a layout was asked for while disabled
   float FOpacity = 1;
   float FAbsoluteOpacity = 1;
-  bool FRecalcOpacityFlag = true;
+  bool FAbsOpacityStale = true;
 };
 
 // What the dummy, the proxy, shapes, the grid and layers publish beyond the visual object: the

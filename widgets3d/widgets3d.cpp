@@ -36,7 +36,7 @@ void TolMaterialControl::BeforePaint() {
   TolCanvas* C = GetCanvas();
   if (!C) return;
   C->SetMaterial(FMaterial.get());
-  C->Material()->SetDiffuseColor(ApplyOpacity3D(FMaterial->DiffuseColor(), GetAbsoluteOpacity()));
+  C->Material()->SetDiffuseColor(ApplyOpacity(FMaterial->DiffuseColor(), GetAbsoluteOpacity()));
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -149,6 +149,7 @@ void TGtkEventLoop::ShowException(const std::string& Caption, const std::string&
   try {
     FShown.push_back(Message);
   } catch (...) {
+    // Only the record for tests is lost (out of memory); the message is still printed and shown.
   }
   if (FQuiet) return;
   GtkWidget* D = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",

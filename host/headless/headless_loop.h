@@ -33,7 +33,6 @@ class THeadlessEventLoop : public TEventLoopBackend {
   // When set, a ProcessMessages that finds nothing ready lets time pass up to the next timer and fires
   // it, so that code waiting in a ProcessMessages loop for a timer-driven change makes progress.
   void SetAutoAdvance(bool Value) { FAutoAdvance = Value; }
-  bool AutoAdvance() const { return FAutoAdvance; }
 
   int PostedCount() const { return FPosted.Count(); }
   int TimerCount() const { return static_cast<int>(FTimers.size()); }

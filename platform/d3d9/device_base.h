@@ -300,7 +300,6 @@ class TD3DDeviceBase : public TD3DDevice {
   // --- What tests and back ends read.
   const TD3DDeviceState& State() const { return FState; }
   const TD3DPresentParameters& PresentParameters() const { return FParams; }
-  bool IsEx() const { return FEx; }
   bool InScene() const { return FInScene; }
   // Nil when draws and clears reach the whole target.
   const TD3DRect* ScissorRect() const { return FScissorSet ? &FScissor : nullptr; }
@@ -393,7 +392,6 @@ class TD3DObjectBase : public TD3DObject {
                           TD3DPresentParameters& Params, std::unique_ptr<TD3DDevice>& Device) override;
   TD3DResult CreateDeviceEx(uint32_t Adapter, TD3DDevType Type, TD3DWindow FocusWindow, uint32_t BehaviorFlags,
                             TD3DPresentParameters& Params, std::unique_ptr<TD3DDevice>& Device) override;
-  bool IsEx() const { return FEx; }
 
  protected:
   explicit TD3DObjectBase(bool AEx) : FEx(AEx) {}

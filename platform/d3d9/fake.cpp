@@ -119,10 +119,6 @@ const std::vector<uint32_t>& TD3DFakeDevice::TexturePixels(TD3DTexture* Texture)
   return dynamic_cast<TFakeTexture&>(*Texture).Uploaded();
 }
 
-const std::vector<uint32_t>& TD3DFakeDevice::SurfacePixels(TD3DSurface* Surface) {
-  return dynamic_cast<TD3DSurfaceBase&>(*Surface).Pixels();
-}
-
 TD3DResult TD3DFakeDevice::Injected(const char* Call) {
   std::string_view C(Call);
   if ((C == "Reset" || C == "ResetEx") && FRecord->Cues.CooperativeLevel == TD3DResult::DeviceLost)

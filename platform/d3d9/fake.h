@@ -78,8 +78,6 @@ class TD3DFakeDevice : public TD3DDeviceBase {
   uint32_t BehaviorFlags() const { return FBehaviorFlags; }
   // The pixels a texture received through its last UnlockRect.
   static const std::vector<uint32_t>& TexturePixels(TD3DTexture* Texture);
-  // The pixels of a render target (its clear colour) or of a system-memory surface.
-  static const std::vector<uint32_t>& SurfacePixels(TD3DSurface* Surface);
 
  protected:
   bool Tracing() const override { return true; }

@@ -266,8 +266,6 @@ TGpPen& TGpPen::operator=(const TGpPen& Other) {
 
 void TGpPen::SetWidth(float Width) { FWidth = std::isfinite(Width) && Width > 0 ? Width : 0; }
 
-void TGpPen::SetMiterLimit(float Limit) { FMiterLimit = std::isfinite(Limit) && Limit >= 1 ? Limit : 1; }
-
 void TGpPen::SetDashStyle(TGpDashStyle Style) {
   static const float Dash[] = {3, 1}, Dot[] = {1, 1}, DashDot[] = {3, 1, 1, 1}, DashDotDot[] = {3, 1, 1, 1, 1, 1};
   switch (Style) {

@@ -143,10 +143,8 @@ class TGpPen {
   TGpLineJoin LineJoin() const { return FLineJoin; }
   void SetLineJoin(TGpLineJoin Join) { FLineJoin = Join; }
   float MiterLimit() const { return FMiterLimit; }
-  void SetMiterLimit(float Limit);
   // The standard patterns (dash 3-1, dot 1-1, dash-dot, dash-dot-dot); Custom keeps the current pattern.
   void SetDashStyle(TGpDashStyle Style);
-  TGpDashStyle DashStyle() const { return FDashStyle; }
   // Dash and gap lengths in turn; empty means solid. Refused (false) when a length is negative or not
   // finite, or when all are 0; the pen then stays as it was.
   bool SetDashPattern(std::span<const float> Pattern);

@@ -45,14 +45,84 @@ struct TJpegWalk {
 // one for each coefficient in its band. One pass over all 64 coefficients of a block thus costs 80.
 constexpr int64_t ScanWork(int64_t Coefficients) { return 16 + Coefficients; }
 
+struct TJpegComponent {
+  int Id = 0, H = 1, V = 1;
+  int64_t Blocks = 0;
+  int Bits[64];  // the lowest bit sent of each coefficient; -1 none yet
+};
+
+// A frame header's N bytes at P: the picture's size and its components with their blocks. False when
+// it is damaged.
+bool ReadFrame(TJpegWalk& W, std::vector<TJpegComponent>& Comps, int Marker, const uint8_t* P, uint64_t N) {
+  if (N < 6 || N < 6 + uint64_t(P[5]) * 3 || P[5] == 0) return false;
+  W.Arithmetic = Marker >= 0xC9;
+  W.Height = (int64_t(P[1]) << 8) | P[2];
+  W.Width = (int64_t(P[3]) << 8) | P[4];
+  int HMax = 1, VMax = 1;
+  for (int I = 0; I < P[5]; ++I) {
+    TJpegComponent K;
+    K.Id = P[6 + I * 3];
+    K.H = std::max(1, P[7 + I * 3] >> 4), K.V = std::max(1, P[7 + I * 3] & 15);
+    std::fill(std::begin(K.Bits), std::end(K.Bits), -1);
+    HMax = std::max(HMax, K.H), VMax = std::max(VMax, K.V);
+    Comps.push_back(K);
+  }
+  for (TJpegComponent& K : Comps) {
+    const int64_t CW = (W.Width * K.H + HMax - 1) / HMax, CH = (W.Height * K.V + VMax - 1) / VMax;
+    K.Blocks = ((CW + 7) / 8) * ((CH + 7) / 8);
+    W.Blocks += K.Blocks;
+  }
+  return true;
+}
+
+// A scan header's N bytes at P: the bits it sends of which coefficients, and the work that costs. False
+// when it is damaged or repeats what an earlier scan sent.
+bool ReadScan(TJpegWalk& W, std::vector<TJpegComponent>& Comps, bool Progressive, const uint8_t* P, uint64_t N) {
+  if (N < 1 || N < 4 + uint64_t(P[0]) * 2 || P[0] == 0) return false;
+  const int Count = P[0];
+  const int Ss = P[1 + Count * 2], Se = P[2 + Count * 2], Ah = P[3 + Count * 2] >> 4, Al = P[3 + Count * 2] & 15;
+  const int First = Progressive ? Ss : 0, Last = Progressive ? Se : 63;
+  if (First > Last || Last > 63 || (First == 0 && Last != 0 && Progressive) || (First > 0 && Count != 1)) return false;
+  for (int I = 0; I < Count; ++I) {
+    auto K = std::find_if(Comps.begin(), Comps.end(), [Id = P[1 + I * 2]](const TJpegComponent& X) { return X.Id == Id; });
+    if (K == Comps.end()) return false;
+    if (First > 0 && K->Bits[0] < 0) return false;  // AC before DC
+    for (int Q = First; Q <= Last; ++Q) {
+      if (Progressive ? (Ah == 0 ? K->Bits[Q] >= 0 : K->Bits[Q] != Ah) : K->Bits[Q] >= 0) return false;
+      K->Bits[Q] = Progressive ? Al : 0;
+    }
+    W.Work += K->Blocks * ScanWork(Last - First + 1);
+  }
+  return true;
+}
+
+// The coded data from At runs to the next marker that is not a restart; returns where that marker is,
+// or the end of what there is.
+uint64_t SkipCodedData(TGpImageSource& Source, TJpegWalk& W, uint64_t At) {
+  for (;;) {
+    const std::span<const uint8_t> B = Source.Upto(At + 4096);
+    if (B.size() <= At) break;
+    const uint8_t* Found = nullptr;
+    for (const uint8_t* Q = B.data() + At; Q + 1 < B.data() + B.size(); ++Q)
+      if (Q[0] == 0xFF && Q[1] != 0 && (Q[1] < 0xD0 || Q[1] > 0xD7)) {
+        Found = Q;
+        break;
+      }
+    if (Found) {
+      W.EntropyBytes += uint64_t(Found - (B.data() + At));
+      return uint64_t(Found - B.data());
+    }
+    const uint64_t Next = B.size() - 1;
+    W.EntropyBytes += Next - At;
+    if (Source.Upto(B.size() + 1).size() == B.size()) return B.size();
+    At = Next;
+  }
+  return At;
+}
+
 TJpegWalk WalkJpeg(TGpImageSource& Source) {
   TJpegWalk W;
-  struct TComponent {
-    int Id = 0, H = 1, V = 1;
-    int64_t Blocks = 0;
-    int Bits[64];  // the lowest bit sent of each coefficient; -1 none yet
-  };
-  std::vector<TComponent> Comps;
+  std::vector<TJpegComponent> Comps;
   bool Progressive = false, Frame = false;
   auto Byte = [&Source](uint64_t At) -> int {
     const std::span<const uint8_t> B = Source.Upto(At + 1);
@@ -83,66 +153,12 @@ TJpegWalk WalkJpeg(TGpImageSource& Source) {
     At += Length;
     const bool Sof = Marker >= 0xC0 && Marker <= 0xCF && Marker != 0xC4 && Marker != 0xC8 && Marker != 0xCC;
     if (Sof) {
-      if (Frame || N < 6 || N < 6 + uint64_t(P[5]) * 3 || P[5] == 0) return W.Damaged = true, W;
+      if (Frame || !ReadFrame(W, Comps, Marker, P, N)) return W.Damaged = true, W;
       Frame = true;
       Progressive = Marker == 0xC2 || Marker == 0xC6 || Marker == 0xCA || Marker == 0xCE;
-      W.Arithmetic = Marker >= 0xC9;
-      W.Height = (int64_t(P[1]) << 8) | P[2];
-      W.Width = (int64_t(P[3]) << 8) | P[4];
-      int HMax = 1, VMax = 1;
-      for (int I = 0; I < P[5]; ++I) {
-        TComponent K;
-        K.Id = P[6 + I * 3];
-        K.H = std::max(1, P[7 + I * 3] >> 4), K.V = std::max(1, P[7 + I * 3] & 15);
-        std::fill(std::begin(K.Bits), std::end(K.Bits), -1);
-        HMax = std::max(HMax, K.H), VMax = std::max(VMax, K.V);
-        Comps.push_back(K);
-      }
-      for (TComponent& K : Comps) {
-        const int64_t CW = (W.Width * K.H + HMax - 1) / HMax, CH = (W.Height * K.V + VMax - 1) / VMax;
-        K.Blocks = ((CW + 7) / 8) * ((CH + 7) / 8);
-        W.Blocks += K.Blocks;
-      }
     } else if (Marker == 0xDA) {
-      if (!Frame || N < 1 || N < 4 + uint64_t(P[0]) * 2 || P[0] == 0) return W.Damaged = true, W;
-      const int Count = P[0];
-      const int Ss = P[1 + Count * 2], Se = P[2 + Count * 2], Ah = P[3 + Count * 2] >> 4, Al = P[3 + Count * 2] & 15;
-      const int First = Progressive ? Ss : 0, Last = Progressive ? Se : 63;
-      if (First > Last || Last > 63 || (First == 0 && Last != 0 && Progressive) || (First > 0 && Count != 1))
-        return W.Damaged = true, W;
-      for (int I = 0; I < Count; ++I) {
-        auto K = std::find_if(Comps.begin(), Comps.end(), [Id = P[1 + I * 2]](const TComponent& X) { return X.Id == Id; });
-        if (K == Comps.end()) return W.Damaged = true, W;
-        if (First > 0 && K->Bits[0] < 0) return W.Damaged = true, W;  // AC before DC
-        for (int Q = First; Q <= Last; ++Q) {
-          if (Progressive ? (Ah == 0 ? K->Bits[Q] >= 0 : K->Bits[Q] != Ah) : K->Bits[Q] >= 0) return W.Damaged = true, W;
-          K->Bits[Q] = Progressive ? Al : 0;
-        }
-        W.Work += K->Blocks * ScanWork(Last - First + 1);
-      }
-      // The coded data runs to the next marker that is not a restart.
-      for (;;) {
-        const std::span<const uint8_t> B = Source.Upto(At + 4096);
-        if (B.size() <= At) break;
-        const uint8_t* Found = nullptr;
-        for (const uint8_t* Q = B.data() + At; Q + 1 < B.data() + B.size(); ++Q)
-          if (Q[0] == 0xFF && Q[1] != 0 && (Q[1] < 0xD0 || Q[1] > 0xD7)) {
-            Found = Q;
-            break;
-          }
-        if (Found) {
-          W.EntropyBytes += uint64_t(Found - (B.data() + At));
-          At = uint64_t(Found - B.data());
-          break;
-        }
-        const uint64_t Next = B.size() - 1;
-        W.EntropyBytes += Next - At;
-        if (Source.Upto(B.size() + 1).size() == B.size()) {
-          At = B.size();
-          break;
-        }
-        At = Next;
-      }
+      if (!Frame || !ReadScan(W, Comps, Progressive, P, N)) return W.Damaged = true, W;
+      At = SkipCodedData(Source, W, At);
     }
   }
   W.End = At;

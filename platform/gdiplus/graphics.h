@@ -33,13 +33,11 @@ class TGpGraphics {
   int32_t Height() const { return FHeight; }
 
   // Anti-aliasing of shape edges; on by default.
-  TGpSmoothingMode SmoothingMode() const { return FSmoothing; }
   void SetSmoothingMode(TGpSmoothingMode Mode) { FSmoothing = Mode; }
   // How images and texture brushes are resampled; bilinear by default. HighQuality averages the whole
   // source area when an image is reduced.
   TGpInterpolationMode InterpolationMode() const { return FInterpolation; }
   void SetInterpolationMode(TGpInterpolationMode Mode) { FInterpolation = Mode; }
-  TGpTextRenderingHint TextRenderingHint() const { return FTextHint; }
   void SetTextRenderingHint(TGpTextRenderingHint Hint) { FTextHint = Hint; }
 
   // World transform: world coordinates to device pixels.

@@ -88,7 +88,6 @@ class TGpStringFormat {
   TGpStringFormat() = default;
   explicit TGpStringFormat(int Flags) : FFlags(Flags) {}
   int Flags() const { return FFlags; }
-  void SetFlags(int Flags) { FFlags = Flags; }
   // Horizontal placement of each line within the layout rectangle.
   TGpStringAlignment Alignment() const { return FAlignment; }
   void SetAlignment(TGpStringAlignment A) { FAlignment = A; }

@@ -490,7 +490,7 @@ TEST_F(Load3DSTextures, MapNamesAreLookedUpByBaseNameInsideTheModelFolder) {
     TModel M;
     TolMesh* Mesh = LoadWith(M, C.Map);
     ASSERT_NE(Mesh, nullptr);
-    EXPECT_EQ(Mesh->Material()->DiffuseColor(), MakeColor3D(127, 255, 0, 255));  // clamped, not wrapped
+    EXPECT_EQ(Mesh->Material()->DiffuseColor(), MakeColor(127, 255, 0, 255));  // clamped, not wrapped
     if (C.Width == 0) {
       EXPECT_EQ(Mesh->Material()->Bitmap(), "");
       EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), 0);

@@ -528,7 +528,7 @@ TEST_F(DirectXFakeTest, BoxEdgesAreTwelveLinesAndABoxIsOneDraw) {
   ASSERT_EQ(Fake->Draws.size(), 12u);
   for (const TD3DFakeDraw& D : Fake->Draws) {
     EXPECT_EQ(D.Type, TD3DPrimitiveType::LineList);
-    EXPECT_EQ(D.Vertices()[0].Color, ApplyOpacity3D(0xFF336699, 0.5f));
+    EXPECT_EQ(D.Vertices()[0].Color, ApplyOpacity(0xFF336699, 0.5f));
   }
   Fake->Draws.clear();
   Canvas->FillCube(TolVector{1, 2, 3, 1}, TolVector{2, 4, 6, 0}, 1);

@@ -137,7 +137,7 @@ TEST_F(CanvasTextFakeTest, ATextIsOneDrawOfQuadsOnOneLine) {
     EXPECT_EQ(V[4 * Q].Y, 7.5f);  // one line
     EXPECT_GT(V[4 * Q].X, LastLeft);
     LastLeft = V[4 * Q].X;
-    EXPECT_EQ(V[4 * Q].Color, ApplyOpacity3D(0xFF00FF00, 0.5f));
+    EXPECT_EQ(V[4 * Q].Color, ApplyOpacity(0xFF00FF00, 0.5f));
   }
   // The line ends where MeasureText says it does: the last quad's right edge lies one pixel of margin
   // and the glyph's C width before it.

@@ -88,7 +88,7 @@ TEST(PrimitiveTablesTest, CylinderAndConeMapTheirTextureAlongTheAxis) {
   for (const auto& Vx : CylinderTable3D().Vertices) {
     if (Vx.NX != 0 && Vx.NY == 0 && Vx.NZ == 0) continue;  // caps
     EXPECT_NEAR(Vx.V, Vx.X + 0.5f, 1e-6f);
-    EXPECT_NEAR(Vx.Z * Vx.Z + Vx.Y * Vx.Y * std::pow(std::sin(DegToRad3D(80)), 2.0f), 0.25f, 1e-5f);
+    EXPECT_NEAR(Vx.Z * Vx.Z + Vx.Y * Vx.Y * std::pow(std::sin(DegToRad(80)), 2.0f), 0.25f, 1e-5f);
   }
   for (const auto& Vx : ConeTable3D().Vertices) {
     const bool Side = Vx.NY != 0 || Vx.NZ != 0;  // not the base, not the closing fan of no area
@@ -193,7 +193,7 @@ TEST(ImageTest, DrawsItsBitmapOnTheQuadOnlyWhenItHasArea) {
   EXPECT_EQ(Log.back(), "FillMesh");
   EXPECT_TRUE(Canvas->GetState(olStateTexLinear));
   EXPECT_EQ(Canvas->MeshTexture, I->Bitmap());
-  EXPECT_EQ(Canvas->MeshDiffuse, ApplyOpacity3D(0xFFFFFFFF, 0.5f));
+  EXPECT_EQ(Canvas->MeshDiffuse, ApplyOpacity(0xFFFFFFFF, 0.5f));
   EXPECT_EQ(Canvas->MeshData, I->Quad());
   ExpectPoint(Canvas->MeshSize, 4, 0, 3);
   EXPECT_EQ(Canvas->Material()->BitmapMode(), olTexReplace);

@@ -107,7 +107,7 @@ class TRecordingCanvas3D : public TolCanvas {
     Note("ResizeBuffer " + std::to_string(AWidth) + "x" + std::to_string(AHeight));
     TolCanvas::ResizeBuffer(AWidth, AHeight);
   }
-  void Clear(TolColor C) override { Note("Clear " + ColorToString3D(C)); }
+  void Clear(TolColor C) override { Note("Clear " + ColorToString(C)); }
   void CopyBits(int32_t, int32_t, uint32_t*) override { Note("CopyBits"); }
   void SetMatrix(const TolMatrix& M) override {
     TolCanvas::SetMatrix(M);

@@ -67,7 +67,7 @@ TEST(GridTest, FadedParentFadesMajorAndMinorLinesInBothDirections) {
   ASSERT_FALSE(Canvas->Draws.empty());
   for (const auto& D : Canvas->Draws) {
     const bool Major = D.A.X == 0 && D.B.X == 0 ? true : D.A.Y == 0 && D.B.Y == 0;
-    EXPECT_EQ(D.Diffuse, ApplyOpacity3D(Major ? 0xA0505050 : 0x50505050, 0.5f));
+    EXPECT_EQ(D.Diffuse, ApplyOpacity(Major ? 0xA0505050 : 0x50505050, 0.5f));
     EXPECT_EQ(D.Opacity, 0.5f);
   }
 }
@@ -224,7 +224,7 @@ TEST(ShapeTest, PaintLendsTheFadedMaterialToTheCanvasAndLeavesItsOwnAlone) {
   Scene.RepaintRequests = 0;
   Canvas->TakeLog();
   S->BeforePaint();
-  EXPECT_EQ(Canvas->Material()->DiffuseColor(), ApplyOpacity3D(0xFF804020, 0.5f));
+  EXPECT_EQ(Canvas->Material()->DiffuseColor(), ApplyOpacity(0xFF804020, 0.5f));
   EXPECT_EQ(Canvas->Material()->Bitmap(), "Wood");
   EXPECT_EQ(S->Material()->DiffuseColor(), 0xFF804020u);
   EXPECT_EQ(Scene.RepaintRequests, 0);

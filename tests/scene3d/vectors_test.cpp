@@ -110,18 +110,18 @@ const std::vector<TEdge>& EdgeCases() {
        }},
       {"colour text",
        [] {
-         EXPECT_EQ(StringToColor3D("#FF0000FF"), 0xFF0000FFu);
-         EXPECT_EQ(StringToColor3D("16777215"), 0x00FFFFFFu);
-         EXPECT_EQ(StringToColor3D("$80102030"), 0x80102030u);
-         EXPECT_EQ(StringToColor3D(""), 0u);
-         EXPECT_EQ(StringToColor3D("blue"), 0u);
-         EXPECT_EQ(ColorToString3D(0xFF00FF00), "#FF00FF00");
-         EXPECT_EQ(ColorToString3D(0x0000000A), "#0000000A");
+         EXPECT_EQ(StringToColor("#FF0000FF"), 0xFF0000FFu);
+         EXPECT_EQ(StringToColor("16777215"), 0x00FFFFFFu);
+         EXPECT_EQ(StringToColor("$80102030"), 0x80102030u);
+         EXPECT_EQ(StringToColor(""), 0u);
+         EXPECT_EQ(StringToColor("blue"), 0u);
+         EXPECT_EQ(ColorToString(0xFF00FF00), "#FF00FF00");
+         EXPECT_EQ(ColorToString(0x0000000A), "#0000000A");
        }},
       {"opacity scales only the alpha byte",
        [] {
-         EXPECT_EQ(ApplyOpacity3D(0x80FFFFFF, 0.5f), 0x40FFFFFFu);
-         EXPECT_EQ(ApplyOpacity3D(0x80FFFFFF, 1.5f), 0x80FFFFFFu);
+         EXPECT_EQ(ApplyOpacity(0x80FFFFFF, 0.5f), 0x40FFFFFFu);
+         EXPECT_EQ(ApplyOpacity(0x80FFFFFF, 1.5f), 0x80FFFFFFu);
        }},
       {"a ray parallel to a plane or pointing away misses it; one towards it hits",
        [] {
@@ -210,7 +210,7 @@ TEST(Vectors3D, EdgeCasesUnderACommaDecimalLocale) {
   float Read = 0;
   bool Raised = false;
   try {
-    Read = StringToFloat3D("0.25");
+    Read = StringToFloat("0.25");
   } catch (const EConvertError&) {
     Raised = true;
   }
@@ -253,13 +253,13 @@ TEST(Vectors3D, FloatText) {
     SCOPED_TRACE(C.Text);
     EXPECT_EQ(FloatToString3D(C.Value), C.Text);
     if (std::isfinite(C.Value)) {
-      EXPECT_NEAR(StringToFloat3D(C.Text), C.Value, std::fabs(C.Value) * 1e-5f);
+      EXPECT_NEAR(StringToFloat(C.Text), C.Value, std::fabs(C.Value) * 1e-5f);
     }
   }
-  EXPECT_FLOAT_EQ(StringToFloat3D(" 2.5 "), 2.5f);
-  EXPECT_THROW(StringToFloat3D("1,5"), EConvertError);
-  EXPECT_THROW(StringToFloat3D(""), EConvertError);
-  EXPECT_THROW(StringToFloat3D("1e50"), EConvertError);  // beyond a single
+  EXPECT_FLOAT_EQ(StringToFloat(" 2.5 "), 2.5f);
+  EXPECT_THROW(StringToFloat("1,5"), EConvertError);
+  EXPECT_THROW(StringToFloat(""), EConvertError);
+  EXPECT_THROW(StringToFloat("1e50"), EConvertError);  // beyond a single
 }
 
 TEST(Vectors3D, PointAndRectTextIsTolerant) {
@@ -296,9 +296,9 @@ TEST(Vectors3D, PointAndRectTextIsTolerant) {
 
 TEST(Vectors3D, Tokenizers) {
   std::string S = " ab , cd)ef";
-  EXPECT_EQ(GetToken3D(S, ",()", ""), "ab");
+  EXPECT_EQ(GetToken(S, ",()", ""), "ab");
   EXPECT_EQ(S, "cd)ef");
-  EXPECT_EQ(GetToken3D(S, ",", ")"), "cd");
+  EXPECT_EQ(GetToken(S, ",", ")"), "cd");
   EXPECT_EQ(S, ")ef");  // a stop character stays
 
   const struct {
@@ -351,7 +351,7 @@ TEST(Vectors3D, ProjectionsAreRightHandedWithDepthZeroToOne) {
 TEST(Vectors3D, RotationMatrixAndQuaternionTurnOppositeWays) {
   // The axis-angle matrix turns a row vector by -angle, the quaternion's matrix by +angle.
   const TolVector Axis = MakeVector3D(1, 2, 2, 0);
-  ExpectNear(CreateRotationMatrix3D(Axis, DegToRad3D(40)),
+  ExpectNear(CreateRotationMatrix3D(Axis, DegToRad(40)),
              QuaternionToMatrix3D(QuaternionFromAngleAxis3D(Axis, -40)));
   TolVector V = MakeVector3D(1, 0, 0, 1);
   RotateVector3D(V, MakeVector3D(0, 0, 1, 0), Pi / 2);
@@ -389,7 +389,7 @@ TEST(Vectors3D, Scalars) {
   EXPECT_EQ(FillLongword3D(Cells, -1, 9), 9u);
   EXPECT_EQ(Cells[0], 1u);
   EXPECT_EQ(FillLongword3D(Cells + 1, 2, 7), 7u);
-  EXPECT_EQ(MoveLongwords3D(Cells, Cells + 1, 3), 3);  // overlapping
+  EXPECT_EQ(MoveLongwords(Cells, Cells + 1, 3), 3);  // overlapping
   EXPECT_EQ((std::vector<uint32_t>(Cells, Cells + 4)), (std::vector<uint32_t>{1, 1, 7, 7}));
 }
 

@@ -11,7 +11,6 @@
 #include "tests/soak/soak_main.h"
 
 #include <pthread.h>
-#include <sanitizer/common_interface_defs.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -35,6 +34,10 @@
 #include "widgets3d/gl_loaders.h"
 #include "widgets3d/widgets3d.h"
 
+#ifdef PICTAVO_SANITIZE
+#include <sanitizer/common_interface_defs.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -43,10 +46,20 @@ pthread_t MainThread;
 std::atomic<bool> Failing{false};
 std::atomic<bool> StackShown{false};
 
+// The calling thread's stack, by the sanitizer runtime's printer, which only a sanitizer build links.
+void PrintStack() {
+#ifdef PICTAVO_SANITIZE
+  __sanitizer_print_stack_trace();
+#else
+  static const char Note[] = "soak: no stack in a build without the sanitizers\n";
+  (void)!::write(2, Note, sizeof(Note) - 1);
+#endif
+}
+
 void ShowMainStack(int) {
   static const char Head[] = "soak: the user-interface thread was here:\n";
   (void)!::write(2, Head, sizeof(Head) - 1);
-  __sanitizer_print_stack_trace();
+  PrintStack();
   StackShown = true;
 }
 
@@ -151,7 +164,7 @@ void SoakFail(const std::string& Reason) {
   std::fprintf(stderr, "soak: FAILED: %s\n", Reason.c_str());
   std::fflush(stderr);
   if (pthread_equal(pthread_self(), MainThread)) {
-    __sanitizer_print_stack_trace();
+    PrintStack();
   } else {
     ::pthread_kill(MainThread, SIGUSR2);
     for (int I = 0; I < 300 && !StackShown; ++I) ::usleep(10000);
