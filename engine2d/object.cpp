@@ -70,6 +70,13 @@ void TpxObject::NodeInserted(TpxObject* Child) {
 void TpxObject::RemoveObject(TpxObject* Child) { TakeChild(Child); }
 
 void TpxObject::NodeTakenOut(TpxObject* Child) {
+  // The whole subtree: a descendant that kept the scene would name it after the scene went, and keep it
+  // when the subtree joins another scene.
+  const auto Forget = [Scene = FScene](const auto& Self, TpxObject* O) -> void {
+    if (O->FScene == Scene) O->FScene = nullptr;
+    for (TpxObject* C : O->Children()) Self(Self, C);
+  };
+  Forget(Forget, Child);
   Child->FScene = nullptr;
   if (!Child->FIsVisual) FHasEffectsStale = true;
 }
