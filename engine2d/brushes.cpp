@@ -226,36 +226,38 @@ TpxBrush::TpxBrush(TpxBrushStyle ADefaultStyle, TpxColor ADefaultColor)
 
 TpxBrush::~TpxBrush() = default;
 
-TpxGradient* TpxBrush::Gradient() const {
-  if (!FGradient) {
-    FGradient.reset(Create<TpxGradient>());
-    FGradient->OnChanged.Bind(const_cast<TpxBrush*>(this), &TpxBrush::PartChanged);
+namespace {
+
+// A brush's part, made and hooked to the brush the first time it is asked for.
+template <class T, class H>
+T* PartOnce(TOwned<T>& Part, H&& Hook) {
+  if (!Part) {
+    Part.reset(Create<T>());
+    Hook(*Part);
   }
-  return FGradient.get();
+  return Part.get();
+}
+
+}  // namespace
+
+TpxGradient* TpxBrush::Gradient() const {
+  auto* Self = const_cast<TpxBrush*>(this);
+  return PartOnce(FGradient, [Self](TpxGradient& P) { P.OnChanged.Bind(Self, &TpxBrush::PartChanged); });
 }
 
 TpxVisual* TpxBrush::Visual() const {
-  if (!FVisual) {
-    FVisual.reset(Create<TpxVisual>());
-    FVisual->OnChange = [Self = const_cast<TpxBrush*>(this)](TObject* Sender) { Self->PartChanged(Sender); };
-  }
-  return FVisual.get();
+  auto* Self = const_cast<TpxBrush*>(this);
+  return PartOnce(FVisual, [Self](TpxVisual& P) { P.OnChange = [Self](TObject* Sender) { Self->PartChanged(Sender); }; });
 }
 
 TpxBrushResource* TpxBrush::Resource() const {
-  if (!FResource) {
-    FResource.reset(Create<TpxBrushResource>());
-    FResource->OnChanged.Bind(const_cast<TpxBrush*>(this), &TpxBrush::PartChanged);
-  }
-  return FResource.get();
+  auto* Self = const_cast<TpxBrush*>(this);
+  return PartOnce(FResource, [Self](TpxBrushResource& P) { P.OnChanged.Bind(Self, &TpxBrush::PartChanged); });
 }
 
 TpxBrushBitmap* TpxBrush::Bitmap() const {
-  if (!FBitmap) {
-    FBitmap.reset(Create<TpxBrushBitmap>());
-    FBitmap->OnChanged.Bind(const_cast<TpxBrush*>(this), &TpxBrush::PartChanged);
-  }
-  return FBitmap.get();
+  auto* Self = const_cast<TpxBrush*>(this);
+  return PartOnce(FBitmap, [Self](TpxBrushBitmap& P) { P.OnChanged.Bind(Self, &TpxBrush::PartChanged); });
 }
 
 void TpxBrush::PartChanged(TObject* Sender) {
