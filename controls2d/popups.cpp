@@ -186,11 +186,17 @@ void TpxPopup::FinishClose(TpxPopupForm* Form) {
   FSavedParent = nullptr;
   FPopupForm = nullptr;
   FPopupScene = nullptr;
-  if (!Form) return;
-  Form->FPopup = nullptr;
-  // A closing form frees itself; any other is freed from the event loop, since the close may come from
-  // inside one of its own windows' handlers.
-  if (!Form->FClosingForm) Form->Release();
+  // Its parent or scene went while it was open and it found no place to go back to: with no owner either,
+  // nothing else would free it, so it goes as it would have gone with them.
+  const bool Orphaned = FLostPlace && !IsDestroying() && !Owner() && !Parent() && !FScene;
+  FLostPlace = false;
+  if (Form) {
+    Form->FPopup = nullptr;
+    // A closing form frees itself; any other is freed from the event loop, since the close may come from
+    // inside one of its own windows' handlers.
+    if (!Form->FClosingForm) Form->Release();
+  }
+  if (Orphaned) Free(this);
 }
 
 TModalResult TpxPopup::PopupModal() {

@@ -97,13 +97,16 @@ class TpxPopup : public TpxControl {
   void FinishClose(TpxPopupForm* Form);
 
   // Where the popup goes back to when it closes: the parent it had, or the scene it was a root of.
-  TWeak<TpxObject> FSavedParent;
+  TWeakNotify<TpxObject> FSavedParent{[this](TpxObject*) { FLostPlace = true; }};
   IpnScene* FSavedScene = nullptr;
   // The scene's component: when it goes, the popup has nowhere to go back to.
   TWeakNotify<TComponent> FSavedSceneComponent{[this](TComponent*) {
     FSavedScene = nullptr;
     FSavedParent = nullptr;
+    FLostPlace = true;
   }};
+  // The parent or scene the popup left when it opened went meanwhile.
+  bool FLostPlace = false;
   // The form goes away while the popup is still shown in it: the popup goes back first.
   TWeakNotify<TpxPopupForm> FPopupForm{[this](TpxPopupForm* Gone) {
     Gone->FClosingForm = true;

@@ -189,6 +189,41 @@ TEST_F(PopupTest, APopupGoesWithItsOwnerAndATargetThatGoesIsForgotten) {
   EXPECT_EQ(Popup->PlacementTarget(), nullptr);
 }
 
+// The parent a popup left when it opened goes while it is open. At the close an owned popup stays with
+// its owner, placed nowhere; one without an owner goes, as it would have gone with its parent had it
+// stayed a child. A popup whose parent stayed goes back to it, and one that never had a place keeps
+// living after a close (it lost nothing).
+TEST_F(PopupTest, APopupWhoseParentWentWhileItWasOpenGoesAtTheCloseUnlessItHasAnOwner) {
+  struct TCase {
+    bool HasParent, ParentGoes, Owned, PopupGoes;
+  };
+  constexpr TCase Cases[] = {
+      {true, true, false, true},    // nobody holds it any more
+      {true, true, true, false},    // its owner still does
+      {true, false, false, false},  // back under its parent
+      {false, false, false, false}, // nowhere before, nowhere after
+  };
+  auto* Owner = Create<TComponent>(nullptr);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.HasParent << C.ParentGoes << C.Owned);
+    const TWeak<TpxControl> ParentLink = C.HasParent ? Create<TpxControl>(nullptr) : nullptr;
+    const TWeak<TpxPopup> PopupLink = Create<TpxPopup>(C.Owned ? Owner : nullptr);
+    if (ParentLink) PopupLink->SetParent(ParentLink);
+    PopupLink->SetIsOpen(true);
+    ASSERT_NE(PopupLink->PopupForm(), nullptr);
+    if (C.ParentGoes) Free(ParentLink);
+    PopupLink->SetIsOpen(false);
+    Pump();
+    EXPECT_EQ(PopupLink.Get() == nullptr, C.PopupGoes);
+    if (PopupLink) {
+      EXPECT_EQ(PopupLink->Parent(), ParentLink.Get());
+    }
+    if (!C.Owned) Free(PopupLink);
+    Free(ParentLink);
+  }
+  Free(Owner);
+}
+
 TEST_F(PopupTest, MessagePopupCentresAtTheTopOfItsFormAndLocksTheSceneMeanwhile) {
   auto* Form = TCustomForm::CreateNew<TForm>(nullptr);
   Form->SetBounds(100, 50, 800, 600);
