@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/rtti.h"
+#include "host/object.h"
 
 class TDelivery {
  public:
