@@ -183,13 +183,8 @@ void TolObject::StopTriggerAnimation(TolObject* Instance) {
 }
 
 void TolObject::StopPropertyAnimation(const std::string& PropertyName) {
-  for (TolObject* C : LiveChildren()) {
-    if (auto* F = As<TolFloatAnimation>(C)) {
-      if (SameText(F->PropertyName(), PropertyName)) F->Stop();
-    } else if (auto* K = As<TolColorAnimation>(C)) {
-      if (SameText(K->PropertyName(), PropertyName)) K->Stop();
-    }
-  }
+  for (TolObject* C : LiveChildren())
+    if (auto* A = As<TolAnimation>(C); A && A->AnimatesProperty(PropertyName)) A->Stop();
 }
 
 void TolObject::AnimateFloat(const std::string& PropertyName, float NewValue, float Duration) {

@@ -78,7 +78,7 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   // children that are parts of a styled object (locked, not hit-tested).
   virtual void StartTriggerAnimation(TolObject* Instance, const std::string& Trigger);
   virtual void StopTriggerAnimation(TolObject* Instance);
-  // Stops the direct float and colour animations of the property (ASCII case ignored).
+  // Stops the direct animations that write the property (ASCII case ignored).
   void StopPropertyAnimation(const std::string& PropertyName);
   // Animates the property from its current value to NewValue; the animation frees itself.
   void AnimateFloat(const std::string& PropertyName, float NewValue, float Duration);
