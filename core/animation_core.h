@@ -182,6 +182,13 @@ class TTreeAnimation : public Object, public TAnimationCore {
     StartLoaded();
   }
 
+  // Whether the animation writes the property at the dotted path PropertyName (ASCII case ignored):
+  // a property animation answers from its own path, any other animation writes none.
+  virtual bool AnimatesProperty(std::string_view PropertyName) const {
+    (void)PropertyName;
+    return false;
+  }
+
   // The handler may free the animation: firing it is always the last step.
   TEvent<TObject*> OnFinish;
 

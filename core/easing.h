@@ -2,7 +2,7 @@
 // alike, and the settings that choose one.
 #pragma once
 
-#include "host/rtti.h"
+#include "host/enums.h"
 
 PICTAVO_ENUM(TpxAnimationType, pnAnimationIn, pnAnimationOut, pnAnimationInOut)
 PICTAVO_ENUM(TpxInterpolationType, pnInterpolationLinear, pnInterpolationQuadratic, pnInterpolationCubic,

@@ -17,9 +17,11 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "core/property_path.h"
 #include "host/scoped.h"
+#include "host/sysutils.h"
 
 template <class Base, class Kind>
 class TPropertyAnimation : public Base {
@@ -38,6 +40,7 @@ class TPropertyAnimation : public Base {
   // A change after the first start does not move the animation to another property.
   const std::string& PropertyName() const { return FPropertyName; }
   void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
+  bool AnimatesProperty(std::string_view Name) const override { return SameText(FPropertyName, Name); }
   // The object that owns the animated property, and that property's name; nil and empty until the
   // first start.
   TObject* Target() const { return FTarget.Instance; }

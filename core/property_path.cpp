@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "host/object.h"
 #include "host/sysutils.h"
 
 void TPropertyTarget::Resolve(TObject* Root, const std::string& PropertyName, bool TrimLast) {

@@ -6,7 +6,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "host/rtti.h"
+#include "host/prop_info.h"
 
 struct TPropertyTarget {
   TObject* Instance = nullptr;  // owns the final property; may be nil when a sub-object is nil

@@ -5,7 +5,7 @@
 // (TTreeNode::LiveChildren): starting or stopping an animation runs handlers, which may free any.
 #pragma once
 
-#include "host/rtti.h"
+#include "host/object.h"
 
 template <class N>
 bool IsStylePart(const N* Child) {

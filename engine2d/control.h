@@ -43,6 +43,8 @@ class TpxControl : public TpxVisualObject {
   // Clears or sets the visible flag of an object without repaint, layout or trigger.
   static void SetVisibleField(TpxVisualObject* O, bool Value) { O->FVisible = Value; }
 
+  // Looks the style up anew, under the same resource name.
+  void ReapplyStyle() override { SetResource(std::string(FResource)); }
   // Asks for a new lookup at the next ApplyStyle; StyleWanted until it is made.
   void RenewStyle() { FStyle.Renew(); }
   bool StyleWanted() const { return FStyle.Wanted(); }
@@ -62,6 +64,7 @@ class TpxContent : public TpxVisualObject {
   using TpxVisualObject::TpxVisualObject;
   TComponent* GetParentComponent() const override { return inherited::GetParentComponent(); }
   bool PassesParentComponent() const override { return true; }
+  bool HoldsContent() const override { return true; }
   void Realign() override;
   void Paint() override {}
 

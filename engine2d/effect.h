@@ -27,6 +27,9 @@ class TpxEffect : public TpxObject {
   bool DisablePaint() const { return FDisablePaint; }
   // The effect's image is drawn over the parent instead of under it.
   bool AfterPaint() const { return FAfterPaint; }
+  TEffectRole EffectRole() const override {
+    return {FEnabled || !FTrigger.empty(), FEnabled && FDisablePaint, FEnabled && FAfterPaint};
+  }
 
   // The rectangle, in the parent's local coordinates, that the image covers when the parent
   // occupies ARect.

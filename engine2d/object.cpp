@@ -5,7 +5,6 @@
 #include "core/tree_triggers.h"
 #include "engine2d/animation.h"
 #include "engine2d/animations.h"
-#include "engine2d/control.h"
 #include "engine2d/effect.h"
 #include "host/application.h"
 #include "engine2d/visual_object.h"
@@ -139,40 +138,27 @@ void TpxObject::SetStored(bool Value) {
 
 void TpxObject::UpdateStyle() {
   if (IsLoading() || IsDestroying()) return;
-  if (auto* C = As<TpxControl>(this)) C->SetResource(std::string(C->Resource()));
+  ReapplyStyle();
   for (TpxObject* C : Children()) C->UpdateStyle();
+}
+
+bool TpxObject::AnyEffectChild(bool TEffectRole::*Answer) const {
+  if (FDisableEffects) return false;
+  for (TpxObject* C : Children())
+    if (!C->FIsVisual && C->EffectRole().*Answer) return true;
+  return false;
 }
 
 bool TpxObject::HasEffect() {
   if (!FHasEffectsStale) return FHasEffects;
   FHasEffectsStale = false;
-  FHasEffects = false;
-  if (FDisableEffects) return false;
-  for (TpxObject* C : Children()) {
-    if (C->FIsVisual) continue;
-    if (auto* E = As<TpxEffect>(C)) FHasEffects = E->Enabled() || !E->Trigger().empty();
-    if (FHasEffects) break;
-  }
+  FHasEffects = AnyEffectChild(&TEffectRole::Present);
   return FHasEffects;
 }
 
-bool TpxObject::HasDisablePaintEffect() const {
-  if (FDisableEffects) return false;
-  for (TpxObject* C : Children()) {
-    if (C->FIsVisual) continue;
-    if (auto* E = As<TpxEffect>(C); E && E->Enabled() && E->DisablePaint()) return true;
-  }
-  return false;
-}
+bool TpxObject::HasDisablePaintEffect() const { return AnyEffectChild(&TEffectRole::DisablesPaint); }
 
-bool TpxObject::HasAfterPaintEffect() const {
-  if (FDisableEffects) return false;
-  for (TpxObject* C : Children()) {
-    if (C->FIsVisual) continue;
-    if (auto* E = As<TpxEffect>(C); E && E->Enabled() && E->AfterPaint()) return true;
-  }
-  return false;
-}
+bool TpxObject::HasAfterPaintEffect() const { return AnyEffectChild(&TEffectRole::PaintsAfter); }
 
 // ---------------------------------------------------------------------------------------------
 // Animations
@@ -253,9 +239,9 @@ void TpxObject::ApplyTriggerEffect(TpxObject* Instance, const std::string& Prope
 
 void TpxObject::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
   inherited::GetChildren(Proc, Root);
-  if (Is<TpxContent>()) return;
+  if (HoldsContent()) return;
   for (TpxObject* C : Children()) {
-    if (C->Is<TpxContent>())
+    if (C->HoldsContent())
       for (TpxObject* G : C->Children())
         if (G->FStored) Proc(G);
     if (C->FStored) Proc(C);

@@ -58,7 +58,9 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   bool Stored() const { return FStored; }
   void SetStored(bool Value);
   virtual std::string ItemClass() const { return std::string(); }
-  virtual void UpdateStyle();
+  // Down the subtree, each object re-applies what it takes from its style resource (ReapplyStyle);
+  // nothing while loading or going.
+  void UpdateStyle();
 
   // Streaming hooks.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
@@ -66,11 +68,22 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   // Whether the form designer looks through this object: its children name the object's own parent
   // as their parent component (the content part, and the combo box's list of the controls library).
   virtual bool PassesParentComponent() const { return false; }
+  // Whether this is the content part of a control's style: its children are streamed as its parent's
+  // own, and it streams none itself.
+  virtual bool HoldsContent() const { return false; }
   bool HasParent() const override { return true; }
   void SetParentComponent(TComponent* Value) override;
 
   void SetDisableEffects(bool Value) { FDisableEffects = Value; }
 
+  // How this object, as a child, takes part in its parent's painting: an effect answers from its own
+  // state, any other object takes no part.
+  struct TEffectRole {
+    bool Present = false;        // enabled, or waiting for its trigger: the parent paints through effects
+    bool DisablesPaint = false;  // enabled, and the parent's own paint is left out
+    bool PaintsAfter = false;    // enabled, and its image is drawn over the parent
+  };
+  virtual TEffectRole EffectRole() const { return {}; }
   // Effect presence, asked by painting on every frame; the first is cached.
   bool HasEffect();
   bool HasDisablePaintEffect() const;
@@ -106,6 +119,8 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
  protected:
   // Called at the end of AddObject; visual objects repaint and realign there.
   virtual void ChildAdded(TpxObject* Child) { (void)Child; }
+  // UpdateStyle's step for this object alone; a control looks its style up anew.
+  virtual void ReapplyStyle() {}
 
   bool FStored = true;
   bool FHasEffectsStale = true;
@@ -131,6 +146,9 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   uint64_t FCreated = 0;
   bool FTornDown = false;
   void TearDown();
+  // Whether a non-visual child answers yes to the question of its effect role; false while effects are
+  // disabled.
+  bool AnyEffectChild(bool TEffectRole::*Answer) const;
 };
 
 // The newest stored object whose ResourceName equals AName without regard to case; nil when none.

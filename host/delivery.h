@@ -14,7 +14,7 @@
 //
 // Who delivers: the window layer for every input and paint it passes to a control, the event loop for
 // every timer, posted callback and idle call, the trees' input routing, whatever runs a nested loop, and
-// every run of an event's handler (THandlerRun, host/rtti.h), which holds the sender. A handler run that
+// every run of an event's handler (THandlerRun, host/events.h), which holds the sender. A handler run that
 // no other delivery encloses (code that fires an event outside the loop, as a test does) leaves what it
 // freed to the next delivery that returns, or to DestroyDeferred. Code outside every delivery frees at
 // once.
@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/rtti.h"
+#include "host/object.h"
 
 class TDelivery {
  public:

@@ -15,7 +15,7 @@
 #include <functional>
 #include <utility>
 
-#include "host/rtti.h"
+#include "host/object.h"
 
 class TLinkBase {
  public:

@@ -3,15 +3,9 @@
 #include <algorithm>
 
 #include "core/tree_triggers.h"
-#include "engine2d/engine2d_module.h"
 #include "host/application.h"
-#include "host/streaming.h"
 #include "host/sysutils.h"
 #include "scene3d/animation3d.h"
-#include "scene3d/bitmap3d.h"
-#include "scene3d/mesh_data.h"
-#include "scene3d/objects3d.h"
-#include "scene3d/positions.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/visual_object3d.h"
 
@@ -183,13 +177,8 @@ void TolObject::StopTriggerAnimation(TolObject* Instance) {
 }
 
 void TolObject::StopPropertyAnimation(const std::string& PropertyName) {
-  for (TolObject* C : LiveChildren()) {
-    if (auto* F = As<TolFloatAnimation>(C)) {
-      if (SameText(F->PropertyName(), PropertyName)) F->Stop();
-    } else if (auto* K = As<TolColorAnimation>(C)) {
-      if (SameText(K->PropertyName(), PropertyName)) K->Stop();
-    }
-  }
+  for (TolObject* C : LiveChildren())
+    if (auto* A = As<TolAnimation>(C); A && A->AnimatesProperty(PropertyName)) A->Stop();
 }
 
 void TolObject::AnimateFloat(const std::string& PropertyName, float NewValue, float Duration) {
@@ -223,50 +212,3 @@ void TolObject::SetParentComponent(TComponent* Value) {
   else if (auto* S = As<TolScene>(Value))
     S->AddObject(this);
 }
-
-// ---------------------------------------------------------------------------------------------
-// The class registry
-
-static TCategoryRegistry GClassRegistry3D;
-
-TCategoryRegistry& CategoryRegistry3D() { return GClassRegistry3D; }
-
-const std::vector<TolCategoryClass>& ClassRegistry3D() { return GClassRegistry3D.Classes(); }
-
-void FreeClassRegistry3D() { GClassRegistry3D.Free(); }
-
-// ---------------------------------------------------------------------------------------------
-// Component text
-
-void ReadRootObject3D(TolObject* Object, TStream& Stream) { ReadTreeProperties(Object, Stream); }
-
-TolObject* LoadObjectFromText3D(TComponent* Owner, TStream& Stream) {
-  return static_cast<TolObject*>(LoadTreeFromText(Owner, Stream, TolObject::StaticClass()));
-}
-
-void SaveObjectToText3D(TolObject* Object, TStream& Stream) {
-  SaveTreeToText(Object, Stream, &TolObject::ChangeNameQuietly);
-}
-
-TolObject* CloneObject3D(TolObject* Source, TComponent* Owner) {
-  return static_cast<TolObject*>(CloneTree(Source, Owner, &TolObject::ChangeNameQuietly));
-}
-
-// ---------------------------------------------------------------------------------------------
-// The module
-
-static void InitializeScene3D() {
-  RegisterClasses<TolBitmap, TolPosition, TolMeshData, TolMaterial, TolBitmapRect, TolBounds>();
-  RegisterClasses<TolScene, TolObject>();
-  RegisterClasses<TolBitmapStream, TolBitmapCollection, TolBitmapList>();
-  RegisterClassesInCategory3D<TolCamera, TolLight, TolDummy, TolProxyObject>("Scene");
-  RegisterClassesInCategory3D<TolBitmapObject>("Objects");
-}
-
-static void FinalizeScene3D() {
-  FreeClassRegistry3D();
-  FreeNamedBitmapList();
-  FreeStyleList3D();
-}
-
-const TModuleInfo Scene3DModule = {"ol_scene", &InitializeScene3D, &FinalizeScene3D, {&Engine2DModule}};

@@ -1,5 +1,7 @@
-// TolObject: the base of every object of a 3D scene tree; the 3D class registry by category; reading
-// and writing 3D object trees as component text; the start-up of the 3D scene module.
+// TolObject: the base of every object of a 3D scene tree, and the list of named style objects. Its
+// users also get, from the headers of their own, the 3D class registry (scene3d/class_registry3d.h),
+// 3D trees as component text (scene3d/object_text3d.h) and the 3D scene module
+// (scene3d/scene3d_module.h).
 #pragma once
 
 #include <cstdint>
@@ -10,10 +12,11 @@
 
 #include "core/tree_lists.h"
 #include "core/tree_node.h"
-#include "core/tree_streaming.h"
 #include "host/component.h"
-#include "host/modules.h"
 #include "host/streams.h"
+#include "scene3d/class_registry3d.h"
+#include "scene3d/object_text3d.h"
+#include "scene3d/scene3d_module.h"
 
 class IolScene;
 class TolScene;
@@ -78,7 +81,7 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   // children that are parts of a styled object (locked, not hit-tested).
   virtual void StartTriggerAnimation(TolObject* Instance, const std::string& Trigger);
   virtual void StopTriggerAnimation(TolObject* Instance);
-  // Stops the direct float and colour animations of the property (ASCII case ignored).
+  // Stops the direct animations that write the property (ASCII case ignored).
   void StopPropertyAnimation(const std::string& PropertyName);
   // Animates the property from its current value to NewValue; the animation frees itself.
   void AnimateFloat(const std::string& PropertyName, float NewValue, float Duration);
@@ -129,41 +132,8 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   uint64_t FNamedOrder = 0;               // its first naming among all, 0 before
 };
 
-// The 3D class registry: (category, class) pairs, newest registration first.
-using TolCategoryClass = TCategoryClass;
-TCategoryRegistry& CategoryRegistry3D();
-// Each class in list order: AddToClassRegistry3D, then registration with component streaming.
-template <OwnClassDeclaration... T>
-void RegisterClassesInCategory3D(const std::string& Category) {
-  CategoryRegistry3D().Register<T...>(Category);
-}
-// Inserts the pair at the front; duplicates are kept.
-template <OwnClassDeclaration T>
-void AddToClassRegistry3D(const std::string& Category) {
-  CategoryRegistry3D().Add<T>(Category);
-}
-const std::vector<TolCategoryClass>& ClassRegistry3D();
-void FreeClassRegistry3D();
-
-// Nil on any failure: text that is not component text, a class that is not registered or not a
-// 3D object, a reading error outside a property. A partly read root is freed. Every name read
-// becomes empty.
-TolObject* LoadObjectFromText3D(TComponent* Owner, TStream& Stream);
-// The root is written without its name; the object keeps its name whatever happens. Exceptions of
-// the writer reach the caller.
-void SaveObjectToText3D(TolObject* Object, TStream& Stream);
-// Reads the properties and children of Object from the binary component form, every name read
-// replaced by an empty one; a property that cannot be read (unknown, bad value, a reference) is
-// skipped.
-void ReadRootObject3D(TolObject* Object, TStream& Stream);
-
 // The first object, in the order they were named, whose ResourceName equals AName in any ASCII case;
 // nil when none (and before any object was named).
 TolObject* FindStyleResource3D(std::string_view AName);
-// A new object of Source's class owned by Owner, with Source's stored properties and descendants, all
-// with empty names; Source keeps its name. Exceptions reach the caller; nothing half-made is left.
-TolObject* CloneObject3D(TolObject* Source, TComponent* Owner);
-
-// The module ol_scene: registers the classes of the 3D scene core; its shut-down frees the class
-// registry, the named-bitmap list and the list of named style objects.
-extern const TModuleInfo Scene3DModule;
+// Frees the index of named style objects (module shut-down); objects alive then are no longer listed.
+void FreeStyleList3D();

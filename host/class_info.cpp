@@ -1,0 +1,54 @@
+#include "host/class_info.h"
+
+#include "host/object.h"
+#include "host/sysutils.h"
+
+bool TClassInfo::InheritsFrom(const TClassInfo& Other) const {
+  for (const TClassInfo* C = this; C; C = C->Parent)
+    if (C == &Other) return true;
+  return false;
+}
+
+const std::vector<const TPropInfo*>& TClassInfo::Props() const {
+  if (!FAllBuilt) {
+    if (Parent) FAll = Parent->Props();
+    for (const TPropInfo& P : OwnProps) {
+      bool Replaced = false;
+      for (auto& Q : FAll) {
+        if (SameText(Q->Name, P.Name)) {
+          Q = &P;
+          Replaced = true;
+          break;
+        }
+      }
+      if (!Replaced) FAll.push_back(&P);
+    }
+    FAllBuilt = true;
+  }
+  return FAll;
+}
+
+const TPropInfo* TClassInfo::FindProp(std::string_view PropName) const {
+  for (const TPropInfo* P : Props())
+    if (SameText(P->Name, PropName)) return P;
+  return nullptr;
+}
+
+const TMethodInfo* TClassInfo::FindMethod(std::string_view MethodName) const {
+  for (const TClassInfo* C = this; C; C = C->Parent)
+    for (const TMethodInfo& M : C->Methods)
+      if (SameText(M.Name, MethodName)) return &M;
+  return nullptr;
+}
+
+TObject* TClassInfo::Create(TComponent* Owner) const {
+  TObject* Obj = Factory ? Factory(Owner) : nullptr;
+  if (!Obj) throw EInvalidOperation("Cannot create an instance of the abstract class " + Name);
+  try {
+    Obj->AfterConstruction();
+  } catch (...) {
+    Free(Obj);
+    throw;
+  }
+  return Obj;
+}

@@ -1,0 +1,114 @@
+// Events: closures that can also be bound by method name (forms stream "OnClick = btnLoadClick").
+//
+// TEvent<Args...> holds one handler, set from a closure or bound to a published method (TMethodRef,
+// which streams as the method's name). Firing it runs the handler as a delivery to the sender, its first
+// argument when that is an object: no handler runs for a sender whose free has begun, the sender stays
+// whole until the handler returns, and the handler may free anything, this event's owner too.
+#pragma once
+
+#include <any>
+#include <functional>
+#include <string>
+#include <type_traits>
+#include <typeinfo>
+#include <utility>
+
+class TObject;
+// True once Obj's free has begun (TObject::Freeing, for code that sees TObject incomplete).
+bool FreeingObject(const TObject* Obj);
+
+// The run of an event's handler: a delivery to its sender (host/delivery.h), which stays whole until the
+// run returns. What the handler frees waits for the delivery that encloses the run, or, when none does,
+// for the next one to return (the code that fired the event may read the sender afterwards).
+class THandlerRun {
+ public:
+  explicit THandlerRun(TObject* Sender);
+  ~THandlerRun();
+  THandlerRun(const THandlerRun&) = delete;
+  THandlerRun& operator=(const THandlerRun&) = delete;
+
+ private:
+  TObject* FSender;
+};
+
+struct TMethodInfo {
+  std::string Name;
+  const std::type_info* Signature = nullptr;  // typeid of std::function<void(Args...)>
+  std::function<std::any(TObject*)> Bind;      // gives std::function<void(Args...)> bound to an instance
+};
+
+struct TMethodRef {
+  TObject* Data = nullptr;
+  const TMethodInfo* Method = nullptr;
+  bool Assigned() const { return Method != nullptr; }
+  bool operator==(const TMethodRef&) const = default;
+};
+
+template <class... Args>
+class TEvent {
+ public:
+  using Fn = std::function<void(Args...)>;
+
+  TEvent() = default;
+  TEvent& operator=(Fn F) {
+    FFn = std::move(F);
+    FRef = {};
+    return *this;
+  }
+  template <class C, class D>
+  void Bind(D* Obj, void (C::*M)(Args...)) {
+    FFn = [Obj, M](Args... A) { (static_cast<C*>(Obj)->*M)(std::forward<Args>(A)...); };
+    FRef = {};
+  }
+  void Clear() {
+    FFn = nullptr;
+    FRef = {};
+  }
+  explicit operator bool() const { return static_cast<bool>(FFn); }
+  // The handler is copied first: it may free the object that owns this event. No handler runs for a
+  // sender whose free has begun: a freed object gets no further events.
+  void operator()(Args... A) const {
+    if (!FFn || SenderGoing(A...)) return;
+    Fn F = FFn;
+    THandlerRun Run(SenderOf(A...));
+    F(std::forward<Args>(A)...);
+  }
+  // The same for an event that tells of the free itself (OnDestroy): it runs for a going sender too.
+  void WhileGoing(Args... A) const {
+    if (!FFn) return;
+    Fn F = FFn;
+    THandlerRun Run(nullptr);
+    F(std::forward<Args>(A)...);
+  }
+  const TMethodRef& Ref() const { return FRef; }
+  // Binds to a published method; false when its signature differs.
+  bool SetRef(const TMethodRef& R) {
+    if (!R.Assigned()) {
+      Clear();
+      return true;
+    }
+    if (*R.Method->Signature != typeid(Fn)) return false;
+    FFn = std::any_cast<Fn>(R.Method->Bind(R.Data));
+    FRef = R;
+    return true;
+  }
+
+ private:
+  // The first argument, when it is an object: the sender.
+  template <class S, class... Rest>
+  static TObject* SenderOf(const S& Sender, const Rest&...) {
+    if constexpr (std::is_convertible_v<S, const TObject*>)
+      return const_cast<TObject*>(static_cast<const TObject*>(Sender));
+    else
+      return nullptr;
+  }
+  static TObject* SenderOf() { return nullptr; }
+  template <class... A>
+  static bool SenderGoing(const A&... Values) {
+    const TObject* S = SenderOf(Values...);
+    return S && FreeingObject(S);
+  }
+
+  Fn FFn;
+  TMethodRef FRef;
+};
