@@ -20,7 +20,7 @@
 #include "host/menus.h"
 #include "host/scoped.h"
 #include "host/streams.h"
-#include "render3d/render3d_module.h"
+#include "scene3d/animation3d.h"
 #include "scene3d/designer3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
@@ -28,6 +28,7 @@
 #include "scene3d/shapes3d.h"
 #include "tests/design_handle_probe.h"
 #include "tests/recording_designer.h"
+#include "tests/scene3d/recording_canvas3d.h"
 
 namespace {
 
@@ -37,8 +38,17 @@ using TDesigner3D = TRecordingDesigner<TolDesigner, TolObject>;
 // 20 away, tilted by 20 degrees, looking at the origin, which the window's centre shows.
 class SceneDesign3D : public ::testing::Test {
  protected:
-  static void SetUpTestSuite() { StartModule(Render3DModule); }
-  static void TearDownTestSuite() { StopModules(); }
+  // The scene draws on the recording canvas, whose projections are the back end's: what a click hits
+  // is what the window would show there.
+  static void SetUpTestSuite() {
+    StartModule(Objects3DModule);
+    StartModule(Animation3DModule);
+    DefaultCanvasClass3D = CanvasClassOf3D<TRecordingCanvas3D>();
+  }
+  static void TearDownTestSuite() {
+    DefaultCanvasClass3D = nullptr;
+    StopModules();
+  }
   void SetUp() override {
     Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
     Widgets = dynamic_cast<THeadlessWidgetSet*>(&WidgetSet());
