@@ -15,6 +15,8 @@
 #include "platform/gdiplus/text.h"
 #include "recording_canvas.h"
 #include "shape_paint_fixture.h"
+#include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -374,15 +376,14 @@ TEST_F(ShapesTest, BlurredRoundRectUsesHalfTheInnerHeightAsRadius) {
 // The blur itself, on real pixels.
 TEST(ShapesBlur, SoftnessZeroLeavesTheEdgeSharpAndSoftnessBlursIt) {
   GpStartup();
-  const TpxCanvasClass* Old = DefaultCanvasClass;
-  DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
+  TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
   TFakeScene Scene;
-  TpxBitmap* Target = Create<TpxBitmap>(40, 40);
+  TOwned<TpxBitmap> Target(Create<TpxBitmap>(40, 40));
   Scene.Canvas = Target->GetCanvas();
-  auto* B = Create<TpxBlurRectangle>(nullptr);
+  TOwned<TpxBlurRectangle> B(Create<TpxBlurRectangle>(nullptr));
   B->SetBounds(0, 0, 40, 40);
   B->Fill()->SetSolidColor(0xFFFF0000);
-  Scene.AddObject(B);
+  Scene.AddObject(B.get());
   auto Paint = [&] {
     Target->Clear(0);
     B->BeforePaint();
@@ -402,9 +403,6 @@ TEST(ShapesBlur, SoftnessZeroLeavesTheEdgeSharpAndSoftnessBlursIt) {
   EXPECT_LT(Edge, Inside);
   EXPECT_EQ(Inside, 255u);
   EXPECT_EQ(Target->Bits()[20 * 40 + 20], 0xFFFF0000u);
-  Free(B);
-  Free(Target);
-  DefaultCanvasClass = Old;
 }
 
 }  // namespace
@@ -414,16 +412,15 @@ namespace {
 // A rectangle on real pixels: the stroke lies inside the bounds, the fill inside the stroke.
 TEST(ShapesPixels, RectangleStrokeStaysInsideItsBounds) {
   GpStartup();
-  const TpxCanvasClass* Old = DefaultCanvasClass;
-  DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
+  TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
   TFakeScene Scene;
-  TpxBitmap* Target = Create<TpxBitmap>(20, 20);
+  TOwned<TpxBitmap> Target(Create<TpxBitmap>(20, 20));
   Scene.Canvas = Target->GetCanvas();
-  auto* R = Create<TpxRectangle>(nullptr);
+  TOwned<TpxRectangle> R(Create<TpxRectangle>(nullptr));
   R->SetBounds(0, 0, 20, 20);
   R->Fill()->SetSolidColor(0xFFFF0000);
   R->SetStrokeThickness(2);
-  Scene.AddObject(R);
+  Scene.AddObject(R.get());
   R->BeforePaint();
   R->Paint();
   R->AfterPaint();
@@ -432,9 +429,6 @@ TEST(ShapesPixels, RectangleStrokeStaysInsideItsBounds) {
   EXPECT_EQ(Px[10 * 20 + 19], 0xFF000000u);
   EXPECT_EQ(Px[10 * 20 + 2], 0xFFFF0000u);
   EXPECT_EQ(Px[10 * 20 + 10], 0xFFFF0000u);
-  Free(R);
-  Free(Target);
-  DefaultCanvasClass = Old;
 }
 
 }  // namespace

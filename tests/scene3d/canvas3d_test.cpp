@@ -15,6 +15,7 @@
 #include "recording_canvas3d.h"
 #include "scene3d/bitmap3d.h"
 #include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -79,17 +80,13 @@ TEST(TolCanvas, WindowAndBitmapCanvasesStartWithTheirTargetsAndNothingInEffect) 
 }
 
 TEST(TolCanvas, BitmapsMakeTheirCanvasFromTheDefaultClass) {
-  const TolCanvasClass* Saved = DefaultCanvasClass3D;
-  DefaultCanvasClass3D = CanvasClassOf3D<TRecordingCanvas3D>();
-  {
-    TolBitmap B(16, 8);
-    TolCanvas* C = B.GetCanvas();
-    ASSERT_NE(As<TRecordingCanvas3D>(C), nullptr);
-    EXPECT_EQ(C->Bitmap(), &B);
-    EXPECT_EQ(C->Width(), 16);
-    EXPECT_EQ(B.GetCanvas(), C);
-  }
-  DefaultCanvasClass3D = Saved;
+  const TScopedGlobal Canvas(DefaultCanvasClass3D, CanvasClassOf3D<TRecordingCanvas3D>());
+  TolBitmap B(16, 8);
+  TolCanvas* C = B.GetCanvas();
+  ASSERT_NE(As<TRecordingCanvas3D>(C), nullptr);
+  EXPECT_EQ(C->Bitmap(), &B);
+  EXPECT_EQ(C->Width(), 16);
+  EXPECT_EQ(B.GetCanvas(), C);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -458,8 +455,7 @@ TEST(TolCanvas, AFreedCanvasDropsItsTexturesLastFirstAndLeavesNoBitmapPointingAt
 }
 
 TEST(TolCanvas, ABitmapCanvasMayTextureWithItsOwnBitmap) {
-  const TolCanvasClass* Saved = DefaultCanvasClass3D;
-  DefaultCanvasClass3D = CanvasClassOf3D<TRecordingCanvas3D>();
+  const TScopedGlobal Canvas(DefaultCanvasClass3D, CanvasClassOf3D<TRecordingCanvas3D>());
   {
     TolBitmap B(4, 4);
     TolCanvas* C = B.GetCanvas();
@@ -473,7 +469,6 @@ TEST(TolCanvas, ABitmapCanvasMayTextureWithItsOwnBitmap) {
     EXPECT_EQ(B.Canvas(), nullptr);
     EXPECT_EQ(B.Canvases()->Count(), 0);
   }
-  DefaultCanvasClass3D = Saved;
 }
 
 }  // namespace

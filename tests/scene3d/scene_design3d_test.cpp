@@ -29,6 +29,7 @@
 #include "tests/design_handle_probe.h"
 #include "tests/recording_designer.h"
 #include "tests/scene3d/recording_canvas3d.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -454,9 +455,10 @@ TEST_F(SceneDesign3D, ADesignerThatRefusesANewSceneFailsItsCreationAndLeavesNoth
   };
   const TOwned<TRefusingDesigner> Refusing(new TRefusingDesigner());
   const int Components = Form->ComponentCount();
-  Designer3D = Refusing.get();
-  EXPECT_THROW(Create<TolScene>(Form), EOutOfResources);
-  Designer3D = Designer;
+  {
+    const TScopedGlobal Refuse(Designer3D, Refusing.get());
+    EXPECT_THROW(Create<TolScene>(Form), EOutOfResources);
+  }
   EXPECT_EQ(Form->ComponentCount(), Components);
   TolScene* Next = Create<TolScene>(Form);
   EXPECT_EQ(Form->ComponentCount(), Components + 1);

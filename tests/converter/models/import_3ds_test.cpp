@@ -29,6 +29,7 @@
 #include "scene3d/shapes3d.h"
 #include "tests/converter/models/builder_3ds.h"
 #include "tests/platform/image_fixtures.h"
+#include "tests/scope_guards.h"
 
 using namespace b3ds;
 using namespace Chunk3DS;
@@ -523,9 +524,8 @@ TEST_F(Load3DSTextures, ANewModelReplacesTheBitmapsAndWithoutAListNothingIsLoade
 // Textures through the program's own image filters: each that cannot be had is left out with why, and
 // the model loads all the same, its mesh untextured.
 TEST_F(Load3DSTextures, TexturesThatCannotBeHadAreListedWithWhyAndTheModelLoadsWithoutThem) {
-  const TClassInfo* Saved2D = DefaultFilterClass;
   DefaultFilterClass3D = &TolFilterGdiPlus::StaticClass();
-  DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
+  const TScopedGlobal Filter2D(DefaultFilterClass, &TpxFilterGdiPlus::StaticClass());
   const fs::path Dir = Root / "model";
   auto Put = [&](const char* Name, const imgfix::Bytes& Data) {
     std::ofstream(Dir / Name, std::ios::binary)
@@ -587,7 +587,6 @@ TEST_F(Load3DSTextures, TexturesThatCannotBeHadAreListedWithWhyAndTheModelLoadsW
       New3DSImporter((Dir / "boxes.3ds").string(), M.Bitmaps.get(), nullptr, M.Holder.get(),
                      TTextureLimits{1024, 64 * 64 * 4 + 1024 * 512 * 4 + 100});
   Importer->Import(S);
-  DefaultFilterClass = Saved2D;
 
   ASSERT_EQ(M.Count(), N) << "every mesh is there, textured or not";
   std::vector<TLeftOutTexture> Expected;
@@ -667,8 +666,7 @@ TEST(Load3DSModel, PackageModelsLoadInsideTheUnitBox) {
 TEST(Load3DSModel, PackageTexturesAreLookedForInTheModelFolder) {
   const fs::path Dir = "/usr/share/assimp/models/3DS";
   if (!fs::is_regular_file(Dir / "cube_with_diffuse_texture.3DS")) GTEST_SKIP() << "assimp-testmodels is not installed";
-  const TClassInfo* Saved = DefaultFilterClass3D;
-  DefaultFilterClass3D = &TSizeFilter3D::StaticClass();
+  const TScopedGlobal Filter(DefaultFilterClass3D, &TSizeFilter3D::StaticClass());
   TSizeFilter3D::Asked.clear();
   TModel M;
   for (const char* File : {"cube_with_diffuse_texture.3DS", "test1.3ds"}) {
@@ -676,7 +674,6 @@ TEST(Load3DSModel, PackageTexturesAreLookedForInTheModelFolder) {
     Stream.LoadFromFile((Dir / File).string());
     Load3DSModel((Dir / File).string(), M.Bitmaps.get(), Stream, nullptr, M.Holder.get());
   }
-  DefaultFilterClass3D = Saved;
   // The pictures themselves cannot be decoded by the test filter: the meshes stay untextured.
   EXPECT_EQ(M.Bitmaps->Bitmaps()->Count(), 0);
   ASSERT_FALSE(TSizeFilter3D::Asked.empty());

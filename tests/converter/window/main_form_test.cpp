@@ -44,6 +44,7 @@
 #include "tests/converter/models/builder_3ds.h"
 #include "tests/converter/models/builder_md3.h"
 #include "tests/converter/icons/icon_test_util.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -447,12 +448,13 @@ TEST_F(MainForm, TheNameDecidesTheFormatAndANameThatNamesNoneGetsTheChosenOnesEx
 TEST_F(MainForm, AFailedSaveLeavesTheExistingFileAndRaises) {
   const fs::path Existing = Dir / "keep.ico";
   WriteFile(Existing, {'o', 'l', 'd'});
-  DefaultFilterClass = &icontest::TFailingFilter::StaticClass();
-  F->popupFormat->SetItemIndex(1);
-  DialogScript().File(Existing.string());
-  DialogScript().Button(mrYes);  // replace it
-  EXPECT_THROW(F->btnSaveClick(nullptr), EWriteError);
-  DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
+  {
+    const TScopedGlobal Failing(DefaultFilterClass, &icontest::TFailingFilter::StaticClass());
+    F->popupFormat->SetItemIndex(1);
+    DialogScript().File(Existing.string());
+    DialogScript().Button(mrYes);  // replace it
+    EXPECT_THROW(F->btnSaveClick(nullptr), EWriteError);
+  }
   EXPECT_EQ(icontest::ReadAll(Existing.string()), (std::vector<uint8_t>{'o', 'l', 'd'}));
   // A folder that does not exist: nothing is created.
   F->popupFormat->SetItemIndex(2);
