@@ -179,10 +179,9 @@ TEST_F(ShapesTest, SettersRepaintAndSomeMarkTheEffectImage) {
 }
 
 TEST_F(ShapesTest, PublishedDefaultsDecideWhatIsStored) {
-  auto* R = Make<TpxRectangle>();
-  auto* T = Make<TpxText>();
-  auto* B = Make<TpxBlurRectangle>();
-  Objects.insert(Objects.end(), {R, T, B});
+  auto* R = Own(Make<TpxRectangle>());
+  auto* T = Own(Make<TpxText>());
+  auto* B = Own(Make<TpxBlurRectangle>());
   const TClassInfo& RC = R->ClassType();
   for (const char* Name : {"StrokeThickness", "Corners", "CornerType", "xRadius", "StrokeCap"})
     EXPECT_TRUE(RC.FindProp(Name)->IsDefaultValue(R)) << Name;
@@ -205,6 +204,7 @@ TEST_F(ShapesTest, PublishedDefaultsDecideWhatIsStored) {
 
 TEST_F(ShapesTest, ShapesRoundTripThroughComponentTextWritingOnlyChangedValues) {
   RegisterClasses<TpxRectangle, TpxText>();
+  const TAtScopeEnd Unregister([] { UnRegisterClasses<TpxRectangle, TpxText>(); });
   auto Save = [](TpxObject* O) {
     TMemoryStream S;
     SaveObjectToText(O, S);
@@ -216,9 +216,8 @@ TEST_F(ShapesTest, ShapesRoundTripThroughComponentTextWritingOnlyChangedValues) 
     S.SetPosition(0);
     return LoadObjectFromText(nullptr, S);
   };
-  auto* T = Make<TpxText>();
-  auto* R = Make<TpxRectangle>();
-  Objects.insert(Objects.end(), {T, R});
+  auto* T = Own(Make<TpxText>());
+  auto* R = Own(Make<TpxRectangle>());
   const std::string Plain = Save(T);
   for (const char* Absent : {"Fill", "Stroke", "WordWrap", "AutoSize", "Align"})
     EXPECT_EQ(Plain.find(Absent), std::string::npos) << Absent << "\n" << Plain;
@@ -229,16 +228,14 @@ TEST_F(ShapesTest, ShapesRoundTripThroughComponentTextWritingOnlyChangedValues) 
   R->SetStrokeThickness(2.5f);
   R->SetxRadius(6);
   const std::string Text = Save(R);
-  auto* Back = As<TpxRectangle>(Load(Text));
+  auto* Back = Own(As<TpxRectangle>(Load(Text)));
   ASSERT_NE(Back, nullptr) << Text;
-  Objects.push_back(Back);
   EXPECT_EQ(Back->Fill()->GetSolidColor(), 0xFF102030u);
   EXPECT_EQ(Back->Corners(), (TpxCorners{pnCornerTopLeft, pnCornerBottomRight}));
   EXPECT_EQ(Back->CornerType(), pnCornerInnerRound);
   EXPECT_EQ(Back->StrokeThickness(), 2.5f);
   EXPECT_EQ(Back->xRadius(), 6);
   EXPECT_EQ(Back->yRadius(), 0);
-  UnRegisterClasses<TpxRectangle, TpxText>();
 }
 
 // ---------------------------------------------------------------------------------------------
