@@ -25,6 +25,7 @@
 #include "platform/gdiplus/codec.h"
 #include "platform/gdiplus/types.h"
 #include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 extern char** environ;
 
@@ -73,15 +74,11 @@ class TFailingFilter : public TpxFilterGdiPlus {
 class TIconFileTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
-    DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
     std::string Template = (std::filesystem::temp_directory_path() / "pictavo-icon-XXXXXX").string();
     ASSERT_NE(::mkdtemp(Template.data()), nullptr);
     Dir = Template;
   }
   void TearDown() override {
-    DefaultCanvasClass = nullptr;
-    DefaultFilterClass = nullptr;
     std::error_code E;
     std::filesystem::remove_all(Dir, E);
   }
@@ -95,6 +92,8 @@ class TIconFileTest : public ::testing::Test {
   }
 
   std::filesystem::path Dir;
+  const TScopedGlobal<const TpxCanvasClass*> CanvasClass{DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>()};
+  const TScopedGlobal<const TClassInfo*> FilterClass{DefaultFilterClass, &TpxFilterGdiPlus::StaticClass()};
 };
 
 inline std::vector<uint8_t> ReadAll(const std::string& FileName) {
