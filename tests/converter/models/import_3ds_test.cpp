@@ -446,15 +446,10 @@ TEST(Load3DSModel, AFlatMeshInAModelTooSmallForItsThicknessIsRejected) {
 class Load3DSTextures : public ::testing::Test {
  protected:
   void SetUp() override {
-    FSaved = DefaultFilterClass3D;
-    DefaultFilterClass3D = &TSizeFilter3D::StaticClass();
     Root = fs::temp_directory_path() / ("import_3ds_test_" + std::to_string(::getpid()));
     fs::create_directories(Root / "model");
   }
-  void TearDown() override {
-    DefaultFilterClass3D = FSaved;
-    fs::remove_all(Root);
-  }
+  void TearDown() override { fs::remove_all(Root); }
   void Write(const fs::path& P, const std::string& Text) { std::ofstream(P) << Text; }
   // One mesh whose material names Map; returns the mesh.
   TolMesh* LoadWith(TModel& M, std::string_view Map, float Red = 0.5f) {
@@ -464,10 +459,9 @@ class Load3DSTextures : public ::testing::Test {
     return M.Count() == 1 ? M.Mesh(0) : nullptr;
   }
 
+  // The test filter reads a picture's size from its file; a test may set another for itself.
+  const TScopedGlobal<const TClassInfo*> FilterClass3D{DefaultFilterClass3D, &TSizeFilter3D::StaticClass()};
   fs::path Root;
-
- private:
-  const TClassInfo* FSaved = nullptr;
 };
 
 TEST_F(Load3DSTextures, MapNamesAreLookedUpByBaseNameInsideTheModelFolder) {
