@@ -9,8 +9,8 @@
 #include <memory>
 #include <string>
 
-#include "converter/macico.h"
-#include "converter/winico.h"
+#include "converter/icons/icns_writer.h"
+#include "converter/icons/ico_writer.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas_gdiplus.h"
 #include "engine2d/filter_gdiplus.h"

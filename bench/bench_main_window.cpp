@@ -29,11 +29,11 @@
 #include <string>
 #include <vector>
 
-#include "converter/converter_module.h"
-#include "converter/icon_render.h"
-#include "converter/macico.h"
-#include "converter/main_form.h"
-#include "converter/winico.h"
+#include "converter/window/converter_module.h"
+#include "converter/icons/icon_render.h"
+#include "converter/icons/icns_writer.h"
+#include "converter/window/main_form.h"
+#include "converter/icons/ico_writer.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/image_shapes.h"
 #include "host/application.h"
@@ -45,8 +45,8 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "tests/chooser_pick.h"
-#include "tests/converter/builder3ds.h"
-#include "tests/converter/buildermd3.h"
+#include "tests/converter/models/builder_3ds.h"
+#include "tests/converter/models/builder_md3.h"
 #include "tests/platform/image_fixtures.h"
 
 extern char** environ;

@@ -18,9 +18,14 @@ endfunction()
 set(PICTAVO_SANITIZER_ENV
     "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
 
-# A GoogleTest program from every .cpp of a tests/ folder, registered with CTest.
-function(pictavo_test name dir)
-  file(GLOB _src CONFIGURE_DEPENDS ${dir}/*.cpp)
+# A GoogleTest program from every .cpp of a tests/ folder (or of each folder of a list), registered with
+# CTest.
+function(pictavo_test name dirs)
+  set(_globs)
+  foreach(_dir ${dirs})
+    list(APPEND _globs ${_dir}/*.cpp)
+  endforeach()
+  file(GLOB _src CONFIGURE_DEPENDS ${_globs})
   if(NOT _src)
     return()
   endif()

@@ -3,7 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "converter/file3ds.h"
+#include "converter/models/file_3ds.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TReadOnlyMemoryStream Stream(Data, static_cast<int64_t>(Size));

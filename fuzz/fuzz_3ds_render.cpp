@@ -1,6 +1,6 @@
 // 3DS files from outside, with their textures, through conversion into the icon render (see
 // render_checks.h).
-#include "converter/ol3dsfilter.h"
+#include "converter/models/import_3ds.h"
 #include "fuzz/render_checks.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {

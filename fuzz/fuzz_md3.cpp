@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "converter/filemd3.h"
+#include "converter/models/file_md3.h"
 #include "fuzz/fuzz_checks.h"
 
 using fuzz::Require;

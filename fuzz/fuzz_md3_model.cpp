@@ -1,5 +1,5 @@
 // MD3 files from outside through the whole model conversion (see model_checks.h).
-#include "converter/olmd3filter.h"
+#include "converter/models/import_md3.h"
 #include "fuzz/model_checks.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

@@ -1,5 +1,5 @@
 // MD3 files from outside through conversion into the icon render (see render_checks.h).
-#include "converter/olmd3filter.h"
+#include "converter/models/import_md3.h"
 #include "fuzz/render_checks.h"
 
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {

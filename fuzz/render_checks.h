@@ -1,6 +1,6 @@
 // Models from outside through conversion into the icon render, on the recording Direct3D runtime: the
 // model loads from a folder of small textures (tests/data/fuzz_textures: each codec, a cut file) under
-// the holder of the window's camera rig (tests/converter/icon_rig.h), and one frame renders into an
+// the holder of the window's camera rig (tests/converter/icons/icon_rig.h), and one frame renders into an
 // offscreen bitmap. Every draw the canvas makes must be one the device takes (its indices inside the
 // bound buffers), every vertex it hands over finite, and every triangle of every mesh drawn.
 #pragma once
@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "converter/icon_render.h"
+#include "converter/icons/icon_render.h"
 #include "fuzz/fuzz_checks.h"
 #include "host/modules.h"
 #include "host/streams.h"
@@ -21,7 +21,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
 #include "scene3d/shapes3d.h"
-#include "tests/converter/icon_rig.h"
+#include "tests/converter/icons/icon_rig.h"
 
 namespace fuzz {
 
@@ -38,7 +38,7 @@ struct TFakeDevice {
   TD3DFake Fake;
 };
 
-// The window's rig (tests/converter/icon_rig.h) on it, with the model's bitmaps and a small frame: what
+// The window's rig (tests/converter/icons/icon_rig.h) on it, with the model's bitmaps and a small frame: what
 // is checked is what reaches the device, not the pixels.
 struct TRenderRig : TFakeDevice, TIconRig {
   TolBitmapList* Bitmaps = Create<TolBitmapList>(Root);

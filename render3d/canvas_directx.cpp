@@ -51,7 +51,6 @@ TD3DObject* Direct3D() {
   return GObject.get();
 }
 
-constexpr float Pi = 3.1415927f;
 constexpr uint32_t BufferUsage = D3DUsage::Dynamic | D3DUsage::WriteOnly;
 constexpr uint32_t DefaultMaxLights = 8;
 
@@ -486,25 +485,10 @@ void TolDirectXCanvas::SetProjection(TolCanvasState State) {
     FDevice->SetTransform(TD3DTransform::View, MatrixToD3DMatrix(ViewMatrix()));
 }
 
-TolMatrix TolDirectXCanvas::GetProjectionMatrix() {
-  return CreatePerspectiveMatrix3D(Pi / 4, float(Width()) / float(Height()), 1.0f, 1000.0f);
-}
+TolMatrix TolDirectXCanvas::GetProjectionMatrix() { return CameraProjectionMatrix3D(float(Width()), float(Height())); }
 
 TolMatrix TolDirectXCanvas::GetScreenProjectionMatrix() {
-  const float W = float(Width()), H = float(Height());
-  const TolMatrix P = CreatePerspectiveMatrix3D(Pi / 6, W / H, 1.0f, 1000.0f);
-  TolMatrix T1 = IdentityMatrix3D;
-  T1.m32 = -2;
-  const float O = CreateOrthoMatrix3D(0, W, 0, H, 1, 1000).m00;
-  const float Scale = 2 * O / P.m00;
-  TolMatrix S = IdentityMatrix3D;
-  S.m00 = Scale;
-  S.m11 = -Scale;
-  S.m22 = -Scale;
-  TolMatrix T2 = IdentityMatrix3D;
-  T2.m30 = -W / 2;
-  T2.m31 = -H / 2;
-  return MatrixMultiply3D(MatrixMultiply3D(MatrixMultiply3D(T2, S), T1), P);
+  return ScreenProjectionMatrix3D(float(Width()), float(Height()));
 }
 
 void TolDirectXCanvas::SetMatrix(const TolMatrix& M) {

@@ -2,12 +2,35 @@
 
 #include <algorithm>
 #include <new>
+#include <numbers>
 
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
 #include "host/lists.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/objects3d.h"
+
+TolMatrix CameraProjectionMatrix3D(float Width, float Height) {
+  return CreatePerspectiveMatrix3D(std::numbers::pi_v<float> / 4, Width / Height, 1, 1000);
+}
+
+TolMatrix ScreenProjectionMatrix3D(float Width, float Height) {
+  const TolMatrix P = CreatePerspectiveMatrix3D(std::numbers::pi_v<float> / 6, Width / Height, 1, 1000);
+  // Pixels about the centre, Y up and depth away, scaled so that at 2 units in front of the eye the
+  // perspective maps them back onto their pixels.
+  TolMatrix T1 = IdentityMatrix3D;
+  T1.m32 = -2;
+  const float O = CreateOrthoMatrix3D(0, Width, 0, Height, 1, 1000).m00;
+  const float Scale = 2 * O / P.m00;
+  TolMatrix S = IdentityMatrix3D;
+  S.m00 = Scale;
+  S.m11 = -Scale;
+  S.m22 = -Scale;
+  TolMatrix T2 = IdentityMatrix3D;
+  T2.m30 = -Width / 2;
+  T2.m31 = -Height / 2;
+  return MatrixMultiply3D(MatrixMultiply3D(MatrixMultiply3D(T2, S), T1), P);
+}
 
 const TolCanvasClass* DefaultCanvasClass3D = nullptr;
 

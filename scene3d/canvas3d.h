@@ -52,6 +52,13 @@ struct TolCachedBitmap {
   uint64_t Filled = 0;
 };
 
+// The two projections of a canvas of Width x Height pixels, the same for every back end: the camera's
+// perspective (45 degrees high, depth 1 to 1000), and the screen projection, a narrower perspective that
+// shows a point (X, Y, 0) at the pixel (X, Y), Y down. Pure, so that a stand-in canvas projects, and
+// picks, as the real one does.
+TolMatrix CameraProjectionMatrix3D(float Width, float Height);
+TolMatrix ScreenProjectionMatrix3D(float Width, float Height);
+
 class TolCanvas : public TPersistent {
   DECLARE_CLASS(TolCanvas, TPersistent)
  public:

@@ -2,8 +2,8 @@
 // closes, then stops the modules in reverse order.
 #include <cstdio>
 
-#include "converter/converter_module.h"
-#include "converter/main_form.h"
+#include "converter/window/converter_module.h"
+#include "converter/window/main_form.h"
 #include "host/application.h"
 #include "host/gtk/gtk_host.h"
 #include "host/modules.h"

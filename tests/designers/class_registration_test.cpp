@@ -13,7 +13,7 @@
 #include <string>
 #include <string_view>
 
-#include "converter/converter_module.h"
+#include "converter/window/converter_module.h"
 #include "host/modules.h"
 #include "host/rtti.h"
 #include "tests/designers/designers_fixture.h"

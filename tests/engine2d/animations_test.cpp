@@ -16,6 +16,8 @@
 #include "engine2d/visual_object.h"
 #include "fake_scene.h"
 #include "host/headless/headless_loop.h"
+#include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -419,9 +421,8 @@ TEST_F(AnimationsTest, PathAnimationWhoseFinishFreesItDuringStart) {
 
 TEST_F(AnimationsTest, BitmapAnimationCrossFades) {
   GpStartup();
-  const TpxCanvasClass* OldCanvas = DefaultCanvasClass;
-  DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
-  auto* A = Create<TpxBitmapAnimation>(nullptr);
+  TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
+  TOwned<TpxBitmapAnimation> A(Create<TpxBitmapAnimation>(nullptr));
   A->SetParent(Root);
   A->SetPropertyName("Self.Picture");
   A->SetDuration(1);
@@ -440,8 +441,6 @@ TEST_F(AnimationsTest, BitmapAnimationCrossFades) {
   EXPECT_NEAR(static_cast<int>((P >> 16) & 0xFF), 128, 2);
   EXPECT_NEAR(static_cast<int>(P & 0xFF), 128, 2);
   EXPECT_EQ(A->PropertyName(), "Self.Picture");
-  Free(A);
-  DefaultCanvasClass = OldCanvas;
 }
 
 }  // namespace

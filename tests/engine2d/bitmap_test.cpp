@@ -9,6 +9,7 @@
 #include "recording_canvas.h"
 #include "tests/capture_filer.h"
 #include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -62,15 +63,12 @@ class TRecordingFilter : public TpxFilter {
 class TpxBitmapTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DefaultFilterClass = &TRecordingFilter::StaticClass();
-    DefaultCanvasClass = CanvasClassOf<TRecordingCanvas>();
     TRecordingFilter::Calls.clear();
     TRecordingFilter::Succeed = true;
   }
-  void TearDown() override {
-    DefaultFilterClass = nullptr;
-    DefaultCanvasClass = nullptr;
-  }
+
+  const TScopedGlobal<const TClassInfo*> FilterClass{DefaultFilterClass, &TRecordingFilter::StaticClass()};
+  const TScopedGlobal<const TpxCanvasClass*> CanvasClass{DefaultCanvasClass, CanvasClassOf<TRecordingCanvas>()};
 };
 
 using TBitmapPtr = TOwned<TpxBitmap>;

@@ -20,6 +20,7 @@
 #include "engine2d/visual_object.h"
 #include "fake_scene.h"
 #include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -75,21 +76,11 @@ struct TProbe {
 
 class GdiPlusCanvas : public ::testing::Test {
  protected:
-  void SetUp() override {
-    GpStartup();
-    OldCanvas = DefaultCanvasClass;
-    OldFilter = DefaultFilterClass;
-    DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
-    DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
-  }
-  void TearDown() override {
-    DefaultCanvasClass = OldCanvas;
-    DefaultFilterClass = OldFilter;
-  }
+  void SetUp() override { GpStartup(); }
   static TpxCanvasGdiPlus* CanvasOf(TpxBitmap* B) { return static_cast<TpxCanvasGdiPlus*>(B->GetCanvas()); }
 
-  const TpxCanvasClass* OldCanvas = nullptr;
-  const TClassInfo* OldFilter = nullptr;
+  const TScopedGlobal<const TpxCanvasClass*> CanvasClass{DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>()};
+  const TScopedGlobal<const TClassInfo*> FilterClass{DefaultFilterClass, &TpxFilterGdiPlus::StaticClass()};
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -19,6 +19,7 @@
 #include "host/basic_strings.h"
 #include "host/file_writer.h"
 #include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace fs = std::filesystem;
 
@@ -71,16 +72,10 @@ const std::initializer_list<uint8_t> PngSig{0x89, 'P', 'N', 'G'}, JpegSig{0xFF, 
 class GdiPlusFilter : public ::testing::Test {
  protected:
   void SetUp() override {
-    OldCanvas = DefaultCanvasClass;
-    OldFilter = DefaultFilterClass;
-    DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
-    DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
     Dir = fs::temp_directory_path() / ("pictavo_filter_" + std::to_string(::getpid()));
     fs::create_directories(Dir);
   }
   void TearDown() override {
-    DefaultCanvasClass = OldCanvas;
-    DefaultFilterClass = OldFilter;
     SetFileWriteFault(nullptr);
     std::error_code Ec;
     fs::remove_all(Dir, Ec);
@@ -92,10 +87,10 @@ class GdiPlusFilter : public ::testing::Test {
     return File(Name);
   }
 
+  const TScopedGlobal<const TpxCanvasClass*> CanvasClass{DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>()};
+  const TScopedGlobal<const TClassInfo*> FilterClass{DefaultFilterClass, &TpxFilterGdiPlus::StaticClass()};
   TpxFilterGdiPlus Filter;
   fs::path Dir;
-  const TpxCanvasClass* OldCanvas = nullptr;
-  const TClassInfo* OldFilter = nullptr;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -14,6 +14,8 @@
 #include "platform/gdiplus/text.h"
 #include "recording_canvas.h"
 #include "shape_paint_fixture.h"
+#include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -129,26 +131,19 @@ TEST_F(ImageShapesTest, BitmapChangesAndTheLoadedHookRepaint) {
 
 TEST(ImageShapesFile, SettingTheValueLoadsTheNamedFile) {
   GpStartup();
-  const TpxCanvasClass* OldCanvas = DefaultCanvasClass;
-  const TClassInfo* OldFilter = DefaultFilterClass;
-  DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
-  DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
+  TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
+  TScopedGlobal Filter(DefaultFilterClass, &TpxFilterGdiPlus::StaticClass());
   namespace fs = std::filesystem;
-  const fs::path File = fs::temp_directory_path() / ("pictavo_image_" + std::to_string(::getpid()) + ".png");
-  TpxBitmap* Source = Create<TpxBitmap>(3, 2);
+  const TScopedFile File(fs::temp_directory_path() / ("pictavo_image_" + std::to_string(::getpid()) + ".png"));
+  TOwned<TpxBitmap> Source(Create<TpxBitmap>(3, 2));
   Source->Clear(0xFF00FF00);
-  Source->SaveToFile(File.string());
-  auto* I = Create<TpxImage>(nullptr);
-  I->SetData(TVariant(File.string()));
+  Source->SaveToFile(File.Path().string());
+  TOwned<TpxImage> I(Create<TpxImage>(nullptr));
+  I->SetData(TVariant(File.Path().string()));
   EXPECT_EQ(I->Bitmap()->Width(), 3);
   EXPECT_EQ(I->Bitmap()->Height(), 2);
   EXPECT_EQ(I->Bitmap()->Bits()[5], 0xFF00FF00u);
   EXPECT_EQ(I->GetData().AsString(), "");
-  Free(I);
-  Free(Source);
-  fs::remove(File);
-  DefaultCanvasClass = OldCanvas;
-  DefaultFilterClass = OldFilter;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,15 +197,14 @@ TEST_F(ImageShapesTest, EmptyPathDrawsOnlyTheDesignFrameAndIsHitAnywhere) {
 
 TEST(PathHitTest, UsesTheStretchedPathWhateverTheWrapMode) {
   GpStartup();
-  const TpxCanvasClass* Old = DefaultCanvasClass;
-  DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
+  TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
   TFakeScene Scene;
-  TpxBitmap* Target = Create<TpxBitmap>(10, 10);
+  TOwned<TpxBitmap> Target(Create<TpxBitmap>(10, 10));
   Scene.Canvas = Target->GetCanvas();
-  auto* P = Create<TpxPath>(nullptr);
+  TOwned<TpxPath> P(Create<TpxPath>(nullptr));
   P->SetBounds(0, 0, 200, 100);
   P->Data()->SetData("M 0,10 L 5,0 L 10,10 Z");
-  Scene.AddObject(P);
+  Scene.AddObject(P.get());
   struct TCase {
     float X, Y;
     bool Hit;
@@ -220,9 +214,6 @@ TEST(PathHitTest, UsesTheStretchedPathWhateverTheWrapMode) {
       P->SetWrapMode(Mode);
       EXPECT_EQ(P->PointInObject(C.X, C.Y), C.Hit) << Mode << " " << C.X << "," << C.Y;
     }
-  Free(P);
-  Free(Target);
-  DefaultCanvasClass = Old;
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include "engine2d/registry.h"
 #include "host/basic_strings.h"
 #include "host/lists.h"
+#include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -34,18 +36,19 @@ void TTestItems::Publish(TPublisher<TTestItems>& c) {
 
 TEST(ListStreaming, StringListsRoundTripThroughComponentText) {
   RegisterClasses<TTestItems>();
-  auto* O = Create<TTestItems>(nullptr);
+  const TAtScopeEnd Unregister([] { UnRegisterClasses<TTestItems>(); });
+  const TOwned<TTestItems> O(Create<TTestItems>(nullptr));
   O->Items()->Add(u"caf\u00e9");
   O->Items()->Add(u"it's");
   O->Notes()->Add("one");
   TMemoryStream S;
-  SaveObjectToText(O, S);
+  SaveObjectToText(O.get(), S);
   std::string Text(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
   EXPECT_NE(Text.find("Items.strings = ("), std::string::npos) << Text;
   EXPECT_NE(Text.find("Notes.Strings = ("), std::string::npos) << Text;
 
   S.SetPosition(0);
-  auto* Back = As<TTestItems>(LoadObjectFromText(nullptr, S));
+  const TOwned<TTestItems> Back(As<TTestItems>(LoadObjectFromText(nullptr, S)));
   ASSERT_NE(Back, nullptr);
   ASSERT_EQ(Back->Items()->GetCount(), 2);
   EXPECT_EQ(Back->Items()->Get(0), u"caf\u00e9");
@@ -54,15 +57,11 @@ TEST(ListStreaming, StringListsRoundTripThroughComponentText) {
   EXPECT_EQ(Back->Notes()->Strings(0), "one");
 
   // Empty lists are not written.
-  auto* Empty = Create<TTestItems>(nullptr);
+  const TOwned<TTestItems> Empty(Create<TTestItems>(nullptr));
   TMemoryStream E;
-  SaveObjectToText(Empty, E);
+  SaveObjectToText(Empty.get(), E);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(E.Memory()), static_cast<size_t>(E.Size())),
             "object TTestItems\nend\n");
-  Free(Empty);
-  Free(Back);
-  Free(O);
-  UnRegisterClasses<TTestItems>();
 }
 
 }  // namespace

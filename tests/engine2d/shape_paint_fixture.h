@@ -10,29 +10,26 @@
 
 #include "engine2d/canvas.h"
 #include "engine2d/conversions.h"
+#include "host/scoped.h"
 #include "tests/engine2d/fake_scene.h"
+#include "tests/scope_guards.h"
 
 template <class TCanvas>
 class ShapePaintTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    OldCanvas = DefaultCanvasClass;
-    DefaultCanvasClass = CanvasClassOf<TCanvas>();
-    Canvas = Create<TCanvas>(300, 300);
-    Scene.Canvas = Canvas;
-  }
-  void TearDown() override {
-    for (TpxObject* O : Objects) Free(O);
-    Free(Canvas);
-    DefaultCanvasClass = OldCanvas;
+  void SetUp() override { Scene.Canvas = Canvas.get(); }
+  // Frees O after the test (before the canvas).
+  template <class T>
+  T* Own(T* O) {
+    Objects.emplace_back(O);
+    return O;
   }
   // A new root of the scene, W x H at the origin; freed after the test.
   template <class T>
   T* Add(float W, float H) {
-    T* S = Create<T>(nullptr);
+    T* S = Own(Create<T>(nullptr));
     S->SetBounds(0, 0, W, H);
     Scene.AddObject(S);
-    Objects.push_back(S);
     return S;
   }
   // What one paint of S logs.
@@ -44,10 +41,11 @@ class ShapePaintTest : public ::testing::Test {
     return Canvas->Log;
   }
 
+  // Freed in the reverse order: the objects, the canvas, then the default class is put back.
   TFakeScene Scene;
-  TCanvas* Canvas = nullptr;
-  const TpxCanvasClass* OldCanvas = nullptr;
-  std::vector<TpxObject*> Objects;
+  const TScopedGlobal<const TpxCanvasClass*> CanvasClass{DefaultCanvasClass, CanvasClassOf<TCanvas>()};
+  const TOwned<TCanvas> Canvas{Create<TCanvas>(300, 300)};
+  std::vector<TOwned<TpxObject>> Objects;
 };
 
 // How the logging canvases write a bitmap drawing: size, source and destination, opacity, quality.

@@ -15,6 +15,8 @@
 #include "platform/gdiplus/text.h"
 #include "recording_canvas.h"
 #include "shape_paint_fixture.h"
+#include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -177,10 +179,9 @@ TEST_F(ShapesTest, SettersRepaintAndSomeMarkTheEffectImage) {
 }
 
 TEST_F(ShapesTest, PublishedDefaultsDecideWhatIsStored) {
-  auto* R = Make<TpxRectangle>();
-  auto* T = Make<TpxText>();
-  auto* B = Make<TpxBlurRectangle>();
-  Objects.insert(Objects.end(), {R, T, B});
+  auto* R = Own(Make<TpxRectangle>());
+  auto* T = Own(Make<TpxText>());
+  auto* B = Own(Make<TpxBlurRectangle>());
   const TClassInfo& RC = R->ClassType();
   for (const char* Name : {"StrokeThickness", "Corners", "CornerType", "xRadius", "StrokeCap"})
     EXPECT_TRUE(RC.FindProp(Name)->IsDefaultValue(R)) << Name;
@@ -203,6 +204,7 @@ TEST_F(ShapesTest, PublishedDefaultsDecideWhatIsStored) {
 
 TEST_F(ShapesTest, ShapesRoundTripThroughComponentTextWritingOnlyChangedValues) {
   RegisterClasses<TpxRectangle, TpxText>();
+  const TAtScopeEnd Unregister([] { UnRegisterClasses<TpxRectangle, TpxText>(); });
   auto Save = [](TpxObject* O) {
     TMemoryStream S;
     SaveObjectToText(O, S);
@@ -214,9 +216,8 @@ TEST_F(ShapesTest, ShapesRoundTripThroughComponentTextWritingOnlyChangedValues) 
     S.SetPosition(0);
     return LoadObjectFromText(nullptr, S);
   };
-  auto* T = Make<TpxText>();
-  auto* R = Make<TpxRectangle>();
-  Objects.insert(Objects.end(), {T, R});
+  auto* T = Own(Make<TpxText>());
+  auto* R = Own(Make<TpxRectangle>());
   const std::string Plain = Save(T);
   for (const char* Absent : {"Fill", "Stroke", "WordWrap", "AutoSize", "Align"})
     EXPECT_EQ(Plain.find(Absent), std::string::npos) << Absent << "\n" << Plain;
@@ -227,16 +228,14 @@ TEST_F(ShapesTest, ShapesRoundTripThroughComponentTextWritingOnlyChangedValues) 
   R->SetStrokeThickness(2.5f);
   R->SetxRadius(6);
   const std::string Text = Save(R);
-  auto* Back = As<TpxRectangle>(Load(Text));
+  auto* Back = Own(As<TpxRectangle>(Load(Text)));
   ASSERT_NE(Back, nullptr) << Text;
-  Objects.push_back(Back);
   EXPECT_EQ(Back->Fill()->GetSolidColor(), 0xFF102030u);
   EXPECT_EQ(Back->Corners(), (TpxCorners{pnCornerTopLeft, pnCornerBottomRight}));
   EXPECT_EQ(Back->CornerType(), pnCornerInnerRound);
   EXPECT_EQ(Back->StrokeThickness(), 2.5f);
   EXPECT_EQ(Back->xRadius(), 6);
   EXPECT_EQ(Back->yRadius(), 0);
-  UnRegisterClasses<TpxRectangle, TpxText>();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -374,15 +373,14 @@ TEST_F(ShapesTest, BlurredRoundRectUsesHalfTheInnerHeightAsRadius) {
 // The blur itself, on real pixels.
 TEST(ShapesBlur, SoftnessZeroLeavesTheEdgeSharpAndSoftnessBlursIt) {
   GpStartup();
-  const TpxCanvasClass* Old = DefaultCanvasClass;
-  DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
+  TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
   TFakeScene Scene;
-  TpxBitmap* Target = Create<TpxBitmap>(40, 40);
+  TOwned<TpxBitmap> Target(Create<TpxBitmap>(40, 40));
   Scene.Canvas = Target->GetCanvas();
-  auto* B = Create<TpxBlurRectangle>(nullptr);
+  TOwned<TpxBlurRectangle> B(Create<TpxBlurRectangle>(nullptr));
   B->SetBounds(0, 0, 40, 40);
   B->Fill()->SetSolidColor(0xFFFF0000);
-  Scene.AddObject(B);
+  Scene.AddObject(B.get());
   auto Paint = [&] {
     Target->Clear(0);
     B->BeforePaint();
@@ -402,9 +400,6 @@ TEST(ShapesBlur, SoftnessZeroLeavesTheEdgeSharpAndSoftnessBlursIt) {
   EXPECT_LT(Edge, Inside);
   EXPECT_EQ(Inside, 255u);
   EXPECT_EQ(Target->Bits()[20 * 40 + 20], 0xFFFF0000u);
-  Free(B);
-  Free(Target);
-  DefaultCanvasClass = Old;
 }
 
 }  // namespace
@@ -414,16 +409,15 @@ namespace {
 // A rectangle on real pixels: the stroke lies inside the bounds, the fill inside the stroke.
 TEST(ShapesPixels, RectangleStrokeStaysInsideItsBounds) {
   GpStartup();
-  const TpxCanvasClass* Old = DefaultCanvasClass;
-  DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
+  TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
   TFakeScene Scene;
-  TpxBitmap* Target = Create<TpxBitmap>(20, 20);
+  TOwned<TpxBitmap> Target(Create<TpxBitmap>(20, 20));
   Scene.Canvas = Target->GetCanvas();
-  auto* R = Create<TpxRectangle>(nullptr);
+  TOwned<TpxRectangle> R(Create<TpxRectangle>(nullptr));
   R->SetBounds(0, 0, 20, 20);
   R->Fill()->SetSolidColor(0xFFFF0000);
   R->SetStrokeThickness(2);
-  Scene.AddObject(R);
+  Scene.AddObject(R.get());
   R->BeforePaint();
   R->Paint();
   R->AfterPaint();
@@ -432,9 +426,6 @@ TEST(ShapesPixels, RectangleStrokeStaysInsideItsBounds) {
   EXPECT_EQ(Px[10 * 20 + 19], 0xFF000000u);
   EXPECT_EQ(Px[10 * 20 + 2], 0xFFFF0000u);
   EXPECT_EQ(Px[10 * 20 + 10], 0xFFFF0000u);
-  Free(R);
-  Free(Target);
-  DefaultCanvasClass = Old;
 }
 
 }  // namespace

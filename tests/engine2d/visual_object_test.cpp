@@ -8,7 +8,9 @@
 
 #include "engine2d/registry.h"
 #include "fake_scene.h"
+#include "host/scoped.h"
 #include "host/streams.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -291,12 +293,14 @@ TEST_F(VisualObjectTest, BringToFrontRepaintsAndSendToBackRealigns) {
 
 TEST(TpxVisualObjectStreaming, ReadTreeIsLaidOutWhenLoaded) {
   RegisterClasses<TpxVisualObject>();
-  auto* Plain = Create<TpxVisualObject>(nullptr);
-  TMemoryStream Out;
-  SaveObjectToText(Plain, Out);
-  EXPECT_EQ(std::string(reinterpret_cast<const char*>(Out.Memory()), static_cast<size_t>(Out.Size())),
-            "object TpxVisualObject\n  Width = 50\n  Height = 50\nend\n");
-  Free(Plain);
+  const TAtScopeEnd Unregister([] { UnRegisterClasses<TpxVisualObject>(); });
+  {
+    const TOwned<TpxVisualObject> Plain(Create<TpxVisualObject>(nullptr));
+    TMemoryStream Out;
+    SaveObjectToText(Plain.get(), Out);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Out.Memory()), static_cast<size_t>(Out.Size())),
+              "object TpxVisualObject\n  Width = 50\n  Height = 50\nend\n");
+  }
 
   const std::string Text =
       "object TpxVisualObject\n"
@@ -314,7 +318,7 @@ TEST(TpxVisualObjectStreaming, ReadTreeIsLaidOutWhenLoaded) {
       "  end\n"
       "end\n";
   TReadOnlyMemoryStream In(Text.data(), static_cast<int64_t>(Text.size()));
-  TpxObject* O = LoadObjectFromText(nullptr, In);
+  const TOwned<TpxObject> O(LoadObjectFromText(nullptr, In));
   ASSERT_NE(O, nullptr);
   auto* Root = O->AsVisualObject();
   EXPECT_FLOAT_EQ(Root->Opacity(), 0.5f);
@@ -323,8 +327,6 @@ TEST(TpxVisualObjectStreaming, ReadTreeIsLaidOutWhenLoaded) {
   EXPECT_FALSE(Hidden->Visible());
   EXPECT_TRUE(IsBox(Bottom, {5, 65, 90, 10}));
   EXPECT_TRUE(IsBox(Hidden, {0, 0, 50, 50}));
-  Free(O);
-  UnRegisterClasses<TpxVisualObject>();
 }
 
 }  // namespace

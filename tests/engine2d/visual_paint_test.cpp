@@ -10,6 +10,8 @@
 #include "engine2d/visual_object.h"
 #include "fake_scene.h"
 #include "recording_canvas.h"
+#include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -70,24 +72,16 @@ class TTestEffect : public TpxEffect {
 class PaintTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    DefaultCanvasClass = CanvasClassOf<TPaintCanvas>();
-    Canvas = Create<TPaintCanvas>(300, 300);
-    Scene.Canvas = Canvas;
-    Root = Create<TpxVisualObject>(nullptr);
+    Scene.Canvas = Canvas.get();
     Root->SetBounds(0, 0, 200, 200);
-    Scene.AddObject(Root);
-  }
-  void TearDown() override {
-    Free(Root);
-    Free(Canvas);
-    DefaultCanvasClass = nullptr;
+    Scene.AddObject(Root.get());
   }
 
   TProbe* Add(const char* Name, TpxRect R, TpxObject* Parent = nullptr) {
     auto* P = Create<TProbe>(nullptr);
     P->SetName(Name);
     P->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
-    P->SetParent(Parent ? Parent : Root);
+    P->SetParent(Parent ? Parent : Root.get());
     return P;
   }
   template <class... A>
@@ -100,7 +94,7 @@ class PaintTest : public ::testing::Test {
 
   // Paints the root's children over the whole scene and gives the log without matrix changes.
   std::vector<std::string> Paint(TRecordingCanvas* On = nullptr) {
-    TRecordingCanvas* C = On ? On : Canvas;
+    TRecordingCanvas* C = On ? On : Canvas.get();
     Scene.UpdateRects = {TpxRect{0, 0, 300, 300}};
     Canvas->Log.clear();
     Root->PaintChildren();
@@ -113,9 +107,11 @@ class PaintTest : public ::testing::Test {
     return R;
   }
 
+  // Freed in the reverse order: the root, the canvas, then the default class is put back.
   TFakeScene Scene;
-  TPaintCanvas* Canvas = nullptr;
-  TpxVisualObject* Root = nullptr;
+  const TScopedGlobal<const TpxCanvasClass*> CanvasClass{DefaultCanvasClass, CanvasClassOf<TPaintCanvas>()};
+  const TOwned<TPaintCanvas> Canvas{Create<TPaintCanvas>(300, 300)};
+  const TOwned<TpxVisualObject> Root{Create<TpxVisualObject>(nullptr)};
 };
 
 using TLog = std::vector<std::string>;
@@ -327,7 +323,7 @@ TEST_F(PaintTest, ReplacingAndOverlayEffects) {
   Scene.UpdateRects = {TpxRect{0, 0, 5, 5}};
   Canvas->Log.clear();
   Root->PaintChildren();
-  EXPECT_EQ(Calls(Canvas), (TLog{"Save 104", "DrawBitmap 50x50 at (0,0,50,50) 1", "Restore 104"}));
+  EXPECT_EQ(Calls(Canvas.get()), (TLog{"Save 104", "DrawBitmap 50x50 at (0,0,50,50) 1", "Restore 104"}));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -361,7 +357,7 @@ TEST_F(PaintTest, PaintToRestoresPlaceStateAndSuspendedUpdates) {
   EXPECT_EQ(P->Scale()->GetPoint(), (TpxPoint{1, 1}));
   EXPECT_EQ(P->RotateAngle(), 30);
   EXPECT_FALSE(P->InPaintTo());
-  EXPECT_EQ(P->GetCanvas(), Canvas);
+  EXPECT_EQ(P->GetCanvas(), Canvas.get());
   EXPECT_EQ(P->GetAbsoluteMatrix(), Before);
   Free(Image);
 }
@@ -433,7 +429,7 @@ TEST_F(PaintTest, ObjectByPointFindsTheTopmostHittableObject) {
   EXPECT_EQ(Root->ObjectByPoint(40, 40), Above);
   Above->SetHitTest(false);
   EXPECT_EQ(Root->ObjectByPoint(40, 40), Below);
-  EXPECT_EQ(Root->ObjectByPoint(60, 60), Root);
+  EXPECT_EQ(Root->ObjectByPoint(60, 60), Root.get());
   Root->SetHitTest(false);
 
   Scene.DesignTime = true;  // HitTest does not count, Locked does

@@ -9,6 +9,7 @@
 #include "controls2d/layouts.h"
 #include "engine2d/designer.h"
 #include "engine2d/shapes.h"
+#include "host/scoped.h"
 #include "render3d/canvas_directx.h"
 #include "render3d/object_layer.h"
 #include "render3d/render3d_module.h"
@@ -16,10 +17,11 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
+#include "tests/design_handle_probe.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/scene_form.h"
-#include "tests/design_handle_probe.h"
 #include "tests/recording_designer.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -310,8 +312,10 @@ TEST(DesignWindow, A3DSelectionShowsItsGizmoAndTheMouseMovesResizesAndInserts) {
 TEST(DesignWindow, AnObjectLayerEditsIts2DTreeWithTheMouseInsideTheDesigned3DScene) {
   REQUIRE_DISPLAY();
   StartModule(PnLayer3DModule);
-  auto* D2 = new TDesigner2D();
-  SetDesigner(D2);
+  // The 2D designer is put down after the form has gone, however the test ends.
+  const TOwned<TDesigner2D> D2(new TDesigner2D());
+  SetDesigner(D2.get());
+  const TAtScopeEnd No2DDesigner([] { SetDesigner(nullptr); });
   TDesignForm3D D("design layer");
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   // A GUI layer docked left: its buffer pixels are the window's.
@@ -375,10 +379,6 @@ TEST(DesignWindow, AnObjectLayerEditsIts2DTreeWithTheMouseInsideTheDesigned3DSce
   EXPECT_NEAR(A->GetChild(0)->AsVisualObject()->Position()->Y(), 20, 1e-3);
   D.Frame();
   Screenshot(P.Origin, 480, 320, "design_layer_inserted");
-  Free(D.Form);
-  D.Form = nullptr;
-  SetDesigner(nullptr);
-  Free(D2);
 }
 
 }  // namespace

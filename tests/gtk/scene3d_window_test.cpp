@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/forms.h"
+#include "host/scoped.h"
 #include "render3d/canvas_directx.h"
 #include "render3d/render3d_module.h"
 #include "scene3d/bitmap3d.h"
@@ -116,14 +117,13 @@ TEST(SceneWindow3D, TheWindowShowsWhatAnOffscreenRenderOfTheSceneGives) {
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   F.ShowAndWait();
   ASSERT_EQ(F.Scene->GetCanvas()->Width(), 480);
-  TolBitmap* Ref = F.RenderOffscreen();
+  TOwned<TolBitmap> Ref(F.RenderOffscreen());
   const std::vector<uint32_t> Shot = Screenshot(F.Origin(), 480, 320, "scene3d_window");
-  EXPECT_EQ(Differing(Shot, Ref, 2), 0);
+  EXPECT_EQ(Differing(Shot, Ref.get(), 2), 0);
   // The picture is the one meant: the fill colour in the corner, the lit cube in the middle.
   EXPECT_EQ(Shot[5 * 480 + 5], 0xFF283848u);
   const uint32_t Mid = Shot[160 * 480 + 240];
   EXPECT_GT(Channel(Mid, 16), Channel(Mid, 0)) << std::hex << Mid;
-  Free(Ref);
 
   // A new size recreates the target; the window shows the new frame.
   const uint64_t Before = TGtkWidgetSet::PaintCount();
@@ -131,9 +131,8 @@ TEST(SceneWindow3D, TheWindowShowsWhatAnOffscreenRenderOfTheSceneGives) {
   ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before && F.Scene->GetCanvas()->Width() == 400; }));
   gdk_display_sync(gdk_display_get_default());
   PumpFor(100);
-  Ref = F.RenderOffscreen();
-  EXPECT_EQ(Differing(Screenshot(F.Origin(), 400, 260, "scene3d_window_resized"), Ref, 2), 0);
-  Free(Ref);
+  Ref.reset(F.RenderOffscreen());
+  EXPECT_EQ(Differing(Screenshot(F.Origin(), 400, 260, "scene3d_window_resized"), Ref.get(), 2), 0);
 }
 
 TEST(SceneWindow3D, RealPointerInputPicksDragsAndWheelsTheCube) {

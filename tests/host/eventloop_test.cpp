@@ -9,6 +9,7 @@
 #include "host/application.h"
 #include "host/headless/headless_loop.h"
 #include "host/timer.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -204,10 +205,11 @@ TEST_F(EventLoopTest, ExceptionsLeavingCallbacksAreShownAndTheLoopGoesOn) {
 
   // Without an application object the loop shows the message itself.
   Loop.ClearShownExceptions();
-  TApplication* Saved = std::exchange(Application, nullptr);
-  Loop.Post([] { throw EConvertError("alone"); });
-  Loop.ProcessMessages();
-  Application = Saved;
+  {
+    const TScopedGlobal NoApplication(Application, nullptr);
+    Loop.Post([] { throw EConvertError("alone"); });
+    Loop.ProcessMessages();
+  }
   EXPECT_EQ(Loop.ShownExceptions(), std::vector<std::string>{"alone"});
 }
 
@@ -331,7 +333,13 @@ TEST_F(EventLoopTest, BackendRunEndsTheInnermostRunAtQuit) {
 }
 
 TEST(EventLoopModule, InstallsAHeadlessLoopOnlyWhenNoneIsSetAndRegistersTheClasses) {
-  TApplication* Saved = std::exchange(Application, nullptr);
+  // The shut-down takes the classes out: they are back for the tests after this one, which run with the
+  // application object that was there.
+  const bool HadApplication = Application != nullptr;
+  const TAtScopeEnd Reregister([HadApplication] {
+    if (HadApplication) RegisterClasses<TTimer, TApplication>();
+  });
+  const TScopedGlobal NoApplication(Application, nullptr);
   {
     TEventLoopScope None(nullptr);
     InitializeEventLoop();
@@ -351,8 +359,6 @@ TEST(EventLoopModule, InstallsAHeadlessLoopOnlyWhenNoneIsSetAndRegistersTheClass
     FinalizeEventLoop();
     EXPECT_EQ(GetEventLoopBackend(), &Mine);
   }
-  Application = Saved;
-  if (Saved) RegisterClasses<TTimer, TApplication>();
 }
 
 }  // namespace

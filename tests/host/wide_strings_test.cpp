@@ -4,13 +4,15 @@
 
 #include <unistd.h>
 
-#include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "host/lists.h"
+#include "host/scoped.h"
 #include "host/streams.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -115,7 +117,7 @@ TEST(WideStrings, TextEndsEveryStringWithCrLf) {
 }
 
 TEST(WideStrings, SavesTheExactUtf16File) {
-  TpxWideStringList* L = ListOf({u"a", u"b"});
+  const TOwned<TpxWideStringList> L(ListOf({u"a", u"b"}));
   TMemoryStream M;
   L->SaveToStream(M);
   EXPECT_EQ(Contents(M), (Bytes{0xFF, 0xFE, 0x61, 0x00, 0x0D, 0x00, 0x0A, 0x00, 0x62, 0x00, 0x0D, 0x00, 0x0A, 0x00}));
@@ -123,22 +125,19 @@ TEST(WideStrings, SavesTheExactUtf16File) {
   // A file on disk: non-Latin text and a surrogate pair stay as they are; loading gives the strings back.
   char Dir[] = "/tmp/pictavo_wide_XXXXXX";
   ASSERT_NE(mkdtemp(Dir), nullptr);
+  const TAtScopeEnd RemoveDir([&Dir] { std::filesystem::remove_all(Dir); });
   std::string File = std::string(Dir) + "/items.txt";
   L->SetTextStr(u"\u00E9\u4E2D\r\n\U0001F600\r\n\r\n");
   L->SaveToFile(File);
   EXPECT_EQ(ReadFileBytes(File), (Bytes{0xFF, 0xFE, 0xE9, 0x00, 0x2D, 0x4E, 0x0D, 0x00, 0x0A, 0x00, 0x3D, 0xD8, 0x00,
                                         0xDE, 0x0D, 0x00, 0x0A, 0x00, 0x0D, 0x00, 0x0A, 0x00}));
-  TpxWideStringList* Back = Create<TpxWideStringList>();
+  const TOwned<TpxWideStringList> Back(Create<TpxWideStringList>());
   Back->LoadFromFile(File);
   EXPECT_EQ(Lines(*Back), (W{u"\u00E9\u4E2D", u"\U0001F600", u""}));
 
   EXPECT_THROW(Back->LoadFromFile(std::string(Dir) + "/missing.txt"), EFOpenError);
   EXPECT_THROW(Back->SaveToFile(std::string(Dir) + "/no/such/dir.txt"), EFCreateError);
   EXPECT_EQ(Back->GetCount(), 3);
-  std::remove(File.c_str());
-  rmdir(Dir);
-  Free(Back);
-  Free(L);
 }
 
 TEST(WideStrings, LoadingNeedsTheMarkAndNeverReadsPastTheStream) {

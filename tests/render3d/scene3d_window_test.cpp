@@ -26,6 +26,7 @@
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/component_text.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -254,9 +255,16 @@ TEST_F(SceneWindow3D, ThePaintShowsTheFrameTheCanvasReadBack) {
 TEST_F(SceneWindow3D, WithoutAFrameTheWindowShowsItsFillColourAndRecoversWithTheDevice) {
   // The recording runtime: its devices can be lost on cue; it clears targets and reads them back.
   TD3DFake Fake;
-  const TolCanvasClass* Saved = DefaultCanvasClass3D;
   ReleaseDirect3D();
   CreateDirect3D(Fake.EntryPoints());
+  // The form's canvas holds a device of the fake: the form goes before the fake does, and the real
+  // runtime comes back, however the test ends.
+  const TAtScopeEnd RealRuntime([this] {
+    Free(Form);
+    Form = nullptr;
+    ReleaseDirect3D();
+    CreateDirect3D(D3DEntryPoints());
+  });
   MakeForm();
   Scene->SetFillColor("#FF804020");
   Paint();
@@ -283,17 +291,10 @@ TEST_F(SceneWindow3D, WithoutAFrameTheWindowShowsItsFillColourAndRecoversWithThe
   ASSERT_TRUE(Scene->GetCanvas()->LockFrame(Bits, Stride));
   Scene->GetCanvas()->UnlockFrame();
   EXPECT_EQ(Scene->GetCanvas()->Width(), 240);
-
-  Free(Form);
-  Form = nullptr;
-  ReleaseDirect3D();
-  CreateDirect3D(D3DEntryPoints());
-  DefaultCanvasClass3D = Saved;
 }
 
 TEST_F(SceneWindow3D, WithoutACanvasClassTheSceneShowsItsFillColourAndIgnoresInput) {
-  const TolCanvasClass* Saved = DefaultCanvasClass3D;
-  DefaultCanvasClass3D = nullptr;
+  const TScopedGlobal NoCanvas(DefaultCanvasClass3D, nullptr);
   MakeForm();
   TCubeProbe* C = Cube("a", 0, 0, 0, 3);
   Paint();
@@ -303,7 +304,6 @@ TEST_F(SceneWindow3D, WithoutACanvasClassTheSceneShowsItsFillColourAndIgnoresInp
   Scene->WMMouseUp(mbLeft, {}, 100, 50);
   EXPECT_TRUE(Log.empty());
   EXPECT_EQ(C->Renders, 0);
-  DefaultCanvasClass3D = Saved;
 }
 
 TEST_F(SceneWindow3D, RepaintRequestsMergeIntoOneFrame) {

@@ -22,6 +22,7 @@
 #include "tests/key_input.h"
 #include "tests/scene3d/fake_scene3d.h"
 #include "tests/scene3d/scene3d_test_util.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -76,13 +77,8 @@ const TShiftState Shift{ssShift}, CtrlHeld{ssCtrl};
 class TextBox3DTest : public testing::Test {
  protected:
   void SetUp() override {
-    FSaved = std::exchange(DefaultCanvasClass, CanvasClassOf<THalfEmCanvas>());
     THalfEmCanvas::Laid.clear();
     SetHostClipboardText(u"");
-  }
-  void TearDown() override {
-    Scene.reset();
-    DefaultCanvasClass = FSaved;
   }
   // A box of the scene holding Text, focused, caret at Caret and nothing selected.
   TolTextBox3D* Box(const std::u16string& Text = u"", int32_t Caret = 0) {
@@ -101,10 +97,9 @@ class TextBox3DTest : public testing::Test {
   static void Drag(TolTextBox3D* B, float X) { B->MouseMove({ssLeft}, 0, 0, 0, 0, RayAt(B, X), V(0, 1, 0, 0)); }
   static void Release(TolTextBox3D* B, float X) { B->MouseUp(mbLeft, {}, 0, 0, RayAt(B, X), V(0, 1, 0, 0)); }
 
+  // The scene goes before the default class is put back.
+  const TScopedGlobal<const TpxCanvasClass*> CanvasClass{DefaultCanvasClass, CanvasClassOf<THalfEmCanvas>()};
   std::unique_ptr<TFakeScene3D> Scene = std::make_unique<TFakeScene3D>();
-
- private:
-  const TpxCanvasClass* FSaved = nullptr;
 };
 
 TEST_F(TextBox3DTest, ANewBoxAndItsRegistration) {

@@ -15,6 +15,7 @@
 #include "recording_canvas3d.h"
 #include "scene3d/bitmap3d.h"
 #include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -79,17 +80,13 @@ TEST(TolCanvas, WindowAndBitmapCanvasesStartWithTheirTargetsAndNothingInEffect) 
 }
 
 TEST(TolCanvas, BitmapsMakeTheirCanvasFromTheDefaultClass) {
-  const TolCanvasClass* Saved = DefaultCanvasClass3D;
-  DefaultCanvasClass3D = CanvasClassOf3D<TRecordingCanvas3D>();
-  {
-    TolBitmap B(16, 8);
-    TolCanvas* C = B.GetCanvas();
-    ASSERT_NE(As<TRecordingCanvas3D>(C), nullptr);
-    EXPECT_EQ(C->Bitmap(), &B);
-    EXPECT_EQ(C->Width(), 16);
-    EXPECT_EQ(B.GetCanvas(), C);
-  }
-  DefaultCanvasClass3D = Saved;
+  const TScopedGlobal Canvas(DefaultCanvasClass3D, CanvasClassOf3D<TRecordingCanvas3D>());
+  TolBitmap B(16, 8);
+  TolCanvas* C = B.GetCanvas();
+  ASSERT_NE(As<TRecordingCanvas3D>(C), nullptr);
+  EXPECT_EQ(C->Bitmap(), &B);
+  EXPECT_EQ(C->Width(), 16);
+  EXPECT_EQ(B.GetCanvas(), C);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -271,6 +268,25 @@ TEST(TolCanvas, ScreenPickRaysRunFromTheEyeThroughTheirPixel) {
   }
 }
 
+// The projection every back end shares, alone: on canvases of any shape, a point of the screen plane
+// (depth 0) shows at its own pixel, Y down.
+TEST(TolCanvas, TheScreenProjectionShowsAPointOfTheScreenAtItsPixel) {
+  struct TCase {
+    float Width, Height, X, Y;
+  };
+  const TCase Cases[] = {
+      {300, 200, 0, 0}, {300, 200, 300, 200}, {300, 200, 222, 33}, {64, 480, 10, 470}, {1, 1, 0.5f, 0.5f},
+  };
+  for (const TCase& C : Cases) {
+    const TolMatrix M = ScreenProjectionMatrix3D(C.Width, C.Height);
+    const float X = C.X * M.m00 + C.Y * M.m10 + M.m30;
+    const float Y = C.X * M.m01 + C.Y * M.m11 + M.m31;
+    const float W = C.X * M.m03 + C.Y * M.m13 + M.m33;
+    EXPECT_NEAR((X / W + 1) / 2 * C.Width, C.X, 1e-3f) << C.Width << "x" << C.Height << " at " << C.X << "," << C.Y;
+    EXPECT_NEAR((1 - Y / W) / 2 * C.Height, C.Y, 1e-3f) << C.Width << "x" << C.Height << " at " << C.X << "," << C.Y;
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Outlines
 
@@ -439,8 +455,7 @@ TEST(TolCanvas, AFreedCanvasDropsItsTexturesLastFirstAndLeavesNoBitmapPointingAt
 }
 
 TEST(TolCanvas, ABitmapCanvasMayTextureWithItsOwnBitmap) {
-  const TolCanvasClass* Saved = DefaultCanvasClass3D;
-  DefaultCanvasClass3D = CanvasClassOf3D<TRecordingCanvas3D>();
+  const TScopedGlobal Canvas(DefaultCanvasClass3D, CanvasClassOf3D<TRecordingCanvas3D>());
   {
     TolBitmap B(4, 4);
     TolCanvas* C = B.GetCanvas();
@@ -454,7 +469,6 @@ TEST(TolCanvas, ABitmapCanvasMayTextureWithItsOwnBitmap) {
     EXPECT_EQ(B.Canvas(), nullptr);
     EXPECT_EQ(B.Canvases()->Count(), 0);
   }
-  DefaultCanvasClass3D = Saved;
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "recording_canvas3d.h"
 #include "scene3d_test_util.h"
 #include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -386,19 +387,16 @@ class Text3DTest : public testing::Test {
  protected:
   void SetUp() override {
     GpStartup();
-    FSaved = std::exchange(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
     Canvas = RecordingCanvas();
     T = Make<TolText3D>();
     T->SetCanvas(Canvas.get());
     T->SetText(u"Hi");
   }
-  void TearDown() override { DefaultCanvasClass = FSaved; }
 
+  // The text lays out its glyphs on the default 2D canvas; put back after the text and canvas have gone.
+  const TScopedGlobal<const TpxCanvasClass*> CanvasClass{DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>()};
   TOwned<TRecordingCanvas3D> Canvas;
   TOwned<TolText3D> T;
-
- private:
-  const TpxCanvasClass* FSaved = nullptr;
 };
 
 TEST_F(Text3DTest, StretchedTextFillsTheWholeBox) {

@@ -94,12 +94,26 @@ TEST(TolCamera, ATargetIsLookedAtUntilItIsFreedWhoeverOwnsEither) {
   }
 }
 
+// A camera that goes first takes its link out of its target: the target serves on as before (another
+// camera looks at it and is told when it goes), and its own free reaches no freed camera, which the
+// sanitizer run would see.
 TEST(TolCamera, AFreedCameraLeavesItsTargetAlone) {
-  auto* Target = Create<TolDummy>(nullptr);
+  TOwned<TolDummy> Target(Create<TolDummy>(nullptr));
+  Target->Position()->SetPoint(MakePoint3D(0, 0, 5));
   auto* Camera = Create<TolCamera>(nullptr);
-  Camera->SetTarget(Target);
+  Camera->SetTarget(Target.get());
   Free(Camera);
-  Free(Target);  // the sanitizer run proves that nothing dangles
+
+  TOwned<TolCamera> Other(Create<TolCamera>(nullptr));
+  Other->SetTarget(Target.get());
+  auto Canvas = RecordingCanvas();
+  Canvas->SetCamera(Other.get());
+  // From (0, -10, 0) at the target (0, 0, 5).
+  ExpectPoint(CentreRayDirection(*Canvas), 0, 10 / std::sqrt(125.0f), 5 / std::sqrt(125.0f));
+  Target.reset();
+  EXPECT_EQ(Other->Target(), nullptr);
+  Canvas->SetCamera(Other.get());
+  ExpectPoint(CentreRayDirection(*Canvas), 0, 1, 0);
 }
 
 TEST(TolCamera, DesignClicksAlternateTheDesignersViewAndRepaint) {

@@ -1,9 +1,9 @@
 // A 3D canvas for tests: draws nothing and logs every call that reaches the back end. Its projections
-// are those of the real back end, so that pick rays can be checked against them.
+// are those every back end uses (CameraProjectionMatrix3D, ScreenProjectionMatrix3D), so that pick rays
+// can be checked against them.
 #pragma once
 
 #include <cstdint>
-#include <numbers>
 #include <string>
 #include <utility>
 #include <vector>
@@ -65,25 +65,8 @@ class TRecordingCanvas3D : public TolCanvas {
   void MaterialChanged(TObject*) override { Note("MaterialChanged"); }
   void ApplyState(TolCanvasState S) override { Note("ApplyState " + Name(S)); }
   void SetProjection(TolCanvasState S) override { Note("SetProjection " + Name(S)); }
-  TolMatrix GetProjectionMatrix() override {
-    return CreatePerspectiveMatrix3D(Pi / 4, float(Width()) / float(Height()), 1, 1000);
-  }
-  TolMatrix GetScreenProjectionMatrix() override {
-    const float W = float(Width()), H = float(Height());
-    const TolMatrix P = CreatePerspectiveMatrix3D(Pi / 6, W / H, 1, 1000);
-    TolMatrix T1 = IdentityMatrix3D;
-    T1.m32 = -2;
-    const float O = CreateOrthoMatrix3D(0, W, 0, H, 1, 1000).m00;
-    const float Scale = 2 * O / P.m00;
-    TolMatrix S = IdentityMatrix3D;
-    S.m00 = Scale;
-    S.m11 = -Scale;
-    S.m22 = -Scale;
-    TolMatrix T2 = IdentityMatrix3D;
-    T2.m30 = -W / 2;
-    T2.m31 = -H / 2;
-    return MatrixMultiply3D(MatrixMultiply3D(MatrixMultiply3D(T2, S), T1), P);
-  }
+  TolMatrix GetProjectionMatrix() override { return CameraProjectionMatrix3D(float(Width()), float(Height())); }
+  TolMatrix GetScreenProjectionMatrix() override { return ScreenProjectionMatrix3D(float(Width()), float(Height())); }
   void UpdateBitmap(TolBitmap* B) override {
     TolCanvas::UpdateBitmap(B);
     if (!B || B->Width() <= 0 || B->Height() <= 0 || !MakeTextures) return;
@@ -157,7 +140,4 @@ class TRecordingCanvas3D : public TolCanvas {
     Note(Kind);
     Draws.push_back({Kind, A, B, Opacity, Material()->DiffuseColor(), WorldMatrix()});
   }
-
- private:
-  static constexpr float Pi = std::numbers::pi_v<float>;
 };

@@ -14,6 +14,7 @@
 #include "scene3d/primitives3d.h"
 #include "scene3d/random.h"
 #include "host/scoped.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -341,6 +342,7 @@ TEST(CubeTest, EachInstanceOwnsACopyOfTheTable) {
 
 TEST(Objects3DModuleTest, RegistersTheShapesAndExtrudedShapesInTheirCategoriesInOrder) {
   FreeClassRegistry3D();
+  const TAtScopeEnd ClearRegistry([] { FreeClassRegistry3D(); });
   Objects3DModule.Initialize();
   const auto& R = ClassRegistry3D();
   const std::pair<const char*, const char*> Entries[] = {  // newest first
@@ -355,7 +357,6 @@ TEST(Objects3DModuleTest, RegistersTheShapesAndExtrudedShapesInTheirCategoriesIn
   }
   EXPECT_NE(GetClass("TolShape"), nullptr);
   EXPECT_NE(GetClass("TolShape3D"), nullptr);
-  FreeClassRegistry3D();
 }
 
 }  // namespace

@@ -22,8 +22,8 @@
 #include <map>
 #include <thread>
 
-#include "converter/converter_module.h"
-#include "converter/main_form.h"
+#include "converter/window/converter_module.h"
+#include "converter/window/main_form.h"
 #include "designers/designers_module.h"
 #include "host/application.h"
 #include "host/gtk/gtk_host.h"
