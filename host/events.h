@@ -8,6 +8,7 @@
 
 #include <any>
 #include <functional>
+#include <memory>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
@@ -50,37 +51,42 @@ class TEvent {
   using Fn = std::function<void(Args...)>;
 
   TEvent() = default;
+  TEvent(const TEvent& Other) : FSlot(Other.FSlot ? std::make_unique<TSlot>(*Other.FSlot) : nullptr) {}
+  TEvent(TEvent&&) noexcept = default;
+  TEvent& operator=(const TEvent& Other) {
+    if (this != &Other) FSlot = Other.FSlot ? std::make_unique<TSlot>(*Other.FSlot) : nullptr;
+    return *this;
+  }
+  TEvent& operator=(TEvent&&) noexcept = default;
   TEvent& operator=(Fn F) {
-    FFn = std::move(F);
-    FRef = {};
+    Set(std::move(F), {});
     return *this;
   }
   template <class C, class D>
   void Bind(D* Obj, void (C::*M)(Args...)) {
-    FFn = [Obj, M](Args... A) { (static_cast<C*>(Obj)->*M)(std::forward<Args>(A)...); };
-    FRef = {};
+    Set([Obj, M](Args... A) { (static_cast<C*>(Obj)->*M)(std::forward<Args>(A)...); }, {});
   }
-  void Clear() {
-    FFn = nullptr;
-    FRef = {};
-  }
-  explicit operator bool() const { return static_cast<bool>(FFn); }
+  void Clear() { FSlot.reset(); }
+  explicit operator bool() const { return FSlot && FSlot->F; }
   // The handler is copied first: it may free the object that owns this event. No handler runs for a
   // sender whose free has begun: a freed object gets no further events.
   void operator()(Args... A) const {
-    if (!FFn || SenderGoing(A...)) return;
-    Fn F = FFn;
+    if (!*this || SenderGoing(A...)) return;
+    Fn F = FSlot->F;
     THandlerRun Run(SenderOf(A...));
     F(std::forward<Args>(A)...);
   }
   // The same for an event that tells of the free itself (OnDestroy): it runs for a going sender too.
   void WhileGoing(Args... A) const {
-    if (!FFn) return;
-    Fn F = FFn;
+    if (!*this) return;
+    Fn F = FSlot->F;
     THandlerRun Run(nullptr);
     F(std::forward<Args>(A)...);
   }
-  const TMethodRef& Ref() const { return FRef; }
+  const TMethodRef& Ref() const {
+    static const TMethodRef None;
+    return FSlot ? FSlot->Ref : None;
+  }
   // Binds to a published method; false when its signature differs.
   bool SetRef(const TMethodRef& R) {
     if (!R.Assigned()) {
@@ -88,8 +94,7 @@ class TEvent {
       return true;
     }
     if (*R.Method->Signature != typeid(Fn)) return false;
-    FFn = std::any_cast<Fn>(R.Method->Bind(R.Data));
-    FRef = R;
+    Set(std::any_cast<Fn>(R.Method->Bind(R.Data)), R);
     return true;
   }
 
@@ -109,6 +114,18 @@ class TEvent {
     return S && FreeingObject(S);
   }
 
-  Fn FFn;
-  TMethodRef FRef;
+  // An object publishes many events and handles few: an unset one is one pointer.
+  struct TSlot {
+    Fn F;
+    TMethodRef Ref;
+  };
+  void Set(Fn F, const TMethodRef& R) {
+    if (!F && !R.Assigned()) {
+      FSlot.reset();
+      return;
+    }
+    FSlot = std::make_unique<TSlot>(TSlot{std::move(F), R});
+  }
+
+  std::unique_ptr<TSlot> FSlot;
 };
