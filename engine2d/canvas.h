@@ -12,6 +12,7 @@
 #include "engine2d/conversions.h"
 #include "engine2d/path_data.h"
 #include "host/component.h"
+#include "host/pixel_store.h"
 #include "host/scoped.h"
 
 class TpxBitmap;
@@ -197,7 +198,7 @@ class TpxCanvas : public TPersistent {
   // Set by a window canvas's constructor; only then does ResizeBuffer make a buffer.
   bool FOwnsBuffer = false;
   uint32_t* FBufferBits = nullptr;  // the own buffer, or the bitmap's pixels
-  std::unique_ptr<uint32_t[]> FOwnBuffer;
+  TPixelStore FOwnBuffer;
   bool FPlainTextAdvances = false;
 
  private:

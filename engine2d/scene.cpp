@@ -46,6 +46,15 @@ class TBufferPaintTarget : public IPaintTarget {
       : FCanvas(C), FOX(OX), FOY(OY), FBounds(IntersectRects(Bounds, TRect{0, 0, C->Width(), C->Height()})),
         FClip(Clip), FKeepAlpha(KeepAlpha) {}
   void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    Put(X, Y, Bits, Stride, W, H, [](uint32_t, uint32_t S) { return S; });
+  }
+  void BlendPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    Put(X, Y, Bits, Stride, W, H, BlendOver);
+  }
+
+ private:
+  template <class F>
+  void Put(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, F Op) {
     uint32_t* Dest = FCanvas->BufferBits();
     const int32_t BW = FCanvas->Width();
     for (int32_t R = 0; R < H; ++R) {
@@ -55,13 +64,12 @@ class TBufferPaintTarget : public IPaintTarget {
         const int32_t DX = X + FOX + C;
         if (DX < FBounds.Left || DX >= FBounds.Right || !Clipped(DX, DY)) continue;
         uint32_t& D = Dest[static_cast<size_t>(DY) * BW + DX];
-        const uint32_t S = Bits[static_cast<size_t>(R) * Stride + C];
+        const uint32_t S = Op(D, Bits[static_cast<size_t>(R) * Stride + C]);
         D = FKeepAlpha ? (S & 0x00FFFFFF) | (D & 0xFF000000) : S;
       }
     }
   }
 
- private:
   bool Clipped(int32_t X, int32_t Y) const {
     for (const TpxRect& R : FClip)
       if (X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom) return true;

@@ -26,7 +26,24 @@ class IPaintTarget {
   virtual ~IPaintTarget() = default;
   // Bits is the first pixel to copy, Stride the pixels per source row.
   virtual void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) = 0;
+  // The same pixels drawn over what the target holds (source over).
+  virtual void BlendPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) = 0;
+  // One premultiplied colour copied over the rectangle R; by rows through CopyPixels unless the target
+  // has a faster way.
+  virtual void FillPixels(const TRect& R, uint32_t Color);
 };
+
+// S drawn over D, both premultiplied.
+constexpr uint32_t BlendOver(uint32_t D, uint32_t S) {
+  const uint32_t Keep = 255 - (S >> 24);
+  if (Keep == 0) return S;
+  uint32_t R = 0;
+  for (int Shift = 0; Shift < 32; Shift += 8) {
+    const uint32_t C = ((S >> Shift) & 0xFF) + (((D >> Shift) & 0xFF) * Keep + 127) / 255;
+    R |= (C > 255 ? 255 : C) << Shift;
+  }
+  return R;
+}
 
 enum TWindowKind {
   wkForm,   // a top-level window

@@ -1,6 +1,7 @@
 #include "render3d/canvas_directx.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -142,6 +143,10 @@ TolDirectXCanvas::TolDirectXCanvas(TolBitmap* ABitmap) : TolCanvas(ABitmap) {
 }
 
 TolDirectXCanvas::~TolDirectXCanvas() = default;
+
+bool TolDirectXCanvas::Ready() {
+  return !GPending.valid() || GPending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
 
 uint32_t TolDirectXCanvas::BehaviorFlags() {
   TD3DCaps Caps;

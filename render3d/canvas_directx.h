@@ -67,6 +67,9 @@ class TolDirectXCanvas : public TolCanvas {
                    TolQuality AQuality);
   explicit TolDirectXCanvas(TolBitmap* ABitmap);
   ~TolDirectXCanvas() override;
+  // False while the process's Direct3D object is still being made in the background (a canvas made
+  // now would wait for it).
+  static bool Ready();
   // Frees the glyph atlases while the device can still drop their textures.
   void BeforeDestruction() override;
 

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <iterator>
+#include <vector>
 
 #include "host/scoped.h"
 #include "host/sysutils.h"
@@ -255,6 +256,35 @@ void TolBufferLayer::Render() {
   }
   M->Texture = nullptr;
   C->SetState(olStateTexDisable);
+}
+
+const uint32_t* TolBufferLayer::ShownPixels() {
+  BeforePaint();
+  TolBitmap* B = GetBuffer();
+  return B && B->Width() == FBufferWidth && B->Height() == FBufferHeight ? B->Pixels() : nullptr;
+}
+
+void TolBufferLayer::DrawOnWindow(IPaintTarget& Target) {
+  TRect Window;
+  if (!WindowRectOf(TRect{0, 0, FBufferWidth, FBufferHeight}, Window)) return;
+  const uint32_t* Pixels = ShownPixels();
+  if (!Pixels) return;
+  const size_t N = static_cast<size_t>(FBufferWidth) * static_cast<size_t>(FBufferHeight);
+  const TolColor Tint = ApplyOpacity(FModulationColor, GetAbsoluteOpacity());
+  if (Tint == 0xFFFFFFFF && std::all_of(Pixels, Pixels + N, [](uint32_t P) { return (P >> 24) == 0xFF; }))
+    return Target.CopyPixels(Window.Left, Window.Top, Pixels, FBufferWidth, FBufferWidth, FBufferHeight);
+  // As the device blends the quad: the pixels' colour tinted, weighted by their tinted alpha, over what
+  // lies beneath.
+  const uint32_t TintOf[3] = {Tint & 0xFF, (Tint >> 8) & 0xFF, (Tint >> 16) & 0xFF};
+  std::vector<uint32_t> Shown(N);
+  for (size_t I = 0; I < N; ++I) {
+    const uint32_t P = Pixels[I], A = ((P >> 24) * (Tint >> 24) + 127) / 255;
+    uint32_t Out = A << 24;
+    for (int C = 0; C < 3; ++C)
+      Out |= ((((P >> (8 * C)) & 0xFF) * TintOf[C] * A + 255 * 255 / 2) / (255 * 255)) << (8 * C);
+    Shown[I] = Out;
+  }
+  Target.BlendPixels(Window.Left, Window.Top, Shown.data(), FBufferWidth, FBufferWidth, FBufferHeight);
 }
 
 bool TolBufferLayer::WindowRectOf(const TRect& R, TRect& Window) {

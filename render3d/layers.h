@@ -86,6 +86,9 @@ class TolBufferLayer : public TolCustomLayer, public IolNamedBitmap {
   void BeforePaint() override;
   // The buffer on the quad, tinted by ModulationColor and the opacity, unlit.
   void Render() override;
+  // In screen projection, what the layer shows, tinted as Render tints it, over the window pixels its
+  // quad covers.
+  void DrawOnWindow(IPaintTarget& Target) override;
   // The box test, then the quad's two triangles on the first face the ray enters.
   bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) override;
   // The layer events in buffer pixels.
@@ -111,6 +114,9 @@ class TolBufferLayer : public TolCustomLayer, public IolNamedBitmap {
   bool WindowRectOf(const TRect& R, TRect& Window);
 
  protected:
+  // What the layer shows, in rows of BufferWidth pixels, for DrawOnWindow: the buffer's pixels; nil when
+  // there are none.
+  virtual const uint32_t* ShownPixels();
   // Every pixel of the buffer is opaque (checked once a change of its pixels).
   bool BufferOpaque();
   // The hit of a local ray in buffer pixels; false for a miss or a layer without area.

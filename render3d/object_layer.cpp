@@ -192,13 +192,30 @@ void TolCustomObjectLayer::EndUpdate() {
 
 void TolCustomObjectLayer::BeforePaint() {
   TolBitmap* B = GetBuffer();
-  if (B && (B->Width() != BufferWidth() || B->Height() != BufferHeight())) AddUpdateRect(BufferRect());
+  if (B && (B->Width() != BufferWidth() || B->Height() != BufferHeight())) {
+    // A buffer of a new size lost its pixels: it takes the whole 2D canvas over, which is painted anew
+    // when it changes size too.
+    FStaleRect = TRect{0, 0, BufferWidth(), BufferHeight()};
+    FBufferStale = true;
+  }
   inherited::BeforePaint();
+  SizeCanvas2D();
+}
+
+void TolCustomObjectLayer::SizeCanvas2D() {
   if (FCanvas2D && (FCanvas2D->Width() != BufferWidth() || FCanvas2D->Height() != BufferHeight())) {
     FCanvas2D->ResizeBuffer(BufferWidth(), BufferHeight());
     FCanvas2D->SetTextRendering(FTextRendering);
     RealignRoot();
   }
+}
+
+const uint32_t* TolCustomObjectLayer::ShownPixels() {
+  SizeCanvas2D();
+  PaintBuffer();
+  return FCanvas2D && FCanvas2D->Width() == BufferWidth() && FCanvas2D->Height() == BufferHeight()
+             ? FCanvas2D->BufferBits()
+             : nullptr;
 }
 
 void TolCustomObjectLayer::PaintBuffer() {

@@ -126,7 +126,13 @@ class TolCustomObjectLayer : public TolBufferLayer,
   bool AllowDrag() const { return FAllowDrag; }
   void SetAllowDrag(bool Value) { FAllowDrag = Value; }
 
+ protected:
+  // The 2D canvas, sized and painted where it changed; the buffer bitmap takes it at the next frame.
+  const uint32_t* ShownPixels() override;
+
  private:
+  // The 2D canvas at the buffer's size, laid out and marked for a whole paint when that changed.
+  void SizeCanvas2D();
   void FillChanged();
   void DeleteRootObjects() { FTree.DeleteRoots(); }
   TpxRect BufferRect() const;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <new>
 
 #include "engine2d/bitmap.h"
 #include "platform/gdiplus/codec.h"
@@ -57,7 +58,8 @@ void TolBitmap::Realloc() {
     throw EOutOfResources("Bitmap size " + IntToStr(W) + " x " + IntToStr(H) + " is too large");
   // Allocated first: a failure leaves the bitmap whole.
   const size_t Count = static_cast<size_t>(W) * static_cast<size_t>(H);
-  std::unique_ptr<uint32_t[]> NewPixels(Count > 0 ? new uint32_t[Count]() : nullptr);
+  TPixelStore NewPixels = NewZeroedPixels(Count);
+  if (Count > 0 && !NewPixels) throw std::bad_alloc();
   FCanvas.reset();
   FPixels = std::move(NewPixels);
   FWidth = W;

@@ -11,6 +11,7 @@
 
 #include "host/collection.h"
 #include "host/lists.h"
+#include "host/pixel_store.h"
 #include "host/scoped.h"
 #include "host/types.h"
 #include "scene3d/object3d.h"
@@ -104,7 +105,7 @@ class TolBitmap : public TPersistent {
   // They go in the reverse order: the canvas before the pixels and the list, as it may still look at
   // its target as it goes.
   TOwned<TList> FCanvases;
-  std::unique_ptr<uint32_t[]> FPixels;
+  TPixelStore FPixels;
   TOwned<TolCanvas> FCanvas;
 };
 

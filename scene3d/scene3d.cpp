@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <functional>
 #include <thread>
 
 #include "engine2d/animation.h"
@@ -120,6 +122,7 @@ void TolScene::BeforeDestruction() {
   if (Designer3D) Designer3D->RemoveScene(this);
   FDesignMenu.reset();
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePostedFor(this);
+  StopCanvasWatch();
   if (--GSceneCount3D == 0) FreeAnimationTimer3D();
   SceneHostDestroyed();
   // A scene that installed the idle handler takes it away, whatever RealTime says now.
@@ -284,9 +287,39 @@ void TolScene::CreateCanvas() {
 
 void TolScene::FreeCanvas() { FCanvas.reset(); }
 
+bool ShowLayersBeforeDevice3D = false;
+
+namespace {
+// How often a scene that awaits its device looks whether it is there.
+constexpr uint32_t CanvasWatchInterval = 4;
+}  // namespace
+
+void TolScene::CreateCanvasWhenReady() {
+  TEventLoopBackend* Loop = GetEventLoopBackend();
+  // A designer's scene and a transparent window show nothing before a whole frame.
+  if (!ShowLayersBeforeDevice3D || FDesignTime || FTransparency || !Loop || !DefaultCanvasClass3D ||
+      !DefaultCanvasClass3D->Ready || DefaultCanvasClass3D->Ready())
+    return CreateCanvas();
+  FCanvasAwaited = true;
+  FCanvasWatch = Loop->AddTimer(CanvasWatchInterval, [this] {
+    if (DefaultCanvasClass3D && !DefaultCanvasClass3D->Ready()) return;
+    StopCanvasWatch();
+    CreateCanvas();
+    Realign();
+    RequestRepaint();
+  });
+}
+
+void TolScene::StopCanvasWatch() {
+  FCanvasAwaited = false;
+  if (FCanvasWatch == 0) return;
+  if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemoveTimer(FCanvasWatch);
+  FCanvasWatch = 0;
+}
+
 void TolScene::CreateWnd() {
   inherited::CreateWnd();
-  if (FDesignTime || !FInvisibleAtRuntime) CreateCanvas();
+  if (FDesignTime || !FInvisibleAtRuntime) CreateCanvasWhenReady();
   if (FTransparency && !FDesignTime && OnForm()) {
     FLayered = FParent->Handle()->SetLayered();
     UpdateTransparentWindow();
@@ -297,6 +330,7 @@ void TolScene::CreateWnd() {
 }
 
 void TolScene::DestroyWnd() {
+  StopCanvasWatch();
   FreeCanvas();
   FLayered = false;
   FShowPending = false;
@@ -305,10 +339,12 @@ void TolScene::DestroyWnd() {
 
 void TolScene::BoundsChanged() {
   inherited::BoundsChanged();
-  if (!FCanvas || !HandleAllocated()) return;
-  FCanvas->SetTransparency(FTransparency);
-  FCanvas->ResizeBuffer(Width(), Height());
-  FShowPending = false;
+  if (!HandleAllocated() || (!FCanvas && !FCanvasAwaited)) return;
+  if (FCanvas) {
+    FCanvas->SetTransparency(FTransparency);
+    FCanvas->ResizeBuffer(Width(), Height());
+    FShowPending = false;
+  }
   Realign();
 }
 
@@ -456,6 +492,12 @@ void TolScene::Render() {
 }
 
 void TolScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
+  if (FCanvasAwaited && DefaultCanvasClass3D && DefaultCanvasClass3D->Ready()) {
+    StopCanvasWatch();
+    CreateCanvas();
+    Realign();
+  }
+  const bool LayersOnly = FCanvasAwaited;
   FPaintTarget = &Target;
   struct TReset {
     TolScene* S;
@@ -477,7 +519,7 @@ void TolScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
   }
   FShowPending = false;
   ShowFrame(Target);
-  OnPainted(this);
+  if (!LayersOnly) OnPainted(this);
 }
 
 void TolScene::ShowFrame(IPaintTarget& Target) {
@@ -490,10 +532,24 @@ void TolScene::ShowFrame(IPaintTarget& Target) {
     FCanvas->UnlockFrame();
     return;
   }
+  if (FCanvasAwaited) return ShowLayers(Target);
   const uint32_t Fill = PremultiplyColor(FFillColor);
   const size_t N = static_cast<size_t>(W) * static_cast<size_t>(H);
   if (FFillFrame.size() != N || FFillFrame.front() != Fill) FFillFrame.assign(N, Fill);
   Target.CopyPixels(0, 0, FFillFrame.data(), W, W, H);
+}
+
+void TolScene::ShowLayers(IPaintTarget& Target) {
+  Target.FillPixels(TRect{0, 0, Width(), Height()}, PremultiplyColor(FFillColor));
+  // In the order a frame draws them; what lies in the camera's space waits for the device.
+  std::function<void(TolVisualObject*)> Draw = [&](TolVisualObject* V) {
+    if (!V->Visible() || std::fabs(V->Scale()->X()) < 0.01f || std::fabs(V->Scale()->Y()) < 0.01f) return;
+    if (auto* L = dynamic_cast<IolScreenLayer*>(V); L && V->Projection() == olProjectionScreen)
+      L->DrawOnWindow(Target);
+    for (TolVisualObject* C : V->VisualChildren()) Draw(C);
+  };
+  for (TolObject* R : FRoots)
+    if (TolVisualObject* V = R->AsVisualObject()) Draw(V);
 }
 
 void TolScene::UpdateTransparentWindow() {

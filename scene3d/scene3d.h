@@ -7,7 +7,10 @@
 // Showing a frame: the canvas reads each finished frame back into memory and the window's paint copies
 // it from there onto the screen; a frame drawn outside a paint (real time) asks the window for a paint
 // that only shows it. Without a frame to show (no device, a lost one, a new size not drawn yet) the
-// window shows the fill colour.
+// window shows the fill colour. With ShowLayersBeforeDevice3D, an opaque scene at run time does not wait
+// for a device that still opens in the background (its canvas class not Ready): meanwhile its window
+// shows the fill colour with the screen layers drawn onto it, and the scene makes its canvas and shows
+// its first whole frame as soon as the device is there.
 //
 // Design time (a scene made inside a form designer): the scene renders through its design rig, which
 // Alt and the mouse turn, Shift and the mouse pan and the wheel moves closer; a click selects an object,
@@ -26,6 +29,7 @@
 #include "core/key_routing.h"
 #include "core/pointer_routing.h"
 #include "host/controls.h"
+#include "host/eventloop.h"
 #include "host/menus.h"
 #include "host/scoped.h"
 #include "scene3d/canvas3d.h"
@@ -44,9 +48,16 @@ PICTAVO_ENUM(TolLayerAlign, olLayerNone, olLayerTop, olLayerLeft, olLayerRight, 
 enum TolDesignHandle { olHandleSizeWD, olHandleSizeWH, olHandleTurnX, olHandleTurnY, olHandleTurnZ };
 inline constexpr int DesignHandleCount3D = 5;
 
+// Whether scenes show their screen layers while their device opens instead of waiting for it (see
+// TolScene). The program sets it; off, a scene's first paint waits for the device.
+extern bool ShowLayersBeforeDevice3D;
+
 class IolScreenLayer {
  public:
   virtual TolLayerAlign LayerAlign() const = 0;
+  // Draws the layer onto its window's paint where the device would show it, for the paints a scene
+  // shows while its device opens. A layer that cannot be drawn so draws nothing.
+  virtual void DrawOnWindow(IPaintTarget& Target) { (void)Target; }
 
  protected:
   ~IolScreenLayer() = default;
@@ -93,8 +104,9 @@ class TolScene : public TCustomControl,
 
   // One frame; returns at once while a frame is drawn, updates are disabled or there is no canvas.
   virtual void Render();
-  // After each paint of the window, once it shows the frame (or, without one, the fill colour): work
-  // that may wait until the window has shown something starts here. Not streamed.
+  // After each paint of the window, once it shows the frame (or, without one, the fill colour), but not
+  // after those that show the screen layers alone while the device opens: work that may wait until the
+  // window has shown the scene starts here. Not streamed.
   TNotifyEvent OnPainted;
   // A flag, not a count; enabling requests no repaint.
   void DisableUpdate() override { FUpdateDisabled = true; }
@@ -248,6 +260,11 @@ class TolScene : public TCustomControl,
   void SetColorText(TolColor& Field, const std::string& Value);
   void CreateCanvas();
   void FreeCanvas();
+  // The canvas now when its class is ready, else as soon as it is (polled on a short timer).
+  void CreateCanvasWhenReady();
+  void StopCanvasWatch();
+  // The fill colour with the screen layers drawn onto it.
+  void ShowLayers(IPaintTarget& Target);
   bool OnForm() const;
   void UpdateTransparentWindow();
   void ShowFrame(IPaintTarget& Target);
@@ -337,6 +354,8 @@ class TolScene : public TCustomControl,
   std::vector<TRect> FCovers;
   IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
   std::vector<uint32_t> FFillFrame;      // the fill colour, when there is no frame to show
+  bool FCanvasAwaited = false;           // the canvas waits for its class's device to open
+  TTimerId FCanvasWatch = 0;
   // The further selection; an entry reads nil once its object goes.
   std::vector<TWeak<TolVisualObject>> FDesignSelection;
   bool FDesignMoving = false;

@@ -9,6 +9,7 @@
 #include "host/modules.h"
 #include "host/sysutils.h"
 #include "resources/resources.h"
+#include "scene3d/scene3d.h"
 #include "widgets3d/gl_loaders.h"
 #include "widgets3d/widgets3d.h"
 
@@ -29,6 +30,8 @@ int main() {
     StartModule(MesaCanvasModule);
     Application->SetTitle("Pictavo");
     Application->Initialize();
+    // The window shows its panels while the 3D driver still loads, and the view once it is there.
+    ShowLayersBeforeDevice3D = true;
     frmMain = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
     frmMain->Show();
     Application->Run();

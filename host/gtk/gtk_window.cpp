@@ -89,12 +89,31 @@ class TCairoTarget : public IPaintTarget {
  public:
   explicit TCairoTarget(cairo_t* Cr) : FCr(Cr) {}
   void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    Put(X, Y, Bits, Stride, W, H, CAIRO_OPERATOR_SOURCE);
+  }
+  void BlendPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    Put(X, Y, Bits, Stride, W, H, CAIRO_OPERATOR_OVER);
+  }
+  void FillPixels(const TRect& R, uint32_t Color) override {
+    if (R.Right <= R.Left || R.Bottom <= R.Top) return;
+    cairo_save(FCr);
+    cairo_set_operator(FCr, CAIRO_OPERATOR_SOURCE);
+    const double A = (Color >> 24) / 255.0;
+    auto Channel = [&](int Shift) { return A > 0 ? ((Color >> Shift) & 0xFF) / 255.0 / A : 0.0; };
+    cairo_set_source_rgba(FCr, Channel(16), Channel(8), Channel(0), A);
+    cairo_rectangle(FCr, R.Left, R.Top, R.Width(), R.Height());
+    cairo_fill(FCr);
+    cairo_restore(FCr);
+  }
+
+ private:
+  void Put(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, cairo_operator_t Op) {
     if (W <= 0 || H <= 0) return;
     // Our buffer is cairo's ARGB32 layout: blitted as it is, without a copy.
     cairo_surface_t* S = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(Bits)), CAIRO_FORMAT_ARGB32, W, H, Stride * 4);
     cairo_save(FCr);
-    cairo_set_operator(FCr, CAIRO_OPERATOR_SOURCE);
+    cairo_set_operator(FCr, Op);
     cairo_set_source_surface(FCr, S, X, Y);
     cairo_rectangle(FCr, X, Y, W, H);
     cairo_fill(FCr);
@@ -102,7 +121,6 @@ class TCairoTarget : public IPaintTarget {
     cairo_surface_destroy(S);
   }
 
- private:
   cairo_t* FCr;
 };
 

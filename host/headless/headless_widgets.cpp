@@ -15,6 +15,15 @@ class TSurfaceTarget : public IPaintTarget {
  public:
   TSurfaceTarget(THeadlessWindow& W, std::shared_ptr<bool> Alive) : FW(W), FAlive(std::move(Alive)) {}
   void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    Put(X, Y, Bits, Stride, W, H, [](uint32_t, uint32_t S) { return S; });
+  }
+  void BlendPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    Put(X, Y, Bits, Stride, W, H, BlendOver);
+  }
+
+ private:
+  template <class F>
+  void Put(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, F Op) {
     if (!*FAlive) return;
     const int32_t CW = FW.Bounds.Width(), CH = FW.Bounds.Height();
     for (int32_t R = 0; R < H; ++R) {
@@ -22,12 +31,13 @@ class TSurfaceTarget : public IPaintTarget {
       if (DY < 0 || DY >= CH) continue;
       for (int32_t C = 0; C < W; ++C) {
         const int32_t DX = X + C;
-        if (DX >= 0 && DX < CW) FW.Pixels[static_cast<size_t>(DY) * CW + DX] = Bits[static_cast<size_t>(R) * Stride + C];
+        if (DX < 0 || DX >= CW) continue;
+        uint32_t& D = FW.Pixels[static_cast<size_t>(DY) * CW + DX];
+        D = Op(D, Bits[static_cast<size_t>(R) * Stride + C]);
       }
     }
   }
 
- private:
   THeadlessWindow& FW;
   std::shared_ptr<bool> FAlive;
 };

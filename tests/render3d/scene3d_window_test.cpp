@@ -306,6 +306,90 @@ TEST_F(SceneWindow3D, WithoutACanvasClassTheSceneShowsItsFillColourAndIgnoresInp
   EXPECT_EQ(C->Renders, 0);
 }
 
+// While the device opens, the window shows the fill colour with the screen layers drawn as the device
+// draws them (an opaque layer's pixels as they are, a half-transparent one's colour weighted by its
+// alpha over what lies beneath) and nothing of the camera's view; OnPainted waits for the first whole
+// frame, which comes as soon as the device is there, with the layers where they were.
+bool GDeviceReady = false;
+
+TEST_F(SceneWindow3D, WhileTheDeviceOpensTheWindowShowsItsScreenLayersThenTheWholeFrame) {
+  if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
+  const TolCanvasClass* Saved = DefaultCanvasClass3D;
+  TolCanvasClass Gated = *Saved;
+  Gated.Ready = [] { return GDeviceReady; };
+  DefaultCanvasClass3D = &Gated;
+  ShowLayersBeforeDevice3D = true;
+  GDeviceReady = false;
+  MakeForm(false);
+  int Painted = 0;
+  Scene->OnPainted = [&Painted](TObject*) { ++Painted; };
+  TCubeProbe* C = Cube("a", 0, 0, 0, 2);
+  C->Material()->SetDiffuseColor(0xFFE02020);
+  C->Material()->SetLighting(false);
+  auto* DepthOff = Create<TolDummy>(Form);
+  DepthOff->SetParent(Root);
+  DepthOff->OnPaint = [](TObject*, TolCanvas* Canvas) { Canvas->SetState(olStateZTestOff); };
+  // Left a half-transparent white layer, right an opaque green one, each 40 x 100 (the client's height).
+  struct TCase {
+    TolLayerAlign Align;
+    uint32_t Pixel;
+    int32_t X;       // a window column the layer covers
+    uint32_t Shown;  // over the fill #FF203040
+  } Cases[] = {
+      // Each channel 0x80 * 0x80 / 255 = 0x40, plus the fill's channel times 0x7F / 255 (red 0x20 gives
+      // 0x10, green 0x30 0x18, blue 0x40 0x20).
+      {olLayerLeft, 0x80808080u, 20, 0xFF505860u},
+      {olLayerRight, 0xFF10A010u, 170, 0xFF10A010u},
+  };
+  for (const TCase& K : Cases) {
+    auto* Layer = Create<TolBufferLayer>(Form);
+    Layer->SetProjection(olProjectionScreen);
+    Layer->SetParent(Root);
+    Layer->SetWidth(40);
+    Layer->SetHeight(100);
+    Layer->SetLayerAlign(K.Align);
+    Layer->BeforePaint();
+    uint32_t* P = nullptr;
+    TolBitmap* B = Layer->GetBuffer();
+    ASSERT_TRUE(B->Map(P, true));
+    std::fill(P, P + B->Width() * B->Height(), K.Pixel);
+    B->Unmap();
+  }
+  Form->Show();
+  Settle();
+  EXPECT_EQ(Scene->GetCanvas(), nullptr);
+  EXPECT_EQ(Win()->Pixel(100, 50), 0xFF203040u);  // the fill colour where the cube will be
+  EXPECT_EQ(C->Renders, 0);
+  EXPECT_EQ(Painted, 0);
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.X);
+    EXPECT_EQ(Win()->Pixel(K.X, 50), K.Shown);
+  }
+
+  GDeviceReady = true;
+  Loop->Advance(10);
+  Settle();
+  ASSERT_NE(Scene->GetCanvas(), nullptr);
+  EXPECT_EQ(Win()->Pixel(100, 50), 0xFFE02020u);
+  EXPECT_EQ(Painted, 1);
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.X);
+    // The colour; the window is opaque, so the alpha the device leaves shows nothing.
+    const uint32_t Frame = Win()->Pixel(K.X, 50);
+    for (int Shift = 0; Shift < 24; Shift += 8)
+      EXPECT_NEAR(int((Frame >> Shift) & 0xFF), int((K.Shown >> Shift) & 0xFF), 1) << Shift;
+  }
+  // The watch is over: time passes without a wake-up.
+  const uint64_t Fires = Loop->TimerFires();
+  Loop->Advance(1000);
+  EXPECT_EQ(Loop->TimerFires(), Fires);
+
+  Free(Form);
+  Form = nullptr;
+  ShowLayersBeforeDevice3D = false;
+  DefaultCanvasClass3D = Saved;
+}
+
 TEST_F(SceneWindow3D, RepaintRequestsMergeIntoOneFrame) {
   MakeForm();
   TCubeProbe* C = Cube("a", 0, 0, 0);

@@ -1,0 +1,19 @@
+// Storage for a buffer of 32-bit pixels that starts out zeroed. It comes from the allocator's zeroed
+// memory, so a large buffer costs nothing until its pages are first touched: one made at a default size
+// and resized before it is drawn into never costs its page faults or a zero fill.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+
+struct TPixelFree {
+  void operator()(uint32_t* P) const { std::free(P); }
+};
+using TPixelStore = std::unique_ptr<uint32_t[], TPixelFree>;
+
+// Count zeroed pixels; nil for none, or when the memory cannot be had.
+inline TPixelStore NewZeroedPixels(size_t Count) {
+  return TPixelStore(Count > 0 ? static_cast<uint32_t*>(std::calloc(Count, sizeof(uint32_t))) : nullptr);
+}
