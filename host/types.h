@@ -1,6 +1,7 @@
 // The platform's integer point and rectangle records, shared by the window layer and the 2D library.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 struct TPoint {
@@ -18,3 +19,9 @@ struct TRect {
   int32_t Height() const { return Bottom - Top; }
   bool operator==(const TRect&) const = default;
 };
+
+// The smallest rectangle that holds both.
+inline TRect UnionRect(const TRect& A, const TRect& B) {
+  return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
+               std::max(A.Bottom, B.Bottom)};
+}

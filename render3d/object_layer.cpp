@@ -249,9 +249,7 @@ void TolCustomObjectLayer::PaintBuffer() {
     const TRect P{Cut(std::floor(R.Left), W), Cut(std::floor(R.Top), H), Cut(std::ceil(R.Right), W),
                   Cut(std::ceil(R.Bottom), H)};
     if (P.Right <= P.Left || P.Bottom <= P.Top) continue;
-    FStaleRect = FBufferStale ? TRect{std::min(FStaleRect.Left, P.Left), std::min(FStaleRect.Top, P.Top),
-                                      std::max(FStaleRect.Right, P.Right), std::max(FStaleRect.Bottom, P.Bottom)}
-                              : P;
+    FStaleRect = FBufferStale ? UnionRect(FStaleRect, P) : P;
     FBufferStale = true;
   }
 }

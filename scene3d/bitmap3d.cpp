@@ -80,8 +80,7 @@ bool TolBitmap::ChangedSince(uint64_t Since, TRect& Changed) const {
   for (uint64_t C = Since + 1; C <= FChangeCount; ++C) {
     const TChangedPart& P = FChangedParts[C % FChangedParts.size()];
     if (P.Count != C) return false;
-    Changed = TRect{std::min(Changed.Left, P.Rect.Left), std::min(Changed.Top, P.Rect.Top),
-                    std::max(Changed.Right, P.Rect.Right), std::max(Changed.Bottom, P.Rect.Bottom)};
+    Changed = UnionRect(Changed, P.Rect);
   }
   return Changed.Right > Changed.Left && Changed.Bottom > Changed.Top;
 }

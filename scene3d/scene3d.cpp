@@ -376,20 +376,16 @@ std::vector<TRect> MergeClip(std::span<const TRect> Rects) {
   constexpr int64_t LittleWaste = 64 * 64;
   std::vector<TRect> R(Rects.begin(), Rects.end());
   auto Area = [](const TRect& A) { return int64_t(A.Width()) * A.Height(); };
-  auto Box = [](const TRect& A, const TRect& B) {
-    return TRect{std::min(A.Left, B.Left), std::min(A.Top, B.Top), std::max(A.Right, B.Right),
-                 std::max(A.Bottom, B.Bottom)};
-  };
   while (R.size() > 1) {
     size_t BestI = 0, BestJ = 1;
     int64_t BestWaste = INT64_MAX;
     for (size_t I = 0; I < R.size(); ++I)
       for (size_t J = I + 1; J < R.size(); ++J) {
-        const int64_t Waste = Area(Box(R[I], R[J])) - Area(R[I]) - Area(R[J]);
+        const int64_t Waste = Area(UnionRect(R[I], R[J])) - Area(R[I]) - Area(R[J]);
         if (Waste < BestWaste) BestWaste = Waste, BestI = I, BestJ = J;
       }
     if (BestWaste > LittleWaste && R.size() <= MostParts) break;
-    R[BestI] = Box(R[BestI], R[BestJ]);
+    R[BestI] = UnionRect(R[BestI], R[BestJ]);
     R.erase(R.begin() + std::ptrdiff_t(BestJ));
   }
   return R;
