@@ -143,8 +143,19 @@ std::vector<uint8_t> TpxFilterGdiPlus::ReadAll(TStream& Stream) {
   } catch (const Exception&) {
     Expected = 0;  // a stream that cannot tell is read in chunks all the same
   }
+  // What the stream tells is read in one go and a byte more proves its end, so that a small image costs
+  // its size rather than chunks of zeroed storage; a stream that cannot tell, or holds more than it told,
+  // is read on in chunks.
+  if (Expected > 0) {
+    Bytes.resize(static_cast<size_t>(std::min<int64_t>(Expected, int64_t(1) << 30)));
+    const int64_t Got = Stream.Read(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    const bool Whole = Got == static_cast<int64_t>(Bytes.size());
+    Bytes.resize(static_cast<size_t>(std::max<int64_t>(Got, 0)));
+    uint8_t Next = 0;
+    if (!Whole || Stream.Read(&Next, 1) <= 0) return Bytes;
+    Bytes.push_back(Next);
+  }
   constexpr int64_t Chunk = 1 << 16;
-  if (Expected > 0) Bytes.reserve(static_cast<size_t>(std::min<int64_t>(Expected, int64_t(1) << 30)));
   for (;;) {
     const size_t Have = Bytes.size();
     Bytes.resize(Have + Chunk);

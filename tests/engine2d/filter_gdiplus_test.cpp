@@ -93,6 +93,58 @@ class GdiPlusFilter : public ::testing::Test {
   fs::path Dir;
 };
 
+// A stream over bytes that tells the size it is given, or cannot tell it (-1), and counts its reads.
+class TToldStream : public TReadOnlyMemoryStream {
+ public:
+  TToldStream(const std::vector<uint8_t>& Data, int64_t Told)
+      : TReadOnlyMemoryStream(Data.data(), int64_t(Data.size())), FTold(Told) {}
+  int64_t Size() override {
+    if (FTold < 0) throw EStreamError("cannot tell");
+    return FTold;
+  }
+  int64_t Read(void* Buffer, int64_t Count) override {
+    ++Reads;
+    return TReadOnlyMemoryStream::Read(Buffer, Count);
+  }
+  int Reads = 0;
+
+ private:
+  int64_t FTold;
+};
+
+// The bytes from the position to the end, however much the stream tells of them. A stream that tells its
+// size truly is read in one go and one more read finds its end; the chunks are 64 KiB.
+TEST(GdiPlusFilterReadAll, ReadsToTheEndWhateverTheStreamTells) {
+  struct Case {
+    const char* What;
+    size_t Size;
+    int64_t Start, Told;  // Told: -1 cannot tell, else the size it claims
+    int Reads;
+  };
+  constexpr int64_t K64 = 1 << 16;
+  const Case Cases[] = {
+      {"empty", 0, 0, 0, 1},                    // nothing told: one chunk read finds the end
+      {"one byte", 1, 0, 1, 2},                 // the byte, then the end
+      {"a small image", 1000, 0, 1000, 2},
+      {"from a position", 1000, 400, 1000, 2},  // 600 told from there
+      {"at the end", 1000, 1000, 1000, 1},
+      {"a chunk exactly", size_t(K64), 0, K64, 2},
+      {"past a chunk", size_t(3 * K64 + 5), 0, 3 * K64 + 5, 2},
+      {"cannot tell", size_t(3 * K64 + 5), 0, -1, 5},  // chunks 1-3, the 5 bytes, the end
+      {"tells less", 5000, 0, 1000, 4},                 // 1000, a byte more, the other 3999, the end
+      {"tells more", 1000, 0, 5000, 1},                 // 1000 of the 5000 asked: the end is reached
+  };
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::vector<uint8_t> Data(C.Size);
+    for (size_t I = 0; I < Data.size(); ++I) Data[I] = uint8_t(I * 31 + 7);
+    TToldStream S(Data, C.Told);
+    S.SetPosition(C.Start);
+    EXPECT_EQ(TpxFilterGdiPlus::ReadAll(S), std::vector<uint8_t>(Data.begin() + C.Start, Data.end()));
+    EXPECT_EQ(S.Reads, C.Reads);
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Round trips and formats
 
