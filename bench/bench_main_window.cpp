@@ -285,6 +285,7 @@ void WaitForPreviews(TfrmMain* F) {
 TfrmMain* OpenWindow(bool Previews = true) {
   if (!Host()) return nullptr;
   StartModule(ResourcesModule);
+  DecodeStartPicturesAhead();
   StartModule(ConverterModule);
   auto* F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
   const uint64_t Before = TGtkWidgetSet::PaintCount();

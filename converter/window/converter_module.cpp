@@ -1,9 +1,11 @@
 #include "converter/window/converter_module.h"
 
+#include <utility>
 #include <vector>
 
 #include "controls2d/controls2d_module.h"
 #include "converter/window/main_form.h"
+#include "engine2d/filter_gdiplus.h"
 #include "host/resources.h"
 #include "host/streaming.h"
 #include "host/streams.h"
@@ -52,6 +54,12 @@ void FinalizeConverter() {
 }
 
 }  // namespace
+
+void DecodeStartPicturesAhead() {
+  for (const auto& [Name, Type] : {std::pair{"TfrmMain", "FORMTEXT"}, std::pair{"default", "PXSTYLE"}})
+    if (const TResourceData Built = FindResourceBinaryForm(Name, Type))
+      TpxFilterGdiPlus::DecodeAhead(Built.Data, Built.Size);
+}
 
 const TModuleInfo ConverterModule = {"converter",
                                      &InitializeConverter,

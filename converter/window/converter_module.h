@@ -4,3 +4,8 @@
 #include "host/modules.h"
 
 extern const TModuleInfo ConverterModule;
+
+// Queues the decoding of the pictures of the main form and of the default style on the background thread
+// (TpxFilterGdiPlus::DecodeAhead). Called once the resources are registered and before the other modules
+// start, so that the pictures decode while they start, ahead of the 3D driver's load on that thread.
+void DecodeStartPicturesAhead();

@@ -1,14 +1,18 @@
 // The component text that the program reads on its way to the first picture is embedded with its binary
 // form, made when the program was built: that form is what the streaming code makes of the text now, the
-// main form is read from it, and a text registered in place of the built-in one is converted instead.
+// main form is read from it, and a text registered in place of the built-in one is converted instead. Its
+// pictures, decoded ahead on another thread, read as they would without.
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
 #include "converter/window/converter_module.h"
+#include "engine2d/filter_gdiplus.h"
+#include "engine2d/registry.h"
 #include "host/modules.h"
 #include "host/resources.h"
+#include "host/scoped.h"
 #include "host/streaming.h"
 #include "host/streams.h"
 #include "resources/resources.h"
@@ -54,6 +58,26 @@ TEST(BuiltForms, TheMainFormIsReadFromTheBuiltFormOrFromATextInItsPlace) {
   StartModule(ConverterModule);
   EXPECT_EQ(Bytes(FindResource("TfrmMain", "FORMDATA")),
             BinaryOfText(reinterpret_cast<const uint8_t*>(Other.data()), Other.size()));
+}
+
+TEST(BuiltForms, TheDefaultStyleReadsTheSameWithItsPicturesDecodedAhead) {
+  const TAtScopeEnd Stop([] { StopModules(); });
+  StartModule(ResourcesModule);
+  StartModule(ConverterModule);
+  const TResourceData Built = FindResourceBinaryForm("default", "PXSTYLE");
+  ASSERT_TRUE(Built);
+  // The tree written back: every object, property and picture (its pixels encoded anew) as read.
+  auto Read = [&] {
+    TReadOnlyMemoryStream In(Built.Data, static_cast<int64_t>(Built.Size));
+    const TOwned<TpxObject> Root(LoadObjectFromBinary(nullptr, In));
+    TMemoryStream Out;
+    if (Root) SaveObjectToBinary(Root.get(), Out);
+    return Out.Bytes();
+  };
+  const std::vector<uint8_t> Plain = Read();
+  ASSERT_FALSE(Plain.empty());
+  TpxFilterGdiPlus::DecodeAhead(Built.Data, Built.Size);
+  EXPECT_EQ(Read(), Plain);
 }
 
 }  // namespace
