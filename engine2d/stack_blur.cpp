@@ -21,6 +21,9 @@ class TDivider {
     FMagic = ((uint64_t{1} << FShift) + D - 1) / D;  // at most 2^32, so N x FMagic fits 64 bits
   }
   uint8_t operator()(uint32_t N) const { return static_cast<uint8_t>((N * FMagic) >> FShift); }
+  // The divisors here are at least 4, so the factor fits 32 bits: lanes multiply 32 by 32 bits.
+  uint32_t Magic() const { return static_cast<uint32_t>(FMagic); }
+  int Shift() const { return FShift; }
 
  private:
   uint64_t FMagic;
@@ -77,6 +80,52 @@ void BlurLine(const uint8_t* Src, uint8_t* Dst, size_t Step, int32_t Length, int
   }
 }
 
+// Up to MaxLanes lines blurred side by side, the same as BlurLine gives each: byte L of a line's pixel X
+// is at Src[X * Pitch + L], for L below Lanes. Each lane keeps its own sums, so that the compiler adds
+// many lanes at a time; the columns of a picture are such lanes, next to each other in memory.
+constexpr size_t MaxLanes = 64;
+
+void BlurLanes(const uint8_t* Src, uint8_t* Dst, size_t Pitch, size_t Lanes, int32_t Length, int32_t Radius,
+               const int32_t* Clamp, uint8_t* Stack, const TDivider& Dv) {
+  const int32_t Div = 2 * Radius + 1;
+  const int32_t Last = Length - 1;
+  uint32_t Sum[MaxLanes] = {}, In[MaxLanes] = {}, Out[MaxLanes] = {};
+  for (int32_t I = -Radius; I <= Radius; ++I) {
+    const uint8_t* P = Src + static_cast<size_t>(std::min(Last, std::max(I, 0))) * Pitch;
+    uint8_t* Slot = Stack + static_cast<size_t>(I + Radius) * MaxLanes;
+    const uint32_t Weight = static_cast<uint32_t>(Radius + 1 - (I < 0 ? -I : I));
+    uint32_t* Side = I > 0 ? In : Out;
+    for (size_t L = 0; L < Lanes; ++L) {
+      Slot[L] = P[L];
+      Sum[L] += P[L] * Weight;
+      Side[L] += P[L];
+    }
+  }
+
+  const uint32_t Magic = Dv.Magic();
+  const int Shift = Dv.Shift();
+  int32_t StackPointer = Radius;
+  for (int32_t X = 0; X < Length; ++X) {
+    uint8_t* Target = Dst + static_cast<size_t>(X) * Pitch;
+    for (size_t L = 0; L < Lanes; ++L) Target[L] = static_cast<uint8_t>((uint64_t{Sum[L]} * Magic) >> Shift);
+
+    int32_t StackStart = StackPointer - Radius;
+    if (StackStart < 0) StackStart += Div;
+    uint8_t* Leaving = Stack + static_cast<size_t>(StackStart) * MaxLanes;
+    const uint8_t* Entering = Src + static_cast<size_t>(Clamp[X]) * Pitch;
+    if (++StackPointer == Div) StackPointer = 0;
+    const uint8_t* Middle = Stack + static_cast<size_t>(StackPointer) * MaxLanes;
+    for (size_t L = 0; L < Lanes; ++L) {
+      Sum[L] -= Out[L];
+      In[L] += Entering[L];
+      Sum[L] += In[L];
+      Out[L] += Middle[L] - Leaving[L];
+      In[L] -= Middle[L];
+      Leaving[L] = Entering[L];
+    }
+  }
+}
+
 template <int Channels>
 void Blur(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Radius) {
   if (!Pixels || Width <= 0 || Height <= 0 || Radius <= 0) return;
@@ -88,7 +137,7 @@ void Blur(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Radius) {
   const uint32_t Half = static_cast<uint32_t>((Div + 1) / 2);
   const TDivider Dv(Half * Half);
   // Rows are blurred into Planes and columns from there back into Pixels: a column's stack still
-  // needs row results that lie behind the pixels it has already written.
+  // needs row results that lie behind the pixels it has already written. Columns go many at a time.
   std::vector<uint8_t> Planes(W * H * Channels);
   std::vector<int32_t> Clamp(std::max(W, H));
   std::vector<uint32_t> Stack(static_cast<size_t>(Div));
@@ -102,9 +151,11 @@ void Blur(uint8_t* Pixels, int32_t Width, int32_t Height, int32_t Radius) {
                        Clamp.data(), Stack.data(), Dv);
 
   for (int32_t Y = 0; Y < Height; ++Y) Clamp[static_cast<size_t>(Y)] = Entering(Y, Height);
-  for (size_t X = 0; X < W; ++X)
-    BlurLine<Channels>(Planes.data() + X * Channels, Pixels + X * Channels, W * Channels, Height, Radius,
-                       Clamp.data(), Stack.data(), Dv);
+  const size_t RowBytes = W * Channels;
+  std::vector<uint8_t> Lanes(static_cast<size_t>(Div) * MaxLanes);
+  for (size_t L = 0; L < RowBytes; L += MaxLanes)
+    BlurLanes(Planes.data() + L, Pixels + L, RowBytes, std::min(MaxLanes, RowBytes - L), Height, Radius, Clamp.data(),
+              Lanes.data(), Dv);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <iterator>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "controls2d/buttons.h"
 #include "controls2d/expanders.h"
@@ -23,6 +24,7 @@
 #include "converter/models/import_md3.h"
 #include "converter/icons/ico_writer.h"
 #include "engine2d/bitmap.h"
+#include "engine2d/conversions.h"
 #include "engine2d/image_shapes.h"
 #include "engine2d/shapes.h"
 #include "host/application.h"
@@ -53,6 +55,32 @@ struct TPreviewSlot {
 constexpr TPreviewSlot PreviewSlots[] = {{&TfrmMain::image256, 256}, {&TfrmMain::image128, 128},
                                          {&TfrmMain::image64, 64},   {&TfrmMain::image48, 48},
                                          {&TfrmMain::image32, 32},   {&TfrmMain::image16, 16}};
+
+// The smallest rectangle holding every pixel where two pictures of Width x Height differ; empty when
+// they are the same.
+TRect ChangedPixels(const uint32_t* A, const uint32_t* B, int32_t Width, int32_t Height) {
+  TRect R{Width, Height, 0, 0};
+  for (int32_t Y = 0; Y < Height; ++Y) {
+    const uint32_t *RowA = A + size_t(Y) * size_t(Width), *RowB = B + size_t(Y) * size_t(Width);
+    int32_t L = 0, Rt = Width;
+    while (L < Width && RowA[L] == RowB[L]) ++L;
+    if (L == Width) continue;
+    while (RowA[Rt - 1] == RowB[Rt - 1]) --Rt;
+    R = TRect{std::min(R.Left, L), std::min(R.Top, Y), std::max(R.Right, Rt), Y + 1};
+  }
+  return R.Right > R.Left ? R : TRect{};
+}
+
+// Asks for a repaint of Part of a shown image, in its bitmap's pixels (drawn from the image's top left).
+void RepaintImagePart(TpxImage* Image, const TRect& Part) {
+  if (Part.Width() <= 0 || Part.Height() <= 0) return;
+  IpnScene* S = Image->Scene();
+  if (!S || S->GetDisableUpdate() || !Image->Visible() || !Image->IsParentedVisible()) return;
+  const float L = float(Part.Left), T = float(Part.Top), R = float(Part.Right), B = float(Part.Bottom);
+  const TpxPoint Corners[4] = {Image->LocalToAbsolute({L, T}), Image->LocalToAbsolute({R, T}),
+                               Image->LocalToAbsolute({R, B}), Image->LocalToAbsolute({L, B})};
+  S->AddUpdateRect(RectIntersect(PolygonBounds(Corners), Image->GetUpdateRect()));
+}
 
 void SetFillMode(TolVisualObject* Mesh, TolFillMode Mode) {
   if (auto* Shape = dynamic_cast<TolShape*>(Mesh)) Shape->Material()->SetFillMode(Mode);
@@ -353,10 +381,20 @@ void TfrmMain::RenderIcons() {
   Shadow.Softness = shadowSoftnessTrack->Value() / 100;
   TOwned<TpxBitmap> Icon(Create<TpxBitmap>(256, 256));
   MakeIconImage(FPreviewBitmap.get(), checkShadow->IsChecked() ? &Shadow : nullptr, Icon.get());
+  // The window repaints what changed of each preview: a change of a setting often leaves most of the
+  // icon, and the frames drawn over the previews' edges, as they were.
+  std::vector<uint32_t> Before;
   for (const TPreviewSlot& P : PreviewSlots) {
     TpxImage* Image = this->*P.Image;
-    DrawPreview(Icon.get(), P.Size, Image->Bitmap());
-    RepaintObject(Image);
+    TpxBitmap* B = Image->Bitmap();
+    const size_t N = size_t(P.Size) * size_t(P.Size);
+    const bool Kept = B->Width() == P.Size && B->Height() == P.Size;
+    if (Kept) Before.assign(B->Bits(), B->Bits() + N);
+    DrawPreview(Icon.get(), P.Size, B);
+    if (Kept)
+      RepaintImagePart(Image, ChangedPixels(Before.data(), B->Bits(), P.Size, P.Size));
+    else
+      RepaintObject(Image);
   }
   ++FRenderCount;
   // The old model, its list entries, the file's data and the first render's temporaries are gone. Once

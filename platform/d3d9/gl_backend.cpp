@@ -160,6 +160,11 @@ void ClearErrors() {
 
 // --- Resources.
 
+// Colour storage for pixels given and read back as BGRA bytes. The unsized format lets the driver keep
+// them in that order (Mesa picks its storage by the format and type of the first data), so that uploads
+// and read-backs are copies; GL_RGBA8 would have llvmpipe store RGBA and reorder every pixel both ways.
+constexpr GLint BgraStorage = GL_RGBA;
+
 class TGLSurface : public TD3DSurfaceBase {
  public:
   TGLSurface(std::shared_ptr<TD3DDeviceLink> ALink, TD3DSurfaceKind AKind, const TD3DSurfaceDesc& ADesc,
@@ -167,28 +172,44 @@ class TGLSurface : public TD3DSurfaceBase {
       : TD3DSurfaceBase(std::move(ALink), AKind, ADesc, CountsForReset), FContext(std::move(AContext)) {}
 
   ~TGLSurface() override {
-    if ((FFramebuffer || FRenderbuffer) && FContext->MakeCurrent()) {
+    if ((FFramebuffer || FRenderbuffer || FTexture) && FContext->MakeCurrent()) {
       glDeleteFramebuffers(1, &FFramebuffer);
       glDeleteRenderbuffers(1, &FRenderbuffer);
+      glDeleteTextures(1, &FTexture);
     }
   }
 
   // Storage comes with the first use, so the implicit surfaces of a device that renders into its own
   // targets cost nothing. Framebuffers are set up through the read binding; the draw binding is the
-  // device's.
+  // device's. A single-sample target's colour is a texture in BGRA storage, so that a read-back is a
+  // copy: a renderbuffer's colour format is the driver's choice alone. A multisampled one has the same
+  // internal format, which resolving it into a single-sample target asks.
   bool EnsureStorage() {
     if (FAllocated) return true;
-    if (!FRenderbuffer) glGenRenderbuffers(1, &FRenderbuffer);
-    glBindRenderbuffer(GL_RENDERBUFFER, FRenderbuffer);
+    const GLsizei W = GLsizei(Desc().Width), H = GLsizei(Desc().Height);
+    const bool Colour = Kind() == TD3DSurfaceKind::RenderTarget;
     ClearErrors();
-    GLenum Format = Kind() == TD3DSurfaceKind::RenderTarget ? GL_RGBA8 : GL_DEPTH24_STENCIL8;
-    glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(Desc().MultiSampleType), Format, GLsizei(Desc().Width),
-                                     GLsizei(Desc().Height));
+    if (Colour && Desc().MultiSampleType == TD3DMultisample::None) {
+      if (!FTexture) glGenTextures(1, &FTexture);
+      glBindTexture(GL_TEXTURE_2D, FTexture);
+      glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
+      glTexImage2D(GL_TEXTURE_2D, 0, BgraStorage, W, H, 0, GL_BGRA, GL_UNSIGNED_BYTE, nullptr);
+      // The binding was the device's, for its stages.
+      if (Link()->Device) Link()->Device->Changed(D3DDirty::Texture);
+    } else {
+      if (!FRenderbuffer) glGenRenderbuffers(1, &FRenderbuffer);
+      glBindRenderbuffer(GL_RENDERBUFFER, FRenderbuffer);
+      glRenderbufferStorageMultisample(GL_RENDERBUFFER, GLsizei(Desc().MultiSampleType),
+                                       Colour ? BgraStorage : GL_DEPTH24_STENCIL8, W, H);
+    }
     if (glGetError() != GL_NO_ERROR) return false;
-    if (Kind() == TD3DSurfaceKind::RenderTarget && !FFramebuffer) {
+    if (Colour && !FFramebuffer) {
       glGenFramebuffers(1, &FFramebuffer);
       glBindFramebuffer(GL_READ_FRAMEBUFFER, FFramebuffer);
-      glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FRenderbuffer);
+      if (FTexture)
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, FTexture, 0);
+      else
+        glFramebufferRenderbuffer(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, FRenderbuffer);
     }
     FAllocated = true;
     return true;
@@ -203,7 +224,7 @@ class TGLSurface : public TD3DSurfaceBase {
 
  private:
   std::shared_ptr<TGLContext> FContext;
-  GLuint FFramebuffer = 0, FRenderbuffer = 0;
+  GLuint FFramebuffer = 0, FRenderbuffer = 0, FTexture = 0;
   bool FAllocated = false;
 };
 
@@ -223,7 +244,7 @@ class TGLTexture : public TD3DTextureBase {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_BASE_LEVEL, 0);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_LEVEL, 0);
     ClearErrors();
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, GLsizei(Desc().Width), GLsizei(Desc().Height), 0, GL_BGRA,
+    glTexImage2D(GL_TEXTURE_2D, 0, BgraStorage, GLsizei(Desc().Width), GLsizei(Desc().Height), 0, GL_BGRA,
                  GL_UNSIGNED_BYTE, nullptr);
     Touched();
     return glGetError() == GL_NO_ERROR;

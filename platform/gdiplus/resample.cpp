@@ -43,9 +43,36 @@ struct TAxis {
   }
 };
 
+// Each output row of a block reduction: the block's BY source rows from In (a row's bytes Pitch apart)
+// added column by column into Column (bytes of one channel 4 apart), the columns of each block added
+// pairwise until one is left, and the sums rounded into bytes. Sum is wide enough for BX x BY x 255.
+template <class Sum>
+void BlockRow(const uint8_t* In, size_t Pitch, int32_t BX, int32_t BY, int32_t DW, int Shift, Sum* Column,
+              uint8_t* Out) {
+  const size_t Bytes = size_t(DW) * size_t(BX) * 4;
+  for (size_t K = 0; K < Bytes; ++K) Column[K] = In[K];
+  for (int32_t R = 1; R < BY; ++R) {
+    In += Pitch;
+    for (size_t K = 0; K < Bytes; ++K) Column[K] = Sum(Column[K] + In[K]);
+  }
+  for (size_t Pixels = size_t(DW) * size_t(BX); Pixels > size_t(DW);) {
+    Pixels /= 2;
+    for (size_t P = 0; P < Pixels; ++P)
+      for (size_t Ch = 0; Ch < 4; ++Ch) Column[P * 4 + Ch] = Sum(Column[P * 8 + Ch] + Column[P * 8 + 4 + Ch]);
+  }
+  const uint32_t Half = uint32_t(BX * BY) / 2;
+  for (size_t I = 0; I < size_t(DW); ++I, Out += 4) {
+    const Sum* C = Column + I * 4;
+    const uint8_t A = uint8_t((C[3] + Half) >> Shift);
+    for (size_t Ch = 0; Ch < 3; ++Ch) Out[Ch] = std::min(uint8_t((C[Ch] + Half) >> Shift), A);
+    Out[3] = A;
+  }
+}
+
 // The region reduced by whole powers of two, inside the source: each output is the mean of a block of
 // pixels. The weighted sums below take exact values then (weights 1 / 2^k, sums under 2^24 units), so
-// integer sums give the same bytes, several times faster. False, and nothing done, for other regions.
+// integer sums give the same bytes, several times faster; blocks of up to 256 pixels add in 16 bits,
+// twice as many at a time. False, and nothing done, for other regions.
 bool BlockReduce(const TGpBitmap& Src, double SX, double SY, double SW, double SH, TGpBitmap& Dst) {
   const int32_t DW = Dst.Width(), DH = Dst.Height();
   if (DW <= 0 || DH <= 0) return false;
@@ -61,30 +88,20 @@ bool BlockReduce(const TGpBitmap& Src, double SX, double SY, double SW, double S
     return false;
   int Shift = 0;
   while ((1 << Shift) < BX * BY) ++Shift;
-  const uint32_t Half = uint32_t(BX * BY) / 2;
-  const size_t X0 = size_t(SX);
-  const int32_t Y0 = int32_t(SY);
-  // Each output row: the block's source rows added column by column (bytes of one channel apart by 4),
-  // then the columns of each block.
-  const size_t Bytes = size_t(DW) * size_t(BX) * 4;
-  std::vector<uint32_t> Column(Bytes);
-  for (int32_t J = 0; J < DH; ++J) {
-    std::fill(Column.begin(), Column.end(), 0u);
-    for (int32_t R = 0; R < BY; ++R) {
-      const uint8_t* In = reinterpret_cast<const uint8_t*>(Src.ScanLine(Y0 + J * BY + R)) + X0 * 4;
-      uint32_t* C = Column.data();
-      for (size_t K = 0; K < Bytes; ++K) C[K] += In[K];
-    }
-    uint8_t* Out = reinterpret_cast<uint8_t*>(Dst.ScanLine(J));
-    const uint32_t* C = Column.data();
-    for (size_t I = 0; I < size_t(DW); ++I, Out += 4) {
-      uint32_t Sum[4] = {};
-      for (size_t K = 0; K < size_t(BX); ++K, C += 4)
-        for (size_t Ch = 0; Ch < 4; ++Ch) Sum[Ch] += C[Ch];
-      const uint8_t A = uint8_t((Sum[3] + Half) >> Shift);
-      for (size_t Ch = 0; Ch < 3; ++Ch) Out[Ch] = std::min(uint8_t((Sum[Ch] + Half) >> Shift), A);
-      Out[3] = A;
-    }
+  const size_t Bytes = size_t(DW) * size_t(BX) * 4, Pitch = size_t(Src.Stride());
+  const uint8_t* In = reinterpret_cast<const uint8_t*>(Src.ScanLine(int32_t(SY))) + size_t(SX) * 4;
+  auto Rows = [&]<class Sum>(std::vector<Sum>& Column) {
+    Column.resize(Bytes);
+    for (int32_t J = 0; J < DH; ++J)
+      BlockRow(In + size_t(J) * size_t(BY) * Pitch, Pitch, BX, BY, DW, Shift, Column.data(),
+               reinterpret_cast<uint8_t*>(Dst.ScanLine(J)));
+  };
+  if (BX * BY <= 256) {
+    std::vector<uint16_t> Column;
+    Rows(Column);
+  } else {
+    std::vector<uint32_t> Column;
+    Rows(Column);
   }
   return true;
 }

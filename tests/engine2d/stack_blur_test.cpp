@@ -122,15 +122,33 @@ TEST(StackBlur, HandComputedFixtures) {
   }
 }
 
+// Widths from one pixel up to rows that the column pass takes in several blocks of 64 bytes, the last
+// one part full (16 pixels are 64 bytes, 17 are 68, 40 are 160).
 TEST(StackBlur, MatchesPlainConvolution) {
   std::mt19937 Rng(42);
-  for (int W = 1; W <= 7; ++W)
+  for (int W : {1, 2, 3, 4, 5, 6, 7, 16, 17, 40})
     for (int H = 1; H <= 7; H += 2)
       for (int Radius = 1; Radius <= 9; Radius += 2) {
         const TBytes In = Random(Rng, static_cast<size_t>(W * H * 4));
         TBytes B = In;
         StackBlur(B.data(), W, H, Radius);
         ASSERT_EQ(B, Reference(In, W, H, Radius)) << W << "x" << H << " radius " << Radius;
+      }
+}
+
+// A plane of one byte a pixel blurs as each channel of the grey picture of the same values: the
+// reference again, at widths of one block of 64 columns, a part one, and several.
+TEST(StackBlur, PlaneMatchesPlainConvolution) {
+  std::mt19937 Rng(7);
+  for (int W : {1, 5, 63, 64, 65, 150})
+    for (int H : {1, 4, 9})
+      for (int Radius : {1, 3, 8}) {
+        const TBytes In = Random(Rng, static_cast<size_t>(W * H));
+        TBytes Plane = In;
+        StackBlurPlane(Plane.data(), W, H, Radius);
+        const TBytes Expected = Reference(Grey(In), W, H, Radius);
+        for (size_t I = 0; I < Plane.size(); ++I)
+          ASSERT_EQ(Plane[I], Expected[I * 4]) << W << "x" << H << " radius " << Radius << " at " << I;
       }
 }
 

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -385,6 +386,62 @@ TEST(MainWindow, RealInputPicksOrbitsMovesZoomsAndWorksThePanels) {
     return icontest::PixelsOf(*F->image256->Bitmap()) == icontest::PixelsOf(*Plain);
   }));
   W.Shot("main_window_after_input");
+}
+
+// After a change the window repaints only what changed of each preview; what it shows then is what a
+// repaint of the previews whole shows, to the pixel, for a change of the whole icon's content (the model
+// turned), one of its edges as well (the shadow off and on again) and none (a render of the same).
+TEST(MainWindow, AChangeShowsThePreviewsAsAWholeRepaintDoes) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  W.ShowAndWait();
+  TfrmMain* F = W.F;
+  PumpFor(200);
+  // The previews' parts of a shot of the window (the panels around them may still animate).
+  const std::vector<TpxImage*> Images = {F->image16, F->image32, F->image48, F->image64, F->image128, F->image256};
+  auto Previews = [&](const std::vector<uint32_t>& Shot) {
+    std::vector<uint32_t> P;
+    const int Width = F->ClientWidth();
+    for (TpxImage* I : Images) {
+      const TPoint C = W.PointOf(I);
+      const int X0 = C.X - int(I->Width()) / 2, Y0 = C.Y - int(I->Height()) / 2;
+      for (int Y = Y0; Y < Y0 + int(I->Height()); ++Y)
+        for (int X = X0; X < X0 + int(I->Width()); ++X)
+          if (X >= 0 && Y >= 0 && size_t(Y) * size_t(Width) + size_t(X) < Shot.size())
+            P.push_back(Shot[size_t(Y) * size_t(Width) + size_t(X)]);
+    }
+    return P;
+  };
+  const std::vector<uint32_t> AtStart = Previews(W.Shot("main_window_change_start"));
+  ASSERT_FALSE(AtStart.empty());
+  struct TCase {
+    const char* Name;
+    std::function<void()> Change;
+  };
+  const TCase Cases[] = {
+      {"turned", [&] { F->MeshOwner->RotateAngle()->SetZ(35); }},
+      {"shadow_off", [&] { F->checkShadow->SetIsChecked(false); }},
+      {"shadow_on", [&] { F->checkShadow->SetIsChecked(true); }},
+      {"same", [] {}},
+  };
+  std::vector<uint32_t> Last = AtStart;
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    C.Change();
+    PumpFor(100);
+    F->RenderIcons();
+    PumpFor(100);
+    const std::vector<uint32_t> Changed = Previews(W.Shot(std::string("main_window_change_") + C.Name));
+    for (TpxImage* I : Images) RepaintObject(I);
+    PumpFor(100);
+    const std::vector<uint32_t> Whole = Previews(W.Shot(std::string("main_window_change_") + C.Name + "_whole"));
+    EXPECT_TRUE(Changed == Whole);
+    if (std::string(C.Name) == "same") {
+      EXPECT_TRUE(Changed == Last);
+    }
+    Last = Whole;
+  }
+  EXPECT_FALSE(Last == AtStart);
 }
 
 TEST(MainWindow, TheAboutBoxSlidesInAndItsButtonClosesIt) {

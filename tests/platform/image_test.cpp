@@ -109,7 +109,8 @@ TEST(GpDrawImage, HighQualityReductionAveragesWithoutAliasing) {
 
 // High quality reduction of a region that whole blocks of pixels reduce to (the icon sizes from the 1024
 // frame) gives each pixel the rounded mean of its block, colour capped by alpha: powers of two take exact
-// integer sums, other factors the weighted path, and both agree with the mean to the byte.
+// integer sums (16 bits wide up to 256 pixels a block, 32 beyond), other factors the weighted path, and
+// all agree with the mean to the byte.
 TEST(GpDrawImage, ReducingByWholeBlocksGivesTheRoundedMeanOfEachBlock) {
   struct TCase {
     TGpRectF Source;
@@ -118,6 +119,7 @@ TEST(GpDrawImage, ReducingByWholeBlocksGivesTheRoundedMeanOfEachBlock) {
   const TCase Cases[] = {
       {{0, 0, 64, 64}, 16, 16},  // 4 x 4 blocks, as 1024 to 256
       {{0, 0, 64, 64}, 32, 64},  // 2 x 1
+      {{0, 0, 64, 64}, 4, 4},    // 16 x 16: the largest block whose sums stay in 16 bits (256 x 255)
       {{8, 4, 32, 16}, 4, 8},    // 8 x 2 blocks of a region at an offset
       {{0, 0, 64, 32}, 1, 1},    // the whole region in one pixel: 2048 of them
       {{1, 2, 60, 60}, 20, 20},  // 3 x 3: the weighted path
