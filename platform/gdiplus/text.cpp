@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <vector>
 
+#include "host/background.h"
 #include "host/utf.h"
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/internal.h"
@@ -250,22 +252,47 @@ class TLaidOut {
 
 // Start-up
 
-void GpStartup() {
-  if (GFonts) return;
-  // The first font map of the process loads the default configuration on a thread of its own, which
-  // every font load then waits for: made first, it loads while this thread loads ours.
-  PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  if (!Map) throw EGpError("Cannot create the font map");
+namespace {
+
+// The program's own configuration: the system's, with the bundled files and the aliases; nil when the
+// system's cannot be loaded. Fontconfig's calls on a configuration of their own are safe on any thread.
+FcConfig* LoadConfig() {
   FcConfig* Config = FcInitLoadConfigAndFonts();
-  if (!Config) {
-    g_object_unref(Map);
-    throw EGpError("Cannot load the font configuration");
-  }
+  if (!Config) return nullptr;
   std::error_code Ec;
   for (const char* File : BundledFiles)
     if (std::filesystem::exists(File, Ec)) FcConfigAppFontAddFile(Config, reinterpret_cast<const FcChar8*>(File));
   std::string Xml = AliasXml();
   FcConfigParseAndLoadFromMemory(Config, reinterpret_cast<const FcChar8*>(Xml.c_str()), FcFalse);
+  return Config;
+}
+
+std::future<FcConfig*> GLoading;
+
+}  // namespace
+
+void GpStartLoadingFonts() {
+  if (GFonts || GLoading.valid()) return;
+  GLoading = QueueInBackground([] {
+    // The default configuration first, which every font map (GTK's, and ours before its first font)
+    // waits for its own thread to load: loaded here, that thread finds it there.
+    FcInit();
+    return LoadConfig();
+  });
+}
+
+void GpStartup() {
+  if (GFonts) return;
+  // The first font map of the process loads the default configuration on a thread of its own, which
+  // every font load then waits for: made first, it loads while this thread loads ours (or waits for
+  // the loading started before).
+  PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  if (!Map) throw EGpError("Cannot create the font map");
+  FcConfig* Config = GLoading.valid() ? GLoading.get() : LoadConfig();
+  if (!Config) {
+    g_object_unref(Map);
+    throw EGpError("Cannot load the font configuration");
+  }
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(Map), Config);
   // Loading one font waits for the font map's own start-up work, so nothing of it outlives a shutdown.
   PangoContext* Ctx = pango_font_map_create_context(Map);
@@ -277,6 +304,8 @@ void GpStartup() {
 }
 
 void GpShutdown() {
+  if (GLoading.valid())
+    if (FcConfig* Loaded = GLoading.get()) FcConfigDestroy(Loaded);
   if (!GFonts) return;
   g_object_unref(GFonts->FontMap);
   FcConfigDestroy(GFonts->Config);
