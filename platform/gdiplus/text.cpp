@@ -255,7 +255,7 @@ class TLaidOut {
 namespace {
 
 // The program's own configuration: the system's, with the bundled files and the aliases; nil when the
-// system's cannot be loaded. Fontconfig's calls on a configuration of their own are safe on any thread.
+// system's cannot be loaded.
 FcConfig* LoadConfig() {
   FcConfig* Config = FcInitLoadConfigAndFonts();
   if (!Config) return nullptr;
@@ -267,28 +267,14 @@ FcConfig* LoadConfig() {
   return Config;
 }
 
-std::future<FcConfig*> GLoading;
-
-}  // namespace
-
-void GpStartLoadingFonts() {
-  if (GFonts || GLoading.valid()) return;
-  GLoading = QueueInBackground([] {
-    // The default configuration first, which every font map (GTK's, and ours before its first font)
-    // waits for its own thread to load: loaded here, that thread finds it there.
-    FcInit();
-    return LoadConfig();
-  });
-}
-
-void GpStartup() {
-  if (GFonts) return;
+// A font map over the program's configuration. What it builds is the calling thread's alone until it is
+// handed over, so any thread may build it.
+TFontSystem* MakeFontSystem() {
   // The first font map of the process loads the default configuration on a thread of its own, which
-  // every font load then waits for: made first, it loads while this thread loads ours (or waits for
-  // the loading started before).
+  // every font load then waits for: made first, it loads while this thread loads ours.
   PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (!Map) throw EGpError("Cannot create the font map");
-  FcConfig* Config = GLoading.valid() ? GLoading.get() : LoadConfig();
+  FcConfig* Config = LoadConfig();
   if (!Config) {
     g_object_unref(Map);
     throw EGpError("Cannot load the font configuration");
@@ -300,16 +286,39 @@ void GpStartup() {
   if (PangoFont* F = pango_font_map_load_font(Map, Ctx, Desc)) g_object_unref(F);
   pango_font_description_free(Desc);
   g_object_unref(Ctx);
-  GFonts = new TFontSystem{Config, Map};
+  return new TFontSystem{Config, Map};
+}
+
+void FreeFontSystem(TFontSystem* Fonts) {
+  g_object_unref(Fonts->FontMap);
+  FcConfigDestroy(Fonts->Config);
+  delete Fonts;
+}
+
+std::future<TFontSystem*> GLoading;
+
+}  // namespace
+
+void GpStartLoadingFonts() {
+  if (GFonts || GLoading.valid()) return;
+  GLoading = QueueInBackground(&MakeFontSystem);
+}
+
+void GpStartup() {
+  if (GFonts) return;
+  GFonts = GLoading.valid() ? GLoading.get() : MakeFontSystem();
 }
 
 void GpShutdown() {
-  if (GLoading.valid())
-    if (FcConfig* Loaded = GLoading.get()) FcConfigDestroy(Loaded);
+  if (GLoading.valid()) {
+    try {
+      FreeFontSystem(GLoading.get());
+    } catch (const EGpError&) {
+      // Never taken over, so nothing was reported: there is nothing to free.
+    }
+  }
   if (!GFonts) return;
-  g_object_unref(GFonts->FontMap);
-  FcConfigDestroy(GFonts->Config);
-  delete GFonts;
+  FreeFontSystem(GFonts);
   GFonts = nullptr;
 }
 
