@@ -9,6 +9,7 @@
 #include "converter/icons/ico_writer.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/conversions.h"
+#include "host/dynamic_library.h"
 #include "host/file_writer.h"
 #include "host/streams.h"
 
@@ -131,6 +132,22 @@ std::vector<uint8_t> MakeIcnsElement256(TpxBitmap* Bitmap) {
 
 namespace {
 
+// OpenJPEG is bound on first use, not linked (host/dynamic_library.h): the program's start does not
+// load it.
+constexpr const char* J2KLibrary = "libopenjp2.so.7";
+#define OPENJPEG_CALLS(X) \
+  X(opj_create_compress) X(opj_destroy_codec) X(opj_encode) X(opj_end_compress) X(opj_image_create) \
+  X(opj_image_destroy) X(opj_set_default_encoder_parameters) X(opj_setup_encoder) X(opj_start_compress) \
+  X(opj_stream_create) X(opj_stream_destroy) X(opj_stream_set_seek_function) X(opj_stream_set_skip_function) \
+  X(opj_stream_set_user_data) X(opj_stream_set_write_function)
+OPENJPEG_CALLS(PICTAVO_ENTRY_POINT)
+
+bool J2KBound() {
+  static const bool Bound =
+      BindLibrary(J2KLibrary, [](void* Library) { return true OPENJPEG_CALLS(PICTAVO_BIND_ENTRY_POINT); });
+  return Bound;
+}
+
 // The codec's output stream: a growing block that the codec may seek back into.
 struct TJ2KSink {
   std::vector<uint8_t> Data;
@@ -168,9 +185,7 @@ struct TStreamFree {
   void operator()(opj_stream_t* P) const { opj_stream_destroy(P); }
 };
 
-}  // namespace
-
-bool EncodeJ2K(TpxBitmap* Bitmap, TStream& Stream) {
+bool Encode(TpxBitmap* Bitmap, TStream& Stream) {
   const int32_t W = Bitmap->Width(), H = Bitmap->Height();
   opj_image_cmptparm_t Params[4] = {};
   for (opj_image_cmptparm_t& P : Params) {
@@ -224,6 +239,15 @@ bool EncodeJ2K(TpxBitmap* Bitmap, TStream& Stream) {
   if (!Ok) return false;
   Stream.WriteBuffer(Sink.Data.data(), int64_t(Sink.Data.size()));
   return true;
+}
+
+}  // namespace
+
+bool EncodeJ2K(TpxBitmap* Bitmap, TStream& Stream) {
+  if (!J2KBound())
+    throw EIcnsError(std::string("The 256-pixel image cannot be encoded as JPEG 2000: ") + J2KLibrary +
+                     " cannot be loaded");
+  return Encode(Bitmap, Stream);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -43,7 +43,8 @@ int32_t IcnsLiteralLength(const uint8_t* Source, int32_t Count);
 void WriteBigEndian32(std::vector<uint8_t>& Dest, uint32_t Value);
 
 // Encodes the bitmap as a lossless JP2 file with four 8-bit components, straight R, G, B and the
-// opacity, and writes it to Stream; false, with nothing written, when the codec fails.
+// opacity, and writes it to Stream; false, with nothing written, when the codec fails. Raises EIcnsError
+// when OpenJPEG cannot be loaded.
 bool EncodeJ2K(TpxBitmap* Bitmap, TStream& Stream);
 
 // The encoder MakeIcnsElement256 calls: EncodeJ2K, replaceable so that its failure can be exercised.

@@ -8,13 +8,18 @@
 #include "host/gtk/gtk_host.h"
 #include "host/modules.h"
 #include "host/sysutils.h"
+#include "platform/gdiplus/text.h"
 #include "resources/resources.h"
 #include "scene3d/scene3d.h"
 #include "widgets3d/gl_loaders.h"
 #include "widgets3d/widgets3d.h"
 
 int main() {
+  // The font configuration loads in the background while GTK opens the display, for the 2D engine's
+  // start to take over.
+  GpStartLoadingFonts();
   if (!GtkDisplayAvailable()) {
+    GpShutdown();
     std::fprintf(stderr, "pictavo: no display to show the window on\n");
     return 1;
   }

@@ -22,6 +22,7 @@
 #include <numbers>
 #include <string_view>
 
+#include "host/dynamic_library.h"
 #include "platform/d3d9/device_base.h"
 
 namespace {
@@ -43,6 +44,38 @@ bool HasWord(const char* List, std::string_view Word) {
   return false;
 }
 
+// --- Entry points. EGL and OpenGL are bound when the display first opens, on the thread that opens it
+// (at the program's start a background one), instead of being linked: the program's start does not
+// load them. Where they cannot be loaded, no display opens, as where they offer no usable one.
+
+#define D3D9_EGL_CALLS(X) \
+  X(eglBindAPI) X(eglChooseConfig) X(eglCreateContext) X(eglDestroyContext) X(eglGetCurrentContext) \
+  X(eglGetProcAddress) X(eglInitialize) X(eglMakeCurrent) X(eglQueryAPI) X(eglQueryString) X(eglReleaseThread) \
+  X(eglTerminate)
+#define D3D9_GL_CALLS(X) \
+  X(glActiveTexture) X(glAlphaFunc) X(glBindBuffer) X(glBindFramebuffer) X(glBindRenderbuffer) X(glBindSampler) \
+  X(glBindTexture) X(glBlendFunc) X(glBlendFuncSeparate) X(glBlitFramebuffer) X(glBufferData) X(glBufferSubData) \
+  X(glCheckFramebufferStatus) X(glClear) X(glClearColor) X(glClearDepth) X(glClearStencil) X(glClientActiveTexture) \
+  X(glClipControl) X(glColor4f) X(glColorMask) X(glColorMaterial) X(glColorPointer) X(glCullFace) \
+  X(glDeleteBuffers) X(glDeleteFramebuffers) X(glDeleteRenderbuffers) X(glDeleteSamplers) X(glDeleteTextures) \
+  X(glDepthFunc) X(glDepthMask) X(glDisable) X(glDisableClientState) X(glDrawRangeElementsBaseVertex) X(glEnable) \
+  X(glEnableClientState) X(glFramebufferRenderbuffer) X(glFrontFace) X(glGenBuffers) X(glGenFramebuffers) \
+  X(glGenRenderbuffers) X(glGenSamplers) X(glGenTextures) X(glGetError) X(glGetIntegerv) X(glGetString) \
+  X(glGetStringi) X(glGetTexImage) X(glHint) X(glLightModelfv) X(glLightModeli) X(glLightf) X(glLightfv) \
+  X(glLoadIdentity) X(glLoadMatrixf) X(glMaterialf) X(glMaterialfv) X(glMatrixMode) X(glMultMatrixf) \
+  X(glMultiTexCoord2f) X(glNormal3f) X(glNormalPointer) X(glPixelStorei) X(glPolygonMode) X(glProvokingVertex) \
+  X(glReadBuffer) X(glReadPixels) X(glRenderbufferStorageMultisample) X(glSamplerParameteri) X(glScissor) \
+  X(glShadeModel) X(glStencilFunc) X(glStencilMask) X(glStencilOp) X(glTexCoordPointer) X(glTexEnvi) \
+  X(glTexImage2D) X(glTexParameteri) X(glTexSubImage2D) X(glVertexPointer) X(glViewport)
+D3D9_EGL_CALLS(PICTAVO_ENTRY_POINT)
+D3D9_GL_CALLS(PICTAVO_ENTRY_POINT)
+
+// True when both libraries are bound.
+bool BindLibraries() {
+  return BindLibrary("libEGL.so.1", [](void* Library) { return true D3D9_EGL_CALLS(PICTAVO_BIND_ENTRY_POINT); }) &&
+         BindLibrary("libOpenGL.so.0", [](void* Library) { return true D3D9_GL_CALLS(PICTAVO_BIND_ENTRY_POINT); });
+}
+
 // --- EGL. The display opens once and stays open for the process, like the one Direct3D object
 // of the process: terminating it unloads Mesa's driver, whose own caches would then be lost, and
 // reloading the driver for every object costs time. Contexts are destroyed one by one; a thread's
@@ -56,6 +89,7 @@ struct TEglDisplay {
 
 TEglDisplay Open() {
   TEglDisplay D;
+  if (!BindLibraries()) return D;
   const char* Client = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
   if (!HasWord(Client, "EGL_EXT_platform_base") || !HasWord(Client, "EGL_MESA_platform_surfaceless")) return D;
   auto GetPlatformDisplay =

@@ -27,6 +27,11 @@ std::nullopt_t TDecode::Fail(TGpImageFault Fault) {
   return std::nullopt;
 }
 
+std::nullopt_t TDecode::FailForLibrary(const char* Library) {
+  if (Report.Fault == TGpImageFault::None) Report.Library = Library;
+  return Fail(TGpImageFault::NoLibrary);
+}
+
 bool TDecode::Accept(int64_t Width, int64_t Height) {
   Report.Width = Width;
   Report.Height = Height;
@@ -160,6 +165,9 @@ std::string FaultText(const TGpDecodeReport& R) {
     case TGpImageFault::FileTooLarge:
       return "is too large: a picture file is read up to " + IntToStr(MaxImageFileBytes >> 20) + " MB";
     case TGpImageFault::OverBudget: return "would take more memory than is left for it";
+    case TGpImageFault::NoLibrary:
+      return std::string("cannot be read: its format needs ") + (R.Library ? R.Library : "a library") +
+             ", which cannot be loaded";
     case TGpImageFault::None: break;
   }
   return "was read";

@@ -42,6 +42,7 @@ enum class TGpImageFault {
   TooLarge,      // its size passes the bitmap limits
   FileTooLarge,  // the picture reaches past MaxImageFileBytes of its file
   OverBudget,    // decoded, it would take more than TGpDecodeOptions::MaxBytes
+  NoLibrary,     // its format's library cannot be loaded (TGpDecodeReport::Library names it)
 };
 
 // The bytes of a picture, read as a decoder asks for them: never past where the picture ends, so that
@@ -88,6 +89,8 @@ struct TGpDecodeReport {
   int32_t ImagesDecoded = 0;
   // The largest pixel buffer held at once, in bytes: the bitmap, or the sums of a halving.
   int64_t LargestBuffer = 0;
+  // With NoLibrary: the library's file name.
+  const char* Library = nullptr;
 };
 
 // The halvings that bring Width x Height within MaxSide (0 when MaxSide is 0), and the size they give:

@@ -7,9 +7,27 @@
 #include <cstring>
 #include <unordered_map>
 
+#include "host/dynamic_library.h"
 #include "platform/gdiplus/codec_internal.h"
 
+namespace gpc {
 namespace {
+
+// giflib is bound on first use, not linked (host/dynamic_library.h): the program's start does not load
+// it and what it needs.
+constexpr const char* GifLibrary = "libgif.so.7";
+#define GIF_CALLS(X) \
+  X(DGifCloseFile) X(DGifGetExtension) X(DGifGetExtensionNext) X(DGifGetImageDesc) X(DGifGetLine) \
+  X(DGifGetRecordType) X(DGifOpen) X(EGifCloseFile) X(EGifGCBToExtension) X(EGifOpen) X(EGifPutExtension) \
+  X(EGifPutImageDesc) X(EGifPutLine) X(EGifPutScreenDesc) X(EGifSetGifVersion) X(GifFreeMapObject) \
+  X(GifMakeMapObject)
+GIF_CALLS(PICTAVO_ENTRY_POINT)
+
+bool GifBound() {
+  static const bool Bound =
+      BindLibrary(GifLibrary, [](void* Library) { return true GIF_CALLS(PICTAVO_BIND_ENTRY_POINT); });
+  return Bound;
+}
 
 struct TReader {
   TGpImageSource* Source;
@@ -193,9 +211,8 @@ TQuantized Quantize(const TGpBitmap& B, bool& Transparent) {
 
 }  // namespace
 
-namespace gpc {
-
 std::optional<TGpBitmap> DecodeGif(TDecode& D) {
+  if (!GifBound()) return D.FailForLibrary(GifLibrary);
   TReader Reader{&D.Source, 0, false};
   int Error = 0;
   GifFileType* G = DGifOpen(&Reader, ReadGif, &Error);
@@ -255,6 +272,7 @@ std::optional<TGpBitmap> DecodeGif(TDecode& D) {
 }
 
 std::vector<uint8_t> EncodeGif(const TGpBitmap& B) {
+  if (!GifBound()) throw EGpImageError(std::string("GIF encoding needs ") + GifLibrary + ", which cannot be loaded");
   bool Transparent = false;
   TQuantized Q = Quantize(B, Transparent);
   std::vector<GifColorType> Colors(256, GifColorType{0, 0, 0});

@@ -22,6 +22,8 @@ struct TDecode {
 
   // Records the fault (the first one stands) and gives nothing.
   std::nullopt_t Fail(TGpImageFault Fault);
+  // Fails for the format's library, which cannot be loaded.
+  std::nullopt_t FailForLibrary(const char* Library);
   // Weighs the size a header claims: false, with the fault recorded, beyond the bitmap limits or the
   // budget. Records the size and the halvings it takes.
   bool Accept(int64_t Width, int64_t Height);

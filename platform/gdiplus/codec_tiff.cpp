@@ -6,9 +6,27 @@
 #include <algorithm>
 #include <cstring>
 
+#include "host/dynamic_library.h"
 #include "platform/gdiplus/codec_internal.h"
 
+namespace gpc {
 namespace {
+
+// libtiff is bound on first use, not linked (host/dynamic_library.h): the program's start does not load
+// it and what it needs.
+constexpr const char* TiffLibrary = "libtiff.so.6";
+#define TIFF_CALLS(X) \
+  X(TIFFClientOpenExt) X(TIFFClose) X(TIFFDefaultStripSize) X(TIFFFlush) X(TIFFGetField) X(TIFFOpenOptionsAlloc) \
+  X(TIFFOpenOptionsFree) X(TIFFOpenOptionsSetErrorHandlerExtR) X(TIFFOpenOptionsSetMaxSingleMemAlloc) \
+  X(TIFFOpenOptionsSetWarningHandlerExtR) X(TIFFRGBAImageOK) X(TIFFReadRGBAImageOriented) X(TIFFSetField) \
+  X(TIFFWriteScanline)
+TIFF_CALLS(PICTAVO_ENTRY_POINT)
+
+bool TiffBound() {
+  static const bool Bound =
+      BindLibrary(TiffLibrary, [](void* Library) { return true TIFF_CALLS(PICTAVO_BIND_ENTRY_POINT); });
+  return Bound;
+}
 
 struct TMemory {
   const uint8_t* Data = nullptr;   // reading
@@ -73,9 +91,8 @@ TIFF* Open(TMemory& M, const char* Mode) {
 
 }  // namespace
 
-namespace gpc {
-
 std::optional<TGpBitmap> DecodeTiff(TDecode& D) {
+  if (!TiffBound()) return D.FailForLibrary(TiffLibrary);
   // Its parts lie anywhere in the file: all of it is read, up to the limit.
   const TBytes In = D.Source.All();
   TMemory M;
@@ -110,6 +127,7 @@ std::optional<TGpBitmap> DecodeTiff(TDecode& D) {
 }
 
 std::vector<uint8_t> EncodeTiff(const TGpBitmap& B) {
+  if (!TiffBound()) throw EGpImageError(std::string("TIFF encoding needs ") + TiffLibrary + ", which cannot be loaded");
   std::vector<uint8_t> Out;
   TMemory M;
   M.Out = &Out;

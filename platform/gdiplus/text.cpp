@@ -8,9 +8,11 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <vector>
 
+#include "host/background.h"
 #include "host/utf.h"
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/internal.h"
@@ -250,22 +252,33 @@ class TLaidOut {
 
 // Start-up
 
-void GpStartup() {
-  if (GFonts) return;
-  // The first font map of the process loads the default configuration on a thread of its own, which
-  // every font load then waits for: made first, it loads while this thread loads ours.
-  PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  if (!Map) throw EGpError("Cannot create the font map");
+namespace {
+
+// The program's own configuration: the system's, with the bundled files and the aliases; nil when the
+// system's cannot be loaded.
+FcConfig* LoadConfig() {
   FcConfig* Config = FcInitLoadConfigAndFonts();
-  if (!Config) {
-    g_object_unref(Map);
-    throw EGpError("Cannot load the font configuration");
-  }
+  if (!Config) return nullptr;
   std::error_code Ec;
   for (const char* File : BundledFiles)
     if (std::filesystem::exists(File, Ec)) FcConfigAppFontAddFile(Config, reinterpret_cast<const FcChar8*>(File));
   std::string Xml = AliasXml();
   FcConfigParseAndLoadFromMemory(Config, reinterpret_cast<const FcChar8*>(Xml.c_str()), FcFalse);
+  return Config;
+}
+
+// A font map over the program's configuration. What it builds is the calling thread's alone until it is
+// handed over, so any thread may build it.
+TFontSystem* MakeFontSystem() {
+  // The first font map of the process loads the default configuration on a thread of its own, which
+  // every font load then waits for: made first, it loads while this thread loads ours.
+  PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  if (!Map) throw EGpError("Cannot create the font map");
+  FcConfig* Config = LoadConfig();
+  if (!Config) {
+    g_object_unref(Map);
+    throw EGpError("Cannot load the font configuration");
+  }
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(Map), Config);
   // Loading one font waits for the font map's own start-up work, so nothing of it outlives a shutdown.
   PangoContext* Ctx = pango_font_map_create_context(Map);
@@ -273,14 +286,39 @@ void GpStartup() {
   if (PangoFont* F = pango_font_map_load_font(Map, Ctx, Desc)) g_object_unref(F);
   pango_font_description_free(Desc);
   g_object_unref(Ctx);
-  GFonts = new TFontSystem{Config, Map};
+  return new TFontSystem{Config, Map};
+}
+
+void FreeFontSystem(TFontSystem* Fonts) {
+  g_object_unref(Fonts->FontMap);
+  FcConfigDestroy(Fonts->Config);
+  delete Fonts;
+}
+
+std::future<TFontSystem*> GLoading;
+
+}  // namespace
+
+void GpStartLoadingFonts() {
+  if (GFonts || GLoading.valid()) return;
+  GLoading = QueueInBackground(&MakeFontSystem);
+}
+
+void GpStartup() {
+  if (GFonts) return;
+  GFonts = GLoading.valid() ? GLoading.get() : MakeFontSystem();
 }
 
 void GpShutdown() {
+  if (GLoading.valid()) {
+    try {
+      FreeFontSystem(GLoading.get());
+    } catch (const EGpError&) {
+      // Never taken over, so nothing was reported: there is nothing to free.
+    }
+  }
   if (!GFonts) return;
-  g_object_unref(GFonts->FontMap);
-  FcConfigDestroy(GFonts->Config);
-  delete GFonts;
+  FreeFontSystem(GFonts);
   GFonts = nullptr;
 }
 

@@ -13,7 +13,12 @@
 // Roman, Courier New, Helvetica) onto installed families with the same metrics. The system's own
 // configuration is not changed. Every font or text call needs it; a second call does nothing.
 void GpStartup();
-// Frees what GpStartup built.
+// Starts building what GpStartup builds on the start-up thread (host/background.h), for GpStartup to
+// take over: reading the configuration files and font caches and loading a first font touch nothing
+// the caller's thread uses, so they can run beside the display's start. Does nothing once started or
+// after GpStartup.
+void GpStartLoadingFonts();
+// Frees what GpStartup built, and a configuration whose loading was started and not taken over.
 void GpShutdown();
 
 // Font style bits; Underline and Strikeout add to any of the first four.

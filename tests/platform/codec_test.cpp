@@ -424,6 +424,15 @@ TEST(GpCodec, OversizedImagesAreRefusedFromTheHeaderWithTheirSize) {
   EXPECT_EQ(B->Width(), 16);
 }
 
+// A format whose library cannot be loaded (the TIFF and GIF ones are bound on first use) is refused by a
+// message that names the library.
+TEST(GpCodec, MissingLibraryIsNamed) {
+  TGpDecodeReport R;
+  R.Fault = TGpImageFault::NoLibrary;
+  R.Library = "libtiff.so.6";
+  EXPECT_EQ(EGpImageFault(R).Message(), "cannot be read: its format needs libtiff.so.6, which cannot be loaded");
+}
+
 // Image files are outside input: truncated or damaged data is refused or decodes to something sane.
 TEST(GpCodec, DamagedDataNeverCrashes) {
   TGpBitmap Src = Noise(40, 30, true);

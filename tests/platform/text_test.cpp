@@ -73,6 +73,24 @@ TEST(GpFontFamily, StylesAreThoseTheFamilyHasFacesFor) {
   for (int S : {Regular, Bold, Italic, BoldItalic}) EXPECT_TRUE(Arial.IsStyleAvailable(S)) << S;
 }
 
+// The program starts loading the configuration before the display opens: what GpStartup takes over
+// resolves every family as the configuration it builds itself; one whose loading was started and never
+// taken over goes with the shut-down.
+TEST(GpFontFamily, ConfigurationLoadedInTheBackgroundResolvesAlike) {
+  const char* const Requests[] = {"Tahoma", "Arial", "Times New Roman", "Courier New", "No Such Family 4711"};
+  std::vector<std::string> Names;
+  for (const char* R : Requests) Names.push_back(TGpFontFamily(R).Name());
+  GpShutdown();
+  GpStartLoadingFonts();
+  GpShutdown();
+  GpStartLoadingFonts();
+  GpStartLoadingFonts();
+  GpStartup();
+  for (size_t I = 0; I < std::size(Requests); ++I)
+    EXPECT_EQ(TGpFontFamily(Requests[I]).Name(), Names[I]) << Requests[I];
+  EXPECT_TRUE(TGpFontFamily("Tahoma").IsStyleAvailable(GpFontStyle::Bold));
+}
+
 TEST(GpText, MeasuresWithTheWindowsFontMetrics) {
   TGpRectF R = Measure(u"Hello", "Arial", 20, {10, 20, 0, 0});
   EXPECT_NEAR(R.X, 10, 0.01);
