@@ -20,7 +20,10 @@ void TpxToggle::SetIsChecked(bool Value) {
 
 void TpxToggle::ApplyStyleParts() {
   inherited::ApplyStyleParts();
+  // A new style shows the state as it stands: its animations into that state end at once, so a box
+  // checked before it was first painted shows checked in its first picture, not the fade into it.
   StartTriggerAnimation(this, "IsChecked");
+  StopTriggerAnimation(this);
 }
 
 void TpxToggle::MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y) {

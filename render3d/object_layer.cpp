@@ -13,6 +13,7 @@
 #include "engine2d/visual_object.h"
 #include "host/dialogs.h"
 #include "host/forms.h"
+#include "host/memory_pages.h"
 #include "host/scoped.h"
 #include "host/streaming.h"
 #include "host/sysutils.h"
@@ -192,19 +193,26 @@ void TolCustomObjectLayer::EndUpdate() {
 
 void TolCustomObjectLayer::BeforePaint() {
   TolBitmap* B = GetBuffer();
-  if (B && (B->Width() != BufferWidth() || B->Height() != BufferHeight())) {
+  const bool Resized = B && (B->Width() != BufferWidth() || B->Height() != BufferHeight());
+  if (Resized) {
     // A buffer of a new size lost its pixels: it takes the whole 2D canvas over, which is painted anew
     // when it changes size too.
     FStaleRect = TRect{0, 0, BufferWidth(), BufferHeight()};
     FBufferStale = true;
   }
   inherited::BeforePaint();
+  // Written whole at the frame's render: its pages are had at once.
+  if (Resized && (B = GetBuffer()))
+    PopulatePages(B->Pixels(), static_cast<size_t>(B->Width()) * static_cast<size_t>(B->Height()) * 4);
   SizeCanvas2D();
 }
 
 void TolCustomObjectLayer::SizeCanvas2D() {
   if (FCanvas2D && (FCanvas2D->Width() != BufferWidth() || FCanvas2D->Height() != BufferHeight())) {
     FCanvas2D->ResizeBuffer(BufferWidth(), BufferHeight());
+    // Painted whole next, from the first row to the last: its pages are had at once.
+    PopulatePages(FCanvas2D->BufferBits(),
+                  static_cast<size_t>(FCanvas2D->Width()) * static_cast<size_t>(FCanvas2D->Height()) * 4);
     FCanvas2D->SetTextRendering(FTextRendering);
     RealignRoot();
   }

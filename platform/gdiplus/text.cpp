@@ -9,7 +9,10 @@
 #include <cmath>
 #include <filesystem>
 #include <future>
+#include <map>
 #include <memory>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 #include "host/background.h"
@@ -20,9 +23,26 @@
 
 namespace {
 
+// What a family name resolves to, as TGpFontFamily holds it.
+struct TResolvedFamily {
+  std::string Name;
+  bool Valid = false;
+  unsigned Faces = 0;
+};
+
+// A face's ascent and line spacing in pixels (see MetricsOf).
+struct TMetrics {
+  double Ascent = 0, LineSpacing = 0;
+};
+
 struct TFontSystem {
+  TFontSystem(FcConfig* AConfig, PangoFontMap* AFontMap) : Config(AConfig), FontMap(AFontMap) {}
   FcConfig* Config;
   PangoFontMap* FontMap;
+  // A family is resolved (a fontconfig match and listing) and a face's metrics read from its tables once:
+  // every text draws and measures with both, and the configuration does not change while it lives.
+  std::map<std::pair<std::string, bool>, TResolvedFamily> Families;
+  std::map<std::tuple<std::string, int, double>, TMetrics> Metrics;
 };
 
 TFontSystem* GFonts = nullptr;
@@ -66,17 +86,18 @@ std::string Utf8Text(std::u16string_view Text) {
   return Utf16ToUtf8(End == std::u16string_view::npos ? Text : Text.substr(0, End));
 }
 
-// Font metrics as the Windows text stack uses them: ascent from the OS/2 table's Windows ascent, line
-// spacing from the hhea table (ascender - descender + line gap). Pango would follow the typographic
-// metrics when a font asks for them, which makes lines of the Wine Tahoma a fifth shorter.
-struct TMetrics {
-  double Ascent = 0, LineSpacing = 0;
-};
-
 int16_t ReadS16(const char* P) { return int16_t((uint8_t(P[0]) << 8) | uint8_t(P[1])); }
 uint16_t ReadU16(const char* P) { return uint16_t((uint8_t(P[0]) << 8) | uint8_t(P[1])); }
 
-TMetrics MetricsOf(PangoContext* Ctx, const PangoFontDescription* Desc, double Em) {
+// Font metrics as the Windows text stack uses them: ascent from the OS/2 table's Windows ascent, line
+// spacing from the hhea table (ascender - descender + line gap). Pango would follow the typographic
+// metrics when a font asks for them, which makes lines of the Wine Tahoma a fifth shorter.
+
+TMetrics MetricsOf(PangoContext* Ctx, const PangoFontDescription* Desc, const std::string& Family, int Style,
+                   double Em) {
+  const auto Key = std::make_tuple(Family, Style & GpFontStyle::BoldItalic, Em);
+  std::map<std::tuple<std::string, int, double>, TMetrics>& Known = Fonts().Metrics;
+  if (const auto It = Known.find(Key); It != Known.end()) return It->second;
   TMetrics M;
   PangoFont* Font = pango_context_load_font(Ctx, Desc);
   if (Font) {
@@ -99,6 +120,8 @@ TMetrics MetricsOf(PangoContext* Ctx, const PangoFontDescription* Desc, double E
       hb_blob_destroy(Os2);
     }
   }
+  // Only what the face's own tables say is kept: the fallback asks the context, whose matrix may differ.
+  if (M.LineSpacing > 0 && M.Ascent > 0) Known.emplace(Key, M);
   if (!(M.LineSpacing > 0) || !(M.Ascent > 0)) {
     PangoFontMetrics* PM = pango_context_get_metrics(Ctx, Desc, nullptr);
     M.Ascent = pango_font_metrics_get_ascent(PM) / double(PANGO_SCALE);
@@ -187,7 +210,7 @@ class TLaidOut {
       pango_layout_set_wrap(FLayout, PANGO_WRAP_WORD_CHAR);
     }
     pango_layout_set_text(FLayout, FText.c_str(), int(FText.size()));
-    TMetrics M = MetricsOf(FCtx, Desc, Em);
+    TMetrics M = MetricsOf(FCtx, Desc, Family, Style, Em);
     pango_font_description_free(Desc);
     FLineSpacing = M.LineSpacing;
 
@@ -333,6 +356,19 @@ TGpFontFamily TGpFontFamily::GenericSansSerif() {
 }
 
 void TGpFontFamily::Resolve(std::string_view Request, bool Generic) {
+  std::map<std::pair<std::string, bool>, TResolvedFamily>& Known = Fonts().Families;
+  const auto Key = std::make_pair(std::string(Request), Generic);
+  if (const auto It = Known.find(Key); It == Known.end()) {
+    ResolveAnew(Request, Generic);
+    Known.emplace(Key, TResolvedFamily{FName, FValid, FFaces});
+  } else {
+    FName = It->second.Name;
+    FValid = It->second.Valid;
+    FFaces = It->second.Faces;
+  }
+}
+
+void TGpFontFamily::ResolveAnew(std::string_view Request, bool Generic) {
   FcConfig* Config = Fonts().Config;
   std::string Name(Request);
   FcPattern* Pattern = FcPatternCreate();
@@ -515,7 +551,7 @@ TGpGlyphSource::TGpGlyphSource(const TGpFont& Font) {
   FLayout = pango_layout_new(FCtx);
   pango_layout_set_font_description(FLayout, Desc);
   pango_layout_set_auto_dir(FLayout, FALSE);
-  const TMetrics M = MetricsOf(FCtx, Desc, Em);
+  const TMetrics M = MetricsOf(FCtx, Desc, Font.Family().Name(), Font.Style(), Em);
   pango_font_description_free(Desc);
   FAscent = M.Ascent;
   FHeight = int32_t(std::lround(M.LineSpacing));

@@ -50,7 +50,9 @@ class TGpFontFamily {
 
  private:
   TGpFontFamily() = default;
+  // Resolves once per name and configuration; ResolveAnew asks fontconfig.
   void Resolve(std::string_view Request, bool Generic);
+  void ResolveAnew(std::string_view Request, bool Generic);
   std::string FName;
   bool FValid = false;
   unsigned FFaces = 0;  // bit n: a face of base style n (regular, bold, italic, bold italic)

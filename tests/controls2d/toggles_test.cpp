@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "controls2d/layouts.h"
+#include "engine2d/animation.h"
+#include "engine2d/shapes.h"
 #include "tests/controls2d/style_fixture.h"
 
 namespace {
@@ -59,6 +61,31 @@ TEST_F(TogglesTest, CheckBoxTogglesOnReleaseInsideAfterItsClick) {
   EXPECT_EQ(C->GetData().AsBool(), true);
   C->SetData(TVariant(false));
   EXPECT_FALSE(C->IsChecked());
+}
+
+// The default style fades the check mark in and out over 0.1 s (Fill.Color from #00FFFFFF to #FFFFFFFF
+// on IsChecked); a new style shows the state at once, and a later change still fades.
+TEST_F(TogglesTest, ANewStyleShowsTheCheckedStateAtOnceAndAChangeFades) {
+  for (const bool Checked : {true, false}) {
+    SCOPED_TRACE(Checked);
+    auto* C = Create<TpxCheckBox>(nullptr);
+    Roots.push_back(C);
+    C->SetIsChecked(Checked);
+    Scene.AddObject(C);
+    ApplyStyles(C);
+    auto* Mark = As<TpxShape>(Part(C, "checkmark"));
+    ASSERT_NE(Mark, nullptr);
+    EXPECT_EQ(Mark->Fill()->GetSolidColor(), Checked ? 0xFFFFFFFFu : 0x00FFFFFFu);
+    auto Running = [Mark] {
+      int N = 0;
+      for (TpxObject* A : Mark->Children()) N += As<TpxAnimation>(A)->Running();
+      return N;
+    };
+    EXPECT_EQ(Running(), 0);
+    C->SetIsChecked(!Checked);
+    EXPECT_EQ(Mark->Fill()->GetSolidColor(), Checked ? 0xFFFFFFFFu : 0x00FFFFFFu);
+    EXPECT_EQ(Running(), 1);
+  }
 }
 
 TEST_F(TogglesTest, CheckingARadioButtonUnchecksItsGroupOnlyUnderItsParent) {

@@ -1,0 +1,20 @@
+#include "host/memory_pages.h"
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+
+void PopulatePages(void* P, size_t Bytes) {
+#ifdef MADV_POPULATE_WRITE
+  if (!P || Bytes == 0) return;
+  static const uintptr_t Page = static_cast<uintptr_t>(sysconf(_SC_PAGESIZE));
+  // Whole pages around the bytes: the kernel maps pages, and a neighbour's page keeps what it holds.
+  const uintptr_t First = reinterpret_cast<uintptr_t>(P) & ~(Page - 1);
+  const uintptr_t End = reinterpret_cast<uintptr_t>(P) + Bytes;
+  madvise(reinterpret_cast<void*>(First), End - First, MADV_POPULATE_WRITE);
+#else
+  (void)P;
+  (void)Bytes;
+#endif
+}
