@@ -59,10 +59,10 @@ bool HasWord(const char* List, std::string_view Word) {
   X(glClipControl) X(glColor4f) X(glColorMask) X(glColorMaterial) X(glColorPointer) X(glCullFace) \
   X(glDeleteBuffers) X(glDeleteFramebuffers) X(glDeleteRenderbuffers) X(glDeleteSamplers) X(glDeleteTextures) \
   X(glDepthFunc) X(glDepthMask) X(glDisable) X(glDisableClientState) X(glDrawRangeElementsBaseVertex) X(glEnable) \
-  X(glEnableClientState) X(glFramebufferRenderbuffer) X(glFrontFace) X(glGenBuffers) X(glGenFramebuffers) \
-  X(glGenRenderbuffers) X(glGenSamplers) X(glGenTextures) X(glGetError) X(glGetIntegerv) X(glGetString) \
-  X(glGetStringi) X(glGetTexImage) X(glHint) X(glLightModelfv) X(glLightModeli) X(glLightf) X(glLightfv) \
-  X(glLoadIdentity) X(glLoadMatrixf) X(glMaterialf) X(glMaterialfv) X(glMatrixMode) X(glMultMatrixf) \
+  X(glEnableClientState) X(glFramebufferRenderbuffer) X(glFramebufferTexture2D) X(glFrontFace) X(glGenBuffers) \
+  X(glGenFramebuffers) X(glGenRenderbuffers) X(glGenSamplers) X(glGenTextures) X(glGetError) X(glGetIntegerv) \
+  X(glGetString) X(glGetStringi) X(glGetTexImage) X(glHint) X(glLightModelfv) X(glLightModeli) X(glLightf) \
+  X(glLightfv) X(glLoadIdentity) X(glLoadMatrixf) X(glMaterialf) X(glMaterialfv) X(glMatrixMode) X(glMultMatrixf) \
   X(glMultiTexCoord2f) X(glNormal3f) X(glNormalPointer) X(glPixelStorei) X(glPolygonMode) X(glProvokingVertex) \
   X(glReadBuffer) X(glReadPixels) X(glRenderbufferStorageMultisample) X(glSamplerParameteri) X(glScissor) \
   X(glShadeModel) X(glStencilFunc) X(glStencilMask) X(glStencilOp) X(glTexCoordPointer) X(glTexEnvi) \
