@@ -264,6 +264,11 @@ const uint32_t* TolBufferLayer::ShownPixels() {
   return B && B->Width() == FBufferWidth && B->Height() == FBufferHeight ? B->Pixels() : nullptr;
 }
 
+void TolBufferLayer::PrepareOnWindow() {
+  TRect Window;
+  if (WindowRectOf(TRect{0, 0, FBufferWidth, FBufferHeight}, Window)) ShownPixels();
+}
+
 void TolBufferLayer::DrawOnWindow(IPaintTarget& Target) {
   TRect Window;
   if (!WindowRectOf(TRect{0, 0, FBufferWidth, FBufferHeight}, Window)) return;

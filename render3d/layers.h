@@ -89,6 +89,8 @@ class TolBufferLayer : public TolCustomLayer, public IolNamedBitmap {
   // In screen projection, what the layer shows, tinted as Render tints it, over the window pixels its
   // quad covers.
   void DrawOnWindow(IPaintTarget& Target) override;
+  // What DrawOnWindow shows, made ready where it would draw.
+  void PrepareOnWindow() override;
   // The box test, then the quad's two triangles on the first face the ray enters.
   bool RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) override;
   // The layer events in buffer pixels.

@@ -301,6 +301,12 @@ void TolScene::CreateCanvasWhenReady() {
       !DefaultCanvasClass3D->Ready || DefaultCanvasClass3D->Ready())
     return CreateCanvas();
   FCanvasAwaited = true;
+  // The layers paint their 2D trees while the window is mapped, which the first paint would wait for.
+  Loop->Post(
+      [this] {
+        if (FCanvasAwaited && HandleAllocated()) ForEachShownLayer([](IolScreenLayer* L) { L->PrepareOnWindow(); });
+      },
+      TPostKey{this, WM_OLSCENEPREPARE});
   FCanvasWatch = Loop->AddTimer(CanvasWatchInterval, [this] {
     if (DefaultCanvasClass3D && !DefaultCanvasClass3D->Ready()) return;
     StopCanvasWatch();
@@ -312,6 +318,7 @@ void TolScene::CreateCanvasWhenReady() {
 
 void TolScene::StopCanvasWatch() {
   FCanvasAwaited = false;
+  if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePosted(TPostKey{this, WM_OLSCENEPREPARE});
   if (FCanvasWatch == 0) return;
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemoveTimer(FCanvasWatch);
   FCanvasWatch = 0;
@@ -537,15 +544,18 @@ void TolScene::ShowFrame(IPaintTarget& Target) {
 
 void TolScene::ShowLayers(IPaintTarget& Target) {
   Target.FillPixels(TRect{0, 0, Width(), Height()}, PremultiplyColor(FFillColor));
+  ForEachShownLayer([&Target](IolScreenLayer* L) { L->DrawOnWindow(Target); });
+}
+
+void TolScene::ForEachShownLayer(const std::function<void(IolScreenLayer*)>& Proc) {
   // In the order a frame draws them; what lies in the camera's space waits for the device.
-  std::function<void(TolVisualObject*)> Draw = [&](TolVisualObject* V) {
+  std::function<void(TolVisualObject*)> Visit = [&](TolVisualObject* V) {
     if (!V->Visible() || std::fabs(V->Scale()->X()) < 0.01f || std::fabs(V->Scale()->Y()) < 0.01f) return;
-    if (auto* L = dynamic_cast<IolScreenLayer*>(V); L && V->Projection() == olProjectionScreen)
-      L->DrawOnWindow(Target);
-    for (TolVisualObject* C : V->VisualChildren()) Draw(C);
+    if (auto* L = dynamic_cast<IolScreenLayer*>(V); L && V->Projection() == olProjectionScreen) Proc(L);
+    for (TolVisualObject* C : V->VisualChildren()) Visit(C);
   };
   for (TolObject* R : FRoots)
-    if (TolVisualObject* V = R->AsVisualObject()) Draw(V);
+    if (TolVisualObject* V = R->AsVisualObject()) Visit(V);
 }
 
 void TolScene::UpdateTransparentWindow() {

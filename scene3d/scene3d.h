@@ -9,8 +9,9 @@
 // that only shows it. Without a frame to show (no device, a lost one, a new size not drawn yet) the
 // window shows the fill colour. With ShowLayersBeforeDevice3D, an opaque scene at run time does not wait
 // for a device that still opens in the background (its canvas class not Ready): meanwhile its window
-// shows the fill colour with the screen layers drawn onto it, and the scene makes its canvas and shows
-// its first whole frame as soon as the device is there.
+// shows the fill colour with the screen layers drawn onto it (which they make ready as soon as the
+// window is shown, while the display still maps it), and the scene makes its canvas and shows its first
+// whole frame as soon as the device is there.
 //
 // Design time (a scene made inside a form designer): the scene renders through its design rig, which
 // Alt and the mouse turn, Shift and the mouse pan and the wheel moves closer; a click selects an object,
@@ -58,6 +59,9 @@ class IolScreenLayer {
   // Draws the layer onto its window's paint where the device would show it, for the paints a scene
   // shows while its device opens. A layer that cannot be drawn so draws nothing.
   virtual void DrawOnWindow(IPaintTarget& Target) { (void)Target; }
+  // Makes ready what DrawOnWindow shows, ahead of the paint (while the window is still being mapped),
+  // so that the paint only shows it.
+  virtual void PrepareOnWindow() {}
 
  protected:
   ~IolScreenLayer() = default;
@@ -65,6 +69,8 @@ class IolScreenLayer {
 
 // The scene's own repaint message: a transparent scene's repaint requests merge into one frame.
 inline constexpr uint32_t WM_OLSCENEPAINT = 1525;
+// The scene's own message that makes its screen layers ready before its first paint while the device opens.
+inline constexpr uint32_t WM_OLSCENEPREPARE = 1526;
 
 // The pointer leaving the scene ends the hover, whoever holds the capture.
 inline constexpr TPointerRules ScenePointerRules3D{false};
@@ -265,6 +271,8 @@ class TolScene : public TCustomControl,
   void StopCanvasWatch();
   // The fill colour with the screen layers drawn onto it.
   void ShowLayers(IPaintTarget& Target);
+  // The screen layers ShowLayers draws, in its order.
+  void ForEachShownLayer(const std::function<void(IolScreenLayer*)>& Proc);
   bool OnForm() const;
   void UpdateTransparentWindow();
   void ShowFrame(IPaintTarget& Target);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -105,6 +106,12 @@ class TLayerProbe : public TolDummy, public IolScreenLayer {
   explicit TLayerProbe(TComponent* AOwner) : TolDummy(AOwner) {}
   TolLayerAlign Align = olLayerNone;
   TolLayerAlign LayerAlign() const override { return Align; }
+  // What reached it while its scene awaited the device: "prepare" or "draw", with the window's count
+  // of paints begun then.
+  std::vector<std::string> Calls;
+  std::function<int()> Paints;
+  void PrepareOnWindow() override { Calls.push_back("prepare " + std::to_string(Paints())); }
+  void DrawOnWindow(IPaintTarget&) override { Calls.push_back("draw " + std::to_string(Paints())); }
 };
 
 // A form at (100, 100) with a 200 x 100 scene over its whole client area. The scene looks through a
@@ -388,6 +395,35 @@ TEST_F(SceneWindow3D, WhileTheDeviceOpensTheWindowShowsItsScreenLayersThenTheWho
   Form = nullptr;
   ShowLayersBeforeDevice3D = false;
   DefaultCanvasClass3D = Saved;
+}
+
+// The layers make ready what they show once, as soon as the window is shown (with a display, the first
+// paint comes when the window is mapped, after that; here paints are queued as the window is made, and
+// come first); once the device is there, no more.
+TEST_F(SceneWindow3D, WhileTheDeviceOpensTheScreenLayersAreMadeReadyBeforeTheFirstPaint) {
+  if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
+  TolCanvasClass Gated = *DefaultCanvasClass3D;
+  Gated.Ready = [] { return GDeviceReady; };
+  const TScopedGlobal GatedClass(DefaultCanvasClass3D, static_cast<const TolCanvasClass*>(&Gated));
+  const TScopedGlobal Before(ShowLayersBeforeDevice3D, true);
+  GDeviceReady = false;
+  MakeForm(false);
+  auto* Layer = Create<TLayerProbe>(Form);
+  Layer->SetParent(Root);
+  Layer->SetProjection(olProjectionScreen);
+  Layer->Align = olLayerLeft;
+  Layer->Paints = [this] { return Win() ? Win()->PaintCount : -1; };
+  Form->Show();
+  Settle();
+  EXPECT_EQ(Layer->Calls, (std::vector<std::string>{"draw 1", "prepare 1"}));
+  GDeviceReady = true;
+  Loop->Advance(10);
+  Settle();
+  ASSERT_NE(Scene->GetCanvas(), nullptr);
+  Paint();
+  EXPECT_EQ(Layer->Calls.size(), 2u);
+  Free(Form);
+  Form = nullptr;
 }
 
 TEST_F(SceneWindow3D, RepaintRequestsMergeIntoOneFrame) {
