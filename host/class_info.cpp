@@ -29,8 +29,10 @@ const std::vector<const TPropInfo*>& TClassInfo::Props() const {
 }
 
 const TPropInfo* TClassInfo::FindProp(std::string_view PropName) const {
+  // Reading a form or a style looks up every property it sets among dozens: most names differ in length,
+  // which is told before any letter is compared.
   for (const TPropInfo* P : Props())
-    if (SameText(P->Name, PropName)) return P;
+    if (P->Name.size() == PropName.size() && SameText(P->Name, PropName)) return P;
   return nullptr;
 }
 
