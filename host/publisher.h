@@ -264,6 +264,9 @@ const TClassInfo& MakeClassInfo(const char* Name, const TClassInfo* Parent) {
       I->OwnProps.reserve(64);
       TPublisher<C> P(*I);
       C::Publish(P);
+      // The room the references needed goes again: a record of a few properties in a block kept for 64
+      // would spread the registration's records over many times the memory they fill.
+      I->OwnProps.shrink_to_fit();
     }
     return I;
   }();
