@@ -176,6 +176,63 @@ TEST_F(GLDevice, ClearIgnoresTheWriteMasks) {
   EXPECT_EQ(Rig.Read()[9], 0xFF00FF00u) << "depth 1 and stencil 1 were cleared with their writes off";
 }
 
+// A clear under a scissor rectangle writes what it names inside the rectangle alone, whatever the
+// device's write masks and blending, and the next draw has the device's states: a frame of red at depth
+// 0.2 (stencil 0) gets a blue clear at depth 1 (stencil 1) in the middle, then a green quad at depth 0.5
+// drawn through the stencil test against Ref with its depth test.
+TEST_F(GLDevice, AClearUnderTheScissorWritesOnlyItsRectangle) {
+  struct TCase {
+    uint32_t Flags;
+    uint32_t Ref;
+    TD3DCmp ZFunc;
+    TD3DColor InsideCleared, InsideDrawn;
+  };
+  constexpr TD3DColor Red = 0xFFFF0000, Green = 0xFF00FF00, Blue = 0xFF0000FF;
+  const TCase Cases[] = {
+      {D3DClear::Target | D3DClear::ZBuffer | D3DClear::Stencil, 1, TD3DCmp::LessEqual, Blue, Green},
+      {D3DClear::Target, 0, TD3DCmp::LessEqual, Blue, Blue},  // depth 0.2 still hides the quad
+      {D3DClear::ZBuffer, 0, TD3DCmp::LessEqual, Red, Green},
+      {D3DClear::Stencil, 1, TD3DCmp::Always, Red, Green},  // only the stencil lets it through
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Flags);
+    TRig Rig(*Object, 16, 8);
+    Rig.Begin();
+    ASSERT_EQ(Rig.DrawQuad(0, 0, 16, 8, 0.2f, Red), Ok);
+    Rig.Device->SetRenderState(RS::ZWriteEnable, false);
+    Rig.Device->SetRenderState(RS::ColorWriteEnable, 0u);
+    Rig.Device->SetRenderState(RS::StencilWriteMask, 0u);
+    Rig.Device->SetRenderState(RS::AlphaBlendEnable, true);
+    Rig.Device->SetRenderState(RS::SrcBlend, TD3DBlend::Zero);
+    Rig.Device->SetRenderState(RS::DestBlend, TD3DBlend::One);
+    const TD3DRect Part{4, 2, 12, 6};
+    ASSERT_EQ(Rig.Device->SetScissorRect(&Part), Ok);
+    ASSERT_EQ(Rig.Device->Clear(C.Flags, Blue, 1, 1), Ok);
+    Rig.End();
+    std::vector<uint32_t> P = Rig.Read();
+    EXPECT_EQ(At(P, 16, 4, 2), C.InsideCleared);
+    EXPECT_EQ(At(P, 16, 11, 5), C.InsideCleared);
+    for (auto [X, Y] : {std::pair{3, 2}, {12, 5}, {4, 1}, {11, 6}, {0, 0}, {15, 7}}) EXPECT_EQ(At(P, 16, X, Y), Red);
+
+    ASSERT_EQ(Rig.Device->BeginScene(), Ok);
+    ASSERT_EQ(Rig.Device->SetScissorRect(nullptr), Ok);
+    Rig.Device->SetRenderState(RS::ZWriteEnable, true);
+    Rig.Device->SetRenderState(RS::ColorWriteEnable, D3DColorWrite::All);
+    Rig.Device->SetRenderState(RS::StencilWriteMask, 0xFFu);
+    Rig.Device->SetRenderState(RS::AlphaBlendEnable, false);
+    Rig.Device->SetRenderState(RS::ZFunc, C.ZFunc);
+    Rig.Device->SetRenderState(RS::StencilEnable, true);
+    Rig.Device->SetRenderState(RS::StencilFunc, TD3DCmp::Equal);
+    Rig.Device->SetRenderState(RS::StencilRef, C.Ref);
+    ASSERT_EQ(Rig.DrawQuad(0, 0, 16, 8, 0.5f, Green), Ok);
+    Rig.End();
+    P = Rig.Read();
+    EXPECT_EQ(At(P, 16, 4, 2), C.InsideDrawn);
+    EXPECT_EQ(At(P, 16, 11, 5), C.InsideDrawn);
+    for (auto [X, Y] : {std::pair{3, 2}, {12, 5}, {4, 1}, {11, 6}, {0, 0}, {15, 7}}) EXPECT_EQ(At(P, 16, X, Y), Red);
+  }
+}
+
 // --- Blending and the alpha test.
 
 TEST_F(GLDevice, SeparateAlphaBlendingLeavesPremultipliedPixels) {
