@@ -309,11 +309,15 @@ void TolScene::CreateCanvasWhenReady() {
       TPostKey{this, WM_OLSCENEPREPARE});
   FCanvasWatch = Loop->AddTimer(CanvasWatchInterval, [this] {
     if (DefaultCanvasClass3D && !DefaultCanvasClass3D->Ready()) return;
-    StopCanvasWatch();
-    CreateCanvas();
-    Realign();
+    CreateAwaitedCanvas();
     RequestRepaint();
   });
+}
+
+void TolScene::CreateAwaitedCanvas() {
+  StopCanvasWatch();
+  CreateCanvas();
+  Realign();
 }
 
 void TolScene::StopCanvasWatch() {
@@ -495,11 +499,7 @@ void TolScene::Render() {
 }
 
 void TolScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
-  if (FCanvasAwaited && DefaultCanvasClass3D && DefaultCanvasClass3D->Ready()) {
-    StopCanvasWatch();
-    CreateCanvas();
-    Realign();
-  }
+  if (FCanvasAwaited && DefaultCanvasClass3D && DefaultCanvasClass3D->Ready()) CreateAwaitedCanvas();
   const bool LayersOnly = FCanvasAwaited;
   FPaintTarget = &Target;
   struct TReset {

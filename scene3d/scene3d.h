@@ -268,6 +268,8 @@ class TolScene : public TCustomControl,
   void FreeCanvas();
   // The canvas now when its class is ready, else as soon as it is (polled on a short timer).
   void CreateCanvasWhenReady();
+  // The canvas the scene waited for, now that its class is ready, and the layout it asks for.
+  void CreateAwaitedCanvas();
   void StopCanvasWatch();
   // The fill colour with the screen layers drawn onto it.
   void ShowLayers(IPaintTarget& Target);
