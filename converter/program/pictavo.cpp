@@ -1,18 +1,44 @@
 // The program: starts every module in order, shows the main window and runs the message loop until it
 // closes, then stops the modules in reverse order.
 #include <cstdio>
+#include <memory>
 
 #include "converter/window/converter_module.h"
 #include "converter/window/main_form.h"
 #include "host/application.h"
+#include "host/eventloop.h"
 #include "host/gtk/gtk_host.h"
 #include "host/modules.h"
 #include "host/sysutils.h"
 #include "platform/gdiplus/text.h"
+#include "render3d/canvas_directx.h"
 #include "resources/resources.h"
+#include "scene3d/canvas3d.h"
 #include "scene3d/scene3d.h"
 #include "widgets3d/gl_loaders.h"
 #include "widgets3d/widgets3d.h"
+
+namespace {
+
+// Every panel of the window is drawn through the 3D device: without one the window would stay empty.
+// Once the driver's load has ended in the background, a program without a device says why and ends.
+void EndIfNoDevice3D(int& Result) {
+  TEventLoopBackend* Loop = GetEventLoopBackend();
+  if (!Loop) return;
+  auto Watch = std::make_shared<TTimerId>(0);
+  *Watch = Loop->AddTimer(20, [Loop, Watch, Out = &Result] {
+    if (DefaultCanvasClass3D && DefaultCanvasClass3D->Ready && !DefaultCanvasClass3D->Ready()) return;
+    // Removing the timer may free this handler: what it needs after is taken first.
+    int* const Outcome = Out;
+    Loop->RemoveTimer(*Watch);
+    if (Direct3D9Object()) return;
+    *Outcome = 1;
+    Application->ShowException("No 3D device could be opened (OpenGL through EGL): Pictavo cannot draw its window.");
+    Application->Terminate();
+  });
+}
+
+}  // namespace
 
 int main() {
   // The font configuration loads in the background while GTK opens the display, for the 2D engine's
@@ -41,6 +67,7 @@ int main() {
     ShowLayersBeforeDevice3D = true;
     frmMain = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
     frmMain->Show();
+    EndIfNoDevice3D(Result);
     Application->Run();
   } catch (const Exception& E) {
     std::fprintf(stderr, "pictavo: %s\n", E.what());
