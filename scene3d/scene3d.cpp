@@ -300,11 +300,10 @@ void TolScene::CreateCanvasWhenReady() {
   if (!ShowLayersBeforeDevice3D || FDesignTime || FTransparency || !Loop || !DefaultCanvasClass3D ||
       !DefaultCanvasClass3D->Ready || DefaultCanvasClass3D->Ready())
     return CreateCanvas();
-  FCanvasAwaited = true;
   // The layers paint their 2D trees while the window is mapped, which the first paint would wait for.
   Loop->Post(
       [this] {
-        if (FCanvasAwaited && HandleAllocated()) ForEachShownLayer([](IolScreenLayer* L) { L->PrepareOnWindow(); });
+        if (CanvasAwaited() && HandleAllocated()) ForEachShownLayer([](IolScreenLayer* L) { L->PrepareOnWindow(); });
       },
       TPostKey{this, WM_OLSCENEPREPARE});
   FCanvasWatch = Loop->AddTimer(CanvasWatchInterval, [this] {
@@ -321,7 +320,6 @@ void TolScene::CreateAwaitedCanvas() {
 }
 
 void TolScene::StopCanvasWatch() {
-  FCanvasAwaited = false;
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePosted(TPostKey{this, WM_OLSCENEPREPARE});
   if (FCanvasWatch == 0) return;
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemoveTimer(FCanvasWatch);
@@ -350,7 +348,7 @@ void TolScene::DestroyWnd() {
 
 void TolScene::BoundsChanged() {
   inherited::BoundsChanged();
-  if (!HandleAllocated() || (!FCanvas && !FCanvasAwaited)) return;
+  if (!HandleAllocated() || (!FCanvas && !CanvasAwaited())) return;
   if (FCanvas) {
     FCanvas->SetTransparency(FTransparency);
     FCanvas->ResizeBuffer(Width(), Height());
@@ -499,8 +497,8 @@ void TolScene::Render() {
 }
 
 void TolScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
-  if (FCanvasAwaited && DefaultCanvasClass3D && DefaultCanvasClass3D->Ready()) CreateAwaitedCanvas();
-  const bool LayersOnly = FCanvasAwaited;
+  if (CanvasAwaited() && DefaultCanvasClass3D && DefaultCanvasClass3D->Ready()) CreateAwaitedCanvas();
+  const bool LayersOnly = CanvasAwaited();
   FPaintTarget = &Target;
   struct TReset {
     TolScene* S;
@@ -535,7 +533,7 @@ void TolScene::ShowFrame(IPaintTarget& Target) {
     FCanvas->UnlockFrame();
     return;
   }
-  if (FCanvasAwaited) return ShowLayers(Target);
+  if (CanvasAwaited()) return ShowLayers(Target);
   const uint32_t Fill = PremultiplyColor(FFillColor);
   const size_t N = static_cast<size_t>(W) * static_cast<size_t>(H);
   if (FFillFrame.size() != N || FFillFrame.front() != Fill) FFillFrame.assign(N, Fill);

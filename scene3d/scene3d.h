@@ -271,6 +271,7 @@ class TolScene : public TCustomControl,
   // The canvas the scene waited for, now that its class is ready, and the layout it asks for.
   void CreateAwaitedCanvas();
   void StopCanvasWatch();
+  bool CanvasAwaited() const { return FCanvasWatch != 0; }
   // The fill colour with the screen layers drawn onto it.
   void ShowLayers(IPaintTarget& Target);
   // The screen layers ShowLayers draws, in its order.
@@ -364,8 +365,7 @@ class TolScene : public TCustomControl,
   std::vector<TRect> FCovers;
   IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
   std::vector<uint32_t> FFillFrame;      // the fill colour, when there is no frame to show
-  bool FCanvasAwaited = false;           // the canvas waits for its class's device to open
-  TTimerId FCanvasWatch = 0;
+  TTimerId FCanvasWatch = 0;  // set while the canvas waits for its class's device to open
   // The further selection; an entry reads nil once its object goes.
   std::vector<TWeak<TolVisualObject>> FDesignSelection;
   bool FDesignMoving = false;
