@@ -6,7 +6,7 @@
 //
 //   #define TIFF_CALLS(X) X(TIFFClose) X(TIFFGetField)
 //   namespace gpc { namespace { TIFF_CALLS(PICTAVO_ENTRY_POINT) } }
-//   ... BindLibrary("libtiff.so.6", [](void* Library) { return true TIFF_CALLS(PICTAVO_BIND_ENTRY_POINT); })
+//   ... BindLibrary("libtiff.so.6", PICTAVO_BIND_ALL(TIFF_CALLS))
 //
 // Linking nothing of the library, a call that the list misses does not link.
 #pragma once
@@ -15,6 +15,8 @@
 #define PICTAVO_ENTRY_POINT(Name) decltype(&::Name) Name = nullptr;
 // "&& the pointer was bound", from the handle named Library.
 #define PICTAVO_BIND_ENTRY_POINT(Name) &&BindEntryPoint(Library, Name, #Name)
+// A Bind for BindLibrary that binds every entry point of the list macro Calls.
+#define PICTAVO_BIND_ALL(Calls) [](void* Library) { return true Calls(PICTAVO_BIND_ENTRY_POINT); }
 
 // Loads the library (a bare name is looked up as the system does) and hands its handle to Bind, which
 // binds the entry points and tells whether all of them were there. False when the library cannot be

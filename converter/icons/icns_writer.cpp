@@ -143,8 +143,7 @@ constexpr const char* J2KLibrary = "libopenjp2.so.7";
 OPENJPEG_CALLS(PICTAVO_ENTRY_POINT)
 
 bool J2KBound() {
-  static const bool Bound =
-      BindLibrary(J2KLibrary, [](void* Library) { return true OPENJPEG_CALLS(PICTAVO_BIND_ENTRY_POINT); });
+  static const bool Bound = BindLibrary(J2KLibrary, PICTAVO_BIND_ALL(OPENJPEG_CALLS));
   return Bound;
 }
 

@@ -72,8 +72,8 @@ D3D9_GL_CALLS(PICTAVO_ENTRY_POINT)
 
 // True when both libraries are bound.
 bool BindLibraries() {
-  return BindLibrary("libEGL.so.1", [](void* Library) { return true D3D9_EGL_CALLS(PICTAVO_BIND_ENTRY_POINT); }) &&
-         BindLibrary("libOpenGL.so.0", [](void* Library) { return true D3D9_GL_CALLS(PICTAVO_BIND_ENTRY_POINT); });
+  return BindLibrary("libEGL.so.1", PICTAVO_BIND_ALL(D3D9_EGL_CALLS)) &&
+         BindLibrary("libOpenGL.so.0", PICTAVO_BIND_ALL(D3D9_GL_CALLS));
 }
 
 // --- EGL. The display opens once and stays open for the process, like the one Direct3D object

@@ -24,8 +24,7 @@ constexpr const char* GifLibrary = "libgif.so.7";
 GIF_CALLS(PICTAVO_ENTRY_POINT)
 
 bool GifBound() {
-  static const bool Bound =
-      BindLibrary(GifLibrary, [](void* Library) { return true GIF_CALLS(PICTAVO_BIND_ENTRY_POINT); });
+  static const bool Bound = BindLibrary(GifLibrary, PICTAVO_BIND_ALL(GIF_CALLS));
   return Bound;
 }
 

@@ -23,8 +23,7 @@ constexpr const char* TiffLibrary = "libtiff.so.6";
 TIFF_CALLS(PICTAVO_ENTRY_POINT)
 
 bool TiffBound() {
-  static const bool Bound =
-      BindLibrary(TiffLibrary, [](void* Library) { return true TIFF_CALLS(PICTAVO_BIND_ENTRY_POINT); });
+  static const bool Bound = BindLibrary(TiffLibrary, PICTAVO_BIND_ALL(TIFF_CALLS));
   return Bound;
 }
 

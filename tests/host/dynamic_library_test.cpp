@@ -12,7 +12,7 @@ namespace bound {
 C_CALLS(PICTAVO_ENTRY_POINT)
 
 bool BindC(const char* Name) {
-  return BindLibrary(Name, [](void* Library) { return true C_CALLS(PICTAVO_BIND_ENTRY_POINT); });
+  return BindLibrary(Name, PICTAVO_BIND_ALL(C_CALLS));
 }
 
 // The same list and one entry point the library lacks.
