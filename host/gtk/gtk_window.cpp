@@ -13,6 +13,9 @@
 namespace {
 uint64_t GPaintCount = 0;
 
+// The messages a native window posts to itself.
+constexpr uint32_t PostDragLeave = 1, PostStartInput = 2;
+
 // ---------------------------------------------------------------------------------------------
 // Facts as data: keys, cursors.
 
@@ -170,6 +173,10 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* E, gpointer Self);
   static gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* T, gpointer Self);
   static void OnRealize(GtkWidget*, gpointer Self);
+  // Hands the input method the window and turns tooltips on, once the window is realized.
+  void StartInput();
+  // Has the input started after the paint under way, when it is the window's first.
+  void StartInputAfterPaint();
   static void OnCommit(GtkIMContext*, const gchar* Text, gpointer Self);
   static gboolean OnDragMotion(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
   static void OnDragLeave(GtkWidget*, GdkDragContext* C, guint Time, gpointer Self);
@@ -194,6 +201,13 @@ class TGtkWindow : public TNativeWindow {
   cairo_surface_t* FLayer = nullptr;  // a layered form's picture
   // Typed text comes through the input method, so dead keys and compose sequences give their characters.
   GtkIMContext* FInput = nullptr;
+  // The input method gets the window, and tooltips come on, at the window's first key or after its first
+  // paint rather than when it is realized, since both held the first paint up: the process's first input
+  // context starts GLib's worker threads, and a thread made while another thread loads a library (the 3D
+  // driver, at start-up) waits until that load is done; the first tooltip builds GTK's tooltip window as
+  // soon as the pointer is over a window.
+  bool FInputStarted = false;
+  bool FFocused = false;
   // A drag from another program: its data is fetched once, at its first motion over the window.
   struct TExternalDrag {
     GdkDragContext* Context = nullptr;  // compared only, never used: it may be gone
@@ -226,7 +240,6 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
   LiveWindows.push_back(this);
   FClient = gtk_layout_new(nullptr, nullptr);
   gtk_widget_set_can_focus(FClient, TRUE);
-  gtk_widget_set_has_tooltip(FClient, TRUE);
   if (Params.Kind == wkForm) {
     FPopup = Params.Popup;
     FTop = gtk_window_new(FPopup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
@@ -514,6 +527,7 @@ gboolean TGtkWindow::OnLayerDraw(GtkWidget*, cairo_t* Cr, gpointer Self) {
     cairo_set_source_rgba(Cr, 0, 0, 0, 0);
   cairo_paint(Cr);
   cairo_restore(Cr);
+  T->StartInputAfterPaint();
   ++GPaintCount;
   return FALSE;
 }
@@ -537,6 +551,8 @@ gboolean TGtkWindow::OnDraw(GtkWidget* W, cairo_t* Cr, gpointer Self) {
     Rects.push_back(TRect{R.x, R.y, R.x + R.width, R.y + R.height});
   }
   TCairoTarget Target(Cr);
+  // Before the paint, which may free the window.
+  T->StartInputAfterPaint();
   T->FControl->WMPaint(Target, Rects);
   ++GPaintCount;
   return FALSE;
@@ -611,6 +627,7 @@ gboolean TGtkWindow::OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self) {
   if (!Control || UsedUp) return TRUE;
   // Ctrl and Alt chords are commands; everything else is offered to the input method first, which types
   // through "commit" (at once, or at the end of a dead-key or compose sequence).
+  T->StartInput();
   if (!Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt) && gtk_im_context_filter_keypress(T->FInput, E)) return TRUE;
   char32_t Char = 0;
   if (Shift.Contains(ssCtrl) && !Shift.Contains(ssAlt)) {
@@ -640,6 +657,7 @@ void TGtkWindow::OnCommit(GtkIMContext*, const gchar* Text, gpointer Self) {
 
 gboolean TGtkWindow::OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
+  T->StartInput();
   gtk_im_context_filter_keypress(T->FInput, E);
   if (const uint16_t Key = VirtualKey(E->keyval)) T->FControl->WMKeyUp(Key, ShiftOf(E->state));
   return TRUE;
@@ -647,14 +665,16 @@ gboolean TGtkWindow::OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Self) {
 
 gboolean TGtkWindow::OnFocusIn(GtkWidget*, GdkEvent*, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
-  gtk_im_context_focus_in(T->FInput);
+  T->FFocused = true;
+  if (T->FInputStarted) gtk_im_context_focus_in(T->FInput);
   T->FControl->WMSetFocus();
   return FALSE;
 }
 
 gboolean TGtkWindow::OnFocusOut(GtkWidget*, GdkEvent*, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
-  gtk_im_context_focus_out(T->FInput);
+  T->FFocused = false;
+  if (T->FInputStarted) gtk_im_context_focus_out(T->FInput);
   T->FControl->WMKillFocus();
   return FALSE;
 }
@@ -706,7 +726,19 @@ gboolean TGtkWindow::OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboar
 void TGtkWindow::OnRealize(GtkWidget* W, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
   T->ApplyCursor();
-  gtk_im_context_set_client_window(T->FInput, gtk_widget_get_window(W));
+  if (T->FInputStarted) gtk_im_context_set_client_window(T->FInput, gtk_widget_get_window(W));
+}
+
+void TGtkWindow::StartInputAfterPaint() {
+  if (!FInputStarted) EventLoop().Post([this] { StartInput(); }, TPostKey{this, PostStartInput});
+}
+
+void TGtkWindow::StartInput() {
+  if (FInputStarted || !gtk_widget_get_realized(FClient)) return;
+  FInputStarted = true;
+  gtk_im_context_set_client_window(FInput, gtk_widget_get_window(FClient));
+  if (FFocused) gtk_im_context_focus_in(FInput);
+  gtk_widget_set_has_tooltip(FClient, TRUE);
 }
 
 TGtkWindow::TExternalDrag& TGtkWindow::DragAt(GdkDragContext* C, gint X, gint Y) {
@@ -755,7 +787,7 @@ void TGtkWindow::OnDragLeave(GtkWidget*, GdkDragContext* C, guint, gpointer Self
         T->FDrag = TExternalDrag{};
         T->FControl->WMExternalDragLeave();
       },
-      TPostKey{T, 1});
+      TPostKey{T, PostDragLeave});
 }
 
 gboolean TGtkWindow::OnDragDrop(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self) {
