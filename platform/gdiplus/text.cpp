@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -47,7 +48,24 @@ struct TFontSystem {
 
 TFontSystem* GFonts = nullptr;
 
+// The thread that draws text ahead (GpPrepareTextAhead). The set-up it works on is its own until it
+// ends, so every other thread's text call ends it first.
+struct TPreparing {
+  ~TPreparing() { Finish(); }
+  void Finish() {
+    if (!Thread.joinable()) return;
+    Stop = true;
+    Thread.join();
+  }
+  std::thread Thread;
+  std::atomic<bool> Stop{false};
+};
+TPreparing GPreparing;
+thread_local TFontSystem* GPreparingFonts = nullptr;
+
 TFontSystem& Fonts() {
+  if (GPreparingFonts) return *GPreparingFonts;
+  GPreparing.Finish();
   if (!GFonts) throw EGpError("Text needs GpStartup first");
   return *GFonts;
 }
@@ -318,24 +336,48 @@ void FreeFontSystem(TFontSystem* Fonts) {
   delete Fonts;
 }
 
-std::future<TFontSystem*> GLoading;
+// Shared with a thread that draws text ahead, which waits for it too.
+std::shared_future<TFontSystem*> GLoading;
 
 }  // namespace
 
 void GpStartLoadingFonts() {
   if (GFonts || GLoading.valid()) return;
-  GLoading = QueueInBackground(&MakeFontSystem);
+  GLoading = QueueInBackground(&MakeFontSystem).share();
 }
 
 void GpStartup() {
   if (GFonts) return;
-  GFonts = GLoading.valid() ? GLoading.get() : MakeFontSystem();
+  if (!GLoading.valid()) {
+    GFonts = MakeFontSystem();
+    return;
+  }
+  std::shared_future<TFontSystem*> Loading = std::move(GLoading);
+  GFonts = Loading.get();
+}
+
+void GpPrepareTextAhead(std::function<void(const std::atomic<bool>& Stop)> Job) {
+  GPreparing.Finish();
+  if (!GFonts && !GLoading.valid()) return;
+  GPreparing.Stop = false;
+  GPreparing.Thread = std::thread([Built = GFonts, Loading = GLoading, Job = std::move(Job)] {
+    try {
+      GPreparingFonts = Built ? Built : Loading.get();
+      Job(GPreparing.Stop);
+    } catch (const std::exception&) {
+      // A set-up that failed is reported where it is taken over; text that was not drawn ahead is
+      // drawn when it is needed.
+    }
+    GPreparingFonts = nullptr;
+  });
 }
 
 void GpShutdown() {
+  GPreparing.Finish();
   if (GLoading.valid()) {
+    std::shared_future<TFontSystem*> Loading = std::move(GLoading);
     try {
-      FreeFontSystem(GLoading.get());
+      FreeFontSystem(Loading.get());
     } catch (const EGpError&) {
       // Never taken over, so nothing was reported: there is nothing to free.
     }
