@@ -1,10 +1,12 @@
 #include "converter/window/converter_module.h"
 
+#include <span>
 #include <utility>
 #include <vector>
 
 #include "controls2d/controls2d_module.h"
 #include "converter/window/main_form.h"
+#include "engine2d/canvas_gdiplus.h"
 #include "engine2d/filter_gdiplus.h"
 #include "host/resources.h"
 #include "host/streaming.h"
@@ -47,6 +49,9 @@ void InitializeConverter() {
   RegisterMainForm();
 }
 
+// What the window shows first: its form, in the controls' default style.
+constexpr std::pair<const char*, const char*> StartForms[] = {{"TfrmMain", "FORMTEXT"}, {"default", "PXSTYLE"}};
+
 void FinalizeConverter() {
   UnRegisterClasses<TolVisualObject, TfrmMain>();
   RegisterResource("TfrmMain", "FORMDATA", nullptr, 0);
@@ -56,9 +61,16 @@ void FinalizeConverter() {
 }  // namespace
 
 void DecodeStartPicturesAhead() {
-  for (const auto& [Name, Type] : {std::pair{"TfrmMain", "FORMTEXT"}, std::pair{"default", "PXSTYLE"}})
+  for (const auto& [Name, Type] : StartForms)
     if (const TResourceData Built = FindResourceBinaryForm(Name, Type))
       TpxFilterGdiPlus::DecodeAhead(Built.Data, Built.Size);
+}
+
+void PrepareStartTextAhead() {
+  std::vector<std::span<const uint8_t>> Forms;
+  for (const auto& [Name, Type] : StartForms)
+    if (const TResourceData Built = FindResourceBinaryForm(Name, Type)) Forms.emplace_back(Built.Data, Built.Size);
+  TpxCanvasGdiPlus::PrepareTextAhead([Forms] { return TpxCanvasGdiPlus::TextSamplesOf(Forms); });
 }
 
 const TModuleInfo ConverterModule = {"converter",
