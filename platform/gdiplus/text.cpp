@@ -152,6 +152,15 @@ TMetrics MetricsOf(PangoContext* Ctx, const PangoFontDescription* Desc, const st
   return M;
 }
 
+// A context of the program's font map in the language its text is itemised in, which a new context
+// leaves unset: a font loaded through it (MetricsOf) is then the font its text is drawn with, from the
+// same fontconfig match, instead of one of a match of its own.
+PangoContext* NewContext() {
+  PangoContext* Ctx = pango_font_map_create_context(Fonts().FontMap);
+  pango_context_set_language(Ctx, pango_language_get_default());
+  return Ctx;
+}
+
 PangoFontDescription* NewFontDescription(const std::string& Family, int Style, double Em) {
   PangoFontDescription* Desc = pango_font_description_new();
   pango_font_description_set_family(Desc, Family.c_str());
@@ -204,7 +213,7 @@ class TLaidOut {
            const TGpRectF& Layout, const TGpStringFormat& Format, TGpTextRenderingHint Hint) {
     FText = Utf8Text(Text);
     Em = std::clamp(Em, 0.0, 100000.0);
-    FCtx = pango_font_map_create_context(Fonts().FontMap);
+    FCtx = NewContext();
     if (Cr) pango_cairo_update_context(Cr, FCtx);
     SetRenderingHint(FCtx, Hint);
 
@@ -587,7 +596,7 @@ void TGpPath::AddString(std::u16string_view Text, const TGpFontFamily& Family, i
 TGpGlyphSource::TGpGlyphSource(const TGpFont& Font) {
   const double Em = Font.EmPixels();
   if (!(Em >= 1) || Em > MaxGlyphEm) return;
-  FCtx = pango_font_map_create_context(Fonts().FontMap);
+  FCtx = NewContext();
   SetRenderingHint(FCtx, TGpTextRenderingHint::ClearTypeGridFit);
   PangoFontDescription* Desc = NewFontDescription(Font.Family().Name(), Font.Style(), Em);
   FLayout = pango_layout_new(FCtx);
