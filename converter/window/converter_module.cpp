@@ -67,10 +67,13 @@ void DecodeStartPicturesAhead() {
 }
 
 void PrepareStartTextAhead() {
-  std::vector<std::span<const uint8_t>> Forms;
-  for (const auto& [Name, Type] : StartForms)
-    if (const TResourceData Built = FindResourceBinaryForm(Name, Type)) Forms.emplace_back(Built.Data, Built.Size);
-  TpxCanvasGdiPlus::PrepareTextAhead([Forms] { return TpxCanvasGdiPlus::TextSamplesOf(Forms); });
+  // The form's fonts alone, the default font first: the style's own fonts are those of controls that
+  // the form may not show, and loading them ahead would hold up the fonts the first paint needs.
+  const auto& [Name, Type] = StartForms[0];
+  const TResourceData Built = FindResourceBinaryForm(Name, Type);
+  if (!Built) return;
+  const std::span<const uint8_t> Form(Built.Data, Built.Size);
+  TpxCanvasGdiPlus::PrepareTextAhead([Form] { return TpxCanvasGdiPlus::TextSamplesOf({&Form, 1}); });
 }
 
 const TModuleInfo ConverterModule = {"converter",
