@@ -11,6 +11,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <tuple>
 #include <utility>
@@ -369,16 +370,20 @@ void GpPrepareTextAhead(std::function<void(const std::atomic<bool>& Stop)> Job) 
   GPreparing.Finish();
   if (!GFonts && !GLoading.valid()) return;
   GPreparing.Stop = false;
-  GPreparing.Thread = std::thread([Built = GFonts, Loading = GLoading, Job = std::move(Job)] {
-    try {
-      GPreparingFonts = Built ? Built : Loading.get();
-      Job(GPreparing.Stop);
-    } catch (const std::exception&) {
-      // A set-up that failed is reported where it is taken over; text that was not drawn ahead is
-      // drawn when it is needed.
-    }
-    GPreparingFonts = nullptr;
-  });
+  try {
+    GPreparing.Thread = std::thread([Built = GFonts, Loading = GLoading, Job = std::move(Job)] {
+      try {
+        GPreparingFonts = Built ? Built : Loading.get();
+        Job(GPreparing.Stop);
+      } catch (const std::exception&) {
+        // A set-up that failed is reported where it is taken over; text that was not drawn ahead is
+        // drawn when it is needed.
+      }
+      GPreparingFonts = nullptr;
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the text is drawn when it is needed.
+  }
 }
 
 void GpShutdown() {
