@@ -158,15 +158,22 @@ void TpxCanvasGdiPlus::PrepareTextAhead(std::function<std::vector<TTextSample>()
       const TGpFontFamily Family = FamilyNamed(S.Family);
       Texts.emplace_back(std::move(S.Text), FontOf(Family, S.Size, AvailableStyle(Family, S.Style)));
     }
-    // Every font is loaded and laid out first, then the glyphs are drawn: loading a font starts threads,
-    // which wait while another thread loads a library (the 3D driver's, soon after start-up).
+    // Every font is loaded and shapes a few letters first, then the glyphs are drawn: loading a font
+    // starts threads, which wait while another thread loads a library (the 3D driver's, soon after
+    // start-up). The glyphs go a few at a time, so that a stop is heard soon.
+    constexpr size_t Few = 16;
     for (const auto& [Text, Font] : Texts) {
       if (Stop) return;
-      Graphics.MeasureString(Text, Font, Layout, TGpStringFormat());
+      Graphics.MeasureString(std::u16string_view(Text).substr(0, Few), Font, Layout, TGpStringFormat());
     }
     for (const auto& [Text, Font] : Texts) {
-      if (Stop) return;
-      Graphics.DrawString(Text, Font, Layout, TGpStringFormat(), Brush);
+      for (size_t At = 0; At < Text.size();) {
+        if (Stop) return;
+        size_t End = std::min(At + Few, Text.size());
+        if (End < Text.size() && Text[End - 1] >= 0xD800 && Text[End - 1] < 0xDC00) ++End;  // a pair stays whole
+        Graphics.DrawString(std::u16string_view(Text).substr(At, End - At), Font, Layout, TGpStringFormat(), Brush);
+        At = End;
+      }
     }
   });
 }
