@@ -49,9 +49,6 @@ void InitializeConverter() {
   RegisterMainForm();
 }
 
-// What the window shows first: its form, in the controls' default style.
-constexpr std::pair<const char*, const char*> StartForms[] = {{"TfrmMain", "FORMTEXT"}, {"default", "PXSTYLE"}};
-
 void FinalizeConverter() {
   UnRegisterClasses<TolVisualObject, TfrmMain>();
   RegisterResource("TfrmMain", "FORMDATA", nullptr, 0);
@@ -61,7 +58,7 @@ void FinalizeConverter() {
 }  // namespace
 
 void DecodeStartPicturesAhead() {
-  for (const auto& [Name, Type] : StartForms)
+  for (const auto& [Name, Type] : {std::pair{"TfrmMain", "FORMTEXT"}, std::pair{"default", "PXSTYLE"}})
     if (const TResourceData Built = FindResourceBinaryForm(Name, Type))
       TpxFilterGdiPlus::DecodeAhead(Built.Data, Built.Size);
 }
@@ -69,8 +66,7 @@ void DecodeStartPicturesAhead() {
 void PrepareStartTextAhead() {
   // The form's fonts alone, the default font first: the style's own fonts are those of controls that
   // the form may not show, and loading them ahead would hold up the fonts the first paint needs.
-  const auto& [Name, Type] = StartForms[0];
-  const TResourceData Built = FindResourceBinaryForm(Name, Type);
+  const TResourceData Built = FindResourceBinaryForm("TfrmMain", "FORMTEXT");
   if (!Built) return;
   const std::span<const uint8_t> Form(Built.Data, Built.Size);
   TpxCanvasGdiPlus::PrepareTextAhead([Form] { return TpxCanvasGdiPlus::TextSamplesOf({&Form, 1}); });
