@@ -286,6 +286,7 @@ TfrmMain* OpenWindow(bool Previews = true) {
   if (!Host()) return nullptr;
   StartModule(ResourcesModule);
   DecodeStartPicturesAhead();
+  PrepareStartTextAhead();
   StartModule(ConverterModule);
   auto* F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
   const uint64_t Before = TGtkWidgetSet::PaintCount();

@@ -83,10 +83,14 @@ void TpxCanvasGdiPlus::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   } catch (const EGpError&) {
     BufferError(SCantCreateDC);
   }
-  FGraphics->SetSmoothingMode(TGpSmoothingMode::AntiAlias);
-  FGraphics->SetInterpolationMode(TGpInterpolationMode::HighQuality);
-  FGraphics->SetTextRenderingHint(TGpTextRenderingHint::AntiAlias);
+  SetWindowDefaults(*FGraphics);
   FGraphics->SetTransform(GpMatrixWithShear(FMatrix));
+}
+
+void TpxCanvasGdiPlus::SetWindowDefaults(TGpGraphics& Graphics) {
+  Graphics.SetSmoothingMode(TGpSmoothingMode::AntiAlias);
+  Graphics.SetInterpolationMode(TGpInterpolationMode::HighQuality);
+  Graphics.SetTextRenderingHint(TGpTextRenderingHint::AntiAlias);
 }
 
 TGpBitmap* TpxCanvasGdiPlus::EnsureBitmapHandle(TpxBitmap* B) {

@@ -11,6 +11,8 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -47,7 +49,24 @@ struct TFontSystem {
 
 TFontSystem* GFonts = nullptr;
 
+// The thread that draws text ahead (GpPrepareTextAhead). The set-up it works on is its own until it
+// ends, so every other thread's text call ends it first.
+struct TPreparing {
+  ~TPreparing() { Finish(); }
+  void Finish() {
+    if (!Thread.joinable()) return;
+    Stop = true;
+    Thread.join();
+  }
+  std::thread Thread;
+  std::atomic<bool> Stop{false};
+};
+TPreparing GPreparing;
+thread_local TFontSystem* GPreparingFonts = nullptr;
+
 TFontSystem& Fonts() {
+  if (GPreparingFonts) return *GPreparingFonts;
+  GPreparing.Finish();
   if (!GFonts) throw EGpError("Text needs GpStartup first");
   return *GFonts;
 }
@@ -134,6 +153,15 @@ TMetrics MetricsOf(PangoContext* Ctx, const PangoFontDescription* Desc, const st
   return M;
 }
 
+// A context of the program's font map in the language its text is itemised in, which a new context
+// leaves unset: a font loaded through it (MetricsOf) is then the font its text is drawn with, from the
+// same fontconfig match, instead of one of a match of its own.
+PangoContext* NewContext() {
+  PangoContext* Ctx = pango_font_map_create_context(Fonts().FontMap);
+  pango_context_set_language(Ctx, pango_language_get_default());
+  return Ctx;
+}
+
 PangoFontDescription* NewFontDescription(const std::string& Family, int Style, double Em) {
   PangoFontDescription* Desc = pango_font_description_new();
   pango_font_description_set_family(Desc, Family.c_str());
@@ -186,7 +214,7 @@ class TLaidOut {
            const TGpRectF& Layout, const TGpStringFormat& Format, TGpTextRenderingHint Hint) {
     FText = Utf8Text(Text);
     Em = std::clamp(Em, 0.0, 100000.0);
-    FCtx = pango_font_map_create_context(Fonts().FontMap);
+    FCtx = NewContext();
     if (Cr) pango_cairo_update_context(Cr, FCtx);
     SetRenderingHint(FCtx, Hint);
 
@@ -318,24 +346,52 @@ void FreeFontSystem(TFontSystem* Fonts) {
   delete Fonts;
 }
 
-std::future<TFontSystem*> GLoading;
+// Shared with a thread that draws text ahead, which waits for it too.
+std::shared_future<TFontSystem*> GLoading;
 
 }  // namespace
 
 void GpStartLoadingFonts() {
   if (GFonts || GLoading.valid()) return;
-  GLoading = QueueInBackground(&MakeFontSystem);
+  GLoading = QueueInBackground(&MakeFontSystem).share();
 }
 
 void GpStartup() {
   if (GFonts) return;
-  GFonts = GLoading.valid() ? GLoading.get() : MakeFontSystem();
+  if (!GLoading.valid()) {
+    GFonts = MakeFontSystem();
+    return;
+  }
+  std::shared_future<TFontSystem*> Loading = std::move(GLoading);
+  GFonts = Loading.get();
+}
+
+void GpPrepareTextAhead(std::function<void(const std::atomic<bool>& Stop)> Job) {
+  GPreparing.Finish();
+  if (!GFonts && !GLoading.valid()) return;
+  GPreparing.Stop = false;
+  try {
+    GPreparing.Thread = std::thread([Built = GFonts, Loading = GLoading, Job = std::move(Job)] {
+      try {
+        GPreparingFonts = Built ? Built : Loading.get();
+        Job(GPreparing.Stop);
+      } catch (const std::exception&) {
+        // A set-up that failed is reported where it is taken over; text that was not drawn ahead is
+        // drawn when it is needed.
+      }
+      GPreparingFonts = nullptr;
+    });
+  } catch (const std::system_error&) {
+    // No thread to be had: the text is drawn when it is needed.
+  }
 }
 
 void GpShutdown() {
+  GPreparing.Finish();
   if (GLoading.valid()) {
+    std::shared_future<TFontSystem*> Loading = std::move(GLoading);
     try {
-      FreeFontSystem(GLoading.get());
+      FreeFontSystem(Loading.get());
     } catch (const EGpError&) {
       // Never taken over, so nothing was reported: there is nothing to free.
     }
@@ -545,7 +601,7 @@ void TGpPath::AddString(std::u16string_view Text, const TGpFontFamily& Family, i
 TGpGlyphSource::TGpGlyphSource(const TGpFont& Font) {
   const double Em = Font.EmPixels();
   if (!(Em >= 1) || Em > MaxGlyphEm) return;
-  FCtx = pango_font_map_create_context(Fonts().FontMap);
+  FCtx = NewContext();
   SetRenderingHint(FCtx, TGpTextRenderingHint::ClearTypeGridFit);
   PangoFontDescription* Desc = NewFontDescription(Font.Family().Name(), Font.Style(), Em);
   FLayout = pango_layout_new(FCtx);

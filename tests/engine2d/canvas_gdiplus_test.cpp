@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -20,6 +22,7 @@
 #include "engine2d/visual_object.h"
 #include "fake_scene.h"
 #include "host/scoped.h"
+#include "host/streaming.h"
 #include "tests/scope_guards.h"
 
 namespace {
@@ -641,6 +644,104 @@ TEST_F(GdiPlusCanvas, FillTextDrawsLikeTheLayerAtThePixelSize) {
   N->GetCanvas()->FillText(TpxRect{2, 2, 62, 22}, TpxRect{}, u"Ag", false, 1, pnTextAlignNear, pnTextAlignNear);
   EXPECT_TRUE(Matches(
       N.get(), [](int, int) { return 0u; }, 0));
+}
+
+// Text drawn ahead fills the caches of the fonts it loads: what the canvas draws after it is the same.
+TEST_F(GdiPlusCanvas, TextDrawnAheadLeavesTheTextAsItDraws) {
+  auto Draw = [] {
+    TBitmapPtr B = MakeBitmap(96, 24);
+    TpxCanvas* C = B->GetCanvas();
+    C->Font()->SetSize(10);
+    C->Font()->SetStyle(pnFontBold);
+    C->Fill()->SetSolidColor(Black);
+    C->FillText(TpxRect{2, 2, 94, 22}, TpxRect{}, u"Agyx", false, 1, pnTextAlignNear, pnTextAlignNear);
+    return std::vector<uint32_t>(B->Bits(), B->Bits() + 96 * 24);
+  };
+  GpShutdown();
+  GpStartup();
+  const std::vector<uint32_t> Cold = Draw();
+  EXPECT_NE(std::count(Cold.begin(), Cold.end(), 0u), std::ssize(Cold));
+  GpShutdown();
+  GpStartLoadingFonts();
+  std::atomic<bool> Prepared = false;
+  TpxCanvasGdiPlus::PrepareTextAhead([&] {
+    Prepared = true;
+    return std::vector<TpxCanvasGdiPlus::TTextSample>{{"Tahoma", 10, pnFontBold, u"Agyx"}};
+  });
+  GpStartup();
+  EXPECT_EQ(Draw(), Cold);
+  EXPECT_TRUE(Prepared);
+}
+
+// The fonts of a form's shown objects, TpxFont's defaults filling in what an object leaves out.
+TEST(GdiPlusTextSamples, AreTheFontsOfTheShownObjectsWithEveryCharacterOfTheirTexts) {
+  auto Binary = [](const std::string& Text) {
+    TMemoryStream In, Out;
+    In.WriteBuffer(Text.data(), int64_t(Text.size()));
+    In.SetPosition(0);
+    ObjectTextToBinary(In, Out);
+    const auto* Data = static_cast<const uint8_t*>(Out.Memory());
+    return std::vector<uint8_t>(Data, Data + Out.Size());
+  };
+  const std::vector<uint8_t> Form = Binary(
+      "object Root: TpxLayout\n"
+      "  object Title: TpxText\n"
+      "    Font.Size = 10\n"
+      "    Font.Style = pnFontBold\n"
+      "    Text = 'Ab'\n"
+      "  end\n"
+      "  object About: TpxLayout\n"
+      "    Visible = False\n"
+      "    object Version: TpxText\n"
+      "      Font.Size = 19\n"
+      "      Text = 'Zz'\n"
+      "    end\n"
+      "  end\n"
+      "  object Caption: TpxText\n"
+      "    Font.Family = 'tahoma'\n"  // the default font, named in other letters
+      "    Text = 'bc\u00e9'\n"
+      "  end\n"
+      "end\n");
+  const std::vector<uint8_t> Style = Binary(
+      "object TpxLayout\n"
+      "  object TpxText\n"
+      "    Font.Family = 'Arial'\n"
+      "    Font.Style = pnFontItalic\n"
+      "    Visible = True\n"
+      "  end\n"
+      "  object TpxText\n"
+      "    Font.Size = 9\n"
+      "  end\n"
+      "end\n");
+  // The style cut inside its second object: what came before the cut counts.
+  const std::vector<uint8_t> Cut(Style.begin(), Style.end() - 12);
+  using TSample = TpxCanvasGdiPlus::TTextSample;
+  const std::u16string Chars = u"Abc\u00e9";  // each once, in the order met; hidden texts left out
+  const struct Case {
+    std::vector<std::span<const uint8_t>> Forms;
+    std::vector<TSample> Want;
+  } Cases[] = {
+      {{}, {{"Tahoma", 11, pnFontRegular, u""}}},
+      {{Form},
+       {{"Tahoma", 11, pnFontRegular, Chars}, {"Tahoma", 10, pnFontBold, Chars}}},
+      {{Form, Style},
+       {{"Tahoma", 11, pnFontRegular, Chars},
+        {"Tahoma", 10, pnFontBold, Chars},
+        {"Arial", 11, pnFontItalic, Chars},
+        {"Tahoma", 9, pnFontRegular, Chars}}},
+      {{Form, Cut},
+       {{"Tahoma", 11, pnFontRegular, Chars}, {"Tahoma", 10, pnFontBold, Chars}, {"Arial", 11, pnFontItalic, Chars}}},
+  };
+  for (const Case& C : Cases) {
+    const std::vector<TSample> Got = TpxCanvasGdiPlus::TextSamplesOf(C.Forms);
+    ASSERT_EQ(Got.size(), C.Want.size()) << C.Forms.size();
+    for (size_t I = 0; I < Got.size(); ++I) {
+      EXPECT_EQ(Got[I].Family, C.Want[I].Family) << I;
+      EXPECT_EQ(Got[I].Size, C.Want[I].Size) << I;
+      EXPECT_EQ(Got[I].Style, C.Want[I].Style) << I;
+      EXPECT_EQ(Got[I].Text, C.Want[I].Text) << I;
+    }
+  }
 }
 
 TEST_F(GdiPlusCanvas, MeasureTextGivesTheFontsAdvancesAndLines) {
