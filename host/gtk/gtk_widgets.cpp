@@ -366,12 +366,24 @@ int32_t TGtkWidgetSet::DoubleClickDistance() {
 TGtkHost::TGtkHost() {
   if (!GtkDisplayAvailable()) throw EInvalidOperation("Cannot open the display");
   FLoop = std::make_unique<TGtkEventLoop>();
-  FWidgets = std::make_unique<TGtkWidgetSet>();
   FPrevLoop = SetEventLoopBackend(FLoop.get());
+  AwaitDisplay();
+}
+
+TGtkHost::TGtkHost(TLoopFirst) {
+  FLoop = std::make_unique<TGtkEventLoop>();
+  FPrevLoop = SetEventLoopBackend(FLoop.get());
+}
+
+bool TGtkHost::AwaitDisplay() {
+  if (FWidgets) return true;
+  if (!GtkDisplayAvailable()) return false;
+  FWidgets = std::make_unique<TGtkWidgetSet>();
   FPrevWidgets = SetWidgetSet(FWidgets.get());
+  return true;
 }
 
 TGtkHost::~TGtkHost() {
-  SetWidgetSet(FPrevWidgets);
+  if (FWidgets) SetWidgetSet(FPrevWidgets);
   SetEventLoopBackend(FPrevLoop);
 }
