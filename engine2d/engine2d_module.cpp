@@ -8,8 +8,10 @@
 #include "engine2d/registry.h"
 #include "platform/gdiplus/text.h"
 
+bool FontsTakenOverLater = false;
+
 static void Engine2DInitialize() {
-  GpStartup();
+  if (!FontsTakenOverLater) GpStartup();
   DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
   DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
   RegisterClasses<TpxCanvasGdiPlus, TpxFilterGdiPlus>();
