@@ -8,10 +8,8 @@
 #include "engine2d/registry.h"
 #include "platform/gdiplus/text.h"
 
-bool FontsTakenOverLater = false;
-
 static void Engine2DInitialize() {
-  if (!FontsTakenOverLater) GpStartup();
+  GpStartup();
   DefaultFilterClass = &TpxFilterGdiPlus::StaticClass();
   DefaultCanvasClass = CanvasClassOf<TpxCanvasGdiPlus>();
   RegisterClasses<TpxCanvasGdiPlus, TpxFilterGdiPlus>();

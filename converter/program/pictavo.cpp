@@ -5,7 +5,6 @@
 
 #include "converter/window/converter_module.h"
 #include "converter/window/main_form.h"
-#include "engine2d/engine2d_module.h"
 #include "host/application.h"
 #include "host/eventloop.h"
 #include "host/gtk/gtk_host.h"
@@ -42,25 +41,23 @@ void EndIfNoDevice3D(int& Result) {
 }  // namespace
 
 int main() {
-  // GTK opens the display on a thread of its own while this one starts the modules and makes the form.
-  // First of all: GTK sets the locale and reads the environment here, before any thread reads them.
-  GtkStartOpeningDisplay();
-  // The loop first: the modules and the form set timers, which are GLib's and may be set while GTK starts.
-  TGtkHost Gtk(TGtkHost::TLoopFirst{});
-  bool Display = true;
+  // The font configuration loads in the background while GTK opens the display, for the 2D engine's
+  // start to take over.
+  GpStartLoadingFonts();
+  if (!GtkDisplayAvailable()) {
+    GpShutdown();
+    std::fprintf(stderr, "pictavo: no display to show the window on\n");
+    return 1;
+  }
+  TGtkHost Gtk;
   int Result = 0;
   try {
     StartModule(ResourcesModule);
-    // The window's pictures decode in the background while the modules start, first there: the form waits
-    // for them.
+    // The window's pictures decode in the background while the modules start, before anything loads there.
     DecodeStartPicturesAhead();
-    // The font configuration loads behind them, about as long as GTK's start. Nothing before the window's
-    // first picture draws or measures text: the fonts are taken over once the form is made.
-    GpStartLoadingFonts();
-    FontsTakenOverLater = true;
     // The OpenGL loaders come last: their libraries load in the background behind the 3D driver, which
-    // the window's first picture waits for, and once the start-up thread runs (a thread made while a
-    // library loads waits for the load).
+    // the window's first picture waits for, and once the 2D engine's font thread has started (a thread
+    // made while a library loads waits for the load).
     StartModule(Widgets3DModule);
     StartModule(ConverterModule);
     StartModule(MesaCanvasModule);
@@ -69,32 +66,14 @@ int main() {
     // The window shows its panels while the 3D driver still loads, and the view once it is there.
     ShowLayersBeforeDevice3D = true;
     frmMain = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
-    GpStartup();
-    // The threads meet here. Up to this point nothing of ours calls GTK, GDK or X, nor runs the main
-    // context: no module's start, no handler of the form's creation asks the screen or the widget set,
-    // and no window exists before the form shows (the window layer makes its widgets then). The 3D
-    // driver loads through EGL's display of its own, never GDK's.
-    Display = Gtk.AwaitDisplay();
-    if (Display) {
-      frmMain->Show();
-      EndIfNoDevice3D(Result);
-      Application->Run();
-    }
+    frmMain->Show();
+    EndIfNoDevice3D(Result);
+    Application->Run();
   } catch (const Exception& E) {
-    // Without a display the program could not have started at all: that is what it says then.
-    Display = Gtk.AwaitDisplay();
-    if (Display) {
-      std::fprintf(stderr, "pictavo: %s\n", E.what());
-      Result = 1;
-    }
+    std::fprintf(stderr, "pictavo: %s\n", E.what());
+    Result = 1;
   }
   frmMain = nullptr;
   StopModules();
-  // The fonts' load, when the 2D engine never started.
-  GpShutdown();
-  if (!Display) {
-    std::fprintf(stderr, "pictavo: no display to show the window on\n");
-    return 1;
-  }
   return Result;
 }

@@ -21,14 +21,8 @@
 #include "host/eventloop.h"
 #include "host/widgetset.h"
 
-// Opens the display once per process, or waits for GtkStartOpeningDisplay's opening; false when there is
-// none.
+// Opens the display once per process; false when there is none.
 bool GtkDisplayAvailable();
-// Starts opening the display on a thread of its own, for the calling thread, which runs GTK after, to do
-// work of its own meanwhile that makes no GTK, GDK or X call; GtkDisplayAvailable waits for the opening.
-// What opening changes for the whole process (the locale, the environment) is changed here, at once: call
-// it before starting threads that read them.
-void GtkStartOpeningDisplay();
 
 class TGtkEventLoop : public TEventLoopBackend {
  public:
@@ -90,12 +84,6 @@ class TGtkWidgetSet : public TWidgetSet {
 class TGtkHost {
  public:
   TGtkHost();
-  // Installs the event loop alone, which needs nothing of the display, for a start that goes on while the
-  // display opens (GtkStartOpeningDisplay); AwaitDisplay adds the widget set.
-  struct TLoopFirst {};
-  explicit TGtkHost(TLoopFirst);
-  // Waits for the display and installs the widget set; false, with nothing installed, when there is none.
-  bool AwaitDisplay();
   ~TGtkHost();
   TGtkHost(const TGtkHost&) = delete;
   TGtkHost& operator=(const TGtkHost&) = delete;

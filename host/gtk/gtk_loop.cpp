@@ -1,49 +1,23 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <future>
 #include <map>
 
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/gtk_internal.h"
 #include "host/sysutils.h"
 
-namespace {
-
-// The display's opening on a thread of its own, from GtkStartOpeningDisplay until GtkDisplayAvailable
-// takes its answer.
-std::future<bool> GOpening;
-
-}  // namespace
-
-void GtkStartOpeningDisplay() {
-  if (GOpening.valid()) return;
-  // GIO loads the MIME database once from folders of its own and again when a caller first asks for its
-  // folders, freeing the first load: a file chooser's background read guessing a file's type meanwhile
-  // reads freed data. Asked here, before any window, the folders are settled and the database loads once.
-  g_content_type_get_mime_dirs();
-  // Nothing here draws through GDK's OpenGL: without this, opening the display probes GLX and so loads
-  // the software rasteriser, which the 3D device loads in the background anyway. A setting of the user's
-  // own stays.
-  g_setenv("GDK_GL", "disable", FALSE);
-  // GDK keeps the launcher's startup notification id from its load and clears it from the environment
-  // when the display opens, for programs started later not to take it: on the opening thread that would
-  // race every thread reading the environment. Cleared here first, GDK's clearing finds nothing to change.
-  g_unsetenv("DESKTOP_STARTUP_ID");
-  // GTK's start without the display sets the locale and reads GDK's environment, both process wide: here,
-  // while no other thread reads them. Left to the thread below is the opening of the display, which sets
-  // nothing of a thread's own (no thread-default main context, no context acquired, no font map; only
-  // GLib's per-thread allocator cache), so this thread takes over every GTK call once it has joined. Until
-  // then it makes no GTK, GDK or X call and runs no main context; it may add and remove GLib sources, which
-  // the main context guards.
-  gtk_parse_args(nullptr, nullptr);
-  GOpening = std::async(std::launch::async, [] { return gtk_init_check(nullptr, nullptr) != FALSE; });
-}
-
 bool GtkDisplayAvailable() {
   static const bool Available = [] {
-    GtkStartOpeningDisplay();
-    return GOpening.get();
+    // GIO loads the MIME database once from folders of its own and again when a caller first asks for its
+    // folders, freeing the first load: a file chooser's background read guessing a file's type meanwhile
+    // reads freed data. Asked here, before any window, the folders are settled and the database loads once.
+    g_content_type_get_mime_dirs();
+    // Nothing here draws through GDK's OpenGL: without this, opening the display probes GLX and so loads
+    // the software rasteriser on this thread, which the 3D device loads in the background anyway. A
+    // setting of the user's own stays.
+    g_setenv("GDK_GL", "disable", FALSE);
+    return gtk_init_check(nullptr, nullptr);
   }();
   return Available;
 }

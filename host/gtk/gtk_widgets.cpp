@@ -366,24 +366,12 @@ int32_t TGtkWidgetSet::DoubleClickDistance() {
 TGtkHost::TGtkHost() {
   if (!GtkDisplayAvailable()) throw EInvalidOperation("Cannot open the display");
   FLoop = std::make_unique<TGtkEventLoop>();
-  FPrevLoop = SetEventLoopBackend(FLoop.get());
-  AwaitDisplay();
-}
-
-TGtkHost::TGtkHost(TLoopFirst) {
-  FLoop = std::make_unique<TGtkEventLoop>();
-  FPrevLoop = SetEventLoopBackend(FLoop.get());
-}
-
-bool TGtkHost::AwaitDisplay() {
-  if (FWidgets) return true;
-  if (!GtkDisplayAvailable()) return false;
   FWidgets = std::make_unique<TGtkWidgetSet>();
+  FPrevLoop = SetEventLoopBackend(FLoop.get());
   FPrevWidgets = SetWidgetSet(FWidgets.get());
-  return true;
 }
 
 TGtkHost::~TGtkHost() {
-  if (FWidgets) SetWidgetSet(FPrevWidgets);
+  SetWidgetSet(FPrevWidgets);
   SetEventLoopBackend(FPrevLoop);
 }
