@@ -7,23 +7,33 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
+
+#include "tests/gtk/startup_id.h"
 
 extern char** environ;
 
 namespace {
 
-// Starts the program with Extra added to the environment and gathers its error output until it holds
-// Wanted or a minute passes; then ends it. The text read.
-std::string ErrorOutputUntil(const std::string& Extra, const std::string& Wanted) {
+struct TRun {
+  std::string Said;  // the error output read
+  int Status = -1;   // the exit status when the program ended by itself, else -1
+};
+
+// Starts the program with Extra added to the environment (ahead of the test's own, so it wins) and gathers
+// its error output until Done holds for it (asked at least every half second), or until the program ends,
+// or a minute passes; then ends it.
+TRun RunProgram(const std::vector<std::string>& Extra, const std::function<bool(const std::string&)>& Done) {
+  TRun Run;
   int Pipe[2];
-  if (::pipe(Pipe) != 0) return {};
+  if (::pipe(Pipe) != 0) return Run;
   posix_spawn_file_actions_t Actions;
   posix_spawn_file_actions_init(&Actions);
   posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 2);
   posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
-  std::vector<std::string> Env{Extra};
+  std::vector<std::string> Env = Extra;
   for (char** E = environ; *E; ++E) Env.emplace_back(*E);
   std::vector<char*> Envp;
   for (std::string& E : Env) Envp.push_back(E.data());
@@ -34,31 +44,68 @@ std::string ErrorOutputUntil(const std::string& Extra, const std::string& Wanted
   const int Err = ::posix_spawn(&Pid, Program, &Actions, nullptr, Argv, Envp.data());
   posix_spawn_file_actions_destroy(&Actions);
   ::close(Pipe[1]);
-  std::string Text;
+  bool Ended = false;
   const auto End = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  while (Err == 0 && Text.find(Wanted) == std::string::npos && std::chrono::steady_clock::now() < End) {
+  while (Err == 0 && !Done(Run.Said) && std::chrono::steady_clock::now() < End) {
     pollfd P{Pipe[0], POLLIN, 0};
     if (::poll(&P, 1, 500) <= 0) continue;
     char Buf[4096];
     const ssize_t N = ::read(Pipe[0], Buf, sizeof Buf);
-    if (N <= 0) break;
-    Text.append(Buf, size_t(N));
+    if (N <= 0) {
+      Ended = true;
+      break;
+    }
+    Run.Said.append(Buf, size_t(N));
   }
   ::close(Pipe[0]);
   if (Err == 0) {
-    ::kill(Pid, SIGKILL);
     int Status = 0;
-    ::waitpid(Pid, &Status, 0);
+    if (Ended) {
+      ::waitpid(Pid, &Status, 0);
+      if (WIFEXITED(Status)) Run.Status = WEXITSTATUS(Status);
+    } else {
+      ::kill(Pid, SIGKILL);
+      ::waitpid(Pid, &Status, 0);
+    }
   }
-  return Text;
+  return Run;
 }
 
-// With no 3D driver to be had (the driver list names none), the window could show nothing: the program
-// says why instead of showing an empty window.
-TEST(ProgramStart, WithoutA3DDeviceTheProgramSaysWhy) {
-  const std::string Message = "No 3D device could be opened (OpenGL through EGL)";
-  const std::string Said = ErrorOutputUntil("__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json", Message);
-  EXPECT_NE(Said.find(Message), std::string::npos) << Said;
+// What the program says when it cannot show its window. Without a display it ends at once with 1. With
+// no 3D driver to be had (the driver list names none) the window could show nothing: the program says
+// why instead of showing an empty window.
+TEST(ProgramStart, WhereTheWindowCannotShowTheProgramSaysWhy) {
+  struct TCase {
+    std::vector<std::string> Env;
+    std::string Message;
+    bool Ends;
+  };
+  const TCase Cases[] = {
+      // A display number no server listens on; only the X back end is tried.
+      {{"GDK_BACKEND=x11", "DISPLAY=:65000"}, "pictavo: no display to show the window on", true},
+      {{"__EGL_VENDOR_LIBRARY_FILENAMES=/nonexistent/vendor.json"}, "No 3D device could be opened (OpenGL through EGL)",
+       false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Env.back());
+    const TRun Run = RunProgram(C.Env, [&](const std::string& Said) {
+      return !C.Ends && Said.find(C.Message) != std::string::npos;
+    });
+    EXPECT_NE(Run.Said.find(C.Message), std::string::npos) << Run.Said;
+    if (C.Ends) EXPECT_EQ(Run.Status, 1);
+  }
+}
+
+// A launcher's startup notification id reaches the display, which marks the program's windows with it
+// (on their group's leader) for the launcher to tell that the program has started.
+TEST(ProgramStart, TheLaunchersStartupIdMarksTheWindow) {
+  const std::string Id = "pictavo-start-test_TIME0";
+  bool Marked = false;
+  const TRun Run = RunProgram({"DESKTOP_STARTUP_ID=" + Id}, [&](const std::string&) {
+    Marked = WindowWithStartupIdShown(Id);
+    return Marked;
+  });
+  EXPECT_TRUE(Marked) << Run.Said;
 }
 
 }  // namespace
