@@ -92,7 +92,9 @@ TEST(ProgramStart, WhereTheWindowCannotShowTheProgramSaysWhy) {
       return !C.Ends && Said.find(C.Message) != std::string::npos;
     });
     EXPECT_NE(Run.Said.find(C.Message), std::string::npos) << Run.Said;
-    if (C.Ends) EXPECT_EQ(Run.Status, 1);
+    if (C.Ends) {
+      EXPECT_EQ(Run.Status, 1);
+    }
   }
 }
 
