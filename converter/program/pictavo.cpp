@@ -42,7 +42,8 @@ void EndIfNoDevice3D(int& Result) {
 
 int main() {
   // The font configuration loads in the background while GTK opens the display, for the 2D engine's
-  // start to take over.
+  // start to take over; the process's locale and environment are settled before, as it reads them.
+  GtkPrepareProcess();
   GpStartLoadingFonts();
   if (!GtkDisplayAvailable()) {
     GpShutdown();

@@ -21,6 +21,9 @@
 #include "host/eventloop.h"
 #include "host/widgetset.h"
 
+// Makes, once, what opening the display changes for the whole process (the locale, the environment):
+// call it before starting threads that read them. GtkDisplayAvailable calls it first.
+void GtkPrepareProcess();
 // Opens the display once per process; false when there is none.
 bool GtkDisplayAvailable();
 

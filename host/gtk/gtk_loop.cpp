@@ -7,8 +7,8 @@
 #include "host/gtk/gtk_internal.h"
 #include "host/sysutils.h"
 
-bool GtkDisplayAvailable() {
-  static const bool Available = [] {
+void GtkPrepareProcess() {
+  static const bool Prepared = [] {
     // GIO loads the MIME database once from folders of its own and again when a caller first asks for its
     // folders, freeing the first load: a file chooser's background read guessing a file's type meanwhile
     // reads freed data. Asked here, before any window, the folders are settled and the database loads once.
@@ -17,6 +17,20 @@ bool GtkDisplayAvailable() {
     // the software rasteriser on this thread, which the 3D device loads in the background anyway. A
     // setting of the user's own stays.
     g_setenv("GDK_GL", "disable", FALSE);
+    // GDK keeps the launcher's startup notification id from its load and clears it from the environment
+    // when the display opens, for programs started later not to take it; cleared here, before other
+    // threads read the environment, the opening finds nothing to change.
+    g_unsetenv("DESKTOP_STARTUP_ID");
+    // GTK's start without the display: it sets the locale and reads GDK's environment.
+    gtk_parse_args(nullptr, nullptr);
+    return true;
+  }();
+  (void)Prepared;
+}
+
+bool GtkDisplayAvailable() {
+  static const bool Available = [] {
+    GtkPrepareProcess();
     return gtk_init_check(nullptr, nullptr);
   }();
   return Available;
