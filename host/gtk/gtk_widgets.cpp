@@ -270,7 +270,7 @@ bool TGtkWidgetSet::RunFontDialog(TFontSpec& Font) {
   std::string Desc = Font.Name;
   if (Font.Bold) Desc += " Bold";
   if (Font.Italic) Desc += " Italic";
-  if (Font.Size > 0) Desc += " " + std::to_string(Font.Size);
+  if (Font.Size > 0) Desc += ' ' + std::to_string(Font.Size);
   gtk_font_chooser_set_font(GTK_FONT_CHOOSER(D), Desc.c_str());
   const bool Ok = RunDialog(D) == GTK_RESPONSE_OK;
   if (Ok) {
