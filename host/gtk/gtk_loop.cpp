@@ -31,7 +31,13 @@ void GtkPrepareProcess() {
 bool GtkDisplayAvailable() {
   static const bool Available = [] {
     GtkPrepareProcess();
-    return gtk_init_check(nullptr, nullptr);
+    if (!gtk_init_check(nullptr, nullptr)) return false;
+    // GTK makes its tooltip window from a template when the pointer first enters a window, and looks the
+    // template's widget types up as library symbols unless they are registered: a lookup that waits while
+    // another thread loads a library, as the 3D driver's does at start-up, which held the first paint up.
+    g_type_ensure(GTK_TYPE_IMAGE);
+    g_type_ensure(GTK_TYPE_LABEL);
+    return true;
   }();
   return Available;
 }
