@@ -67,9 +67,9 @@ class TpxCanvasGdiPlus : public TpxCanvas {
     TpxFontStyle Style;
     std::u16string Text;
   };
-  // Draws the samples that Samples gives on a thread of their own (GpPrepareTextAhead), as a window
-  // canvas draws text, so that their fonts are loaded and their glyphs drawn once the canvases need
-  // them. Samples runs on that thread too: it may read what the caller's thread leaves alone.
+  // Draws the samples that Samples gives on the start-up thread (GpPrepareTextAhead), as a window canvas
+  // draws text, so that their fonts are loaded and their glyphs drawn once the canvases need them.
+  // Samples runs on that thread too: it may read what the caller's thread leaves alone.
   static void PrepareTextAhead(std::function<std::vector<TTextSample>()> Samples);
   // The fonts that the shown objects of binary component forms name (a hidden one's children are hidden
   // too), each with every character of those objects' texts (Text): a font's family, size and style are

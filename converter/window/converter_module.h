@@ -9,7 +9,8 @@ extern const TModuleInfo ConverterModule;
 // (TpxFilterGdiPlus::DecodeAhead). Called once the resources are registered and before the other modules
 // start, so that the pictures decode while they start, ahead of the 3D driver's load on that thread.
 void DecodeStartPicturesAhead();
-// Draws the texts of the main form ahead, in the fonts its shown objects name, on a thread of their own
+// Draws the texts of the main form ahead, in the fonts its shown objects name, on the background thread
 // (TpxCanvasGdiPlus::PrepareTextAhead) once the font set-up is built: the window's first paint finds
-// those fonts loaded and their glyphs drawn. Called once the resources are registered.
+// those fonts loaded and their glyphs drawn. Called once the resources are registered, before the other
+// modules start, so that it runs ahead of the 3D driver's load on that thread.
 void PrepareStartTextAhead();

@@ -12,7 +12,6 @@
 #include <map>
 #include <memory>
 #include <system_error>
-#include <thread>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -49,16 +48,17 @@ struct TFontSystem {
 
 TFontSystem* GFonts = nullptr;
 
-// The thread that draws text ahead (GpPrepareTextAhead). The set-up it works on is its own until it
-// ends, so every other thread's text call ends it first.
+// The job that draws text ahead (GpPrepareTextAhead), on the start-up thread. The set-up it works on is
+// its own until it ends, so every other thread's text call ends it first.
 struct TPreparing {
   ~TPreparing() { Finish(); }
   void Finish() {
-    if (!Thread.joinable()) return;
+    if (!Done.valid()) return;
     Stop = true;
-    Thread.join();
+    Done.wait();
+    Done = {};
   }
-  std::thread Thread;
+  std::future<void> Done;
   std::atomic<bool> Stop{false};
 };
 TPreparing GPreparing;
@@ -371,7 +371,9 @@ void GpPrepareTextAhead(std::function<void(const std::atomic<bool>& Stop)> Job) 
   if (!GFonts && !GLoading.valid()) return;
   GPreparing.Stop = false;
   try {
-    GPreparing.Thread = std::thread([Built = GFonts, Loading = GLoading, Job = std::move(Job)] {
+    // On the start-up thread rather than one of its own: the text loads fonts, and Pango makes threads to
+    // match them, which wait while that thread loads a library (the 3D driver's, queued behind this job).
+    GPreparing.Done = QueueInBackground([Built = GFonts, Loading = GLoading, Job = std::move(Job)] {
       try {
         GPreparingFonts = Built ? Built : Loading.get();
         Job(GPreparing.Stop);

@@ -20,13 +20,13 @@ void GpStartup();
 // the caller's thread uses, so they can run beside the display's start. Does nothing once started or
 // after GpStartup.
 void GpStartLoadingFonts();
-// Runs Job on a thread of its own with the font set-up that GpStartLoadingFonts is building or GpStartup
-// built, as soon as it is there: what the job draws or measures (fonts, shaping data, glyph images) is
-// cached for the same text drawn later, so text the window needs first can be drawn ahead while the
-// caller's thread does other work. The set-up is the job's alone while it runs: a text call on any
-// other thread (or GpShutdown) first raises Stop, which the job reads between two of its texts, and
-// waits for the job to end. Does nothing when no set-up is built or being built; a job still running
-// is ended first.
+// Runs Job on the start-up thread (host/background.h), after the jobs queued before it, with the font
+// set-up that GpStartLoadingFonts is building or GpStartup built: what the job draws or measures (fonts,
+// shaping data, glyph images) is cached for the same text drawn later, so text the window needs first can
+// be drawn ahead while the caller's thread does other work. The set-up is the job's alone while it runs:
+// a text call on any other thread (or GpShutdown) first raises Stop, which the job reads between two of
+// its texts, and waits for the job to end (and so for the jobs queued before it). Does nothing when no
+// set-up is built or being built; a job still running is ended first.
 void GpPrepareTextAhead(std::function<void(const std::atomic<bool>& Stop)> Job);
 // Frees what GpStartup built, and a configuration whose loading was started and not taken over.
 void GpShutdown();

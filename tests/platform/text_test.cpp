@@ -95,7 +95,7 @@ TEST(GpFontFamily, ConfigurationLoadedInTheBackgroundResolvesAlike) {
   EXPECT_TRUE(TGpFontFamily("Tahoma").IsStyleAvailable(GpFontStyle::Bold));
 }
 
-// Text drawn ahead on a thread of its own uses the set-up being loaded, and hands it back: the first text
+// Text drawn ahead on the start-up thread uses the set-up being loaded, and hands it back: the first text
 // call of the test's thread waits for the job, or asks it to stop when it runs on.
 TEST(GpText, IsPreparedAheadOnTheSetUpBeingLoadedUntilTextIsNeeded) {
   const TGpRectF Expected = Measure(u"Hello", "Arial", 20, {0, 0, 0, 0});
