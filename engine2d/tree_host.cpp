@@ -241,6 +241,15 @@ TRect TpxTreeHost::ShownRect(const TpxRect& W, const TpxRect& Area) const {
 }
 
 void TpxTreeHost::PaintTree(TpxCanvas* Canvas) {
+  // A paint of the whole canvas after a stream was read is the repaint the load timer would ask for.
+  const TpxRect Whole{0, 0, static_cast<float>(Canvas->Width()), static_cast<float>(Canvas->Height())};
+  if (FLoadTimer && std::any_of(UpdateRects.begin(), UpdateRects.end(), [&](const TpxRect& R) {
+        return R.Left <= Whole.Left && R.Top <= Whole.Top && R.Right >= Whole.Right && R.Bottom >= Whole.Bottom;
+      })) {
+    TTimer* T = FLoadTimer;
+    FLoadTimer = nullptr;
+    Free(T);
+  }
   Canvas->SetStrokeThickness(1);
   Canvas->SetStrokeCap(pnCapFlat);
   Canvas->SetStrokeJoin(pnJoinMiter);

@@ -134,6 +134,7 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>, private IPoint
   // reach around it.
   TRect ShownRect(const TpxRect& W, const TpxRect& Area) const;
   // Paints every visible root that meets a pending rectangle, then, designing, the design adornments.
+  // Pending rectangles that cover the canvas stand for the whole repaint a load asked for.
   void PaintTree(TpxCanvas* Canvas);
 
   // --- Style.
@@ -151,7 +152,7 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>, private IPoint
   std::string PickFile() const;
   void DesignDblClick(TpxObject* AObject) { FDesignDblClickObject = AObject; }
   // After a stream is read: a stored snap to lines wins over snapping to the grid, and the whole host
-  // repaints once the loop runs (a one-shot timer the host owns).
+  // repaints once the loop runs (a one-shot timer the host owns), unless a paint of all of it comes first.
   void Loaded();
 
  private:

@@ -410,6 +410,43 @@ TEST_F(ObjectLayer3D, BeginUpdateDropsTheChangesUntilEndUpdate) {
   EXPECT_EQ(Win()->Pixel(150, 200), 0xFF808080u);
 }
 
+// Once a stream is read the layer repaints all of its buffer when the loop runs, unless a paint of all
+// of it came first (as the window's first paint does): that paint was the repaint, and none follows.
+// A paint of a part does not stand for it.
+TEST_F(ObjectLayer3D, ALoadedLayerRepaintsWholeOnceUnlessAWholePaintCameFirst) {
+  struct TCase {
+    const char* Name;
+    TpxRect PaintedFirst;  // empty: no paint before the loop runs
+    bool Repaints;
+  };
+  const TCase Cases[] = {
+      {"none", {}, true},
+      {"part", {20, 30, 80, 70}, true},
+      {"whole", {0, 0, 200, 300}, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Paint();
+    const int Timers = Loop->TimerCount();
+    Layer->Loaded();
+    ASSERT_EQ(Loop->TimerCount(), Timers + 1);
+    if (!RectIsEmpty(C.PaintedFirst)) {
+      Layer->AddUpdateRect(C.PaintedFirst);
+      Layer->PaintBuffer();
+    }
+    Settle();
+    const int Paints = Win()->PaintCount;
+    Loop->Advance(1);
+    Settle();
+    EXPECT_EQ(Loop->TimerCount(), Timers);
+    EXPECT_EQ(Win()->PaintCount > Paints, C.Repaints);
+    if (C.Repaints) {
+      EXPECT_EQ(Win()->LastPaintRects, (std::vector<TRect>{TRect{0, 0, 201, 300}}));
+    }
+    EXPECT_EQ(Layer->GetUpdateRectsCount(), 0);
+  }
+}
+
 // A 2D change asks the window for the pixels it shows on: the changed rectangle in whole buffer pixels,
 // within the buffer, and one more on each side where filtering the buffer reaches; the layer lies at
 // window (0, 0). What the window then shows is what a whole frame shows.
