@@ -63,6 +63,9 @@ int main() {
     StartModule(Widgets3DModule);
     StartModule(ConverterModule);
     StartModule(MesaCanvasModule);
+    // GTK's theme loads while the background thread decodes the pictures and draws the text ahead, before
+    // it maps the 3D driver's large library, which slowed the theme's parse down by half side by side.
+    GtkLoadTheme();
     Application->SetTitle("Pictavo");
     Application->Initialize();
     // The window shows its panels while the 3D driver still loads, and the view once it is there.

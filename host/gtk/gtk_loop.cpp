@@ -37,14 +37,12 @@ bool GtkDisplayAvailable() {
     // another thread loads a library, as the 3D driver's does at start-up, which held the first paint up.
     g_type_ensure(GTK_TYPE_IMAGE);
     g_type_ensure(GTK_TYPE_LABEL);
-    // The settings load the theme (a parse of its whole style sheet), which the first widget would:
-    // here, before the program's start loads the 3D driver in the background, whose mapping of a large
-    // library slowed the parse down by half when the two ran side by side.
-    gtk_settings_get_default();
     return true;
   }();
   return Available;
 }
+
+void GtkLoadTheme() { gtk_settings_get_default(); }
 
 namespace {
 struct TPostSource {
