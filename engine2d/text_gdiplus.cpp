@@ -158,9 +158,8 @@ void TpxCanvasGdiPlus::PrepareTextAhead(std::function<std::vector<TTextSample>()
       const TGpFontFamily Family = FamilyNamed(S.Family);
       Texts.emplace_back(std::move(S.Text), FontOf(Family, S.Size, AvailableStyle(Family, S.Style)));
     }
-    // Every font is loaded and shapes a few letters first, then the glyphs are drawn: loading a font
-    // starts threads, which wait while another thread loads a library (the 3D driver's, soon after
-    // start-up). The glyphs go a few at a time, so that a stop is heard soon.
+    // Every font is loaded and shapes a few letters first, then the glyphs are drawn: the fonts are what
+    // a first paint waits for longest. The glyphs go a few at a time, so that a stop is heard soon.
     constexpr size_t Few = 16;
     for (const auto& [Text, Font] : Texts) {
       if (Stop) return;
