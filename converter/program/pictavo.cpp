@@ -54,12 +54,13 @@ int main() {
   int Result = 0;
   try {
     StartModule(ResourcesModule);
-    // The window's pictures decode in the background while the modules start, before anything loads there.
+    // The window's pictures decode and its first texts are drawn in the background while the modules
+    // start, before anything loads there.
     DecodeStartPicturesAhead();
     PrepareStartTextAhead();
     // The OpenGL loaders come last: their libraries load in the background behind the 3D driver, which
-    // the window's first picture waits for, and once the 2D engine's font thread has started (a thread
-    // made while a library loads waits for the load).
+    // the window's first picture waits for, and once the start-up thread runs (a thread made while a
+    // library loads waits for the load).
     StartModule(Widgets3DModule);
     StartModule(ConverterModule);
     StartModule(MesaCanvasModule);
