@@ -173,7 +173,7 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* E, gpointer Self);
   static gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* T, gpointer Self);
   static void OnRealize(GtkWidget*, gpointer Self);
-  // Hands the input method the window and turns tooltips on, once the window is realized.
+  // Hands the input method the window, once the window is realized.
   void StartInput();
   // Has the input started after the paint under way, when it is the window's first.
   void StartInputAfterPaint();
@@ -201,11 +201,10 @@ class TGtkWindow : public TNativeWindow {
   cairo_surface_t* FLayer = nullptr;  // a layered form's picture
   // Typed text comes through the input method, so dead keys and compose sequences give their characters.
   GtkIMContext* FInput = nullptr;
-  // The input method gets the window, and tooltips come on, at the window's first key or after its first
-  // paint rather than when it is realized, since both held the first paint up: the process's first input
-  // context starts GLib's worker threads, and a thread made while another thread loads a library (the 3D
-  // driver, at start-up) waits until that load is done; the first tooltip builds GTK's tooltip window as
-  // soon as the pointer is over a window.
+  // The input method gets the window at the window's first key or after its first paint rather than when
+  // it is realized, which held the first paint up: the process's first input context starts GLib's worker
+  // threads, and a thread made while another thread loads a library (the 3D driver, at start-up) waits
+  // until that load is done.
   bool FInputStarted = false;
   bool FFocused = false;
   // A drag from another program: its data is fetched once, at its first motion over the window.
@@ -240,6 +239,7 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
   LiveWindows.push_back(this);
   FClient = gtk_layout_new(nullptr, nullptr);
   gtk_widget_set_can_focus(FClient, TRUE);
+  gtk_widget_set_has_tooltip(FClient, TRUE);
   if (Params.Kind == wkForm) {
     FPopup = Params.Popup;
     FTop = gtk_window_new(FPopup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
@@ -738,7 +738,6 @@ void TGtkWindow::StartInput() {
   FInputStarted = true;
   gtk_im_context_set_client_window(FInput, gtk_widget_get_window(FClient));
   if (FFocused) gtk_im_context_focus_in(FInput);
-  gtk_widget_set_has_tooltip(FClient, TRUE);
 }
 
 TGtkWindow::TExternalDrag& TGtkWindow::DragAt(GdkDragContext* C, gint X, gint Y) {
