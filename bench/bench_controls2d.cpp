@@ -1,8 +1,8 @@
-// The default style and the list box: reading the style, cloning a button's look, and scrolling a list of
-// 10,000 items by one page (layout of the visible window and its paint, which styles only visible items).
-// The colour controls, the indicator and the dock bar at what a drag or a mouse move costs them. Typing in
-// a memo of 100,000 lines, and opening 10 MB of text in one. Expanding a tree node and opening a combo box,
-// each of 1,000 children.
+// The default style and the list box: reading the style, cloning a button's look and a look that holds a
+// picture, and scrolling a list of 10,000 items by one page (layout of the visible window and its paint,
+// which styles only visible items). The colour controls, the indicator and the dock bar at what a drag or
+// a mouse move costs them. Typing in a memo of 100,000 lines, and opening 10 MB of text in one. Expanding
+// a tree node and opening a combo box, each of 1,000 children.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -64,6 +64,19 @@ void BM_CloneButtonTemplate(benchmark::State& State) {
   }
 }
 BENCHMARK(BM_CloneButtonTemplate)->Unit(benchmark::kMicrosecond);
+
+// A template that holds a picture, as each control styled by it clones it.
+void BM_ClonePictureTemplate(benchmark::State& State) {
+  Start();
+  LoadDefaultStyle();
+  TpxObject* Template = DefaultStyle->FindResource("iconinformation");
+  for (auto _ : State) {
+    TpxObject* Clone = CloneObject(Template, nullptr);
+    benchmark::DoNotOptimize(Clone);
+    Free(Clone);
+  }
+}
+BENCHMARK(BM_ClonePictureTemplate)->Unit(benchmark::kMicrosecond);
 
 // One page down (wrapping to the top at the end), then the paint of the list.
 void BM_ListBoxScrollPage(benchmark::State& State) {

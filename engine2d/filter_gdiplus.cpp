@@ -57,14 +57,57 @@ int QualityOf(const std::string& Params) {
   return Quality;
 }
 
+// Pictures encoded lately, each with what its bytes are a function of: the pixels, the size, the format and
+// the quality. A picture encoded again unchanged (a style template's image, once for each control that
+// clones the template) takes those bytes again: comparing its pixels costs a small part of an encode.
+// Only small pictures are kept, and only the newest few.
+struct TEncodedPicture {
+  TGpImageFormat Format;
+  int Quality;
+  int32_t Width, Height;
+  std::vector<uint32_t> Pixels;
+  std::vector<uint8_t> Bytes;
+};
+struct TRecentEncodes {
+  static constexpr size_t MaxPixels = 128 * 128;
+  static constexpr size_t MaxPictures = 8;
+  std::mutex Lock;
+  std::vector<TEncodedPicture> Newest;  // newest first
+};
+TRecentEncodes& RecentEncodes() {
+  static TRecentEncodes R;
+  return R;
+}
+
 std::vector<uint8_t> Encode(TpxBitmap* Bitmap, TGpImageFormat Format, const std::string& Params) {
   const int Quality = QualityOf(Params);
   if (!Bitmap) throw EGpImageError("No bitmap to save");
-  if (!GpImageSizeAllowed(Bitmap->Width(), Bitmap->Height()))
-    throw EGpImageError("Cannot save an image of " + IntToStr(Bitmap->Width()) + " x " + IntToStr(Bitmap->Height()) +
-                        " pixels");
-  const TGpBitmap View = TGpBitmap::Wrap(Bitmap->Bits(), Bitmap->Width(), Bitmap->Height());
-  return GpSaveImage(View, Format, Quality);
+  const int32_t W = Bitmap->Width(), H = Bitmap->Height();
+  if (!GpImageSizeAllowed(W, H))
+    throw EGpImageError("Cannot save an image of " + IntToStr(W) + " x " + IntToStr(H) + " pixels");
+  const TGpBitmap View = TGpBitmap::Wrap(Bitmap->Bits(), W, H);
+  const size_t Count = size_t(W) * size_t(H);
+  if (!Bitmap->Bits() || Count > TRecentEncodes::MaxPixels) return GpSaveImage(View, Format, Quality);
+  const std::span<const uint32_t> Pixels(Bitmap->Bits(), Count);
+
+  TRecentEncodes& R = RecentEncodes();
+  {
+    std::lock_guard Hold(R.Lock);
+    auto Same = [&](const TEncodedPicture& E) {
+      return E.Format == Format && E.Quality == Quality && E.Width == W && E.Height == H &&
+             std::equal(Pixels.begin(), Pixels.end(), E.Pixels.begin());
+    };
+    if (auto It = std::find_if(R.Newest.begin(), R.Newest.end(), Same); It != R.Newest.end()) {
+      std::rotate(R.Newest.begin(), It, It + 1);
+      return R.Newest.front().Bytes;
+    }
+  }
+  std::vector<uint8_t> Bytes = GpSaveImage(View, Format, Quality);
+  std::lock_guard Hold(R.Lock);
+  R.Newest.insert(R.Newest.begin(),
+                  TEncodedPicture{Format, Quality, W, H, std::vector<uint32_t>(Pixels.begin(), Pixels.end()), Bytes});
+  if (R.Newest.size() > TRecentEncodes::MaxPictures) R.Newest.pop_back();
+  return Bytes;
 }
 
 // The image the source holds, nothing when it holds none. One too large for a bitmap is refused as a

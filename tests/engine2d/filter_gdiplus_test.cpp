@@ -20,6 +20,7 @@
 #include "host/file_writer.h"
 #include "host/scoped.h"
 #include "host/streaming.h"
+#include "platform/gdiplus/codec.h"
 #include "tests/scope_guards.h"
 
 namespace fs = std::filesystem;
@@ -473,6 +474,56 @@ TEST_F(GdiPlusFilter, BitmapsStreamAsPngWithTransparencyAndJpegWithout) {
   Loaded->LoadFromFile(File("via.tiff"));
   EXPECT_EQ(Pixels(Loaded.get()), Pixels(Clear.get()));
   EXPECT_THROW(Clear->SaveToFile(File("via.ico")), EGpImageError);
+}
+
+// A picture written again gives the bytes its encoder gives for the pixels it holds then, whatever was
+// written before it: the same pixels again, another format or quality, a pixel changed and changed back,
+// the same pixels in another shape, a second bitmap alike, one too large to be kept, and the first
+// picture again after more pictures were written than are kept.
+TEST_F(GdiPlusFilter, APictureWrittenAgainGivesWhatItsPixelsEncodeToNow) {
+  TBitmapPtr A = Noise(8, 6, true), Twin = Noise(8, 6, true), Large = Noise(300, 200, true);
+  const std::vector<uint32_t> First = Pixels(A.get());
+  std::vector<TBitmapPtr> Others;
+  for (int I = 1; I <= 9; ++I) Others.push_back(Noise(I, 3, true));
+  auto SetPixels = [&](int32_t W, int32_t H, const std::vector<uint32_t>& P) {
+    A->SetSize(W, H);
+    std::copy(P.begin(), P.end(), A->Bits());
+  };
+  struct Step {
+    const char* What;
+    std::function<void()> Change;
+    TpxBitmap* Saved;
+    const char* Format;
+    const char* Params;
+    TGpImageFormat Expected;
+    int Quality;
+  };
+  const Step Steps[] = {
+      {"first", [] {}, A.get(), "png", "", TGpImageFormat::Png, -1},
+      {"again", [] {}, A.get(), "png", "", TGpImageFormat::Png, -1},
+      {"as JPEG", [] {}, A.get(), "jpeg", "quality=90", TGpImageFormat::Jpeg, 90},
+      {"at another quality", [] {}, A.get(), "jpeg", "quality=30", TGpImageFormat::Jpeg, 30},
+      {"a pixel changed", [&] { A->Bits()[47] = 0x80402010; }, A.get(), "png", "", TGpImageFormat::Png, -1},
+      {"changed back", [&] { A->Bits()[47] = First[47]; }, A.get(), "png", "", TGpImageFormat::Png, -1},
+      {"turned to 6 x 8", [&] { SetPixels(6, 8, First); }, A.get(), "png", "", TGpImageFormat::Png, -1},
+      {"back to 8 x 6", [&] { SetPixels(8, 6, First); }, A.get(), "png", "", TGpImageFormat::Png, -1},
+      {"a twin", [] {}, Twin.get(), "png", "", TGpImageFormat::Png, -1},
+      {"too large to keep", [] {}, Large.get(), "png", "", TGpImageFormat::Png, -1},
+      {"too large, changed", [&] { Large->Bits()[0] = 0; }, Large.get(), "png", "", TGpImageFormat::Png, -1},
+      {"after nine others", [&] {
+         for (TBitmapPtr& O : Others) {
+           TMemoryStream S;
+           Filter.SaveToStream(S, O.get(), "png", "");
+         }
+       }, A.get(), "png", "", TGpImageFormat::Png, -1},
+  };
+  for (const Step& S : Steps) {
+    S.Change();
+    TMemoryStream Out;
+    Filter.SaveToStream(Out, S.Saved, S.Format, S.Params);
+    const TGpBitmap View = TGpBitmap::Wrap(S.Saved->Bits(), S.Saved->Width(), S.Saved->Height());
+    EXPECT_EQ(Bytes(Out), GpSaveImage(View, S.Expected, S.Quality)) << S.What;
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
