@@ -43,6 +43,16 @@ TComponent* CreateRoot(TComponent* Owner, TStream& Stream, const TClassInfo& Bas
   return static_cast<TComponent*>(Class->Create(Owner));
 }
 
+class TCopyWriter final : public TWriter {
+ public:
+  using TWriter::TWriter;
+};
+
+class TCopyReader final : public TReader {
+ public:
+  using TReader::TReader;
+};
+
 // Empties a root's name for the time of a write and puts it back on every path.
 class TNameBlank {
  public:
@@ -117,11 +127,16 @@ void SaveTreeToText(TComponent* Root, TStream& Stream, const TNameSetter& SetNam
 
 TComponent* CloneTree(TComponent* Source, TComponent* Owner, const TNameSetter& SetName) {
   TMemoryStream Binary;
-  SaveTreeToBinary(Source, Binary, SetName);
+  {
+    TNameBlank Blank(Source, SetName);
+    TCopyWriter Writer(Binary);
+    Writer.WriteDescendent(Source, nullptr);
+    Writer.FlushBuffer();
+  }
   Binary.SetPosition(0);
   auto* Clone = static_cast<TComponent*>(Source->ClassType().Create(Owner));
   try {
-    TReader Reader(Binary, 1024);
+    TCopyReader Reader(Binary, 1024);
     EmptyNames(Reader);
     Reader.ReadRootComponent(Clone);
   } catch (...) {
@@ -129,4 +144,8 @@ TComponent* CloneTree(TComponent* Source, TComponent* Owner, const TNameSetter& 
     throw;
   }
   return Clone;
+}
+
+bool CopiesWithinProcess(const TFiler* Filer) {
+  return dynamic_cast<const TCopyWriter*>(Filer) || dynamic_cast<const TCopyReader*>(Filer);
 }

@@ -61,3 +61,7 @@ void SaveTreeToText(TComponent* Root, TStream& Stream, const TNameSetter& SetNam
 // A new object of Source's class owned by Owner, with Source's stored properties and descendants,
 // all with empty names. Exceptions reach the caller; nothing half-made is left behind.
 TComponent* CloneTree(TComponent* Source, TComponent* Owner, const TNameSetter& SetName);
+// True for CloneTree's writer and reader: what the one writes, the other reads back at once in this
+// process, and nothing stores it, so a value may take a form there that costs less than its stored form,
+// provided it reads back to what the stored form would.
+bool CopiesWithinProcess(const TFiler* Filer);

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "core/tree_streaming.h"
 #include "engine2d/canvas.h"
 #include "platform/gdiplus/codec.h"
 
@@ -160,22 +161,61 @@ void TpxBitmap::LoadFromStream(TStream& Stream) {
   if (F->LoadFromStream(Stream, this)) Changed();
 }
 
-void TpxBitmap::SaveToStream(TStream& Stream) {
+bool TpxBitmap::Transparent() const {
   const uint32_t* Begin = FBits.get();
   const uint32_t* End = Begin + static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight);
-  const bool Transparent = std::any_of(Begin, End, [](uint32_t P) { return P < 0xFF000000u; });
+  return std::any_of(Begin, End, [](uint32_t P) { return P < 0xFF000000u; });
+}
+
+void TpxBitmap::SaveToStream(TStream& Stream) {
   auto F = CreateDefaultFilter();
-  if (Transparent)
+  if (Transparent())
     F->SaveToStream(Stream, this, "png", std::string());
   else
     F->SaveToStream(Stream, this, "jpeg", "quality=100");
 }
 
+// A bitmap with transparent pixels carries those its PNG form reads back as, where the filter tells them,
+// and spares the encode and the decode; any other carries its stored form (an opaque one's JPEG loses
+// detail, and the copy loses it too). A leading byte tells which.
+void TpxBitmap::WriteCopy(TStream& Stream) {
+  if (Transparent()) {
+    auto F = CreateDefaultFilter();
+    std::vector<uint32_t> Pixels(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+    if (F->PngRoundTrip(*this, Pixels.data())) {
+      Stream.WriteValue(uint8_t(0));
+      Stream.WriteValue(FWidth);
+      Stream.WriteValue(FHeight);
+      Stream.WriteBuffer(Pixels.data(), static_cast<int64_t>(Pixels.size() * sizeof(uint32_t)));
+      return;
+    }
+  }
+  Stream.WriteValue(uint8_t(1));
+  SaveToStream(Stream);
+}
+
+void TpxBitmap::ReadCopy(TStream& Stream) {
+  if (Stream.ReadValue<uint8_t>() != 0) {
+    LoadFromStream(Stream);
+    return;
+  }
+  const auto W = Stream.ReadValue<int32_t>();
+  const auto H = Stream.ReadValue<int32_t>();
+  SetSize(W, H);
+  Stream.ReadBuffer(FBits.get(), int64_t(FWidth) * FHeight * int64_t(sizeof(uint32_t)));
+  FNeedUpdate = true;
+  Changed();
+}
+
 void TpxBitmap::DefineProperties(TFiler* Filer) {
   inherited::DefineProperties(Filer);
-  Filer->DefineBinaryProperty(
-      "PNG", [this](TStream& S) { LoadFromStream(S); }, [this](TStream& S) { SaveToStream(S); },
-      int64_t(FWidth) * FHeight > 0);
+  const bool HasData = int64_t(FWidth) * FHeight > 0;
+  if (CopiesWithinProcess(Filer))
+    Filer->DefineBinaryProperty(
+        "PNG", [this](TStream& S) { ReadCopy(S); }, [this](TStream& S) { WriteCopy(S); }, HasData);
+  else
+    Filer->DefineBinaryProperty(
+        "PNG", [this](TStream& S) { LoadFromStream(S); }, [this](TStream& S) { SaveToStream(S); }, HasData);
 }
 
 // ---------------------------------------------------------------------------------------------

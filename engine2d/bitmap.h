@@ -101,6 +101,10 @@ class TpxBitmap : public TPersistent {
  private:
   // New, cleared pixels of the given size (0 or less becomes 1).
   void Recreate(int32_t AWidth, int32_t AHeight);
+  bool Transparent() const;
+  // The pixels within a copy made in the process (CloneTree): those the stored form reads back as.
+  void WriteCopy(TStream& Stream);
+  void ReadCopy(TStream& Stream);
   void Changed() { OnChange(this); }
   void ReleasePixels();
 
@@ -138,6 +142,13 @@ class TpxFilter : public TPersistent {
   // Params: space-separated name=value pairs ("quality=100").
   virtual void SaveToStream(TStream& Stream, TpxBitmap* Bitmap, const std::string& Format,
                             const std::string& Params) = 0;
+  // Where the filter can tell them without encoding: the pixels that Bitmap saved to a stream as "png"
+  // and loaded back from it would have, into Pixels (Width x Height of them); false where it cannot.
+  virtual bool PngRoundTrip(const TpxBitmap& Bitmap, uint32_t* Pixels) {
+    (void)Bitmap;
+    (void)Pixels;
+    return false;
+  }
 };
 
 // A new instance of DefaultFilterClass for one call; EInvalidOperation when none is set or the class

@@ -382,3 +382,10 @@ void TpxFilterGdiPlus::SaveToStream(TStream& Stream, TpxBitmap* Bitmap, const st
   const std::vector<uint8_t> Data = Encode(Bitmap, FormatOfName(Format), Params);
   Stream.WriteBuffer(Data.data(), static_cast<int64_t>(Data.size()));
 }
+
+bool TpxFilterGdiPlus::PngRoundTrip(const TpxBitmap& Bitmap, uint32_t* Pixels) {
+  const uint32_t* From = Bitmap.Bits();
+  const size_t Count = size_t(Bitmap.Width()) * size_t(Bitmap.Height());
+  for (size_t I = 0; I < Count; ++I) Pixels[I] = GpPremultiply(GpUnpremultiply(From[I]));
+  return true;
+}

@@ -40,6 +40,8 @@ class TpxFilterGdiPlus : public TpxFilter {
   // Format "png", "jpeg"/"jpg", "bmp", "tif"/"tiff", "gif" (any case); anything else writes PNG.
   void SaveToStream(TStream& Stream, TpxBitmap* Bitmap, const std::string& Format,
                     const std::string& Params) override;
+  // PNG holds straight colours losslessly: only the change to straight alpha and back is left.
+  bool PngRoundTrip(const TpxBitmap& Bitmap, uint32_t* Pixels) override;
 
   // The bytes from the stream's position to its end.
   static std::vector<uint8_t> ReadAll(TStream& Stream);

@@ -13,9 +13,12 @@
 #include <string>
 #include <vector>
 
+#include "core/tree_streaming.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas_gdiplus.h"
 #include "engine2d/filter_gdiplus.h"
+#include "engine2d/image_shapes.h"
+#include "engine2d/registry.h"
 #include "host/basic_strings.h"
 #include "host/file_writer.h"
 #include "host/scoped.h"
@@ -523,6 +526,68 @@ TEST_F(GdiPlusFilter, APictureWrittenAgainGivesWhatItsPixelsEncodeToNow) {
     Filter.SaveToStream(Out, S.Saved, S.Format, S.Params);
     const TGpBitmap View = TGpBitmap::Wrap(S.Saved->Bits(), S.Saved->Width(), S.Saved->Height());
     EXPECT_EQ(Bytes(Out), GpSaveImage(View, S.Expected, S.Quality)) << S.What;
+  }
+}
+
+// A filter that cannot tell a round trip's pixels without encoding.
+class TEncodingFilter : public TpxFilterGdiPlus {
+  DECLARE_CLASS(TEncodingFilter, TpxFilterGdiPlus)
+ public:
+  bool PngRoundTrip(const TpxBitmap&, uint32_t*) override { return false; }
+};
+
+// A copy made in the process (a style template's clone) holds the pixels that the stored form reads back
+// as, whether or not the filter can tell them without encoding: pixels with every alpha, colour channels
+// above their alpha (which the straight form clamps), an opaque picture (stored as JPEG, with its loss),
+// one transparent pixel among opaque ones, and a single clear pixel.
+TEST_F(GdiPlusFilter, ACopyInTheProcessHoldsThePixelsTheStoredFormReadsBackAs) {
+  auto Premultiplied = [](int W, int H, bool AboveAlpha) {
+    TBitmapPtr B = MakeBitmap(W, H);
+    uint32_t Seed = 7;
+    for (int I = 0; I < W * H; ++I) {
+      Seed = Seed * 1664525 + 1013904223;
+      const uint32_t A = uint32_t(I) & 0xFF, Most = AboveAlpha ? 255 : A;
+      auto Channel = [&](int Shift) { return ((Seed >> Shift) & 0xFF) % (Most + 1); };
+      B->Bits()[I] = A << 24 | Channel(0) << 16 | Channel(8) << 8 | Channel(16);
+    }
+    return B;
+  };
+  struct Case {
+    const char* What;
+    std::function<TBitmapPtr()> Make;
+  };
+  const Case Cases[] = {
+      {"every alpha", [&] { return Premultiplied(32, 16, false); }},
+      {"channels above alpha", [&] { return Premultiplied(32, 16, true); }},
+      {"opaque", [] { return Noise(24, 12, false); }},
+      {"one transparent pixel", [] {
+         TBitmapPtr B = Blocks(16, 16);
+         B->Bits()[37] = 0x80402010;
+         return B;
+       }},
+      {"one clear pixel", [] {
+         TBitmapPtr B = MakeBitmap(1, 1);
+         B->Bits()[0] = 0;
+         return B;
+       }},
+  };
+  for (const TClassInfo* Class : {&TpxFilterGdiPlus::StaticClass(), &TEncodingFilter::StaticClass()}) {
+    const TScopedGlobal<const TClassInfo*> UseFilter{DefaultFilterClass, Class};
+    for (const Case& C : Cases) {
+      const std::string What = Class->Name + ", " + C.What;
+      TOwned<TpxImage> Source(Create<TpxImage>(nullptr));
+      Source->Bitmap()->Assign(C.Make().get());
+      TMemoryStream Stored;
+      SaveObjectToBinary(Source.get(), Stored);
+      Stored.SetPosition(0);
+      TOwned<TpxImage> Read(Create<TpxImage>(nullptr));
+      ReadTreeProperties(Read.get(), Stored);
+      TOwned<TpxImage> Copy(As<TpxImage>(CloneObject(Source.get(), nullptr)));
+      ASSERT_NE(Copy.get(), nullptr) << What;
+      EXPECT_EQ(Copy->Bitmap()->Width(), Read->Bitmap()->Width()) << What;
+      EXPECT_EQ(Copy->Bitmap()->Height(), Read->Bitmap()->Height()) << What;
+      EXPECT_EQ(Pixels(Copy->Bitmap()), Pixels(Read->Bitmap())) << What;
+    }
   }
 }
 
