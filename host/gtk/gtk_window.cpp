@@ -88,8 +88,9 @@ bool ButtonOf(guint Button, TMouseButton& B, TShiftStateItem& Flag) {
 // ---------------------------------------------------------------------------------------------
 // Native windows
 
-// Each picture goes to the display as soon as it is drawn: the server then stores it while the next
-// one is made ready, instead of taking every request of the paint at its end.
+// Each large picture goes to the display as soon as it is drawn: the server then stores it while the
+// next one is made ready, instead of taking every request of the paint at its end. A smaller one rides
+// with the next (the requests go out by themselves once they fill 16 KB).
 class TCairoTarget : public IPaintTarget {
  public:
   TCairoTarget(cairo_t* Cr, GdkDisplay* Display) : FCr(Cr), FDisplay(Display) {}
@@ -124,7 +125,8 @@ class TCairoTarget : public IPaintTarget {
     cairo_fill(FCr);
     cairo_restore(FCr);
     cairo_surface_destroy(S);
-    gdk_display_flush(FDisplay);
+    constexpr int64_t LargePicture = 4096;
+    if (int64_t{W} * H >= LargePicture) gdk_display_flush(FDisplay);
   }
 
   cairo_t* FCr;
