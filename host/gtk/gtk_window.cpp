@@ -88,9 +88,12 @@ bool ButtonOf(guint Button, TMouseButton& B, TShiftStateItem& Flag) {
 // ---------------------------------------------------------------------------------------------
 // Native windows
 
+// Each large picture goes to the display as soon as it is drawn: the server then stores it while the
+// next one is made ready, instead of taking every request of the paint at its end. A smaller one rides
+// with the next (the requests go out by themselves once they fill 16 KB).
 class TCairoTarget : public IPaintTarget {
  public:
-  explicit TCairoTarget(cairo_t* Cr) : FCr(Cr) {}
+  TCairoTarget(cairo_t* Cr, GdkDisplay* Display) : FCr(Cr), FDisplay(Display) {}
   void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
     Put(X, Y, Bits, Stride, W, H, CAIRO_OPERATOR_SOURCE);
   }
@@ -122,9 +125,12 @@ class TCairoTarget : public IPaintTarget {
     cairo_fill(FCr);
     cairo_restore(FCr);
     cairo_surface_destroy(S);
+    constexpr int64_t LargePicture = 4096;
+    if (int64_t{W} * H >= LargePicture) gdk_display_flush(FDisplay);
   }
 
   cairo_t* FCr;
+  GdkDisplay* FDisplay;
 };
 
 class TGtkWindow : public TNativeWindow {
@@ -550,7 +556,11 @@ gboolean TGtkWindow::OnDraw(GtkWidget* W, cairo_t* Cr, gpointer Self) {
     if (!gdk_cairo_get_clip_rectangle(Cr, &R)) return FALSE;
     Rects.push_back(TRect{R.x, R.y, R.x + R.width, R.y + R.height});
   }
-  TCairoTarget Target(Cr);
+  // The paint buffer GTK has just asked the display for goes out first: on a window's first paint the
+  // server spends longer making its memory ready than the window takes to draw into it.
+  GdkDisplay* Display = gtk_widget_get_display(W);
+  gdk_display_flush(Display);
+  TCairoTarget Target(Cr, Display);
   // Before the paint, which may free the window.
   T->StartInputAfterPaint();
   T->FControl->WMPaint(Target, Rects);
