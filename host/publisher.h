@@ -3,8 +3,9 @@
 //
 // Each property kind is published by its own call (Int, Bool, Enum, Set, Float, Double, String,
 // WString, Object, Component, Event), which derives the value type from the getter; a property without
-// a setter is read-only. Default and Stored tell the writer what it may omit. A class record is built
-// once, the first time it is asked for, and lives for the whole process.
+// a setter is read-only. Default and Stored tell the writer what it may omit. A class record is made
+// once, the first time it is asked for, and lives for the whole process; its Publish runs once, the
+// first time its properties or methods are asked for.
 #pragma once
 
 #include <any>
@@ -202,16 +203,16 @@ class TPublisher {
       C* Obj = static_cast<C*>(Inst);
       return std::function<void(Args...)>([Obj, M](Args... A) { (Obj->*M)(std::forward<Args>(A)...); });
     };
-    FInfo.Methods.push_back(std::move(Mi));
+    FInfo.FOwnMethods.push_back(std::move(Mi));
   }
 
   // Publishes an inherited property again (usually to give it another default); it keeps its place.
   TPropRef<C> Republish(const char* Name) {
     const TPropInfo* Old = FInfo.Parent ? FInfo.Parent->FindProp(Name) : nullptr;
     if (!Old) throw EPropertyError(std::string("Cannot republish unknown property ") + Name);
-    FInfo.OwnProps.push_back(*Old);
-    FInfo.OwnProps.back().Declarer = &FInfo;
-    return TPropRef<C>(FInfo.OwnProps.back());
+    FInfo.FOwnProps.push_back(*Old);
+    FInfo.FOwnProps.back().Declarer = &FInfo;
+    return TPropRef<C>(FInfo.FOwnProps.back());
   }
 
  private:
@@ -244,14 +245,22 @@ class TPublisher {
     P.Name = Name;
     P.Kind = Kind;
     P.Declarer = &FInfo;
-    FInfo.OwnProps.push_back(std::move(P));
-    return FInfo.OwnProps.back();
+    FInfo.FOwnProps.push_back(std::move(P));
+    return FInfo.FOwnProps.back();
   }
 
   TClassInfo& FInfo;
 };
 
-// The record of C, made the first time it is asked for (host/class_declaration.h).
+// Lists C's own properties and methods into its record (TClassInfo::Publish).
+template <class C>
+void PublishClassInfo(TClassInfo& Info) {
+  TPublisher<C> P(Info);
+  C::Publish(P);
+}
+
+// The record of C, made the first time it is asked for (host/class_declaration.h); its properties are
+// listed the first time they are asked for.
 template <class C>
 const TClassInfo& MakeClassInfo(const char* Name, const TClassInfo* Parent) {
   // Lives for the whole process, like the compiler-made class records it stands in for.
@@ -260,14 +269,7 @@ const TClassInfo& MakeClassInfo(const char* Name, const TClassInfo* Parent) {
     I->Name = Name;
     I->Parent = Parent;
     I->Factory = &DefaultFactory<C>;
-    if constexpr (std::is_same_v<typename C::PublishClass_, C>) {
-      I->OwnProps.reserve(64);
-      TPublisher<C> P(*I);
-      C::Publish(P);
-      // The room the references needed goes again: a record of a few properties in a block kept for 64
-      // would spread the registration's records over many times the memory they fill.
-      I->OwnProps.shrink_to_fit();
-    }
+    if constexpr (std::is_same_v<typename C::PublishClass_, C>) I->Publish = &PublishClassInfo<C>;
     return I;
   }();
   return *Info;

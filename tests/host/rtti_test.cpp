@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 #include "host/component.h"
 #include "host/scoped.h"
 
@@ -233,6 +237,61 @@ TEST(Rtti, ClassRegistryAndFactories) {
   UnRegisterClasses<TTestShape>();
   EXPECT_EQ(GetClass("TTestShape"), nullptr);
   UnRegisterClasses<TTestSquare, TAbstractThing>();
+}
+
+// Counts how often its properties were listed.
+class TCountedListing : public TTestShape {
+  DECLARE_PUBLISHED(TCountedListing, TTestShape)
+ public:
+  using TTestShape::TTestShape;
+  int Sides() const { return 3; }
+  static inline std::atomic<int> Listings = 0;
+};
+void TCountedListing::Publish(TPublisher<TCountedListing>& c) {
+  ++Listings;
+  c.Republish("Count").Default(3);
+  c.Int("Sides", &TCountedListing::Sides);
+}
+
+// Republishes a property its parent lacks, after one of its own.
+class TMisdeclared : public TComponent {
+  DECLARE_PUBLISHED(TMisdeclared, TComponent)
+ public:
+  using TComponent::TComponent;
+  int Size() const { return 1; }
+};
+void TMisdeclared::Publish(TPublisher<TMisdeclared>& c) {
+  c.Int("Size", &TMisdeclared::Size);
+  c.Republish("Width");
+}
+
+TEST(Rtti, AClassListsItsPropertiesOnceAtTheFirstQuestionWhicheverThreadAsks) {
+  RegisterClasses<TCountedListing>();
+  EXPECT_EQ(TCountedListing::Listings, 0);  // registration names the class alone
+  const TClassInfo& C = TCountedListing::StaticClass();
+  std::atomic<bool> Go = false;
+  std::vector<std::vector<std::string>> Seen(8);
+  std::vector<std::thread> Askers;
+  for (auto& Names : Seen)
+    Askers.emplace_back([&C, &Go, &Names] {
+      while (!Go) std::this_thread::yield();
+      for (const TPropInfo* P : C.Props()) Names.push_back(P->Name);
+    });
+  Go = true;
+  for (std::thread& T : Askers) T.join();
+  const std::vector<std::string> Whole{"Name", "Tag",     "Width", "Align", "Corners", "Visible", "Count",
+                                       "Caption", "Ratio", "Fill",  "Buddy", "OnClick", "Sides"};
+  for (const auto& Names : Seen) EXPECT_EQ(Names, Whole);
+  EXPECT_EQ(C.FindProp("Count")->OrdDefault, 3);
+  EXPECT_NE(C.FindMethod("Clicked"), nullptr);
+  EXPECT_EQ(TCountedListing::Listings, 1);
+  UnRegisterClasses<TCountedListing>();
+
+  // A listing that fails raises at every question, rather than leaving half a list in place.
+  RegisterClasses<TMisdeclared>();
+  for (int Question = 0; Question < 2; ++Question)
+    EXPECT_THROW(TMisdeclared::StaticClass().FindProp("Name"), EPropertyError);
+  UnRegisterClasses<TMisdeclared>();
 }
 
 // Forgets its declaration, so it would answer with TTestSquare's name and record.
