@@ -65,7 +65,7 @@ TpxColor InterpolateColor(TpxColor Start, TpxColor Stop, float T) {
   return MakeColor(I(16), I(8), I(0), I(24));
 }
 
-std::string ColorToString(TpxColor Color) { return "#" + IntToHex(Color, 8); }
+std::string ColorToString(TpxColor Color) { return '#' + IntToHex(Color, 8); }
 
 TpxColor StringToColorOr(std::string_view Text, TpxColor Fallback) {
   std::string S(Text);
@@ -163,7 +163,7 @@ float StringToFloat(std::string_view Text) {
 }
 
 std::string PointToString(const TpxPoint& P) {
-  return "(" + FloatToString(P.X) + "," + FloatToString(P.Y) + ")";
+  return '(' + FloatToString(P.X) + "," + FloatToString(P.Y) + ")";
 }
 
 bool StringToFloats(std::string_view Text, std::span<float> Values) {
@@ -183,7 +183,7 @@ TpxPoint StringToPoint(std::string_view Text) {
 }
 
 std::string RectToString(const TpxRect& R) {
-  return "(" + FloatToString(R.Left) + "," + FloatToString(R.Top) + "," + FloatToString(R.Right) + "," +
+  return '(' + FloatToString(R.Left) + "," + FloatToString(R.Top) + "," + FloatToString(R.Right) + "," +
          FloatToString(R.Bottom) + ")";
 }
 

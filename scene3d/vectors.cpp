@@ -456,8 +456,8 @@ std::string FloatToString3D(float X) {
   while (Digits.size() > 1 && Digits.back() == '0') Digits.pop_back();
   if (Exp < -4 || Exp > 5) {
     Out += Digits[0];
-    if (Digits.size() > 1) Out += "." + Digits.substr(1);
-    Out += "E" + std::to_string(Exp);
+    if (Digits.size() > 1) Out += '.' + Digits.substr(1);
+    Out += 'E' + std::to_string(Exp);
   } else if (Exp < 0) {
     Out += "0." + std::string(static_cast<size_t>(-Exp - 1), '0') + Digits;
   } else {
@@ -471,7 +471,7 @@ std::string FloatToString3D(float X) {
 }
 
 std::string PointToString3D(const TolPoint& P) {
-  return "(" + FloatToString3D(P.X) + "," + FloatToString3D(P.Y) + "," + FloatToString3D(P.Z) + ")";
+  return '(' + FloatToString3D(P.X) + "," + FloatToString3D(P.Y) + "," + FloatToString3D(P.Z) + ")";
 }
 
 void StringToPoint3D(std::string_view S, TolPoint& P) {
@@ -480,7 +480,7 @@ void StringToPoint3D(std::string_view S, TolPoint& P) {
 }
 
 std::string RectToString3D(const TolRect& R) {
-  return "(" + FloatToString3D(R.Left) + "," + FloatToString3D(R.Top) + "," + FloatToString3D(R.Right) + "," +
+  return '(' + FloatToString3D(R.Left) + "," + FloatToString3D(R.Top) + "," + FloatToString3D(R.Right) + "," +
          FloatToString3D(R.Bottom) + ")";
 }
 

@@ -124,7 +124,7 @@ void TolVisualObject::ReadQuaternion(TReader& Reader) {
 
 void TolVisualObject::WriteQuaternion(TWriter& Writer) {
   const TolQuaternion& Q = FQuaternion;
-  Writer.WriteString("(" + FloatToString3D(Q.ImagPart.X) + "," + FloatToString3D(Q.ImagPart.Y) + "," +
+  Writer.WriteString('(' + FloatToString3D(Q.ImagPart.X) + "," + FloatToString3D(Q.ImagPart.Y) + "," +
                      FloatToString3D(Q.ImagPart.Z) + "," + FloatToString3D(Q.RealPart) + ")");
 }
 

@@ -80,9 +80,9 @@ template <class E>
 requires std::is_enum_v<E> std::string Fmt(E V) { return Fmt(uint32_t(V)); }
 
 inline std::string Fmt(const TD3DColorValue& C) {
-  return "(" + Fmt(C.R) + " " + Fmt(C.G) + " " + Fmt(C.B) + " " + Fmt(C.A) + ")";
+  return '(' + Fmt(C.R) + " " + Fmt(C.G) + " " + Fmt(C.B) + " " + Fmt(C.A) + ")";
 }
-inline std::string Fmt(const TD3DVector& V) { return "(" + Fmt(V.X) + " " + Fmt(V.Y) + " " + Fmt(V.Z) + ")"; }
+inline std::string Fmt(const TD3DVector& V) { return '(' + Fmt(V.X) + " " + Fmt(V.Y) + " " + Fmt(V.Z) + ")"; }
 inline std::string Fmt(const TD3DMatrix& M) {
   std::string S = "[";
   for (int R = 0; R < 4; ++R) {
