@@ -111,11 +111,19 @@ TComponent* LoadTreeFromText(TComponent* Owner, TStream& Stream, const TClassInf
 // ---------------------------------------------------------------------------------------------
 // Writing and cloning
 
-void SaveTreeToBinary(TComponent* Root, TStream& Stream, const TNameSetter& SetName) {
+namespace {
+// Root and its descendants through a writer of class W, Root's name empty meanwhile.
+template <class W>
+void WriteTree(TComponent* Root, TStream& Stream, const TNameSetter& SetName) {
   TNameBlank Blank(Root, SetName);
-  TWriter Writer(Stream);
+  W Writer(Stream);
   Writer.WriteDescendent(Root, nullptr);
   Writer.FlushBuffer();
+}
+}  // namespace
+
+void SaveTreeToBinary(TComponent* Root, TStream& Stream, const TNameSetter& SetName) {
+  WriteTree<TWriter>(Root, Stream, SetName);
 }
 
 void SaveTreeToText(TComponent* Root, TStream& Stream, const TNameSetter& SetName) {
@@ -127,12 +135,7 @@ void SaveTreeToText(TComponent* Root, TStream& Stream, const TNameSetter& SetNam
 
 TComponent* CloneTree(TComponent* Source, TComponent* Owner, const TNameSetter& SetName) {
   TMemoryStream Binary;
-  {
-    TNameBlank Blank(Source, SetName);
-    TCopyWriter Writer(Binary);
-    Writer.WriteDescendent(Source, nullptr);
-    Writer.FlushBuffer();
-  }
+  WriteTree<TCopyWriter>(Source, Binary, SetName);
   Binary.SetPosition(0);
   auto* Clone = static_cast<TComponent*>(Source->ClassType().Create(Owner));
   try {

@@ -209,13 +209,10 @@ void TpxBitmap::ReadCopy(TStream& Stream) {
 
 void TpxBitmap::DefineProperties(TFiler* Filer) {
   inherited::DefineProperties(Filer);
-  const bool HasData = int64_t(FWidth) * FHeight > 0;
-  if (CopiesWithinProcess(Filer))
-    Filer->DefineBinaryProperty(
-        "PNG", [this](TStream& S) { ReadCopy(S); }, [this](TStream& S) { WriteCopy(S); }, HasData);
-  else
-    Filer->DefineBinaryProperty(
-        "PNG", [this](TStream& S) { LoadFromStream(S); }, [this](TStream& S) { SaveToStream(S); }, HasData);
+  const bool Copy = CopiesWithinProcess(Filer);
+  Filer->DefineBinaryProperty(
+      "PNG", [this, Copy](TStream& S) { Copy ? ReadCopy(S) : LoadFromStream(S); },
+      [this, Copy](TStream& S) { Copy ? WriteCopy(S) : SaveToStream(S); }, int64_t(FWidth) * FHeight > 0);
 }
 
 // ---------------------------------------------------------------------------------------------
