@@ -288,6 +288,8 @@ TfrmMain* OpenWindow(bool Previews = true) {
   DecodeStartPicturesAhead();
   PrepareStartTextAhead();
   StartModule(ConverterModule);
+  // As the program starts: the panels show while the 3D device still opens, the view once it is there.
+  ShowLayersBeforeDevice3D = true;
   auto* F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
   const uint64_t Before = TGtkWidgetSet::PaintCount();
   F->Show();
