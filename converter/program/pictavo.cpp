@@ -8,6 +8,7 @@
 #include "host/application.h"
 #include "host/eventloop.h"
 #include "host/gtk/gtk_host.h"
+#include "host/memory_pages.h"
 #include "host/modules.h"
 #include "host/sysutils.h"
 #include "platform/gdiplus/text.h"
@@ -41,6 +42,8 @@ void EndIfNoDevice3D(int& Result) {
 }  // namespace
 
 int main() {
+  // The start fills some megabytes of heap, page by page: on huge pages that costs a few faults.
+  ReserveHeapOnHugePages(32u << 20);
   // The font configuration loads in the background while GTK opens the display, for the 2D engine's
   // start to take over; the process's locale and environment are settled before, as it reads them.
   GtkPrepareProcess();
