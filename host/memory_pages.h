@@ -18,6 +18,6 @@ size_t HugePageSize();
 // a program's start touches some thousands of them as its heap grows; one 2 MB page costs a small part
 // of the 512 faults it replaces. Only address space is reserved: pages are had as they are first
 // touched. Blocks below the reserve come from the heap rather than from mappings of their own, as the
-// allocator comes to do anyway once it has freed such a block. Called at the start, before other
-// threads allocate; does nothing where the system or the allocator does not allow it.
+// allocator comes to do anyway once it has freed such a block. Meant for a program's start, once; does
+// nothing where the system or the allocator does not allow it.
 void ReserveHeapOnHugePages(size_t Reserve);

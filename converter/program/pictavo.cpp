@@ -42,8 +42,6 @@ void EndIfNoDevice3D(int& Result) {
 }  // namespace
 
 int main() {
-  // The start fills some megabytes of heap, page by page: on huge pages that costs a few faults.
-  ReserveHeapOnHugePages(32u << 20);
   // The font configuration loads in the background while GTK opens the display, for the 2D engine's
   // start to take over; the process's locale and environment are settled before, as it reads them.
   GtkPrepareProcess();
@@ -53,6 +51,10 @@ int main() {
     std::fprintf(stderr, "pictavo: no display to show the window on\n");
     return 1;
   }
+  // The rest of the start fills some megabytes of heap, page by page: on huge pages that costs a few
+  // faults. Not before GTK's start, which forks (to look for a session bus): a huge page the heap had
+  // then would be split and each of its pages copied or taken back one fault at a time.
+  ReserveHeapOnHugePages(32u << 20);
   TGtkHost Gtk;
   int Result = 0;
   try {

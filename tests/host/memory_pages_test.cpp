@@ -69,8 +69,11 @@ TEST(MemoryPages, HeapReserveLiesOnHugePagesOrNothingChanges) {
     // No huge pages, or an allocator of its own (the sanitizers'): nothing else was asked of the system.
     SUCCEED();
   } else {
-    // The allocator's top block, which the heap had in part already, holds the whole reserve.
-    EXPECT_GE(mallinfo2().keepcost, Reserve);
+    // The allocator's top block, which the heap's end bounds, starts at a huge page's bound and holds the
+    // reserve but for the rest of the span the heap had in part.
+    const size_t Top = mallinfo2().keepcost;
+    EXPECT_EQ((reinterpret_cast<uintptr_t>(After) - Top) % Huge, 0u);
+    EXPECT_GE(Top, Reserve - Huge);
     // The reserve's middle is marked for huge pages.
     EXPECT_NE(MappingFlags(reinterpret_cast<uintptr_t>(Before + Reserve / 2)).find(" hg"), std::string::npos);
   }
