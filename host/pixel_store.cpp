@@ -4,26 +4,10 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
-#include <string>
+
+#include "host/memory_pages.h"
 
 namespace {
-
-// The size of a transparent huge page, when the system maps them for memory that asks (enabled is
-// "always" or "madvise"); 0 otherwise.
-size_t HugePageSize() {
-  static const size_t Size = [] {
-    std::ifstream Enabled("/sys/kernel/mm/transparent_hugepage/enabled");
-    std::string Modes;
-    std::getline(Enabled, Modes);
-    if (Modes.find("[never]") != std::string::npos || Modes.empty()) return size_t{0};
-    std::ifstream PmdSize("/sys/kernel/mm/transparent_hugepage/hpage_pmd_size");
-    unsigned long long Bytes = 0;
-    if (!(PmdSize >> Bytes) || Bytes == 0 || (Bytes & (Bytes - 1)) != 0) return size_t{0};
-    return static_cast<size_t>(Bytes);
-  }();
-  return Size;
-}
 
 // Bytes of fresh zeroed memory on huge pages, its start and length a multiple of Huge; nil when the
 // system does not map it.

@@ -8,6 +8,7 @@
 #include "host/application.h"
 #include "host/eventloop.h"
 #include "host/gtk/gtk_host.h"
+#include "host/memory_pages.h"
 #include "host/modules.h"
 #include "host/sysutils.h"
 #include "platform/gdiplus/text.h"
@@ -50,6 +51,10 @@ int main() {
     std::fprintf(stderr, "pictavo: no display to show the window on\n");
     return 1;
   }
+  // The rest of the start fills some megabytes of heap, page by page: on huge pages that costs a few
+  // faults. Not before GTK's start, which forks (to look for a session bus): a huge page the heap had
+  // then would be split and each of its pages copied or taken back one fault at a time.
+  ReserveHeapOnHugePages(32u << 20);
   TGtkHost Gtk;
   int Result = 0;
   try {
