@@ -2,6 +2,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "platform/gdiplus/internal.h"
@@ -43,29 +44,58 @@ struct TAxis {
   }
 };
 
-// Each output row of a block reduction: the block's BY source rows from In (a row's bytes Pitch apart)
-// added column by column into Column (bytes of one channel 4 apart), the columns of each block added
-// pairwise until one is left, and the sums rounded into bytes. Sum is wide enough for BX x BY x 255.
+// The first step of each output row of a block reduction: the block's BY source rows from In (a row's
+// bytes Pitch apart) added column by column into Column (bytes of one channel 4 apart). Sum is wide
+// enough for BX x BY x 255.
 template <class Sum>
-void BlockRow(const uint8_t* In, size_t Pitch, int32_t BX, int32_t BY, int32_t DW, int Shift, Sum* Column,
-              uint8_t* Out) {
-  const size_t Bytes = size_t(DW) * size_t(BX) * 4;
+void AddRows(const uint8_t* In, size_t Pitch, int32_t BY, size_t Bytes, Sum* Column) {
   for (size_t K = 0; K < Bytes; ++K) Column[K] = In[K];
   for (int32_t R = 1; R < BY; ++R) {
     In += Pitch;
     for (size_t K = 0; K < Bytes; ++K) Column[K] = Sum(Column[K] + In[K]);
   }
+}
+
+// The rounded means of the sums, colour capped by alpha.
+uint32_t MeanPixel(uint32_t B, uint32_t G, uint32_t R, uint32_t A, uint32_t Half, int Shift) {
+  const uint32_t Alpha = (A + Half) >> Shift;
+  return Alpha << 24 | std::min((R + Half) >> Shift, Alpha) << 16 | std::min((G + Half) >> Shift, Alpha) << 8 |
+         std::min((B + Half) >> Shift, Alpha);
+}
+
+// Each output row of a block reduction: the columns of each block added pairwise until one is left, and
+// the sums rounded into pixels.
+void BlockRow(const uint8_t* In, size_t Pitch, int32_t BX, int32_t BY, int32_t DW, int Shift, uint32_t* Column,
+              uint32_t* Out) {
+  AddRows(In, Pitch, BY, size_t(DW) * size_t(BX) * 4, Column);
   for (size_t Pixels = size_t(DW) * size_t(BX); Pixels > size_t(DW);) {
     Pixels /= 2;
     for (size_t P = 0; P < Pixels; ++P)
-      for (size_t Ch = 0; Ch < 4; ++Ch) Column[P * 4 + Ch] = Sum(Column[P * 8 + Ch] + Column[P * 8 + 4 + Ch]);
+      for (size_t Ch = 0; Ch < 4; ++Ch) Column[P * 4 + Ch] = Column[P * 8 + Ch] + Column[P * 8 + 4 + Ch];
   }
   const uint32_t Half = uint32_t(BX * BY) / 2;
-  for (size_t I = 0; I < size_t(DW); ++I, Out += 4) {
-    const Sum* C = Column + I * 4;
-    const uint8_t A = uint8_t((C[3] + Half) >> Shift);
-    for (size_t Ch = 0; Ch < 3; ++Ch) Out[Ch] = std::min(uint8_t((C[Ch] + Half) >> Shift), A);
-    Out[3] = A;
+  for (size_t I = 0; I < size_t(DW); ++I) {
+    const uint32_t* C = Column + I * 4;
+    Out[I] = MeanPixel(C[0], C[1], C[2], C[3], Half, Shift);
+  }
+}
+
+// The same for blocks of up to 256 pixels, whose sums fit 16 bits: a pixel's four sums lie side by side
+// as the four 16-bit lanes of one 64-bit word, and a block's columns add as whole words, no lane carrying
+// into the next (the layout is the little-endian one the pixels themselves assume).
+void BlockRow(const uint8_t* In, size_t Pitch, int32_t BX, int32_t BY, int32_t DW, int Shift, uint16_t* Column,
+              uint32_t* Out) {
+  AddRows(In, Pitch, BY, size_t(DW) * size_t(BX) * 4, Column);
+  const uint32_t Half = uint32_t(BX * BY) / 2;
+  for (int32_t I = 0; I < DW; ++I) {
+    uint64_t S = 0;
+    for (int32_t X = 0; X < BX; ++X) {
+      uint64_t Lanes;
+      std::memcpy(&Lanes, Column + (size_t(I) * size_t(BX) + size_t(X)) * 4, sizeof Lanes);
+      S += Lanes;
+    }
+    Out[I] = MeanPixel(uint32_t(S & 0xFFFF), uint32_t(S >> 16 & 0xFFFF), uint32_t(S >> 32 & 0xFFFF),
+                       uint32_t(S >> 48), Half, Shift);
   }
 }
 
@@ -93,8 +123,7 @@ bool BlockReduce(const TGpBitmap& Src, double SX, double SY, double SW, double S
   auto Rows = [&]<class Sum>(std::vector<Sum>& Column) {
     Column.resize(Bytes);
     for (int32_t J = 0; J < DH; ++J)
-      BlockRow(In + size_t(J) * size_t(BY) * Pitch, Pitch, BX, BY, DW, Shift, Column.data(),
-               reinterpret_cast<uint8_t*>(Dst.ScanLine(J)));
+      BlockRow(In + size_t(J) * size_t(BY) * Pitch, Pitch, BX, BY, DW, Shift, Column.data(), Dst.ScanLine(J));
   };
   if (BX * BY <= 256) {
     std::vector<uint16_t> Column;

@@ -233,6 +233,69 @@ TEST_F(GLDevice, AClearUnderTheScissorWritesOnlyItsRectangle) {
   }
 }
 
+// A draw under the scissor leaves every pixel outside the rectangle as it was and draws inside it what
+// it draws without the scissor, wherever its shape lies: across the rectangle's edge by a pixel, up to
+// the edge, beside it (where the device may leave the draw out), as a line or a quad.
+TEST_F(GLDevice, ADrawUnderTheScissorDrawsWhatFallsInsideItsRectangle) {
+  struct TCase {
+    const char* Name;
+    std::vector<TVertex> Shape;
+    TD3DPrimitiveType Type;
+  };
+  constexpr TD3DColor White = 0xFFFFFFFF;
+  const std::vector<TVertex> Line = {{1, 12, 0.5f, 0, 0, -1, White}, {8.6f, 12, 0.5f, 0, 0, -1, White}};
+  const TCase Cases[] = {
+      {"up to the left edge", Quad(2, 2, 8, 20, 0.5f, White), TD3DPrimitiveType::TriangleList},
+      {"a pixel over the left edge", Quad(2, 2, 9, 20, 0.5f, White), TD3DPrimitiveType::TriangleList},
+      {"beside on the left", Quad(0, 0, 5, 24, 0.5f, White), TD3DPrimitiveType::TriangleList},
+      {"up to the bottom edge", Quad(10, 16, 14, 22, 0.5f, White), TD3DPrimitiveType::TriangleList},
+      {"a pixel over the bottom edge", Quad(10, 15, 14, 22, 0.5f, White), TD3DPrimitiveType::TriangleList},
+      {"beside on the right", Quad(17, 9, 23, 15, 0.5f, White), TD3DPrimitiveType::TriangleList},
+      {"a line ending inside", Line, TD3DPrimitiveType::LineList},
+  };
+  const TD3DRect Part{8, 8, 16, 16};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const std::vector<uint16_t> Indices =
+        C.Type == TD3DPrimitiveType::LineList ? std::vector<uint16_t>{0, 1} : QuadIndices;
+    TRig Rig(*Object, 24, 24);
+    Rig.Begin();
+    ASSERT_EQ(Rig.Draw(C.Shape, Indices, C.Type), Ok);
+    Rig.End();
+    const std::vector<uint32_t> Whole = Rig.Read();
+    Rig.Begin();
+    ASSERT_EQ(Rig.Device->SetScissorRect(&Part), Ok);
+    ASSERT_EQ(Rig.Draw(C.Shape, Indices, C.Type), Ok);
+    Rig.End();
+    const std::vector<uint32_t> P = Rig.Read();
+    for (uint32_t Y = 0; Y < 24; ++Y)
+      for (uint32_t X = 0; X < 24; ++X) {
+        const bool Inside = X >= 8 && X < 16 && Y >= 8 && Y < 16;
+        ASSERT_EQ(At(P, 24, X, Y), Inside ? At(Whole, 24, X, Y) : 0u) << X << "," << Y;
+      }
+  }
+}
+
+// A frame in parts draws the same draw once for each part; new vertices written where the last draw's
+// were are the new draw's, though its call is the same: a quad beside the rectangle, then one inside it
+// from the start of the wrapped rings.
+TEST_F(GLDevice, TheSameDrawCallOverNewVerticesDrawsTheNewShape) {
+  TRig Rig(*Object, 24, 24);
+  Rig.Begin();
+  const TD3DRect Part{8, 8, 16, 16};
+  ASSERT_EQ(Rig.Device->SetScissorRect(&Part), Ok);
+  for (auto [X0, Y0, X1, Y1, Color] : {std::tuple{0.f, 0.f, 5.f, 24.f, 0xFFFF0000u}, {10.f, 10.f, 12.f, 12.f, 0xFF00FF00u}}) {
+    Rig.VertexPos = 36 * 1024;  // full: the next draw wraps to the start
+    Rig.IndexPos = 2 * 2048;
+    ASSERT_EQ(Rig.DrawQuad(X0, Y0, X1, Y1, 0.5f, Color), Ok);
+  }
+  Rig.End();
+  const std::vector<uint32_t> P = Rig.Read();
+  EXPECT_EQ(At(P, 24, 10, 10), 0xFF00FF00u);
+  EXPECT_EQ(At(P, 24, 11, 11), 0xFF00FF00u);
+  EXPECT_EQ(At(P, 24, 9, 9), 0u);
+}
+
 // --- Blending and the alpha test.
 
 TEST_F(GLDevice, SeparateAlphaBlendingLeavesPremultipliedPixels) {
