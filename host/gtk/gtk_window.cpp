@@ -91,9 +91,17 @@ bool ButtonOf(guint Button, TMouseButton& B, TShiftStateItem& Flag) {
 // Each large picture goes to the display as soon as it is drawn: the server then stores it while the
 // next one is made ready, instead of taking every request of the paint at its end. A smaller one rides
 // with the next (the requests go out by themselves once they fill 16 KB).
+//
+// On the process's first paint with pictures a picture goes in pieces of a few KB, each in its own request: cairo
+// hands a larger one over through shared memory, which is fresh then, and the program and the display
+// fault it in page by page (on this kind of machine some 10-20 us a page on each side), which cost that
+// paint more than the copies themselves. Later paints find that memory ready and take a picture whole,
+// in one request rather than hundreds. The pieces show the same pixels.
 class TCairoTarget : public IPaintTarget {
  public:
-  TCairoTarget(cairo_t* Cr, GdkDisplay* Display) : FCr(Cr), FDisplay(Display) {}
+  TCairoTarget(cairo_t* Cr, GdkDisplay* Display, bool InPieces) : FCr(Cr), FDisplay(Display), FInPieces(InPieces) {}
+  // Whether a picture was put.
+  bool PutAny() const { return FPut; }
   void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
     Put(X, Y, Bits, Stride, W, H, CAIRO_OPERATOR_SOURCE);
   }
@@ -113,8 +121,24 @@ class TCairoTarget : public IPaintTarget {
   }
 
  private:
+  // The most pixels a piece holds (6 KB): cairo sends such a picture in its request, and one of some
+  // 8 KB or more through shared memory.
+  static constexpr int32_t PiecePixels = 1536;
+
   void Put(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, cairo_operator_t Op) {
     if (W <= 0 || H <= 0) return;
+    FPut = true;
+    const int32_t PieceW = FInPieces ? std::min(W, PiecePixels) : W;
+    const int32_t Rows = FInPieces ? PiecePixels / PieceW : H;
+    for (int32_t Top = 0; Top < H; Top += Rows)
+      for (int32_t Left = 0; Left < W; Left += PieceW)
+        PutPiece(X + Left, Y + Top, Bits + static_cast<size_t>(Top) * Stride + Left, Stride, std::min(PieceW, W - Left),
+                 std::min(Rows, H - Top), Op);
+    constexpr int64_t LargePicture = 4096;
+    if (int64_t{W} * H >= LargePicture) gdk_display_flush(FDisplay);
+  }
+
+  void PutPiece(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, cairo_operator_t Op) {
     // Our buffer is cairo's ARGB32 layout: blitted as it is, without a copy.
     cairo_surface_t* S = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(Bits)), CAIRO_FORMAT_ARGB32, W, H, Stride * 4);
@@ -125,13 +149,16 @@ class TCairoTarget : public IPaintTarget {
     cairo_fill(FCr);
     cairo_restore(FCr);
     cairo_surface_destroy(S);
-    constexpr int64_t LargePicture = 4096;
-    if (int64_t{W} * H >= LargePicture) gdk_display_flush(FDisplay);
   }
 
   cairo_t* FCr;
   GdkDisplay* FDisplay;
+  bool FInPieces;
+  bool FPut = false;
 };
+
+// No paint has put pictures yet: the next one puts them in pieces.
+bool GFirstPictures = true;
 
 class TGtkWindow : public TNativeWindow {
  public:
@@ -560,10 +587,11 @@ gboolean TGtkWindow::OnDraw(GtkWidget* W, cairo_t* Cr, gpointer Self) {
   // server spends longer making its memory ready than the window takes to draw into it.
   GdkDisplay* Display = gtk_widget_get_display(W);
   gdk_display_flush(Display);
-  TCairoTarget Target(Cr, Display);
+  TCairoTarget Target(Cr, Display, GFirstPictures);
   // Before the paint, which may free the window.
   T->StartInputAfterPaint();
   T->FControl->WMPaint(Target, Rects);
+  if (Target.PutAny()) GFirstPictures = false;
   ++GPaintCount;
   return FALSE;
 }

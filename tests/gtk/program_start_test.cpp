@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "tests/gtk/first_picture.h"
 #include "tests/gtk/startup_id.h"
 
 extern char** environ;
@@ -108,6 +111,32 @@ TEST(ProgramStart, TheLaunchersStartupIdMarksTheWindow) {
     return Marked;
   });
   EXPECT_TRUE(Marked) << Run.Said;
+}
+
+// The window's first picture, read at the first drawing the display reports on it, shows the tool bar
+// and the left panel as the window shows them once it has settled: the first paint takes the panels'
+// pixels to the display by another way than later paints, and the 3D device, which draws them once it
+// is there, blends their soft edges a level or two apart. That first picture is the window's own.
+TEST(ProgramStart, TheFirstPictureShowsThePanelsAsTheSettledWindowDoes) {
+  const TWindowPictures P = FirstAndSettledPictures(PICTAVO_PROGRAM, 3000);
+  ASSERT_FALSE(P.First.empty()) << "the window showed nothing within a minute";
+  ASSERT_EQ(P.Settled.size(), P.First.size());
+  // The tool bar across the window, and the left panel below it.
+  constexpr int ToolBarHeight = 62, PanelWidth = 256;
+  int Differ = 0, Checked = 0;
+  for (int Y = 0; Y < P.Height; ++Y)
+    for (int X = 0; X < (Y < ToolBarHeight ? P.Width : PanelWidth); ++X, ++Checked) {
+      const uint32_t A = P.First[size_t(Y) * P.Width + X], B = P.Settled[size_t(Y) * P.Width + X];
+      for (int S : {0, 8, 16})
+        if (std::abs(int((A >> S) & 0xFF) - int((B >> S) & 0xFF)) > 2) {
+          ++Differ;
+          break;
+        }
+    }
+  EXPECT_EQ(Differ, 0) << "of " << Checked << " pixels of the tool bar and the left panel";
+  // The tool bar's dark grey right of the middle, where an empty window would be light.
+  const uint32_t Bar = P.First[size_t(ToolBarHeight / 2) * P.Width + P.Width / 2 + 200];
+  EXPECT_LT(Bar & 0xFF, 0x80u) << std::hex << Bar;
 }
 
 }  // namespace
