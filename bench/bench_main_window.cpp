@@ -38,6 +38,7 @@
 #include "engine2d/image_shapes.h"
 #include "host/application.h"
 #include "host/gtk/gtk_host.h"
+#include "host/memory_pages.h"
 #include "host/modules.h"
 #include "host/scoped.h"
 #include "render3d/canvas_directx.h"
@@ -263,9 +264,11 @@ double PrivateMB() {
   return KB / 1024;
 }
 
-// The display, opened once; the modules start and stop with each window.
+// The display, opened once; the modules start and stop with each window. The heap is had as the
+// program has it, its reserve made once GTK has started.
 TGtkHost* Host() {
-  static std::unique_ptr<TGtkHost> H(GtkDisplayAvailable() ? new TGtkHost() : nullptr);
+  static std::unique_ptr<TGtkHost> H(GtkDisplayAvailable() ? (ReserveHeapOnHugePages(32u << 20), new TGtkHost())
+                                                           : nullptr);
   return H.get();
 }
 
