@@ -267,7 +267,7 @@ double PrivateMB() {
 // The display, opened once; the modules start and stop with each window. The heap is had as the
 // program has it, its reserve made once GTK has started.
 TGtkHost* Host() {
-  static std::unique_ptr<TGtkHost> H(GtkDisplayAvailable() ? (ReserveHeapOnHugePages(32u << 20), new TGtkHost())
+  static std::unique_ptr<TGtkHost> H(GtkDisplayAvailable() ? (ReserveHeapOnHugePages(StartHeapReserve), new TGtkHost())
                                                            : nullptr);
   return H.get();
 }

@@ -21,3 +21,6 @@ size_t HugePageSize();
 // allocator comes to do anyway once it has freed such a block. Meant for a program's start, once; does
 // nothing where the system or the allocator does not allow it.
 void ReserveHeapOnHugePages(size_t Reserve);
+
+// The reserve the program makes once GTK has started; the window benchmarks make the same.
+constexpr size_t StartHeapReserve = size_t{32} << 20;

@@ -54,7 +54,7 @@ int main() {
   // The rest of the start fills some megabytes of heap, page by page: on huge pages that costs a few
   // faults. Not before GTK's start, which forks (to look for a session bus): a huge page the heap had
   // then would be split and each of its pages copied or taken back one fault at a time.
-  ReserveHeapOnHugePages(32u << 20);
+  ReserveHeapOnHugePages(StartHeapReserve);
   TGtkHost Gtk;
   int Result = 0;
   try {
