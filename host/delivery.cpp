@@ -94,3 +94,5 @@ void DestroyOrDefer(TObject* Obj) {
   Obj->Disposing();
   State.Freed.push_back(Obj);
 }
+
+void PrepareDeliveryThread() { (void)State.Depth; }

@@ -81,3 +81,7 @@ void DeliverTo(N* Node, F&& Work) {
   HoldChain(D, Node);
   std::forward<F>(Work)();
 }
+
+// Sets the calling thread's state up, for its first delivery not to wait while another thread loads a
+// library.
+void PrepareDeliveryThread();

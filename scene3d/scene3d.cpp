@@ -319,6 +319,11 @@ void TolScene::CreateAwaitedCanvas() {
   Realign();
 }
 
+void TolScene::PrepareScreenLayers() {
+  Realign();
+  ForEachShownLayer([](IolScreenLayer* L) { L->PrepareOnWindow(); });
+}
+
 void TolScene::StopCanvasWatch() {
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePosted(TPostKey{this, WM_OLSCENEPREPARE});
   if (FCanvasWatch == 0) return;

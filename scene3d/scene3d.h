@@ -119,6 +119,10 @@ class TolScene : public TCustomControl,
   void EnableUpdate() override { FUpdateDisabled = false; }
   // Places the screen layers by their LayerAlign inside the window.
   void Realign();
+  // Places the screen layers and makes ready what they show, before the window exists (while GTK still
+  // starts): the first paint then only shows them. Layers that the window's own size moves are made
+  // ready again.
+  void PrepareScreenLayers();
   // At run time a press on empty space moves the form (AllowDrag) and a size grip resizes it, until
   // the release; both return whether the window holds the mouse.
   bool StartFormMove();

@@ -1,11 +1,13 @@
 // The program: starts every module in order, shows the main window and runs the message loop until it
 // closes, then stops the modules in reverse order.
 #include <cstdio>
+#include <future>
 #include <memory>
 
 #include "converter/window/converter_module.h"
 #include "converter/window/main_form.h"
 #include "host/application.h"
+#include "host/delivery.h"
 #include "host/eventloop.h"
 #include "host/gtk/gtk_host.h"
 #include "host/memory_pages.h"
@@ -58,25 +60,32 @@ int main() {
   TGtkHost Gtk;
   int Result = 0;
   try {
-    StartModule(ResourcesModule);
-    // The window's pictures decode and its first texts are drawn in the background while the modules
-    // start, before anything loads there.
-    DecodeStartPicturesAhead();
-    PrepareStartTextAhead();
-    // The OpenGL loaders come last: their libraries load in the background behind the 3D driver, which
-    // the window's first picture waits for, and once the start-up thread runs (a thread made while a
-    // library loads waits for the load).
-    StartModule(Widgets3DModule);
-    StartModule(ConverterModule);
-    StartModule(MesaCanvasModule);
-    // GTK's theme loads while the background thread decodes the pictures and draws the text ahead, before
-    // it maps the 3D driver's large library, which slowed the theme's parse down by half side by side.
+    // GTK parses its theme on this thread while another starts the modules, reads the window's form and
+    // paints its panels: the two reach none of each other's state (the form reaches GTK only once it is
+    // shown), and that thread has ended before this one goes on.
+    auto Made = std::async(std::launch::async, [] {
+      PrepareDeliveryThread();
+      StartModule(ResourcesModule);
+      // The window's pictures decode and its first texts are drawn in the background while the modules
+      // start, before anything loads there.
+      DecodeStartPicturesAhead();
+      PrepareStartTextAhead();
+      // The OpenGL loaders come last: their libraries load in the background behind the 3D driver, which
+      // the window's first picture waits for, and once the start-up thread runs (a thread made while a
+      // library loads waits for the load).
+      StartModule(Widgets3DModule);
+      StartModule(ConverterModule);
+      StartModule(MesaCanvasModule);
+      Application->SetTitle("Pictavo");
+      Application->Initialize();
+      // The window shows its panels while the 3D driver still loads, and the view once it is there.
+      ShowLayersBeforeDevice3D = true;
+      auto* Form = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
+      Form->olScene1->PrepareScreenLayers();
+      return Form;
+    });
     GtkLoadTheme();
-    Application->SetTitle("Pictavo");
-    Application->Initialize();
-    // The window shows its panels while the 3D driver still loads, and the view once it is there.
-    ShowLayersBeforeDevice3D = true;
-    frmMain = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
+    frmMain = Made.get();
     frmMain->Show();
     EndIfNoDevice3D(Result);
     Application->Run();

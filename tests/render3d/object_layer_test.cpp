@@ -581,4 +581,71 @@ TEST_F(ObjectLayer3D, LayerAlignPlacesTheLayersAndFollowsTheWindowSize) {
   EXPECT_EQ(L[4]->GetBuffer()->Height(), 330);
 }
 
+// A rectangle that counts its paints.
+class TPaintCounter : public TpxRectangle {
+  DECLARE_CLASS(TPaintCounter, TpxRectangle)
+ public:
+  using TpxRectangle::TpxRectangle;
+  int Paints = 0;
+  void Paint() override {
+    ++Paints;
+    TpxRectangle::Paint();
+  }
+};
+
+// Screen layers made ready before their window exists (as the program does while GTK starts): the
+// window's first paint shows them as they are, unless the window comes up at another size, which makes
+// them ready again at that size. A 400 x 300 scene; a layer docked left, 200 wide, all grey.
+TEST(ObjectLayerBeforeItsWindow, TheFirstPaintShowsWhatWasMadeReadyUnlessTheSizeChanged) {
+  StartModule(PnLayer3DModule);
+  auto* Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
+  auto* Widgets = dynamic_cast<THeadlessWidgetSet*>(&WidgetSet());
+  ASSERT_TRUE(Loop && Widgets);
+  auto Settle = [Loop] {
+    while (Loop->ProcessMessages()) {
+    }
+  };
+  struct TCase {
+    const char* Name;
+    int32_t ShownHeight;  // the form's height once shown
+    int Repaints;         // of the layer's tree, after the one made ahead
+  };
+  const TCase Cases[] = {{"the same size", 300, 0}, {"taller", 400, 1}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto* Form = TCustomForm::CreateNew<TForm>(nullptr);
+    Form->SetBounds(100, 100, 400, 300);
+    auto* Scene = Create<TolScene>(Form);
+    Scene->SetParent(Form);
+    Scene->SetAlign(alClient);
+    Scene->SetUsingDesignCamera(false);
+    Scene->SetFillColor("#FF000000");
+    auto* World = Create<TolDummy>(Form);
+    Scene->AddObject(World);
+    auto* Layer = Create<TolGUIObjectLayer>(Form);
+    Layer->SetParent(World);
+    Layer->SetWidth(200);
+    Layer->SetLayerAlign(olLayerLeft);
+    auto* Back = Create<TPaintCounter>(Form);
+    Back->Fill()->SetColor("#FF808080");
+    Layer->AddObject(Back);
+
+    Scene->PrepareScreenLayers();
+    EXPECT_EQ(Layer->Height(), 300);
+    EXPECT_EQ(Back->Paints, 1);
+    EXPECT_EQ(Layer->GetUpdateRectsCount(), 0);
+
+    Form->SetBounds(100, 100, 400, C.ShownHeight);
+    Form->Show();
+    Settle();
+    EXPECT_EQ(Back->Paints, 1 + C.Repaints);
+    THeadlessWindow* Win = Widgets->WindowOf(Scene);
+    ASSERT_NE(Win, nullptr);
+    EXPECT_EQ(Win->Pixel(100, C.ShownHeight - 10), 0xFF808080u);  // near the layer's lower edge
+    Free(Form);
+    Settle();
+  }
+  StopModules();
+}
+
 }  // namespace
