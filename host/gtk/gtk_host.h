@@ -16,6 +16,7 @@
 
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/eventloop.h"
@@ -42,7 +43,8 @@ class TGtkEventLoop : public TEventLoopBackend {
   int RemovePosted(TPostKey Key) override;
   int RemovePostedFor(const void* Target) override;
   void Wake() override;
-  // A modal message dialog, unless quiet (tests): then the message goes to stderr and is kept.
+  // A modal message dialog, unless quiet (tests): then the message goes to stderr and is kept. Called on
+  // another thread than the loop's own (which alone may use GTK), the loop's thread shows it once it runs.
   void ShowException(const std::string& Caption, const std::string& Message) override;
 
   void SetQuiet(bool Value) { FQuiet = Value; }
@@ -58,6 +60,7 @@ class TGtkEventLoop : public TEventLoopBackend {
   std::unique_ptr<TImpl> FImpl;
   bool FQuiet = false;
   std::vector<std::string> FShown;
+  std::thread::id FThread;
 };
 
 class TGtkWidgetSet : public TWidgetSet {

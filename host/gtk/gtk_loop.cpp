@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
 
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/gtk_internal.h"
@@ -91,7 +92,7 @@ struct TGtkEventLoop::TImpl {
   bool Woken = false;
 };
 
-TGtkEventLoop::TGtkEventLoop() : FImpl(std::make_unique<TImpl>()) {
+TGtkEventLoop::TGtkEventLoop() : FImpl(std::make_unique<TImpl>()), FThread(std::this_thread::get_id()) {
   GSource* S = g_source_new(&PostFuncs, sizeof(TPostSource));
   auto* P = reinterpret_cast<TPostSource*>(S);
   P->Queue = &FImpl->Posted;
@@ -167,6 +168,18 @@ void TGtkEventLoop::Wake() {
 }
 
 void TGtkEventLoop::ShowException(const std::string& Caption, const std::string& Message) {
+  if (std::this_thread::get_id() != FThread) {
+    using TPending = std::pair<std::string, std::string>;
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer P) -> gboolean {
+          const auto* Pending = static_cast<const TPending*>(P);
+          if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->ShowException(Pending->first, Pending->second);
+          return G_SOURCE_REMOVE;
+        },
+        new TPending(Caption, Message), [](gpointer P) { delete static_cast<TPending*>(P); });
+    return;
+  }
   std::fprintf(stderr, "%s%s%s\n", Caption.c_str(), Caption.empty() ? "" : ": ", Message.c_str());
   try {
     FShown.push_back(Message);

@@ -2,6 +2,7 @@
 // nested modal loops, exceptions that reach the application's handler, and a modal form whose window
 // the window system closes.
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "controls2d/controls2d_module.h"
@@ -75,6 +76,23 @@ TEST(GtkLoop, AnExceptionLeavingACallbackIsShownAndTheLoopGoesOn) {
   ASSERT_TRUE(PumpUntil([&] { return After; }));
   ASSERT_EQ(GtkHost()->Loop().ShownExceptions().size(), 1u);
   EXPECT_EQ(GtkHost()->Loop().ShownExceptions()[0], "posted failure");
+}
+
+// GTK is the loop thread's alone: a failure met on another thread (the program reads its form on one
+// while GTK starts) is shown by the loop's thread once the loop runs, not there and then.
+TEST(GtkLoop, AnExceptionHandledOnAnotherThreadIsShownByTheLoop) {
+  REQUIRE_DISPLAY();
+  GtkHost()->Loop().ClearShownExceptions();
+  std::thread([] {
+    try {
+      throw EInvalidOperation("failure on another thread");
+    } catch (...) {
+      Application->HandleException(nullptr);
+    }
+  }).join();
+  EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+  ASSERT_TRUE(PumpUntil([] { return !GtkHost()->Loop().ShownExceptions().empty(); }));
+  EXPECT_EQ(GtkHost()->Loop().ShownExceptions(), (std::vector<std::string>{"failure on another thread"}));
 }
 
 TEST(GtkLoop, ModalLoopsNestAndEndWhenTheWindowSystemClosesTheForm) {
