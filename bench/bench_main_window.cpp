@@ -294,7 +294,6 @@ TfrmMain* OpenWindow(bool Previews = true) {
   // As the program starts: the panels show while the 3D device still opens, the view once it is there.
   ShowLayersBeforeDevice3D = true;
   auto* F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
-  F->olScene1->PrepareScreenLayers();
   const uint64_t Before = TGtkWidgetSet::PaintCount();
   F->Show();
   while (TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
