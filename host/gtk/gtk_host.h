@@ -43,8 +43,9 @@ class TGtkEventLoop : public TEventLoopBackend {
   int RemovePosted(TPostKey Key) override;
   int RemovePostedFor(const void* Target) override;
   void Wake() override;
-  // A modal message dialog, unless quiet (tests): then the message goes to stderr and is kept. Called on
-  // another thread than the loop's own (which alone may use GTK), the loop's thread shows it once it runs.
+  // The message goes to stderr, and to a modal message dialog unless quiet (tests), where it is kept
+  // instead. Called on another thread than the loop's own (which alone may use GTK), the loop's thread
+  // shows (or keeps) it once it runs.
   void ShowException(const std::string& Caption, const std::string& Message) override;
 
   void SetQuiet(bool Value) { FQuiet = Value; }
@@ -61,6 +62,8 @@ class TGtkEventLoop : public TEventLoopBackend {
   bool FQuiet = false;
   std::vector<std::string> FShown;
   std::thread::id FThread;
+
+  void ShowExceptionHere(const std::string& Caption, const std::string& Message);
 };
 
 class TGtkWidgetSet : public TWidgetSet {

@@ -168,19 +168,21 @@ void TGtkEventLoop::Wake() {
 }
 
 void TGtkEventLoop::ShowException(const std::string& Caption, const std::string& Message) {
-  if (std::this_thread::get_id() != FThread) {
-    using TPending = std::pair<std::string, std::string>;
-    g_idle_add_full(
-        G_PRIORITY_DEFAULT,
-        [](gpointer P) -> gboolean {
-          const auto* Pending = static_cast<const TPending*>(P);
-          if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->ShowException(Pending->first, Pending->second);
-          return G_SOURCE_REMOVE;
-        },
-        new TPending(Caption, Message), [](gpointer P) { delete static_cast<TPending*>(P); });
-    return;
-  }
   std::fprintf(stderr, "%s%s%s\n", Caption.c_str(), Caption.empty() ? "" : ": ", Message.c_str());
+  if (std::this_thread::get_id() == FThread) return ShowExceptionHere(Caption, Message);
+  using TPending = std::pair<std::string, std::string>;
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      [](gpointer P) -> gboolean {
+        const auto* Pending = static_cast<const TPending*>(P);
+        if (auto* Loop = dynamic_cast<TGtkEventLoop*>(GetEventLoopBackend()))
+          Loop->ShowExceptionHere(Pending->first, Pending->second);
+        return G_SOURCE_REMOVE;
+      },
+      new TPending(Caption, Message), [](gpointer P) { delete static_cast<TPending*>(P); });
+}
+
+void TGtkEventLoop::ShowExceptionHere(const std::string& Caption, const std::string& Message) {
   try {
     FShown.push_back(Message);
   } catch (...) {
