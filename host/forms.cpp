@@ -191,7 +191,10 @@ void TCustomForm::PlaceForm() {
       FPosition != poOwnerFormCenter)
     return;
   const TRect W = Screen->WorkAreaRect();
-  SetBounds(W.Left + (W.Width() - FWidth) / 2, W.Top + (W.Height() - FHeight) / 2, FWidth, FHeight);
+  // A form larger than the work area starts at its top left: centred, its caption and menu would lie
+  // beyond the screen's edge, out of reach.
+  SetBounds(W.Left + std::max(0, (W.Width() - FWidth) / 2), W.Top + std::max(0, (W.Height() - FHeight) / 2), FWidth,
+            FHeight);
 }
 
 void TCustomForm::Show() {

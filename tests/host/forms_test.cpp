@@ -158,6 +158,27 @@ class Forms : public ::testing::Test {
   THeadlessWidgetSet* Widgets = nullptr;
 };
 
+// A centred form larger than the headless work area (1920 x 1040) starts at its edge on that axis, so
+// that its caption and menu stay on the screen.
+TEST_F(Forms, ACentredFormLargerThanTheWorkAreaKeepsItsTopLeftOnIt) {
+  struct TCase {
+    int32_t Width, Height;
+    TPoint Placed;
+  } Cases[] = {
+      {2400, 1200, {0, 0}},
+      {300, 1200, {(1920 - 300) / 2, 0}},
+      {2400, 200, {0, (1040 - 200) / 2}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.Width) + " x " + std::to_string(C.Height));
+    auto* F = static_cast<TTestForm*>(CreateForm(TTestForm::StaticClass()));
+    F->SetBounds(0, 0, C.Width, C.Height);
+    F->Show();
+    EXPECT_EQ((TPoint{F->Left(), F->Top()}), C.Placed);
+    Free(F);
+  }
+}
+
 TEST_F(Forms, AFormReadsItsResourceBindsItsEventsAndIsCentredWhenShown) {
   auto* F = static_cast<TTestForm*>(CreateForm(TTestForm::StaticClass()));
   EXPECT_EQ(MainForm(), F);
