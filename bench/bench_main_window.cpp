@@ -29,8 +29,8 @@
 #include <string>
 #include <vector>
 
-#include "converter/window/converter_module.h"
 #include "converter/icons/icon_render.h"
+#include "converter/program/start_sequence.h"
 #include "converter/icons/icns_writer.h"
 #include "converter/window/main_form.h"
 #include "converter/icons/ico_writer.h"
@@ -38,11 +38,8 @@
 #include "engine2d/image_shapes.h"
 #include "host/application.h"
 #include "host/gtk/gtk_host.h"
-#include "host/memory_pages.h"
-#include "host/modules.h"
 #include "host/scoped.h"
 #include "render3d/canvas_directx.h"
-#include "resources/resources.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "tests/chooser_pick.h"
@@ -264,13 +261,15 @@ double PrivateMB() {
   return KB / 1024;
 }
 
-// The display, opened once; the modules start and stop with each window. The heap is had as the
-// program has it, its reserve made once GTK has started.
+// The display, opened once; each window has a start sequence of its own, which starts the modules and
+// stops them with the window.
 TGtkHost* Host() {
-  static std::unique_ptr<TGtkHost> H(GtkDisplayAvailable() ? (ReserveHeapOnHugePages(StartHeapReserve), new TGtkHost())
-                                                           : nullptr);
+  static std::unique_ptr<TGtkHost> H(GtkDisplayAvailable() ? new TGtkHost() : nullptr);
   return H.get();
 }
+
+// The start of the window that is open.
+std::unique_ptr<TStartSequence> GStart;
 
 // Whether the window's first paint already showed previews (rendered before it).
 bool GPreviewsAtFirstPaint = false;
@@ -283,19 +282,13 @@ void WaitForPreviews(TfrmMain* F) {
   while (TGtkWidgetSet::PaintCount() == Rendered) gtk_main_iteration();
 }
 
-// Starts the modules and shows the window, until its first paint or, with Previews, until it shows its
-// first previews; nil when there is no display.
-TfrmMain* OpenWindow(bool Previews = true) {
+// Opens the window as the program does, through its start sequence, until its first paint or, with
+// Previews, until it shows its first previews; nil when there is no display.
+TfrmMain* OpenWindow(bool Previews = true, const TStartPlan& Plan = {}) {
   if (!Host()) return nullptr;
-  StartModule(ResourcesModule);
-  DecodeStartPicturesAhead();
-  PrepareStartTextAhead();
-  StartModule(ConverterModule);
-  // As the program starts: the panels show while the 3D device still opens, the view once it is there.
-  ShowLayersBeforeDevice3D = true;
-  auto* F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
+  GStart = std::make_unique<TStartSequence>(Plan);
+  TfrmMain* F = GStart->ShowWindow();
   const uint64_t Before = TGtkWidgetSet::PaintCount();
-  F->Show();
   while (TGtkWidgetSet::PaintCount() == Before) gtk_main_iteration();
   GPreviewsAtFirstPaint = F->RenderCount() > 0;
   if (Previews) WaitForPreviews(F);
@@ -304,7 +297,7 @@ TfrmMain* OpenWindow(bool Previews = true) {
 
 void CloseWindow(TfrmMain* F) {
   Free(F);
-  StopModules();
+  GStart.reset();
 }
 
 fs::path TempDir() {
@@ -313,8 +306,9 @@ fs::path TempDir() {
 }
 
 // Beside the time, the time until the first previews are shown as well, and the process's private and
-// resident memory once they are (run alone, that is the program's memory after start).
-void StartToFirstPaint(benchmark::State& State) {
+// resident memory once they are (run alone, that is the program's memory after start). Plan switches a
+// choice of the start off, to weigh what it gains.
+void StartToFirstPaint(benchmark::State& State, TStartPlan Plan) {
   if (!Host()) {
     State.SkipWithError("no display");
     return;
@@ -323,7 +317,7 @@ void StartToFirstPaint(benchmark::State& State) {
   std::chrono::steady_clock::duration ToPreviews{};
   for (auto _ : State) {
     const auto Start = std::chrono::steady_clock::now();
-    TfrmMain* F = OpenWindow(false);
+    TfrmMain* F = OpenWindow(false, Plan);
     State.PauseTiming();
     WaitForPreviews(F);
     ToPreviews += std::chrono::steady_clock::now() - Start;
@@ -714,7 +708,13 @@ void IdleWakeUps(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(StartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK_CAPTURE(StartToFirstPaint, Program, TStartPlan{})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(StartToFirstPaint, NotBesideGtk, TStartPlan{.BesideGtk = false})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(StartToFirstPaint, PanelsNotAhead, TStartPlan{.PaintPanelsAhead = false})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK_CAPTURE(StartToFirstPaint, WaitForDevice, TStartPlan{.PanelsBeforeDevice = false})
+    ->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
 BENCHMARK_CAPTURE(ChangeToPreviews, Rendered, false, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ChangeToPreviews, Shown, true, false)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK_CAPTURE(ChangeToPreviews, ShownAfterAPause, true, true)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -15,8 +15,10 @@ function(pictavo_library name dir)
 endfunction()
 
 # What every sanitized test program runs with: leaks fail, the first error stops the program.
+# Under ThreadSanitizer a race fails the program that shows it; the suppressions name other libraries'
+# own internals only.
 set(PICTAVO_SANITIZER_ENV
-    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    "ASAN_OPTIONS=detect_leaks=1:abort_on_error=1;LSAN_OPTIONS=print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1:suppressions=${PROJECT_SOURCE_DIR}/tests/tsan_suppressions.txt")
 
 # A GoogleTest program from every .cpp of a tests/ folder (or of each folder of a list), registered with
 # CTest.

@@ -60,24 +60,6 @@ class TpxCanvasGdiPlus : public TpxCanvas {
   // large for the layer.
   static TGpBitmap* EnsureBitmapHandle(TpxBitmap* B);
 
-  // A text in a font as TpxFont names it.
-  struct TTextSample {
-    std::string Family;
-    float Size;
-    TpxFontStyle Style;
-    std::u16string Text;
-  };
-  // Draws the samples that Samples gives on the start-up thread (GpPrepareTextAhead), as a window canvas
-  // draws text, so that their fonts are loaded and their glyphs drawn once the canvases need them.
-  // Samples runs on that thread too: it may read what the caller's thread leaves alone.
-  static void PrepareTextAhead(std::function<std::vector<TTextSample>()> Samples);
-  // The fonts that the shown objects of binary component forms name (a hidden one's children are hidden
-  // too), each with every character of those objects' texts (Text): a font's family, size and style are
-  // TpxFont's defaults where an object leaves them out, so the default font comes first and the others
-  // follow in the order the forms name them. Reading a form ends at its first fault, keeping what it
-  // found.
-  static std::vector<TTextSample> TextSamplesOf(std::span<const std::span<const uint8_t>> Forms);
-
  protected:
   int32_t SaveBackendState() override;
   bool RestoreBackendState(int32_t Handle) override;
@@ -100,8 +82,8 @@ class TpxCanvasGdiPlus : public TpxCanvas {
                       TpxCornerType CornerType) const;
   // Path records mapped from the path's bounds into R; false for an empty or degenerate path.
   static bool ConvertPath(TpxPathData* Path, const TpxRect& R, TGpPath& Out);
-  // The rules that drawing and PrepareTextAhead share: the family Font.Family names (or the generic one),
-  // the style drawn for the one asked (the first the family has when it lacks it), the font in points.
+  // The family Font.Family names (or the generic one), the style drawn for the one asked (the first the
+  // family has when it lacks it), the font in points.
   static TGpFontFamily FamilyNamed(const std::string& Name);
   static int AvailableStyle(const TGpFontFamily& Family, TpxFontStyle Style);
   static TGpFont FontOf(const TGpFontFamily& Family, float Size, int Style);

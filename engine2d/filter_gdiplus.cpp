@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <future>
 #include <mutex>
 #include <optional>
 #include <span>
@@ -15,7 +14,6 @@
 
 #include <cerrno>
 
-#include "host/background.h"
 #include "host/file_writer.h"
 #include "host/streaming.h"
 #include "platform/gdiplus/gdiplus.h"
@@ -163,63 +161,6 @@ std::optional<TGpBitmap> DecodeFile(const std::string& FileName) {
   return Decode(Source, FileName);
 }
 
-// Pictures decoded ahead of their loads (TpxFilterGdiPlus::DecodeAhead): each is taken by the first load
-// of the same bytes. Pending holds what the background thread still decodes.
-struct TAheadPicture {
-  std::span<const uint8_t> Bytes;
-  TGpBitmap Image;
-};
-struct TAheadPictures {
-  std::mutex Lock;
-  std::vector<std::future<std::vector<TAheadPicture>>> Pending;
-  std::vector<TAheadPicture> Ready;
-};
-TAheadPictures& AheadPictures() {
-  static TAheadPictures A;
-  return A;
-}
-
-// Every PNG image that is a binary value of the component data: its signature right after the value's
-// tag and 32-bit length, wholly inside the data. A match by chance is a picture decoded in vain, never a
-// wrong one: a load takes a picture only for equal bytes.
-std::vector<TAheadPicture> DecodePicturesOf(std::span<const uint8_t> Data) {
-  static constexpr uint8_t Png[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
-  std::vector<TAheadPicture> Pictures;
-  for (size_t At = 5; At + sizeof Png <= Data.size(); ++At) {
-    if (Data[At] != Png[0] || std::memcmp(&Data[At], Png, sizeof Png) != 0 || Data[At - 5] != vaBinary) continue;
-    const uint32_t Length = uint32_t(Data[At - 4]) | uint32_t(Data[At - 3]) << 8 | uint32_t(Data[At - 2]) << 16 |
-                            uint32_t(Data[At - 1]) << 24;
-    if (Length < sizeof Png || Length > Data.size() - At) continue;
-    const std::span<const uint8_t> Bytes = Data.subspan(At, Length);
-    // The options a load decodes with; a picture that does not decode is left to its load to report.
-    try {
-      TGpImageSource Source(Bytes);
-      TGpDecodeReport Report;
-      if (std::optional<TGpBitmap> Image = GpDecodeImage(Source, TGpDecodeOptions{}, Report))
-        Pictures.push_back(TAheadPicture{Bytes, std::move(*Image)});
-    } catch (const std::exception&) {
-    }
-    At += Length - 1;
-  }
-  return Pictures;
-}
-
-// The picture decoded ahead from these bytes, taken out; nothing when there is none.
-std::optional<TGpBitmap> TakeAheadPicture(std::span<const uint8_t> Bytes) {
-  TAheadPictures& A = AheadPictures();
-  std::lock_guard Hold(A.Lock);
-  for (auto& Pending : A.Pending)
-    for (TAheadPicture& P : Pending.get()) A.Ready.push_back(std::move(P));
-  A.Pending.clear();
-  for (auto It = A.Ready.begin(); It != A.Ready.end(); ++It)
-    if (It->Bytes.size() == Bytes.size() && std::equal(Bytes.begin(), Bytes.end(), It->Bytes.begin())) {
-      std::optional<TGpBitmap> Image(std::move(It->Image));
-      A.Ready.erase(It);
-      return Image;
-    }
-  return std::nullopt;
-}
-
 // Replaces every pixel of Bitmap by Image's.
 void CopyInto(const TGpBitmap& Image, TpxBitmap* Bitmap) {
   Bitmap->SetSize(Image.Width(), Image.Height());
@@ -268,13 +209,6 @@ std::vector<uint8_t> TpxFilterGdiPlus::ReadAll(TStream& Stream) {
     if (Got <= 0) break;
   }
   return Bytes;
-}
-
-void TpxFilterGdiPlus::DecodeAhead(const uint8_t* Data, size_t Size) {
-  const std::span<const uint8_t> Whole(Data, Size);
-  TAheadPictures& A = AheadPictures();
-  std::lock_guard Hold(A.Lock);
-  A.Pending.push_back(QueueInBackground([Whole] { return DecodePicturesOf(Whole); }));
 }
 
 std::string TpxFilterGdiPlus::GetFileTypes() { return "*.bmp;*.jpg;*.jpeg;*.png;*.tif;*.tiff;*.gif;*.ico"; }
@@ -367,11 +301,8 @@ void TpxFilterGdiPlus::SaveToFile(const std::string& FileName, TpxBitmap* Bitmap
 
 bool TpxFilterGdiPlus::LoadFromStream(TStream& Stream, TpxBitmap* Bitmap) {
   const std::vector<uint8_t> Bytes = ReadAll(Stream);
-  std::optional<TGpBitmap> Image = TakeAheadPicture(Bytes);
-  if (!Image) {
-    TGpImageSource Source(Bytes);
-    Image = Decode(Source, "");
-  }
+  TGpImageSource Source(Bytes);
+  const std::optional<TGpBitmap> Image = Decode(Source, "");
   if (!Image || !Bitmap) return false;
   CopyInto(*Image, Bitmap);
   return true;

@@ -45,11 +45,4 @@ class TpxFilterGdiPlus : public TpxFilter {
 
   // The bytes from the stream's position to its end.
   static std::vector<uint8_t> ReadAll(TStream& Stream);
-
-  // Decodes the pictures that binary component data holds (its binary values that are PNG images) on the
-  // background thread (host/background.h), for loads of the same bytes from a stream to take instead of
-  // decoding them; the first load from a stream after this waits for them. The data must stay until those
-  // loads (the program's embedded data does). Start-up hands it the main form's and the default style's
-  // data, whose pictures then decode while the modules start.
-  static void DecodeAhead(const uint8_t* Data, size_t Size);
 };

@@ -6,7 +6,6 @@
 
 #include "engine2d/brushes.h"
 #include "engine2d/canvas_gdiplus.h"
-#include "host/streaming.h"
 
 namespace {
 
@@ -32,60 +31,6 @@ TGpStringAlignment GpAlignOf(TpxTextAlign Align) {
 }
 
 TGpRectF GpRect(const TpxRect& R) { return TGpRectF{R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top}; }
-
-// What TextSamplesOf gathers from a form: fonts by family, size and style, and the texts' characters.
-struct TFormText {
-  std::vector<TpxCanvasGdiPlus::TTextSample> Fonts;
-  std::u16string Chars;
-
-  void AddFont(const TpxFont& F) {
-    for (const TpxCanvasGdiPlus::TTextSample& S : Fonts)
-      if (S.Size == F.Size() && S.Style == F.Style() && CompareText(S.Family, F.Family()) == 0) return;
-    Fonts.push_back({F.Family(), F.Size(), F.Style(), {}});
-  }
-
-  void AddChars(const std::u16string& Text) {
-    for (char16_t C : Text)
-      if (C >= u' ' && (C < 0xD800 || C > 0xDFFF) && Chars.find(C) == std::u16string::npos) Chars += C;
-  }
-
-  // One object, with its properties and children, as the reader meets it; an object that is hidden
-  // (Visible = False) shows nothing of itself or its children, so neither counts.
-  void Object(TReader& R, int Depth, bool Shown = true) {
-    if (Depth > MaxStreamDepth) throw EReadError("Invalid stream format");
-    TFilerFlags Flags;
-    int Pos = 0;
-    R.ReadPrefix(Flags, Pos);
-    R.ReadStr();  // class name
-    R.ReadStr();  // object name
-    TpxFont Font;
-    std::u16string Text;
-    while (!R.EndOfList()) {
-      const std::string Name = R.ReadStr();
-      if (Name == "Font.Family") {
-        Font.SetFamily(R.ReadString());
-      } else if (Name == "Font.Size") {
-        Font.SetSize(float(R.ReadFloat()));
-      } else if (Name == "Font.Style") {
-        const int Style = EnumInfoOf(TpxFontStyle{}).Find(R.ReadIdent());
-        if (Style >= 0) Font.SetStyle(static_cast<TpxFontStyle>(Style));
-      } else if (Name == "Text") {
-        Text = R.ReadWideString();
-      } else if (Name == "Visible") {
-        Shown = Shown && R.ReadBoolean();
-      } else {
-        R.SkipValue();
-      }
-    }
-    R.ReadListEnd();
-    if (Shown) {
-      AddFont(Font);
-      AddChars(Text);
-    }
-    while (!R.EndOfList()) Object(R, Depth + 1, Shown);
-    R.ReadListEnd();
-  }
-};
 
 // Pixels at 96 dots per inch.
 constexpr float PointsPerPixel = 0.75f;
@@ -127,55 +72,6 @@ TGpFont TpxCanvasGdiPlus::FontOf(const TGpFontFamily& Family, float Size, int St
 }
 
 TGpFont TpxCanvasGdiPlus::MakeFont(int Style) { return FontOf(FontFamily(), FFont->Size(), Style); }
-
-std::vector<TpxCanvasGdiPlus::TTextSample> TpxCanvasGdiPlus::TextSamplesOf(
-    std::span<const std::span<const uint8_t>> Forms) {
-  TFormText Found;
-  Found.AddFont(TpxFont());
-  for (const std::span<const uint8_t> Form : Forms) {
-    TReadOnlyMemoryStream In(Form.data(), int64_t(Form.size()));
-    try {
-      TReader R(In);
-      R.ReadSignature();
-      Found.Object(R, 0);
-    } catch (const EReadError&) {
-    }
-  }
-  for (TTextSample& S : Found.Fonts) S.Text = Found.Chars;
-  return Found.Fonts;
-}
-
-void TpxCanvasGdiPlus::PrepareTextAhead(std::function<std::vector<TTextSample>()> Samples) {
-  GpPrepareTextAhead([Samples = std::move(Samples)](const std::atomic<bool>& Stop) {
-    // Wide enough for a line of a few dozen letters; longer texts wrap.
-    TGpBitmap Image(512, 64);
-    TGpGraphics Graphics(Image);
-    SetWindowDefaults(Graphics);
-    const TGpRectF Layout{0, 0, float(Image.Width()), float(Image.Height())};
-    const TGpSolidBrush Brush(0xFF000000);
-    std::vector<std::pair<std::u16string, TGpFont>> Texts;
-    for (TTextSample& S : Samples()) {
-      const TGpFontFamily Family = FamilyNamed(S.Family);
-      Texts.emplace_back(std::move(S.Text), FontOf(Family, S.Size, AvailableStyle(Family, S.Style)));
-    }
-    // Every font is loaded and shapes a few letters first, then the glyphs are drawn: the fonts are what
-    // a first paint waits for longest. The glyphs go a few at a time, so that a stop is heard soon.
-    constexpr size_t Few = 16;
-    for (const auto& [Text, Font] : Texts) {
-      if (Stop) return;
-      Graphics.MeasureString(std::u16string_view(Text).substr(0, Few), Font, Layout, TGpStringFormat());
-    }
-    for (const auto& [Text, Font] : Texts) {
-      for (size_t At = 0; At < Text.size();) {
-        if (Stop) return;
-        size_t End = std::min(At + Few, Text.size());
-        if (End < Text.size() && Text[End - 1] >= 0xD800 && Text[End - 1] < 0xDC00) ++End;  // a pair stays whole
-        Graphics.DrawString(std::u16string_view(Text).substr(At, End - At), Font, Layout, TGpStringFormat(), Brush);
-        At = End;
-      }
-    }
-  });
-}
 
 TGpStringFormat TpxCanvasGdiPlus::MakeFormat(int Flags, TpxTextAlign HAlign, TpxTextAlign VAlign) const {
   TGpStringFormat F(FPlainTextAdvances ? Flags | GpStringFormatFlags::PlainAdvances : Flags);

@@ -19,10 +19,6 @@ struct TDeliveryState {
 
 thread_local TDeliveryState State;
 
-// A thread's first use of its state registers the state's end with the C library, which waits while
-// another thread loads a library (the 3D driver's, at start-up): the main thread's is made before main().
-[[maybe_unused]] const int MainThreadState = State.Depth;
-
 // The outermost delivery of the level returned: what it kept goes, but for objects still held by an
 // outer level. Destructors may free more; outside every delivery of this level that goes at once.
 void Flush() {

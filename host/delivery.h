@@ -82,6 +82,6 @@ void DeliverTo(N* Node, F&& Work) {
   std::forward<F>(Work)();
 }
 
-// Sets the calling thread's state up, for its first delivery not to wait while another thread loads a
-// library.
+// Sets the calling thread's delivery state up now rather than at its first delivery: that first use
+// registers the state's end with the C library's loader, which waits while another thread loads a library.
 void PrepareDeliveryThread();

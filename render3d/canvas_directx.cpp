@@ -7,7 +7,6 @@
 #include <future>
 #include <vector>
 
-#include "host/background.h"
 #include "host/sysutils.h"
 #include "render3d/canvas_states.h"
 #include "render3d/d3d_helpers.h"
@@ -19,26 +18,7 @@ namespace {
 TD3DEntryPoints GEntryPoints;
 std::unique_ptr<TD3DObject> GObject;
 
-// The object and the entry points as the creation left them (CreateEx empty when it failed).
-struct TOpenedDirect3D {
-  TD3DEntryPoints EntryPoints;
-  std::unique_ptr<TD3DObject> Object;
-};
-
-// Touches nothing but its argument: it runs on the worker of StartDirect3D too.
-TOpenedDirect3D OpenDirect3D(TD3DEntryPoints EntryPoints) {
-  TOpenedDirect3D R{std::move(EntryPoints), nullptr};
-  if (R.EntryPoints.CreateEx) {
-    if (D3DFailed(R.EntryPoints.CreateEx(R.Object)) || !R.Object) {
-      R.Object.reset();
-      R.EntryPoints.CreateEx = nullptr;
-    }
-  }
-  if (!R.Object && R.EntryPoints.Create) R.Object = R.EntryPoints.Create();
-  return R;
-}
-
-// The worker's result until the first use takes it over; the globals above are the main thread's alone.
+// The opening the first use takes over; the globals above are the first user's thread's alone.
 std::future<TOpenedDirect3D> GPending;
 
 void TakeOpened(TOpenedDirect3D R) {
@@ -70,17 +50,31 @@ void CopyRows(const TD3DLockedRect& Locked, uint32_t* Dest, int32_t Width, const
 // ---------------------------------------------------------------------------------------------
 // The process's Direct3D object
 
+TOpenedDirect3D OpenDirect3D(TD3DEntryPoints EntryPoints) {
+  TOpenedDirect3D R{std::move(EntryPoints), nullptr};
+  if (R.EntryPoints.CreateEx) {
+    if (D3DFailed(R.EntryPoints.CreateEx(R.Object)) || !R.Object) {
+      R.Object.reset();
+      R.EntryPoints.CreateEx = nullptr;
+    }
+  }
+  if (!R.Object && R.EntryPoints.Create) R.Object = R.EntryPoints.Create();
+  return R;
+}
+
 void CreateDirect3D(const TD3DEntryPoints& EntryPoints) {
   ReleaseDirect3D();
   TakeOpened(OpenDirect3D(EntryPoints));
 }
 
-void StartDirect3D(const TD3DEntryPoints& EntryPoints) {
+void AdoptDirect3D(std::future<TOpenedDirect3D> Opening) {
   ReleaseDirect3D();
-  GPending = QueueInBackground([EntryPoints] { return OpenDirect3D(EntryPoints); });
+  GPending = std::move(Opening);
 }
 
 void ReleaseDirect3D() {
+  // An opening that has not begun is dropped; one under way is waited for, for its object to go here.
+  if (GPending.valid() && GPending.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) GPending = {};
   if (GPending.valid()) {
     try {
       TakeOpened(GPending.get());
@@ -145,7 +139,8 @@ TolDirectXCanvas::TolDirectXCanvas(TolBitmap* ABitmap) : TolCanvas(ABitmap) {
 TolDirectXCanvas::~TolDirectXCanvas() = default;
 
 bool TolDirectXCanvas::Ready() {
-  return !GPending.valid() || GPending.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+  // A deferred opening runs at the first use, on the spot.
+  return !GPending.valid() || GPending.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
 }
 
 uint32_t TolDirectXCanvas::BehaviorFlags() {

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <array>
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -20,13 +21,19 @@
 // is offered, else (or when it fails, which then switches the extended path off for good) the plain
 // one. Without an object no canvas gets a device and nothing is drawn.
 void CreateDirect3D(const TD3DEntryPoints& EntryPoints);
-// The same in the background (host/background.h), so that loading the runtime's driver overlaps the
-// caller's own start-up.
-// The first use of the object (a canvas made, Direct3D9Object, Direct3D9ExActive, ReleaseDirect3D) waits
-// for the worker and then sees exactly what CreateDirect3D would have left; an exception of the entry
-// points comes out of that first use (ReleaseDirect3D drops it). The entry points run in the background:
-// they must touch nothing the calling thread uses meanwhile.
-void StartDirect3D(const TD3DEntryPoints& EntryPoints);
+// The object and the entry points as CreateDirect3D leaves them (CreateEx empty when it failed).
+struct TOpenedDirect3D {
+  TD3DEntryPoints EntryPoints;
+  std::unique_ptr<TD3DObject> Object;
+};
+// What CreateDirect3D does, on the calling thread and touching nothing but its argument, for a caller
+// that loads the runtime's driver beside other work and hands the result to AdoptDirect3D.
+TOpenedDirect3D OpenDirect3D(TD3DEntryPoints EntryPoints);
+// Frees the object and takes Opening's in its place. The first use of the object (a canvas made,
+// Direct3D9Object, Direct3D9ExActive, ReleaseDirect3D) waits for it (a deferred one is opened then) and
+// then sees exactly what CreateDirect3D would have left; an exception of the opening comes out of that
+// first use (ReleaseDirect3D drops it).
+void AdoptDirect3D(std::future<TOpenedDirect3D> Opening);
 // Frees the object and forgets the entry points. Every canvas must be gone.
 void ReleaseDirect3D();
 TD3DObject* Direct3D9Object();

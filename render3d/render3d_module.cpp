@@ -1,5 +1,7 @@
 #include "render3d/render3d_module.h"
 
+#include <future>
+
 #include "render3d/canvas_directx.h"
 #include "render3d/filter3d.h"
 #include "render3d/layers.h"
@@ -13,8 +15,9 @@ static void InitializeRender3D() {
   RegisterClasses<TolFilterGdiPlus>();
   DefaultFilterClass3D = &TolFilterGdiPlus::StaticClass();
   DefaultCanvasClass3D = CanvasClassOf3D<TolDirectXCanvas>();
-  // Mesa loads its driver when the display opens: the longest single step of the program's start.
-  StartDirect3D(D3DEntryPoints());
+  // The driver loads at the object's first use, unless a caller has opened it already (AdoptDirect3D).
+  const TD3DEntryPoints EntryPoints = D3DEntryPoints();
+  AdoptDirect3D(std::async(std::launch::deferred, [EntryPoints] { return OpenDirect3D(EntryPoints); }));
 }
 
 static void FinalizeRender3D() {

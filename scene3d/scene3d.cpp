@@ -287,8 +287,6 @@ void TolScene::CreateCanvas() {
 
 void TolScene::FreeCanvas() { FCanvas.reset(); }
 
-bool ShowLayersBeforeDevice3D = false;
-
 namespace {
 // How often a scene that awaits its device looks whether it is there.
 constexpr uint32_t CanvasWatchInterval = 4;
@@ -297,7 +295,7 @@ constexpr uint32_t CanvasWatchInterval = 4;
 void TolScene::CreateCanvasWhenReady() {
   TEventLoopBackend* Loop = GetEventLoopBackend();
   // A designer's scene and a transparent window show nothing before a whole frame.
-  if (!ShowLayersBeforeDevice3D || FDesignTime || FTransparency || !Loop || !DefaultCanvasClass3D ||
+  if (!ShowLayersBeforeDevice || FDesignTime || FTransparency || !Loop || !DefaultCanvasClass3D ||
       !DefaultCanvasClass3D->Ready || DefaultCanvasClass3D->Ready())
     return CreateCanvas();
   // The layers paint their 2D trees while the window is mapped, which the first paint would wait for.

@@ -7,7 +7,7 @@
 // Showing a frame: the canvas reads each finished frame back into memory and the window's paint copies
 // it from there onto the screen; a frame drawn outside a paint (real time) asks the window for a paint
 // that only shows it. Without a frame to show (no device, a lost one, a new size not drawn yet) the
-// window shows the fill colour. With ShowLayersBeforeDevice3D, an opaque scene at run time does not wait
+// window shows the fill colour. With ShowLayersBeforeDevice, an opaque scene at run time does not wait
 // for a device that still opens in the background (its canvas class not Ready): meanwhile its window
 // shows the fill colour with the screen layers drawn onto it (which they make ready as soon as the
 // window is shown, while the display still maps it), and the scene makes its canvas and shows its first
@@ -48,10 +48,6 @@ PICTAVO_ENUM(TolLayerAlign, olLayerNone, olLayerTop, olLayerLeft, olLayerRight, 
 // The gizmo's handles, in the order a press tests them.
 enum TolDesignHandle { olHandleSizeWD, olHandleSizeWH, olHandleTurnX, olHandleTurnY, olHandleTurnZ };
 inline constexpr int DesignHandleCount3D = 5;
-
-// Whether scenes show their screen layers while their device opens instead of waiting for it (see
-// TolScene). The program sets it; off, a scene's first paint waits for the device.
-extern bool ShowLayersBeforeDevice3D;
 
 class IolScreenLayer {
  public:
@@ -114,6 +110,9 @@ class TolScene : public TCustomControl,
   // after those that show the screen layers alone while the device opens: work that may wait until the
   // window has shown the scene starts here. Not streamed.
   TNotifyEvent OnPainted;
+  // Whether the scene shows its screen layers while its device opens instead of waiting for it (see
+  // above), when its window is made. Off, its first paint waits for the device. Not streamed.
+  bool ShowLayersBeforeDevice = false;
   // A flag, not a count; enabling requests no repaint.
   void DisableUpdate() override { FUpdateDisabled = true; }
   void EnableUpdate() override { FUpdateDisabled = false; }

@@ -12,6 +12,10 @@ cmake --build --preset test -j "$JOBS"
 # their corpora run among the tests of the test build.
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$JOBS"
+# The program's start runs threads side by side: the program and its start tests build with
+# ThreadSanitizer as well, and run on the same display below.
+cmake --preset tsan >/dev/null
+cmake --build --preset tsan -j "$JOBS" --target pictavo test_start
 
 XVFB_PID=""
 DISPLAY_FILE="$(mktemp)"
@@ -38,6 +42,7 @@ else
 fi
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GTK_IM_MODULE=gtk-im-context-simple
 ctest --preset test -j "$JOBS"
+ctest --preset tsan -j "$JOBS" -R '^test_start$'
 # A minute of the soak from a fixed seed, run by the soak program the build above made; it starts an Xvfb
 # display of its own.
 SOAK_PROGRAM="$PICTAVO_ROOT/build/test/tests/pictavo_soak" bash "$PICTAVO_ROOT/scripts/soak.sh" 60 1

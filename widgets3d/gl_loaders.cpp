@@ -4,8 +4,6 @@
 #include <fenv.h>
 #include <unistd.h>
 
-
-#include "host/background.h"
 #include "host/sysutils.h"
 
 namespace {
@@ -84,25 +82,13 @@ std::string LibraryInFolder(const std::string& Folder, const std::string& Name) 
   return access(Path.c_str(), F_OK) == 0 ? Path : Name;
 }
 
-// The loading, from start-up until it is waited for: OSMesa brings the software rasteriser's compiler
-// with it, whose load would hold up the window's first picture on the main thread.
-static std::future<void> GMesaLoading;
-
-void WaitForMesaCanvas() {
-  if (GMesaLoading.valid()) GMesaLoading.get();
-}
-
 static void InitializeMesaCanvas() {
-  WaitForMesaCanvas();
   const std::string Folder = ProgramFolder();
-  GMesaLoading = QueueInBackground([Folder] {
-    LoadGLLibraries(LibraryInFolder(Folder, GLLibraryName), std::string());
-    BindOSMesa(LibraryInFolder(Folder, OSMesaLibraryName));
-  });
+  LoadGLLibraries(LibraryInFolder(Folder, GLLibraryName), std::string());
+  BindOSMesa(LibraryInFolder(Folder, OSMesaLibraryName));
 }
 
 static void FinalizeMesaCanvas() {
-  WaitForMesaCanvas();
   UnbindOSMesa();
   UnloadGLLibraries();
 }

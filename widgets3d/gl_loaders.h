@@ -50,9 +50,5 @@ inline constexpr const char* OSMesaLibraryName = "libOSMesa.so.8";
 // Folder + Name when that file exists, else Name as the system looks it up.
 std::string LibraryInFolder(const std::string& Folder, const std::string& Name);
 // Start-up: the OpenGL library from the program's folder or the system (with no GLU library, so it
-// is released again at once), then OSMesa the same way, both on a thread of their own: the handles and
-// entry points are set once WaitForMesaCanvas has returned. Shut-down: waits, unbinds OSMesa, then
-// unloads.
+// is released again at once), then OSMesa the same way. Shut-down: unbinds OSMesa, then unloads.
 extern const TModuleInfo MesaCanvasModule;
-// Waits until the start-up's loading has finished; returns at once when none is under way.
-void WaitForMesaCanvas();

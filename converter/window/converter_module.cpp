@@ -1,13 +1,10 @@
 #include "converter/window/converter_module.h"
 
-#include <span>
 #include <utility>
 #include <vector>
 
 #include "controls2d/controls2d_module.h"
 #include "converter/window/main_form.h"
-#include "engine2d/canvas_gdiplus.h"
-#include "engine2d/filter_gdiplus.h"
 #include "host/resources.h"
 #include "host/streaming.h"
 #include "host/streams.h"
@@ -56,21 +53,6 @@ void FinalizeConverter() {
 }
 
 }  // namespace
-
-void DecodeStartPicturesAhead() {
-  for (const auto& [Name, Type] : {std::pair{"TfrmMain", "FORMTEXT"}, std::pair{"default", "PXSTYLE"}})
-    if (const TResourceData Built = FindResourceBinaryForm(Name, Type))
-      TpxFilterGdiPlus::DecodeAhead(Built.Data, Built.Size);
-}
-
-void PrepareStartTextAhead() {
-  // The form's fonts alone, the default font first: the style's own fonts are those of controls that
-  // the form may not show, and loading them ahead would hold up the fonts the first paint needs.
-  const TResourceData Built = FindResourceBinaryForm("TfrmMain", "FORMTEXT");
-  if (!Built) return;
-  const std::span<const uint8_t> Form(Built.Data, Built.Size);
-  TpxCanvasGdiPlus::PrepareTextAhead([Form] { return TpxCanvasGdiPlus::TextSamplesOf({&Form, 1}); });
-}
 
 const TModuleInfo ConverterModule = {"converter",
                                      &InitializeConverter,

@@ -8,15 +8,12 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <future>
 #include <map>
 #include <memory>
-#include <system_error>
 #include <tuple>
 #include <utility>
 #include <vector>
 
-#include "host/background.h"
 #include "host/utf.h"
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/internal.h"
@@ -46,27 +43,10 @@ struct TFontSystem {
   std::map<std::tuple<std::string, int, double>, TMetrics> Metrics;
 };
 
+// The 2D engine's set-up, from GpStartup to GpShutdown, on whichever thread starts and uses it.
 TFontSystem* GFonts = nullptr;
 
-// The job that draws text ahead (GpPrepareTextAhead), on the start-up thread. The set-up it works on is
-// its own until it ends, so every other thread's text call ends it first.
-struct TPreparing {
-  ~TPreparing() { Finish(); }
-  void Finish() {
-    if (!Done.valid()) return;
-    Stop = true;
-    Done.wait();
-    Done = {};
-  }
-  std::future<void> Done;
-  std::atomic<bool> Stop{false};
-};
-TPreparing GPreparing;
-thread_local TFontSystem* GPreparingFonts = nullptr;
-
 TFontSystem& Fonts() {
-  if (GPreparingFonts) return *GPreparingFonts;
-  GPreparing.Finish();
   if (!GFonts) throw EGpError("Text needs GpStartup first");
   return *GFonts;
 }
@@ -318,11 +298,8 @@ FcConfig* LoadConfig() {
   return Config;
 }
 
-// A font map over the program's configuration. What it builds is the calling thread's alone until it is
-// handed over, so any thread may build it.
+// A font map over the program's configuration.
 TFontSystem* MakeFontSystem() {
-  // The first font map of the process loads the default configuration on a thread of its own, which
-  // every font load then waits for: made first, it loads while this thread loads ours.
   PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (!Map) throw EGpError("Cannot create the font map");
   FcConfig* Config = LoadConfig();
@@ -331,7 +308,8 @@ TFontSystem* MakeFontSystem() {
     throw EGpError("Cannot load the font configuration");
   }
   pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(Map), Config);
-  // Loading one font waits for the font map's own start-up work, so nothing of it outlives a shutdown.
+  // Loading one font waits for the font map's own start-up work (on a thread of its own), so nothing of
+  // it outlives a shutdown.
   PangoContext* Ctx = pango_font_map_create_context(Map);
   PangoFontDescription* Desc = pango_font_description_from_string("sans-serif 10");
   if (PangoFont* F = pango_font_map_load_font(Map, Ctx, Desc)) g_object_unref(F);
@@ -340,66 +318,17 @@ TFontSystem* MakeFontSystem() {
   return new TFontSystem{Config, Map};
 }
 
-void FreeFontSystem(TFontSystem* Fonts) {
-  g_object_unref(Fonts->FontMap);
-  FcConfigDestroy(Fonts->Config);
-  delete Fonts;
-}
-
-// Shared with a thread that draws text ahead, which waits for it too.
-std::shared_future<TFontSystem*> GLoading;
-
 }  // namespace
 
-void GpStartLoadingFonts() {
-  if (GFonts || GLoading.valid()) return;
-  GLoading = QueueInBackground(&MakeFontSystem).share();
-}
-
 void GpStartup() {
-  if (GFonts) return;
-  if (!GLoading.valid()) {
-    GFonts = MakeFontSystem();
-    return;
-  }
-  std::shared_future<TFontSystem*> Loading = std::move(GLoading);
-  GFonts = Loading.get();
-}
-
-void GpPrepareTextAhead(std::function<void(const std::atomic<bool>& Stop)> Job) {
-  GPreparing.Finish();
-  if (!GFonts && !GLoading.valid()) return;
-  GPreparing.Stop = false;
-  try {
-    // On the start-up thread rather than one of its own: the text loads fonts, and Pango makes threads to
-    // match them, which wait while that thread loads a library (the 3D driver's, queued behind this job).
-    GPreparing.Done = QueueInBackground([Built = GFonts, Loading = GLoading, Job = std::move(Job)] {
-      try {
-        GPreparingFonts = Built ? Built : Loading.get();
-        Job(GPreparing.Stop);
-      } catch (const std::exception&) {
-        // A set-up that failed is reported where it is taken over; text that was not drawn ahead is
-        // drawn when it is needed.
-      }
-      GPreparingFonts = nullptr;
-    });
-  } catch (const std::system_error&) {
-    // No thread to be had: the text is drawn when it is needed.
-  }
+  if (!GFonts) GFonts = MakeFontSystem();
 }
 
 void GpShutdown() {
-  GPreparing.Finish();
-  if (GLoading.valid()) {
-    std::shared_future<TFontSystem*> Loading = std::move(GLoading);
-    try {
-      FreeFontSystem(Loading.get());
-    } catch (const EGpError&) {
-      // Never taken over, so nothing was reported: there is nothing to free.
-    }
-  }
   if (!GFonts) return;
-  FreeFontSystem(GFonts);
+  g_object_unref(GFonts->FontMap);
+  FcConfigDestroy(GFonts->Config);
+  delete GFonts;
   GFonts = nullptr;
 }
 

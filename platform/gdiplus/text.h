@@ -2,9 +2,7 @@
 // (DrawString, MeasureString) and turned into outlines by TGpPath::AddString.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <string_view>
 
@@ -13,22 +11,11 @@
 // Builds the font configuration once: the system's fontconfig set-up, plus the Tahoma files of the Wine
 // font package and aliases that map the Windows families the program names (Arial, Tahoma, Times New
 // Roman, Courier New, Helvetica) onto installed families with the same metrics. The system's own
-// configuration is not changed. Every font or text call needs it; a second call does nothing.
+// configuration is not changed. Every font or text call needs it; a second call does nothing. One thread
+// uses the set-up at a time: a set-up built on one thread reaches the thread that draws next through a
+// step that orders the two (that thread's end, a future).
 void GpStartup();
-// Starts building what GpStartup builds on the start-up thread (host/background.h), for GpStartup to
-// take over: reading the configuration files and font caches and loading a first font touch nothing
-// the caller's thread uses, so they can run beside the display's start. Does nothing once started or
-// after GpStartup.
-void GpStartLoadingFonts();
-// Runs Job on the start-up thread (host/background.h), after the jobs queued before it, with the font
-// set-up that GpStartLoadingFonts is building or GpStartup built: what the job draws or measures (fonts,
-// shaping data, glyph images) is cached for the same text drawn later, so text the window needs first can
-// be drawn ahead while the caller's thread does other work. The set-up is the job's alone while it runs:
-// a text call on any other thread (or GpShutdown) first raises Stop, which the job reads between two of
-// its texts, and waits for the job to end (and so for the jobs queued before it). Does nothing when no
-// set-up is built or being built; a job still running is ended first.
-void GpPrepareTextAhead(std::function<void(const std::atomic<bool>& Stop)> Job);
-// Frees what GpStartup built, and a configuration whose loading was started and not taken over.
+// Frees what GpStartup built.
 void GpShutdown();
 
 // Font style bits; Underline and Strikeout add to any of the first four.

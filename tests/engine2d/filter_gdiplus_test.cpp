@@ -591,48 +591,4 @@ TEST_F(GdiPlusFilter, ACopyInTheProcessHoldsThePixelsTheStoredFormReadsBackAs) {
   }
 }
 
-// ---------------------------------------------------------------------------------------------
-// Pictures decoded ahead
-
-// Binary component data with binary values: each a tag, a 32-bit length and the bytes.
-void AppendBinaryValue(std::vector<uint8_t>& Data, const std::vector<uint8_t>& Bytes, uint32_t Length) {
-  Data.push_back(uint8_t(vaBinary));
-  for (int S = 0; S < 32; S += 8) Data.push_back(uint8_t(Length >> S));
-  Data.insert(Data.end(), Bytes.begin(), Bytes.end());
-}
-
-// A load of bytes decoded ahead gives what decoding them at the load gives, and so does a second load
-// of them (the first took the picture); damaged pictures, a PNG that is no binary value and lengths that
-// do not fit are loaded, or refused, as they would be without.
-TEST_F(GdiPlusFilter, PicturesDecodedAheadLoadAsTheyWouldWithout) {
-  TMemoryStream P;
-  Filter.SaveToStream(P, Noise(12, 9, true).get(), "png", "");
-  const std::vector<uint8_t> Png = Bytes(P);
-  const std::vector<uint8_t> Damaged(Png.begin(), Png.begin() + Png.size() / 2);
-  TMemoryStream Q;
-  Filter.SaveToStream(Q, Noise(5, 7, false).get(), "png", "");
-  const std::vector<uint8_t> Second = Bytes(Q);
-
-  std::vector<uint8_t> Data = {'T', 'P', 'F', '0'};
-  AppendBinaryValue(Data, Png, uint32_t(Png.size()));
-  AppendBinaryValue(Data, Damaged, uint32_t(Damaged.size()));
-  Data.push_back(uint8_t(vaString));  // a PNG's bytes in a value of another kind
-  Data.insert(Data.end(), Second.begin(), Second.end());
-  AppendBinaryValue(Data, Png, 0);  // too short to hold a picture: the bytes after it are read on
-  AppendBinaryValue(Data, Png, uint32_t(Png.size()) + 1);  // past the end of the data
-  TpxFilterGdiPlus::DecodeAhead(Data.data(), Data.size());
-
-  // The first load of bytes decoded ahead takes their picture; the second decodes them itself.
-  for (const std::vector<uint8_t>* L : {&Png, &Damaged, &Second}) {
-    TReadOnlyMemoryStream First(L->data(), int64_t(L->size())), Then(L->data(), int64_t(L->size()));
-    TBitmapPtr Taken = MakeBitmap(3, 3), Decoded = MakeBitmap(3, 3);
-    const bool Loads = L != &Damaged;
-    EXPECT_EQ(Filter.LoadFromStream(First, Taken.get()), Loads);
-    EXPECT_EQ(Filter.LoadFromStream(Then, Decoded.get()), Loads);
-    EXPECT_EQ(Taken->Width(), Loads ? (L == &Png ? 12 : 5) : 3);
-    EXPECT_EQ(Decoded->Width(), Taken->Width());
-    EXPECT_EQ(Pixels(Taken.get()), Pixels(Decoded.get()));
-  }
-}
-
 }  // namespace

@@ -77,62 +77,17 @@ TEST(GpFontFamily, StylesAreThoseTheFamilyHasFacesFor) {
   for (int S : {Regular, Bold, Italic, BoldItalic}) EXPECT_TRUE(Arial.IsStyleAvailable(S)) << S;
 }
 
-// The program starts loading the configuration before the display opens: what GpStartup takes over
-// resolves every family as the configuration it builds itself; one whose loading was started and never
-// taken over goes with the shut-down.
-TEST(GpFontFamily, ConfigurationLoadedInTheBackgroundResolvesAlike) {
+// The program's start builds the set-up on its start-up thread and draws on the main thread once that
+// thread has ended: what it built resolves every family as one built here.
+TEST(GpFontFamily, ASetUpBuiltOnAnotherThreadResolvesAlikeOnTheNext) {
   const char* const Requests[] = {"Tahoma", "Arial", "Times New Roman", "Courier New", "No Such Family 4711"};
   std::vector<std::string> Names;
   for (const char* R : Requests) Names.push_back(TGpFontFamily(R).Name());
   GpShutdown();
-  GpStartLoadingFonts();
-  GpShutdown();
-  GpStartLoadingFonts();
-  GpStartLoadingFonts();
-  GpStartup();
+  std::thread([] { GpStartup(); }).join();
   for (size_t I = 0; I < std::size(Requests); ++I)
     EXPECT_EQ(TGpFontFamily(Requests[I]).Name(), Names[I]) << Requests[I];
   EXPECT_TRUE(TGpFontFamily("Tahoma").IsStyleAvailable(GpFontStyle::Bold));
-}
-
-// Text drawn ahead on the start-up thread uses the set-up being loaded, and hands it back: the first text
-// call of the test's thread waits for the job, or asks it to stop when it runs on.
-TEST(GpText, IsPreparedAheadOnTheSetUpBeingLoadedUntilTextIsNeeded) {
-  const TGpRectF Expected = Measure(u"Hello", "Arial", 20, {0, 0, 0, 0});
-  GpShutdown();
-  std::atomic<bool> Ran = false;
-  GpPrepareTextAhead([&](const std::atomic<bool>&) { Ran = true; });  // no set-up, built or being built
-  GpStartLoadingFonts();
-  TGpRectF Ahead;
-  std::atomic<bool> Ended = false;
-  GpPrepareTextAhead([&](const std::atomic<bool>&) {
-    Ahead = Measure(u"Hello", "Arial", 20, {0, 0, 0, 0});
-    Ended = true;
-  });
-  GpStartup();
-  EXPECT_EQ(Measure(u"Hello", "Arial", 20, {0, 0, 0, 0}), Expected);
-  EXPECT_TRUE(Ended);
-  EXPECT_EQ(Ahead, Expected);
-  EXPECT_FALSE(Ran);
-
-  // On the set-up already built; a job that would run on is stopped by the first text call after it.
-  std::atomic<bool> Stopped = false;
-  GpPrepareTextAhead([&](const std::atomic<bool>& Stop) {
-    const auto Limit = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-    while (!Stop && std::chrono::steady_clock::now() < Limit) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    Stopped = bool(Stop);
-  });
-  EXPECT_TRUE(TGpFontFamily("Tahoma").IsValid());
-  EXPECT_TRUE(Stopped);
-
-  // A job that fails leaves the text calls as they were; the shut-down ends a job still running.
-  GpPrepareTextAhead([](const std::atomic<bool>&) { throw EGpError("failed"); });
-  EXPECT_EQ(Measure(u"Hello", "Arial", 20, {0, 0, 0, 0}), Expected);
-  GpPrepareTextAhead([&](const std::atomic<bool>& Stop) {
-    while (!Stop) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  });
-  GpShutdown();
-  GpStartup();
 }
 
 TEST(GpText, MeasuresWithTheWindowsFontMetrics) {

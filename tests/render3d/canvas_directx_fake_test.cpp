@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -195,7 +196,7 @@ TEST_P(DirectXStartTest, TheFirstUseFindsWhatCreationLeaves) {
       Ran = std::this_thread::get_id();
       return CreateEx(Object);
     };
-  StartDirect3D(E);
+  AdoptDirect3D(std::async(std::launch::async, [E] { return OpenDirect3D(E); }));
   EXPECT_EQ(Direct3D9Object() != nullptr, T.ExpectObject);
   EXPECT_EQ(Direct3D9ExActive(), T.ExpectEx);
   EXPECT_EQ(Fake->Calls, Calls);
@@ -212,15 +213,36 @@ INSTANTIATE_TEST_SUITE_P(
                       TStartCase{"NoObject", true, {"CreateD3DObject", "CreateD3DObjectEx"}, false, false}),
     [](const auto& Info) { return std::string(Info.param.Name); });
 
-TEST_F(DirectXFakeTest, AnErrorOfTheWorkerComesOutOfTheFirstUseOrIsDroppedOnRelease) {
+TEST_F(DirectXFakeTest, AnErrorOfTheOpeningComesOutOfTheFirstUseOrIsDroppedOnRelease) {
   TD3DEntryPoints E;
   E.Create = []() -> std::unique_ptr<TD3DObject> { throw std::runtime_error("no driver"); };
-  StartDirect3D(E);
+  AdoptDirect3D(std::async(std::launch::async, [E] { return OpenDirect3D(E); }));
   EXPECT_THROW(Direct3D9Object(), std::runtime_error);
   EXPECT_EQ(Direct3D9Object(), nullptr);
-  StartDirect3D(E);
+  AdoptDirect3D(std::async(std::launch::async, [E] { return OpenDirect3D(E); }));
   EXPECT_NO_THROW(ReleaseDirect3D());
   EXPECT_EQ(Direct3D9Object(), nullptr);
+}
+
+// A deferred opening (the module's own, until a caller hands one over) loads nothing until the first
+// use, and is dropped unopened when another takes its place or the object is released.
+TEST_F(DirectXFakeTest, ADeferredOpeningRunsAtTheFirstUseAndIsDroppedUnopenedOtherwise) {
+  int Opened = 0;
+  TD3DEntryPoints E = Fake.EntryPoints();
+  auto Deferred = [&] {
+    return std::async(std::launch::deferred, [&Opened, E] {
+      ++Opened;
+      return OpenDirect3D(E);
+    });
+  };
+  AdoptDirect3D(Deferred());
+  EXPECT_TRUE(TolDirectXCanvas::Ready());
+  AdoptDirect3D(Deferred());
+  ReleaseDirect3D();
+  EXPECT_EQ(Opened, 0);
+  AdoptDirect3D(Deferred());
+  EXPECT_NE(Direct3D9Object(), nullptr);
+  EXPECT_EQ(Opened, 1);
 }
 
 struct TSampleCase {

@@ -325,9 +325,9 @@ TEST_F(SceneWindow3D, WhileTheDeviceOpensTheWindowShowsItsScreenLayersThenTheWho
   TolCanvasClass Gated = *Saved;
   Gated.Ready = [] { return GDeviceReady; };
   DefaultCanvasClass3D = &Gated;
-  ShowLayersBeforeDevice3D = true;
   GDeviceReady = false;
   MakeForm(false);
+  Scene->ShowLayersBeforeDevice = true;
   int Painted = 0;
   Scene->OnPainted = [&Painted](TObject*) { ++Painted; };
   TCubeProbe* C = Cube("a", 0, 0, 0, 2);
@@ -393,7 +393,6 @@ TEST_F(SceneWindow3D, WhileTheDeviceOpensTheWindowShowsItsScreenLayersThenTheWho
 
   Free(Form);
   Form = nullptr;
-  ShowLayersBeforeDevice3D = false;
   DefaultCanvasClass3D = Saved;
 }
 
@@ -405,9 +404,9 @@ TEST_F(SceneWindow3D, WhileTheDeviceOpensTheScreenLayersAreMadeReadyBeforeTheFir
   TolCanvasClass Gated = *DefaultCanvasClass3D;
   Gated.Ready = [] { return GDeviceReady; };
   const TScopedGlobal GatedClass(DefaultCanvasClass3D, static_cast<const TolCanvasClass*>(&Gated));
-  const TScopedGlobal Before(ShowLayersBeforeDevice3D, true);
   GDeviceReady = false;
   MakeForm(false);
+  Scene->ShowLayersBeforeDevice = true;
   auto* Layer = Create<TLayerProbe>(Form);
   Layer->SetParent(Root);
   Layer->SetProjection(olProjectionScreen);

@@ -98,7 +98,6 @@ TEST(GLLoaders, StartUpMasksTheFloatingPointFaultsAndLeavesTheRendererWorking) {
   feenableexcept(FE_DIVBYZERO);
   fesetround(FE_UPWARD);
   StartModule(MesaCanvasModule);
-  WaitForMesaCanvas();
   EXPECT_EQ(fegetexcept(), 0);
   EXPECT_EQ(fegetround(), FE_TONEAREST);
   volatile float Zero = 0;

@@ -60,24 +60,4 @@ TEST(BuiltForms, TheMainFormIsReadFromTheBuiltFormOrFromATextInItsPlace) {
             BinaryOfText(reinterpret_cast<const uint8_t*>(Other.data()), Other.size()));
 }
 
-TEST(BuiltForms, TheDefaultStyleReadsTheSameWithItsPicturesDecodedAhead) {
-  const TAtScopeEnd Stop([] { StopModules(); });
-  StartModule(ResourcesModule);
-  StartModule(ConverterModule);
-  const TResourceData Built = FindResourceBinaryForm("default", "PXSTYLE");
-  ASSERT_TRUE(Built);
-  // The tree written back: every object, property and picture (its pixels encoded anew) as read.
-  auto Read = [&] {
-    TReadOnlyMemoryStream In(Built.Data, static_cast<int64_t>(Built.Size));
-    const TOwned<TpxObject> Root(LoadObjectFromBinary(nullptr, In));
-    TMemoryStream Out;
-    if (Root) SaveObjectToBinary(Root.get(), Out);
-    return Out.Bytes();
-  };
-  const std::vector<uint8_t> Plain = Read();
-  ASSERT_FALSE(Plain.empty());
-  TpxFilterGdiPlus::DecodeAhead(Built.Data, Built.Size);
-  EXPECT_EQ(Read(), Plain);
-}
-
 }  // namespace

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "tests/gtk/first_picture.h"
-#include "tests/gtk/startup_id.h"
+#include "tests/start/first_picture.h"
+#include "tests/start/startup_id.h"
 
 extern char** environ;
 

@@ -1,5 +1,5 @@
 // Apart from the tests: Xlib's macros (Bool, None) clash with the kernel's and GoogleTest's names.
-#include "tests/gtk/first_picture.h"
+#include "tests/start/first_picture.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

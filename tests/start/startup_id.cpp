@@ -1,5 +1,5 @@
 // Apart from the tests: Xlib's macros (Bool, None) clash with the kernel's and GoogleTest's names.
-#include "tests/gtk/startup_id.h"
+#include "tests/start/startup_id.h"
 
 #include <X11/Xlib.h>
 

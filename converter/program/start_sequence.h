@@ -1,0 +1,76 @@
+// The program's start: the one place that knows its order and its threads. The program runs it from
+// main, and the start benchmark and the start tests open the window through it, so what they measure
+// and check is what the program does.
+//
+// The order:
+// 1. Before any other thread runs, what opening the display changes for the whole process (the locale,
+//    the environment) is settled.
+// 2. The start-up thread loads the fonts while the main thread opens the display. Once the GTK host is
+//    installed, it starts the modules, reads the window's form and paints its panels, while the main
+//    thread parses GTK's theme. The main thread touches none of the program's state until the start-up
+//    thread hands the form over: from then on everything that thread made is the main thread's.
+// 3. The start-up thread then opens the 3D driver and loads the OpenGL libraries; the device reaches the
+//    main thread through a future, which the window's scene waits on while it shows its panels.
+// 4. The window shows; without a 3D device, once the driver's load has ended, the program says why and
+//    ends.
+//
+// One start-up thread, made before any library loads, and the driver last: making a thread waits while
+// another thread loads a library (the C library's loader lock), and the driver's load is the start's
+// longest step. The threads that the window's text makes (the font map's), and the main thread's
+// delivery state (its first use registers the state's end with the loader), are all there before it.
+#pragma once
+
+#include <future>
+#include <thread>
+
+#include "render3d/canvas_directx.h"
+
+class TfrmMain;
+
+// What the start decides only to reach the first picture sooner: the window shows the same either way.
+// The program runs with all of them; the start benchmark switches each off alone to weigh it.
+struct TStartPlan {
+  // The start-up thread's work runs beside the display's opening and GTK's theme parse; off, the main
+  // thread waits for the form before it opens the display.
+  bool BesideGtk = true;
+  // The panels' 2D trees are painted before the window exists, so its first paint only shows them.
+  bool PaintPanelsAhead = true;
+  // The window shows its panels while the 3D driver still loads, its view once the device is there;
+  // off, the first paint waits for the device.
+  bool PanelsBeforeDevice = true;
+};
+
+class TStartSequence {
+ public:
+  // Settles the process and starts the start-up thread, which loads the fonts and then waits for
+  // ShowWindow (or Stop).
+  explicit TStartSequence(const TStartPlan& Plan = {});
+  // Stop, if not done yet.
+  ~TStartSequence();
+  TStartSequence(const TStartSequence&) = delete;
+  TStartSequence& operator=(const TStartSequence&) = delete;
+
+  // With the display open and the GTK host installed: lets the start-up thread go on, parses GTK's
+  // theme, takes the form over and shows it. What failed on the start-up thread is raised here.
+  TfrmMain* ShowWindow();
+  // Waits for the start-up thread to end and stops the modules, newest first (the form goes with them).
+  // Call it while the GTK host is still installed.
+  void Stop();
+
+ private:
+  void RunStartUp(std::future<bool>& Go);
+
+  TStartPlan FPlan;
+  // True: go on to the form; false: the start is given up.
+  std::promise<bool> FGo;
+  std::promise<TfrmMain*> FFormMade;
+  std::future<TfrmMain*> FForm;
+  std::promise<TOpenedDirect3D> FDeviceOpened;
+  std::future<TOpenedDirect3D> FDevice;
+  std::thread FStartUp;
+  bool FGoSent = false;
+  bool FStopped = false;
+};
+
+// The program's whole run: its exit status.
+int RunProgram(const TStartPlan& Plan = {});
