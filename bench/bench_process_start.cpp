@@ -1,11 +1,14 @@
-// From process start to the first picture on the display: the program, and an empty GTK window of the
-// same size (bench/empty_window.c) as the floor that GTK and the display set, started in turn in the
-// same run, and the ratio of the two. Both are watched from outside, through the X server: a window's
+// From process start to the first picture on the display: the program, an empty GTK window of the same
+// size (bench/empty_window.c) as the floor that GTK and the display set, the same window without GDK's
+// OpenGL probe (as the program opens the display: the fair floor), and the program with each choice of
+// its start plan switched off alone (bench/start_variant.cpp), started in turn in the same run, the
+// order turning from round to round. All are watched from outside, through the X server: a window's
 // map, and its first drawing (the first damage the server reports on it). For the program also the
 // moment its previews show the model: the first drawing after which the preview panel holds a coloured
-// pixel (the default model is a pink cube on grey panels). Beside the figures, the load average.
-// Needs a display of its own (run under Xvfb): every top-level window mapped on it is taken as the
-// started process's.
+// pixel (the default model is a pink cube on grey panels). Beside the medians, the ratios to both
+// floors, each plan choice's gain (what the start takes longer without it, as a share of the program's
+// time) and the load average. Needs a display of its own (run under Xvfb): every top-level window
+// mapped on it is taken as the started process's.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/Xdamage.h>
@@ -71,17 +74,23 @@ class TWatcher {
   }
   bool Ok() const { return FDisplay != nullptr; }
 
-  // Starts Argv, waits for its window's first drawing (and, with Previews, for the model in the preview
-  // panel), then ends the process. False when that did not come within a minute.
-  bool Run(const std::vector<std::string>& Argv, bool Previews, TStart& Out) {
+  // Starts Argv with Env added to the environment, waits for its window's first drawing (and, with
+  // Previews, for the model in the preview panel), then ends the process. False when that did not come
+  // within a minute.
+  bool Run(const std::vector<std::string>& Argv, const std::vector<std::string>& Env, bool Previews, TStart& Out) {
     Out = TStart{};
     Drain();
     std::vector<char*> Args;
     for (const std::string& A : Argv) Args.push_back(const_cast<char*>(A.c_str()));
     Args.push_back(nullptr);
+    std::vector<std::string> Vars = Env;
+    for (char** E = environ; *E; ++E) Vars.emplace_back(*E);
+    std::vector<char*> Envp;
+    for (std::string& V : Vars) Envp.push_back(V.data());
+    Envp.push_back(nullptr);
     const TClock::time_point Start = TClock::now(), Deadline = Start + std::chrono::seconds(60);
     pid_t Pid = 0;
-    if (posix_spawn(&Pid, Args[0], nullptr, nullptr, Args.data(), environ) != 0) return false;
+    if (posix_spawn(&Pid, Args[0], nullptr, nullptr, Args.data(), Envp.data()) != 0) return false;
     std::map<Window, Damage> Damages;
     Window Main = 0;
     bool Done = false;
@@ -154,7 +163,24 @@ class TWatcher {
   int FDamageEvent = 0;
 };
 
-// Pairs of starts, the order changing from pair to pair so that neither always follows the other.
+// What is started: the program or an empty window, with arguments and environment of its own.
+struct TStarted {
+  const char* Name;
+  std::vector<std::string> Argv, Env;
+  bool Program;  // else an empty window, at the program's size
+};
+
+const TStarted Starts[] = {
+    {"program", {PICTAVO_PROGRAM}, {}, true},
+    {"empty", {PICTAVO_EMPTY_WINDOW}, {}, false},
+    {"empty_nogl", {PICTAVO_EMPTY_WINDOW}, {"GDK_GL=disable"}, false},
+    {"not_beside_gtk", {PICTAVO_START_VARIANT, "--not-beside-gtk"}, {}, true},
+    {"panels_not_ahead", {PICTAVO_START_VARIANT, "--panels-not-ahead"}, {}, true},
+    {"wait_for_device", {PICTAVO_START_VARIANT, "--wait-for-device"}, {}, true},
+};
+
+// Rounds of one start each, the order turning by one from round to round so that none always follows
+// another.
 void ProcessStartToFirstPaint(benchmark::State& State) {
   static TWatcher Watcher;
   if (!Watcher.Ok()) {
@@ -163,43 +189,53 @@ void ProcessStartToFirstPaint(benchmark::State& State) {
   }
   double Load[3] = {};
   getloadavg(Load, 3);
-  std::vector<double> Empty, EmptyMapped, Program, ProgramMapped, Previews;
+  constexpr size_t N = std::size(Starts);
+  std::vector<double> Mapped[N], Painted[N], Previews[N];
   std::string Width = "1082", Height = "695";
-  int Pair = 0;
+  size_t Round = 0;
   for (auto _ : State) {
-    for (int K = 0; K < 2; ++K) {
-      const bool RunProgram = (K == 0) == (Pair % 2 == 0);
+    for (size_t K = 0; K < N; ++K) {
+      const size_t I = (K + Round) % N;
+      const TStarted& W = Starts[I];
+      std::vector<std::string> Argv = W.Argv;
+      if (!W.Program) {
+        // The empty window takes the program's size as the display gave it.
+        Argv.push_back(Width);
+        Argv.push_back(Height);
+      }
       TStart S;
-      const bool Ok = RunProgram ? Watcher.Run({PICTAVO_PROGRAM}, true, S)
-                                 : Watcher.Run({PICTAVO_EMPTY_WINDOW, Width, Height}, false, S);
-      if (!Ok) {
-        State.SkipWithError(RunProgram ? "the program showed no previews" : "the empty window showed nothing");
+      if (!Watcher.Run(Argv, W.Env, W.Program, S)) {
+        const std::string Why = std::string(W.Name) + (W.Program ? " showed no previews" : " showed nothing");
+        State.SkipWithError(Why.c_str());
         return;
       }
-      if (RunProgram) {
-        Program.push_back(S.Painted);
-        ProgramMapped.push_back(S.Mapped);
-        Previews.push_back(S.Previews);
-        // The empty window takes the program's size as the display gave it.
+      Mapped[I].push_back(S.Mapped);
+      Painted[I].push_back(S.Painted);
+      Previews[I].push_back(S.Previews);
+      if (W.Program) {
         Width = std::to_string(S.Width);
         Height = std::to_string(S.Height);
-      } else {
-        Empty.push_back(S.Painted);
-        EmptyMapped.push_back(S.Mapped);
       }
     }
-    ++Pair;
+    ++Round;
   }
-  State.counters["program_ms"] = Median(Program);
-  State.counters["program_mapped_ms"] = Median(ProgramMapped);
-  State.counters["previews_ms"] = Median(Previews);
-  State.counters["empty_ms"] = Median(Empty);
-  State.counters["empty_mapped_ms"] = Median(EmptyMapped);
-  State.counters["ratio"] = Median(Empty) > 0 ? Median(Program) / Median(Empty) : 0;
+  for (size_t I = 0; I < N; ++I) {
+    const std::string Name = Starts[I].Name;
+    State.counters[Name + "_mapped_ms"] = Median(Mapped[I]);
+    State.counters[Name + "_ms"] = Median(Painted[I]);
+    if (Starts[I].Program) State.counters[Name + "_previews_ms"] = Median(Previews[I]);
+    // A plan choice's gain: how much longer the first paint and the map take without it.
+    if (Starts[I].Program && I > 0) {
+      State.counters[Name + "_gain_paint"] = Median(Painted[I]) / Median(Painted[0]) - 1;
+      State.counters[Name + "_gain_mapped"] = Median(Mapped[I]) / Median(Mapped[0]) - 1;
+    }
+  }
+  State.counters["ratio"] = Median(Painted[1]) > 0 ? Median(Painted[0]) / Median(Painted[1]) : 0;
+  State.counters["ratio_nogl"] = Median(Painted[2]) > 0 ? Median(Painted[0]) / Median(Painted[2]) : 0;
   State.counters["load1"] = Load[0];
-  State.SetLabel("medians of " + std::to_string(Program.size()) + " pairs, window " + Width + "x" + Height);
+  State.SetLabel("medians of " + std::to_string(Painted[0].size()) + " rounds, window " + Width + "x" + Height);
 }
 
 }  // namespace
 
-BENCHMARK(ProcessStartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(ProcessStartToFirstPaint)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(12);

@@ -25,7 +25,9 @@ cleanup() {
 }
 trap cleanup EXIT
 # Xvfb picks a free display number itself (other runs may share the machine) and writes it once it listens.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$DISPLAY_FILE" 2>/dev/null &
+# It keeps its state when its last client goes (-noreset): a program started just then would find no
+# display while the server resets.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$DISPLAY_FILE" 2>/dev/null &
 XVFB_PID=$!
 for _ in $(seq 100); do
   [ -s "$DISPLAY_FILE" ] && break

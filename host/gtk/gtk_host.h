@@ -28,7 +28,7 @@ void GtkPrepareProcess();
 // Opens the display once per process; false when there is none.
 bool GtkDisplayAvailable();
 // Loads GTK's settings and theme (a parse of the theme's whole style sheet), which the first widget
-// loads otherwise: for a start that has it loaded where no large library loads beside it.
+// loads otherwise: for a start that does other work beside the parse.
 void GtkLoadTheme();
 
 class TGtkEventLoop : public TEventLoopBackend {

@@ -1,4 +1,5 @@
-// The program itself, started as a user starts it, on the tests' display.
+// The program itself, started as a user starts it, on the tests' display. A sanitizer's report in what it
+// says fails the test that started it.
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
@@ -19,6 +20,13 @@
 extern char** environ;
 
 namespace {
+
+// Whether a sanitizer reported a fault in what the program said.
+bool SanitizerReported(const std::string& Said) {
+  for (const char* Report : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "WARNING: ThreadSanitizer", "runtime error:"})
+    if (Said.find(Report) != std::string::npos) return true;
+  return false;
+}
 
 struct TRun {
   std::string Said;  // the error output read
@@ -95,6 +103,7 @@ TEST(ProgramStart, WhereTheWindowCannotShowTheProgramSaysWhy) {
       return !C.Ends && Said.find(C.Message) != std::string::npos;
     });
     EXPECT_NE(Run.Said.find(C.Message), std::string::npos) << Run.Said;
+    EXPECT_FALSE(SanitizerReported(Run.Said)) << Run.Said;
     if (C.Ends) {
       EXPECT_EQ(Run.Status, 1);
     }
@@ -111,6 +120,7 @@ TEST(ProgramStart, TheLaunchersStartupIdMarksTheWindow) {
     return Marked;
   });
   EXPECT_TRUE(Marked) << Run.Said;
+  EXPECT_FALSE(SanitizerReported(Run.Said)) << Run.Said;
 }
 
 // The window's first picture, read at the first drawing the display reports on it, shows the tool bar

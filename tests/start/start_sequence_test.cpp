@@ -24,7 +24,9 @@
 
 namespace {
 
-// The display opened once, the GTK host installed for the whole program; nil without a display.
+// The display opened once, the GTK host installed for the whole program (before its first test: a
+// display that its last client leaves resets, and a program started then finds none); nil without a
+// display.
 TGtkHost* Host() {
   static std::unique_ptr<TGtkHost> H = [] {
     FailTestsOnGLibWarnings();
@@ -34,6 +36,12 @@ TGtkHost* Host() {
   }();
   return H.get();
 }
+
+class TDisplayEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override { Host(); }
+};
+[[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new TDisplayEnvironment);
 
 #define REQUIRE_DISPLAY()                                                                      \
   do {                                                                                         \
