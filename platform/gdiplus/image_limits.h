@@ -26,6 +26,7 @@ inline constexpr int64_t MaxImageFileBytes = MaxImagePixels * 4 + (int64_t(1) <<
 // A surface: as many pixels a side as the drawing layer's image surfaces take (their coordinates are
 // 16.16 fixed point), and twice a picture's pixels in all, so that a bitmap brush that mirrors a picture
 // along one axis can tile with the picture and its mirror image side by side. Every decoded picture fits.
+// An object larger than this makes its cache and effect images of the part of it that a canvas shows.
 inline constexpr int32_t GpMaxSurfaceSide = 32767;
 inline constexpr int64_t GpMaxSurfacePixels = 2 * MaxImagePixels;
 static_assert(MaxImageSide <= GpMaxSurfaceSide && MaxImagePixels <= GpMaxSurfacePixels);
