@@ -43,7 +43,7 @@ inline uint32_t ScaleAlpha(uint32_t C, uint32_t Factor) {
 }  // namespace
 
 bool BitmapSizeAllowed(int32_t AWidth, int32_t AHeight) {
-  return BitmapSizeWithinLimits(std::max<int32_t>(AWidth, 1), std::max<int32_t>(AHeight, 1));
+  return GpSurfaceSizeAllowed(std::max<int32_t>(AWidth, 1), std::max<int32_t>(AHeight, 1));
 }
 
 static void CheckSize(int32_t AWidth, int32_t AHeight) {

@@ -18,8 +18,9 @@
 class TpxCanvas;
 class TpxBitmap;
 
-// True when a bitmap or canvas buffer of this size (after 0 or less became 1) stays within MaxBitmapSide
-// and MaxBitmapPixels (platform/gdiplus/image_limits.h), which the 3D bitmap and the image decoders share.
+// True when a bitmap or canvas buffer of this size (after 0 or less became 1) is a surface the drawing
+// layer takes (GpMaxSurfaceSide and GpMaxSurfacePixels, platform/gdiplus/image_limits.h), as the 3D
+// bitmap's and canvas's are. A picture read from a file meets the tighter limit of its decoder first.
 bool BitmapSizeAllowed(int32_t AWidth, int32_t AHeight);
 
 // Releases a bitmap's back-end object. A plain function: the canvas that set it may be gone by the

@@ -1,7 +1,9 @@
 #include "engine2d/canvas.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <utility>
 #include <new>
 
 #include "engine2d/bitmap.h"
@@ -105,6 +107,31 @@ void TpxCanvas::ClearRect(const TpxRect& ARect, uint32_t AColor) {
 void TpxCanvas::CopyToBits(void* Dest) {
   if (!FOwnsBuffer || !FBufferBits || !Dest) return;
   std::memcpy(Dest, FBufferBits, static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) * 4);
+}
+
+TRect TpxCanvas::VisiblePart(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, TPoint Reach) const {
+  const TpxMatrix& M = FMatrix;
+  const double Det = double(M.m00) * M.m11 - double(M.m01) * M.m10;
+  const double DW = double(ADest.Right) - ADest.Left, DH = double(ADest.Bottom) - ADest.Top;
+  if (!(std::fabs(Det) > 0) || !(DW > 0) || !(DH > 0) || AWidth < 1 || AHeight < 1) return {};
+  // The canvas's corners in the image's pixels; doubles, so that a far part of a wide image keeps them.
+  const double W = FWidth, H = FHeight;
+  double X0 = HUGE_VAL, Y0 = HUGE_VAL, X1 = -HUGE_VAL, Y1 = -HUGE_VAL;
+  for (const auto& [CX, CY] : {std::pair<double, double>{0, 0}, {W, 0}, {0, H}, {W, H}}) {
+    const double PX = CX - M.m20, PY = CY - M.m21;
+    const double X = ((PX * M.m11 - PY * M.m10) / Det - ADest.Left) * AWidth / DW;
+    const double Y = ((PY * M.m00 - PX * M.m01) / Det - ADest.Top) * AHeight / DH;
+    X0 = std::min(X0, X), X1 = std::max(X1, X), Y0 = std::min(Y0, Y), Y1 = std::max(Y1, Y);
+  }
+  if (!std::isfinite(X0) || !std::isfinite(X1) || !std::isfinite(Y0) || !std::isfinite(Y1)) return {};
+  auto Span = [](double Lo, double Hi, int32_t Grow, int32_t Size, int32_t& A, int32_t& B) {
+    A = static_cast<int32_t>(std::clamp(std::floor(Lo) - Grow, 0.0, double(Size)));
+    B = static_cast<int32_t>(std::clamp(std::ceil(Hi) + Grow, 0.0, double(Size)));
+    return A < B;
+  };
+  TRect R;
+  if (!Span(X0, X1, Reach.X, AWidth, R.Left, R.Right) || !Span(Y0, Y1, Reach.Y, AHeight, R.Top, R.Bottom)) return {};
+  return R;
 }
 
 uint32_t* TpxCanvas::GetBitmapScanline(const TpxBitmap* ABitmap, int32_t Y) {

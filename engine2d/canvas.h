@@ -139,6 +139,10 @@ class TpxCanvas : public TPersistent {
   void ClearRect(const TpxRect& ARect, uint32_t AColor);
   // Copies Width x Height pixels of an own buffer to Dest.
   void CopyToBits(void* Dest);
+  // The whole pixels of an AWidth x AHeight image drawn onto ADest (in the coordinates Matrix maps onto
+  // the canvas) that the canvas shows, grown by Reach pixels of the image across and down and kept inside
+  // the image; empty when none shows. A surface too large to make paints through such a part.
+  TRect VisiblePart(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, TPoint Reach) const;
 
   // Properties.
   int32_t Width() const { return FWidth; }

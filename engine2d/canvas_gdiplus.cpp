@@ -76,7 +76,7 @@ void TpxCanvasGdiPlus::FreeBuffer() {
 void TpxCanvasGdiPlus::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   inherited::ResizeBuffer(AWidth, AHeight);
   if (!FBufferBits) return;
-  if (!GpImageSizeAllowed(FWidth, FHeight)) BufferError(SCantAllocateDIB);
+  if (!GpSurfaceSizeAllowed(FWidth, FHeight)) BufferError(SCantAllocateDIB);
   try {
     FBufferImage = std::make_unique<TGpBitmap>(TGpBitmap::Wrap(FBufferBits, FWidth, FHeight));
     FGraphics = std::make_unique<TGpGraphics>(*FBufferImage);
@@ -107,7 +107,7 @@ TGpBitmap* TpxCanvasGdiPlus::EnsureBitmapHandle(TpxBitmap* B) {
     H = nullptr;
   }
   if (!H) {
-    if (!GpImageSizeAllowed(B->Width(), B->Height())) return nullptr;
+    if (!GpSurfaceSizeAllowed(B->Width(), B->Height())) return nullptr;
     H = new TGpBitmap(TGpBitmap::Wrap(B->Bits(), B->Width(), B->Height()));
     B->SetHandle(H);
   }

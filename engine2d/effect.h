@@ -2,6 +2,7 @@
 // into an image, hands it to the effect and draws the result at the effect's rectangle.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -42,6 +43,14 @@ class TpxEffect : public TpxObject {
     (void)Canvas;
     (void)Bitmap;
     (void)Scale;
+  }
+  // How far, in pixels of the image that ProcessEffect is given at Scale, a pixel of the result may lie
+  // from the pixels of the parent's image that decide it, across (X) and down (Y): a part of the image
+  // grown by that much on every side comes out, inside the part, as the whole image would. INT32_MAX where
+  // pixels from anywhere along the axis may decide; an effect that does not say needs its whole image.
+  virtual TPoint Reach(float Scale) {
+    (void)Scale;
+    return TPoint{INT32_MAX, INT32_MAX};
   }
   // Enables the effect when every condition of Trigger that names a published Boolean property of
   // AObject holds (the last such condition decides), and disables it otherwise; nothing unless

@@ -119,6 +119,16 @@ void TpxShadowEffect::ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float 
   Bitmap->ApplyMask(Mask, -OX, -OY);
 }
 
+// The blur's radius, and the shift of the mask that clears where the parent is drawn over the shadow.
+TPoint TpxShadowEffect::Reach(float Scale) {
+  const TDirection D = DirectionOf(FDirection);
+  const float DX = D.Cos * FDistance, DY = D.Sin * FDistance;
+  const float SX = DX * Scale, SY = DY * Scale;
+  auto Shift = [](float S) { return static_cast<int32_t>(std::min<int64_t>(std::abs(int64_t{Round(S)}), INT32_MAX)); };
+  const int32_t R = GlowRadius(FSoftness);
+  return TPoint{std::max(R, Shift(SX)), std::max(R, Shift(SY))};
+}
+
 // ---------------------------------------------------------------------------------------------
 // TpxBlurEffect
 
@@ -146,6 +156,13 @@ void TpxBlurEffect::ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float Sc
   const float R = 15 * FSoftness;
   StackBlur(Bitmap, Trunc(R));
   PixelsChanged(Bitmap);
+}
+
+TPoint TpxBlurEffect::Reach(float Scale) {
+  (void)Scale;
+  const float R = 15 * FSoftness;
+  const int32_t N = std::max(Trunc(R), 0);
+  return TPoint{N, N};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -181,6 +198,13 @@ void TpxGlowEffect::ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float Sc
   (void)Canvas;
   (void)Scale;
   if (Bitmap) Glow(Bitmap);
+}
+
+// The inner glow's too: it inverts each pixel's alpha before the same glow.
+TPoint TpxGlowEffect::Reach(float Scale) {
+  (void)Scale;
+  const int32_t R = GlowRadius(FSoftness);
+  return TPoint{R, R};
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -246,6 +270,13 @@ void TpxBevelEffect::ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float S
   PixelsChanged(Bitmap);
 }
 
+// The blur, and the neighbour right of and below each pixel that gives its slope.
+TPoint TpxBevelEffect::Reach(float Scale) {
+  (void)Scale;
+  const int32_t N = std::max(FSize, 0) + 1;
+  return TPoint{N, N};
+}
+
 // ---------------------------------------------------------------------------------------------
 // TpxReflectionEffect
 
@@ -295,4 +326,10 @@ void TpxReflectionEffect::ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, fl
     }
   }
   PixelsChanged(Bitmap);
+}
+
+// Each row comes from its mirror row across the whole height; columns stay.
+TPoint TpxReflectionEffect::Reach(float Scale) {
+  (void)Scale;
+  return TPoint{0, INT32_MAX};
 }

@@ -29,6 +29,7 @@ class TpxShadowEffect : public TpxEffect {
   TpxRect GetRect(const TpxRect& ARect) override;
   TpxPoint GetOffset() override;
   void ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float Scale) override;
+  TPoint Reach(float Scale) override;
 
  private:
   float FDistance = 3;
@@ -51,6 +52,7 @@ class TpxBlurEffect : public TpxEffect {
   TpxRect GetRect(const TpxRect& ARect) override;
   TpxPoint GetOffset() override;
   void ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float Scale) override;
+  TPoint Reach(float Scale) override;
 
  private:
   float FSoftness = 0.3f;
@@ -74,6 +76,7 @@ class TpxGlowEffect : public TpxEffect {
   TpxRect GetRect(const TpxRect& ARect) override;
   TpxPoint GetOffset() override;
   void ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float Scale) override;
+  TPoint Reach(float Scale) override;
 
  protected:
   // The halo of the covered area of Bitmap, removed where that area is.
@@ -108,6 +111,7 @@ class TpxBevelEffect : public TpxEffect {
   TpxRect GetRect(const TpxRect& ARect) override;
   TpxPoint GetOffset() override;
   void ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float Scale) override;
+  TPoint Reach(float Scale) override;
 
  private:
   float FDirection = 45;
@@ -133,6 +137,7 @@ class TpxReflectionEffect : public TpxEffect {
   TpxRect GetRect(const TpxRect& ARect) override;
   TpxPoint GetOffset() override;
   void ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float Scale) override;
+  TPoint Reach(float Scale) override;
 
  private:
   float FOpacity = 0.5f;

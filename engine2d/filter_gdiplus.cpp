@@ -81,7 +81,7 @@ std::vector<uint8_t> Encode(TpxBitmap* Bitmap, TGpImageFormat Format, const std:
   const int Quality = QualityOf(Params);
   if (!Bitmap) throw EGpImageError("No bitmap to save");
   const int32_t W = Bitmap->Width(), H = Bitmap->Height();
-  if (!GpImageSizeAllowed(W, H))
+  if (!GpSurfaceSizeAllowed(W, H))
     throw EGpImageError("Cannot save an image of " + IntToStr(W) + " x " + IntToStr(H) + " pixels");
   const TGpBitmap View = TGpBitmap::Wrap(Bitmap->Bits(), W, H);
   const size_t Count = size_t(W) * size_t(H);

@@ -33,29 +33,49 @@ void PaintBlurred(TpxShape* Shape, TOwned<TpxBitmap>& Cache, bool& Stale, float 
   if (!Canvas) return;
   const int32_t Radius = Trunc(15 * Softness);
   const int32_t W = CacheSide(Shape->Width()), H = CacheSide(Shape->Height());
-  if (!BitmapSizeAllowed(W, H)) return;
-  if (!Cache) {
-    Cache.reset(Create<TpxBitmap>(W, H));
+  const TpxRect L = Shape->GetLocalRect();
+  // A shape larger than any surface caches the part the canvas shows, grown by the blur's radius so that
+  // the part's edges blur as the whole's would; that part changes with the view, so it is drawn anew at
+  // every paint.
+  const bool Whole = BitmapSizeAllowed(W, H);
+  TRect Part{0, 0, W, H};
+  if (!Whole) {
+    Part = Canvas->VisiblePart(TpxRect{0, 0, static_cast<float>(W), static_cast<float>(H)}, W, H,
+                               TPoint{std::max(Radius, 0), std::max(Radius, 0)});
+    if (Part.Width() <= 0 || Part.Height() <= 0 || !BitmapSizeAllowed(Part.Width(), Part.Height())) return;
     Stale = true;
-  } else if (Cache->Width() != W || Cache->Height() != H) {
-    Cache->SetSize(W, H);
+  }
+  if (!Cache) {
+    Cache.reset(Create<TpxBitmap>(Part.Width(), Part.Height()));
+    Stale = true;
+  } else if (Cache->Width() != Part.Width() || Cache->Height() != Part.Height()) {
+    Cache->SetSize(Part.Width(), Part.Height());
     Stale = true;
   }
   if (Stale) {
     const float R = static_cast<float>(Radius);
     Cache->Clear(0);
     TpxCanvas* C = Cache->GetCanvas();
-    C->SetMatrix(IdentityMatrix);
+    TpxMatrix M = IdentityMatrix;
+    M.m20 = static_cast<float>(-Part.Left);
+    M.m21 = static_cast<float>(-Part.Top);
+    C->SetMatrix(M);
     C->Fill()->Assign(Shape->Fill());
     C->Stroke()->Assign(Shape->Stroke());
     // Opaque in the cache: the opacity applies when the cache is drawn, so that an opacity change
     // (a fade-in from 0) shows without redrawing the cache.
     DrawShape(C, TpxRect{R, R, Shape->Width() - R, Shape->Height() - R}, 1);
     StackBlur(Cache.get(), Radius);
-    Stale = false;
+    Stale = !Whole;
   }
-  const TpxRect L = Shape->GetLocalRect();
-  Canvas->DrawBitmap(Cache.get(), L, L, Shape->GetAbsoluteOpacity(), true);
+  if (Whole) {
+    Canvas->DrawBitmap(Cache.get(), L, L, Shape->GetAbsoluteOpacity(), true);
+  } else {
+    const TpxRect Src{0, 0, static_cast<float>(Part.Width()), static_cast<float>(Part.Height())};
+    const TpxRect Dest{static_cast<float>(Part.Left), static_cast<float>(Part.Top), static_cast<float>(Part.Right),
+                       static_cast<float>(Part.Bottom)};
+    Canvas->DrawBitmap(Cache.get(), Src, Dest, Shape->GetAbsoluteOpacity(), true);
+  }
 }
 
 }  // namespace

@@ -217,19 +217,30 @@ void TpxVisualObject::PaintEffects() {
     // Effects that replace the painting render on every paint.
     if (FEffectImageStale || HasDisablePaintEffect()) {
       const TpxPoint S = GetAbsoluteScale();
+      bool Parts = false;
       for (TpxObject* Child : Children()) {
         auto* E = As<TpxEffect>(Child);
         if (!E || !E->Enabled()) continue;
-        TpxRect R = E->GetRect(TpxRect{0, 0, FWidth, FHeight});
+        const TpxRect Local = E->GetRect(TpxRect{0, 0, FWidth, FHeight});
+        TpxRect R = Local;
         RectScale(R, S.X, S.Y);
         const int32_t W = Trunc(RectWidth(R)), H = Trunc(RectHeight(R));
-        // Nothing sensible to render at a zero scale or a size no bitmap may have.
-        if (S.X == 0 || S.Y == 0 || !BitmapSizeAllowed(W, H)) continue;
+        if (S.X == 0 || S.Y == 0) continue;
+        // An image larger than any surface is made of the part the canvas shows, grown by the effect's
+        // reach so that the part comes out as in the whole; what it holds changes with the view, so it
+        // is made anew at every paint. Nothing sensible to render when even that part cannot be had.
+        const bool Whole = BitmapSizeAllowed(W, H);
+        TRect Part{0, 0, W, H};
+        if (!Whole) {
+          Part = Canvas->VisiblePart(Local, W, H, E->Reach(S.X));
+          if (Part.Width() <= 0 || Part.Height() <= 0 || !BitmapSizeAllowed(Part.Width(), Part.Height())) continue;
+          Parts = true;
+        }
         TOwned<TpxBitmap>& Slot = EffectImageSlot(E);
         if (!Slot) {
-          Slot.reset(Create<TpxBitmap>(W, H));
+          Slot.reset(Create<TpxBitmap>(Part.Width(), Part.Height()));
         } else {
-          if (Slot->Width() != W || Slot->Height() != H) Slot->SetSize(W, H);
+          if (Slot->Width() != Part.Width() || Slot->Height() != Part.Height()) Slot->SetSize(Part.Width(), Part.Height());
           Slot->Clear(0);
         }
         TpxBitmap* Image = Slot.get();
@@ -239,13 +250,20 @@ void TpxVisualObject::PaintEffects() {
         const TpxPoint Off = E->GetOffset();
         TpxRect D{Off.X, Off.Y, FWidth + Off.X, FHeight + Off.Y};
         RectScale(D, S.X, S.Y);
+        RectOffset(D, static_cast<float>(-Part.Left), static_cast<float>(-Part.Top));
         PaintTo(ImageCanvas, D, nullptr);
         ImageCanvas->RestoreCanvas(ImageState);
         E->ProcessEffect(ImageCanvas, Image, S.X);
-        RectScale(R, 1 / S.X, 1 / S.Y);
+        if (Whole) {
+          RectScale(R, 1 / S.X, 1 / S.Y);
+        } else {
+          const float PX = RectWidth(Local) / static_cast<float>(W), PY = RectHeight(Local) / static_cast<float>(H);
+          R = TpxRect{Local.Left + static_cast<float>(Part.Left) * PX, Local.Top + static_cast<float>(Part.Top) * PY,
+                      Local.Left + static_cast<float>(Part.Right) * PX, Local.Top + static_cast<float>(Part.Bottom) * PY};
+        }
         DrawEffectImage(Canvas, Image, R);
       }
-      FEffectImageStale = false;
+      FEffectImageStale = Parts;
     } else {
       for (TpxObject* Child : Children()) {
         auto* E = As<TpxEffect>(Child);

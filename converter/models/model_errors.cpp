@@ -30,6 +30,8 @@ std::string ModelFaultMessage(const std::string& FileName, const TModelFault& Fa
       return Name + ": no such file";
     case TModelFault::mfNothingToDraw:
       return Name + " has no mesh to draw";
+    case TModelFault::mfTooThinToDraw:
+      return Name + " cannot be drawn: shrunk to fit the view, it is too thin to show";
     case TModelFault::mfDamaged:
       break;
   }

@@ -9,6 +9,7 @@
 //   "jeep.3ds: no such file"
 //   "notes.txt is not a .3ds or .md3 model"
 //   "flat.md3 has no mesh to draw"
+//   "sliver.3ds cannot be drawn: shrunk to fit the view, it is too thin to show"
 #pragma once
 
 #include <cstdint>
@@ -20,7 +21,7 @@
 #include "host/sysutils.h"
 
 struct TModelFault {
-  enum TKind { mfDamaged, mfNotModel, mfEndsEarly, mfMissing, mfNothingToDraw };
+  enum TKind { mfDamaged, mfNotModel, mfEndsEarly, mfMissing, mfNothingToDraw, mfTooThinToDraw };
   TKind Kind = mfDamaged;
   // mfNotModel: the kind of file it is not ("a 3DS file"); mfDamaged: what is wrong ("surface 0 has
   // -1 faces").
@@ -34,6 +35,7 @@ struct TModelFault {
   static TModelFault EndsEarly(int64_t Have, int64_t Expected) { return {mfEndsEarly, {}, Have, Expected}; }
   static TModelFault Missing() { return {mfMissing, {}, 0, 0}; }
   static TModelFault NothingToDraw() { return {mfNothingToDraw, {}, 0, 0}; }
+  static TModelFault TooThinToDraw() { return {mfTooThinToDraw, {}, 0, 0}; }
 };
 
 class IModelFault {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <functional>
 
 #include "host/scoped.h"
 #include "scene3d/bitmap3d.h"
@@ -106,6 +107,18 @@ void TModelImporter::AddPreparedMeshes() {
 
 bool TModelImporter::HasMeshToDraw() const {
   return std::any_of(FMeshes.begin(), FMeshes.end(), [](const TPreparedMesh& M) { return M.Data.Indices.size() >= 3; });
+}
+
+bool TModelImporter::FitsTheView() const {
+  if (FModel.Empty) return true;
+  double Sides[3];
+  for (int A = 0; A < 3; ++A) Sides[A] = FModel.Max[A] - FModel.Min[A];
+  std::sort(Sides, Sides + 3, std::greater<>());
+  // Fitted to the view, the model is scaled by 1 / its largest side, in double, so that any extent of
+  // singles fits. Its second side must then stay a normal single: below that, a size is no number the
+  // renderer keeps (it may take it as 0), and the model draws as a line that covers no pixel. A model
+  // flat in two axes draws nothing either way, and is not what this refuses.
+  return Sides[1] == 0 || Sides[1] / Sides[0] >= double(FLT_MIN);
 }
 
 void TModelImporter::SetHolderSize(float Width, float Height, float Depth) {

@@ -90,6 +90,8 @@ class TModelImporter {
   }
   // Whether the prepared model has a triangle to draw.
   bool HasMeshToDraw() const;
+  // Whether the prepared model, shrunk or grown to fit the view, keeps two sides that can be drawn.
+  bool FitsTheView() const;
   // The textures the prepared model goes without, in the order its materials name them, each once.
   const std::vector<TLeftOutTexture>& LeftOutTextures() const { return FLeftOut; }
 

@@ -223,6 +223,7 @@ void TfrmMain::LoadModel(const std::string& FileName) {
     throw EModelFileError(ModelErrorMessage(FileName, E));
   }
   if (!Importer->HasMeshToDraw()) RefuseModel(FileName, TModelFault::NothingToDraw());
+  if (!Importer->FitsTheView()) RefuseModel(FileName, TModelFault::TooThinToDraw());
   FFileName = FileName;
   if (MeshList->GetSelected()) MeshList->SetItemIndex(-1);
   Importer->Commit();

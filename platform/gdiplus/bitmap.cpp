@@ -6,18 +6,18 @@
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/internal.h"
 
-bool GpImageSizeAllowed(int64_t Width, int64_t Height) {
-  return Width >= 1 && Height >= 1 && Width <= MaxBitmapSide && Height <= MaxBitmapSide &&
+bool GpSurfaceSizeAllowed(int64_t Width, int64_t Height) {
+  return Width >= 1 && Height >= 1 && Width <= GpMaxSurfaceSide && Height <= GpMaxSurfaceSide &&
          Width * Height <= GpMaxSurfacePixels;
 }
 
-void GpCheckImageSize(int64_t Width, int64_t Height) {
-  if (!GpImageSizeAllowed(Width, Height))
+void GpCheckSurfaceSize(int64_t Width, int64_t Height) {
+  if (!GpSurfaceSizeAllowed(Width, Height))
     throw EGpError("Bitmap size " + IntToStr(Width) + " x " + IntToStr(Height) + " is not supported");
 }
 
 TGpBitmap::TGpBitmap(int32_t Width, int32_t Height) {
-  GpCheckImageSize(Width, Height);
+  GpCheckSurfaceSize(Width, Height);
   FWidth = Width;
   FHeight = Height;
   FOwned.reset(new uint8_t[ByteSize()]());
@@ -25,7 +25,7 @@ TGpBitmap::TGpBitmap(int32_t Width, int32_t Height) {
 }
 
 TGpBitmap TGpBitmap::Wrap(void* Bits, int32_t Width, int32_t Height) {
-  GpCheckImageSize(Width, Height);
+  GpCheckSurfaceSize(Width, Height);
   if (!Bits || reinterpret_cast<uintptr_t>(Bits) % 4 != 0) throw EGpError("Bitmap memory must be 4-byte aligned");
   TGpBitmap R;
   R.FWidth = Width;

@@ -56,7 +56,7 @@ class TGpBitmap {
   std::unique_ptr<uint8_t[]> FOwned;
 };
 
-// Sizes the layer accepts for any of its bitmaps: sides of 1 to MaxBitmapSide, GpMaxSurfacePixels in all.
-// GpCheckImageSize raises EGpError for any other.
-void GpCheckImageSize(int64_t Width, int64_t Height);
-bool GpImageSizeAllowed(int64_t Width, int64_t Height);
+// Sizes the layer accepts for any of its bitmaps: sides of 1 to GpMaxSurfaceSide, GpMaxSurfacePixels in all
+// (image_limits.h). GpCheckSurfaceSize raises EGpError for any other.
+void GpCheckSurfaceSize(int64_t Width, int64_t Height);
+bool GpSurfaceSizeAllowed(int64_t Width, int64_t Height);

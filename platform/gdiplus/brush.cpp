@@ -209,7 +209,7 @@ _cairo_pattern* TGpTextureBrush::CreatePattern(const gpi::TPatternContext& Ctx) 
     // One mirrored axis: a tile of the image and its mirror image side by side, repeated.
     const TGpBitmap& I = *FImage;
     int W = I.Width(), H = I.Height();
-    if (!GpImageSizeAllowed(int64_t(W) * (FlipX ? 2 : 1), int64_t(H) * (FlipY ? 2 : 1))) return nullptr;
+    if (!GpSurfaceSizeAllowed(int64_t(W) * (FlipX ? 2 : 1), int64_t(H) * (FlipY ? 2 : 1))) return nullptr;
     auto T = std::make_shared<TGpBitmap>(W * (FlipX ? 2 : 1), H * (FlipY ? 2 : 1));
     for (int Y = 0; Y < H; ++Y) {
       const uint32_t* Src = I.ScanLine(Y);

@@ -19,7 +19,7 @@ void PremultiplyRows(TGpBitmap& B) {
 }
 
 bool TooLargeForBitmap(int64_t Width, int64_t Height) {
-  return Width >= 1 && Height >= 1 && !BitmapSizeWithinLimits(Width, Height);
+  return Width >= 1 && Height >= 1 && !ImageSizeWithinLimits(Width, Height);
 }
 
 std::nullopt_t TDecode::Fail(TGpImageFault Fault) {
@@ -36,7 +36,7 @@ bool TDecode::Accept(int64_t Width, int64_t Height) {
   Report.Width = Width;
   Report.Height = Height;
   if (TooLargeForBitmap(Width, Height)) return Fail(TGpImageFault::TooLarge), false;
-  if (!BitmapSizeWithinLimits(Width, Height)) return Fail(TGpImageFault::Damaged), false;
+  if (!ImageSizeWithinLimits(Width, Height)) return Fail(TGpImageFault::Damaged), false;
   Halvings = GpHalvings(Width, Height, Options.MaxSide);
   const int64_t Bytes = GpHalved(Width, Halvings) * GpHalved(Height, Halvings) * 4;
   if (Options.MaxBytes > 0 && Bytes > Options.MaxBytes) return Fail(TGpImageFault::OverBudget), false;
@@ -179,8 +179,8 @@ EGpImageFault::EGpImageFault(const TGpDecodeReport& Report) : EGpImageError(Faul
 
 EGpImageTooLarge::EGpImageTooLarge(int64_t AWidth, int64_t AHeight)
     : EGpImageError("the image is " + IntToStr(AWidth) + " x " + IntToStr(AHeight) +
-                    " pixels, too large to use (at most " + IntToStr(MaxBitmapPixels) + " pixels and " +
-                    IntToStr(MaxBitmapSide) + " a side)"),
+                    " pixels, too large to use (at most " + IntToStr(MaxImagePixels) + " pixels and " +
+                    IntToStr(MaxImageSide) + " a side)"),
       FWidth(AWidth),
       FHeight(AHeight) {}
 

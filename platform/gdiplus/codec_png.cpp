@@ -62,7 +62,7 @@ bool ReadHeader(png_structp Png, png_infop Info, bool Whole, png_uint_32* W, png
   png_read_info(Png, Info);
   *W = png_get_image_width(Png, Info);
   *H = png_get_image_height(Png, Info);
-  if (!BitmapSizeWithinLimits(*W, *H)) return true;
+  if (!ImageSizeWithinLimits(*W, *H)) return true;
   int Depth = png_get_bit_depth(Png, Info), Type = png_get_color_type(Png, Info);
   if (Depth == 16) png_set_scale_16(Png);
   if (Type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(Png);

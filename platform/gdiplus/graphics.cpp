@@ -441,7 +441,7 @@ void TGpGraphics::DrawImage(const TGpBitmap& Image, const TGpRectF& Dest, const 
       // Reduce by area averaging to about the device size, then resample what is left (a factor near 1).
       double RW = std::max(1.0, std::round(Source.Width * std::min(ScaleX, 1.0)));
       double RH = std::max(1.0, std::round(Source.Height * std::min(ScaleY, 1.0)));
-      if (GpImageSizeAllowed(int64_t(RW), int64_t(RH))) {
+      if (GpSurfaceSizeAllowed(int64_t(RW), int64_t(RH))) {
         Reduced.emplace(int32_t(RW), int32_t(RH));
         gpi::AreaReduce(*Src, Source.X, Source.Y, Source.Width, Source.Height, *Reduced);
         Src = &*Reduced;

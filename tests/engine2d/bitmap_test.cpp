@@ -117,15 +117,15 @@ TEST_F(TpxBitmapTest, SizesBeyondTheBoundsRaiseAndLeaveTheBitmapAsItWas) {
   auto B = MakeBitmap(2, 2);
   B->Bits()[0] = 0xFFFFFFFF;
   const std::pair<int32_t, int32_t> Sizes[] = {
-      {MaxBitmapSide + 1, 1}, {1, MaxBitmapSide + 1}, {1 << 14, 1 << 14}, {INT32_MAX, INT32_MAX}};
+      {GpMaxSurfaceSide + 1, 1}, {1, GpMaxSurfaceSide + 1}, {1 << 14, 1 << 14}, {INT32_MAX, INT32_MAX}};
   for (auto [W, H] : Sizes) {
     EXPECT_THROW(B->SetSize(W, H), EOutOfResources) << W << "x" << H;
     EXPECT_EQ(B->Width(), 2);
     EXPECT_EQ(B->Bits()[0], 0xFFFFFFFFu);
   }
   EXPECT_THROW(Create<TpxBitmap>(INT32_MAX, 2), EOutOfResources);
-  B->SetSize(MaxBitmapSide, 1);  // the largest side is allowed
-  EXPECT_EQ(B->Width(), MaxBitmapSide);
+  B->SetSize(GpMaxSurfaceSide, 1);  // the largest side is allowed
+  EXPECT_EQ(B->Width(), GpMaxSurfaceSide);
 }
 
 // A bitmap over another object's pixels reads and writes them, canvas included, and never frees them: a

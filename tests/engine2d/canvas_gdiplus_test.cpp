@@ -139,7 +139,7 @@ TEST_F(GdiPlusCanvas, WindowCanvasDrawsIntoItsBufferAcrossResizes) {
 
   // Too large for the layer: the buffer error, then a canvas that draws nothing.
   try {
-    C->ResizeBuffer(20000, 10);
+    C->ResizeBuffer(GpMaxSurfaceSide + 1, 10);
     FAIL() << "no error";
   } catch (const Exception& E) {
     EXPECT_STREQ(E.what(), "Can't allocate the DIB handle");

@@ -68,7 +68,7 @@ TEST(TpxCanvas, WindowCanvasStartsWithDefaultsAndAClearedBufferFromTheSubclassRe
 TEST(TpxCanvas, BufferThatCannotBeHadRaisesAndLeavesNoBuffer) {
   auto C = MakeCanvas(10, 10);
   try {
-    C->ResizeBuffer(MaxBitmapSide + 1, 10);
+    C->ResizeBuffer(GpMaxSurfaceSide + 1, 10);
     FAIL() << "no exception";
   } catch (const Exception& E) {
     EXPECT_STREQ(E.what(), "Can't allocate the DIB handle");

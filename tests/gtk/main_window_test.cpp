@@ -506,7 +506,8 @@ TEST(MainWindow, TheSmallestWindowShowsTheViewEveryPreviewAndTheHintBarWhole) {
 }
 
 // A model turned, recoloured and partly hidden stays so when a load fails after it (a broken file, a
-// text file named .3ds or .txt, a name that does not exist, a model with nothing to draw): the list,
+// text file named .3ds or .txt, a name that does not exist, a model with nothing to draw, one too thin
+// to show): the list,
 // the view, the previews and the saved icon are those of before, and the message names the file and
 // says what is wrong.
 TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
@@ -527,6 +528,11 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   icontest::WriteAll(NotesTxt, reinterpret_cast<const uint8_t*>(Text.data()), Text.size());
   const std::vector<uint8_t> NoSurface = bmd3::Build(bmd3::Model{});
   icontest::WriteAll(Bare, NoSurface.data(), NoSurface.size());
+  // 6E38 wide and 1 high: fitted to the view, too thin to show.
+  const std::string Sliver = (W.Dir / "sliver.3ds").string();
+  const std::vector<uint8_t> SliverBytes =
+      b3ds::Scene({b3ds::MeshObject("Sliver", {b3ds::Triangle({-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 1, 0})})});
+  icontest::WriteAll(Sliver, SliverBytes.data(), SliverBytes.size());
   ASSERT_TRUE(W.Load(Good));
   ASSERT_EQ(F->MeshList->GetCount(), 2);
 
@@ -562,6 +568,7 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
       {NotesTxt, "notes.txt is not a .3ds or .md3 model"},
       {(W.Dir / "gone.3ds").string(), "gone.3ds: no such file"},
       {Bare, "bare.md3 has no mesh to draw"},
+      {Sliver, "sliver.3ds cannot be drawn: shrunk to fit the view, it is too thin to show"},
   };
   for (const auto& [File, Message] : Cases) {
     SCOPED_TRACE(File);

@@ -350,12 +350,12 @@ TEST(GpCodec, BitmapLimitsBoundTheSidesAndThePixelCount) {
     int64_t W, H;
     bool Within;
   } Cases[] = {
-      {MaxBitmapSide, MaxBitmapPixels / MaxBitmapSide, true},       // 16384 x 4096: every pixel allowed
-      {MaxBitmapSide, MaxBitmapPixels / MaxBitmapSide + 1, false},  // one row more
-      {8192, 8192, true},  {8193, 8192, false}, {MaxBitmapSide + 1, 1, false}, {1, MaxBitmapSide, true},
+      {MaxImageSide, MaxImagePixels / MaxImageSide, true},       // 16384 x 4096: every pixel allowed
+      {MaxImageSide, MaxImagePixels / MaxImageSide + 1, false},  // one row more
+      {8192, 8192, true},  {8193, 8192, false}, {MaxImageSide + 1, 1, false}, {1, MaxImageSide, true},
       {0, 5, false},       {5, -1, false},
   };
-  for (const TCase& C : Cases) EXPECT_EQ(BitmapSizeWithinLimits(C.W, C.H), C.Within) << C.W << " x " << C.H;
+  for (const TCase& C : Cases) EXPECT_EQ(ImageSizeWithinLimits(C.W, C.H), C.Within) << C.W << " x " << C.H;
 }
 
 // The data below announces sizes for which it holds no pixels: each is refused from its header, with the
@@ -452,10 +452,10 @@ TEST(GpCodec, DamagedDataNeverCrashes) {
       try {
         std::optional<TGpBitmap> B = GpLoadImage(Bad);
         if (B) {
-          EXPECT_TRUE(BitmapSizeWithinLimits(B->Width(), B->Height()));
+          EXPECT_TRUE(ImageSizeWithinLimits(B->Width(), B->Height()));
         }
       } catch (const EGpImageTooLarge& E) {
-        EXPECT_FALSE(BitmapSizeWithinLimits(E.Width(), E.Height()));  // a damaged size, refused from the header
+        EXPECT_FALSE(ImageSizeWithinLimits(E.Width(), E.Height()));  // a damaged size, refused from the header
       }
     }
   }

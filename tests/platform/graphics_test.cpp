@@ -44,7 +44,7 @@ TEST(GpMatrix, OrderOfOperations) {
 
 TEST(GpBitmap, SizesOwnershipAndWrapping) {
   EXPECT_THROW(TGpBitmap(0, 5), EGpError);
-  EXPECT_THROW(TGpBitmap(MaxBitmapSide + 1, 1), EGpError);
+  EXPECT_THROW(TGpBitmap(GpMaxSurfaceSide + 1, 1), EGpError);
   TGpBitmap B(3, 2);
   EXPECT_EQ(B.Stride(), 12);
   EXPECT_TRUE(B.OwnsBits());

@@ -342,7 +342,7 @@ TEST(TolCanvas, BackBufferFailuresRaiseTheirMessageAndLeaveNoBuffer) {
     const char* Failure;
     const char* Message;
   };
-  const TCase Cases[] = {{MaxBitmapSide + 1, nullptr, "Can't allocate the DIB handle"},
+  const TCase Cases[] = {{GpMaxSurfaceSide + 1, nullptr, "Can't allocate the DIB handle"},
                          {8, SCantCreateDC, "Can't create compatible DC"},
                          {8, SCantSelectObject, "Can't select an object into DC"}};
   for (const TCase& T : Cases) {
@@ -363,7 +363,7 @@ TEST(TolCanvas, BackBufferFailuresRaiseTheirMessageAndLeaveNoBuffer) {
 
 TEST(TolCanvas, AFailedBackBufferFailsTheConstruction) {
   try {
-    CanvasClassOf3D<TRecordingCanvas3D>()->CreateFromWindow(nullptr, MaxBitmapSide + 1, 2, true, olLowQuality);
+    CanvasClassOf3D<TRecordingCanvas3D>()->CreateFromWindow(nullptr, GpMaxSurfaceSide + 1, 2, true, olLowQuality);
     FAIL() << "no exception";
   } catch (const Exception& E) {
     EXPECT_STREQ(E.what(), "Can't allocate the DIB handle");

@@ -55,10 +55,11 @@ inline Bytes FaceData(std::initializer_list<TFace3DS> Faces) {
   for (const TFace3DS& F : Faces) R = Cat({R, U16(F.A), U16(F.B), U16(F.C), U16(F.Flags)});
   return R;
 }
-inline Bytes Triangle() {
-  return Cat({Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}),
-              Chunk(Chunk3DS::FaceList, {FaceData({{0, 1, 2, 7}})})});
+// A mesh's vertices and its one face over them.
+inline Bytes Triangle(TPoint3DS A, TPoint3DS B, TPoint3DS C) {
+  return Cat({Vertices({A, B, C}), Chunk(Chunk3DS::FaceList, {FaceData({{0, 1, 2, 7}})})});
 }
+inline Bytes Triangle() { return Triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0}); }
 inline Bytes Object(std::string_view Name, std::initializer_list<Bytes> Children) {
   return Chunk(Chunk3DS::NamedObject, {Str(Name), Cat(Children)});
 }

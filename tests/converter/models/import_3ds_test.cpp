@@ -428,6 +428,42 @@ TEST(Load3DSModel, ExtremeCoordinatesGiveFiniteMeshesThatSaveAndReload) {
   }
 }
 
+// Fitted to the view, a model keeps its second largest side while that side over the largest is a normal
+// single, at least 2^-126; below it the model draws as a line. How far its coordinates reach, or how far
+// it is scaled, does not decide it: only how its sides compare.
+TEST(Load3DSModel, AModelFitsTheViewWhileItsSecondSideOverItsLargestIsANormalSingle) {
+  constexpr float P126 = 0x1p126f, P127 = 0x1p127f;
+  constexpr float Least = std::numeric_limits<float>::denorm_min();
+  static_assert(1 / double(P126) == double(std::numeric_limits<float>::min()));
+  struct TCase {
+    const char* Name;
+    TPoint3DS Points[3];
+    bool Fits;
+  };
+  const TCase Cases[] = {
+      {"6E38 by 1: 1 / 6E38 is 1.7E-39", {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 1, 0}}, false},
+      {"2^127 by 1: 2^-127", {{0, 0, 0}, {P127, 0, 0}, {0, 1, 0}}, false},
+      {"2^126 by 1: 2^-126", {{0, 0, 0}, {P126, 0, 0}, {0, 1, 0}}, true},
+      {"2^126 by 1 upright: 2^-126", {{0, 0, 0}, {0, 0, P126}, {0, 1, 0}}, true},
+      {"6E38 by 3E38, past the singles: 1/2", {{-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 3e38f, 0}}, true},
+      {"2E-39 every way, scaled by 5E38: 1", {{0, 0, 0}, {2e-39f, 2e-39f, 2e-39f}, {2e-39f, 0, 2e-39f}}, true},
+      {"3E7 by 1 by the least single: 1 / 3E7", {{0, 0, 0}, {3e7f, 0, 0}, {0, 1, Least}}, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const Bytes B = Scene({MeshObject("Extreme", {Triangle(C.Points[0], C.Points[1], C.Points[2])})});
+    TMemoryStream S;
+    S.WriteBuffer(B.data(), int64_t(B.size()));
+    S.SetPosition(0);
+    TModel M;
+    const std::unique_ptr<TModelImporter> Importer =
+        New3DSImporter("/nonexistent/extreme.3ds", M.Bitmaps.get(), nullptr, M.Holder.get());
+    Importer->Prepare(S);
+    EXPECT_TRUE(Importer->HasMeshToDraw());
+    EXPECT_EQ(Importer->FitsTheView(), C.Fits);
+  }
+}
+
 // A flat mesh's stand-in thickness of 0.01, scaled up by a model 1E-42 across, is past every single.
 TEST(Load3DSModel, AFlatMeshInAModelTooSmallForItsThicknessIsRejected) {
   TModel M;

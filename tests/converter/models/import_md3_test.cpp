@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "converter/models/model_import.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/shapes3d.h"
@@ -145,6 +146,23 @@ TEST(LoadMD3Meshes, AModelWithoutFramesOfItsOwnConvertsItsSurfaces) {
   ASSERT_EQ(T.Count(), 1);
   EXPECT_EQ(T.Mesh(0)->DisplayName, "barrel");
   EXPECT_FLOAT_EQ(T.Holder->Depth(), 1);
+}
+
+// Its coordinates are 16-bit 64ths of a unit: the widest and thinnest triangle an MD3 holds, 65,535 to 1,
+// is far from too thin for the view (2^126 to 1).
+TEST(LoadMD3Meshes, TheWidestAndThinnestTriangleFitsTheView) {
+  Model M;
+  M.Surfaces = {Triangle("sliver")};
+  M.Surfaces[0].Vertices = {{-32768, 0, 0}, {32767, 0, 0}, {0, 1, 0}};
+  const Bytes B = Build(M);
+  TMemoryStream S;
+  S.WriteBuffer(B.data(), int64_t(B.size()));
+  S.SetPosition(0);
+  TModel T;
+  const std::unique_ptr<TModelImporter> Importer = NewMD3Importer("sliver.md3", T.Bitmaps.get(), T.Holder.get());
+  Importer->Prepare(S);
+  EXPECT_TRUE(Importer->HasMeshToDraw());
+  EXPECT_TRUE(Importer->FitsTheView());
 }
 
 TEST(LoadMD3Meshes, BadFilesRaiseAClearErrorAndChangeNothing) {

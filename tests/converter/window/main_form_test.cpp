@@ -254,6 +254,9 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
   Faceless.Surfaces = {bmd3::Triangle("flat")};
   Faceless.Surfaces[0].Faces.clear();
   WriteFile(Dir / "faceless.md3", bmd3::Build(Faceless));
+  // Too thin to show: a triangle 6E38 wide and 1 high, which fitted to the view is 1.7E-39 high. An MD3
+  // cannot be so: its coordinates are 16-bit 64ths of a unit, its sides at most 65,535 to 1.
+  WriteFile(Dir / "sliver.3ds", Scene({MeshObject("Sliver", {Triangle({-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 1, 0})})}));
   const std::pair<fs::path, std::string> Cases[] = {
       {Dir / "missing.3ds", "missing.3ds: no such file"},
       // A folder is no model file either.
@@ -267,6 +270,7 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
       {Dir / "points.3ds", "points.3ds has no mesh to draw"},
       {Dir / "bare.md3", "bare.md3 has no mesh to draw"},
       {Dir / "faceless.md3", "faceless.md3 has no mesh to draw"},
+      {Dir / "sliver.3ds", "sliver.3ds cannot be drawn: shrunk to fit the view, it is too thin to show"},
   };
   fs::create_directory(Dir / "models");
   const TolObject* Meshes[2] = {F->MeshOwner->GetChild(0), F->MeshOwner->GetChild(1)};
