@@ -1,6 +1,8 @@
 // The live view of the icon converter: a 1082 x 695 scene window holding a textured model of 2,000
-// faces, one frame rendered and shown on the display per iteration; against it the same frame rendered
-// offscreen into a bitmap (with its read-back) without being shown. Needs a display (run under Xvfb).
+// faces, one frame rendered and shown on the display per iteration; the same window repainted in four
+// parts, one over the model and three beside it, as the window's frame after a change to the model and
+// its previews; against them the same frame rendered offscreen into a bitmap (with its read-back)
+// without being shown. Needs a display (run under Xvfb).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 
@@ -96,6 +98,17 @@ struct TLiveView {
     Scene->Update();
     gdk_display_sync(gdk_display_get_default());
   }
+  // One frame drawn and shown now in parts: the model's square in the middle and three rectangles down
+  // the right side, where the window's previews lie.
+  void FrameInParts() {
+    const TRect Parts[] = {{W / 2 - 200, H / 2 - 200, W / 2 + 200, H / 2 + 200},
+                           {W - 270, 70, W - 10, 155},
+                           {W - 270, 165, W - 10, 330},
+                           {W - 270, 335, W - 10, 625}};
+    for (const TRect& R : Parts) Scene->InvalidateRect(R);
+    Scene->Update();
+    gdk_display_sync(gdk_display_get_default());
+  }
 };
 
 TLiveView& View() {
@@ -113,6 +126,21 @@ void LiveViewFrame(benchmark::State& State) {
   for (auto _ : State) V.Frame();
   // One frame per iteration, no more.
   State.counters["frames_per_iteration"] = double(V.Renders - Before) / double(State.iterations());
+}
+
+void LiveViewFrameInParts(benchmark::State& State) {
+  TLiveView& V = View();
+  if (!V.Ready) {
+    State.SkipWithError("no display or no EGL device");
+    return;
+  }
+  // The model shrunk into the middle part, as the converter's model sits in its view.
+  V.Root->Scale()->SetPoint(MakePoint3D(0.3f, 0.3f, 0.3f));
+  V.Frame();
+  const int Before = V.Renders;
+  for (auto _ : State) V.FrameInParts();
+  State.counters["frames_per_iteration"] = double(V.Renders - Before) / double(State.iterations());
+  V.Root->Scale()->SetPoint(MakePoint3D(1, 1, 1));
 }
 
 void OffscreenFrame(benchmark::State& State) {
@@ -135,4 +163,5 @@ void OffscreenFrame(benchmark::State& State) {
 }  // namespace
 
 BENCHMARK(LiveViewFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(LiveViewFrameInParts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(OffscreenFrame)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -303,16 +303,28 @@ bool TolDirectXCanvas::BeginScene() {
   }
   if (D3DFailed(FDevice->BeginScene()) || !FVertexBuffer || !FIndexBuffer) return true;
   // Outside the clip the back buffer keeps the frame before, which the window showed.
-  FScissorRects.clear();
+  FFrameParts.clear();
   if (Kept && !Bitmap())
     for (const TRect& C : FrameClip()) {
       const TD3DRect R{std::max(C.Left, 0), std::max(C.Top, 0), std::min(C.Right, Width()), std::min(C.Bottom, Height())};
-      if (R.Right > R.Left && R.Bottom > R.Top) FScissorRects.push_back(R);
+      if (R.Right > R.Left && R.Bottom > R.Top) FFrameParts.push_back(R);
     }
   // A clip with nothing inside draws nothing new: the frame is the one before.
-  if (FScissorRects.empty() && Kept && !Bitmap() && !FrameClip().empty()) FScissorRects.push_back(TD3DRect{0, 0, 1, 1});
-  if (FScissorOn) FDevice->SetScissorRect(nullptr);
-  FScissorOn = FPartialFrame = !FScissorRects.empty();
+  if (FFrameParts.empty() && Kept && !Bitmap() && !FrameClip().empty()) FFrameParts.push_back(TD3DRect{0, 0, 1, 1});
+  FPartialFrame = !FFrameParts.empty();
+  // The frame draws once under the parts' bounding box. Between the parts it draws pixels over the back
+  // buffer that no read-back takes: the read-back surface, which the window shows, keeps the frame before
+  // there, and a later frame reads back only pixels it drew itself.
+  if (FPartialFrame) {
+    TD3DRect Box = FFrameParts.front();
+    for (const TD3DRect& R : FFrameParts)
+      Box = TD3DRect{std::min(Box.Left, R.Left), std::min(Box.Top, R.Top), std::max(Box.Right, R.Right),
+                     std::max(Box.Bottom, R.Bottom)};
+    FDevice->SetScissorRect(&Box);
+  } else if (FScissorOn) {
+    FDevice->SetScissorRect(nullptr);
+  }
+  FScissorOn = FPartialFrame;
   SetFrameStates();
   SetState(olStateCameraProjection);
   return true;
@@ -382,7 +394,7 @@ void TolDirectXCanvas::EndScene() {
   // The read-back is the presentation: the window shows the frame from the read-back surface, which
   // outside the parts a partial frame drew still holds the frame before, as the back buffer does.
   std::span<const TD3DRect> Parts;
-  if (FPartialFrame) Parts = FScissorRects;
+  if (FPartialFrame) Parts = FFrameParts;
   FFrameValid = ReadBack(Parts);
   FFrameKept = FFrameValid;
   if (FFrameValid && BufferBits()) CopyReadback(BufferBits(), Parts);
@@ -445,7 +457,7 @@ void TolDirectXCanvas::UnlockFrame() {
 void TolDirectXCanvas::Clear(TolColor AColor) {
   if (!FDevice) return;
   CountDraw();
-  ForEachClip([&] { FDevice->Clear(D3DClear::Target | D3DClear::ZBuffer, AColor, 1.0f, 0); });
+  FDevice->Clear(D3DClear::Target | D3DClear::ZBuffer, AColor, 1.0f, 0);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -183,16 +183,9 @@ class TolDirectXCanvas : public TolCanvas {
   std::vector<TolInternalFont> FFontCache;
   bool FFrameValid = false;  // the read-back surface holds a finished frame
   bool FFrameKept = false;   // and the back buffer still holds it: a frame may draw only its clip
-  // The parts of the target this frame draws, each draw once per part; none: the whole target.
-  std::vector<TD3DRect> FScissorRects;
-  bool FPartialFrame = false;  // this frame draws only FScissorRects: only they are read back
+  // The parts of the target this frame draws; none: the whole target. Each draw runs once, under the
+  // scissor of their bounding box.
+  std::vector<TD3DRect> FFrameParts;
+  bool FPartialFrame = false;  // this frame draws only FFrameParts: only they are read back
   bool FScissorOn = false;
-  template <class F>
-  void ForEachClip(F&& Draw) {
-    if (FScissorRects.empty()) return Draw();
-    for (const TD3DRect& R : FScissorRects) {
-      FDevice->SetScissorRect(&R);
-      Draw();
-    }
-  }
 };

@@ -67,10 +67,8 @@ bool TolDirectXCanvas::DrawBatch(TD3DPrimitiveType Type, const TolColorTexVertex
   int32_t VertexBase = 0, IndexBase = 0;
   if (!WriteBatch(Vertices, VertexCount, Indices, IndexCount, VertexBase, IndexBase)) return false;
   CountDraw();
-  ForEachClip([&] {
-    FDevice->DrawIndexedPrimitive(Type, VertexBase / int32_t(VertexStride), 0, VertexCount, uint32_t(IndexBase / 2),
-                                  PrimitiveCount);
-  });
+  FDevice->DrawIndexedPrimitive(Type, VertexBase / int32_t(VertexStride), 0, VertexCount, uint32_t(IndexBase / 2),
+                                PrimitiveCount);
   return true;
 }
 

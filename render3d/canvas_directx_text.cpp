@@ -257,9 +257,7 @@ void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, f
     // Without a texture nothing is drawn; the rings have moved on all the same.
     CountDraw();
     if (T)
-      ForEachClip([&] {
-        FDevice->DrawIndexedPrimitive(TD3DPrimitiveType::TriangleList, VertexBase / int32_t(VertexStride), 0,
-                                      uint32_t(4 * Count), uint32_t(IndexBase / 2), uint32_t(2 * Count));
-      });
+      FDevice->DrawIndexedPrimitive(TD3DPrimitiveType::TriangleList, VertexBase / int32_t(VertexStride), 0,
+                                    uint32_t(4 * Count), uint32_t(IndexBase / 2), uint32_t(2 * Count));
   }
 }

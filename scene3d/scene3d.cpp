@@ -381,7 +381,7 @@ void SubtractRect(const TRect& R, const TRect& C, std::vector<TRect>& Out) {
   if (C.Right < R.Right) Out.push_back(TRect{C.Right, T, R.Right, B});
 }
 
-// Few rectangles over the same pixels and a few more: each costs the frame a pass over its draws.
+// Few rectangles over the same pixels and a few more: each costs the frame a read-back of its own.
 // Pairs merge while their box wastes little, or while there are too many.
 std::vector<TRect> MergeClip(std::span<const TRect> Rects) {
   constexpr size_t MostParts = 4;

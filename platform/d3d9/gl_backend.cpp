@@ -17,7 +17,6 @@
 #include <GL/glext.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <numbers>
@@ -342,9 +341,6 @@ class TGLBuffer : public Base {
   bool Create() { return MakeStorage(FBuffers[0]); }
 
   GLuint Name() const { return FBuffers[FCurrent]; }
-  // The number of the last upload to any buffer when this one's was: its contents are the same while
-  // the number is, and no other buffer has the same.
-  uint64_t Generation() const { return FGeneration; }
 
  protected:
   void Upload(uint32_t Offset, uint32_t Size, bool Discard) override {
@@ -352,7 +348,6 @@ class TGLBuffer : public Base {
     if (Discard && (FBuffers[1 - FCurrent] || MakeStorage(FBuffers[1 - FCurrent]))) FCurrent = 1 - FCurrent;
     glBindBuffer(Target, Name());
     glBufferSubData(Target, GLintptr(Offset), GLsizeiptr(Size), this->Memory() + Offset);
-    FGeneration = ++GUploads;
   }
 
  private:
@@ -370,8 +365,6 @@ class TGLBuffer : public Base {
   std::shared_ptr<TGLContext> FContext;
   GLuint FBuffers[2] = {0, 0};
   int FCurrent = 0;
-  uint64_t FGeneration = 0;
-  static inline std::atomic<uint64_t> GUploads{0};
 };
 
 using TGLVertexBuffer = TGLBuffer<TD3DVertexBufferBase, GL_ARRAY_BUFFER>;
@@ -536,9 +529,6 @@ class TGLDevice : public TD3DDeviceBase {
   }
 
   TD3DResult DoDraw(const TD3DDrawCall& Call) override {
-    // A frame drawn in parts runs every draw once for each part, and GL transforms all its vertices
-    // each time: a draw that cannot reach this part's pixels changes nothing and is left out.
-    if (const TD3DRect* S = ScissorRect(); S && !Reaches(Call, *S)) return Ok;
     if (!FContext->MakeCurrent()) return Invalid;
     if (auto R = BindTarget(); R != Ok) return R;
     ApplyState();
@@ -662,73 +652,6 @@ class TGLDevice : public TD3DDeviceBase {
   }
 
   uint32_t RS(TD3DRenderState S) const { return State().RenderState(S); }
-
-  // A draw's image box and what it was taken of.
-  struct TDrawBox {
-    const TGLVertexBuffer* Buffer = nullptr;
-    uint64_t Generation = 0;
-    uint32_t Offset = 0, Stride = 0;
-    int32_t Base = 0;
-    uint32_t Min = 0, Count = 0, Width = 0, Height = 0;
-    TD3DMatrix Matrix;
-    bool Known = false;
-    float Left = 0, Top = 0, Right = 0, Bottom = 0;
-  };
-
-  // Whether the draw's vertices, as the image is seen, come within a few pixels of R (true when that
-  // cannot be told: a vertex at or behind the eye has no place in the image). The primitives of vertices
-  // all in front of the eye lie inside the box of their images; the margin covers the half-pixel and
-  // sub-pixel offsets of ApplyProjection, line widths and rounding. The box is kept for the same draw
-  // over the same uploaded contents in the next part.
-  bool Reaches(const TD3DDrawCall& Call, const TD3DRect& R) {
-    const auto* B = static_cast<const TGLVertexBuffer*>(StreamSource());
-    if (!B || !(FVF() & D3DFvf::XYZ) || Call.NumVertices == 0) return true;
-    const TD3DMatrix M = Product(Product(State().World, State().View), State().Projection);
-    TDrawBox& K = FLastBox;
-    if (!(K.Buffer == B && K.Generation == B->Generation() && K.Generation != 0 && K.Offset == StreamOffset() &&
-          K.Stride == StreamStride() && K.Base == Call.BaseVertexIndex && K.Min == Call.MinVertexIndex &&
-          K.Count == Call.NumVertices && K.Width == RenderTarget()->Desc().Width &&
-          K.Height == RenderTarget()->Desc().Height && K.Matrix == M)) {
-      K = TDrawBox{B, B->Generation(), StreamOffset(), StreamStride(), Call.BaseVertexIndex, Call.MinVertexIndex,
-                   Call.NumVertices, RenderTarget()->Desc().Width, RenderTarget()->Desc().Height, M};
-      K.Known = ImageBox(Call, M, K);
-    }
-    return !K.Known || (K.Right > float(R.Left) && K.Left < float(R.Right) && K.Bottom > float(R.Top) &&
-                        K.Top < float(R.Bottom));
-  }
-
-  // The box of the draw's vertices in target pixels, grown by the margin; false when it has none.
-  bool ImageBox(const TD3DDrawCall& Call, const TD3DMatrix& M, TDrawBox& Box) const {
-    const uint8_t* V = StreamSource()->Memory() + StreamOffset() +
-                       size_t(int64_t(Call.BaseVertexIndex) + Call.MinVertexIndex) * StreamStride();
-    float MinX = INFINITY, MinY = INFINITY, MaxX = -INFINITY, MaxY = -INFINITY;
-    for (uint32_t I = 0; I < Call.NumVertices; ++I, V += StreamStride()) {
-      float P[3];
-      std::memcpy(P, V, sizeof P);
-      const float W = P[0] * M.M[0][3] + P[1] * M.M[1][3] + P[2] * M.M[2][3] + M.M[3][3];
-      if (!(W > 1e-6f)) return false;
-      const float X = (P[0] * M.M[0][0] + P[1] * M.M[1][0] + P[2] * M.M[2][0] + M.M[3][0]) / W;
-      const float Y = (P[0] * M.M[0][1] + P[1] * M.M[1][1] + P[2] * M.M[2][1] + M.M[3][1]) / W;
-      MinX = std::min(MinX, X), MaxX = std::max(MaxX, X), MinY = std::min(MinY, Y), MaxY = std::max(MaxY, Y);
-    }
-    if (!std::isfinite(MinX + MaxX + MinY + MaxY)) return false;
-    const float W = float(Box.Width), H = float(Box.Height);
-    constexpr float Margin = 2;
-    Box.Left = (MinX + 1) / 2 * W - Margin, Box.Right = (MaxX + 1) / 2 * W + Margin;
-    Box.Top = (1 - MaxY) / 2 * H - Margin, Box.Bottom = (1 - MinY) / 2 * H + Margin;
-    return true;
-  }
-
-  static TD3DMatrix Product(const TD3DMatrix& A, const TD3DMatrix& B) {
-    TD3DMatrix C;
-    for (int I = 0; I < 4; ++I)
-      for (int J = 0; J < 4; ++J) {
-        float S = 0;
-        for (int K = 0; K < 4; ++K) S += A.M[I][K] * B.M[K][J];
-        C.M[I][J] = S;
-      }
-    return C;
-  }
 
   // The target is stored bottom-up: the rectangle's rows count from its last row.
   void ApplyScissor() {
@@ -985,7 +908,6 @@ class TGLDevice : public TD3DDeviceBase {
   std::shared_ptr<TGLContext> FContext;
   TGLInfo FInfo;
   bool FRemapDepth = false;
-  TDrawBox FLastBox;  // the last draw's
   GLuint FSampler = 0;
   uint32_t FDirty = D3DDirty::All;
   uint64_t FBoundTarget = 0, FBoundDepth = 0;

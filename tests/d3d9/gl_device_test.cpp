@@ -235,7 +235,7 @@ TEST_F(GLDevice, AClearUnderTheScissorWritesOnlyItsRectangle) {
 
 // A draw under the scissor leaves every pixel outside the rectangle as it was and draws inside it what
 // it draws without the scissor, wherever its shape lies: across the rectangle's edge by a pixel, up to
-// the edge, beside it (where the device may leave the draw out), as a line or a quad.
+// the edge, beside it, as a line or a quad.
 TEST_F(GLDevice, ADrawUnderTheScissorDrawsWhatFallsInsideItsRectangle) {
   struct TCase {
     const char* Name;
@@ -274,26 +274,6 @@ TEST_F(GLDevice, ADrawUnderTheScissorDrawsWhatFallsInsideItsRectangle) {
         ASSERT_EQ(At(P, 24, X, Y), Inside ? At(Whole, 24, X, Y) : 0u) << X << "," << Y;
       }
   }
-}
-
-// A frame in parts draws the same draw once for each part; new vertices written where the last draw's
-// were are the new draw's, though its call is the same: a quad beside the rectangle, then one inside it
-// from the start of the wrapped rings.
-TEST_F(GLDevice, TheSameDrawCallOverNewVerticesDrawsTheNewShape) {
-  TRig Rig(*Object, 24, 24);
-  Rig.Begin();
-  const TD3DRect Part{8, 8, 16, 16};
-  ASSERT_EQ(Rig.Device->SetScissorRect(&Part), Ok);
-  for (auto [X0, Y0, X1, Y1, Color] : {std::tuple{0.f, 0.f, 5.f, 24.f, 0xFFFF0000u}, {10.f, 10.f, 12.f, 12.f, 0xFF00FF00u}}) {
-    Rig.VertexPos = 36 * 1024;  // full: the next draw wraps to the start
-    Rig.IndexPos = 2 * 2048;
-    ASSERT_EQ(Rig.DrawQuad(X0, Y0, X1, Y1, 0.5f, Color), Ok);
-  }
-  Rig.End();
-  const std::vector<uint32_t> P = Rig.Read();
-  EXPECT_EQ(At(P, 24, 10, 10), 0xFF00FF00u);
-  EXPECT_EQ(At(P, 24, 11, 11), 0xFF00FF00u);
-  EXPECT_EQ(At(P, 24, 9, 9), 0u);
 }
 
 // --- Blending and the alpha test.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <future>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -728,16 +729,28 @@ TEST_F(DirectXFakeTest, EachStateRecordsItsDeviceSetUp) {
   for (const auto& [State, Expected] : Cases) EXPECT_EQ(Blocks[State], Expected) << State;
 }
 
-// A frame drawn in parts reads back only those parts: the rest of the shown frame is the frame before,
-// as the back buffer keeps it. A frame after a resize, whose frame before is gone, reads back whole.
-TEST_F(DirectXFakeTest, AFrameDrawnInPartsReadsBackOnlyThoseParts) {
+// A frame drawn in parts runs each draw once, under the scissor of the parts' bounding box, and reads
+// back only the parts: the rest of the shown frame is the frame before, as the back buffer keeps it, also
+// between the parts where the box let the frame draw. A frame without parts after it draws and reads back
+// whole; so does a frame after a resize, whose frame before is gone.
+TEST_F(DirectXFakeTest, AFrameDrawnInPartsDrawsOnceUnderTheirBoxAndReadsBackOnlyThoseParts) {
   Start();
   MakeWindowCanvas(false);
+  // A clear and a cube (one draw).
   auto Draw = [this](TolColor C) {
     Canvas->ResetScene();
     ASSERT_TRUE(Canvas->BeginScene());
     Canvas->Clear(C);
+    Canvas->FillCube(TolVector{}, TolVector{1, 1, 1, 0}, 1);
     Canvas->EndScene();
+  };
+  // The last frame's calls that start with Prefix.
+  auto FrameCalls = [this](const std::string& Prefix) {
+    const std::vector<std::string>& All = Fake->Calls;
+    auto Begin = std::find(All.rbegin(), All.rend(), "BeginScene()").base();
+    std::vector<std::string> R;
+    std::copy_if(Begin, All.end(), std::back_inserter(R), [&](const std::string& C) { return C.rfind(Prefix, 0) == 0; });
+    return R;
   };
   auto Shown = [this](int32_t X, int32_t Y) {
     const uint32_t* Bits = nullptr;
@@ -757,12 +770,15 @@ TEST_F(DirectXFakeTest, AFrameDrawnInPartsReadsBackOnlyThoseParts) {
 
   const std::vector<TRect> Parts = {TRect{2, 1, 5, 3}, TRect{10, 4, 16, 8}};
   Canvas->SetFrameClip(Parts);
-  const size_t Before = Count("GetRenderTargetData");
   Draw(0xFF002200);
-  const std::vector<std::string> Reads = Fake.CallsOf("GetRenderTargetData");
-  ASSERT_EQ(Reads.size(), Before + 2);
-  EXPECT_NE(Reads[Before].find("(2 1 5 3)"), std::string::npos) << Reads[Before];
-  EXPECT_NE(Reads[Before + 1].find("(10 4 16 8)"), std::string::npos) << Reads[Before + 1];
+  // The box from the first part's top left to the second's bottom right.
+  EXPECT_EQ(FrameCalls("SetScissorRect"), std::vector<std::string>{"SetScissorRect((2 1 16 8))"});
+  EXPECT_EQ(FrameCalls("Clear").size(), 1u);
+  EXPECT_EQ(FrameCalls("DrawIndexedPrimitive").size(), 1u);
+  const std::vector<std::string> Reads = FrameCalls("GetRenderTargetData");
+  ASSERT_EQ(Reads.size(), 2u);
+  EXPECT_NE(Reads[0].find("(2 1 5 3)"), std::string::npos) << Reads[0];
+  EXPECT_NE(Reads[1].find("(10 4 16 8)"), std::string::npos) << Reads[1];
   // Pixel by pixel as a whole frame would show it.
   for (int32_t Y = 0; Y < 8; ++Y)
     for (int32_t X = 0; X < 16; ++X) {
@@ -770,10 +786,16 @@ TEST_F(DirectXFakeTest, AFrameDrawnInPartsReadsBackOnlyThoseParts) {
       EXPECT_EQ(Shown(X, Y), Inside ? 0xFF002200u : 0xFF110000u) << X << ", " << Y;
     }
 
-  Canvas->ResizeBuffer(16, 8);
+  Canvas->SetFrameClip({});
   Draw(0xFF000033);
+  EXPECT_TRUE(LastReadIsWhole()) << "without parts";
+  EXPECT_EQ(Shown(0, 0), 0xFF000033u) << "outside the box of the parts before";
+
+  Canvas->SetFrameClip(Parts);
+  Canvas->ResizeBuffer(16, 8);
+  Draw(0xFF003300);
   EXPECT_TRUE(LastReadIsWhole()) << "after a resize";
-  EXPECT_EQ(Shown(0, 0), 0xFF000033u);
+  EXPECT_EQ(Shown(0, 0), 0xFF003300u);
   Canvas->SetFrameClip({});
 }
 
