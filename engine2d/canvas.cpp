@@ -64,7 +64,7 @@ void TpxCanvas::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   FHeight = AHeight > 0 ? AHeight : 1;
   if (!FOwnsBuffer) return;
   if (!BitmapSizeAllowed(FWidth, FHeight)) throw Exception(SCantAllocateDIB);
-  FOwnBuffer = NewZeroedPixelsOnHugePages(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
+  FOwnBuffer = NewZeroedPixels(static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight));
   if (!FOwnBuffer) throw Exception(SCantAllocateDIB);
   FBufferBits = FOwnBuffer.get();
 }

@@ -13,7 +13,6 @@
 #include "engine2d/visual_object.h"
 #include "host/dialogs.h"
 #include "host/forms.h"
-#include "host/memory_pages.h"
 #include "host/scoped.h"
 #include "host/streaming.h"
 #include "host/sysutils.h"
@@ -201,18 +200,12 @@ void TolCustomObjectLayer::BeforePaint() {
     FBufferStale = true;
   }
   inherited::BeforePaint();
-  // Written whole at the frame's render: its pages are had at once.
-  if (Resized && (B = GetBuffer()))
-    PopulatePages(B->Pixels(), static_cast<size_t>(B->Width()) * static_cast<size_t>(B->Height()) * 4);
   SizeCanvas2D();
 }
 
 void TolCustomObjectLayer::SizeCanvas2D() {
   if (FCanvas2D && (FCanvas2D->Width() != BufferWidth() || FCanvas2D->Height() != BufferHeight())) {
     FCanvas2D->ResizeBuffer(BufferWidth(), BufferHeight());
-    // Painted whole next, from the first row to the last: its pages are had at once.
-    PopulatePages(FCanvas2D->BufferBits(),
-                  static_cast<size_t>(FCanvas2D->Width()) * static_cast<size_t>(FCanvas2D->Height()) * 4);
     FCanvas2D->SetTextRendering(FTextRendering);
     RealignRoot();
   }
