@@ -8,7 +8,6 @@
 
 #include "host/scoped.h"
 #include "host/sysutils.h"
-#include "render3d/tiled_copy.h"
 #include "scene3d/canvas3d.h"
 
 namespace {
@@ -278,7 +277,7 @@ void TolBufferLayer::DrawOnWindow(IPaintTarget& Target) {
   const size_t N = static_cast<size_t>(FBufferWidth) * static_cast<size_t>(FBufferHeight);
   const TolColor Tint = ApplyOpacity(FModulationColor, GetAbsoluteOpacity());
   if (Tint == 0xFFFFFFFF && std::all_of(Pixels, Pixels + N, [](uint32_t P) { return (P >> 24) == 0xFF; }))
-    return CopyOpaquePixelsTiled(Target, Window.Left, Window.Top, Pixels, FBufferWidth, FBufferWidth, FBufferHeight);
+    return Target.CopyPixels(Window.Left, Window.Top, Pixels, FBufferWidth, FBufferWidth, FBufferHeight);
   // As the device blends the quad: the pixels' colour tinted, weighted by their tinted alpha, over what
   // lies beneath.
   const uint32_t TintOf[3] = {Tint & 0xFF, (Tint >> 8) & 0xFF, (Tint >> 16) & 0xFF};

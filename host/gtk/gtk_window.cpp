@@ -92,16 +92,9 @@ bool ButtonOf(guint Button, TMouseButton& B, TShiftStateItem& Flag) {
 // next one is made ready, instead of taking every request of the paint at its end. A smaller one rides
 // with the next (the requests go out by themselves once they fill 16 KB).
 //
-// On the process's first paint with pictures a picture goes in pieces of a few KB, each in its own request: cairo
-// hands a larger one over through shared memory, which is fresh then, and the program and the display
-// fault it in page by page (on this kind of machine some 10-20 us a page on each side), which cost that
-// paint more than the copies themselves. Later paints find that memory ready and take a picture whole,
-// in one request rather than hundreds. The pieces show the same pixels.
 class TCairoTarget : public IPaintTarget {
  public:
-  TCairoTarget(cairo_t* Cr, GdkDisplay* Display, bool InPieces) : FCr(Cr), FDisplay(Display), FInPieces(InPieces) {}
-  // Whether a picture was put.
-  bool PutAny() const { return FPut; }
+  explicit TCairoTarget(cairo_t* Cr) : FCr(Cr) {}
   void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
     Put(X, Y, Bits, Stride, W, H, CAIRO_OPERATOR_SOURCE);
   }
@@ -121,24 +114,8 @@ class TCairoTarget : public IPaintTarget {
   }
 
  private:
-  // The most pixels a piece holds (6 KB): cairo sends such a picture in its request, and one of some
-  // 8 KB or more through shared memory.
-  static constexpr int32_t PiecePixels = 1536;
-
   void Put(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, cairo_operator_t Op) {
     if (W <= 0 || H <= 0) return;
-    FPut = true;
-    const int32_t PieceW = FInPieces ? std::min(W, PiecePixels) : W;
-    const int32_t Rows = FInPieces ? PiecePixels / PieceW : H;
-    for (int32_t Top = 0; Top < H; Top += Rows)
-      for (int32_t Left = 0; Left < W; Left += PieceW)
-        PutPiece(X + Left, Y + Top, Bits + static_cast<size_t>(Top) * Stride + Left, Stride, std::min(PieceW, W - Left),
-                 std::min(Rows, H - Top), Op);
-    constexpr int64_t LargePicture = 4096;
-    if (int64_t{W} * H >= LargePicture) gdk_display_flush(FDisplay);
-  }
-
-  void PutPiece(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, cairo_operator_t Op) {
     // Our buffer is cairo's ARGB32 layout: blitted as it is, without a copy.
     cairo_surface_t* S = cairo_image_surface_create_for_data(
         reinterpret_cast<unsigned char*>(const_cast<uint32_t*>(Bits)), CAIRO_FORMAT_ARGB32, W, H, Stride * 4);
@@ -152,13 +129,7 @@ class TCairoTarget : public IPaintTarget {
   }
 
   cairo_t* FCr;
-  GdkDisplay* FDisplay;
-  bool FInPieces;
-  bool FPut = false;
 };
-
-// No paint has put pictures yet: the next one puts them in pieces.
-bool GFirstPictures = true;
 
 class TGtkWindow : public TNativeWindow {
  public:
@@ -235,9 +206,8 @@ class TGtkWindow : public TNativeWindow {
   // Typed text comes through the input method, so dead keys and compose sequences give their characters.
   GtkIMContext* FInput = nullptr;
   // The input method gets the window at the window's first key or after its first paint rather than when
-  // it is realized, which held the first paint up: the process's first input context starts GLib's worker
-  // threads, and a thread made while another thread loads a library (the 3D driver, at start-up) waits
-  // until that load is done.
+  // it is realized: the process's first input context starts GLib's worker threads, which a first paint
+  // must not wait for (see the program's start sequence).
   bool FInputStarted = false;
   bool FFocused = false;
   // A drag from another program: its data is fetched once, at its first motion over the window.
@@ -583,15 +553,10 @@ gboolean TGtkWindow::OnDraw(GtkWidget* W, cairo_t* Cr, gpointer Self) {
     if (!gdk_cairo_get_clip_rectangle(Cr, &R)) return FALSE;
     Rects.push_back(TRect{R.x, R.y, R.x + R.width, R.y + R.height});
   }
-  // The paint buffer GTK has just asked the display for goes out first: on a window's first paint the
-  // server spends longer making its memory ready than the window takes to draw into it.
-  GdkDisplay* Display = gtk_widget_get_display(W);
-  gdk_display_flush(Display);
-  TCairoTarget Target(Cr, Display, GFirstPictures);
+  TCairoTarget Target(Cr);
   // Before the paint, which may free the window.
   T->StartInputAfterPaint();
   T->FControl->WMPaint(Target, Rects);
-  if (Target.PutAny()) GFirstPictures = false;
   ++GPaintCount;
   return FALSE;
 }
