@@ -64,6 +64,8 @@ class TGtkEventLoop : public TEventLoopBackend {
   std::thread::id FThread;
 
   void ShowExceptionHere(const std::string& Caption, const std::string& Message);
+  // Shows what other threads handed over, in turn.
+  void ShowForeignExceptions();
 };
 
 class TGtkWidgetSet : public TWidgetSet {

@@ -1,7 +1,10 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <deque>
 #include <map>
+#include <mutex>
+#include <string>
 #include <utility>
 
 #include "host/gtk/gtk_host.h"
@@ -14,10 +17,6 @@ void GtkPrepareProcess() {
     // folders, freeing the first load: a file chooser's background read guessing a file's type meanwhile
     // reads freed data. Asked here, before any window, the folders are settled and the database loads once.
     g_content_type_get_mime_dirs();
-    // Nothing here draws through GDK's OpenGL: without this, opening the display probes GLX and so loads
-    // the software rasteriser on this thread, which the 3D device loads in the background anyway. A
-    // setting of the user's own stays.
-    g_setenv("GDK_GL", "disable", FALSE);
     // GDK keeps the launcher's startup notification id from its load and clears it from the environment
     // when the display opens, for programs started later not to take it; cleared here, before other
     // threads read the environment, the opening finds nothing to change.
@@ -34,8 +33,8 @@ bool GtkDisplayAvailable() {
     GtkPrepareProcess();
     if (!gtk_init_check(nullptr, nullptr)) return false;
     // GTK makes its tooltip window from a template when the pointer first enters a window, and looks the
-    // template's widget types up as library symbols unless they are registered: a lookup that waits while
-    // another thread loads a library, as the 3D driver's does at start-up, which held the first paint up.
+    // template's widget types up as library symbols unless they are registered: registered here, no such
+    // lookup comes at a window's first paint (see the program's start sequence for why that matters).
     g_type_ensure(GTK_TYPE_IMAGE);
     g_type_ensure(GTK_TYPE_LABEL);
     return true;
@@ -90,6 +89,10 @@ struct TGtkEventLoop::TImpl {
   GSource* Source = nullptr;
   std::map<TTimerId, guint> Timers;
   bool Woken = false;
+  // Messages handed over by other threads, for the loop's thread to show: under the lock, as GLib's
+  // idle queue that wakes the loop passes nothing another thread can be seen to have written.
+  std::mutex ForeignLock;
+  std::deque<std::pair<std::string, std::string>> Foreign;
 };
 
 TGtkEventLoop::TGtkEventLoop() : FImpl(std::make_unique<TImpl>()), FThread(std::this_thread::get_id()) {
@@ -170,16 +173,29 @@ void TGtkEventLoop::Wake() {
 void TGtkEventLoop::ShowException(const std::string& Caption, const std::string& Message) {
   std::fprintf(stderr, "%s%s%s\n", Caption.c_str(), Caption.empty() ? "" : ": ", Message.c_str());
   if (std::this_thread::get_id() == FThread) return ShowExceptionHere(Caption, Message);
-  using TPending = std::pair<std::string, std::string>;
-  g_idle_add_full(
-      G_PRIORITY_DEFAULT,
-      [](gpointer P) -> gboolean {
-        const auto* Pending = static_cast<const TPending*>(P);
-        if (auto* Loop = dynamic_cast<TGtkEventLoop*>(GetEventLoopBackend()))
-          Loop->ShowExceptionHere(Pending->first, Pending->second);
+  {
+    std::lock_guard Hold(FImpl->ForeignLock);
+    FImpl->Foreign.emplace_back(Caption, Message);
+  }
+  g_idle_add(
+      [](gpointer) -> gboolean {
+        if (auto* Loop = dynamic_cast<TGtkEventLoop*>(GetEventLoopBackend())) Loop->ShowForeignExceptions();
         return G_SOURCE_REMOVE;
       },
-      new TPending(Caption, Message), [](gpointer P) { delete static_cast<TPending*>(P); });
+      nullptr);
+}
+
+void TGtkEventLoop::ShowForeignExceptions() {
+  for (;;) {
+    std::pair<std::string, std::string> Next;
+    {
+      std::lock_guard Hold(FImpl->ForeignLock);
+      if (FImpl->Foreign.empty()) return;
+      Next = std::move(FImpl->Foreign.front());
+      FImpl->Foreign.pop_front();
+    }
+    ShowExceptionHere(Next.first, Next.second);
+  }
 }
 
 void TGtkEventLoop::ShowExceptionHere(const std::string& Caption, const std::string& Message) {
