@@ -1,14 +1,12 @@
 // Class information: the run-time record of one class, its parent, its factory, its published
 // properties and methods.
 //
-// Records are made once per class (host/publisher.h) and live for the whole process. A record names its
-// class at once; its properties and methods are listed by the class's Publish on the first question
-// about them, from whichever thread asks first, so that registering a class costs its name alone.
-// Property lists run ancestors first in declaration order; lookup by name ignores case. Creating
-// through a record runs AfterConstruction, and frees the half-made object when that raises.
+// Records are made once per class, with their properties and methods listed (host/publisher.h), and
+// live for the whole process. Property lists run ancestors first in declaration order; lookup by name
+// ignores case. Creating through a record runs AfterConstruction, and frees the half-made object when
+// that raises.
 #pragma once
 
-#include <atomic>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +25,6 @@ struct TClassInfo {
   std::string Name;
   const TClassInfo* Parent = nullptr;
   TFactory Factory = nullptr;  // nil for abstract classes
-  // Lists the class's own properties and methods into the record; nil for a class that adds none.
-  void (*Publish)(TClassInfo& Info) = nullptr;
 
   bool InheritsFrom(const TClassInfo& Other) const;
   // All published properties, ancestors first, in declaration order; a republished property keeps
@@ -43,13 +39,14 @@ struct TClassInfo {
  private:
   template <class C>
   friend class TPublisher;
-  // Runs Publish and gathers the whole property list, once.
-  void EnsurePublished() const;
+  template <class C>
+  friend const TClassInfo& MakeClassInfo(const char* Name, const TClassInfo* Parent);
+  // Gathers the whole property list, once the record's own are listed.
+  void GatherProps();
 
-  mutable std::atomic<bool> FPublished = false;
-  mutable std::vector<TPropInfo> FOwnProps;
-  mutable std::vector<TMethodInfo> FOwnMethods;
+  std::vector<TPropInfo> FOwnProps;
+  std::vector<TMethodInfo> FOwnMethods;
   // The whole list: the record's own, or its parent's where the class adds no property.
-  mutable std::vector<const TPropInfo*> FAll;
-  mutable const std::vector<const TPropInfo*>* FAllOf = &FAll;
+  std::vector<const TPropInfo*> FAll;
+  const std::vector<const TPropInfo*>* FAllOf = &FAll;
 };

@@ -3,9 +3,8 @@
 //
 // Each property kind is published by its own call (Int, Bool, Enum, Set, Float, Double, String,
 // WString, Object, Component, Event), which derives the value type from the getter; a property without
-// a setter is read-only. Default and Stored tell the writer what it may omit. A class record is made
-// once, the first time it is asked for, and lives for the whole process; its Publish runs once, the
-// first time its properties or methods are asked for.
+// a setter is read-only. Default and Stored tell the writer what it may omit. A class record is built
+// once, the first time it is asked for, and lives for the whole process.
 #pragma once
 
 #include <any>
@@ -252,15 +251,7 @@ class TPublisher {
   TClassInfo& FInfo;
 };
 
-// Lists C's own properties and methods into its record (TClassInfo::Publish).
-template <class C>
-void PublishClassInfo(TClassInfo& Info) {
-  TPublisher<C> P(Info);
-  C::Publish(P);
-}
-
-// The record of C, made the first time it is asked for (host/class_declaration.h); its properties are
-// listed the first time they are asked for.
+// The record of C, made the first time it is asked for (host/class_declaration.h).
 template <class C>
 const TClassInfo& MakeClassInfo(const char* Name, const TClassInfo* Parent) {
   // Lives for the whole process, like the compiler-made class records it stands in for.
@@ -269,7 +260,21 @@ const TClassInfo& MakeClassInfo(const char* Name, const TClassInfo* Parent) {
     I->Name = Name;
     I->Parent = Parent;
     I->Factory = &DefaultFactory<C>;
-    if constexpr (std::is_same_v<typename C::PublishClass_, C>) I->Publish = &PublishClassInfo<C>;
+    if constexpr (std::is_same_v<typename C::PublishClass_, C>) {
+      try {
+        // References that Publish hands out stay valid: the vector does not grow while it runs.
+        I->FOwnProps.reserve(64);
+        TPublisher<C> P(*I);
+        C::Publish(P);
+      } catch (...) {
+        delete I;
+        throw;
+      }
+      // The room the references needed goes again: a record of a few properties in a block kept for 64
+      // would spread the records over many times the memory they fill.
+      I->FOwnProps.shrink_to_fit();
+    }
+    I->GatherProps();
     return I;
   }();
   return *Info;

@@ -265,33 +265,27 @@ void TMisdeclared::Publish(TPublisher<TMisdeclared>& c) {
   c.Republish("Width");
 }
 
-TEST(Rtti, AClassListsItsPropertiesOnceAtTheFirstQuestionWhicheverThreadAsks) {
-  RegisterClasses<TCountedListing>();
-  EXPECT_EQ(TCountedListing::Listings, 0);  // registration names the class alone
-  const TClassInfo& C = TCountedListing::StaticClass();
+TEST(Rtti, AClassIsListedOnceWhicheverThreadAsksFirst) {
   std::atomic<bool> Go = false;
   std::vector<std::vector<std::string>> Seen(8);
   std::vector<std::thread> Askers;
   for (auto& Names : Seen)
-    Askers.emplace_back([&C, &Go, &Names] {
+    Askers.emplace_back([&Go, &Names] {
       while (!Go) std::this_thread::yield();
-      for (const TPropInfo* P : C.Props()) Names.push_back(P->Name);
+      for (const TPropInfo* P : TCountedListing::StaticClass().Props()) Names.push_back(P->Name);
     });
   Go = true;
   for (std::thread& T : Askers) T.join();
   const std::vector<std::string> Whole{"Name", "Tag",     "Width", "Align", "Corners", "Visible", "Count",
                                        "Caption", "Ratio", "Fill",  "Buddy", "OnClick", "Sides"};
   for (const auto& Names : Seen) EXPECT_EQ(Names, Whole);
+  const TClassInfo& C = TCountedListing::StaticClass();
   EXPECT_EQ(C.FindProp("Count")->OrdDefault, 3);
   EXPECT_NE(C.FindMethod("Clicked"), nullptr);
   EXPECT_EQ(TCountedListing::Listings, 1);
-  UnRegisterClasses<TCountedListing>();
 
-  // A listing that fails raises at every question, rather than leaving half a list in place.
-  RegisterClasses<TMisdeclared>();
-  for (int Question = 0; Question < 2; ++Question)
-    EXPECT_THROW(TMisdeclared::StaticClass().FindProp("Name"), EPropertyError);
-  UnRegisterClasses<TMisdeclared>();
+  // A listing that fails raises at every question, rather than leaving half a record in place.
+  for (int Question = 0; Question < 2; ++Question) EXPECT_THROW(TMisdeclared::StaticClass(), EPropertyError);
 }
 
 // Forgets its declaration, so it would answer with TTestSquare's name and record.
