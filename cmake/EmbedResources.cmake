@@ -1,5 +1,4 @@
-# Writes a C++ source that registers each file of FILES as an embedded resource, then each file of
-# BINARY_FORMS as the binary form of the resource of its name and type.
+# Writes a C++ source that registers each file of FILES as an embedded resource.
 # Name and type come from the path: .../<TYPE>/<NAME>[.ext].
 set(body "")
 set(calls "")
@@ -21,8 +20,5 @@ function(embed f register)
 endfunction()
 foreach(f IN LISTS FILES)
   embed("${f}" RegisterResource)
-endforeach()
-foreach(f IN LISTS BINARY_FORMS)
-  embed("${f}" RegisterResourceBinaryForm)
 endforeach()
 file(WRITE "${OUT}" "// Generated at build time; do not edit.\n#include \"host/resources.h\"\n\n${body}\nvoid ${FUNC}() {\n${calls}}\n")

@@ -40,17 +40,14 @@ function(pictavo_test name dirs)
 endfunction()
 
 # Embeds files as resources: each file <dir>/<TYPE>/<NAME>[.ext] becomes the resource NAME of type TYPE,
-# registered by the generated function <func>(). Each file after BINARY_FORMS, <dir>/<TYPE>/<NAME>.bin,
-# is the binary component form of the text resource NAME of TYPE, registered beside it.
+# registered by the generated function <func>().
 function(pictavo_embed target func)
-  cmake_parse_arguments(PARSE_ARGV 2 _embed "" "" "BINARY_FORMS")
-  set(_files ${_embed_UNPARSED_ARGUMENTS})
-  set(_forms ${_embed_BINARY_FORMS})
+  set(_files ${ARGN})
   set(_out ${CMAKE_CURRENT_BINARY_DIR}/${func}.cpp)
   add_custom_command(OUTPUT ${_out}
-    COMMAND ${CMAKE_COMMAND} -DOUT=${_out} -DFUNC=${func} "-DFILES=${_files}" "-DBINARY_FORMS=${_forms}"
+    COMMAND ${CMAKE_COMMAND} -DOUT=${_out} -DFUNC=${func} "-DFILES=${_files}"
             -P ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
-    DEPENDS ${_files} ${_forms} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
+    DEPENDS ${_files} ${PROJECT_SOURCE_DIR}/cmake/EmbedResources.cmake
     VERBATIM)
   target_sources(${target} PRIVATE ${_out})
 endfunction()

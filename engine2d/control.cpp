@@ -13,12 +13,6 @@ TpxObject* DefaultStyle = nullptr;
 
 void LoadDefaultStyle() {
   if (DefaultStyle) return;
-  // The binary form made from the style's text when the program was built spares converting the text.
-  if (const TResourceData Built = FindResourceBinaryForm("default", "PXSTYLE")) {
-    TReadOnlyMemoryStream S(Built.Data, static_cast<int64_t>(Built.Size));
-    DefaultStyle = LoadObjectFromBinary(nullptr, S);
-    return;
-  }
   const TResourceData Data = FindResource("default", "PXSTYLE");
   if (!Data) return;
   TReadOnlyMemoryStream S(Data.Data, static_cast<int64_t>(Data.Size));

@@ -92,8 +92,7 @@ class TpxBackground : public TpxControl {
 // The root object of the default style; nil until a lookup first needs it, and while the embedded
 // resource is missing or unreadable.
 extern TpxObject* DefaultStyle;
-// Reads the embedded resource "default" of type "PXSTYLE" (its binary form when it carries one) unless
-// the style is already loaded.
+// Reads the embedded resource "default" of type "PXSTYLE" unless the style is already loaded.
 void LoadDefaultStyle();
 // Module shut-down.
 void FreeDefaultStyle();

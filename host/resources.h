@@ -15,10 +15,3 @@ struct TResourceData {
 void RegisterResource(std::string_view Name, std::string_view Type, const uint8_t* Data, size_t Size);
 TResourceData FindResource(std::string_view Name, std::string_view Type);
 void UnregisterAllResources();
-
-// A resource of component text may carry its binary form, made from it when the program was built, which
-// spares the reader converting the text. It belongs to the text it was made from: registering the name
-// and type anew drops it, and one given for a name and type with no resource is not kept.
-void RegisterResourceBinaryForm(std::string_view Name, std::string_view Type, const uint8_t* Data, size_t Size);
-// The binary form of the resource's text, empty when it has none.
-TResourceData FindResourceBinaryForm(std::string_view Name, std::string_view Type);

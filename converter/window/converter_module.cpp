@@ -18,19 +18,14 @@
 
 namespace {
 
-// The window's form in the binary component form that forms read: the one made from its component text
-// when the program was built, else (a text registered in place of the built-in one) made here from the
-// text. Kept until the module stops; the resource table holds a view of it.
+// The window's form in the binary component form that forms read, made from its component text. Kept
+// until the module stops; the resource table holds a view of it.
 std::vector<uint8_t>& MainFormData() {
   static std::vector<uint8_t> Data;
   return Data;
 }
 
 void RegisterMainForm() {
-  if (const TResourceData Built = FindResourceBinaryForm("TfrmMain", "FORMTEXT")) {
-    RegisterResource("TfrmMain", "FORMDATA", Built.Data, Built.Size);
-    return;
-  }
   const TResourceData Text = FindResource("TfrmMain", "FORMTEXT");
   if (!Text) return;
   TReadOnlyMemoryStream In(Text.Data, static_cast<int64_t>(Text.Size));

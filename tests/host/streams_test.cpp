@@ -45,29 +45,6 @@ TEST(Streams, ResourceStreamFindsRegisteredDataByNameAndType) {
   EXPECT_THROW(TResourceStream("Nope", "RCDATA"), EResNotFound);
 }
 
-// A binary form belongs to the text registered under its name and type: one given with no such text is
-// not kept, and registering the text anew (or taking it out) drops it.
-TEST(Streams, ABinaryFormBelongsToTheResourceItWasGivenFor) {
-  static const uint8_t Text[] = {'t'}, Binary[] = {'b'}, Other[] = {'o'};
-  RegisterResourceBinaryForm("Lone", "FORMTEXT", Binary, 1);
-  EXPECT_FALSE(FindResourceBinaryForm("Lone", "FORMTEXT"));
-
-  RegisterResource("Form", "FORMTEXT", Text, 1);
-  EXPECT_FALSE(FindResourceBinaryForm("Form", "FORMTEXT"));
-  RegisterResourceBinaryForm("Form", "FORMTEXT", Binary, 1);
-  EXPECT_EQ(FindResourceBinaryForm("FORM", "formtext").Data, Binary);
-  EXPECT_EQ(FindResource("Form", "FORMTEXT").Data, Text) << "the text is still the resource";
-  EXPECT_FALSE(FindResourceBinaryForm("Form", "PXSTYLE"));
-
-  RegisterResource("Form", "FORMTEXT", Other, 1);
-  EXPECT_FALSE(FindResourceBinaryForm("Form", "FORMTEXT"));
-  RegisterResourceBinaryForm("Form", "FORMTEXT", Binary, 1);
-  RegisterResource("Form", "FORMTEXT", nullptr, 0);
-  EXPECT_FALSE(FindResourceBinaryForm("Form", "FORMTEXT"));
-  RegisterResourceBinaryForm("Form", "FORMTEXT", Binary, 1);
-  EXPECT_FALSE(FindResourceBinaryForm("Form", "FORMTEXT")) << "taken out is as good as none";
-}
-
 TEST(Streams, FileStreamRoundTripAndErrors) {
   char Dir[] = "/tmp/pictavo_streams_XXXXXX";
   ASSERT_NE(mkdtemp(Dir), nullptr);

@@ -152,7 +152,7 @@ TEST(StartSequence, EveryPlanShowsThePanelsWholeAtTheFirstPaint) {
 TEST(StartSequence, AStartThatFailsOrIsGivenUpStopsWhatItStarted) {
   REQUIRE_DISPLAY();
   {
-    // The form's text, registered in place of the built one, breaks off inside its first object.
+    // The form's text, registered in place of the program's, breaks off inside its first object.
     static const std::string Broken = "object frmMain: TfrmMain\n  Caption = 'cut";
     StartModule(ResourcesModule);
     RegisterResource("TfrmMain", "FORMTEXT", reinterpret_cast<const uint8_t*>(Broken.data()), Broken.size());
