@@ -14,10 +14,16 @@
 // 4. The window shows; without a 3D device, once the driver's load has ended, the program says why and
 //    ends.
 //
-// One start-up thread, made before any library loads, and the driver last: making a thread waits while
-// another thread loads a library (the C library's loader lock), and the driver's load is the start's
-// longest step. The threads that the window's text makes (the font map's), and the main thread's
-// delivery state (its first use registers the state's end with the loader), are all there before it.
+// Why the 3D driver loads last, on the start-up thread. Its load is the start's longest step, and while
+// one thread loads a library, another that makes a thread, looks up a library symbol or touches its
+// thread-local state for the first time waits for the loader's lock until that load ends. So everything
+// that does so on the way to the first picture happens before the load or off the main thread: the
+// start-up thread is made first and draws the panels' text (Pango makes its font threads then) before
+// it loads the driver; the main thread's delivery state is made before the start-up thread begins
+// (PrepareDeliveryThread); the GTK host registers the tooltip's widget types when the display opens,
+// and gives a window its input method (whose first use starts GLib's worker threads) only after the
+// window's first paint. A second thread that loaded the driver from the start drew the first picture
+// about twice as late, for previews a little sooner.
 #pragma once
 
 #include <future>
