@@ -12,19 +12,12 @@
 
 #include "host/gtk/gtk_host.h"
 #include "host/types.h"
+#include "tests/display_required.h"
 
 // The host installed by the environment; nil when no display could be opened.
 TGtkHost* GtkHost();
 
-// Fails under CI (where the test script starts a display) and skips elsewhere when there is no display.
-#define REQUIRE_DISPLAY()                                                                      \
-  do {                                                                                         \
-    if (!GtkHost()) {                                                                          \
-      const char* Ci = std::getenv("CI");                                                      \
-      if (Ci && std::string(Ci) == "true") FAIL() << "No display: the window tests need one";  \
-      GTEST_SKIP() << "No display (run through scripts/test.sh, which starts Xvfb)";           \
-    }                                                                                          \
-  } while (0)
+#define REQUIRE_DISPLAY() REQUIRE_DISPLAY_FOR(GtkHost(), "the window tests")
 
 // Runs the event loop until Done holds or TimeoutMs passed; returns Done's last answer.
 bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);

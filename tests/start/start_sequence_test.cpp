@@ -20,6 +20,7 @@
 #include "host/modules.h"
 #include "host/resources.h"
 #include "resources/resources.h"
+#include "tests/display_required.h"
 #include "tests/glib_warnings.h"
 
 namespace {
@@ -43,14 +44,7 @@ class TDisplayEnvironment : public ::testing::Environment {
 };
 [[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new TDisplayEnvironment);
 
-#define REQUIRE_DISPLAY()                                                                      \
-  do {                                                                                         \
-    if (!Host()) {                                                                             \
-      const char* Ci = std::getenv("CI");                                                      \
-      if (Ci && std::string(Ci) == "true") FAIL() << "No display: the start tests need one";   \
-      GTEST_SKIP() << "No display (run through scripts/test.sh, which starts Xvfb)";           \
-    }                                                                                          \
-  } while (0)
+#define REQUIRE_DISPLAY() REQUIRE_DISPLAY_FOR(Host(), "the start tests")
 
 bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 30000) {
   const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
