@@ -3,9 +3,15 @@
 // without a display use the headless one, which keeps windows in memory.
 //
 // A native window belongs to one TWinControl: the control creates it, sets its state through the calls
-// below and frees it; the window reports what happens to it through the control's WM... handlers, on the
-// user-interface thread, from inside the event loop. Coordinates are pixels: a form's bounds are screen
-// coordinates, a child window's bounds are in its parent's client area.
+// below and frees it (Free); the window reports what happens to it through the control's WM... handlers,
+// on the user-interface thread, from inside the event loop. Coordinates are pixels: a form's bounds are
+// screen coordinates, a child window's bounds are in its parent's client area.
+//
+// A native window is an object of the kernel, and the delivery rule (host/delivery.h) covers it: a window
+// that reads itself after passing a message holds itself and its control for that time, so a handler
+// that frees the control (and with it the window) leaves both whole until the message has returned. Its
+// free takes effect at once (BeforeDestruction: off the screen, no more input, its posted messages taken
+// back); what stays whole meanwhile is only its memory.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "host/input.h"
+#include "host/object.h"
 #include "host/types.h"
 
 class TWinControl;
@@ -61,9 +68,8 @@ struct TWindowParams {
   bool Popup = false;
 };
 
-class TNativeWindow {
+class TNativeWindow : public TObject {
  public:
-  virtual ~TNativeWindow() = default;
   virtual void SetBounds(const TRect& R) = 0;
   virtual void SetVisible(bool Value) = 0;
   virtual void SetCaption(const std::string& Value) = 0;
