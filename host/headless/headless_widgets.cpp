@@ -11,32 +11,16 @@ namespace {
 constexpr uint32_t WM_PAINT = 15;
 
 // Paints land in the window's own surface.
-class TSurfaceTarget : public IPaintTarget {
+class TSurfaceTarget : public TPixelBufferTarget<TSurfaceTarget> {
  public:
   explicit TSurfaceTarget(THeadlessWindow& W) : FW(W) {}
-  void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
-    Put(X, Y, Bits, Stride, W, H, [](uint32_t, uint32_t S) { return S; });
+  TPixelBuffer Buffer() const {
+    const int32_t W = FW.Bounds.Width(), H = FW.Bounds.Height();
+    return TPixelBuffer{FW.Pixels.data(), W, TRect{0, 0, W, H}, TPoint{}, false};
   }
-  void BlendPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
-    Put(X, Y, Bits, Stride, W, H, BlendOver);
-  }
+  bool Shows(int32_t, int32_t) const { return true; }
 
  private:
-  template <class F>
-  void Put(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, F Op) {
-    const int32_t CW = FW.Bounds.Width(), CH = FW.Bounds.Height();
-    for (int32_t R = 0; R < H; ++R) {
-      const int32_t DY = Y + R;
-      if (DY < 0 || DY >= CH) continue;
-      for (int32_t C = 0; C < W; ++C) {
-        const int32_t DX = X + C;
-        if (DX < 0 || DX >= CW) continue;
-        uint32_t& D = FW.Pixels[static_cast<size_t>(DY) * CW + DX];
-        D = Op(D, Bits[static_cast<size_t>(R) * Stride + C]);
-      }
-    }
-  }
-
   THeadlessWindow& FW;
 };
 }  // namespace
