@@ -162,10 +162,11 @@ void TpxPopup::ClosePopup() {
   FClosing = true;
   FIsOpen = false;
   if (!IsDestroying()) {
+    // The wait runs the message loop: a free meanwhile (or the form going) finishes the close itself.
+    TDelivery Waiting(this);
     ApplyTriggerEffect(this, "IsOpen");
-    const TWeak<TpxPopup> Self = this;
     StartTriggerAnimationWait(this, "IsOpen");
-    if (!Self) return;
+    if (!FClosing) return;
   }
   FinishClose(FPopupForm);
 }
@@ -212,11 +213,11 @@ TModalResult TpxPopup::RunModal() {
   }
   FStaysOpen = true;
   Popup();
-  const TWeak<TpxPopup> Self = this;
+  // Runs while the popup is open: closing it, or freeing it (which closes it), ends the run.
   TModalResult Result = mrCancel;
-  while (Self && FPopupForm) {
+  while (FPopupForm) {
     HandleOneMessage();
-    if (!Self || !FPopupForm) break;
+    if (!FPopupForm) break;
     if (Application && Application->Terminated()) FPopupForm->SetModalResult(mrCancel);
     if (FPopupForm->ModalResult() != mrNone) {
       Result = FPopupForm->ModalResult();
@@ -224,7 +225,7 @@ TModalResult TpxPopup::RunModal() {
     }
     ApplyPlacement();
   }
-  if (Self) ClosePopup();
+  ClosePopup();
   return Result;
 }
 
@@ -311,12 +312,12 @@ void TpxMessagePopup::ApplyPlacement() {
 }
 
 TModalResult TpxMessagePopup::RunModal() {
-  // The scene, not the popup, is asked again afterwards: a handler may have freed the popup, or given
-  // the scene another root, meanwhile.
+  // The scene the popup left is asked again afterwards, and held meanwhile: a handler may have given it
+  // another root (a scene freed meanwhile has none).
   IpnScene* Scene = FScene;
-  const TWeak<TComponent> SceneLink = Scene ? Scene->GetComponent() : nullptr;
+  TDelivery Running(Scene ? Scene->GetComponent() : nullptr);
   auto RootOf = [&]() -> TpxVisualObject* {
-    TpxObject* R = SceneLink ? Scene->GetRoot() : nullptr;
+    TpxObject* R = Scene ? Scene->GetRoot() : nullptr;
     return R ? R->AsVisualObject() : nullptr;
   };
   TpxVisualObject* Root = RootOf();

@@ -205,27 +205,24 @@ void TAnimationClock::TimerTick(TObject*) {
   FDeltaTime = static_cast<float>(T - FTime);
   FTime = T;
   if (FAnimations.empty()) return SleepWhenIdle();
-  // A step may stop or free other animations, or free this clock: walk a copy and step only those
-  // still registered with a clock still alive.
+  // A step may stop or free other animations, or free this clock (which stays whole while its tick
+  // runs): walk a copy and step only those still registered, and none once the clock's free has begun.
   const std::vector<TAnimationCore*> Snapshot = FAnimations;
   const float Time = static_cast<float>(FTime);
   const float Delta = FDeltaTime;
-  const TWeak<TAnimationClock> Self = this;
-  for (size_t I = Snapshot.size(); I-- > 0;) {
-    if (!Self || !Contains(Snapshot[I])) continue;
+  for (size_t I = Snapshot.size(); I-- > 0 && !Freeing();) {
+    if (!Contains(Snapshot[I])) continue;
     if (Snapshot[I]->Running()) Snapshot[I]->ClockStep(Time, Delta);
   }
-  if (Self) SleepWhenIdle();
+  if (!Freeing()) SleepWhenIdle();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Waiting
 
-bool WaitWhileRunning(const TAnimationCore* Animation, const TWeak<TComponent>& AnimationLink,
+void WaitWhileRunning(const TAnimationCore* Animation, const TWeak<TComponent>& AnimationLink,
                       const TWeak<TComponent>& Watched) {
-  // The waiter reads both again once the loop has returned.
   TDelivery Waiting{AnimationLink.Get(), Watched.Get()};
   while (AnimationLink && Watched && Animation->Running())
     if (!WaitStep()) break;
-  return Watched.Get() != nullptr;
 }

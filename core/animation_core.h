@@ -20,6 +20,7 @@
 
 #include "core/easing.h"
 #include "host/component.h"
+#include "host/delivery.h"
 #include "host/timer.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -238,6 +239,7 @@ class TAnimationClock : public TTimer {
   double Time() const { return FTime; }
   float DeltaTime() const { return FDeltaTime; }
 
+  // The clock's OnTimer handler, whose run holds the clock (host/events.h).
   void TimerTick(TObject* Sender);
 
  private:
@@ -255,18 +257,17 @@ class TAnimationClock : public TTimer {
 // ---------------------------------------------------------------------------------------------
 // Waiting.
 
-// Runs the message loop while the animation (the component AnimationLink reads) runs; false when
-// Watched was freed meanwhile.
-bool WaitWhileRunning(const TAnimationCore* Animation, const TWeak<TComponent>& AnimationLink,
+// Runs the message loop while the animation (the component AnimationLink reads) runs, until it or
+// Watched goes.
+void WaitWhileRunning(const TAnimationCore* Animation, const TWeak<TComponent>& AnimationLink,
                       const TWeak<TComponent>& Watched);
 
-// Starts Animation, an animation child of Owner, and waits for its end; then frees it, unless
-// freeing Owner during the wait freed it already.
+// Starts Animation, an animation child of Owner, and waits for its end; then frees it (nothing when
+// freeing Owner during the wait freed it already). Both stay whole until then.
 template <class A>
 void StartAndWait(TComponent* Owner, A* Animation) {
-  const TWeak<TComponent> Self = Owner;
-  const TWeak<TComponent> AnimationLink = Animation;
+  TDelivery Waiting{Owner, Animation};
   Animation->Start();
-  WaitWhileRunning(Animation, AnimationLink, Self);
-  Free(AnimationLink);
+  WaitWhileRunning(Animation, Animation, Owner);
+  Free(Animation);
 }

@@ -7,6 +7,7 @@
 #include "designers/design_forms.h"
 #include "engine2d/shapes.h"
 #include "host/application.h"
+#include "host/delivery.h"
 #include "host/utf.h"
 
 namespace {
@@ -328,12 +329,13 @@ void TpxBrushDesign::gradAngleChange(TObject*) {
 
 void TpxBrushDesign::btnSelectBitmapClick(TObject*) {
   if (!FLoaded || !FBrush) return;
+  // The designer, or the brush it edits, may go while the editor runs: the designer stays whole until
+  // this returns, and one being freed takes nothing from the editor.
+  TDelivery Editing(this);
   auto* E = Create<TpxBitmapEditor>(nullptr);
   TOwned<TpxBitmapEditor> Guard(E);
   E->LoadFromBitmap(bitmapImage->Bitmap());
-  // The designer, or the brush it edits, may go while the editor runs.
-  const TWeak<TpxBrushDesign> Self = this;
-  if (E->ShowModal() != mrOk || !Self || !FBrush) return;
+  if (E->ShowModal() != mrOk || Freeing() || !FBrush) return;
   E->SaveToBitmap(bitmapImage->Bitmap());
   FBrush->Bitmap()->Bitmap()->Assign(bitmapImage->Bitmap());
   RepaintComponent();

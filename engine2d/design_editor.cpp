@@ -9,6 +9,7 @@
 #include "engine2d/designer.h"
 #include "engine2d/registry.h"
 #include "engine2d/visual_object.h"
+#include "host/delivery.h"
 #include "host/menus.h"
 #include "host/streaming.h"
 #include "host/streams.h"
@@ -109,6 +110,8 @@ constexpr TpxColor PlaceColor = 0xFF5B91DE;
 TComponent* TpxDesignEditor::Owner() { return FHost.DesignScene()->GetOwner(); }
 TComponent* TpxDesignEditor::HostComponent() { return FHost.DesignScene()->GetComponent(); }
 
+bool TpxDesignEditor::HostGoing() { return HostComponent()->Freeing(); }
+
 float TpxDesignEditor::Snap(float V) const { return SnapToGridStep(V, GridSize, SnapToGrid); }
 
 bool TpxDesignEditor::Dragging() const {
@@ -147,33 +150,33 @@ void TpxDesignEditor::TellModified() {
 // Mouse
 
 void TpxDesignEditor::Press(TMouseButton Button, TShiftState Shift) {
-  const TWeak<TComponent> Alive = HostComponent();
   if (!FHost.DesignScene()->GetRoot()) {
     FHost.DesignCreateRoot();
-    if (!Alive) return;
+    if (HostGoing()) return;
   }
   if (Button == mbRight) {
     FHost.DesignShowPopup();
-    if (!Alive) return;
+    if (HostGoing()) return;
   }
   if (Selected && !Selected->OwnDesignGrips()) {
     const TpxPoint L = Selected->AbsoluteToLocal(MousePos);
     for (int G = 0; G < GripCount; ++G) {
       if (!PointInRect(L, GripRect(Selected, G))) continue;
       TellSelected(Selected, {});
-      if (!Alive) return;
+      if (HostGoing()) return;
       FHost.DesignSelectionChanged();
-      if (!Alive || !Selected) return;
+      if (HostGoing() || !Selected) return;
       DragModes[G] = true;
       DragModes[pnDragMove] = false;
       return;
     }
   }
   TpxVisualObject* Obj = FHost.DesignObjectAt(MousePos);
+  // The press goes to Obj: it stays whole until the press returns.
+  TDelivery Pressed(Obj);
   if (Obj && Obj == Selected && Shift.Contains(ssDouble)) {
-    const TWeak<TpxVisualObject> ObjAlive = Obj;
     Obj->DesignClick();
-    if (!Alive || !ObjAlive) return;
+    if (HostGoing() || Obj->Freeing()) return;
   }
   if (!Obj) return;
   if (Shift.Contains(ssCtrl) && Selected && Obj != Selected) {
@@ -183,7 +186,7 @@ void TpxDesignEditor::Press(TMouseButton Button, TShiftState Shift) {
   }
   MultiSelection.clear();
   ChangeSelection(Obj);
-  if (Alive && Selected && Selected == Obj) DragModes[pnDragMove] = true;
+  if (Selected == Obj) DragModes[pnDragMove] = true;
 }
 
 void TpxDesignEditor::MoveSelection(TpxVisualObject* Obj) {
@@ -202,13 +205,13 @@ void TpxDesignEditor::MoveSelection(TpxVisualObject* Obj) {
 }
 
 void TpxDesignEditor::ChangeSelection(TpxVisualObject* Obj) {
-  const TWeak<TComponent> Alive = HostComponent();
-  const TWeak<TpxVisualObject> ObjAlive = Obj;
+  TDelivery Selecting(Obj);
   MoveSelection(Obj);
   Obj->DesignSelect();
-  if (!Alive || !ObjAlive) return;
+  // The designer hears of no selection whose free, or whose host's, a handler began.
+  if (HostGoing() || Obj->Freeing()) return;
   TellSelected(Obj, {});
-  if (!Alive) return;
+  if (HostGoing()) return;
   FHost.DesignSelectionChanged();
 }
 
@@ -230,7 +233,6 @@ void TpxDesignEditor::Move(TShiftState Shift) {
     }
   }
   if (!Shift.Contains(ssLeft) || !Selected) return;
-  const TWeak<TComponent> Alive = HostComponent();
   TpxVisualObject* Sel = Selected;
   if (DragModes[pnDragMove]) {
     TpxVisualObject* Parent = Sel->Parent() ? Sel->Parent()->AsVisualObject() : nullptr;
@@ -275,7 +277,7 @@ void TpxDesignEditor::Move(TShiftState Shift) {
     for (int G = pnGripTopLeft; G < GripCount; ++G) {
       if (!DragModes[G]) continue;
       const TpxPoint P = SnapPointToLines(Sel->AbsoluteToLocal(SnappedMousePos));
-      if (!Alive || Selected != Sel) return;
+      if (HostGoing() || Selected != Sel) return;
       TpxRect R = Sel->GetFrameRect();
       const TGripInfo& I = Grips[G];
       if (I.Left) R.Left = P.X;
@@ -286,11 +288,10 @@ void TpxDesignEditor::Move(TShiftState Shift) {
       break;
     }
   }
-  if (Alive && Selected) DownPos = SnappedMousePos;
+  if (Selected) DownPos = SnappedMousePos;
 }
 
 void TpxDesignEditor::Release() {
-  const TWeak<TComponent> Alive = HostComponent();
   if (TpxVisualObject* Old = PlaceObject) {
     RepaintObject(Old);
     PlaceObject = nullptr;
@@ -307,7 +308,7 @@ void TpxDesignEditor::Release() {
     if (!Selected) return;
     if (TpxVisualObject* P = Selected->Parent() ? Selected->Parent()->AsVisualObject() : nullptr) P->Realign();
     TellModified();
-    if (!Alive) return;
+    if (HostGoing()) return;
     if (Selected && !Selected->Parent()) FHost.DesignRealignRoot();
   }
 }

@@ -7,9 +7,10 @@
 // Every change is told to the current TpxDesigner.
 //
 // The host keeps the mouse points current (MousePos as reported, SnappedMousePos after SnapToGrid,
-// DownPos at the press) and calls Press, Move and Release; the editor calls back through
-// IpnDesignHost. A selection, target or snap sibling that is freed is forgotten (the editor's links read
-// nil); a selection that goes ends a drag that runs on it.
+// DownPos at the press) and calls Press, Move and Release from a delivery that holds it (host/delivery.h);
+// the editor calls back through IpnDesignHost. A selection, target or snap sibling that is freed is
+// forgotten (the editor's links read nil); a selection that goes ends a drag that runs on it, and a host
+// whose free a handler began ends the step that ran the handler.
 #pragma once
 
 #include <array>
@@ -129,6 +130,8 @@ class TpxDesignEditor {
  private:
   TComponent* Owner();
   TComponent* HostComponent();
+  // A handler the editor ran has begun to free the host (or its form): the step ends there.
+  bool HostGoing();
   void RepaintAll();
   void TellSelected(TpxVisualObject* Object, const std::vector<TWeak<TpxVisualObject>>& Further);
   void TellModified();

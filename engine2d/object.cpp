@@ -182,13 +182,14 @@ void TpxObject::StartTriggerAnimation(TpxObject* Instance, const std::string& Pr
 
 void TpxObject::StartTriggerAnimationWait(TpxObject* Instance, const std::string& PropertyName) {
   StopTriggerAnimation(Instance);
-  // Each wait runs the message loop: walk the children there now that are still children.
+  // Each wait runs the message loop: walk the children there now that are still children (the walk ends
+  // once this object's free begins).
   const TWeak<TComponent> Self = this;
   for (TpxObject* C : LiveChildren()) {
     if (auto* A = As<TpxAnimation>(C)) {
       const TWeak<TComponent> AnimationLink = A;
       A->StartTrigger(Instance, PropertyName);
-      if (!WaitWhileRunning(A, AnimationLink, Self)) return;
+      WaitWhileRunning(A, AnimationLink, Self);
     } else if (IsStylePart(C)) {
       C->StartTriggerAnimationWait(Instance, PropertyName);
     }

@@ -39,44 +39,24 @@ TRect IntersectRects(const TRect& A, const TRect& B) {
 // Paints of other controls land in the scene's buffer, moved by an origin and clipped to Bounds (buffer
 // pixels: the control's own place, inside its parents') and to the pending rectangles; with KeepAlpha
 // the buffer's alpha survives what they draw.
-class TBufferPaintTarget : public IPaintTarget {
+class TBufferPaintTarget : public TPixelBufferTarget<TBufferPaintTarget> {
  public:
   TBufferPaintTarget(TpxCanvas* C, int32_t OX, int32_t OY, const TRect& Bounds, const std::vector<TpxRect>& Clip,
                      bool KeepAlpha)
-      : FCanvas(C), FOX(OX), FOY(OY), FBounds(IntersectRects(Bounds, TRect{0, 0, C->Width(), C->Height()})),
+      : FCanvas(C), FOrigin{OX, OY}, FBounds(IntersectRects(Bounds, TRect{0, 0, C->Width(), C->Height()})),
         FClip(Clip), FKeepAlpha(KeepAlpha) {}
-  void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
-    Put(X, Y, Bits, Stride, W, H, [](uint32_t, uint32_t S) { return S; });
+  TPixelBuffer Buffer() const {
+    return TPixelBuffer{FCanvas->BufferBits(), FCanvas->Width(), FBounds, FOrigin, FKeepAlpha};
   }
-  void BlendPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
-    Put(X, Y, Bits, Stride, W, H, BlendOver);
-  }
-
- private:
-  template <class F>
-  void Put(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, F Op) {
-    uint32_t* Dest = FCanvas->BufferBits();
-    const int32_t BW = FCanvas->Width();
-    for (int32_t R = 0; R < H; ++R) {
-      const int32_t DY = Y + FOY + R;
-      if (DY < FBounds.Top || DY >= FBounds.Bottom) continue;
-      for (int32_t C = 0; C < W; ++C) {
-        const int32_t DX = X + FOX + C;
-        if (DX < FBounds.Left || DX >= FBounds.Right || !Clipped(DX, DY)) continue;
-        uint32_t& D = Dest[static_cast<size_t>(DY) * BW + DX];
-        const uint32_t S = Op(D, Bits[static_cast<size_t>(R) * Stride + C]);
-        D = FKeepAlpha ? (S & 0x00FFFFFF) | (D & 0xFF000000) : S;
-      }
-    }
-  }
-
-  bool Clipped(int32_t X, int32_t Y) const {
+  bool Shows(int32_t X, int32_t Y) const {
     for (const TpxRect& R : FClip)
       if (X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom) return true;
     return false;
   }
+
+ private:
   TpxCanvas* FCanvas;
-  int32_t FOX, FOY;
+  TPoint FOrigin;
   TRect FBounds;
   const std::vector<TpxRect>& FClip;
   bool FKeepAlpha;

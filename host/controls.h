@@ -14,6 +14,7 @@
 
 #include "host/component.h"
 #include "host/input.h"
+#include "host/scoped.h"
 #include "host/types.h"
 #include "host/widgetset.h"
 
@@ -247,7 +248,7 @@ class TWinControl : public TControl {
   bool DragMouseMove(int32_t X, int32_t Y);
   bool DragMouseUp(int32_t X, int32_t Y);
 
-  std::unique_ptr<TNativeWindow> FHandle;
+  TOwned<TNativeWindow> FHandle;
   bool FTabStop = false;
   bool FAcceptFiles = false;
   bool FRealigning = false;

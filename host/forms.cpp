@@ -237,18 +237,18 @@ TModalResult TCustomForm::ShowModal() {
   CancelDrag();
   if (TWinControl* C = GetCaptureControl()) C->SetMouseCapture(false);
   TDelivery Running(this);  // whole until the run returns, also when a handler frees it
-  TWeak<TCustomForm> Self = this;
   FModal = true;
   FModalResult = mrNone;
   Show();
   Handle()->SetModal(true);
+  // The run ends, answering mrCancel, once a handler has begun to free the form.
   try {
-    while (Self) {
+    while (!Freeing()) {
       if (Application)
         Application->HandleMessage();
       else
         EventLoop().RunOnce(true, nullptr);
-      if (!Self) break;
+      if (Freeing()) break;
       if (Application && Application->Terminated()) FModalResult = mrCancel;
       if (FModalResult == mrNone) continue;
       // The close handlers may refuse (caNone, or CanClose false): the loop goes on.
@@ -266,14 +266,14 @@ TModalResult TCustomForm::ShowModal() {
       break;
     }
   } catch (...) {
-    if (Self) {
+    if (!Freeing()) {
       FModal = false;
       if (HandleAllocated()) Handle()->SetModal(false);
       Hide();
     }
     throw;
   }
-  if (!Self) return mrCancel;
+  if (Freeing()) return mrCancel;
   FModal = false;
   Handle()->SetModal(false);
   Hide();

@@ -3,9 +3,15 @@
 // without a display use the headless one, which keeps windows in memory.
 //
 // A native window belongs to one TWinControl: the control creates it, sets its state through the calls
-// below and frees it; the window reports what happens to it through the control's WM... handlers, on the
-// user-interface thread, from inside the event loop. Coordinates are pixels: a form's bounds are screen
-// coordinates, a child window's bounds are in its parent's client area.
+// below and frees it (Free); the window reports what happens to it through the control's WM... handlers,
+// on the user-interface thread, from inside the event loop. Coordinates are pixels: a form's bounds are
+// screen coordinates, a child window's bounds are in its parent's client area.
+//
+// A native window is an object of the kernel, and the delivery rule (host/delivery.h) covers it: a window
+// that reads itself after passing a message holds itself and its control for that time, so a handler
+// that frees the control (and with it the window) leaves both whole until the message has returned. Its
+// free takes effect at once (BeforeDestruction: off the screen, no more input, its posted messages taken
+// back); what stays whole meanwhile is only its memory.
 #pragma once
 
 #include <cstdint>
@@ -14,6 +20,7 @@
 #include <vector>
 
 #include "host/input.h"
+#include "host/object.h"
 #include "host/types.h"
 
 class TWinControl;
@@ -45,6 +52,48 @@ constexpr uint32_t BlendOver(uint32_t D, uint32_t S) {
   return R;
 }
 
+// The buffer a TPixelBufferTarget puts into: Width pixels a row; what is put is moved by Origin, and
+// lands inside Bounds; KeepAlpha keeps the buffer's own alpha.
+struct TPixelBuffer {
+  uint32_t* Pixels = nullptr;
+  int32_t Width = 0;
+  TRect Bounds;
+  TPoint Origin;
+  bool KeepAlpha = false;
+};
+
+// A paint target whose pixels land in a buffer of memory. Derived answers, at each put (a paint may
+// resize the buffer), TPixelBuffer Buffer() and, for a pixel of the buffer inside its bounds,
+// bool Shows(int32_t X, int32_t Y) (whether it takes what is put).
+template <class Derived>
+class TPixelBufferTarget : public IPaintTarget {
+ public:
+  void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    Put(X, Y, Bits, Stride, W, H, [](uint32_t, uint32_t S) { return S; });
+  }
+  void BlendPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
+    Put(X, Y, Bits, Stride, W, H, BlendOver);
+  }
+
+ private:
+  template <class F>
+  void Put(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, F Op) {
+    const Derived& Self = static_cast<const Derived&>(*this);
+    const TPixelBuffer B = Self.Buffer();
+    for (int32_t R = 0; R < H; ++R) {
+      const int32_t DY = Y + B.Origin.Y + R;
+      if (DY < B.Bounds.Top || DY >= B.Bounds.Bottom) continue;
+      for (int32_t C = 0; C < W; ++C) {
+        const int32_t DX = X + B.Origin.X + C;
+        if (DX < B.Bounds.Left || DX >= B.Bounds.Right || !Self.Shows(DX, DY)) continue;
+        uint32_t& D = B.Pixels[static_cast<size_t>(DY) * B.Width + DX];
+        const uint32_t S = Op(D, Bits[static_cast<size_t>(R) * Stride + C]);
+        D = B.KeepAlpha ? (S & 0x00FFFFFF) | (D & 0xFF000000) : S;
+      }
+    }
+  }
+};
+
 enum TWindowKind {
   wkForm,   // a top-level window
   wkChild,  // a control inside its parent's client area
@@ -61,9 +110,8 @@ struct TWindowParams {
   bool Popup = false;
 };
 
-class TNativeWindow {
+class TNativeWindow : public TObject {
  public:
-  virtual ~TNativeWindow() = default;
   virtual void SetBounds(const TRect& R) = 0;
   virtual void SetVisible(bool Value) = 0;
   virtual void SetCaption(const std::string& Value) = 0;

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "core/design_core.h"
+#include "host/delivery.h"
 #include "host/dialogs.h"
 #include "host/forms.h"
 #include "host/scoped.h"
@@ -100,22 +101,21 @@ bool TolScene::DesignDragging() const {
 }
 
 void TolScene::SelectForDesign(TolVisualObject* Obj) {
-  const TWeak<TComponent> Alive = this;
+  TDelivery Selecting{this, Obj};
   if (FSelected) FSelected->Repaint();
   FSelected = Obj;
   if (!Obj) return;
-  const TWeak<TComponent> ObjAlive = Obj;
   Obj->DesignSelect();
-  if (!Alive || !ObjAlive) return;
+  // The designer hears of no selection whose free, or the scene's, a handler began.
+  if (Freeing() || Obj->Freeing()) return;
   TellSelected(Owner(), Obj);
-  if (Alive && ObjAlive) Obj->Repaint();
+  Obj->Repaint();
 }
 
 // ---------------------------------------------------------------------------------------------
 // Mouse
 
 void TolScene::DesignMouseDown(TMouseButton Button, TShiftState Shift) {
-  const TWeak<TComponent> Alive = this;
   if (!GetRoot()) {
     auto* R = Create<TolVisualObject>(Owner());
     NameInsertedObject(R, DesignerName(Owner(), "Root"));
@@ -129,16 +129,20 @@ void TolScene::DesignMouseDown(TMouseButton Button, TShiftState Shift) {
       if (!Present(FSelected, H)) continue;
       if (!RayCastSphereTest3D(Pos, Dir, HandleCentre(FSelected, H), 2 * DesignHandleSize3D)) continue;
       TellSelected(Owner(), FSelected);
-      if (!Alive || !FSelected) return;
+      if (!FSelected) return;
       FDesignHandles[static_cast<size_t>(H)] = true;
       FDesignMoving = false;
       return;
     }
   }
   TolVisualObject* Hit = ObjectByPoint(FCurrentPos.X, FCurrentPos.Y);
+  // The press goes to Hit: it and its parents stay whole until the press returns.
+  TDelivery Pressed;
+  if (Hit) HoldChain(Pressed, Hit);
   if (Hit && Hit == FSelected && Shift.Contains(ssDouble)) {
     Hit->DesignClick();
-    if (!Alive) return;
+    // A press whose scene a handler began to free ends there.
+    if (Freeing()) return;
     if (Hit != FSelected) Hit = nullptr;
   }
   if (Hit && Hit == FSelected && Hit->DesignInteractive() && !Shift.Contains(ssShift)) {
@@ -149,7 +153,7 @@ void TolScene::DesignMouseDown(TMouseButton Button, TShiftState Shift) {
   }
   if (Button == mbRight) {
     ShowDesignMenu();
-    if (!Alive) return;
+    if (Freeing()) return;
   }
   if (Hit && Shift.Contains(ssCtrl) && Hit != FSelected && FSelected) {
     CtrlClickSelect(FDesignSelection, Hit, FSelected.Get());
@@ -199,7 +203,9 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
   }
   TolVisualObject* Sel = FSelected;
   if (Sel && Sel != GetRoot()) {
-    const TWeak<TComponent> Alive = Sel;
+    // The drag's steps run handlers, which may free the selection: it stays whole until the move
+    // returns, and the drag ends once its free has begun.
+    TDelivery Dragged(Sel);
     const bool Screen = Sel->Projection() == olProjectionScreen;
     const TolVector Origin = Sel->GetAbsolutePosition();
     if (FDesignMoving && Left) {
@@ -216,7 +222,7 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
         Sel->Position()->SetVector(N);
       }
     }
-    for (int H = 0; H < DesignHandleCount3D && Alive; ++H) {
+    for (int H = 0; H < DesignHandleCount3D && !Sel->Freeing(); ++H) {
       if (!FDesignHandles[static_cast<size_t>(H)] || !Left || !Present(Sel, H)) continue;
       const THandleInfo& I = Handles[H];
       const TolVector Normal = AxisOf(Sel, I.Axis);
@@ -244,33 +250,32 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
         if (H == olHandleTurnY) R->SetY(C.Y > 0 ? R->Y() + A : R->Y() - A);
         if (H == olHandleTurnZ) R->SetZ(C.Z >= 0 ? R->Z() - A : R->Z() + A);
       }
-      if (Alive) Sel->Repaint();
+      Sel->Repaint();
     }
     FLastPos = FMousePos;
-    if (!Alive) return;
   }
-  if (FSelected && FSelected->DesignInteractive()) {
+  if (TolVisualObject* S = FSelected; S && S->DesignInteractive()) {
     TolVector Pos, Dir;
     DesignRay(FLastPos, true, Pos, Dir);
-    FSelected->MouseMove(Shift, FCurrentPos.X, FCurrentPos.Y, 0, 0, Pos, Dir);
+    DeliverTo(S, [&] { S->MouseMove(Shift, FCurrentPos.X, FCurrentPos.Y, 0, 0, Pos, Dir); });
   }
 }
 
 void TolScene::DesignMouseUp(TMouseButton Button, TShiftState Shift) {
-  const TWeak<TComponent> Alive = this;
   if (FSelected && DesignDragging()) {
     if (TolVisualObject* P = VisualParent(FSelected)) P->Realign();
     TellModified(Owner());
-    if (!Alive) return;
+    // A release whose scene the designer began to free ends there.
+    if (Freeing()) return;
     SetMouseCapture(false);
     Realign();
   }
   FDesignMoving = false;
   FDesignHandles.fill(false);
-  if (FSelected && FSelected->DesignInteractive()) {
+  if (TolVisualObject* S = FSelected; S && S->DesignInteractive()) {
     TolVector Pos, Dir;
     DesignRay(FLastPos, true, Pos, Dir);
-    FSelected->MouseUp(Button, Shift, FCurrentPos.X, FCurrentPos.Y, Pos, Dir);
+    DeliverTo(S, [&] { S->MouseUp(Button, Shift, FCurrentPos.X, FCurrentPos.Y, Pos, Dir); });
   }
 }
 
@@ -280,10 +285,10 @@ bool TolScene::DesignKeyUp(uint16_t& Key, TShiftState Shift) {
   // A selection that edits a tree of its own (an object layer) deletes from that tree first, and uses
   // the key up when it does.
   if (O->DesignInteractive()) {
-    const TWeak<TolVisualObject> Alive = O;
     char16_t C = 0;
-    O->KeyUp(Key, C, Shift);
-    if (Key != VK_DELETE || !Alive || FSelected != O) return true;
+    DeliverTo(O, [&] { O->KeyUp(Key, C, Shift); });
+    // A selection freed meanwhile is no longer FSelected.
+    if (Key != VK_DELETE || FSelected != O) return true;
   }
   FSelected = nullptr;
   Free(O);
@@ -477,7 +482,9 @@ void TolScene::InsertObject(const std::string& ClassName) {
   if (!Class || !Class->InheritsFrom(TolObject::StaticClass())) return;
   TolVisualObject* Into = FSelected;
   if (!Into && GetRoot()) return;
-  const TWeak<TComponent> Alive = this;
+  // The designer told of the insertion may free the scene (with its form): it stays whole until this
+  // returns, and the insertion ends there.
+  TDelivery Inserting(this);
   try {
     auto* O = static_cast<TolObject*>(Class->Create(Owner()));
     NameInsertedObject(O, DesignerName(Owner(), O->ClassName()));
@@ -487,7 +494,7 @@ void TolScene::InsertObject(const std::string& ClassName) {
       AddObject(O);
     TellSelected(Owner(), O);
     TellModified(Owner());
-    if (!Alive) return;
+    if (Freeing()) return;
     TolVisualObject* V = O->AsVisualObject();
     if (!V) return;
     if (Into) SetClassCaptionText(V);

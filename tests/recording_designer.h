@@ -1,8 +1,9 @@
 // What the design-time tests share: a form designer's hook for either library, which records what the
 // scenes tell it, names components as a form designer does (the class name without "T" and the
 // library's prefix, then the first number free in the owner), and can be told to answer with a fixed
-// name or to run a handler when a change is reported; a form in a form designer with a scene over its
-// client area; and the entries of a design menu by caption.
+// name, to run a handler when a selection or a change is reported, or to free the form at the selection
+// a press makes; a form in a form designer with a scene over its client area; and the entries of a
+// design menu by caption.
 #pragma once
 
 #include <algorithm>
@@ -42,6 +43,7 @@ class TRecordingDesigner : public THook {
   std::string FixedName;
   std::vector<TObj*> Selected;
   std::function<void()> OnModified;
+  std::function<void()> OnSelected;
 
   void SelectObject(TComponent*, TObj* Object, std::span<TObj* const> Further) override {
     std::string E = "select " + NameOf(Object) + " [";
@@ -49,6 +51,7 @@ class TRecordingDesigner : public THook {
     Log.push_back(E + "]");
     Selected.assign(Further.begin(), Further.end());
     Selected.insert(Selected.begin(), Object);
+    if (OnSelected) OnSelected();
   }
   void Modified(TComponent*) override {
     Log.push_back("modified");
@@ -68,6 +71,17 @@ class TRecordingDesigner : public THook {
     return std::find(Selected.begin(), Selected.end(), Object) != Selected.end();
   }
   bool Saw(const std::string& E) const { return std::find(Log.begin(), Log.end(), E) != Log.end(); }
+  // Presses at the client point (X, Y) of Scene, and frees Form (which then reads nil) when told of a
+  // selection meanwhile.
+  void PressFreeingFormOnSelect(TWinControl* Scene, TForm*& Form, int X, int Y) {
+    Log.clear();
+    OnSelected = [this, &Form] {
+      OnSelected = nullptr;
+      FreeAndNil(Form);
+    };
+    Scene->WMMouseMove({}, X, Y);
+    Scene->WMMouseDown(mbLeft, {ssLeft}, X, Y);
+  }
 
  private:
   static std::string NameOf(TObj* O) {

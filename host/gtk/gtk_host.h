@@ -12,6 +12,13 @@
 // draw signal to the control, whose pixels are blitted with cairo straight from its buffer. A layered
 // form uses the screen's RGBA visual and shows a copy of the scene's buffer as its whole picture; where
 // no compositor runs, the window system shows the same pixels opaque.
+//
+// A window that reads itself after passing a key or typed text to its control holds itself and the
+// control meanwhile (the delivery rule, host/widgetset.h). What stays beside the rule, and why: the
+// window's posted messages (a drag's leave, the input method's start) are keyed by it and taken back
+// when it goes, since they run after every delivery has returned; its GTK signals are cut when it goes,
+// since GTK still emits them while it destroys the widgets; and it keeps its client area's widget until
+// its memory goes, which a signal handler still running reads.
 #pragma once
 
 #include <memory>

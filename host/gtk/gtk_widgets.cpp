@@ -11,6 +11,7 @@
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/gtk_internal.h"
 #include "host/menus.h"
+#include "host/weak.h"
 
 namespace {
 
@@ -35,12 +36,18 @@ std::string Mnemonic(const std::string& Caption) {
   return R;
 }
 
-// Clicks come from the event loop after the menu is gone, and only reach an item that still exists.
-void ItemActivated(GtkMenuItem*, gpointer Data) {
-  EventLoop().Post([Item = TWeak<TMenuItem>(static_cast<TMenuItem*>(Data))] {
+// Each entry owns a weak link to its item, dropped with the entry: the item may be freed while its menu
+// is shown. Clicks come from the event loop after the menu is gone, and only reach an item that still
+// exists.
+using TItemLink = TWeak<TMenuItem>;
+
+void ItemActivated(GtkMenuItem*, gpointer Link) {
+  EventLoop().Post([Item = *static_cast<const TItemLink*>(Link)] {
     if (Item) Item->Click();
   });
 }
+
+void DropItemLink(gpointer Link, GClosure*) { delete static_cast<TItemLink*>(Link); }
 
 GtkWindow* ActiveToplevel() {
   GtkWindow* Best = nullptr;
@@ -148,7 +155,8 @@ void FillMenu(GtkMenuShell* Shell, TMenuItem* Parent) {
         FillMenu(GTK_MENU_SHELL(Sub), Item);
         gtk_menu_item_set_submenu(GTK_MENU_ITEM(W), Sub);
       } else {
-        g_signal_connect(W, "activate", G_CALLBACK(ItemActivated), Item);
+        g_signal_connect_data(W, "activate", G_CALLBACK(ItemActivated), new TItemLink(Item), DropItemLink,
+                              GConnectFlags(0));
       }
     }
     gtk_widget_show(W);

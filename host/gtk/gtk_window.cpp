@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/controls.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/gtk_internal.h"
@@ -134,6 +135,8 @@ class TCairoTarget : public IPaintTarget {
 class TGtkWindow : public TNativeWindow {
  public:
   TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowParams& Params);
+  // Off the screen, out of GTK's grabs and signals and with its posted messages taken back, at once.
+  void BeforeDestruction() override;
   ~TGtkWindow() override;
 
   void SetBounds(const TRect& R) override;
@@ -240,7 +243,8 @@ struct TLastPress {
 TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowParams& Params)
     : FControl(Control), FParent(Parent), FBounds(Params.Bounds) {
   LiveWindows.push_back(this);
-  FClient = gtk_layout_new(nullptr, nullptr);
+  // Kept until the window's memory goes: a signal handler still running after the window's free reads it.
+  FClient = GTK_WIDGET(g_object_ref_sink(gtk_layout_new(nullptr, nullptr)));
   gtk_widget_set_can_focus(FClient, TRUE);
   gtk_widget_set_has_tooltip(FClient, TRUE);
   if (Params.Kind == wkForm) {
@@ -274,11 +278,10 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
   g_signal_connect(FInput, "commit", G_CALLBACK(OnCommit), this);
 }
 
-TGtkWindow::~TGtkWindow() {
+void TGtkWindow::BeforeDestruction() {
   std::erase(LiveWindows, this);
   g_signal_handlers_disconnect_by_data(FInput, this);
   gtk_im_context_set_client_window(FInput, nullptr);
-  g_object_unref(FInput);
   if (TEventLoopBackend* L = GetEventLoopBackend()) L->RemovePostedFor(this);
   GrabPopup(false);
   if (FCaptured) gtk_grab_remove(FClient);
@@ -289,6 +292,12 @@ TGtkWindow::~TGtkWindow() {
   } else {
     gtk_widget_destroy(FClient);
   }
+  TNativeWindow::BeforeDestruction();
+}
+
+TGtkWindow::~TGtkWindow() {
+  g_object_unref(FInput);
+  g_object_unref(FClient);
   if (FLayer) cairo_surface_destroy(FLayer);
 }
 
@@ -623,11 +632,11 @@ gboolean TGtkWindow::OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Self) {
 
 gboolean TGtkWindow::OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
+  // The key's handlers may free the control, and with it this window.
+  TDelivery Pressing{T, T->FControl};
   const TShiftState Shift = ShiftOf(E->state);
   const uint16_t Key = VirtualKey(E->keyval);
-  const TWeak<TWinControl> Control = T->FControl;
-  const bool UsedUp = Key != 0 && T->FControl->WMKeyDown(Key, Shift);
-  if (!Control || UsedUp) return TRUE;
+  if (Key != 0 && T->FControl->WMKeyDown(Key, Shift)) return TRUE;
   // Ctrl and Alt chords are commands; everything else is offered to the input method first, which types
   // through "commit" (at once, or at the end of a dead-key or compose sequence).
   T->StartInput();
@@ -650,8 +659,9 @@ gboolean TGtkWindow::OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self) {
 
 void TGtkWindow::OnCommit(GtkIMContext*, const gchar* Text, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
-  const TWeak<TWinControl> Control = T->FControl;
-  for (const gchar* P = Text; P && *P && Control; P = g_utf8_next_char(P)) {
+  // A character's handler may free the control, and with it this window.
+  TDelivery Typing{T, T->FControl};
+  for (const gchar* P = Text; P && *P; P = g_utf8_next_char(P)) {
     const gunichar C = g_utf8_get_char_validated(P, -1);
     if (C == static_cast<gunichar>(-1) || C == static_cast<gunichar>(-2)) break;
     T->FControl->WMChar(static_cast<char32_t>(C));

@@ -2,44 +2,26 @@
 
 #include <algorithm>
 #include <cstring>
-#include <utility>
 
 #include "host/controls.h"
+#include "host/delivery.h"
 #include "host/eventloop.h"
 
 namespace {
 constexpr uint32_t WM_PAINT = 15;
 
-// Paints land in the window's own surface, and nowhere once the window went during its own paint.
-class TSurfaceTarget : public IPaintTarget {
+// Paints land in the window's own surface.
+class TSurfaceTarget : public TPixelBufferTarget<TSurfaceTarget> {
  public:
-  TSurfaceTarget(THeadlessWindow& W, std::shared_ptr<bool> Alive) : FW(W), FAlive(std::move(Alive)) {}
-  void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
-    Put(X, Y, Bits, Stride, W, H, [](uint32_t, uint32_t S) { return S; });
+  explicit TSurfaceTarget(THeadlessWindow& W) : FW(W) {}
+  TPixelBuffer Buffer() const {
+    const int32_t W = FW.Bounds.Width(), H = FW.Bounds.Height();
+    return TPixelBuffer{FW.Pixels.data(), W, TRect{0, 0, W, H}, TPoint{}, false};
   }
-  void BlendPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) override {
-    Put(X, Y, Bits, Stride, W, H, BlendOver);
-  }
+  bool Shows(int32_t, int32_t) const { return true; }
 
  private:
-  template <class F>
-  void Put(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H, F Op) {
-    if (!*FAlive) return;
-    const int32_t CW = FW.Bounds.Width(), CH = FW.Bounds.Height();
-    for (int32_t R = 0; R < H; ++R) {
-      const int32_t DY = Y + R;
-      if (DY < 0 || DY >= CH) continue;
-      for (int32_t C = 0; C < W; ++C) {
-        const int32_t DX = X + C;
-        if (DX < 0 || DX >= CW) continue;
-        uint32_t& D = FW.Pixels[static_cast<size_t>(DY) * CW + DX];
-        D = Op(D, Bits[static_cast<size_t>(R) * Stride + C]);
-      }
-    }
-  }
-
   THeadlessWindow& FW;
-  std::shared_ptr<bool> FAlive;
 };
 }  // namespace
 
@@ -50,11 +32,11 @@ THeadlessWindow::THeadlessWindow(THeadlessWidgetSet& Set, TWinControl* AControl,
   FSet.FWindows.push_back(this);
 }
 
-THeadlessWindow::~THeadlessWindow() {
-  *FAlive = false;
+void THeadlessWindow::BeforeDestruction() {
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePostedFor(this);
   if (FSet.FFocused == this) FSet.FFocused = nullptr;
   std::erase(FSet.FWindows, this);
+  TNativeWindow::BeforeDestruction();
 }
 
 void THeadlessWindow::SetBounds(const TRect& R) {
@@ -88,7 +70,9 @@ void THeadlessWindow::Paint() {
   Rects.swap(Invalid);
   ++PaintCount;
   LastPaintRects = Rects;
-  TSurfaceTarget Target(*this, FAlive);
+  // The paint handler may free the control, and with it this window: both stay whole until it returns.
+  TDelivery Painting{this, Control};
+  TSurfaceTarget Target(*this);
   Control->WMPaint(Target, Rects);
 }
 
@@ -96,6 +80,8 @@ void THeadlessWindow::SetFocus() {
   if (FSet.FFocused == this) return;
   THeadlessWindow* Old = FSet.FFocused;
   FSet.FFocused = this;
+  // The old control's handler may free this window's control, and with it this window.
+  TDelivery Focusing{this, Control};
   if (Old) Old->Control->WMKillFocus();
   Control->WMSetFocus();
 }

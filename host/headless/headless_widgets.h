@@ -1,9 +1,13 @@
 // The widget set without a display, for tests: windows live in memory with a pixel surface that paints
 // land in, input is given by calling the controls' WM... handlers, dialogs take only scripted answers
 // (one without an answer raises instead of blocking), and the clipboard and shown menus are kept.
+//
+// A window holds itself and its control while it sends a message it reads itself after (its paint, a
+// change of focus), as the delivery rule has it (host/widgetset.h). What stays beside the rule: a paint
+// posted for later is keyed by its window and taken back when the window goes, since it runs after every
+// delivery that could hold the window has returned.
 #pragma once
 
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,7 +18,8 @@ class THeadlessWidgetSet;
 class THeadlessWindow : public TNativeWindow {
  public:
   THeadlessWindow(THeadlessWidgetSet& Set, TWinControl* Control, THeadlessWindow* Parent, const TWindowParams& Params);
-  ~THeadlessWindow() override;
+  // Leaves the widget set's windows and its focus, and takes its posted paint back.
+  void BeforeDestruction() override;
 
   void SetBounds(const TRect& R) override;
   void SetVisible(bool Value) override { Visible = Value; }
@@ -57,9 +62,6 @@ class THeadlessWindow : public TNativeWindow {
  private:
   void Paint();
   THeadlessWidgetSet& FSet;
-  // False once the window is gone: a message it sends may destroy it (a handler frees its control), as a
-  // window system allows; what it does after the message reads this first.
-  std::shared_ptr<bool> FAlive = std::make_shared<bool>(true);
 };
 
 class THeadlessWidgetSet : public TWidgetSet {

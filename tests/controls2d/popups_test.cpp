@@ -2,10 +2,12 @@
 // given back, deactivation and Escape, the modal loop, the message popup, and owners that go away.
 #include "controls2d/popups.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "controls2d/buttons.h"
 #include "engine2d/animations.h"
+#include "engine2d/scene.h"
 #include "tests/controls2d/popup_fixture.h"
 #include "tests/engine2d/recording_canvas.h"
 
@@ -113,6 +115,36 @@ TEST_F(PopupTest, TheClosingAnimationsEndBeforeThePopupIsBack) {
   EXPECT_GE(Loop.Now() - Before, 300u);
   EXPECT_FLOAT_EQ(Popup->Opacity(), 0);
   EXPECT_EQ(Popup->Parent(), Root);
+}
+
+// While the closing animations run, a handler frees the popup, or its form goes: either finishes the
+// close, which the wait then leaves as it is; the form goes once, from the loop.
+TEST_F(PopupTest, APopupFreedOrLeftByItsFormWhileItClosesIsClosedOnce) {
+  // Another scene window keeps the animation clock when the popup's scene goes, as the program's does.
+  const TOwned<TpxScene> Window(Create<TpxScene>(nullptr));
+  for (const bool FreePopup : {true, false}) {
+    SCOPED_TRACE(FreePopup ? "the popup freed" : "its form freed");
+    MakeTarget();
+    auto* Fade = Create<TpxFloatAnimation>(nullptr);
+    Fade->SetParent(Popup);
+    Fade->SetTrigger("IsOpen=false");
+    Fade->SetPropertyName("Opacity");
+    Fade->SetDuration(0.3f);
+    const int Forms = Screen->FormCount();
+    Popup->SetIsOpen(true);
+    const TWeak<TpxPopup> Link = Popup;
+    const TWeak<TpxPopupForm> Form = Popup->PopupForm();
+    Loop.Post([&] { Free(FreePopup ? static_cast<TObject*>(Popup) : Form.Get()); });
+    Popup->SetIsOpen(false);
+    Pump();
+    EXPECT_EQ(Form.Get(), nullptr);
+    EXPECT_EQ(Screen->FormCount(), Forms);
+    EXPECT_EQ(Link.Get() == nullptr, FreePopup);
+    if (FreePopup) continue;
+    EXPECT_FALSE(Popup->IsOpen());
+    EXPECT_EQ(Popup->Parent(), Root);
+    EXPECT_EQ(std::count(Scene.Roots.begin(), Scene.Roots.end(), Popup), 0) << "given back to its parent alone";
+  }
 }
 
 TEST_F(PopupTest, DeactivationAndEscapeCloseOnlyAPopupThatDoesNotStayOpen) {

@@ -42,7 +42,10 @@ class SceneDesign : public ::testing::Test {
     ASSERT_TRUE(Loop && Widgets);
     Designer = new TDesigner2D();
     SetDesigner(Designer);
-    // The client area starts at (100, 100) of the screen.
+    MakeForm();
+  }
+  // The client area starts at (100, 100) of the screen.
+  void MakeForm() {
     Scene = DesignedScene<TpxScene>(Form, TRect{100, 100, 400, 300});
     Root = Create<TpxLayout>(Form);
     Root->SetName("Root1");
@@ -326,6 +329,24 @@ TEST_F(SceneDesign, FreeingTheSelectionOrTheSceneDuringADragEndsItCleanly) {
   };
   Drag(30, 30, 40, 40);
   EXPECT_EQ(Form, nullptr);
+}
+
+// The designer frees the whole form when told of the selection a press makes: the press ends there,
+// and the designer hears of nothing more.
+TEST_F(SceneDesign, ADesignerThatFreesTheFormWhenToldOfASelectionEndsThePress) {
+  struct TCase {
+    const char* Press;
+    int X, Y;
+  } Cases[] = {{"on an object not selected", 30, 30}, {"on a grip of the selection", 60, 50}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Press);
+    if (!Form) MakeForm();
+    TpxRectangle* R = Rect("R", 20, 20, 40, 30);
+    if (C.X == 60) Scene->SetSelected(R);  // (60, 50) is its bottom-right grip
+    Designer->PressFreeingFormOnSelect(Scene, Form, C.X, C.Y);
+    EXPECT_EQ(Form, nullptr);
+    EXPECT_EQ(Designer->Log, std::vector<std::string>{"select R []"});
+  }
 }
 
 TEST_F(SceneDesign, TheMenuListsEveryClassOnceUnderItsFirstCategory) {

@@ -136,22 +136,37 @@ TEST_F(BrushDesignerTest, TheBitmapTabLoadsAPictureIntoTheBrushAndSetsItsTileMod
   EXPECT_EQ(Design->bitmapImage->Bitmap()->Width(), 4);
   EXPECT_EQ(Design->tileModeList->ItemIndex(), 1);
 
-  for (bool Confirm : {false, true}) {
-    SCOPED_TRACE(Confirm ? "confirmed" : "cancelled");
+  // Confirmed once the designer went meanwhile (its own form freed it), the editor's picture goes
+  // nowhere; the next designer takes over.
+  struct TRound {
+    const char* Name;
+    bool Confirm, DesignerGoes;
+    int Width;  // the brush's picture afterwards: the loaded one (6) only when confirmed to a designer
+  };
+  for (const TRound& R : {TRound{"cancelled", false, false, 4},
+                          TRound{"confirmed after the designer went", true, true, 4},
+                          TRound{"confirmed", true, false, 6}}) {
+    SCOPED_TRACE(R.Name);
     WhenModal([&] {
       TpxBitmapEditor* E = OpenBitmapEditor();
       ASSERT_NE(E, nullptr);
       EXPECT_EQ(E->WorkBitmap()->Width(), 4) << "the editor starts from the brush's picture";
       DialogScript().File(File.string());
       E->Button1Click(nullptr);
-      if (Confirm)
+      if (R.DesignerGoes) FreeAndNil(Design);
+      if (R.Confirm)
         E->btnOkClick(nullptr);
       else
         E->Button2Click(nullptr);
     });
-    Design->btnSelectBitmapClick(nullptr);
-    EXPECT_EQ(Rect->Fill()->Bitmap()->Bitmap()->Width(), Confirm ? 6 : 4);
-    EXPECT_EQ(Design->bitmapImage->Bitmap()->Width(), Confirm ? 6 : 4);
+    TpxBrushDesign* Opened = Design;
+    Opened->btnSelectBitmapClick(nullptr);
+    EXPECT_EQ(Rect->Fill()->Bitmap()->Bitmap()->Width(), R.Width);
+    if (!Design) {
+      Design = Create<TpxBrushDesign>(nullptr);
+      Design->SetComponent(Rect);
+    }
+    EXPECT_EQ(Design->bitmapImage->Bitmap()->Width(), R.Width);
   }
   std::filesystem::remove(File);
 

@@ -1,16 +1,20 @@
-// GTK's own dialogs, popup menu, clipboard and document handler behind the window layer. Each dialog is
-// opened for real and answered through GTK, as a user's click would.
+// GTK's own dialogs, popup menu (with an item freed while it is shown), clipboard and document handler
+// behind the window layer. Each dialog is opened for real and answered through GTK, as a user's click
+// would.
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/dialogs.h"
+#include "host/eventloop.h"
 #include "host/forms.h"
 #include "host/menus.h"
+#include "host/weak.h"
 #include "tests/chooser_pick.h"
 #include "tests/gtk/gtk_env.h"
 
@@ -269,6 +273,49 @@ TEST_F(GtkDialogs, APopupMenuItemChosenInGtkClicksTheItem) {
   g_list_free(Items);
   ASSERT_TRUE(PumpUntil([&] { return Clicks == 1; }));
   Free(M);
+}
+
+// A timer frees the item, or the menu that owns it, while the menu is shown; then the user clicks the
+// item's entry, which GTK still shows and activates. The click reaches nothing.
+TEST_F(GtkDialogs, AnItemFreedWhileItsPopupMenuIsShownTakesNoClick) {
+  REQUIRE_DISPLAY();
+  for (const bool FreeTheMenu : {false, true}) {
+    SCOPED_TRACE(FreeTheMenu ? "its menu freed" : "the item freed");
+    auto* M = Create<TPopupMenu>(nullptr);
+    auto* Copy = Create<TMenuItem>(M);
+    Copy->SetCaption("Copy");
+    M->Items()->Add(Copy);
+    int Clicks = 0;
+    Copy->OnClick = [&](TObject*) { ++Clicks; };
+    const TWeak<TMenuItem> Item = Copy;
+    M->Popup(200, 200);
+    GtkWidget* Entry = nullptr;
+    ASSERT_TRUE(PumpUntil([&] { return (Entry = ShownMenuEntry("Copy")) != nullptr; }));
+    int Activations = 0;
+    g_signal_connect_swapped(Entry, "activate", G_CALLBACK(+[](int* N) { ++*N; }), &Activations);
+
+    TObject* Freed = FreeTheMenu ? static_cast<TObject*>(M) : Copy;
+    const TTimerId Timer = EventLoop().AddTimer(1, [&Freed] { Free(std::exchange(Freed, nullptr)); });
+    ASSERT_TRUE(PumpUntil([&] { return !Item; }));
+    EventLoop().RemoveTimer(Timer);
+
+    TPoint At;
+    ASSERT_TRUE(MenuEntryAt("Copy", At)) << "the menu stays shown";
+    // xdotool's wait for the move never ends when the pointer is there already (from the round before).
+    if (Screen->CursorPos() != At) {
+      ASSERT_TRUE(XDoTool("mousemove --sync " + std::to_string(At.X) + " " + std::to_string(At.Y)));
+    }
+    PumpFor(150);
+    ASSERT_TRUE(XDoTool("click 1"));
+    ASSERT_TRUE(PumpUntil([&] { return Activations == 1; }));
+    // The click goes through the event loop: a callback posted after it runs after it.
+    bool Turned = false;
+    EventLoop().Post([&] { Turned = true; });
+    ASSERT_TRUE(PumpUntil([&] { return Turned; }));
+    EXPECT_EQ(Clicks, 0);
+    if (!FreeTheMenu) Free(M);
+    ASSERT_TRUE(PumpUntil([] { return !ShownMenuEntry("Copy"); }));
+  }
 }
 
 TEST_F(GtkDialogs, TheClipboardKeepsText) {

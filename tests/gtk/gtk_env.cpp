@@ -90,33 +90,36 @@ void AnswerNextDialog(std::function<bool(GtkDialog*)> Act) {
       new TPending{std::move(Act)});
 }
 
-// The screen centre of a shown menu entry captioned Label.
-bool MenuEntryAt(const std::string& Label, TPoint& At) {
-  bool Found = false;
+GtkWidget* ShownMenuEntry(const std::string& Label) {
+  GtkWidget* Found = nullptr;
   GList* L = gtk_window_list_toplevels();
   for (GList* I = L; I && !Found; I = I->next) {
     if (!gtk_widget_get_mapped(GTK_WIDGET(I->data))) continue;
     GtkWidget* Child = gtk_bin_get_child(GTK_BIN(I->data));
     if (!Child || !GTK_IS_MENU(Child)) continue;
     GList* Items = gtk_container_get_children(GTK_CONTAINER(Child));
-    for (GList* J = Items; J; J = J->next) {
+    for (GList* J = Items; J && !Found; J = J->next) {
       const char* Text = GTK_IS_MENU_ITEM(J->data) ? gtk_menu_item_get_label(GTK_MENU_ITEM(J->data)) : nullptr;
-      if (!Text || Label != Text) continue;
-      GtkWidget* W = GTK_WIDGET(J->data);
-      GtkAllocation A;
-      gtk_widget_get_allocation(W, &A);
-      int X = 0, Y = 0;
-      gtk_widget_translate_coordinates(W, GTK_WIDGET(I->data), A.width / 2, A.height / 2, &X, &Y);
-      gint OX = 0, OY = 0;
-      gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(I->data)), &OX, &OY);
-      At = TPoint{OX + X, OY + Y};
-      Found = true;
-      break;
+      if (Text && Label == Text) Found = GTK_WIDGET(J->data);
     }
     g_list_free(Items);
   }
   g_list_free(L);
   return Found;
+}
+
+bool MenuEntryAt(const std::string& Label, TPoint& At) {
+  GtkWidget* W = ShownMenuEntry(Label);
+  if (!W) return false;
+  GtkWidget* Top = gtk_widget_get_toplevel(W);
+  GtkAllocation A;
+  gtk_widget_get_allocation(W, &A);
+  int X = 0, Y = 0;
+  gtk_widget_translate_coordinates(W, Top, A.width / 2, A.height / 2, &X, &Y);
+  gint OX = 0, OY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(Top), &OX, &OY);
+  At = TPoint{OX + X, OY + Y};
+  return true;
 }
 
 // Walks a shown menu with the pointer: each caption in turn is pointed at (opening its submenu), the

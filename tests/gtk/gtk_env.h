@@ -28,7 +28,9 @@ bool XDoTool(const std::string& Args);
 // Answers the next dialog GTK shows: Act runs on it every 20 ms until the dialog is closed (a chooser may
 // check a name in the background and ignore an answer given meanwhile); it returns whether it answered.
 void AnswerNextDialog(std::function<bool(GtkDialog*)> Act);
-// The screen centre of an entry captioned Label in a menu that GTK shows; false while there is none.
+// The entry captioned Label in a menu that GTK shows; nil while there is none.
+GtkWidget* ShownMenuEntry(const std::string& Label);
+// The screen centre of that entry; false while there is none.
 bool MenuEntryAt(const std::string& Label, TPoint& At);
 // Walks a shown menu with the pointer: each caption in turn is pointed at (opening its submenu), the
 // last one clicked.

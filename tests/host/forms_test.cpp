@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -62,6 +63,19 @@ class TMissingForm : public TForm {
   DECLARE_CLASS(TMissingForm, TForm)
  public:
   using TForm::TForm;
+};
+
+// A control that runs Exit when the focus leaves it.
+class TExitingControl : public TCustomControl {
+  DECLARE_CLASS(TExitingControl, TCustomControl)
+ public:
+  using TCustomControl::TCustomControl;
+  std::function<void()> Exit;
+
+ protected:
+  void DoExit() override {
+    if (Exit) Exit();
+  }
 };
 
 // A form whose code names two of its parts, a menu and a control of any kind; the two forms after it
@@ -351,6 +365,31 @@ TEST_F(Forms, CaptureAndDragsEndWithTheControlThatHeldThem) {
   EXPECT_EQ(States, (std::vector<TDragState>{dsDragEnter, dsDragLeave}));
   EXPECT_EQ(GetCaptureControl(), nullptr);
   Free(F);
+}
+
+// The focus moves from A to B, and A's exit frees B (or the whole form) while B's window is giving B the
+// focus: that window and B stay whole until it is done, and B, being freed, takes no focus.
+TEST_F(Forms, AControlFreedAsTheFocusLeavesAnotherTakesNoFocus) {
+  for (const bool FreeTheForm : {false, true}) {
+    SCOPED_TRACE(FreeTheForm ? "the form freed" : "the control taking the focus freed");
+    TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+    auto* A = Create<TExitingControl>(F);
+    auto* B = Create<TExitingControl>(F);
+    A->SetParent(F);
+    B->SetParent(F);
+    F->Show();
+    A->SetFocus();
+    ASSERT_TRUE(A->Focused());
+    const TWeak<TWinControl> Taking = B;
+    A->Exit = [&] { Free(FreeTheForm ? static_cast<TObject*>(F) : B); };
+    B->SetFocus();
+    EXPECT_EQ(Taking.Get(), nullptr);
+    if (!FreeTheForm) {
+      EXPECT_FALSE(A->Focused());
+      A->Exit = nullptr;
+      Free(F);
+    }
+  }
 }
 
 TEST_F(Forms, FilesDroppedOnAWindowReachItsControl) {

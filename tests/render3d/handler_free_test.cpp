@@ -306,15 +306,27 @@ TEST_F(HandlerFree, AWindowFreedByAPaintHandlerEndsThePaint) {
   }
 }
 
-// A message popup freed by a handler during its own modal run: the run ends and reads nothing freed.
+// A message popup freed by a handler during its own modal run, alone or with its form and the scene it
+// locked meanwhile: the run ends, reads nothing freed, and a scene that stays has its root enabled again.
 TEST_F(HandlerFree, AMessagePopupFreedDuringItsModalRunEndsIt) {
-  Build(InScene, MakeRectangle);
-  auto* Msg = Create<TpxMessagePopup>(W.Form);
-  Msg->SetBounds(0, 0, 100, 30);
-  W.Root->AddObject(Msg);
-  const TWeak<TpxMessagePopup> Link = Msg;
-  Loop->Post([Msg] { Free(Msg); });
-  EXPECT_EQ(Msg->PopupModal(), mrCancel);
-  EXPECT_EQ(Link.Get(), nullptr);
-  EXPECT_TRUE(W.Root->Enabled());
+  for (const bool WithTheForm : {false, true}) {
+    SCOPED_TRACE(WithTheForm ? "with its form" : "alone");
+    Build(InScene, MakeRectangle);
+    auto* Msg = Create<TpxMessagePopup>(W.Form);
+    Msg->SetBounds(0, 0, 100, 30);
+    W.Root->AddObject(Msg);
+    const TWeak<TpxMessagePopup> Link = Msg;
+    const TWeak<TWinControl> Scene = W.Window;
+    if (WithTheForm)
+      Loop->Post([this] { FreeAndNil(W.Form); });
+    else
+      Loop->Post([Msg] { Free(Msg); });
+    EXPECT_EQ(Msg->PopupModal(), mrCancel);
+    EXPECT_EQ(Link.Get(), nullptr);
+    EXPECT_EQ(Scene.Get() == nullptr, WithTheForm);
+    if (WithTheForm) continue;
+    EXPECT_TRUE(W.Root->Enabled());
+    FreeAndNil(W.Form);
+    Settle();
+  }
 }

@@ -56,6 +56,9 @@ class SceneDesign3D : public ::testing::Test {
     ASSERT_TRUE(Loop && Widgets);
     Designer = new TDesigner3D();
     Designer3D = Designer;
+    MakeForm();
+  }
+  void MakeForm() {
     Scene = DesignedScene<TolScene>(Form, TRect{100, 100, 300, 200});
     Form->Show();
     Settle();
@@ -443,6 +446,25 @@ TEST_F(SceneDesign3D, ADesignerThatFreesTheFormWhenToldOfAChangeEndsTheStep) {
     Scene = DesignedScene<TolScene>(Form, TRect{100, 100, 300, 200});
     Form->Show();
     Settle();
+  }
+}
+
+// The designer frees the whole form when told of the selection a press makes: the press ends there,
+// and the designer hears of nothing more.
+TEST_F(SceneDesign3D, ADesignerThatFreesTheFormWhenToldOfASelectionEndsThePress) {
+  for (const bool OnAHandle : {false, true}) {
+    SCOPED_TRACE(OnAHandle ? "on a handle of the selection" : "on an object not selected");
+    if (!Form) MakeForm();
+    TolCube* C = MakeTree();
+    TPoint At{100, 50};  // on the cube
+    if (OnAHandle) {
+      Click(At.X, At.Y);
+      Paint();
+      ASSERT_TRUE(FindDesignHandle(Scene, C, TolVector{1, -1, 1, 1}, At));
+    }
+    Designer->PressFreeingFormOnSelect(Scene, Form, At.X, At.Y);
+    EXPECT_EQ(Form, nullptr);
+    EXPECT_EQ(Designer->Log, std::vector<std::string>{"select Cube1 []"});
   }
 }
 

@@ -1,0 +1,63 @@
+// A native window whose control a handler frees while the window passes it a real key (through XTEST):
+// the window and the control stay whole until the key's signal has returned, the form is gone from
+// then on, and GTK sees nothing of it any more.
+#include <string>
+
+#include "host/forms.h"
+#include "host/weak.h"
+#include "tests/gtk/gtk_env.h"
+#include "tests/gtk/scene_form.h"
+
+namespace {
+
+// A form that frees itself from its key-down handler, or from its handler of typed characters.
+class TSelfFreeingForm : public TForm {
+  DECLARE_CLASS(TSelfFreeingForm, TForm)
+ public:
+  using TForm::TForm;
+  bool FreeOnKeyDown = true;
+
+ protected:
+  void KeyDown(uint16_t& Key, TShiftState Shift) override {
+    inherited::KeyDown(Key, Shift);
+    if (FreeOnKeyDown) Free(this);
+  }
+  void KeyPress(char32_t& Char) override {
+    inherited::KeyPress(Char);
+    if (!FreeOnKeyDown) Free(this);
+  }
+};
+
+TEST(NativeWindow, AFormFreedByItsOwnKeyHandlerGoesOnceTheKeyIsDone) {
+  REQUIRE_DISPLAY();
+  struct TCase {
+    const char* Handler;
+    bool FreeOnKeyDown;
+  };
+  // "a" reaches the form as a key down, then through the input method as the character 'a'.
+  for (const TCase& C : {TCase{"key down", true}, TCase{"typed character", false}}) {
+    SCOPED_TRACE(C.Handler);
+    auto* F = TCustomForm::CreateNew<TSelfFreeingForm>(nullptr);
+    F->FreeOnKeyDown = C.FreeOnKeyDown;
+    F->SetCaption("freed by its key");
+    F->SetBounds(100, 100, 240, 160);
+    const TWeak<TForm> Form = F;
+    ShowFormAndWait(F, 50);
+    F->SetFocus();
+    ASSERT_TRUE(XDoTool("search --name '^freed by its key$' windowfocus --sync"));
+    PumpFor(50);
+    ASSERT_TRUE(XDoTool("key a"));
+    ASSERT_TRUE(PumpUntil([&] { return !Form; }));
+    // The window went with the form: no top-level window of that title is left.
+    PumpFor(50);
+    bool Left = false;
+    GList* L = gtk_window_list_toplevels();
+    for (GList* I = L; I; I = I->next)
+      if (const char* T = gtk_window_get_title(GTK_WINDOW(I->data)); T && std::string(T) == "freed by its key")
+        Left = true;
+    g_list_free(L);
+    EXPECT_FALSE(Left);
+  }
+}
+
+}  // namespace
