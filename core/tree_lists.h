@@ -31,10 +31,11 @@ class TRootList {
   const std::vector<N*>& Items() const { return FItems; }
 
   bool Holds(const N* Item) const { return Find(Item) >= 0; }
-  // Item leaves where it stands (its parent, another host's roots) and is appended; one listed already
-  // keeps its place. False, and nothing, for nil or an item whose free has begun.
-  bool Join(N* Item) {
-    if (!Item || Item->Freeing()) return false;
+  // Item leaves where it stands (its parent, another host's roots) and is appended to the roots of Host,
+  // which holds this list; one listed already keeps its place. False, and nothing, for a move the tree's
+  // acceptance rule refuses (core/tree_node.h).
+  bool Join(const TObject* Host, N* Item) {
+    if (!TTreeNode<N>::HostAccepts(Host, Item)) return false;
     if (Holds(Item)) return true;
     Item->LeaveHost();
     TTreeNode<N>::StoreRootPlace(Item, Count());

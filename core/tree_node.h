@@ -15,14 +15,24 @@
 // - taking a child out, moving it or exchanging two finds them by their index, without a search;
 // - freeing the children takes linear time, first to last, each out of the list before it goes.
 //
+// The acceptance rule (Accepts), which every route that moves a node asks before it changes anything:
+// SetParent, AddObject, a host's AddObject, and through them the streaming hook SetParentComponent, so
+// every streamed form and clone. A holder (a node, or a host taking the node among its roots) takes the
+// node unless
+// - the node is nil, or its free has begun;
+// - the holder's free has begun (its teardown has already let its children or roots go);
+// - the holder is the node itself or one of its descendants (a cycle; a host never is).
+// A refused move changes nothing: the node keeps its parent, its place, its host and the scene it names.
+//
 // The contract both trees keep, through the steps below (a tree adds only its own reactions):
-// - SetParent (MoveUnder): nothing for the current parent, for the node itself or one of its
-//   descendants (a cycle), or for a node whose free has begun; else the node leaves where it stands (its
-//   parent's list, or its host's roots) and joins the new parent's list through that parent's AddObject.
-// - AddObject (Adopt): nothing for nil, for the parent itself or one of its ancestors (a cycle), or when
-//   either node's free has begun; else the child leaves where it stands and is appended.
+// - SetParent (MoveUnder): nothing for the current parent or a move the rule refuses; nil takes the node
+//   out of where it stands (its parent's list, or its host's roots); else the new parent's AddObject
+//   takes it, as a tree may put a child into a part of its own (a control's content).
+// - AddObject (Adopt): nothing for a move the rule refuses; else the child leaves where it stands and is
+//   appended.
 // - RemoveObject: the child leaves the list; nothing for a node that is not a child.
-// - A root is in its host's TRootList (core/tree_lists.h) exactly when it stands there, at Place().
+// - A root is in its host's TRootList (core/tree_lists.h) exactly when it stands there, at Place(); the
+//   host's AddObject (TRootList::Join) asks the rule too.
 // - Teardown (TearDownNode): the node leaves where it stands, forgets its host, and frees its children
 //   first to last; a freed node never stands anywhere.
 //
@@ -110,6 +120,16 @@ class TTreeNode {
     return nullptr;
   }
 
+  // The acceptance rule (see the header): whether Parent takes Child into its list.
+  static bool Accepts(const N* Parent, const N* Child) {
+    return HostAccepts(Parent, Child) && !Child->IsInSubtree(Parent);
+  }
+  // The same rule for Host (a scene, an object layer) taking Child among its roots, where no cycle
+  // can arise.
+  static bool HostAccepts(const TObject* Host, const N* Child) {
+    return Host && Child && !Host->Freeing() && !Child->Freeing();
+  }
+
   // Takes the node out of where it stands, through the tree's own removal: its parent's RemoveObject,
   // else, for a root, its host's (N::Scene()). Nothing for a node that stands nowhere.
   void LeaveHost() {
@@ -179,16 +199,21 @@ class TTreeNode {
     }
     std::vector<N*>().swap(FChildren);
   }
-  // SetParent's steps (see the header); true when the node left where it stood.
+  // SetParent's steps (see the header); false for a move refused or not made. The node leaves where it
+  // stands only through AddObject, once the parent that takes it in the end has accepted it.
   bool MoveUnder(N* Value) {
-    if (Value == FParent || (Value && IsInSubtree(Value)) || Self()->Freeing()) return false;
-    LeaveHost();
-    if (Value) Value->AddObject(Self());
+    if (Value == FParent || Self()->Freeing()) return false;
+    if (!Value) {
+      LeaveHost();
+      return true;
+    }
+    if (!Accepts(Value, Self())) return false;
+    Value->AddObject(Self());
     return true;
   }
   // AddObject's steps (see the header); true when Child joined.
   bool Adopt(N* Child) {
-    if (!Child || Child->IsInSubtree(Self()) || Self()->Freeing() || Child->Freeing()) return false;
+    if (!Accepts(Self(), Child)) return false;
     Node(Child)->LeaveHost();
     AppendChild(Child);
     return true;

@@ -257,7 +257,8 @@ TComponent* TpxObject::GetParentComponent() const {
 
 void TpxObject::SetParentComponent(TComponent* Value) {
   inherited::SetParentComponent(Value);
-  if (Parent()) Parent()->RemoveObject(this);
+  // The new parent or host takes the object from where it stands once it accepts it; a refused move,
+  // and a component that holds no objects, leave it there.
   if (auto* P = As<TpxObject>(Value)) {
     P->AddObject(this);
   } else if (auto* S = dynamic_cast<IpnScene*>(Value)) {

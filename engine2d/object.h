@@ -26,7 +26,7 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
 
   // Tree: the node (core/tree_node.h) holds the parent, the children in painting order (first painted
   // first, last on top) and each one's place, and keeps the contract both trees keep (no cycles, a node
-  // stands in one place); BringToFront repaints the object, SendToBack realigns the parent.
+  // stands in one place, a refused move changes nothing); BringToFront repaints the object, SendToBack realigns the parent.
   // ParentChanged follows a move under a new parent.
   virtual void SetParent(TpxObject* Value);
   // Appends Child (taken from where it stood), then gives it this object's scene.
@@ -72,6 +72,8 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   // own, and it streams none itself.
   virtual bool HoldsContent() const { return false; }
   bool HasParent() const override { return true; }
+  // Joins Value, an object or a host, through its AddObject; a move it refuses (core/tree_node.h), and a
+  // component that holds no objects, leave the object where it stood.
   void SetParentComponent(TComponent* Value) override;
 
   void SetDisableEffects(bool Value) { FDisableEffects = Value; }

@@ -69,7 +69,7 @@ int TpxTreeHost::RootCount() const { return FRoots.Count(); }
 TpxObject* TpxTreeHost::Root(int Index) const { return FRoots[Index]; }
 
 void TpxTreeHost::AddRoot(TpxObject* AObject) {
-  if (!FRoots.Join(AObject)) return;
+  if (!FRoots.Join(FScene.GetComponent(), AObject)) return;
   AObject->SetScene(&FScene);
   if (AObject->IsVisual() && !HostDestroying()) RepaintObject(AObject->AsVisualObject());
 }

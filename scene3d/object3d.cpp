@@ -206,7 +206,8 @@ TComponent* TolObject::GetParentComponent() const {
 
 void TolObject::SetParentComponent(TComponent* Value) {
   inherited::SetParentComponent(Value);
-  if (Parent()) Parent()->RemoveObject(this);
+  // The new parent or the scene takes the object from where it stands once it accepts it; a refused
+  // move, and a component that holds no objects, leave it there.
   if (auto* P = As<TolObject>(Value))
     P->AddObject(this);
   else if (auto* S = As<TolScene>(Value))

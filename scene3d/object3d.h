@@ -35,7 +35,7 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
 
   // Tree: the node (core/tree_node.h) holds the parent, the children back to front (drawing and
   // streaming order) and each one's place, and keeps the contract both trees keep (no cycles, a node
-  // stands in one place). Of the object's two owners (core/tree_node.h), the tree frees the children:
+  // stands in one place, a refused move changes nothing). Of the object's two owners (core/tree_node.h), the tree frees the children:
   // freeing an object frees its subtree. Every change of order repaints the object that moved.
   virtual void SetParent(TolObject* Value);
   // Takes the child from where it stood first.
@@ -93,6 +93,8 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   TComponent* GetParentComponent() const override;
   bool HasParent() const override { return true; }
+  // Joins Value, an object or the scene, through its AddObject; a move it refuses (core/tree_node.h), and
+  // a component that holds no objects, leave the object where it stood.
   void SetParentComponent(TComponent* Value) override;
 
   TolProcessTickEvent OnTick;

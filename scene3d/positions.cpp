@@ -23,7 +23,7 @@ void TolPosition::SetPointNoChange(const TolPoint& Value) {
 
 void TolPosition::SetPoint(const TolPoint& Value) {
   SetPointNoChange(Value);
-  OnChange(this);
+  Tell(OnChange);
 }
 
 void TolPosition::SetVector(const TolVector& Value) { SetPoint(VectorToPoint3D(Value)); }
@@ -32,30 +32,21 @@ void TolPosition::SetX(float Value) {
   if (Value == FX) return;
   OldValue.X = FX;
   FX = Value;
-  if (OnChangeX)
-    OnChangeX(this);
-  else
-    OnChange(this);
+  Tell(OnChangeX ? OnChangeX : OnChange);
 }
 
 void TolPosition::SetY(float Value) {
   if (Value == FY) return;
   OldValue.Y = FY;
   FY = Value;
-  if (OnChangeY)
-    OnChangeY(this);
-  else
-    OnChange(this);
+  Tell(OnChangeY ? OnChangeY : OnChange);
 }
 
 void TolPosition::SetZ(float Value) {
   if (Value == FZ) return;
   OldValue.Z = FZ;
   FZ = Value;
-  if (OnChangeZ)
-    OnChangeZ(this);
-  else
-    OnChange(this);
+  Tell(OnChangeZ ? OnChangeZ : OnChange);
 }
 
 void TolPosition::Assign(TPersistent* Source) {
@@ -132,7 +123,7 @@ void TolBitmapRect::Assign(TPersistent* Source) {
     FTop = R->FTop;
     FRight = R->FRight;
     FBottom = R->FBottom;
-    OnChange(this);
+    EdgesChanged();
     return;
   }
   inherited::Assign(Source);

@@ -1,14 +1,18 @@
 // Value objects that 3D objects own as published sub-properties: a point, box edges and a texture
-// rectangle. Each tells its owner of changes through its events and never repaints anything itself.
+// rectangle. Each tells its owner of changes through plain callbacks held in itself, as the 2D value
+// objects do (an event's handler takes a block of memory of its own, and every visual object owns six
+// of these), and never repaints anything itself. A callback not set is skipped.
 #pragma once
+
+#include <functional>
 
 #include "core/edges.h"
 #include "host/component.h"
 #include "scene3d/vectors.h"
 
 // An X/Y/Z triple streamed as the text property "Point" (written only when it differs from the
-// value it was created with). Whole-value changes fire OnChange, even without a difference; an axis
-// setter fires that axis's event when one is set, else OnChange.
+// value it was created with). Whole-value changes call OnChange, even without a difference; an axis
+// setter calls that axis's callback when one is set, else OnChange.
 class TolPosition : public TPersistent {
   DECLARE_PUBLISHED(TolPosition, TPersistent)
  public:
@@ -32,14 +36,17 @@ class TolPosition : public TPersistent {
   void Assign(TPersistent* Source) override;
   void DefineProperties(TFiler* Filer) override;
 
-  TEvent<TObject*> OnChange;
-  TEvent<TObject*> OnChangeX;
-  TEvent<TObject*> OnChangeY;
-  TEvent<TObject*> OnChangeZ;
+  std::function<void(TObject*)> OnChange;
+  std::function<void(TObject*)> OnChangeX;
+  std::function<void(TObject*)> OnChangeY;
+  std::function<void(TObject*)> OnChangeZ;
   TolVector OldValue;  // the value before the most recent change (W = 1)
   TolPoint DefaultValue;
 
  private:
+  void Tell(const std::function<void(TObject*)>& Callback) {
+    if (Callback) Callback(this);
+  }
   float FY = 0, FX = 0, FZ = 0;
 };
 
@@ -63,12 +70,14 @@ class TolBounds : public TPersistent, public TEdges<TolBounds, TolRect> {
   void Assign(TPersistent* Source) override;
   void DefineProperties(TFiler* Filer) override;
 
-  TEvent<TObject*> OnChange;
+  std::function<void(TObject*)> OnChange;
   TolRect DefaultValue;
 
  private:
   friend class TEdges<TolBounds, TolRect>;
-  void EdgesChanged() { OnChange(this); }
+  void EdgesChanged() {
+    if (OnChange) OnChange(this);
+  }
   float FZNear = 0, FZFar = 0;
 };
 
@@ -81,12 +90,14 @@ class TolBitmapRect : public TPersistent, public TEdges<TolBitmapRect, TolRect> 
 
   bool IsEmpty() const { return EdgesZero(); }
 
-  // OnChange fires even when nothing differs.
+  // OnChange is called even when nothing differs.
   void Assign(TPersistent* Source) override;
 
-  TEvent<TObject*> OnChange;
+  std::function<void(TObject*)> OnChange;
 
  private:
   friend class TEdges<TolBitmapRect, TolRect>;
-  void EdgesChanged() { OnChange(this); }
+  void EdgesChanged() {
+    if (OnChange) OnChange(this);
+  }
 };

@@ -187,7 +187,7 @@ void TolScene::DefineProperties(TFiler* Filer) {
 // The tree
 
 void TolScene::AddObject(TolObject* AObject) {
-  if (!FRoots.Join(AObject)) return;
+  if (!FRoots.Join(this, AObject)) return;
   AObject->SetScene(this);
   AObject->UpdateScene();
   if (TolVisualObject* V = AObject->AsVisualObject(); V && !IsDestroying()) V->Repaint();

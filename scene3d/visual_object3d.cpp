@@ -70,18 +70,18 @@ void TolVisualObject::Publish(TPublisher<TolVisualObject>& c) {
 TolVisualObject::TolVisualObject(TComponent* AOwner) : TolObject(AOwner) {
   FIsVisual = true;
   FPosition.reset(Create<TolPosition>(MakePoint3D(0, 0, 0)));
-  FPosition->OnChange.Bind(this, &TolVisualObject::MatrixChanged);
+  FPosition->OnChange = [this](TObject* Sender) { MatrixChanged(Sender); };
   FScale.reset(Create<TolPosition>(MakePoint3D(1, 1, 1)));
-  FScale->OnChange.Bind(this, &TolVisualObject::MatrixChanged);
+  FScale->OnChange = [this](TObject* Sender) { MatrixChanged(Sender); };
   FRotateAngle.reset(Create<TolPosition>(MakePoint3D(0, 0, 0)));
-  FRotateAngle->OnChangeX.Bind(this, &TolVisualObject::RotateXChanged);
-  FRotateAngle->OnChangeY.Bind(this, &TolVisualObject::RotateYChanged);
-  FRotateAngle->OnChangeZ.Bind(this, &TolVisualObject::RotateZChanged);
+  FRotateAngle->OnChangeX = [this](TObject* Sender) { RotateXChanged(Sender); };
+  FRotateAngle->OnChangeY = [this](TObject* Sender) { RotateYChanged(Sender); };
+  FRotateAngle->OnChangeZ = [this](TObject* Sender) { RotateZChanged(Sender); };
   FVelocity.reset(Create<TolPosition>(MakePoint3D(0, 0, 0)));
   FMargins.reset(Create<TolBounds>(MakeRect3D(0, 0, 0, 0)));
   FMargins->OnChange = [this](TObject*) { Realign(); };
   FPadding.reset(Create<TolBounds>(MakeRect3D(0, 0, 0, 0)));
-  FPadding->OnChange.Bind(this, &TolVisualObject::PaddingChanged);
+  FPadding->OnChange = [this](TObject* Sender) { PaddingChanged(Sender); };
 }
 
 TolVisualObject::~TolVisualObject() {

@@ -1,7 +1,8 @@
 // The contract both object trees keep (core/tree_node.h, core/tree_lists.h), stated once and run on the
 // 2D tree (TpxObject in a scene window) and the 3D tree (TolObject in a 3D scene): parents and children,
-// cycles refused, a node standing in one place (a parent's list or one host's roots), the teardown, a
-// node whose free has begun taking no place, and the index of named style objects.
+// cycles refused, a node standing in one place (a parent's list or one host's roots), every route of a
+// move leaving the node where it stood when the move is refused, the teardown, a node whose free has
+// begun taking no place, and the index of named style objects.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -15,6 +16,8 @@
 #include "host/delivery.h"
 #include "host/modules.h"
 #include "host/scoped.h"
+#include "host/streaming.h"
+#include "host/streams.h"
 #include "scene3d/object3d.h"
 #include "scene3d/scene3d.h"
 
@@ -26,8 +29,9 @@ struct TTree;
 template <>
 struct TTree<TpxObject> {
   using Host = TpxScene;
-  static TpxObject* Make() { return Create<TpxObject>(nullptr); }
-  static Host* MakeHost() { return Create<TpxScene>(nullptr); }
+  using SceneIntf = IpnScene;
+  static TpxObject* Make(TComponent* Owner = nullptr) { return Create<TpxObject>(Owner); }
+  static Host* MakeHost(TComponent* Owner = nullptr) { return Create<TpxScene>(Owner); }
   static int RootCount(Host* H) { return H->RootCount(); }
   static TpxObject* Root(Host* H, int I) { return H->Root(I); }
   static TpxObject* FindStyle(const char* Name) { return FindStyleResource(Name); }
@@ -36,25 +40,28 @@ struct TTree<TpxObject> {
 template <>
 struct TTree<TolObject> {
   using Host = TolScene;
-  static TolObject* Make() { return Create<TolObject>(nullptr); }
-  static Host* MakeHost() { return Create<TolScene>(nullptr); }
+  using SceneIntf = IolScene;
+  static TolObject* Make(TComponent* Owner = nullptr) { return Create<TolObject>(Owner); }
+  static Host* MakeHost(TComponent* Owner = nullptr) { return Create<TolScene>(Owner); }
   static int RootCount(Host* H) { return H->GetRootCount(); }
   static TolObject* Root(Host* H, int I) { return H->GetRootObject(I); }
   static TolObject* FindStyle(const char* Name) { return FindStyleResource3D(Name); }
 };
 
-// Nodes named by one letter, all weak, and two hosts. Before each row: a holds b and c, b holds d; e is
-// free; the host H holds the roots r and s, the host G none.
+// Nodes named by one letter, all weak, and two hosts, all owned by a form and named there as here.
+// Before each row: a holds b and c, b holds d; e is free; the host H holds the roots r and s, the host G
+// none.
 template <class N>
 struct TForest {
   using T = TTree<N>;
   using THost = typename T::Host;
   std::map<char, TWeak<N>> K;
-  THost* H = T::MakeHost();
-  THost* G = T::MakeHost();
+  TComponent* Form = Create<TComponent>(nullptr);
+  THost* H = Named(T::MakeHost(Form), "H");
+  THost* G = Named(T::MakeHost(Form), "G");
 
   TForest() {
-    for (char C : std::string("abcders")) K[C] = T::Make();
+    for (char C : std::string("abcders")) K[C] = Named(T::Make(Form), std::string(1, C));
     K['a']->AddObject(K['b']);
     K['a']->AddObject(K['c']);
     K['b']->AddObject(K['d']);
@@ -62,10 +69,17 @@ struct TForest {
     H->AddObject(K['s']);
   }
   ~TForest() {
+    // The hosts first, as a form may free its scene before the objects it owns.
     Free(H);
     Free(G);
     for (auto& [Name, Link] : K)
       if (Link && !Link->Parent()) Free(Link);
+    Free(Form);
+  }
+  template <class C>
+  static C* Named(C* Component, const std::string& Name) {
+    Component->SetName(Name);
+    return Component;
   }
   N* operator[](char C) { return K[C]; }
   // Each node's children by name, the nodes in the order of their names, then each host's roots:
@@ -99,6 +113,29 @@ struct TForest {
     for (auto& [Name, Link] : K)
       if (Link.Get() == O) return std::string(1, Name);
     return "?";
+  }
+  // The host each node's scene names: "a- bH ...", '-' for none, '?' for one that is neither host (a
+  // host that went). The scene is compared, never read.
+  std::string Scenes() {
+    std::string S;
+    for (auto& [Name, Link] : K) {
+      if (!Link) continue;
+      const auto* Scene = Link->Scene();
+      S += std::string(1, Name);
+      S += !Scene                                                    ? "- "
+           : Scene == static_cast<const typename T::SceneIntf*>(H) ? "H "
+           : Scene == static_cast<const typename T::SceneIntf*>(G) ? "G "
+                                                                   : "? ";
+    }
+    return S;
+  }
+  // Reads component text into the form, as a form is read over the objects it already has.
+  void ReadIntoForm(const std::string& Text) {
+    TReadOnlyMemoryStream In(Text.data(), static_cast<int64_t>(Text.size()));
+    TMemoryStream Binary;
+    ObjectTextToBinary(In, Binary);
+    Binary.SetPosition(0);
+    TReader(Binary).ReadRootComponent(Form);
   }
 };
 
@@ -172,6 +209,85 @@ TYPED_TEST(TreeContract, ANodeFreedDuringADeliveryStandsNowhere) {
     Forest.H->AddObject(B);
     EXPECT_EQ(B->Parent(), nullptr);
     EXPECT_EQ(Forest.Shape(), "a(c) | H(rs) G()");
+  }
+}
+
+// Every route that moves a node asks first whether the move will be accepted, and a refused one changes
+// nothing: each node keeps its parent, its place, its standing among a host's roots and its scene. Before
+// each row, a with its subtree is a root of H as well (H holds r, s, a), so that a node that left its
+// place would keep naming a scene it no longer stands in, and the forest frees H before the objects.
+TYPED_TEST(TreeContract, ARefusedMoveLeavesEveryNodeWhereItStood) {
+  using F = TForest<TypeParam>;
+  using N = TypeParam;
+  using T = TTree<N>;
+  // A new node or host freed inside the row's delivery, which keeps it whole while the move names it.
+  const auto Going = [](auto* Object) {
+    Free(Object);
+    return Object;
+  };
+  const std::string Obj = N::StaticClass().Name, Scene = T::Host::StaticClass().Name;
+  // The form as written from the forest, all but one entry inherited as they stand; inside d, b's own
+  // child, stands b once more.
+  const std::string CycleText = "inherited Form: TComponent\n"
+                                "  inherited H: " + Scene + "\n"
+                                "    inherited a: " + Obj + "\n"
+                                "      inherited b: " + Obj + "\n"
+                                "        inherited d: " + Obj + "\n"
+                                "          inherited b: " + Obj + "\n"
+                                "          end\n"
+                                "        end\n"
+                                "      end\n"
+                                "      inherited c: " + Obj + "\n"
+                                "      end\n"
+                                "    end\n"
+                                "  end\n"
+                                "end\n";
+  const struct {
+    const char* Route;
+    const char* Refusal;
+    std::function<void(F&)> Do;
+  } Rows[] = {
+      {"SetParent", "its child as parent", [](F& f) { f['b']->SetParent(f['d']); }},
+      {"SetParent", "a parent whose free has begun",
+       [&](F& f) {
+         TDelivery D;
+         f['b']->SetParent(Going(T::Make()));
+       }},
+      {"AddObject", "its child as parent", [](F& f) { f['d']->AddObject(f['b']); }},
+      {"AddObject", "a parent whose free has begun",
+       [&](F& f) {
+         TDelivery D;
+         Going(T::Make())->AddObject(f['b']);
+       }},
+      {"a host's AddObject", "a host whose free has begun",
+       [&](F& f) {
+         TDelivery D;
+         Going(T::MakeHost())->AddObject(f['b']);
+       }},
+      {"SetParentComponent", "its child as parent", [](F& f) { f['b']->SetParentComponent(f['d']); }},
+      {"SetParentComponent", "a parent whose free has begun",
+       [&](F& f) {
+         TDelivery D;
+         f['b']->SetParentComponent(Going(T::Make()));
+       }},
+      {"SetParentComponent", "a host whose free has begun",
+       [&](F& f) {
+         TDelivery D;
+         f['b']->SetParentComponent(Going(T::MakeHost()));
+       }},
+      {"SetParentComponent", "a component that holds no nodes", [](F& f) { f['b']->SetParentComponent(f.Form); }},
+      {"a streamed form", "its child as parent", [&](F& f) { f.ReadIntoForm(CycleText); }},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(std::string(R.Route) + ": " + R.Refusal);
+    F Forest;
+    Forest.H->AddObject(Forest['a']);
+    const std::string Shape = "a(bc) b(d) | H(rsa) G()", Scenes = "aH bH cH dH e- rH sH ";
+    ASSERT_EQ(Forest.Shape(), Shape);
+    ASSERT_EQ(Forest.Scenes(), Scenes);
+    R.Do(Forest);
+    EXPECT_EQ(Forest.Shape(), Shape);
+    EXPECT_EQ(Forest.Scenes(), Scenes);
   }
 }
 
