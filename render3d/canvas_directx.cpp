@@ -304,23 +304,23 @@ bool TolDirectXCanvas::BeginScene() {
   if (D3DFailed(FDevice->BeginScene()) || !FVertexBuffer || !FIndexBuffer) return true;
   // Outside the clip the back buffer keeps the frame before, which the window showed.
   FFrameParts.clear();
+  // A clip with nothing inside draws nothing new, under a scissor of one pixel: the frame is the one before.
+  TRect Box{0, 0, 1, 1};
   if (Kept && !Bitmap())
     for (const TRect& C : FrameClip()) {
-      const TD3DRect R{std::max(C.Left, 0), std::max(C.Top, 0), std::min(C.Right, Width()), std::min(C.Bottom, Height())};
-      if (R.Right > R.Left && R.Bottom > R.Top) FFrameParts.push_back(R);
+      const TRect R{std::max(C.Left, 0), std::max(C.Top, 0), std::min(C.Right, Width()), std::min(C.Bottom, Height())};
+      if (R.Right <= R.Left || R.Bottom <= R.Top) continue;
+      Box = FFrameParts.empty() ? R : UnionRect(Box, R);
+      FFrameParts.push_back(TD3DRect{R.Left, R.Top, R.Right, R.Bottom});
     }
-  // A clip with nothing inside draws nothing new: the frame is the one before.
   if (FFrameParts.empty() && Kept && !Bitmap() && !FrameClip().empty()) FFrameParts.push_back(TD3DRect{0, 0, 1, 1});
   FPartialFrame = !FFrameParts.empty();
   // The frame draws once under the parts' bounding box. Between the parts it draws pixels over the back
   // buffer that no read-back takes: the read-back surface, which the window shows, keeps the frame before
   // there, and a later frame reads back only pixels it drew itself.
   if (FPartialFrame) {
-    TD3DRect Box = FFrameParts.front();
-    for (const TD3DRect& R : FFrameParts)
-      Box = TD3DRect{std::min(Box.Left, R.Left), std::min(Box.Top, R.Top), std::max(Box.Right, R.Right),
-                     std::max(Box.Bottom, R.Bottom)};
-    FDevice->SetScissorRect(&Box);
+    const TD3DRect Scissor{Box.Left, Box.Top, Box.Right, Box.Bottom};
+    FDevice->SetScissorRect(&Scissor);
   } else if (FScissorOn) {
     FDevice->SetScissorRect(nullptr);
   }
