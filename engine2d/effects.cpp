@@ -111,20 +111,19 @@ void TpxShadowEffect::ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float 
   if (!Bitmap) return;
   const std::vector<uint8_t> Mask = Bitmap->AlphaMask();
   FillAndBlur(Bitmap, ApplyOpacity(FShadowColor, FOpacity), GlowRadius(FSoftness));
+  const auto [SX, SY] = ScaledShift(Scale);
+  Bitmap->ApplyMask(Mask, -ClampShift(SX, Bitmap->Width()), -ClampShift(SY, Bitmap->Height()));
+}
+
+std::pair<int32_t, int32_t> TpxShadowEffect::ScaledShift(float Scale) const {
   const TDirection D = DirectionOf(FDirection);
-  const float DX = D.Cos * FDistance, DY = D.Sin * FDistance;
-  const float SX = DX * Scale, SY = DY * Scale;
-  const int32_t OX = ClampShift(Round(SX), Bitmap->Width());
-  const int32_t OY = ClampShift(Round(SY), Bitmap->Height());
-  Bitmap->ApplyMask(Mask, -OX, -OY);
+  return {Round(D.Cos * FDistance * Scale), Round(D.Sin * FDistance * Scale)};
 }
 
 // The blur's radius, and the shift of the mask that clears where the parent is drawn over the shadow.
 TPoint TpxShadowEffect::Reach(float Scale) {
-  const TDirection D = DirectionOf(FDirection);
-  const float DX = D.Cos * FDistance, DY = D.Sin * FDistance;
-  const float SX = DX * Scale, SY = DY * Scale;
-  auto Shift = [](float S) { return static_cast<int32_t>(std::min<int64_t>(std::abs(int64_t{Round(S)}), INT32_MAX)); };
+  const auto [SX, SY] = ScaledShift(Scale);
+  auto Shift = [](int32_t S) { return static_cast<int32_t>(std::min<int64_t>(std::abs(int64_t{S}), INT32_MAX)); };
   const int32_t R = GlowRadius(FSoftness);
   return TPoint{std::max(R, Shift(SX)), std::max(R, Shift(SY))};
 }
@@ -153,15 +152,13 @@ void TpxBlurEffect::ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float Sc
   (void)Canvas;
   (void)Scale;
   if (!Bitmap || !(FSoftness > 0)) return;
-  const float R = 15 * FSoftness;
-  StackBlur(Bitmap, Trunc(R));
+  StackBlur(Bitmap, Radius());
   PixelsChanged(Bitmap);
 }
 
 TPoint TpxBlurEffect::Reach(float Scale) {
   (void)Scale;
-  const float R = 15 * FSoftness;
-  const int32_t N = std::max(Trunc(R), 0);
+  const int32_t N = std::max(Radius(), 0);
   return TPoint{N, N};
 }
 

@@ -3,8 +3,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 #include "engine2d/effect.h"
+#include "host/sysutils.h"
 
 // The parent's silhouette in ShadowColor, blurred and moved by Distance towards Direction (degrees);
 // removed where the parent itself will be drawn over it.
@@ -32,6 +34,8 @@ class TpxShadowEffect : public TpxEffect {
   TPoint Reach(float Scale) override;
 
  private:
+  // The shadow's offset in pixels of an image at Scale, as rounded before it is clamped to the image.
+  std::pair<int32_t, int32_t> ScaledShift(float Scale) const;
   float FDistance = 3;
   float FDirection = 45;
   float FSoftness = 0.3f;
@@ -55,6 +59,7 @@ class TpxBlurEffect : public TpxEffect {
   TPoint Reach(float Scale) override;
 
  private:
+  int32_t Radius() const { return Trunc(15 * FSoftness); }
   float FSoftness = 0.3f;
 };
 
