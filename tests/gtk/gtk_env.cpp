@@ -36,20 +36,6 @@ class TGtkEnvironment : public ::testing::Environment {
 
 TGtkHost* GtkHost() { return Host; }
 
-bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs) {
-  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > End) return Done();
-    if (!EventLoop().ProcessMessages()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
-
-void PumpFor(int Ms) {
-  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(Ms);
-  PumpUntil([&] { return std::chrono::steady_clock::now() > End; }, Ms + 1000);
-}
-
 bool XDoTool(const std::string& Args) {
   const std::string Cmd = "xdotool " + Args + " >/dev/null 2>&1";
   return std::system(Cmd.c_str()) == 0;

@@ -13,16 +13,13 @@
 #include "host/gtk/gtk_host.h"
 #include "host/types.h"
 #include "tests/display_required.h"
+#include "tests/event_pump.h"
 
 // The host installed by the environment; nil when no display could be opened.
 TGtkHost* GtkHost();
 
 #define REQUIRE_DISPLAY() REQUIRE_DISPLAY_FOR(GtkHost(), "the window tests")
 
-// Runs the event loop until Done holds or TimeoutMs passed; returns Done's last answer.
-bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
-// Runs the event loop for Ms milliseconds.
-void PumpFor(int Ms);
 // Runs xdotool with the given arguments on the test display; true when it succeeded.
 bool XDoTool(const std::string& Args);
 // Answers the next dialog GTK shows: Act runs on it every 20 ms until the dialog is closed (a chooser may

@@ -6,12 +6,9 @@
 #include <gtk/gtk.h>
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <functional>
 #include <cstdlib>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "converter/window/converter_module.h"
@@ -21,6 +18,7 @@
 #include "host/resources.h"
 #include "resources/resources.h"
 #include "tests/display_required.h"
+#include "tests/event_pump.h"
 #include "tests/glib_warnings.h"
 
 namespace {
@@ -45,16 +43,6 @@ class TDisplayEnvironment : public ::testing::Environment {
 [[maybe_unused]] ::testing::Environment* const Env = ::testing::AddGlobalTestEnvironment(new TDisplayEnvironment);
 
 #define REQUIRE_DISPLAY() REQUIRE_DISPLAY_FOR(Host(), "the start tests")
-
-bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 30000) {
-  const auto End = std::chrono::steady_clock::now() + std::chrono::milliseconds(TimeoutMs);
-  while (!Done()) {
-    if (std::chrono::steady_clock::now() > End) return false;
-    if (!gtk_events_pending()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    while (gtk_events_pending()) gtk_main_iteration();
-  }
-  return true;
-}
 
 // The pixels of the program's window as the display holds them, bytes B, G, R, A; empty when none shows.
 struct TPicture {
@@ -123,15 +111,14 @@ TEST(StartSequence, EveryPlanShowsThePanelsWholeAtTheFirstPaint) {
     TStartSequence Start(C.Plan);
     const uint64_t Painted = TGtkWidgetSet::PaintCount();
     TfrmMain* Form = Start.ShowWindow();
-    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() != Painted; }));
+    ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() != Painted; }, 30000));
     const TPicture First = WindowPicture();
     ASSERT_FALSE(First.Pixels.empty());
     // Without a device (no EGL here) the view never comes, nor do the previews; the panels do.
     if (Direct3D9Object()) {
-      ASSERT_TRUE(PumpUntil([&] { return Form->RenderCount() > 0; }));
+      ASSERT_TRUE(PumpUntil([&] { return Form->RenderCount() > 0; }, 30000));
     }
-    const auto Settle = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
-    PumpUntil([&] { return std::chrono::steady_clock::now() > Settle; });
+    PumpFor(300);
     const TPicture Settled = WindowPicture();
     ASSERT_EQ(Settled.Pixels.size(), First.Pixels.size());
     EXPECT_EQ(PanelPixelsApart(First, Settled), 0);
