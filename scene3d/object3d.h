@@ -35,8 +35,9 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
 
   // Tree: the node (core/tree_node.h) holds the parent, the children back to front (drawing and
   // streaming order) and each one's place, and keeps the contract both trees keep (no cycles, a node
-  // stands in one place, a refused move changes nothing). Of the object's two owners (core/tree_node.h), the tree frees the children:
-  // freeing an object frees its subtree. Every change of order repaints the object that moved.
+  // stands in one place, a refused move changes nothing). Of the object's two owners
+  // (core/tree_node.h), the tree frees the children: freeing an object frees its subtree. Every change
+  // of order repaints the object that moved.
   virtual void SetParent(TolObject* Value);
   // Takes the child from where it stood first.
   virtual void AddObject(TolObject* Child);

@@ -36,8 +36,8 @@ class TfrmMain;
 // What the start decides only to reach the first picture sooner: the window shows the same either way.
 // The program runs with all of them; the start benchmark switches each off alone to weigh it.
 struct TStartPlan {
-  // The start-up thread's work runs beside the display's opening and GTK's theme parse; off, the main
-  // thread waits for the form before it opens the display.
+  // The start-up thread's work runs beside GTK's theme parse; off, the main thread waits for the form
+  // before it parses the theme.
   bool BesideGtk = true;
   // The panels' 2D trees are painted before the window exists, so its first paint only shows them.
   bool PaintPanelsAhead = true;
