@@ -1,5 +1,8 @@
 #include "host/delivery.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 namespace {
 
 void Flush();
@@ -8,8 +11,17 @@ struct TDeliveryState {
   int Depth = 0;                // deliveries on the stack of the current level
   size_t LevelStart = 0;        // where the current level's entries begin in Freed
   std::vector<TObject*> Freed;  // what the deliveries keep whole
-  // What a handler run outside every delivery left goes with the thread at the latest.
+  // Nothing is left waiting once every delivery has returned, but for a sender its own handler freed
+  // outside every delivery (until the next delivery or DestroyDeferred). A free still waiting when the
+  // thread ends would run on a thread that no longer owns the object: in a debug build that is reported.
   ~TDeliveryState() {
+#ifndef NDEBUG
+    if (!Freed.empty()) {
+      std::fprintf(stderr, "A thread ends with %zu free%s still waiting (host/delivery.h)\n", Freed.size(),
+                   Freed.size() == 1 ? "" : "s");
+      std::abort();
+    }
+#endif
     Depth = 0;
     LevelStart = 0;
     // Nothing holds an object any more; a destructor may still free, and defer, a few more.
@@ -43,8 +55,10 @@ THandlerRun::THandlerRun(TObject* Sender) : FSender(Sender) {
 }
 
 THandlerRun::~THandlerRun() {
+  // Outside every delivery the run is one of its own: what the handler freed goes now. The sender is
+  // held until then, so it stays (the code that fired the event may read it after the run).
+  if (--State.Depth == 0) Flush();
   if (FSender) TObjectHolds::Release(FSender);
-  --State.Depth;
 }
 
 TDelivery::TDelivery() { ++State.Depth; }

@@ -15,11 +15,14 @@
 // Who delivers: the window layer for every input and paint it passes to a control, the event loop for
 // every timer, posted callback and idle call, the trees' input routing, whatever runs a nested loop, and
 // every run of an event's handler (THandlerRun, host/events.h), which holds the sender. A handler run that
-// no other delivery encloses (code that fires an event outside the loop, as a test does) leaves what it
-// freed to the next delivery that returns, or to DestroyDeferred. Code outside every delivery frees at
-// once.
+// no other delivery encloses (code that fires an event outside the loop: a start-up thread making a
+// form, a test) is a delivery of its own: what its handler freed goes when it returns, but for the
+// sender, which the code that fired the event may still read; a sender so freed goes with the next
+// delivery that returns, or DestroyDeferred. Code outside every delivery frees at once.
 //
-// User-interface thread only; each thread has its own state.
+// Each thread has its own state, and frees on it only what it owns: a thread hands over what it made
+// with no free of it still waiting (DestroyDeferred before the hand-over, when a handler may have freed
+// its sender). A thread that ends with a free still waiting is a fault, reported in a debug build.
 #pragma once
 
 #include <initializer_list>
@@ -59,8 +62,9 @@ class TLoopLevel {
   size_t FOuterFreed;
 };
 
-// Outside every delivery: destroys what a handler run left waiting (module shut-down calls it before
-// the modules go, so that no destructor runs after them).
+// Outside every delivery: destroys what a handler run left waiting, a sender its own handler freed
+// (module shut-down calls it before the modules go, so that no destructor runs after them; a thread
+// before it hands over what it made).
 void DestroyDeferred();
 
 // The step of Free after BeforeDestruction: destroys the object, or keeps it whole until the deliveries
