@@ -64,12 +64,31 @@ std::pair<const void*, uint32_t> KeyOf(const TPostKey& Key) { return {Key.Target
 }  // namespace
 
 bool TPostQueue::Post(TLoopProc Proc, TPostKey Key) {
+  TakeHandedOver();
   if (!Key.Empty() && !FQueuedKeys.insert(KeyOf(Key)).second) return false;
   FQueue.push_back(TPosted{FNextSeq++, Key, std::move(Proc)});
   return true;
 }
 
+void TPostQueue::PostFromThread(TLoopProc Proc, TPostKey Key) {
+  std::lock_guard Hold(FHandedLock);
+  FHandedOver.emplace_back(std::move(Proc), Key);
+  FAnyHandedOver.store(true, std::memory_order_release);
+}
+
+void TPostQueue::TakeHandedOver() {
+  if (!FAnyHandedOver.load(std::memory_order_acquire)) return;
+  std::vector<std::pair<TLoopProc, TPostKey>> Taken;
+  {
+    std::lock_guard Hold(FHandedLock);
+    Taken.swap(FHandedOver);
+    FAnyHandedOver.store(false, std::memory_order_relaxed);
+  }
+  for (auto& [Proc, Key] : Taken) Post(std::move(Proc), Key);
+}
+
 int TPostQueue::Remove(TPostKey Key) {
+  TakeHandedOver();
   if (Key.Empty()) return 0;
   // Closures are destroyed after the queue is consistent again: their destructors may post.
   std::vector<TLoopProc> Dropped;
@@ -86,6 +105,7 @@ int TPostQueue::Remove(TPostKey Key) {
 }
 
 int TPostQueue::RemoveFor(const void* Target) {
+  TakeHandedOver();
   if (!Target) return 0;
   std::vector<TLoopProc> Dropped;
   for (auto It = FQueue.begin(); It != FQueue.end();) {
@@ -104,13 +124,15 @@ bool TPostQueue::KeyRunning(const TPostKey& Key) const {
   return !Key.Empty() && std::find(FRunningKeys.begin(), FRunningKeys.end(), Key) != FRunningKeys.end();
 }
 
-bool TPostQueue::HasReady() const {
+bool TPostQueue::HasReady() {
+  TakeHandedOver();
   for (const TPosted& P : FQueue)
     if (!KeyRunning(P.Key)) return true;
   return false;
 }
 
 bool TPostQueue::DispatchOne(uint64_t Mark) {
+  TakeHandedOver();
   // Skipped entries are only those whose key is running, at most one per nesting level.
   for (auto It = FQueue.begin(); It != FQueue.end() && It->Seq < Mark; ++It) {
     if (KeyRunning(It->Key)) continue;
@@ -130,6 +152,7 @@ bool TPostQueue::DispatchOne(uint64_t Mark) {
 }
 
 void TPostQueue::Clear() {
+  TakeHandedOver();
   std::deque<TPosted> Dropped;
   Dropped.swap(FQueue);
   FQueuedKeys.clear();

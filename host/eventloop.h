@@ -2,16 +2,19 @@
 // an abstract back end. The program installs the GTK back end; tests install the headless one with its
 // manual clock.
 //
-// Everything runs on the user-interface thread. Callbacks may run nested loops (a modal popup, a wait
+// Everything runs on the user-interface thread, but for PostFromThread, by which another thread hands a
+// callback over to it. Callbacks may run nested loops (a modal popup, a wait
 // for an animation); a callback is never re-entered by a nested loop while it runs (a timer skips its
 // ticks until its callback returns, a keyed callback posted again waits for the running one), and an
 // exception leaving a callback is handed to the application's handler and does not unwind the loop.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <deque>
 #include <exception>
 #include <functional>
+#include <mutex>
 #include <set>
 #include <string>
 #include <utility>
@@ -51,6 +54,10 @@ class TEventLoopBackend {
   // Queues Proc behind the callbacks already queued. With a non-empty key, a callback still queued under
   // the same key absorbs this one: false is returned and Proc is dropped.
   virtual bool Post(TLoopProc Proc, TPostKey Key = {}) = 0;
+  // From any thread: queues Proc as Post does, for the loop's thread to take at its next look at the
+  // queue, and wakes a wait of the loop. What Proc needs is handed over with it; the thread touches none
+  // of it afterwards.
+  virtual void PostFromThread(TLoopProc Proc, TPostKey Key = {}) = 0;
   // Drops the queued callbacks with this key; returns how many.
   virtual int RemovePosted(TPostKey Key) = 0;
   // Drops every queued callback whose key names Target (an object going away); returns how many.
@@ -94,7 +101,9 @@ void DispatchLoopProc(const TLoopProc& Proc) noexcept;
 bool RunIdleProc(const TIdleProc& Idle) noexcept;
 
 // The queue of posted callbacks, shared by the back ends: order of posting, merging by key, and no
-// re-entry of a keyed callback from a nested loop while it runs.
+// re-entry of a keyed callback from a nested loop while it runs. The loop's thread alone uses it, but for
+// PostFromThread: what other threads hand over waits under a lock until the loop's thread next looks at
+// the queue (any other call), which then posts it.
 class TPostQueue {
  public:
   TPostQueue() = default;
@@ -103,13 +112,18 @@ class TPostQueue {
   ~TPostQueue() { Clear(); }
 
   bool Post(TLoopProc Proc, TPostKey Key);
+  void PostFromThread(TLoopProc Proc, TPostKey Key);
   int Remove(TPostKey Key);
   int RemoveFor(const void* Target);
   // Callbacks posted from now on come after the mark.
-  uint64_t Mark() const { return FNextSeq; }
+  uint64_t Mark() {
+    TakeHandedOver();
+    return FNextSeq;
+  }
   // Runs the first callback posted before Mark that may run now. False when there is none.
   bool DispatchOne(uint64_t Mark = UINT64_MAX);
-  bool HasReady() const;
+  bool HasReady();
+  // What is queued, without what other threads handed over and the loop's thread has not taken yet.
   int Count() const { return static_cast<int>(FQueue.size()); }
   void Clear();
 
@@ -120,6 +134,12 @@ class TPostQueue {
     TLoopProc Proc;
   };
   bool KeyRunning(const TPostKey& Key) const;
+  // Posts what other threads handed over, in their order.
+  void TakeHandedOver();
+
+  std::mutex FHandedLock;
+  std::vector<std::pair<TLoopProc, TPostKey>> FHandedOver;  // under FHandedLock
+  std::atomic<bool> FAnyHandedOver{false};
 
   uint64_t FNextSeq = 1;
   std::deque<TPosted> FQueue;

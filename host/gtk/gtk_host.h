@@ -47,6 +47,7 @@ class TGtkEventLoop : public TEventLoopBackend {
   TTimerId AddTimer(uint32_t Interval, TLoopProc Proc) override;
   void RemoveTimer(TTimerId Id) override;
   bool Post(TLoopProc Proc, TPostKey Key = {}) override;
+  void PostFromThread(TLoopProc Proc, TPostKey Key = {}) override;
   int RemovePosted(TPostKey Key) override;
   int RemovePostedFor(const void* Target) override;
   void Wake() override;
@@ -71,8 +72,6 @@ class TGtkEventLoop : public TEventLoopBackend {
   std::thread::id FThread;
 
   void ShowExceptionHere(const std::string& Caption, const std::string& Message);
-  // Shows what other threads handed over, in turn.
-  void ShowForeignExceptions();
 };
 
 class TGtkWidgetSet : public TWidgetSet {

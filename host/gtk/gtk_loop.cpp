@@ -1,9 +1,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
-#include <deque>
 #include <map>
-#include <mutex>
 #include <string>
 #include <utility>
 
@@ -89,10 +87,6 @@ struct TGtkEventLoop::TImpl {
   GSource* Source = nullptr;
   std::map<TTimerId, guint> Timers;
   bool Woken = false;
-  // Messages handed over by other threads, for the loop's thread to show: under the lock, as GLib's
-  // idle queue that wakes the loop passes nothing another thread can be seen to have written.
-  std::mutex ForeignLock;
-  std::deque<std::pair<std::string, std::string>> Foreign;
 };
 
 TGtkEventLoop::TGtkEventLoop() : FImpl(std::make_unique<TImpl>()), FThread(std::this_thread::get_id()) {
@@ -138,6 +132,11 @@ bool TGtkEventLoop::Post(TLoopProc Proc, TPostKey Key) {
   return Queued;
 }
 
+void TGtkEventLoop::PostFromThread(TLoopProc Proc, TPostKey Key) {
+  FImpl->Posted.PostFromThread(std::move(Proc), Key);
+  g_main_context_wakeup(nullptr);
+}
+
 int TGtkEventLoop::RemovePosted(TPostKey Key) { return FImpl->Posted.Remove(Key); }
 
 int TGtkEventLoop::RemovePostedFor(const void* Target) { return FImpl->Posted.RemoveFor(Target); }
@@ -173,28 +172,10 @@ void TGtkEventLoop::Wake() {
 void TGtkEventLoop::ShowException(const std::string& Caption, const std::string& Message) {
   std::fprintf(stderr, "%s%s%s\n", Caption.c_str(), Caption.empty() ? "" : ": ", Message.c_str());
   if (std::this_thread::get_id() == FThread) return ShowExceptionHere(Caption, Message);
-  {
-    std::lock_guard Hold(FImpl->ForeignLock);
-    FImpl->Foreign.emplace_back(Caption, Message);
-  }
-  g_idle_add(
-      [](gpointer) -> gboolean {
-        if (auto* Loop = dynamic_cast<TGtkEventLoop*>(GetEventLoopBackend())) Loop->ShowForeignExceptions();
-        return G_SOURCE_REMOVE;
-      },
-      nullptr);
-}
-
-void TGtkEventLoop::ShowForeignExceptions() {
-  for (;;) {
-    std::pair<std::string, std::string> Next;
-    {
-      std::lock_guard Hold(FImpl->ForeignLock);
-      if (FImpl->Foreign.empty()) return;
-      Next = std::move(FImpl->Foreign.front());
-      FImpl->Foreign.pop_front();
-    }
-    ShowExceptionHere(Next.first, Next.second);
+  try {
+    PostFromThread([this, Caption, Message] { ShowExceptionHere(Caption, Message); });
+  } catch (...) {
+    // Out of memory: the message was printed, the dialog is lost.
   }
 }
 

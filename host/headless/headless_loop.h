@@ -19,6 +19,8 @@ class THeadlessEventLoop : public TEventLoopBackend {
   TTimerId AddTimer(uint32_t Interval, TLoopProc Proc) override;
   void RemoveTimer(TTimerId Id) override;
   bool Post(TLoopProc Proc, TPostKey Key = {}) override;
+  // Nothing waits in real time here: what is handed over runs at the next dispatch.
+  void PostFromThread(TLoopProc Proc, TPostKey Key = {}) override { FPosted.PostFromThread(std::move(Proc), Key); }
   int RemovePosted(TPostKey Key) override;
   int RemovePostedFor(const void* Target) override;
   // A wait of RunOnce moves the clock to the next timer that can fire and fires it; raises
