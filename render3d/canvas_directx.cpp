@@ -1,7 +1,6 @@
 #include "render3d/canvas_directx.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <future>
@@ -20,6 +19,8 @@ std::unique_ptr<TD3DObject> GObject;
 
 // The opening the first use takes over; the globals above are the first user's thread's alone.
 std::future<TOpenedDirect3D> GPending;
+// The object is made from GEntryPoints at its first use.
+bool GCreateAtFirstUse = false;
 
 void TakeOpened(TOpenedDirect3D R) {
   GEntryPoints = std::move(R.EntryPoints);
@@ -29,6 +30,10 @@ void TakeOpened(TOpenedDirect3D R) {
 // Every use of the object or the entry points goes through here.
 TD3DObject* Direct3D() {
   if (GPending.valid()) TakeOpened(GPending.get());
+  if (GCreateAtFirstUse) {
+    GCreateAtFirstUse = false;
+    TakeOpened(OpenDirect3D(std::move(GEntryPoints)));
+  }
   return GObject.get();
 }
 
@@ -67,14 +72,20 @@ void CreateDirect3D(const TD3DEntryPoints& EntryPoints) {
   TakeOpened(OpenDirect3D(EntryPoints));
 }
 
+void CreateDirect3DAtFirstUse(TD3DEntryPoints EntryPoints) {
+  ReleaseDirect3D();
+  GEntryPoints = std::move(EntryPoints);
+  GCreateAtFirstUse = true;
+}
+
 void AdoptDirect3D(std::future<TOpenedDirect3D> Opening) {
   ReleaseDirect3D();
   GPending = std::move(Opening);
 }
 
 void ReleaseDirect3D() {
-  // An opening that has not begun is dropped; one under way is waited for, for its object to go here.
-  if (GPending.valid() && GPending.wait_for(std::chrono::seconds(0)) == std::future_status::deferred) GPending = {};
+  GCreateAtFirstUse = false;
+  // An opening under way is waited for, for its object to go here.
   if (GPending.valid()) {
     try {
       TakeOpened(GPending.get());
@@ -137,11 +148,6 @@ TolDirectXCanvas::TolDirectXCanvas(TolBitmap* ABitmap) : TolCanvas(ABitmap) {
 }
 
 TolDirectXCanvas::~TolDirectXCanvas() = default;
-
-bool TolDirectXCanvas::Ready() {
-  // A deferred opening runs at the first use, on the spot.
-  return !GPending.valid() || GPending.wait_for(std::chrono::seconds(0)) != std::future_status::timeout;
-}
 
 uint32_t TolDirectXCanvas::BehaviorFlags() {
   TD3DCaps Caps;

@@ -27,12 +27,16 @@ struct TOpenedDirect3D {
   std::unique_ptr<TD3DObject> Object;
 };
 // What CreateDirect3D does, on the calling thread and touching nothing but its argument, for a caller
-// that loads the runtime's driver beside other work and hands the result to AdoptDirect3D.
+// that loads the runtime's driver on another thread and hands the result to AdoptDirect3D.
 TOpenedDirect3D OpenDirect3D(TD3DEntryPoints EntryPoints);
-// Frees the object and takes Opening's in its place. The first use of the object (a canvas made,
-// Direct3D9Object, Direct3D9ExActive, ReleaseDirect3D) waits for it (a deferred one is opened then) and
-// then sees exactly what CreateDirect3D would have left; an exception of the opening comes out of that
-// first use (ReleaseDirect3D drops it).
+// Frees the object; CreateDirect3D runs at the object's first use (a canvas made, Direct3D9Object,
+// Direct3D9ExActive), so a process that never draws never loads the driver.
+void CreateDirect3DAtFirstUse(TD3DEntryPoints EntryPoints);
+// Frees the object and takes Opening's in its place: the one place a device that another thread still
+// opens is kept. The first use of the object waits for it and then sees exactly what CreateDirect3D
+// would have left; an exception of the opening comes out of that first use (ReleaseDirect3D drops it).
+// The thread that opens it tells the user-interface thread when it is done (a posted callback), so
+// nothing there waits for it or asks whether it is done.
 void AdoptDirect3D(std::future<TOpenedDirect3D> Opening);
 // Frees the object and forgets the entry points. Every canvas must be gone.
 void ReleaseDirect3D();
@@ -74,9 +78,6 @@ class TolDirectXCanvas : public TolCanvas {
                    TolQuality AQuality);
   explicit TolDirectXCanvas(TolBitmap* ABitmap);
   ~TolDirectXCanvas() override;
-  // False while the process's Direct3D object is still being made in the background (a canvas made
-  // now would wait for it).
-  static bool Ready();
   // Frees the glyph atlases while the device can still drop their textures.
   void BeforeDestruction() override;
 

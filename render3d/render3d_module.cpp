@@ -1,7 +1,5 @@
 #include "render3d/render3d_module.h"
 
-#include <future>
-
 #include "render3d/canvas_directx.h"
 #include "render3d/filter3d.h"
 #include "render3d/layers.h"
@@ -15,9 +13,8 @@ static void InitializeRender3D() {
   RegisterClasses<TolFilterGdiPlus>();
   DefaultFilterClass3D = &TolFilterGdiPlus::StaticClass();
   DefaultCanvasClass3D = CanvasClassOf3D<TolDirectXCanvas>();
-  // The driver loads at the object's first use, unless a caller has opened it already (AdoptDirect3D).
-  const TD3DEntryPoints EntryPoints = D3DEntryPoints();
-  AdoptDirect3D(std::async(std::launch::deferred, [EntryPoints] { return OpenDirect3D(EntryPoints); }));
+  // The driver loads at the object's first use, unless a caller opens it elsewhere (AdoptDirect3D).
+  CreateDirect3DAtFirstUse(D3DEntryPoints());
 }
 
 static void FinalizeRender3D() {

@@ -276,15 +276,12 @@ class TolCanvas : public TPersistent {
 };
 
 // A class reference to a canvas class: its two constructors, each followed by AfterConstruction.
-// An exception during construction frees the half-made canvas and passes on. Ready tells whether a
-// canvas made now is made without waiting (false while the device the class draws with still opens in
-// the background); a class without a static Ready() is always ready.
+// An exception during construction frees the half-made canvas and passes on.
 struct TolCanvasClass {
   const TClassInfo* ClassInfo;
   TolCanvas* (*CreateFromWindow)(TolWindowHandle AHandle, int32_t AWidth, int32_t AHeight, bool ATransparency,
                                  TolQuality AQuality);
   TolCanvas* (*CreateFromBitmap)(TolBitmap* ABitmap);
-  bool (*Ready)();
 };
 
 template <class C>
@@ -294,13 +291,7 @@ const TolCanvasClass* CanvasClassOf3D() {
       [](TolWindowHandle Handle, int32_t W, int32_t H, bool Transparency, TolQuality Quality) -> TolCanvas* {
         return Create<C>(Handle, W, H, Transparency, Quality);
       },
-      [](TolBitmap* B) -> TolCanvas* { return Create<C>(B); },
-      []() -> bool {
-        if constexpr (requires { C::Ready(); })
-          return C::Ready();
-        else
-          return true;
-      }};
+      [](TolBitmap* B) -> TolCanvas* { return Create<C>(B); }};
   return &Info;
 }
 

@@ -122,7 +122,6 @@ void TolScene::BeforeDestruction() {
   if (Designer3D) Designer3D->RemoveScene(this);
   FDesignMenu.reset();
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePostedFor(this);
-  StopCanvasWatch();
   if (--GSceneCount3D == 0) FreeAnimationTimer3D();
   SceneHostDestroyed();
   // A scene that installed the idle handler takes it away, whatever RealTime says now.
@@ -287,34 +286,32 @@ void TolScene::CreateCanvas() {
 
 void TolScene::FreeCanvas() { FCanvas.reset(); }
 
-namespace {
-// How often a scene that awaits its device looks whether it is there.
-constexpr uint32_t CanvasWatchInterval = 4;
-}  // namespace
+bool TolScene::CanvasAwaited() const {
+  return FDeviceAwaited && !FCanvas && !FDesignTime && !FTransparency && !FInvisibleAtRuntime && HandleAllocated();
+}
 
-void TolScene::CreateCanvasWhenReady() {
+void TolScene::AwaitDevice() { FDeviceAwaited = true; }
+
+void TolScene::DeviceOpened() {
+  if (!FDeviceAwaited) return;
+  const bool Awaited = CanvasAwaited();
+  FDeviceAwaited = false;
+  if (!Awaited) return;
+  if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePosted(TPostKey{this, WM_OLSCENEPREPARE});
+  CreateCanvas();
+  Realign();
+  RequestRepaint();
+}
+
+void TolScene::CreateCanvasUnlessAwaited() {
   TEventLoopBackend* Loop = GetEventLoopBackend();
-  // A designer's scene and a transparent window show nothing before a whole frame.
-  if (!ShowLayersBeforeDevice || FDesignTime || FTransparency || !Loop || !DefaultCanvasClass3D ||
-      !DefaultCanvasClass3D->Ready || DefaultCanvasClass3D->Ready())
-    return CreateCanvas();
+  if (!CanvasAwaited() || !Loop) return CreateCanvas();
   // The layers paint their 2D trees while the window is mapped, which the first paint would wait for.
   Loop->Post(
       [this] {
-        if (CanvasAwaited() && HandleAllocated()) ForEachShownLayer([](IolScreenLayer* L) { L->PrepareOnWindow(); });
+        if (CanvasAwaited()) ForEachShownLayer([](IolScreenLayer* L) { L->PrepareOnWindow(); });
       },
       TPostKey{this, WM_OLSCENEPREPARE});
-  FCanvasWatch = Loop->AddTimer(CanvasWatchInterval, [this] {
-    if (DefaultCanvasClass3D && !DefaultCanvasClass3D->Ready()) return;
-    CreateAwaitedCanvas();
-    RequestRepaint();
-  });
-}
-
-void TolScene::CreateAwaitedCanvas() {
-  StopCanvasWatch();
-  CreateCanvas();
-  Realign();
 }
 
 void TolScene::PrepareScreenLayers() {
@@ -322,16 +319,9 @@ void TolScene::PrepareScreenLayers() {
   ForEachShownLayer([](IolScreenLayer* L) { L->PrepareOnWindow(); });
 }
 
-void TolScene::StopCanvasWatch() {
-  if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePosted(TPostKey{this, WM_OLSCENEPREPARE});
-  if (FCanvasWatch == 0) return;
-  if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemoveTimer(FCanvasWatch);
-  FCanvasWatch = 0;
-}
-
 void TolScene::CreateWnd() {
   inherited::CreateWnd();
-  if (FDesignTime || !FInvisibleAtRuntime) CreateCanvasWhenReady();
+  if (FDesignTime || !FInvisibleAtRuntime) CreateCanvasUnlessAwaited();
   if (FTransparency && !FDesignTime && OnForm()) {
     FLayered = FParent->Handle()->SetLayered();
     UpdateTransparentWindow();
@@ -342,7 +332,7 @@ void TolScene::CreateWnd() {
 }
 
 void TolScene::DestroyWnd() {
-  StopCanvasWatch();
+  if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePosted(TPostKey{this, WM_OLSCENEPREPARE});
   FreeCanvas();
   FLayered = false;
   FShowPending = false;
@@ -500,7 +490,6 @@ void TolScene::Render() {
 }
 
 void TolScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
-  if (CanvasAwaited() && DefaultCanvasClass3D && DefaultCanvasClass3D->Ready()) CreateAwaitedCanvas();
   const bool LayersOnly = CanvasAwaited();
   FPaintTarget = &Target;
   struct TReset {

@@ -7,11 +7,11 @@
 // Showing a frame: the canvas reads each finished frame back into memory and the window's paint copies
 // it from there onto the screen; a frame drawn outside a paint (real time) asks the window for a paint
 // that only shows it. Without a frame to show (no device, a lost one, a new size not drawn yet) the
-// window shows the fill colour. With ShowLayersBeforeDevice, an opaque scene at run time does not wait
-// for a device that still opens in the background (its canvas class not Ready): meanwhile its window
-// shows the fill colour with the screen layers drawn onto it (which they make ready as soon as the
-// window is shown, while the display still maps it), and the scene makes its canvas and shows its first
-// whole frame as soon as the device is there.
+// window shows the fill colour. An opaque scene at run time that is told its device still opens on
+// another thread (AwaitDevice) does not wait for it: meanwhile its window shows the fill colour with the
+// screen layers drawn onto it (which they make ready as soon as the window is shown, while the display
+// still maps it), and once told the device is there (DeviceOpened) the scene makes its canvas and shows
+// its first whole frame.
 //
 // Design time (a scene made inside a form designer): the scene renders through its design rig, which
 // Alt and the mouse turn, Shift and the mouse pan and the wheel moves closer; a click selects an object,
@@ -110,9 +110,13 @@ class TolScene : public TCustomControl,
   // after those that show the screen layers alone while the device opens: work that may wait until the
   // window has shown the scene starts here. Not streamed.
   TNotifyEvent OnPainted;
-  // Whether the scene shows its screen layers while its device opens instead of waiting for it (see
-  // above), when its window is made. Off, its first paint waits for the device. Not streamed.
-  bool ShowLayersBeforeDevice = false;
+  // The device the canvas draws with still opens on another thread: from the window's making, the scene
+  // shows its screen layers until DeviceOpened instead of waiting for the device (see above). Otherwise
+  // its canvas is made with the window, which waits for the device. A designer's scene and a transparent
+  // window wait all the same: they show nothing before a whole frame.
+  void AwaitDevice();
+  // The device is there: the canvas the scene waited for is made and shows a whole frame.
+  void DeviceOpened();
   // A flag, not a count; enabling requests no repaint.
   void DisableUpdate() override { FUpdateDisabled = true; }
   void EnableUpdate() override { FUpdateDisabled = false; }
@@ -269,12 +273,10 @@ class TolScene : public TCustomControl,
   void SetColorText(TolColor& Field, const std::string& Value);
   void CreateCanvas();
   void FreeCanvas();
-  // The canvas now when its class is ready, else as soon as it is (polled on a short timer).
-  void CreateCanvasWhenReady();
-  // The canvas the scene waited for, now that its class is ready, and the layout it asks for.
-  void CreateAwaitedCanvas();
-  void StopCanvasWatch();
-  bool CanvasAwaited() const { return FCanvasWatch != 0; }
+  // While the device opens the window shows the layers; else the canvas is made now.
+  void CreateCanvasUnlessAwaited();
+  // The scene shows its layers while its device opens.
+  bool CanvasAwaited() const;
   // The fill colour with the screen layers drawn onto it.
   void ShowLayers(IPaintTarget& Target);
   // The screen layers ShowLayers draws, in its order.
@@ -368,7 +370,7 @@ class TolScene : public TCustomControl,
   std::vector<TRect> FCovers;
   IPaintTarget* FPaintTarget = nullptr;  // during a window paint only
   std::vector<uint32_t> FFillFrame;      // the fill colour, when there is no frame to show
-  TTimerId FCanvasWatch = 0;  // set while the canvas waits for its class's device to open
+  bool FDeviceAwaited = false;  // from AwaitDevice to DeviceOpened
   // The further selection; an entry reads nil once its object goes.
   std::vector<TWeak<TolVisualObject>> FDesignSelection;
   bool FDesignMoving = false;

@@ -4,6 +4,8 @@
 #include <fenv.h>
 #include <unistd.h>
 
+#include <utility>
+
 #include "host/sysutils.h"
 
 namespace {
@@ -95,3 +97,29 @@ static void FinalizeMesaCanvas() {
 
 const TModuleInfo MesaCanvasModule = {
     "mesa_canvas", &InitializeMesaCanvas, &FinalizeMesaCanvas, {&OpenGL1xModule, &OSMesaModule}};
+
+TMesaLibrariesLoaded::TMesaLibrariesLoaded(TMesaLibrariesLoaded&& Other) noexcept
+    : FGL(std::exchange(Other.FGL, nullptr)), FOSMesa(std::exchange(Other.FOSMesa, nullptr)) {}
+
+TMesaLibrariesLoaded& TMesaLibrariesLoaded::operator=(TMesaLibrariesLoaded&& Other) noexcept {
+  if (this != &Other) {
+    CloseLibrary(FGL);
+    CloseLibrary(FOSMesa);
+    FGL = std::exchange(Other.FGL, nullptr);
+    FOSMesa = std::exchange(Other.FOSMesa, nullptr);
+  }
+  return *this;
+}
+
+TMesaLibrariesLoaded::~TMesaLibrariesLoaded() {
+  CloseLibrary(FGL);
+  CloseLibrary(FOSMesa);
+}
+
+TMesaLibrariesLoaded LoadMesaLibrariesAhead() {
+  const std::string Folder = ProgramFolder();
+  TMesaLibrariesLoaded Loaded;
+  Loaded.FGL = OpenLibrary(LibraryInFolder(Folder, GLLibraryName));
+  Loaded.FOSMesa = OpenLibrary(LibraryInFolder(Folder, OSMesaLibraryName));
+  return Loaded;
+}

@@ -2,7 +2,8 @@
 // osmesa binds the three entry points of the OSMesa off-screen library, and mesa_canvas loads both when
 // the program starts and releases them when it ends. Nothing calls into these libraries: whether they
 // are found changes no behaviour, and a missing one leaves its handle nil and its entry points unset.
-// OpenGL1x's start-up also masks every floating-point exception and sets rounding to nearest.
+// OpenGL1x's start-up also masks every floating-point exception and sets rounding to nearest, for the
+// thread that starts it alone: the program starts it on the thread that draws through OpenGL.
 //
 // A name with a '/' loads exactly that file; a bare name is looked up as the system does.
 #pragma once
@@ -52,3 +53,19 @@ std::string LibraryInFolder(const std::string& Folder, const std::string& Name);
 // Start-up: the OpenGL library from the program's folder or the system (with no GLU library, so it
 // is released again at once), then OSMesa the same way. Shut-down: unbinds OSMesa, then unloads.
 extern const TModuleInfo MesaCanvasModule;
+
+// The libraries mesa_canvas loads, loaded ahead by a thread that touches nothing else of the program's
+// and hands them over: while held, the module's start finds them in the process and only binds them.
+class TMesaLibrariesLoaded {
+ public:
+  TMesaLibrariesLoaded() = default;
+  TMesaLibrariesLoaded(TMesaLibrariesLoaded&& Other) noexcept;
+  TMesaLibrariesLoaded& operator=(TMesaLibrariesLoaded&& Other) noexcept;
+  ~TMesaLibrariesLoaded();
+
+ private:
+  friend TMesaLibrariesLoaded LoadMesaLibrariesAhead();
+  void* FGL = nullptr;
+  void* FOSMesa = nullptr;
+};
+TMesaLibrariesLoaded LoadMesaLibrariesAhead();

@@ -8,11 +8,14 @@
 // 2. The start-up thread loads the fonts while the main thread opens the display. Once the GTK host is
 //    installed, it starts the modules, reads the window's form and paints its panels, while the main
 //    thread parses GTK's theme. The main thread touches none of the program's state until the start-up
-//    thread hands the form over: from then on everything that thread made is the main thread's.
-// 3. The start-up thread then opens the 3D driver and loads the OpenGL libraries; the device reaches the
-//    main thread through a future, which the window's scene waits on while it shows its panels.
-// 4. The window shows; without a 3D device, once the driver's load has ended, the program says why and
-//    ends.
+//    thread hands the form over, with no free of what it made still waiting: from then on everything
+//    that thread made is the main thread's.
+// 3. The window shows its panels. The start-up thread then opens the 3D driver and loads the OpenGL
+//    libraries, touching nothing but what it makes: each result reaches the main thread through a future,
+//    with one posted callback that wakes its loop once the result is there. The device goes to the 3D
+//    layer as soon as the window shows, so a canvas made before the callback waits for it; the callback
+//    has the window's scene make its canvas, or, without a device, the program says why and ends. The
+//    libraries' module starts on the main thread, the one that draws.
 //
 // Why the 3D driver loads last, on the start-up thread. Its load is the start's longest step, and while
 // one thread loads a library, another that makes a thread, looks up a library symbol or touches its
@@ -29,8 +32,11 @@
 #include <future>
 #include <thread>
 
+#include "host/weak.h"
 #include "render3d/canvas_directx.h"
+#include "widgets3d/gl_loaders.h"
 
+class TEventLoopBackend;
 class TfrmMain;
 
 // What the start decides only to reach the first picture sooner: the window shows the same either way.
@@ -42,7 +48,7 @@ struct TStartPlan {
   // The panels' 2D trees are painted before the window exists, so its first paint only shows them.
   bool PaintPanelsAhead = true;
   // The window shows its panels while the 3D driver still loads, its view once the device is there;
-  // off, the first paint waits for the device.
+  // off, the window's making waits for the device.
   bool PanelsBeforeDevice = true;
 };
 
@@ -62,20 +68,30 @@ class TStartSequence {
   // Waits for the start-up thread to end and stops the modules, newest first (the form goes with them).
   // Call it while the GTK host is still installed.
   void Stop();
+  // The driver's load ended without a device: the program said so and ends its loop.
+  bool NoDevice() const { return FNoDevice; }
 
  private:
-  void RunStartUp(std::future<bool>& Go);
+  void RunStartUp(std::future<TEventLoopBackend*>& Go);
+  // On the main thread, once the start-up thread has handed the result over.
+  void TakeDevice();
+  void TakeLibraries();
 
   TStartPlan FPlan;
-  // True: go on to the form; false: the start is given up.
-  std::promise<bool> FGo;
+  // The loop to hand the results to: go on to the form; nil: the start is given up.
+  std::promise<TEventLoopBackend*> FGo;
+  TEventLoopBackend* FLoop = nullptr;
   std::promise<TfrmMain*> FFormMade;
   std::future<TfrmMain*> FForm;
   std::promise<TOpenedDirect3D> FDeviceOpened;
   std::future<TOpenedDirect3D> FDevice;
+  std::promise<TMesaLibrariesLoaded> FLibrariesLoaded;
+  std::future<TMesaLibrariesLoaded> FLibraries;
+  TWeak<TfrmMain> FWindow;
   std::thread FStartUp;
   bool FGoSent = false;
   bool FStopped = false;
+  bool FNoDevice = false;
 };
 
 // The program's whole run: its exit status.

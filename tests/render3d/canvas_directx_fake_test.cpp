@@ -225,23 +225,24 @@ TEST_F(DirectXFakeTest, AnErrorOfTheOpeningComesOutOfTheFirstUseOrIsDroppedOnRel
   EXPECT_EQ(Direct3D9Object(), nullptr);
 }
 
-// A deferred opening (the module's own, until a caller hands one over) loads nothing until the first
-// use, and is dropped unopened when another takes its place or the object is released.
-TEST_F(DirectXFakeTest, ADeferredOpeningRunsAtTheFirstUseAndIsDroppedUnopenedOtherwise) {
+// The module's own opening loads nothing until the object's first use, and nothing at all when the
+// object is released first or another opening takes its place.
+TEST_F(DirectXFakeTest, AnOpeningAtTheFirstUseRunsThenAndIsDroppedUnopenedOtherwise) {
   int Opened = 0;
   TD3DEntryPoints E = Fake.EntryPoints();
-  auto Deferred = [&] {
-    return std::async(std::launch::deferred, [&Opened, E] {
-      ++Opened;
-      return OpenDirect3D(E);
-    });
+  E.Create = [&Opened, Create = E.Create] {
+    ++Opened;
+    return Create();
   };
-  AdoptDirect3D(Deferred());
-  EXPECT_TRUE(TolDirectXCanvas::Ready());
-  AdoptDirect3D(Deferred());
+  E.CreateEx = nullptr;
+  CreateDirect3DAtFirstUse(E);
   ReleaseDirect3D();
+  CreateDirect3DAtFirstUse(E);
+  AdoptDirect3D(std::async(std::launch::async, [E = Fake.EntryPoints()] { return OpenDirect3D(E); }));
+  EXPECT_NE(Direct3D9Object(), nullptr);
   EXPECT_EQ(Opened, 0);
-  AdoptDirect3D(Deferred());
+  CreateDirect3DAtFirstUse(E);
+  EXPECT_EQ(Opened, 0);
   EXPECT_NE(Direct3D9Object(), nullptr);
   EXPECT_EQ(Opened, 1);
 }

@@ -316,18 +316,12 @@ TEST_F(SceneWindow3D, WithoutACanvasClassTheSceneShowsItsFillColourAndIgnoresInp
 // While the device opens, the window shows the fill colour with the screen layers drawn as the device
 // draws them (an opaque layer's pixels as they are, a half-transparent one's colour weighted by its
 // alpha over what lies beneath) and nothing of the camera's view; OnPainted waits for the first whole
-// frame, which comes as soon as the device is there, with the layers where they were.
-bool GDeviceReady = false;
-
+// frame, which comes as soon as the scene is told the device is there, with the layers where they were.
+// Nothing wakes the loop meanwhile to look for the device.
 TEST_F(SceneWindow3D, WhileTheDeviceOpensTheWindowShowsItsScreenLayersThenTheWholeFrame) {
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
-  const TolCanvasClass* Saved = DefaultCanvasClass3D;
-  TolCanvasClass Gated = *Saved;
-  Gated.Ready = [] { return GDeviceReady; };
-  DefaultCanvasClass3D = &Gated;
-  GDeviceReady = false;
   MakeForm(false);
-  Scene->ShowLayersBeforeDevice = true;
+  Scene->AwaitDevice();
   int Painted = 0;
   Scene->OnPainted = [&Painted](TObject*) { ++Painted; };
   TCubeProbe* C = Cube("a", 0, 0, 0, 2);
@@ -364,6 +358,9 @@ TEST_F(SceneWindow3D, WhileTheDeviceOpensTheWindowShowsItsScreenLayersThenTheWho
   }
   Form->Show();
   Settle();
+  const uint64_t Fires = Loop->TimerFires();
+  Loop->Advance(1000);
+  EXPECT_EQ(Loop->TimerFires(), Fires);
   EXPECT_EQ(Scene->GetCanvas(), nullptr);
   EXPECT_EQ(Win()->Pixel(100, 50), 0xFF203040u);  // the fill colour where the cube will be
   EXPECT_EQ(C->Renders, 0);
@@ -373,8 +370,7 @@ TEST_F(SceneWindow3D, WhileTheDeviceOpensTheWindowShowsItsScreenLayersThenTheWho
     EXPECT_EQ(Win()->Pixel(K.X, 50), K.Shown);
   }
 
-  GDeviceReady = true;
-  Loop->Advance(10);
+  Scene->DeviceOpened();
   Settle();
   ASSERT_NE(Scene->GetCanvas(), nullptr);
   EXPECT_EQ(Win()->Pixel(100, 50), 0xFFE02020u);
@@ -386,14 +382,8 @@ TEST_F(SceneWindow3D, WhileTheDeviceOpensTheWindowShowsItsScreenLayersThenTheWho
     for (int Shift = 0; Shift < 24; Shift += 8)
       EXPECT_NEAR(int((Frame >> Shift) & 0xFF), int((K.Shown >> Shift) & 0xFF), 1) << Shift;
   }
-  // The watch is over: time passes without a wake-up.
-  const uint64_t Fires = Loop->TimerFires();
-  Loop->Advance(1000);
-  EXPECT_EQ(Loop->TimerFires(), Fires);
-
   Free(Form);
   Form = nullptr;
-  DefaultCanvasClass3D = Saved;
 }
 
 // The layers make ready what they show once, as soon as the window is shown (with a display, the first
@@ -401,12 +391,8 @@ TEST_F(SceneWindow3D, WhileTheDeviceOpensTheWindowShowsItsScreenLayersThenTheWho
 // come first); once the device is there, no more.
 TEST_F(SceneWindow3D, WhileTheDeviceOpensTheScreenLayersAreMadeReadyBeforeTheFirstPaint) {
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
-  TolCanvasClass Gated = *DefaultCanvasClass3D;
-  Gated.Ready = [] { return GDeviceReady; };
-  const TScopedGlobal GatedClass(DefaultCanvasClass3D, static_cast<const TolCanvasClass*>(&Gated));
-  GDeviceReady = false;
   MakeForm(false);
-  Scene->ShowLayersBeforeDevice = true;
+  Scene->AwaitDevice();
   auto* Layer = Create<TLayerProbe>(Form);
   Layer->SetParent(Root);
   Layer->SetProjection(olProjectionScreen);
@@ -415,8 +401,7 @@ TEST_F(SceneWindow3D, WhileTheDeviceOpensTheScreenLayersAreMadeReadyBeforeTheFir
   Form->Show();
   Settle();
   EXPECT_EQ(Layer->Calls, (std::vector<std::string>{"draw 1", "prepare 1"}));
-  GDeviceReady = true;
-  Loop->Advance(10);
+  Scene->DeviceOpened();
   Settle();
   ASSERT_NE(Scene->GetCanvas(), nullptr);
   Paint();

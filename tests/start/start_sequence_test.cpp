@@ -17,6 +17,7 @@
 #include "host/modules.h"
 #include "host/resources.h"
 #include "resources/resources.h"
+#include "widgets3d/gl_loaders.h"
 #include "tests/display_required.h"
 #include "tests/event_pump.h"
 #include "tests/glib_warnings.h"
@@ -125,6 +126,33 @@ TEST(StartSequence, EveryPlanShowsThePanelsWholeAtTheFirstPaint) {
     Start.Stop();
     EXPECT_FALSE(ModuleStarted(ConverterModule));
   }
+}
+
+// From the hand-over on, the start-up thread touches nothing of the program's: the main thread reads the
+// form's components and the module list, as its own work does, while that thread opens the driver and
+// loads the libraries and until it has ended. The ThreadSanitizer build fails on a race between them.
+TEST(StartSequence, AfterTheHandOverTheStartUpThreadTouchesNothingTheMainThreadReads) {
+  REQUIRE_DISPLAY();
+  TStartSequence Start;
+  TfrmMain* Form = Start.ShowWindow();
+  size_t Read = 0;
+  auto ReadWhatTheMainThreadOwns = [&] {
+    for (int I = 0; I < Form->ComponentCount(); ++I) Read += Form->Components(I)->Name().size();
+    Read += ModuleStarted(MesaCanvasModule) ? 1 : 0;
+  };
+  // The libraries' module starts with the start-up thread's last result; its end follows.
+  EXPECT_TRUE(PumpUntil(
+      [&] {
+        ReadWhatTheMainThreadOwns();
+        return ModuleStarted(MesaCanvasModule);
+      },
+      30000));
+  for (int I = 0; I < 50; ++I) {
+    ReadWhatTheMainThreadOwns();
+    PumpFor(10);
+  }
+  EXPECT_GT(Read, 0u);
+  Start.Stop();
 }
 
 // A form that cannot be read fails the start-up thread: ShowWindow raises what failed, and the modules
