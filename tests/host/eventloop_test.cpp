@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -211,6 +212,35 @@ TEST_F(EventLoopTest, ExceptionsLeavingCallbacksAreShownAndTheLoopGoesOn) {
     Loop.ProcessMessages();
   }
   EXPECT_EQ(Loop.ShownExceptions(), std::vector<std::string>{"alone"});
+}
+
+// Callbacks another thread hands over run on the loop's thread after what was posted before they were
+// taken, in the order handed over, merged by key as posts are; a removal for their target drops those
+// not run yet.
+TEST_F(EventLoopTest, CallbacksHandedOverByAnotherThreadRunOnTheLoopsThreadInOrder) {
+  std::vector<std::string> Ran;
+  std::vector<std::thread::id> On;
+  int Target = 0;
+  auto Record = [&](std::string Name) {
+    return [&Ran, &On, Name] {
+      Ran.push_back(Name);
+      On.push_back(std::this_thread::get_id());
+    };
+  };
+  Loop.Post(Record("posted"));
+  std::thread([&] {
+    Loop.PostFromThread(Record("a"), TPostKey{&Target, 1});
+    Loop.PostFromThread(Record("a again"), TPostKey{&Target, 1});
+    Loop.PostFromThread(Record("b"));
+  }).join();
+  Loop.ProcessMessages();
+  EXPECT_EQ(Ran, (std::vector<std::string>{"posted", "a", "b"}));
+  for (const std::thread::id& Id : On) EXPECT_EQ(Id, std::this_thread::get_id());
+
+  std::thread([&] { Loop.PostFromThread(Record("dropped"), TPostKey{&Target, 2}); }).join();
+  EXPECT_EQ(Loop.RemovePostedFor(&Target), 1);
+  Loop.ProcessMessages();
+  EXPECT_EQ(Ran.size(), 3u);
 }
 
 TEST_F(EventLoopTest, IdleRunsWhenNothingIsReadyAndAgainWhileNotDone) {
