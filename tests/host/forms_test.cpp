@@ -339,6 +339,48 @@ TEST_F(Forms, ReleaseFreesTheFormFromTheLoop) {
   EXPECT_EQ(Link.Get(), nullptr);
 }
 
+// Every way a form closes, with an OnClose handler that frees the form, asks for caFree, or both. The
+// close is called from the loop, as a click's handler would call it, and the loop then runs what the
+// close posted: once the free has begun nothing is released or posted for the form any more, and a
+// form that was only released goes from the loop.
+TEST_F(Forms, AFormFreedByItsCloseHandlerIsNotReleasedAgain) {
+  enum TRoute { CloseCalled, CloseBox, ModalResultSet, ModalClosed };
+  enum THandler { FreesTheForm, AsksCaFree, FreesAndAsksCaFree };
+  const char* const RouteNames[] = {"Close", "close box", "ShowModal ended by its result", "ShowModal ended by Close"};
+  const char* const HandlerNames[] = {"frees the form", "asks caFree", "frees the form and asks caFree"};
+  for (const TRoute Route : {CloseCalled, CloseBox, ModalResultSet, ModalClosed})
+    for (const THandler Handler : {FreesTheForm, AsksCaFree, FreesAndAsksCaFree}) {
+      SCOPED_TRACE(std::string(RouteNames[Route]) + ", the handler " + HandlerNames[Handler]);
+      TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+      const TWeak<TForm> Link = F;
+      int Closes = 0;
+      F->OnClose = [&](TObject* Sender, TCloseAction& A) {
+        ++Closes;
+        if (Handler != FreesTheForm) A = caFree;
+        if (Handler != AsksCaFree) Free(Sender);
+      };
+      switch (Route) {
+        case CloseCalled: EventLoop().Post([F] { F->Close(); }); break;
+        case CloseBox: EventLoop().Post([F] { F->WMClose(); }); break;
+        case ModalResultSet: EventLoop().Post([F] { F->SetModalResult(mrOk); }); break;
+        case ModalClosed: EventLoop().Post([F] { F->Close(); }); break;
+      }
+      if (Route == ModalResultSet || Route == ModalClosed) {
+        // A form its handler freed ends its run with mrCancel; a released one with what ended the run.
+        const TModalResult Expected = Handler == AsksCaFree && Route == ModalResultSet ? mrOk : mrCancel;
+        EXPECT_EQ(F->ShowModal(), Expected);
+      } else {
+        F->Show();
+        Loop->ProcessMessages();
+      }
+      EXPECT_EQ(Closes, 1);
+      EXPECT_EQ(Link.Get() == nullptr, Handler != AsksCaFree) << "a free asked for goes at once";
+      Loop->ProcessMessages();
+      EXPECT_EQ(Link.Get(), nullptr);
+      EXPECT_EQ(Loop->PostedCount(), 0) << "nothing is left posted for the form";
+    }
+}
+
 TEST_F(Forms, CaptureAndDragsEndWithTheControlThatHeldThem) {
   TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
   auto* A = Create<TCustomControl>(F);
