@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "host/resources.h"
 #include "host/streaming.h"
 #include "host/streams.h"
+#include "tests/exiting_control.h"
 
 namespace {
 
@@ -63,19 +66,6 @@ class TMissingForm : public TForm {
   DECLARE_CLASS(TMissingForm, TForm)
  public:
   using TForm::TForm;
-};
-
-// A control that runs Exit when the focus leaves it.
-class TExitingControl : public TCustomControl {
-  DECLARE_CLASS(TExitingControl, TCustomControl)
- public:
-  using TCustomControl::TCustomControl;
-  std::function<void()> Exit;
-
- protected:
-  void DoExit() override {
-    if (Exit) Exit();
-  }
 };
 
 // A form whose code names two of its parts, a menu and a control of any kind; the two forms after it
@@ -431,6 +421,38 @@ TEST_F(Forms, AControlFreedAsTheFocusLeavesAnotherTakesNoFocus) {
       A->Exit = nullptr;
       Free(F);
     }
+  }
+}
+
+// The focus moves from A to B, and A's exit asks for it elsewhere: that last request wins, B's is
+// dropped, and each control hears its exit only after its enter, so that one control alone believes it
+// has the focus, the one that has it (as GTK has it).
+TEST_F(Forms, AFocusRequestFromAnExitHandlerWins) {
+  struct TCase {
+    char AskedByExit;
+    const char* Heard;
+  } Cases[] = {{'A', "-A +A"}, {'B', "-A +B"}, {'C', "-A +C"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string("A's exit asks for ") + C.AskedByExit);
+    TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+    TExitingControl* Controls[3];
+    std::string Heard;
+    for (TExitingControl*& Ctl : Controls) {
+      Ctl = Create<TExitingControl>(F);
+      Ctl->SetParent(F);
+      Ctl->Heard = [&](TExitingControl* Who, bool Entered) {
+        const char Letter = char('A' + (std::find(std::begin(Controls), std::end(Controls), Who) - Controls));
+        Heard += std::string(Heard.empty() ? "" : " ") + (Entered ? '+' : '-') + Letter;
+      };
+    }
+    F->Show();
+    Controls[0]->SetFocus();
+    Heard.clear();
+    Controls[0]->Exit = [&] { Controls[C.AskedByExit - 'A']->SetFocus(); };
+    Controls[1]->SetFocus();
+    EXPECT_EQ(Heard, C.Heard);
+    for (int I = 0; I < 3; ++I) EXPECT_EQ(Controls[I]->Focused(), 'A' + I == C.AskedByExit) << char('A' + I);
+    Free(F);
   }
 }
 
