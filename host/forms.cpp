@@ -303,6 +303,9 @@ void TCustomForm::Close() {
 void TCustomForm::CloseRequested() { Close(); }
 
 void TCustomForm::Release() {
+  // A form whose free has begun (its close handler freed it) has had its posted calls taken back
+  // already: a free posted now would run after it is gone.
+  if (Freeing()) return;
   Hide();
   EventLoop().Post([this] { Free(this); }, TPostKey{this, CM_RELEASE});
 }

@@ -81,7 +81,8 @@ class TCustomForm : public TWinControl {
   // Closing the main form ends the application.
   void Close();
   bool CloseQuery();
-  // Frees the form from the event loop, after the current handler returned.
+  // Frees the form from the event loop, after the current handler returned; nothing once its free has
+  // begun.
   void Release();
 
   TNotifyEvent OnCreate;

@@ -2,6 +2,9 @@
 // or an exception leaves the next test the world it expects.
 #pragma once
 
+#include <sys/fsuid.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <system_error>
 #include <utility>
@@ -52,4 +55,31 @@ class TScopedFile {
 
  private:
   std::filesystem::path FPath;
+};
+
+// This thread opens files as an ordinary user (nobody) for the life of the scope when the tests run as
+// root, for whom no permission bit counts; the process's own user and its other threads stay as they
+// are. Nothing when the tests run as an ordinary user, or when the system does not let root change it
+// (a test checks what it needs, a file it cannot read, and skips without).
+class TScopedOrdinaryFileUser {
+ public:
+  TScopedOrdinaryFileUser() {
+    if (::geteuid() != 0) return;
+    FGroup = ::setfsgid(Nobody);
+    FUser = ::setfsuid(Nobody);
+    FChanged = true;
+  }
+  ~TScopedOrdinaryFileUser() {
+    if (!FChanged) return;
+    ::setfsuid(FUser);
+    ::setfsgid(FGroup);
+  }
+  TScopedOrdinaryFileUser(const TScopedOrdinaryFileUser&) = delete;
+  TScopedOrdinaryFileUser& operator=(const TScopedOrdinaryFileUser&) = delete;
+
+ private:
+  static constexpr unsigned Nobody = 65534;
+  int FUser = 0;
+  int FGroup = 0;
+  bool FChanged = false;
 };

@@ -221,6 +221,8 @@ std::string TextureFileProblem(const std::filesystem::path& Path) {
   if (Ec) return "cannot be read: " + Ec.message();
   if (fs::is_directory(Status)) return "is a folder";
   if (!fs::is_regular_file(Status)) return "is not a regular file";
+  // An empty file is no picture of any format; the user learns what is wrong with it.
+  if (fs::file_size(Path, Ec) == 0 && !Ec) return "is empty";
   return {};
 }
 

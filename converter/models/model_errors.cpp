@@ -44,6 +44,8 @@ std::string ModelErrorMessage(const std::string& FileName, const std::exception&
   // The chunk reader's own messages speak of a database; to the user it is the file's chunks.
   if (dynamic_cast<const E3DSError*>(&Error)) return Name + " cannot be read: its chunks are not those of a 3DS file";
   if (dynamic_cast<const std::bad_alloc*>(&Error)) return Name + " cannot be read: there is not enough memory for it";
+  // The stream's own message names the whole path; a texture's says the same words.
+  if (dynamic_cast<const EFOpenError*>(&Error)) return Name + " cannot be opened";
   return Name + " cannot be read: " + Error.what();
 }
 

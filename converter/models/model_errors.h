@@ -4,6 +4,7 @@
 // message that names the file and says what is wrong in words:
 //   "jeep.3ds ends early: 1,000 of 46,213 bytes were there"
 //   "notes.3ds is not a 3DS file"
+//   "noread.3ds cannot be opened"
 //   "tank.md3 cannot be read: surface 2 has 70000 vertices, 0 to 65536 are allowed"
 // The window says in the same words what it finds before or after a reader (ModelFaultMessage):
 //   "jeep.3ds: no such file"
@@ -59,7 +60,7 @@ class EModelFault : public Base, public IModelFault {
 PICTAVO_EXCEPTION(EModelFileError, Exception)
 
 // The message for a load of FileName that failed with Error: the file's name (without its folder),
-// then the fault Error carries, or what its message says.
+// then the fault Error carries, that it cannot be opened (EFOpenError), or what its message says.
 std::string ModelErrorMessage(const std::string& FileName, const std::exception& Error);
 // The message for a load of FileName that failed with Fault.
 std::string ModelFaultMessage(const std::string& FileName, const TModelFault& Fault);

@@ -215,9 +215,10 @@ void TfrmMain::LoadModel(const std::string& FileName) {
     Importer = NewMD3Importer(FileName, olBitmapList1, MeshOwner);
   else
     RefuseModel(FileName, TModelFault::NotModel("a .3ds or .md3 model"));
-  TFileStream File(FileName, fmOpenRead);
-  // The new model is read and built beside the current one, which stays whole when the file fails.
+  // The new model is read and built beside the current one, which stays whole when the file fails, or
+  // cannot be opened.
   try {
+    TFileStream File(FileName, fmOpenRead);
     Importer->Prepare(File);
   } catch (const std::exception& E) {
     throw EModelFileError(ModelErrorMessage(FileName, E));

@@ -79,10 +79,16 @@ void THeadlessWindow::Paint() {
 void THeadlessWindow::SetFocus() {
   if (FSet.FFocused == this) return;
   THeadlessWindow* Old = FSet.FFocused;
-  FSet.FFocused = this;
   // The old control's handler may free this window's control, and with it this window.
   TDelivery Focusing{this, Control};
-  if (Old) Old->Control->WMKillFocus();
+  if (Old) {
+    // No window has the focus while the old control hears it go, as under GTK; the focus a request made
+    // meanwhile (the old control's handler) gave wins over this one.
+    FSet.FFocused = nullptr;
+    Old->Control->WMKillFocus();
+    if (FSet.FFocused || Freeing()) return;
+  }
+  FSet.FFocused = this;
   Control->WMSetFocus();
 }
 

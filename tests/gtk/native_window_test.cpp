@@ -1,10 +1,15 @@
-// A native window whose control a handler frees while the window passes it a real key (through XTEST):
-// the window and the control stay whole until the key's signal has returned, the form is gone from
-// then on, and GTK sees nothing of it any more.
+// Native windows under GTK: a window whose control a handler frees while the window passes it a real key
+// (through XTEST): the window and the control stay whole until the key's signal has returned, the form
+// is gone from then on, and GTK sees nothing of it any more. And the focus asked for again while it
+// leaves a control, which the display-free back end gives alike.
+#include <algorithm>
+#include <functional>
+#include <iterator>
 #include <string>
 
 #include "host/forms.h"
 #include "host/weak.h"
+#include "tests/exiting_control.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/scene_form.h"
 
@@ -58,6 +63,47 @@ TEST(NativeWindow, AFormFreedByItsOwnKeyHandlerGoesOnceTheKeyIsDone) {
     g_list_free(L);
     EXPECT_FALSE(Left);
   }
+}
+
+// The focus moves from A to B, and A's exit asks for it elsewhere: that last request wins and B's is
+// dropped (as in the display-free back end's test of the same cases).
+TEST(NativeWindow, AFocusRequestFromAnExitHandlerWins) {
+  REQUIRE_DISPLAY();
+  struct TCase {
+    char AskedByExit;
+    const char* Heard;
+  } Cases[] = {{'A', "-A +A"}, {'B', "-A +B"}, {'C', "-A +C"}};
+  auto* F = TCustomForm::CreateNew<TForm>(nullptr);
+  F->SetCaption("focus asked again");
+  F->SetBounds(100, 100, 240, 160);
+  TExitingControl* Controls[3];
+  std::string Heard;
+  for (int I = 0; I < 3; ++I) {
+    Controls[I] = Create<TExitingControl>(F);
+    Controls[I]->SetParent(F);
+    Controls[I]->SetBounds(60 * I, 0, 50, 50);
+    Controls[I]->Heard = [&](TExitingControl* Who, bool Entered) {
+      const char Letter = char('A' + (std::find(std::begin(Controls), std::end(Controls), Who) - Controls));
+      Heard += std::string(Heard.empty() ? "" : " ") + (Entered ? '+' : '-') + Letter;
+    };
+  }
+  ShowFormAndWait(F, 50);
+  // GTK tells a control of the focus only while its window has the X focus.
+  ASSERT_TRUE(XDoTool("search --name '^focus asked again$' windowfocus --sync"));
+  PumpFor(50);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string("A's exit asks for ") + C.AskedByExit);
+    Controls[0]->SetFocus();
+    ASSERT_TRUE(PumpUntil([&] { return Controls[0]->Focused(); }));
+    Heard.clear();
+    Controls[0]->Exit = [&] { Controls[C.AskedByExit - 'A']->SetFocus(); };
+    Controls[1]->SetFocus();
+    Controls[0]->Exit = nullptr;
+    PumpFor(50);
+    EXPECT_EQ(Heard, C.Heard);
+    for (int I = 0; I < 3; ++I) EXPECT_EQ(Controls[I]->Focused(), 'A' + I == C.AskedByExit) << char('A' + I);
+  }
+  Free(F);
 }
 
 }  // namespace

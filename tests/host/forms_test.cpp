@@ -5,10 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +24,7 @@
 #include "host/resources.h"
 #include "host/streaming.h"
 #include "host/streams.h"
+#include "tests/exiting_control.h"
 
 namespace {
 
@@ -63,19 +66,6 @@ class TMissingForm : public TForm {
   DECLARE_CLASS(TMissingForm, TForm)
  public:
   using TForm::TForm;
-};
-
-// A control that runs Exit when the focus leaves it.
-class TExitingControl : public TCustomControl {
-  DECLARE_CLASS(TExitingControl, TCustomControl)
- public:
-  using TCustomControl::TCustomControl;
-  std::function<void()> Exit;
-
- protected:
-  void DoExit() override {
-    if (Exit) Exit();
-  }
 };
 
 // A form whose code names two of its parts, a menu and a control of any kind; the two forms after it
@@ -339,6 +329,48 @@ TEST_F(Forms, ReleaseFreesTheFormFromTheLoop) {
   EXPECT_EQ(Link.Get(), nullptr);
 }
 
+// Every way a form closes, with an OnClose handler that frees the form, asks for caFree, or both. The
+// close is called from the loop, as a click's handler would call it, and the loop then runs what the
+// close posted: once the free has begun nothing is released or posted for the form any more, and a
+// form that was only released goes from the loop.
+TEST_F(Forms, AFormFreedByItsCloseHandlerIsNotReleasedAgain) {
+  enum TRoute { CloseCalled, CloseBox, ModalResultSet, ModalClosed };
+  enum THandler { FreesTheForm, AsksCaFree, FreesAndAsksCaFree };
+  const char* const RouteNames[] = {"Close", "close box", "ShowModal ended by its result", "ShowModal ended by Close"};
+  const char* const HandlerNames[] = {"frees the form", "asks caFree", "frees the form and asks caFree"};
+  for (const TRoute Route : {CloseCalled, CloseBox, ModalResultSet, ModalClosed})
+    for (const THandler Handler : {FreesTheForm, AsksCaFree, FreesAndAsksCaFree}) {
+      SCOPED_TRACE(std::string(RouteNames[Route]) + ", the handler " + HandlerNames[Handler]);
+      TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+      const TWeak<TForm> Link = F;
+      int Closes = 0;
+      F->OnClose = [&](TObject* Sender, TCloseAction& A) {
+        ++Closes;
+        if (Handler != FreesTheForm) A = caFree;
+        if (Handler != AsksCaFree) Free(Sender);
+      };
+      switch (Route) {
+        case CloseCalled: EventLoop().Post([F] { F->Close(); }); break;
+        case CloseBox: EventLoop().Post([F] { F->WMClose(); }); break;
+        case ModalResultSet: EventLoop().Post([F] { F->SetModalResult(mrOk); }); break;
+        case ModalClosed: EventLoop().Post([F] { F->Close(); }); break;
+      }
+      if (Route == ModalResultSet || Route == ModalClosed) {
+        // A form its handler freed ends its run with mrCancel; a released one with what ended the run.
+        const TModalResult Expected = Handler == AsksCaFree && Route == ModalResultSet ? mrOk : mrCancel;
+        EXPECT_EQ(F->ShowModal(), Expected);
+      } else {
+        F->Show();
+        Loop->ProcessMessages();
+      }
+      EXPECT_EQ(Closes, 1);
+      EXPECT_EQ(Link.Get() == nullptr, Handler != AsksCaFree) << "a free asked for goes at once";
+      Loop->ProcessMessages();
+      EXPECT_EQ(Link.Get(), nullptr);
+      EXPECT_EQ(Loop->PostedCount(), 0) << "nothing is left posted for the form";
+    }
+}
+
 TEST_F(Forms, CaptureAndDragsEndWithTheControlThatHeldThem) {
   TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
   auto* A = Create<TCustomControl>(F);
@@ -389,6 +421,38 @@ TEST_F(Forms, AControlFreedAsTheFocusLeavesAnotherTakesNoFocus) {
       A->Exit = nullptr;
       Free(F);
     }
+  }
+}
+
+// The focus moves from A to B, and A's exit asks for it elsewhere: that last request wins, B's is
+// dropped, and each control hears its exit only after its enter, so that one control alone believes it
+// has the focus, the one that has it (as GTK has it).
+TEST_F(Forms, AFocusRequestFromAnExitHandlerWins) {
+  struct TCase {
+    char AskedByExit;
+    const char* Heard;
+  } Cases[] = {{'A', "-A +A"}, {'B', "-A +B"}, {'C', "-A +C"}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(std::string("A's exit asks for ") + C.AskedByExit);
+    TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+    TExitingControl* Controls[3];
+    std::string Heard;
+    for (TExitingControl*& Ctl : Controls) {
+      Ctl = Create<TExitingControl>(F);
+      Ctl->SetParent(F);
+      Ctl->Heard = [&](TExitingControl* Who, bool Entered) {
+        const char Letter = char('A' + (std::find(std::begin(Controls), std::end(Controls), Who) - Controls));
+        Heard += std::string(Heard.empty() ? "" : " ") + (Entered ? '+' : '-') + Letter;
+      };
+    }
+    F->Show();
+    Controls[0]->SetFocus();
+    Heard.clear();
+    Controls[0]->Exit = [&] { Controls[C.AskedByExit - 'A']->SetFocus(); };
+    Controls[1]->SetFocus();
+    EXPECT_EQ(Heard, C.Heard);
+    for (int I = 0; I < 3; ++I) EXPECT_EQ(Controls[I]->Focused(), 'A' + I == C.AskedByExit) << char('A' + I);
+    Free(F);
   }
 }
 

@@ -580,6 +580,7 @@ TEST_F(Load3DSTextures, TexturesThatCannotBeHadAreListedWithWhyAndTheModelLoadsW
   Put("huge.png", Huge);
   Put("large.png", imgfix::BlackPng(4096, 2048));
   Put("second.png", Good);
+  Put("empty.jpg", {});
   ASSERT_EQ(::mkfifo((Dir / "pipe.png").c_str(), 0600), 0);
   fs::create_directories(Dir / "maps.png");
 
@@ -595,6 +596,7 @@ TEST_F(Load3DSTextures, TexturesThatCannotBeHadAreListedWithWhyAndTheModelLoadsW
       {"huge.png",
        "is too large: the image is 20000 x 20000 pixels, too large to use (at most 67108864 pixels and 16384 a side)"},
       {"pipe.png", "is not a regular file"},
+      {"empty.jpg", "is empty"},
       {"maps.png", "is a folder"},
       {"large.png", "", 1024, 512},  // halved twice as it was decoded: the frame is 1024 a side
       // Within the budget only what is left of it after the ones before: 16 KB, 2 MB loaded.

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,11 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
   WriteFile(Dir / "notes.3ds", NotesBytes);
   WriteFile(Dir / "notes.txt", NotesBytes);
   WriteFile(Dir / "empty.md3", {});
+  // A model the user may not read; the folder lets an ordinary user find it.
+  const fs::path NoRead = Dir / "noread.3ds";
+  WriteFile(NoRead, TwoMesh3DS());
+  fs::permissions(NoRead, fs::perms::none);
+  fs::permissions(Dir, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
   // Nothing to draw: a mesh of two vertices (a mesh needs three), a mesh whose vertices make no face,
   // an MD3 model without surfaces and one whose surface has vertices but no triangle.
   using namespace b3ds;
@@ -266,6 +272,7 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
       {Dir / "cut.3ds", "cut.3ds ends early: 40 of " + std::to_string(Whole) + " bytes were there"},
       {Dir / "notes.3ds", "notes.3ds is not a 3DS file"},
       {Dir / "empty.md3", "empty.md3 is not an MD3 file"},
+      {NoRead, "noread.3ds cannot be opened"},
       {Dir / "line.3ds", "line.3ds has no mesh to draw"},
       {Dir / "points.3ds", "points.3ds has no mesh to draw"},
       {Dir / "bare.md3", "bare.md3 has no mesh to draw"},
@@ -277,8 +284,19 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
   const TpxListBoxItem* Entries[2] = {Entry(0), Entry(1)};
   const std::vector<uint32_t> Previews = Preview256();
   const uint64_t Renders = F->RenderCount();
+  std::string Skipped;
   for (const auto& [Path, Message] : Cases) {
     SCOPED_TRACE(Path.filename().string());
+    // Root reads every file whatever its mode: that model is loaded as an ordinary user.
+    std::optional<TScopedOrdinaryFileUser> AsUser;
+    if (Path == NoRead) {
+      AsUser.emplace();
+      if (!fs::is_regular_file(Path) || std::ifstream(Path)) {
+        Skipped = "noread.3ds's row did not run: this thread reads it whatever its mode (root that cannot open "
+                  "files as an ordinary user)";
+        continue;
+      }
+    }
     try {
       F->LoadModel(Path.string());
       ADD_FAILURE() << "no error";
@@ -309,6 +327,7 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
   WriteFile(Dir / "barrel.md3", OneSurfaceMD3());
   F->LoadModel((Dir / "barrel.md3").string());
   EXPECT_EQ(F->MeshList->GetCount(), 1);
+  if (!Skipped.empty()) GTEST_SKIP() << "the other rows ran; " << Skipped;
 }
 
 // A model whose textures cannot all be had loads without them, and one message after the load says
