@@ -215,7 +215,8 @@ void TpxVisualObject::PaintEffects() {
   const int32_t State = Canvas->SaveCanvas();
   try {
     // Effects that replace the painting render on every paint.
-    if (FEffectImageStale || HasDisablePaintEffect()) {
+    if (FEffectImageStale || FEffectImagesSize.X != FWidth || FEffectImagesSize.Y != FHeight ||
+        HasDisablePaintEffect()) {
       const TpxPoint S = GetAbsoluteScale();
       bool Parts = false;
       for (TpxObject* Child : Children()) {
@@ -264,6 +265,7 @@ void TpxVisualObject::PaintEffects() {
         DrawEffectImage(Canvas, Image, R);
       }
       FEffectImageStale = Parts;
+      FEffectImagesSize = TpxPoint{FWidth, FHeight};
     } else {
       for (TpxObject* Child : Children()) {
         auto* E = As<TpxEffect>(Child);
