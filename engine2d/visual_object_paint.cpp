@@ -258,9 +258,7 @@ void TpxVisualObject::PaintEffects() {
         if (Whole) {
           RectScale(R, 1 / S.X, 1 / S.Y);
         } else {
-          const float PX = RectWidth(Local) / static_cast<float>(W), PY = RectHeight(Local) / static_cast<float>(H);
-          R = TpxRect{Local.Left + static_cast<float>(Part.Left) * PX, Local.Top + static_cast<float>(Part.Top) * PY,
-                      Local.Left + static_cast<float>(Part.Right) * PX, Local.Top + static_cast<float>(Part.Bottom) * PY};
+          R = TpxCanvas::PartRect(Local, W, H, Part);
         }
         DrawEffectImage(Canvas, Image, R);
       }
