@@ -33,12 +33,15 @@ void SetSolid(TpxBrush* B, TpxColor Color) {
   B->SetSolidColor(Color);
 }
 
-// Light grey squares on the odd cells of a grid counted from the object's origin, over W x H.
+// Light grey squares on the odd cells of a grid counted from the object's origin, over W x H: those the
+// canvas shows, so that a control far wider than the view paints no more cells than show.
 void FillChecker(TpxCanvas* C, float W, float H, float Opacity) {
   SetSolid(C->Fill(), CheckerGrey);
-  const int Cols = Trunc(W / CheckerSide) + 1, Rows = Trunc(H / CheckerSide) + 1;
-  for (int I = 0; I <= Cols; ++I)
-    for (int J = 0; J <= Rows; ++J)
+  const int Cols = Trunc(W / CheckerSide) + 2, Rows = Trunc(H / CheckerSide) + 2;
+  const TpxRect Grid{0, 0, CheckerSide * static_cast<float>(Cols), CheckerSide * static_cast<float>(Rows)};
+  const TRect Shown = C->VisiblePart(Grid, Cols, Rows, TPoint{0, 0});
+  for (int I = Shown.Left; I < Shown.Right; ++I)
+    for (int J = Shown.Top; J < Shown.Bottom; ++J)
       if ((I + J) % 2 == 1) {
         const float X = CheckerSide * static_cast<float>(I), Y = CheckerSide * static_cast<float>(J);
         C->FillRect(TpxRect{X, Y, X + CheckerSide, Y + CheckerSide}, 0, 0, AllCorners, Opacity, pnCornerRound);
@@ -72,45 +75,72 @@ void PaintMarker(TpxCanvas* C, const TpxPoint& Centre, TpxColor Color, float Opa
   C->FillEllipse(R, Opacity);
 }
 
-// Gives Cache the whole-pixel size of W x H (at least 1 x 1); Fresh tells that its pixels must be drawn.
-// Nil when the size cannot be had.
-TpxBitmap* SizedCache(TOwned<TpxBitmap>& Cache, float W, float H, bool& Fresh) {
-  const int32_t Bw = std::max(1, Trunc(W)), Bh = std::max(1, Trunc(H));
-  Fresh = false;
-  if (!BitmapSizeAllowed(Bw, Bh)) return nullptr;
-  if (!Cache) {
-    Cache.reset(Create<TpxBitmap>(Bw, Bh));
-    Fresh = true;
-  } else if (Cache->Width() != Bw || Cache->Height() != Bh) {
-    Cache->SetSize(Bw, Bh);
-    Fresh = true;
+// A control's picture of W x H whole pixels (at least 1 x 1), drawn onto Dest, as far as its cache holds
+// it: the whole; or, for a picture larger than any surface, the part the canvas shows, grown by two pixels
+// so that the smoothing at the part's edges comes out as in the whole. That part changes with the view:
+// it is drawn anew at every paint.
+struct TPicture {
+  TpxBitmap* Bitmap = nullptr;  // nil when nothing of it shows or no surface can hold what does
+  int32_t Width = 1, Height = 1;  // the whole picture
+  TRect Part;                     // the whole picture's pixels that Bitmap holds
+  TpxRect Dest;                   // where they are drawn
+  bool Fresh = false;             // Bitmap's pixels must be drawn
+  // How far a pixel of the whole lies across it and down it, from 0 to under 1.
+  float Across(int32_t X) const { return static_cast<float>(X) / static_cast<float>(Width); }
+  float Down(int32_t Y) const { return static_cast<float>(Y) / static_cast<float>(Height); }
+};
+
+TPicture SizedCache(TpxCanvas* C, TOwned<TpxBitmap>& Cache, float W, float H, const TpxRect& Dest) {
+  TPicture P;
+  P.Width = std::max(1, Trunc(W));
+  P.Height = std::max(1, Trunc(H));
+  P.Part = TRect{0, 0, P.Width, P.Height};
+  P.Dest = Dest;
+  if (!BitmapSizeAllowed(P.Width, P.Height)) {
+    P.Part = C->VisiblePart(Dest, P.Width, P.Height, TPoint{2, 2});
+    if (P.Part.Width() <= 0 || P.Part.Height() <= 0 || !BitmapSizeAllowed(P.Part.Width(), P.Part.Height())) return P;
+    P.Dest = TpxCanvas::PartRect(Dest, P.Width, P.Height, P.Part);
+    P.Fresh = true;
   }
-  return Cache.get();
+  if (!Cache) {
+    Cache.reset(Create<TpxBitmap>(P.Part.Width(), P.Part.Height()));
+    P.Fresh = true;
+  } else if (Cache->Width() != P.Part.Width() || Cache->Height() != P.Part.Height()) {
+    Cache->SetSize(P.Part.Width(), P.Part.Height());
+    P.Fresh = true;
+  }
+  P.Bitmap = Cache.get();
+  return P;
 }
 
-// Fills every pixel from Color(x, y), which gives straight (not premultiplied) colours.
+// Fills the picture's pixels from Color(x, y), which takes a pixel of the whole picture and gives a
+// straight (not premultiplied) colour.
 template <class F>
-void FillPixels(TpxBitmap* B, F&& Color) {
-  uint32_t* P = B->Bits();
-  for (int32_t Y = 0; Y < B->Height(); ++Y)
-    for (int32_t X = 0; X < B->Width(); ++X) *P++ = PremultiplyColor(Color(X, Y));
-  B->SetNeedUpdate(true);
+void FillPixels(const TPicture& P, F&& Color) {
+  uint32_t* Px = P.Bitmap->Bits();
+  for (int32_t Y = P.Part.Top; Y < P.Part.Bottom; ++Y)
+    for (int32_t X = P.Part.Left; X < P.Part.Right; ++X) *Px++ = PremultiplyColor(Color(X, Y));
+  P.Bitmap->SetNeedUpdate(true);
 }
 
-// The quad and the picker: their image inside the stroke, cached and drawn anew by Fill(bitmap) when
+void DrawPicture(TpxCanvas* C, const TPicture& P, float Opacity) {
+  const TpxRect Src{0, 0, static_cast<float>(P.Bitmap->Width()), static_cast<float>(P.Bitmap->Height())};
+  C->DrawBitmap(P.Bitmap, Src, P.Dest, Opacity, false);
+}
+
+// The quad and the picker: their picture inside the stroke, cached and drawn anew by Fill(picture) when
 // made or resized, and the marker over it.
 template <class F>
 void PaintPickArea(TpxShape* S, TOwned<TpxBitmap>& Cache, F&& Fill, const TpxPoint& Marker, TpxColor MarkerColor) {
   TpxCanvas* C = S->GetCanvas();
   if (!C) return;
-  const float St = S->StrokeThickness();
-  bool Fresh;
-  TpxBitmap* B = SizedCache(Cache, S->Width() - 2 * St, S->Height() - 2 * St, Fresh);
-  if (!B) return;
-  if (Fresh) Fill(B);
-  const float O = S->GetAbsoluteOpacity();
-  C->DrawBitmap(B, TpxRect{0, 0, static_cast<float>(B->Width()), static_cast<float>(B->Height())},
-                TpxRect{St, St, S->Width() - St, S->Height() - St}, O, false);
+  const float St = S->StrokeThickness(), O = S->GetAbsoluteOpacity();
+  const TPicture P = SizedCache(C, Cache, S->Width() - 2 * St, S->Height() - 2 * St,
+                                TpxRect{St, St, S->Width() - St, S->Height() - St});
+  if (P.Bitmap) {
+    if (P.Fresh) Fill(P);
+    DrawPicture(C, P, O);
+  }
   PaintMarker(C, Marker, MarkerColor, O);
 }
 
@@ -189,13 +219,12 @@ TpxRect TpxColorQuad::GetAbsoluteRect() {
 }
 
 void TpxColorQuad::Paint() {
-  auto Square = [this](TpxBitmap* B) {
-    const float Bw = static_cast<float>(B->Width()), Bh = static_cast<float>(B->Height());
+  auto Square = [this](const TPicture& P) {
     // One row of saturations, then each row at its lightness.
-    std::vector<float> Sat(static_cast<size_t>(B->Width()));
-    for (size_t X = 0; X < Sat.size(); ++X) Sat[X] = static_cast<float>(X) / Bw;
-    FillPixels(B, [&](int32_t X, int32_t Y) {
-      return HSLToRGB(FHue, Sat[static_cast<size_t>(X)], 1 - static_cast<float>(Y) / Bh);
+    std::vector<float> Sat(static_cast<size_t>(P.Part.Width()));
+    for (size_t I = 0; I < Sat.size(); ++I) Sat[I] = P.Across(P.Part.Left + static_cast<int32_t>(I));
+    FillPixels(P, [&](int32_t X, int32_t Y) {
+      return HSLToRGB(FHue, Sat[static_cast<size_t>(X - P.Part.Left)], 1 - P.Down(Y));
     });
   };
   const float St = StrokeThickness(), W = Width() - 2 * St, H = Height() - 2 * St;
@@ -264,9 +293,8 @@ TpxRect TpxColorPicker::GetAbsoluteRect() {
 }
 
 void TpxColorPicker::Paint() {
-  auto Strip = [](TpxBitmap* B) {
-    const float Bh = static_cast<float>(B->Height());
-    FillPixels(B, [&](int32_t, int32_t Y) { return HSLToRGB(static_cast<float>(Y) / Bh, StripSat, StripLum); });
+  auto Strip = [](const TPicture& P) {
+    FillPixels(P, [&](int32_t, int32_t Y) { return HSLToRGB(P.Down(Y), StripSat, StripLum); });
   };
   const float St = StrokeThickness();
   PaintPickArea(this, FStrip, Strip, TpxPoint{Width() / 2 + St - 1, (Height() - 2 * St) * FHue + St},
@@ -343,21 +371,19 @@ void TpxGradientEdit::Paint() {
   TpxCanvas* C = GetCanvas();
   if (!C) return;
   const float W = Width(), H = Height(), O = GetAbsoluteOpacity();
-  bool Fresh;
-  TpxBitmap* B = SizedCache(FBar, W, H - BarInset, Fresh);
-  if (!B) return;
-  // The points change without telling the gradient: the bar is drawn anew at every paint, a colour
-  // per column.
-  std::vector<TpxColor> Column(static_cast<size_t>(B->Width()));
-  for (size_t X = 0; X < Column.size(); ++X)
-    Column[X] = GradientColorAt(FGradient.get(), static_cast<float>(X) / static_cast<float>(B->Width()));
-  FillPixels(B, [&](int32_t X, int32_t) { return Column[static_cast<size_t>(X)]; });
-
   const TpxRect Bar{BarInset, 0, W - BarInset, H - BarInset};
   PaintTransparencyBackdrop(C, Bar, W, H, O);
   C->Stroke()->SetStyle(pnBrushSolid);
   C->SetStrokeThickness(0);
-  C->DrawBitmap(B, TpxRect{0, 0, static_cast<float>(B->Width()), static_cast<float>(B->Height())}, Bar, O, false);
+  // The points change without telling the gradient: the bar is drawn anew at every paint, a colour
+  // per column.
+  if (const TPicture P = SizedCache(C, FBar, W, H - BarInset, Bar); P.Bitmap) {
+    std::vector<TpxColor> Column(static_cast<size_t>(P.Part.Width()));
+    for (size_t I = 0; I < Column.size(); ++I)
+      Column[I] = GradientColorAt(FGradient.get(), P.Across(P.Part.Left + static_cast<int32_t>(I)));
+    FillPixels(P, [&](int32_t X, int32_t) { return Column[static_cast<size_t>(X - P.Part.Left)]; });
+    DrawPicture(C, P, O);
+  }
 
   C->SetStrokeThickness(1);
   for (int I = 0; I < FGradient->Points()->Count(); ++I) {

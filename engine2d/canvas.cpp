@@ -134,6 +134,12 @@ TRect TpxCanvas::VisiblePart(const TpxRect& ADest, int32_t AWidth, int32_t AHeig
   return R;
 }
 
+TpxRect TpxCanvas::PartRect(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, const TRect& Part) {
+  const float PX = RectWidth(ADest) / static_cast<float>(AWidth), PY = RectHeight(ADest) / static_cast<float>(AHeight);
+  return TpxRect{ADest.Left + static_cast<float>(Part.Left) * PX, ADest.Top + static_cast<float>(Part.Top) * PY,
+                 ADest.Left + static_cast<float>(Part.Right) * PX, ADest.Top + static_cast<float>(Part.Bottom) * PY};
+}
+
 uint32_t* TpxCanvas::GetBitmapScanline(const TpxBitmap* ABitmap, int32_t Y) {
   if (!ABitmap || !ABitmap->Bits() || Y < 0 || Y >= ABitmap->Height()) return nullptr;
   return ABitmap->Bits() + static_cast<size_t>(Y) * static_cast<size_t>(ABitmap->Width());

@@ -143,6 +143,9 @@ class TpxCanvas : public TPersistent {
   // the canvas) that the canvas shows, grown by Reach pixels of the image across and down and kept inside
   // the image; empty when none shows. A surface too large to make paints through such a part.
   TRect VisiblePart(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, TPoint Reach) const;
+  // Where the pixels Part of an AWidth x AHeight image drawn onto ADest land: the rectangle to draw a
+  // bitmap of just those pixels onto.
+  static TpxRect PartRect(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, const TRect& Part);
 
   // Properties.
   int32_t Width() const { return FWidth; }

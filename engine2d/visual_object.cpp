@@ -356,7 +356,6 @@ void TpxVisualObject::RememberLayoutSize() {
 }
 
 void TpxVisualObject::LayoutDone() {
-  if (FLastWidth != FWidth || FLastHeight != FHeight) FEffectImageStale = true;
   RememberLayoutSize();
   RepaintObject(this);
 }

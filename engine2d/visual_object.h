@@ -173,6 +173,8 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   void SetTempCanvas(TpxCanvas* Canvas);
   // The cached image of one child effect; nil until that effect was rendered.
   TpxBitmap* EffectImage(const TpxEffect* Effect) const;
+  // Marked by a change of look or place. A change of size needs no mark: painted at another size than
+  // they were made at, the images are made anew, whatever changed the size.
   bool EffectImageStale() const { return FEffectImageStale; }
 
   // Repaint requests and the cached update rectangle.
@@ -317,6 +319,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   bool FAbsMatrixStale = true;
   // One image per effect, so that several enabled effects each draw their own result.
   std::vector<std::pair<TpxEffect*, TOwned<TpxBitmap>>> FEffectImages;
+  TpxPoint FEffectImagesSize{0, 0};  // the object's size when they were made
   bool FLocked = false;
   float FOpacity = 1;
   float FAbsOpacity = 1;

@@ -215,7 +215,8 @@ void TpxVisualObject::PaintEffects() {
   const int32_t State = Canvas->SaveCanvas();
   try {
     // Effects that replace the painting render on every paint.
-    if (FEffectImageStale || HasDisablePaintEffect()) {
+    if (FEffectImageStale || FEffectImagesSize.X != FWidth || FEffectImagesSize.Y != FHeight ||
+        HasDisablePaintEffect()) {
       const TpxPoint S = GetAbsoluteScale();
       bool Parts = false;
       for (TpxObject* Child : Children()) {
@@ -257,13 +258,12 @@ void TpxVisualObject::PaintEffects() {
         if (Whole) {
           RectScale(R, 1 / S.X, 1 / S.Y);
         } else {
-          const float PX = RectWidth(Local) / static_cast<float>(W), PY = RectHeight(Local) / static_cast<float>(H);
-          R = TpxRect{Local.Left + static_cast<float>(Part.Left) * PX, Local.Top + static_cast<float>(Part.Top) * PY,
-                      Local.Left + static_cast<float>(Part.Right) * PX, Local.Top + static_cast<float>(Part.Bottom) * PY};
+          R = TpxCanvas::PartRect(Local, W, H, Part);
         }
         DrawEffectImage(Canvas, Image, R);
       }
       FEffectImageStale = Parts;
+      FEffectImagesSize = TpxPoint{FWidth, FHeight};
     } else {
       for (TpxObject* Child : Children()) {
         auto* E = As<TpxEffect>(Child);

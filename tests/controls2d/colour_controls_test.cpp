@@ -6,12 +6,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "engine2d/canvas.h"
 #include "host/rtti.h"
+#include "platform/gdiplus/image_limits.h"
 #include "tests/controls2d/style_fixture.h"
 
 namespace {
@@ -57,6 +59,13 @@ class ColourTest : public StyledTest {
     TpxBitmap* B = Create<TpxBitmap>(Trunc(O->Width()), Trunc(O->Height()));
     Bitmaps.push_back(B);
     O->PaintTo(B->GetCanvas(), TpxRect{0, 0, O->Width(), O->Height()}, nullptr);
+    return B;
+  }
+  // Paints O into a bitmap ViewW wide and as high as O, with O's left edge at X.
+  TpxBitmap* RenderAt(TpxVisualObject* O, int ViewW, float X) {
+    TpxBitmap* B = Create<TpxBitmap>(ViewW, Trunc(O->Height()));
+    Bitmaps.push_back(B);
+    O->PaintTo(B->GetCanvas(), TpxRect{X, 0, X + O->Width(), O->Height()}, nullptr);
     return B;
   }
   void TearDown() override {
@@ -473,6 +482,95 @@ TEST_F(GradientEditTest, TheBarShowsTheGradientOverTheCheckerboardAndTheMarkersB
   EXPECT_EQ(Px(B, 100, 15) >> 24, 0u);  // the middle marker is transparent
   EXPECT_TRUE(ChannelsNear(Px(B, 10, 15), 0xFF000000, 3));
   EXPECT_TRUE(ChannelsNear(Px(B, 190, 15), 0xFFFFFFFF, 3));
+}
+
+// Wider than any surface (40,000), a control paints the part of it that a view 300 wide shows, with its
+// left edge 20 in, its middle, or its right edge 20 before the view's.
+constexpr int ViewW = 300;
+constexpr float Wide = 40000;
+static_assert(Wide > GpMaxSurfaceSide);
+const struct TPlace {
+  const char* Name;
+  float (*X)(float Width);
+} Places[] = {
+    {"left edge", [](float) { return 20.0f; }},
+    {"middle", [](float W) { return -(W - ViewW) / 2; }},
+    {"right edge", [](float W) { return ViewW - 20 - W; }},
+};
+
+// The picker's strip and a translucent bar over the checkerboard do not stretch along the width: where a
+// control 1,000 wide, painted whole, has the same edge, it shows the same pixels, the markers included
+// (the picker's and the middle stop's lie in the middle; the checkerboard's cells start at the control's
+// left edge, 10 apart, and each place lies a whole number of cells from it).
+TEST_F(GradientEditTest, PickerAndEditWiderThanAnySurfacePaintWhatShowsAsASmallerOne) {
+  const TpxColor Red = 0x80FF0000;
+  const struct TKind {
+    const char* Name;
+    std::function<TpxVisualObject*(float Width)> Make;
+  } Kinds[] = {
+      {"picker",
+       [this](float W) {
+         auto* P = Make<TpxColorPicker>(W, 100);
+         P->SetHue(0.3f);
+         return P;
+       }},
+      {"gradient edit",
+       [this, Red](float W) {
+         TpxGradientEdit* E = MakeEdit({{0, Red}, {0.5f, Red}, {1, Red}});
+         E->SetWidth(W);
+         E->SetHeight(30);
+         return E;
+       }},
+  };
+  for (const TKind& K : Kinds)
+    for (const TPlace& P : Places) {
+      SCOPED_TRACE(std::string(K.Name) + ", " + P.Name);
+      TpxVisualObject* Small = K.Make(1000);
+      const TpxBitmap* Whole = Render(Small);
+      const int Left = static_cast<int>(P.X(Small->Width()));
+      const TpxBitmap* Shown = RenderAt(K.Make(Wide), ViewW, P.X(Wide));
+      int Painted = 0, Differ = 0;
+      for (int Y = 0; Y < Whole->Height(); ++Y)
+        for (int X = 0; X < ViewW; ++X) {
+          const int Column = X - Left;
+          const uint32_t Expected = Column >= 0 && Column < Whole->Width() ? Whole->GetScanLine(Y)[Column] : 0;
+          Painted += Expected != 0;
+          Differ += Shown->GetScanLine(Y)[X] != Expected;
+        }
+      EXPECT_GT(Painted, ViewW * Whole->Height() / 2);
+      EXPECT_EQ(Differ, 0);
+    }
+}
+
+// The quad's colours stretch with its width: each pixel shows the saturation of its column in the whole.
+TEST_F(ColourTest, AQuadWiderThanAnySurfacePaintsTheColoursOfItsPlaceInTheWhole) {
+  constexpr float H = 50, Hue = 0.6f;
+  auto* Quad = Make<TpxColorQuad>(Wide, H);
+  Quad->SetHue(Hue);
+  Quad->SetSat(0.5f);
+  Quad->SetLum(0.5f);  // the marker in the middle, at (20,000, 25)
+  for (const TPlace& P : Places) {
+    SCOPED_TRACE(P.Name);
+    const float Left = P.X(Wide);
+    const TpxBitmap* B = RenderAt(Quad, ViewW, Left);
+    int Checked = 0, Wrong = 0;
+    std::string First;
+    for (int Y : {2, 15, 25, 40, 48})
+      for (int X = 0; X < ViewW; X += 7) {
+        const float Column = static_cast<float>(X) - Left;
+        TpxColor Want = 0;
+        if (Column >= 0 && Column < Wide) {
+          if (std::abs(Column - Wide / 2) < 8 && std::abs(Y - H / 2) < 8) continue;
+          Want = HSLToRGB(Hue, Column / Wide, 1 - static_cast<float>(Y) / H);
+        }
+        ++Checked;
+        if (ChannelsNear(Px(B, X, Y), Want, 1)) continue;
+        if (Wrong++ == 0) First = std::to_string(X) + "," + std::to_string(Y) + ": " + ColorToString(Px(B, X, Y)) +
+                                  " for " + ColorToString(Want);
+      }
+    EXPECT_EQ(Wrong, 0) << "first " << First;
+    EXPECT_GT(Checked, 200);
+  }
 }
 
 }  // namespace

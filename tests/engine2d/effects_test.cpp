@@ -13,10 +13,15 @@
 #include <vector>
 
 #include "engine2d/bitmap.h"
+#include "engine2d/brushes.h"
+#include "engine2d/canvas_gdiplus.h"
 #include "engine2d/conversions.h"
+#include "engine2d/shapes.h"
 #include "engine2d/stack_blur.h"
 #include "engine2d/visual_object.h"
 #include "fake_scene.h"
+#include "platform/gdiplus/text.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -710,6 +715,95 @@ TEST_F(EffectsInScene, ATriggerMakesAnEffectPresentWhileDisabled) {
   EXPECT_FALSE(Parent->HasEffect());
   Shadow->SetTrigger("IsMouseOver=true");
   EXPECT_TRUE(Parent->HasEffect());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Painted through the drawing layer.
+
+// An object whose effect images were made at one size, then resized, paints as a new object of the new
+// size, whatever changed the size.
+TEST(EffectsPainted, AResizedObjectPaintsAsANewOneOfItsNewSize) {
+  GpStartup();
+  TScopedGlobal CanvasClass(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
+  constexpr int ViewW = 300, ViewH = 200;
+  constexpr float OldW = 100, OldH = 60, NewW = 170, NewH = 110;
+  // Blur and bevel replace the painting and render at every paint; the others are cached.
+  const struct TEffectCase {
+    const char* Name;
+    const TClassInfo& (*Class)();
+  } Effects[] = {
+      {"shadow", &TpxShadowEffect::StaticClass}, {"glow", &TpxGlowEffect::StaticClass},
+      {"inner glow", &TpxInnerGlowEffect::StaticClass}, {"reflection", &TpxReflectionEffect::StaticClass},
+      {"blur", &TpxBlurEffect::StaticClass}, {"bevel", &TpxBevelEffect::StaticClass},
+  };
+  // The object lies at the holder's origin; a change gives it the size W x H, leaving it where it is.
+  const struct TChange {
+    const char* Name;
+    float W, H;
+    bool Aligned;  // fills its holder, which the change resizes
+    std::function<void(TpxVisualObject* Holder, TpxVisualObject* Obj)> Apply;
+  } Changes[] = {
+      {"SetWidth", NewW, OldH, false, [](auto*, auto* O) { O->SetWidth(NewW); }},
+      {"SetHeight", OldW, NewH, false, [](auto*, auto* O) { O->SetHeight(NewH); }},
+      {"SetBounds", NewW, NewH, false, [](auto*, auto* O) { O->SetBounds(0, 0, NewW, NewH); }},
+      {"smaller by SetBounds", 60, 40, false, [](auto*, auto* O) { O->SetBounds(0, 0, 60, 40); }},
+      {"SetSizeWithoutRealign", NewW, NewH, false, [](auto*, auto* O) { O->SetSizeWithoutRealign(NewW, NewH); }},
+      {"the holder's layout", NewW, NewH, true, [](auto* H, auto*) { H->SetBounds(40, 30, NewW, NewH); }},
+  };
+
+  TFakeScene Scene;
+  TOwned<TpxBitmap> Target(Create<TpxBitmap>(ViewW, ViewH));
+  Scene.Canvas = Target->GetCanvas();
+  TOwned<TpxVisualObject> Root(Create<TpxVisualObject>(nullptr));
+  Root->SetBounds(0, 0, ViewW, ViewH);
+  Scene.AddObject(Root.get());
+  auto Paint = [&] {
+    Target->Clear(0);
+    Scene.UpdateRects = {TpxRect{0, 0, ViewW, ViewH}};
+    if (!Scene.Canvas->BeginScene()) return std::vector<uint32_t>{};
+    Root->PaintChildren();
+    Scene.Canvas->EndScene();
+    return std::vector<uint32_t>(Target->Bits(), Target->Bits() + ViewW * ViewH);
+  };
+  // A red rectangle with a blue stroke and the effect, in a holder of its size.
+  auto Make = [&](const TEffectCase& E, bool Aligned, float W, float H) {
+    TOwned<TpxVisualObject> Holder(Create<TpxVisualObject>(nullptr));
+    Holder->SetParent(Root.get());
+    Holder->SetBounds(40, 30, W, H);
+    auto* Obj = Create<TpxRectangle>(nullptr);
+    Obj->Fill()->SetSolidColor(0xFFFF0000);
+    Obj->Stroke()->SetSolidColor(0xFF0000FF);
+    Obj->SetStrokeThickness(2);
+    As<TpxEffect>(E.Class().Create(nullptr))->SetParent(Obj);
+    Obj->SetBounds(0, 0, W, H);
+    Obj->SetParent(Holder.get());
+    if (Aligned) Obj->SetAlign(vaClient);
+    return std::pair{std::move(Holder), static_cast<TpxVisualObject*>(Obj)};
+  };
+
+  for (const TEffectCase& E : Effects)
+    for (const TChange& C : Changes) {
+      SCOPED_TRACE(std::string(E.Name) + ", " + C.Name);
+      std::vector<uint32_t> Expected;
+      {
+        auto Fresh = Make(E, C.Aligned, C.W, C.H);
+        Expected = Paint();
+      }
+      auto [Holder, Obj] = Make(E, C.Aligned, OldW, OldH);
+      Paint();
+      C.Apply(Holder.get(), Obj);
+      ASSERT_EQ(Obj->Width(), C.W);
+      ASSERT_EQ(Obj->Height(), C.H);
+      const std::vector<uint32_t> Shown = Paint();
+      ASSERT_EQ(Shown.size(), Expected.size());
+      int Painted = 0, Differ = 0;
+      for (size_t I = 0; I < Expected.size(); ++I) {
+        Painted += Expected[I] != 0;
+        Differ += Shown[I] != Expected[I];
+      }
+      EXPECT_GE(Painted, int(C.W * C.H) / 2);
+      EXPECT_EQ(Differ, 0);
+    }
 }
 
 }  // namespace
