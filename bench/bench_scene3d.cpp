@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "bench/free_tree.h"
-#include "host/forms.h"
+#include "bench/scene_form3d.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
 #include "host/modules.h"
@@ -140,17 +140,7 @@ void FreeShownSubtree(benchmark::State& State) {
     while (Loop.ProcessMessages()) {
     }
   };
-  auto* Form = TCustomForm::CreateNew<TForm>(nullptr);
-  Form->SetBounds(0, 0, 400, 300);
-  auto* Scene = Create<TolScene>(Form);
-  Scene->SetParent(Form);
-  Scene->SetAlign(alClient);
-  Scene->SetUsingDesignCamera(false);
-  auto* Camera = Create<TolCamera>(Form);
-  Scene->AddObject(Camera);
-  Scene->SetCamera(Camera);
-  auto* Root = Create<TolDummy>(Form);
-  Scene->AddObject(Root);
+  const auto [Form, Scene, Root] = MakeSceneForm3D(400, 300);
   Form->Show();
   Settle();
   THeadlessWindow* Win = static_cast<THeadlessWidgetSet&>(WidgetSet()).WindowOf(Scene);
