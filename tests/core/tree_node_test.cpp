@@ -168,6 +168,17 @@ TEST(TreeNode, FreeingTheChildrenGoesFirstToLastAndSurvivesDestructorsThatTakeSi
   EXPECT_EQ(F['d']->Place(), -1);
 }
 
+// Step on each of P's children through the walk named Kind: "front to back", "back to front" or "live".
+template <class F>
+void Walk(TNode* P, const std::string& Kind, F Step) {
+  if (Kind == "front to back")
+    for (TNode* N : P->Children()) Step(N);
+  else if (Kind == "back to front")
+    for (TNode* N : P->ChildrenBackwards()) Step(N);
+  else
+    for (TNode* N : P->LiveChildren()) Step(N);
+}
+
 TEST(TreeNode, WalksSurviveStepsThatFreeChildren) {
   // Each walk frees the child it is told to when it reaches the trigger; what it visits shows how it
   // read the list afterwards.
@@ -199,13 +210,7 @@ TEST(TreeNode, WalksSurviveStepsThatFreeChildren) {
       if (N->Name != C.Trigger) return;
       for (const char* G = C.Freed; *G; ++G) Free(F[*G]);
     };
-    const std::string W = C.Walk;
-    if (W == "front to back")
-      for (TNode* N : F['P']->Children()) Step(N);
-    else if (W == "back to front")
-      for (TNode* N : F['P']->ChildrenBackwards()) Step(N);
-    else
-      for (TNode* N : F['P']->LiveChildren()) Step(N);
+    Walk(F['P'], C.Walk, Step);
     EXPECT_EQ(Visited, C.Visited) << C.Walk << ", freeing " << C.Freed << " at " << C.Trigger;
   }
 }
@@ -346,13 +351,7 @@ TEST(TreeNode, WalksThatFreeChildrenFromTheFrontSeeTheListAsItIs) {
       if (Frees.find("first") != std::string::npos && L.P->HasChildren()) Free(L.P->GetChild(0));
       EXPECT_EQ(L.P->Order().find('!'), std::string::npos) << C.Walk << " at " << Visited.back();
     };
-    const std::string W = C.Walk;
-    if (W == "front to back")
-      for (TNode* N : L.P->Children()) Step(N);
-    else if (W == "back to front")
-      for (TNode* N : L.P->ChildrenBackwards()) Step(N);
-    else
-      for (TNode* N : L.P->LiveChildren()) Step(N);
+    Walk(L.P, C.Walk, Step);
     EXPECT_EQ(Visited, C.Visited) << C.Walk << ", freeing " << C.Frees;
     EXPECT_EQ(L.P->Order(), C.Left) << C.Walk << ", freeing " << C.Frees;
   }
