@@ -1,14 +1,17 @@
 // Physics and particles: one frame of 1,000 dynamic boxes falling onto a floor and piling up (their
 // matrices read back, a 1/60 s step), and one frame of 10,000 particles (update, then the quads drawn
 // through the Direct3D canvas of a 1024 x 1024 bitmap, read-back included; and the same without a
-// device, the CPU work alone).
+// device, the CPU work alone). Freeing trees, and a shown subtree of a scene window with the paint
+// that follows.
 #include <benchmark/benchmark.h>
 
 #include <memory>
 #include <vector>
 
 #include "bench/free_tree.h"
+#include "bench/scene_form3d.h"
 #include "host/headless/headless_loop.h"
+#include "host/headless/headless_widgets.h"
 #include "host/modules.h"
 #include "render3d/canvas_directx.h"
 #include "render3d/render3d_module.h"
@@ -17,6 +20,7 @@
 #include "scene3d/newton_intf.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/physics_newton.h"
+#include "scene3d/scene3d_module.h"
 #include "scene3d/shapes3d.h"
 #include "tests/scene3d/fake_scene3d.h"
 #include "tests/scene3d/recording_canvas3d.h"
@@ -119,5 +123,56 @@ BENCHMARK(ParticlesWithoutDevice)->Unit(benchmark::kMillisecond);
 
 // Freeing a dummy with dummy children (bench/free_tree.h).
 BENCHMARK_TEMPLATE(FreeTree, TolDummy)->Name("FreeTree3D")->Apply(FreeTreeArgs);
+// Freeing plain objects from the first: the tree alone, without a visual object's reactions.
+BENCHMARK_TEMPLATE(FreeChildrenFromTop, TolObject, TolObject)
+    ->Name("FreeChildrenFromTop3D")
+    ->Apply(FreeChildrenFromTopArgs);
+
+// A scene window shown on the display-free back end, its canvas one that records the frame: a root dummy
+// holds a group of Count cubes, drawn once. Timed: freeing the group, and the paint that follows.
+void FreeShownSubtree(benchmark::State& State) {
+  const int Count = static_cast<int>(State.range(0));
+  StartModule(Scene3DModule);
+  THeadlessEventLoop Loop;
+  TEventLoopScope LoopScope(&Loop);
+  const TolCanvasClass* Saved = std::exchange(DefaultCanvasClass3D, CanvasClassOf3D<TRecordingCanvas3D>());
+  auto Settle = [&Loop] {
+    while (Loop.ProcessMessages()) {
+    }
+  };
+  const auto [Form, Scene, Root] = MakeSceneForm3D(400, 300);
+  Form->Show();
+  Settle();
+  THeadlessWindow* Win = static_cast<THeadlessWidgetSet&>(WidgetSet()).WindowOf(Scene);
+  for (auto _ : State) {
+    State.PauseTiming();
+    Scene->DisableUpdate();
+    auto* Group = Create<TolDummy>(nullptr);
+    Group->DisableAlign();
+    for (int I = 0; I < Count; ++I) Create<TolCube>(nullptr)->SetParent(Group);
+    Group->EnableAlign();
+    Group->SetParent(Root);
+    Scene->EnableUpdate();
+    Scene->Invalidate();
+    Settle();
+    static_cast<TRecordingCanvas3D*>(Scene->GetCanvas())->TakeLog();
+    State.ResumeTiming();
+    Free(Group);
+    Settle();
+  }
+  State.counters["cubes"] = Count;
+  State.counters["paint_rects"] = double(Win->LastPaintRects.size());
+  Free(Form);
+  Settle();
+  DefaultCanvasClass3D = Saved;
+  StopModules();
+}
+BENCHMARK(FreeShownSubtree)
+    ->Arg(1000)
+    ->Arg(10000)
+    ->Arg(100000)
+    ->ArgName("cubes")
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <memory>
 #include <numbers>
 
+#include "bench/scene_form3d.h"
 #include "host/forms.h"
 #include "host/gtk/gtk_host.h"
 #include "host/modules.h"
@@ -57,17 +58,10 @@ struct TLiveView {
     Host.reset(new TGtkHost());
     StartModule(Render3DModule);
     if (!Direct3D9Object()) return;
-    Form = TCustomForm::CreateNew<TForm>(nullptr);
-    Form->SetBounds(0, 0, W, H);
-    Scene = Create<TolScene>(Form);
-    Scene->SetParent(Form);
-    Scene->SetAlign(alClient);
-    Scene->SetUsingDesignCamera(false);
-    auto* Camera = Create<TolCamera>(Form);
-    Scene->AddObject(Camera);
-    Scene->SetCamera(Camera);
-    Root = Create<TolDummy>(Form);
-    Scene->AddObject(Root);
+    const TSceneForm3D Made = MakeSceneForm3D(W, H);
+    Form = Made.Form;
+    Scene = Made.Scene;
+    Root = Made.Root;
     auto* Light = Create<TolLight>(Form);
     Light->SetParent(Root);
     Light->RotateAngle()->SetX(-60);

@@ -13,6 +13,10 @@
 // The node answers for its lists staying in step:
 // - a node is in its parent's list exactly when its Parent() names that parent, and then at Place();
 // - taking a child out, moving it or exchanging two finds them by their index, without a search;
+// - taking a child out moves and renumbers only the shorter side of the list, the children before it or
+//   those after it: the list keeps room at its front, which Place() counts from. So children freed one by
+//   one from the first (a list's Clear, a loop over GetChild(0)) or from the last cost constant time
+//   each, amortised;
 // - freeing the children takes linear time, first to last, each out of the list before it goes.
 //
 // The acceptance rule (Accepts), which every route that moves a node asks before it changes anything:
@@ -71,7 +75,7 @@ class TTreeNode {
 
   N* Parent() const { return FParent; }
   // The index in the parent's list, or in a host's list of roots (TRootList); -1 in none.
-  int Place() const { return FPlace; }
+  int Place() const { return FParent ? FPlace - Node(FParent)->FChildren.First() : FPlace; }
   int GetChildrenCount() const { return static_cast<int>(FChildren.size()); }
   // Nil for an index outside 0 .. count - 1.
   N* GetChild(int Index) const {
@@ -150,8 +154,8 @@ class TTreeNode {
     N* CB = GetChild(B);
     if (!CA || !CB) return;
     std::swap(FChildren[static_cast<size_t>(A)], FChildren[static_cast<size_t>(B)]);
-    Node(CA)->FPlace = B;
-    Node(CB)->FPlace = A;
+    Renumber(static_cast<size_t>(A), static_cast<size_t>(A) + 1);
+    Renumber(static_cast<size_t>(B), static_cast<size_t>(B) + 1);
     CA->NodeMoved(TTreeMove::Exchange);
     CB->NodeMoved(TTreeMove::Exchange);
   }
@@ -175,9 +179,8 @@ class TTreeNode {
   bool TakeChild(N* Child) {
     if (!Child || !Node(Child)->Listed() || Node(Child)->FParent != static_cast<N*>(this)) return false;
     TTreeNode* C = Node(Child);
-    const size_t At = static_cast<size_t>(C->FPlace);
-    FChildren.erase(FChildren.begin() + static_cast<std::ptrdiff_t>(At));
-    Renumber(At);
+    const auto [From, To] = FChildren.Erase(static_cast<size_t>(C->Place()));
+    Renumber(From, To);
     C->FParent = nullptr;
     C->FPlace = -1;
     Self()->NodeTakenOut(Child);
@@ -197,7 +200,7 @@ class TTreeNode {
       Node(Child)->FPlace = -1;
       Take(Child);
     }
-    std::vector<N*>().swap(FChildren);
+    FChildren.Release();
   }
   // SetParent's steps (see the header); false for a move refused or not made. The node leaves where it
   // stands only through AddObject, once the parent that takes it in the end has accepted it.
@@ -230,7 +233,8 @@ class TTreeNode {
   }
   // Names Value as the parent without joining its list, for a moment in which the node is looked at as
   // if it stood there (painting it into another place); returns the parent it had, to be put back.
-  // Meanwhile no removal or order change acts on a list that does not hold the node.
+  // Meanwhile no removal or order change acts on a list that does not hold the node, and its Place()
+  // means nothing.
   N* BorrowParent(N* Value) { return std::exchange(FParent, Value); }
 
   // The hooks' stand-ins.
@@ -245,30 +249,78 @@ class TTreeNode {
   N* Self() { return static_cast<N*>(this); }
   static TTreeNode* Node(N* Item) { return Item; }
   static const TTreeNode* Node(const N* Item) { return Item; }
-  void Renumber(size_t From) {
-    for (size_t I = From; I < FChildren.size(); ++I) Node(FChildren[I])->FPlace = static_cast<int>(I);
+  // The children's places from From on, or from From up to To.
+  void Renumber(size_t From) { Renumber(From, FChildren.size()); }
+  void Renumber(size_t From, size_t To) {
+    for (size_t I = From; I < To; ++I) Node(FChildren[I])->FPlace = FChildren.First() + static_cast<int>(I);
   }
   // In its parent's list (not merely lent a parent).
-  bool Listed() const {
-    return FParent && FPlace >= 0 && FPlace < FParent->GetChildrenCount() &&
-           Node(FParent)->FChildren[static_cast<size_t>(FPlace)] == static_cast<const N*>(this);
-  }
+  bool Listed() const { return FParent && Node(FParent)->FChildren.Holds(FPlace, static_cast<const N*>(this)); }
   void MoveTo(int Value, TTreeMove How) {
     if (!Listed()) return;
-    std::vector<N*>& L = Node(FParent)->FChildren;
+    auto& L = Node(FParent)->FChildren;
     const int To = std::clamp(Value, 0, static_cast<int>(L.size()) - 1);
-    const int From = FPlace;
+    const int From = Place();
     if (To < From)
       std::rotate(L.begin() + To, L.begin() + From, L.begin() + From + 1);
     else if (To > From)
       std::rotate(L.begin() + From, L.begin() + From + 1, L.begin() + To + 1);
-    Node(FParent)->Renumber(static_cast<size_t>(std::min(From, To)));
+    Node(FParent)->Renumber(static_cast<size_t>(std::min(From, To)), static_cast<size_t>(std::max(From, To)) + 1);
     Self()->NodeMoved(How);
   }
 
+  // The children in order, as a vector of them would hold them, in slots with room at the front. A child
+  // keeps its slot as its place; Place() counts from the first child's slot. Taking a child out closes the
+  // gap from its shorter side, and the room at the front is given back once it outgrows the children.
+  class TChildList {
+   public:
+    size_t size() const { return FSlots.size() - FFirst; }
+    bool empty() const { return size() == 0; }
+    N* operator[](size_t I) const { return FSlots[FFirst + I]; }
+    N*& operator[](size_t I) { return FSlots[FFirst + I]; }
+    auto begin() { return FSlots.begin() + static_cast<std::ptrdiff_t>(FFirst); }
+    auto end() { return FSlots.end(); }
+    auto begin() const { return FSlots.begin() + static_cast<std::ptrdiff_t>(FFirst); }
+    auto end() const { return FSlots.end(); }
+    N* back() const { return FSlots.back(); }
+    auto insert(typename std::vector<N*>::iterator At, N* Child) { return FSlots.insert(At, Child); }
+    void pop_back() {
+      FSlots.pop_back();
+      if (empty()) FSlots.clear(), FFirst = 0;
+    }
+    // The slot of the first child.
+    int First() const { return static_cast<int>(FFirst); }
+    bool Holds(int Slot, const N* Child) const {
+      return Slot >= First() && static_cast<size_t>(Slot) < FSlots.size() && FSlots[static_cast<size_t>(Slot)] == Child;
+    }
+    // Takes out the child at Index; returns the indices whose slots changed, [first, last).
+    std::pair<size_t, size_t> Erase(size_t Index) {
+      if (Index >= size() / 2) {
+        FSlots.erase(begin() + static_cast<std::ptrdiff_t>(Index));
+        if (empty()) FSlots.clear(), FFirst = 0;
+        return {Index, size()};
+      }
+      std::move_backward(begin(), begin() + static_cast<std::ptrdiff_t>(Index),
+                         begin() + static_cast<std::ptrdiff_t>(Index) + 1);
+      FSlots[FFirst++] = nullptr;
+      if (FFirst <= size()) return {0, Index};
+      FSlots.erase(FSlots.begin(), begin());
+      FFirst = 0;
+      return {0, size()};
+    }
+    void Release() {
+      std::vector<N*>().swap(FSlots);
+      FFirst = 0;
+    }
+
+   private:
+    std::vector<N*> FSlots;
+    size_t FFirst = 0;  // the room at the front
+  };
+
   N* FParent = nullptr;
-  int FPlace = -1;
-  std::vector<N*> FChildren;  // back to front: painting, drawing and streaming order
+  int FPlace = -1;       // the slot in the parent's list, or the index among a host's roots
+  TChildList FChildren;  // back to front: painting, drawing and streaming order
 
  public:
   // A walk over the list itself, front to back (see the header).
@@ -277,7 +329,7 @@ class TTreeNode {
     struct TEnd {};
     class TStep {
      public:
-      TStep(const std::vector<N*>& L, size_t I) : FList(&L), FI(I) {}
+      TStep(const TChildList& L, size_t I) : FList(&L), FI(I) {}
       N* operator*() const { return (*FList)[FI]; }
       TStep& operator++() {
         ++FI;
@@ -286,15 +338,15 @@ class TTreeNode {
       bool operator!=(TEnd) const { return FI < FList->size(); }
 
      private:
-      const std::vector<N*>* FList;
+      const TChildList* FList;
       size_t FI;
     };
-    explicit TWalk(const std::vector<N*>& L) : FList(L) {}
+    explicit TWalk(const TChildList& L) : FList(L) {}
     TStep begin() const { return TStep(FList, 0); }
     TEnd end() const { return {}; }
 
    private:
-    const std::vector<N*>& FList;
+    const TChildList& FList;
   };
 
   template <class Pick>
@@ -303,7 +355,7 @@ class TTreeNode {
     struct TEnd {};
     class TStep {
      public:
-      TStep(const std::vector<N*>& L, Pick P) : FList(&L), FPick(P) { Skip(); }
+      TStep(const TChildList& L, Pick P) : FList(&L), FPick(P) { Skip(); }
       auto operator*() const { return FPick((*FList)[FI]); }
       TStep& operator++() {
         ++FI;
@@ -316,16 +368,16 @@ class TTreeNode {
       void Skip() {
         while (FI < FList->size() && !FPick((*FList)[FI])) ++FI;
       }
-      const std::vector<N*>* FList;
+      const TChildList* FList;
       Pick FPick;
       size_t FI = 0;
     };
-    TPickWalk(const std::vector<N*>& L, Pick P) : FList(L), FPick(P) {}
+    TPickWalk(const TChildList& L, Pick P) : FList(L), FPick(P) {}
     TStep begin() const { return TStep(FList, FPick); }
     TEnd end() const { return {}; }
 
    private:
-    const std::vector<N*>& FList;
+    const TChildList& FList;
     Pick FPick;
   };
 
@@ -336,7 +388,7 @@ class TTreeNode {
     struct TEnd {};
     class TStep {
      public:
-      TStep(const std::vector<N*>& L, size_t I) : FList(&L), FI(I) {}
+      TStep(const TChildList& L, size_t I) : FList(&L), FI(I) {}
       N* operator*() const { return (*FList)[FI - 1]; }
       TStep& operator++() {
         FI = std::min(FI - 1, FList->size());
@@ -345,15 +397,15 @@ class TTreeNode {
       bool operator!=(TEnd) const { return FI > 0; }
 
      private:
-      const std::vector<N*>* FList;
+      const TChildList* FList;
       size_t FI;  // one past the child to visit
     };
-    explicit TBackwardWalk(const std::vector<N*>& L) : FList(L) {}
+    explicit TBackwardWalk(const TChildList& L) : FList(L) {}
     TStep begin() const { return TStep(FList, FList.size()); }
     TEnd end() const { return {}; }
 
    private:
-    const std::vector<N*>& FList;
+    const TChildList& FList;
   };
 
   // A walk over weak links to the children there when it began (see the header).
@@ -386,7 +438,7 @@ class TTreeNode {
       TLiveWalk* FWalk;
       size_t FI;
     };
-    TLiveWalk(N* Owner, const std::vector<N*>& L) : FOwner(Owner) {
+    TLiveWalk(N* Owner, const TChildList& L) : FOwner(Owner) {
       FLinks.reserve(L.size());
       for (N* C : L) FLinks.emplace_back(C);
     }

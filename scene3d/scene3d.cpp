@@ -195,8 +195,9 @@ void TolScene::AddObject(TolObject* AObject) {
 }
 
 void TolScene::RemoveObject(TolObject* AObject) {
-  FRoots.TakeOut(AObject);
-  Invalidate();
+  // Each object of a freed subtree comes here once its parent has let it go: only a root is the scene's,
+  // and the parent the subtree left has asked for the paint.
+  if (FRoots.TakeOut(AObject)) Invalidate();
 }
 
 void TolScene::CreatePhysics() {
@@ -372,23 +373,37 @@ void SubtractRect(const TRect& R, const TRect& C, std::vector<TRect>& Out) {
 }
 
 // Few rectangles over the same pixels and a few more: each costs the frame a read-back of its own.
-// Pairs merge while their box wastes little, or while there are too many.
+// Pairs merge while their box wastes little, or while there are too many. However many the window asks
+// for, the work stays linear: they are gathered into a few as they come, each one past the few merging
+// the pair that wastes least.
 std::vector<TRect> MergeClip(std::span<const TRect> Rects) {
-  constexpr size_t MostParts = 4;
+  constexpr size_t MostParts = 4, MostGathered = 16;
   constexpr int64_t LittleWaste = 64 * 64;
-  std::vector<TRect> R(Rects.begin(), Rects.end());
+  std::vector<TRect> R;
   auto Area = [](const TRect& A) { return int64_t(A.Width()) * A.Height(); };
-  while (R.size() > 1) {
-    size_t BestI = 0, BestJ = 1;
+  size_t BestI = 0, BestJ = 1;
+  auto LeastWaste = [&] {
     int64_t BestWaste = INT64_MAX;
     for (size_t I = 0; I < R.size(); ++I)
       for (size_t J = I + 1; J < R.size(); ++J) {
         const int64_t Waste = Area(UnionRect(R[I], R[J])) - Area(R[I]) - Area(R[J]);
         if (Waste < BestWaste) BestWaste = Waste, BestI = I, BestJ = J;
       }
-    if (BestWaste > LittleWaste && R.size() <= MostParts) break;
+    return BestWaste;
+  };
+  auto MergeBest = [&] {
     R[BestI] = UnionRect(R[BestI], R[BestJ]);
     R.erase(R.begin() + std::ptrdiff_t(BestJ));
+  };
+  for (const TRect& A : Rects) {
+    R.push_back(A);
+    if (R.size() <= MostGathered) continue;
+    LeastWaste();
+    MergeBest();
+  }
+  while (R.size() > 1) {
+    if (LeastWaste() > LittleWaste && R.size() <= MostParts) break;
+    MergeBest();
   }
   return R;
 }

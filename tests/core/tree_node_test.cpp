@@ -168,6 +168,17 @@ TEST(TreeNode, FreeingTheChildrenGoesFirstToLastAndSurvivesDestructorsThatTakeSi
   EXPECT_EQ(F['d']->Place(), -1);
 }
 
+// Step on each of P's children through the walk named Kind: "front to back", "back to front" or "live".
+template <class F>
+void Walk(TNode* P, const std::string& Kind, F Step) {
+  if (Kind == "front to back")
+    for (TNode* N : P->Children()) Step(N);
+  else if (Kind == "back to front")
+    for (TNode* N : P->ChildrenBackwards()) Step(N);
+  else
+    for (TNode* N : P->LiveChildren()) Step(N);
+}
+
 TEST(TreeNode, WalksSurviveStepsThatFreeChildren) {
   // Each walk frees the child it is told to when it reaches the trigger; what it visits shows how it
   // read the list afterwards.
@@ -199,13 +210,7 @@ TEST(TreeNode, WalksSurviveStepsThatFreeChildren) {
       if (N->Name != C.Trigger) return;
       for (const char* G = C.Freed; *G; ++G) Free(F[*G]);
     };
-    const std::string W = C.Walk;
-    if (W == "front to back")
-      for (TNode* N : F['P']->Children()) Step(N);
-    else if (W == "back to front")
-      for (TNode* N : F['P']->ChildrenBackwards()) Step(N);
-    else
-      for (TNode* N : F['P']->LiveChildren()) Step(N);
+    Walk(F['P'], C.Walk, Step);
     EXPECT_EQ(Visited, C.Visited) << C.Walk << ", freeing " << C.Freed << " at " << C.Trigger;
   }
 }
@@ -222,6 +227,134 @@ TEST(TreeNode, LiveWalkPassesByChildrenThatMovedAwayOrCameLater) {
   }
   EXPECT_EQ(Visited, "acd");
   EXPECT_EQ(F['P']->Order(), "acdx");
+}
+
+// P with the children named by Names, in order.
+struct TLongList {
+  std::string Log;
+  TNode* P = new TNode('P', Log);
+  explicit TLongList(const std::string& Names) {
+    for (char C : Names) P->Append(new TNode(C, Log));
+  }
+  ~TLongList() { Free(P); }
+  // Frees the child at Index and takes it out of Model too.
+  void FreeAt(int Index, std::string& Model) {
+    Free(P->GetChild(Index));
+    Model.erase(static_cast<size_t>(Index), 1);
+  }
+};
+
+const std::string FortyNames = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMN";
+
+TEST(TreeNode, PlacesStayRightWhileChildrenAreFreedOneByOne) {
+  // Which child goes next, of Count: every step checks each child's place (Order marks a wrong one).
+  const struct {
+    const char* Where;
+    std::function<int(int Count, int Step)> Next;
+  } Cases[] = {
+      {"the first (a list's Clear)", [](int, int) { return 0; }},
+      {"the last", [](int Count, int) { return Count - 1; }},
+      {"the middle", [](int Count, int) { return Count / 2; }},
+      {"the second", [](int Count, int) { return Count > 1 ? 1 : 0; }},
+      {"a quarter in", [](int Count, int) { return Count / 4; }},
+      {"the first and the last in turn", [](int Count, int Step) { return Step % 2 ? Count - 1 : 0; }},
+  };
+  for (const auto& C : Cases) {
+    TLongList L(FortyNames);
+    std::string Model = FortyNames;
+    for (int Step = 0; !Model.empty(); ++Step) {
+      L.FreeAt(C.Next(static_cast<int>(Model.size()), Step), Model);
+      ASSERT_EQ(L.P->Order(), Model) << C.Where << ", step " << Step;
+    }
+    EXPECT_FALSE(L.P->HasChildren());
+    // The emptied list takes children again from place 0.
+    L.P->Append(new TNode('x', L.Log));
+    L.P->Insert(0, new TNode('y', L.Log));
+    EXPECT_EQ(L.P->Order(), "yx") << C.Where;
+  }
+}
+
+TEST(TreeNode, OrderChangesAndInsertionsAfterTheFirstChildrenWentKeepPlacesRight) {
+  TLongList L(FortyNames);
+  std::string Model = FortyNames;
+  for (int I = 0; I < 15; ++I) L.FreeAt(0, Model);
+  ASSERT_EQ(L.P->Order(), Model);
+  EXPECT_EQ(L.P->GetChild(0)->Name, 'p');
+  EXPECT_EQ(L.P->GetChild(0)->Place(), 0);
+  EXPECT_EQ(L.P->GetChild(25), nullptr);
+  const struct {
+    const char* Step;
+    std::function<void(TLongList&)> Do;
+    std::function<void(std::string&)> Model;
+  } Steps[] = {
+      {"insert 1 at 0", [](TLongList& L) { L.P->Insert(0, new TNode('1', L.Log)); },
+       [](std::string& M) { M.insert(0, "1"); }},
+      {"insert 2 at 5", [](TLongList& L) { L.P->Insert(5, new TNode('2', L.Log)); },
+       [](std::string& M) { M.insert(5, "2"); }},
+      {"append 3", [](TLongList& L) { L.P->Append(new TNode('3', L.Log)); }, [](std::string& M) { M += "3"; }},
+      {"exchange 0 and 10", [](TLongList& L) { L.P->ExchangeChildren(0, 10); },
+       [](std::string& M) { std::swap(M[0], M[10]); }},
+      {"the first to the front", [](TLongList& L) { L.P->GetChild(0)->BringToFront(); },
+       [](std::string& M) { M = M.substr(1) + M[0]; }},
+      {"the last to the back", [](TLongList& L) { L.P->GetChild(L.P->GetChildrenCount() - 1)->SendToBack(); },
+       [](std::string& M) { M = M.back() + M.substr(0, M.size() - 1); }},
+      {"place 3 to place 7", [](TLongList& L) { L.P->GetChild(3)->SetPlace(7); },
+       [](std::string& M) {
+         const char C = M[3];
+         M.erase(3, 1);
+         M.insert(7, 1, C);
+       }},
+      {"free the second", [](TLongList& L) { Free(L.P->GetChild(1)); }, [](std::string& M) { M.erase(1, 1); }},
+  };
+  for (const auto& S : Steps) {
+    S.Do(L);
+    S.Model(Model);
+    ASSERT_EQ(L.P->Order(), Model) << S.Step;
+  }
+}
+
+TEST(TreeNode, AListUsedAsAQueueKeepsItsPlaces) {
+  // In at the back, out at the front, many times the list's length.
+  TLongList L("abcd");
+  std::string Model = "abcd";
+  for (int I = 0; I < 200; ++I) {
+    const char C = static_cast<char>('a' + I % 26);
+    L.P->Append(new TNode(C, L.Log));
+    Model += C;
+    L.FreeAt(0, Model);
+    ASSERT_EQ(L.P->Order(), Model) << "round " << I;
+  }
+}
+
+TEST(TreeNode, WalksThatFreeChildrenFromTheFrontSeeTheListAsItIs) {
+  // Each step frees what the row says; the walk reads the list again at the next step.
+  const struct {
+    const char* Walk;
+    const char* Frees;  // "visited", "first", or both
+    const char* Visited;
+    const char* Left;
+  } Cases[] = {
+      // Freeing the child visited: the one behind it moves into its place, which the walk has passed.
+      {"front to back", "visited", "aceg", "bdfh"},
+      // Freeing the first at each step moves them all down by one, the walk up by one.
+      {"front to back", "first", "aceg", "efgh"},
+      {"back to front", "visited first", "hgfe", ""},
+      {"live", "first", "abcdefgh", ""},
+  };
+  for (const auto& C : Cases) {
+    TLongList L("abcdefgh");
+    std::string Visited;
+    const std::string Frees = C.Frees;
+    auto Step = [&](TNode* N) {
+      Visited += N->Name;
+      if (Frees.find("visited") != std::string::npos) Free(N);
+      if (Frees.find("first") != std::string::npos && L.P->HasChildren()) Free(L.P->GetChild(0));
+      EXPECT_EQ(L.P->Order().find('!'), std::string::npos) << C.Walk << " at " << Visited.back();
+    };
+    Walk(L.P, C.Walk, Step);
+    EXPECT_EQ(Visited, C.Visited) << C.Walk << ", freeing " << C.Frees;
+    EXPECT_EQ(L.P->Order(), C.Left) << C.Walk << ", freeing " << C.Frees;
+  }
 }
 
 TEST(TreeNode, SubtreeSearchAndPreOrder) {

@@ -27,6 +27,7 @@
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/component_text.h"
+#include "tests/scene3d/recording_canvas3d.h"
 #include "tests/scope_guards.h"
 
 namespace {
@@ -97,6 +98,18 @@ class TCubeProbe : public TolCube {
     TolCube::Render();
   }
   void SetCanFocus() { SetCanFocused(true); }
+};
+
+// A canvas that keeps the clip each frame was drawn with (none: the whole window).
+class TClipCanvas : public TRecordingCanvas3D {
+  DECLARE_CLASS(TClipCanvas, TRecordingCanvas3D)
+ public:
+  using TRecordingCanvas3D::TRecordingCanvas3D;
+  static inline std::vector<std::vector<TRect>> Clips;
+  bool BeginScene() override {
+    Clips.push_back(FrameClip());
+    return TRecordingCanvas3D::BeginScene();
+  }
 };
 
 // A layer placed by the scene's layout.
@@ -438,6 +451,94 @@ TEST_F(SceneWindow3D, RepaintRequestsMergeIntoOneFrame) {
   Settle();
   EXPECT_EQ(C->Renders, 1);
   EXPECT_EQ(Widgets->WindowOf(Form)->PaintCount, Layered + 1);
+}
+
+// Freeing a shown subtree asks for one paint, whatever its size, as does freeing a root; taking out an
+// object the scene does not hold among its roots asks for none.
+TEST_F(SceneWindow3D, AFreedSubtreeAsksForOnePaintAndAnObjectTheSceneDoesNotHoldForNone) {
+  MakeForm();
+  auto Group = [this](TolObject* Parent) {
+    auto* G = Create<TolDummy>(Form);
+    if (Parent)
+      G->SetParent(Parent);
+    else
+      Scene->AddObject(G);
+    for (int I = 0; I < 20; ++I) Cube("c", float(I), 0, 0, 1, G);
+    Settle();
+    return G;
+  };
+  const int Roots = Scene->GetRootCount();
+  TolDummy* Inner = Group(Root);
+  ASSERT_TRUE(Win()->Invalid.empty());
+  Scene->RemoveObject(Create<TolCube>(Form));  // nobody's
+  Scene->RemoveObject(Inner->GetChild(0));     // in the tree, not a root
+  EXPECT_TRUE(Win()->Invalid.empty());
+  EXPECT_EQ(Inner->GetChildrenCount(), 20);
+  Free(Inner);
+  EXPECT_EQ(Win()->Invalid.size(), 1u);
+  Settle();
+  TolDummy* Outer = Group(nullptr);
+  ASSERT_TRUE(Win()->Invalid.empty());
+  Free(Outer);
+  EXPECT_EQ(Win()->Invalid.size(), 1u);
+  Settle();
+  EXPECT_EQ(Scene->GetRootCount(), Roots);
+}
+
+// However many parts the window asks for, the frame is drawn in at most four rectangles, which cover
+// every part asked for.
+TEST_F(SceneWindow3D, AFrameIsDrawnInFewRectanglesThatCoverEveryPartAskedFor) {
+  const TScopedGlobal ClipCanvas(DefaultCanvasClass3D, CanvasClassOf3D<TClipCanvas>());
+  MakeForm();
+  auto Grid = [](int32_t Size, int32_t Step) {
+    std::vector<TRect> R;
+    for (int32_t Y = 0; Y + Size <= 100; Y += Step)
+      for (int32_t X = 0; X + Size <= 200; X += Step) R.push_back(TRect{X, Y, X + Size, Y + Size});
+    return R;
+  };
+  auto Scattered = [] {
+    std::vector<TRect> R;
+    uint32_t Seed = 7;
+    auto Next = [&Seed](int32_t Below) {
+      Seed = Seed * 1103515245u + 12345u;
+      return int32_t(Seed >> 16) % Below;
+    };
+    for (int I = 0; I < 300; ++I) {
+      const int32_t X = Next(190), Y = Next(90);
+      R.push_back(TRect{X, Y, X + 1 + Next(10), Y + 1 + Next(10)});
+    }
+    return R;
+  };
+  const struct {
+    const char* Asked;
+    std::vector<TRect> Parts;
+    size_t Most;  // rectangles the frame may be drawn in
+  } Cases[] = {
+      // Two far apart: merged they would waste most of the window.
+      {"two corners", {TRect{0, 0, 10, 10}, TRect{190, 90, 200, 100}}, 2},
+      {"one part asked for a thousand times", std::vector<TRect>(1000, TRect{20, 30, 60, 50}), 1},
+      {"a grid of 5 x 5 squares every 20 pixels", Grid(5, 20), 4},
+      {"300 scattered", Scattered(), 4},
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Asked);
+    TClipCanvas::Clips.clear();
+    for (const TRect& R : C.Parts) Scene->InvalidateRect(R);
+    Settle();
+    ASSERT_EQ(TClipCanvas::Clips.size(), 1u);
+    const std::vector<TRect> Clip = TClipCanvas::Clips[0];
+    EXPECT_LE(Clip.size(), C.Most);
+    auto Drawn = [&Clip](int32_t X, int32_t Y) {
+      return Clip.empty() || std::any_of(Clip.begin(), Clip.end(), [X, Y](const TRect& R) {
+               return X >= R.Left && X < R.Right && Y >= R.Top && Y < R.Bottom;
+             });
+    };
+    int Missed = 0;
+    for (const TRect& R : C.Parts)
+      for (int32_t Y = R.Top; Y < R.Bottom; ++Y)
+        for (int32_t X = R.Left; X < R.Right; ++X) Missed += !Drawn(X, Y);
+    EXPECT_EQ(Missed, 0);
+  }
 }
 
 // A change of an object drawn through the camera redraws the window less what an opaque screen layer,
