@@ -2,7 +2,8 @@
 // picture, and scrolling a list of 10,000 items by one page (layout of the visible window and its paint,
 // which styles only visible items). The colour controls, the indicator and the dock bar at what a drag or
 // a mouse move costs them. Typing in a memo of 100,000 lines, and opening 10 MB of text in one. Expanding
-// a tree node and opening a combo box, each of 1,000 children.
+// a tree node and opening a combo box, each of 1,000 children. Lists of 1,000 to 100,000 items cleared,
+// filled item by item without an update, and text lists filled line by line.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,6 +16,7 @@
 #include "controls2d/dock_bar.h"
 #include "controls2d/list_box.h"
 #include "controls2d/memo.h"
+#include "controls2d/string_lists.h"
 #include "controls2d/tree_view.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas.h"
@@ -111,15 +113,30 @@ BENCHMARK(BM_ListBoxScrollPage)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// Clearing runs the removal rule of every item, last to first.
-void BM_ListBoxClear(benchmark::State& State) {
+// A scene that keeps its repaint requests as a scene window does, more than 20 merged into one, so that a
+// long run of requests costs no memory of its own. The list benchmarks run for 3 s at least: the first
+// pass over 100,000 items is mostly the first touch of fresh memory.
+struct TBoundedScene : TFakeScene {
+  void AddUpdateRect(const TpxRect& R) override {
+    if (UpdateRects.size() < 20)
+      UpdateRects.push_back(R);
+    else
+      UpdateRects.back() = RectUnion(UpdateRects.back(), R);
+  }
+};
+
+// Clearing runs the removal rule of every item, last to first. With its look, as the program has it, the
+// list's scroll bar follows a selection that walks up with the removals.
+void ListBoxClear(benchmark::State& State, bool Styled) {
   Start();
-  TFakeScene Scene;
+  TBoundedScene Scene;
   for (auto _ : State) {
     State.PauseTiming();
     auto* List = Create<TpxListBox>(nullptr);
     Scene.AddObject(List);
     List->SetBounds(0, 0, 200, 300);
+    if (Styled)
+      for (int I = 0; I < 4; ++I) List->ApplyStyle();
     List->BeginUpdate();
     for (int I = 0; I < State.range(0); ++I) Create<TpxListBoxItem>(nullptr)->SetParent(List);
     List->EndUpdate();
@@ -128,11 +145,70 @@ void BM_ListBoxClear(benchmark::State& State) {
     List->Clear();
     State.PauseTiming();
     Free(List);
+    Scene.UpdateRects.clear();
     State.ResumeTiming();
   }
 }
-// The selection near the top, and on the last item (it then walks down with every removal).
-BENCHMARK(BM_ListBoxClear)->Args({1000, 2})->Args({10000, 2})->Args({10000, 9999})->Unit(benchmark::kMillisecond);
+void BM_ListBoxClear(benchmark::State& State) { ListBoxClear(State, false); }
+void BM_ListBoxClearStyled(benchmark::State& State) { ListBoxClear(State, true); }
+BENCHMARK(BM_ListBoxClear)
+    ->Args({1000, 2})
+    ->Args({10000, 2})
+    ->Args({1000, 999})
+    ->Args({10000, 9999})
+    ->Args({100000, 99999})
+    ->MinTime(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListBoxClearStyled)
+    ->Args({1000, 999})
+    ->Args({10000, 9999})
+    ->Args({100000, 99999})
+    ->MinTime(3)
+    ->Unit(benchmark::kMillisecond);
+
+// Items added one by one without an update, then the last one asked for, as a caller that reads its place.
+void BM_ListBoxAddOneByOne(benchmark::State& State) {
+  Start();
+  TBoundedScene Scene;
+  const int N = static_cast<int>(State.range(0));
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto* List = Create<TpxListBox>(nullptr);
+    Scene.AddObject(List);
+    List->SetBounds(0, 0, 200, 300);
+    State.ResumeTiming();
+    for (int I = 0; I < N; ++I) Create<TpxListBoxItem>(nullptr)->SetParent(List);
+    benchmark::DoNotOptimize(List->GetItem(N - 1)->Position()->Y());
+    State.PauseTiming();
+    Free(List);
+    Scene.UpdateRects.clear();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * N);
+}
+BENCHMARK(BM_ListBoxAddOneByOne)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(3)->Unit(benchmark::kMillisecond);
+
+// The lines of a text list added one by one, then the last item asked for.
+void BM_StringListBoxAddLines(benchmark::State& State) {
+  Start();
+  TBoundedScene Scene;
+  const int N = static_cast<int>(State.range(0));
+  for (auto _ : State) {
+    State.PauseTiming();
+    auto* List = Create<TpxStringListBox>(nullptr);
+    Scene.AddObject(List);
+    List->SetBounds(0, 0, 200, 300);
+    State.ResumeTiming();
+    for (int I = 0; I < N; ++I) List->Items()->Add(u"Line " + std::u16string(1, char16_t(u'0' + I % 10)));
+    benchmark::DoNotOptimize(List->GetItem(N - 1)->Position()->Y());
+    State.PauseTiming();
+    Free(List);
+    Scene.UpdateRects.clear();
+    State.ResumeTiming();
+  }
+  State.SetItemsProcessed(State.iterations() * N);
+}
+BENCHMARK(BM_StringListBoxAddLines)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -202,8 +202,8 @@ void TpxStringComboBox::Publish(TPublisher<TpxStringComboBox>& c) {
 }
 
 TpxStringComboBox::TpxStringComboBox(TComponent* AOwner) : TpxComboBox(AOwner) {
-  FItems.reset(Create<TpxWideStringList>());
-  FItems->OnChange = [this](TObject*) { RebuildItems(); };
+  FItems.reset(Create<TpxItemLines>());
+  FItems->OnChange = [this](TObject*) { LinesChanged(); };
   RenewStyle();
   FResource = "comboboxstyle";
 }
@@ -223,6 +223,17 @@ void TpxStringComboBox::SetTextAlign(TpxTextAlign Value) {
 void TpxStringComboBox::ApplyStyleParts() {
   inherited::ApplyStyleParts();
   RebuildItems();
+}
+
+void TpxStringComboBox::LinesChanged() {
+  if (IsLoading() || IsDestroying() || !FListBox || !FItems->AppendedTo(FListBox->GetCount())) {
+    RebuildItems();
+    return;
+  }
+  const int Count = FListBox->GetCount() + 1;
+  AddTextItem(this, FItems->Get(Count - 1), FItemHeight, "comboboxtextstyle", FTextAlign);
+  // As a rebuild leaves it.
+  if (FListBox->FItemIndex >= Count) FListBox->FItemIndex = Count - 1;
 }
 
 void TpxStringComboBox::RebuildItems() {

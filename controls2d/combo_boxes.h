@@ -4,6 +4,7 @@
 
 #include "controls2d/list_box.h"
 #include "controls2d/popups.h"
+#include "controls2d/string_lists.h"
 #include "host/basic_strings.h"
 #include "host/scoped.h"
 
@@ -100,8 +101,12 @@ class TpxStringComboBox : public TpxComboBox {
   void ApplyStyleParts() override;
 
  private:
+  // A line added at the end becomes one more item, the others stay; any other change of the lines
+  // rebuilds the items.
+  void LinesChanged();
+
   float FItemHeight = 19;
-  TOwned<TpxWideStringList> FItems;
+  TOwned<TpxItemLines> FItems;
   TpxTextAlign FTextAlign = pnTextAlignCenter;
 };
 

@@ -14,9 +14,9 @@ namespace {
 template <class L, class F>
 void ResizeItems(L* List, bool& Aligning, F&& Work) {
   {
+    // Every item, also those that a layout still due has not numbered.
     TFlagGuard Guard(Aligning);
-    for (int I = 0; I < List->GetCount(); ++I)
-      if (TpxListBoxItem* It = List->GetItem(I)) Work(It);
+    for (TpxListBoxItem* It : List->Content()->template ChildrenOf<TpxListBoxItem>()) Work(It);
   }
   List->Realign();
 }

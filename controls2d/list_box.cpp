@@ -5,9 +5,13 @@
 #include <algorithm>
 
 #include "engine2d/scene_intf.h"
+#include "host/eventloop.h"
 #include "host/sysutils.h"
 
 namespace {
+
+// The posted layout of a list whose items came outside an update.
+constexpr uint32_t CM_LAYOUT = 0xB000 + 91;
 
 // The ancestor of O that is of class T, or nil.
 template <class T>
@@ -81,17 +85,24 @@ void TpxListBoxSelection::PaintChildren() {
 // TpxListBoxContent
 
 void TpxListBoxContent::ChildAdded(TpxObject* Child) {
-  if (As<TpxListBoxItem>(Child)) ++FItemCount;
+  if (As<TpxListBoxItem>(Child)) {
+    ++FItemCount;
+    FNumbersInRange = false;
+  }
   inherited::ChildAdded(Child);
 }
 
 void TpxListBoxContent::RemoveObject(TpxObject* Child) {
-  if (As<TpxListBoxItem>(Child) && Child->Parent() == this) --FItemCount;
+  if (auto* It = As<TpxListBoxItem>(Child); It && Child->Parent() == this) {
+    --FItemCount;
+    if (It->Index() != FItemCount) FNumbersInRange = false;
+  }
   inherited::RemoveObject(Child);
 }
 
 void TpxListBoxContent::DeleteChildren() {
   FItemCount = 0;
+  FNumbersInRange = true;
   inherited::DeleteChildren();
 }
 
@@ -122,19 +133,28 @@ TpxListBox::TpxListBox(TComponent* AOwner) : TpxControl(AOwner) {
 
 TpxListBox::~TpxListBox() = default;
 
+void TpxListBox::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  if (TEventLoopBackend* L = GetEventLoopBackend()) L->RemovePosted(TPostKey{this, CM_LAYOUT});
+}
+
 int TpxListBox::GetCount() const { return FContent ? FContent->ItemCount() : 0; }
 
 TpxListBoxItem* TpxListBox::GetItem(int Index) const {
   if (!FContent) return nullptr;
+  LayOutIfDue();
   // A layout numbers the items in content order, so the item numbered Index usually stands at that
   // place, and then no earlier one carries the number: a long list finds it without a walk.
   if (auto* It = As<TpxListBoxItem>(FContent->GetChild(Index)); It && It->Index() == Index) return It;
+  // Numbers in range: none past the end.
+  if ((Index < 0 || Index >= GetCount()) && FContent->NumbersInRange()) return nullptr;
   for (TpxListBoxItem* It : FContent->ChildrenOf<TpxListBoxItem>())
     if (It->Index() == Index) return It;
   return nullptr;
 }
 
 TpxListBoxItem* TpxListBox::ItemAt(float X, float Y) {
+  LayOutIfDue();
   const TpxPoint P = LocalToAbsolute(TpxPoint{X, Y});
   if (FContent)
     for (TpxListBoxItem* It : FContent->ChildrenOf<TpxListBoxItem>())
@@ -144,22 +164,52 @@ TpxListBoxItem* TpxListBox::ItemAt(float X, float Y) {
 
 TpxRect TpxListBox::GetContentRect() {
   TpxRect R{0, 0, Width(), Height()};
-  TpxObject* Bg = FindResource("background");
+  TpxObject* Bg = FindPart("background");
   TpxVisualObject* V = Bg ? Bg->AsVisualObject() : nullptr;
   return (V ? V : this)->Margins()->MarginRect(R);
 }
 
-TpxListBoxSelection* TpxListBox::GetSelectionPart() { return As<TpxListBoxSelection>(FindResource("selection")); }
+TpxListBoxSelection* TpxListBox::GetSelectionPart() { return As<TpxListBoxSelection>(FindPart("selection")); }
 
-TpxScrollBar* TpxListBox::GetVScrollBar() { return As<TpxScrollBar>(FindResource("vscrollbar")); }
+TpxScrollBar* TpxListBox::GetVScrollBar() {
+  LayOutIfDue();
+  return As<TpxScrollBar>(FindPart("vscrollbar"));
+}
+
+TpxObject* TpxListBox::FindPart(std::string_view Name) const {
+  for (TpxObject* C : Children())
+    if (C != FContent) {
+      if (SameText(C->ResourceName(), Name)) return C;
+      if (TpxObject* F = C->FindResource(Name)) return F;
+    }
+  return nullptr;
+}
 
 void TpxListBox::AddObject(TpxObject* Child) {
   if (FContent && (As<TpxListBoxItem>(Child) || As<TpxListBoxSelection>(Child))) {
     FContent->AddObject(Child);
-    Realign();
+    LayOutLater();
     return;
   }
   inherited::AddObject(Child);
+}
+
+void TpxListBox::LayOutLater() {
+  // Inside an update, EndUpdate lays out.
+  if (FUpdateCount > 0 || FLayoutDue) return;
+  FLayoutDue = true;
+  RepaintObject(this);
+  if (TEventLoopBackend* L = GetEventLoopBackend()) L->Post([this] { LayOutIfDue(); }, TPostKey{this, CM_LAYOUT});
+}
+
+void TpxListBox::LayOutIfDue() const {
+  // A layout that runs already places every item there is.
+  if (FLayoutDue && FUpdateCount == 0 && !FAligning && !IsDestroying()) const_cast<TpxListBox*>(this)->Realign();
+}
+
+void TpxListBox::BeforePaint() {
+  inherited::BeforePaint();
+  LayOutIfDue();
 }
 
 void TpxListBox::Clear() {
@@ -204,7 +254,13 @@ void TpxListBox::SetScrollBarSize(float Value) {
 void TpxListBox::ApplyStyleParts() {
   inherited::ApplyStyleParts();
   if (TpxScrollBar* B = GetVScrollBar()) {
-    B->OnChange = [this](TObject*) { PositionItems(); };
+    // Inside an update the rows wait for EndUpdate's layout, which places them at the bar's value then.
+    B->OnChange = [this](TObject*) {
+      if (FUpdateCount > 0)
+        FScrollHeld = true;
+      else
+        PositionItems();
+    };
     if (Is<TpxHorzListBox>()) {
       B->SetOrientation(pnHorizontal);
       B->SetHeight(FScrollBarSize);
@@ -222,9 +278,10 @@ void TpxListBox::PlaceSelection(TpxListBoxItem* Item, bool Visible) {
   if (!S) return;
   S->SetVisible(Visible);
   RepaintObject(S);
-  if (Item)
-    S->SetBounds(Item->Position()->X() + FContent->Position()->X(), Item->Position()->Y() + FContent->Position()->Y(),
-                 Item->Width(), Item->Height());
+  if (Item) {
+    const TpxPoint P = ItemPlace(Item);
+    S->SetBounds(P.X + FContent->Position()->X(), P.Y + FContent->Position()->Y(), Item->Width(), Item->Height());
+  }
 }
 
 void TpxListBox::HideSelection() {
@@ -313,6 +370,8 @@ void TpxListBox::PlaceSelected(TpxListBoxItem* It, int N) {
 }
 
 void TpxListBox::PlaceRows(const TpxRect& R, float Scroll) {
+  FPlacedScroll = Scroll;
+  FScrollHeld = false;
   const float W = FItemWidth != 0 ? FItemWidth : (R.Right - R.Left) / static_cast<float>(FColumns);
   float Y0 = 0;
   int N = 0;
@@ -325,6 +384,7 @@ void TpxListBox::PlaceRows(const TpxRect& R, float Scroll) {
     });
     Y0 += GroupExtent(Row, false);
   }
+  FContent->SetNumbersInRange(N == GetCount());
 }
 
 void TpxListBox::LayoutVertical() {
@@ -333,6 +393,7 @@ void TpxListBox::LayoutVertical() {
   TFlagGuard Guard(FAligning);
   TpxRect R = GetContentRect();
   if (!FContent) return;
+  FLayoutDue = false;
   FContent->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
   TpxScrollBar* Bar = GetVScrollBar();
   if (FItemWidth != 0) {
@@ -362,14 +423,21 @@ void TpxListBox::ScrollIntoView(TpxListBoxItem* Item, bool Horizontal) {
   if (!Item || !FContent || !Bar) return;
   TpxBounds* P = Item->Padding();
   if (Horizontal) {
-    const float B = P->Left() + Item->Position()->X() + P->Right() + Item->Width();
+    const float B = P->Left() + ItemPlace(Item).X + P->Right() + Item->Width();
     if (B > FContent->Width()) Bar->SetValue(B - FContent->Width() + Bar->Value());
-    if (Item->Position()->X() < 0) Bar->SetValue(Item->Position()->X() + Bar->Value());
+    if (const float X = ItemPlace(Item).X; X < 0) Bar->SetValue(X + Bar->Value());
   } else {
-    const float B = P->Top() + Item->Position()->Y() + P->Bottom() + Item->Height();
+    const float B = P->Top() + ItemPlace(Item).Y + P->Bottom() + Item->Height();
     if (B > FContent->Height()) Bar->SetValue(B - FContent->Height() + Bar->Value());
-    if (Item->Position()->Y() < 0) Bar->SetValue(Item->Position()->Y() + Bar->Value());
+    if (const float Y = ItemPlace(Item).Y; Y < 0) Bar->SetValue(Y + Bar->Value());
   }
+}
+
+TpxPoint TpxListBox::ItemPlace(TpxListBoxItem* Item) {
+  TpxPoint P{Item->Position()->X(), Item->Position()->Y()};
+  if (TpxScrollBar* Bar = GetVScrollBar(); Bar && FScrollHeld)
+    (Is<TpxHorzListBox>() ? P.X : P.Y) += FPlacedScroll - Bar->Value();
+  return P;
 }
 
 void TpxListBox::SetItemIndex(int Value) {
@@ -479,6 +547,8 @@ void TpxHorzListBox::SetScrollBarSize(float Value) {
 void TpxHorzListBox::PlaceColumns(const TpxRect& R) {
   TpxScrollBar* Bar = GetVScrollBar();
   const float Scroll = Bar ? Bar->Value() : 0;
+  FPlacedScroll = Scroll;
+  FScrollHeld = false;
   const float H = FItemHeight != 0 ? FItemHeight : (R.Bottom - R.Top) / static_cast<float>(FColumns);
   float X0 = 0;
   int N = 0;
@@ -491,6 +561,7 @@ void TpxHorzListBox::PlaceColumns(const TpxRect& R) {
     });
     X0 += GroupExtent(G, true);
   }
+  FContent->SetNumbersInRange(N == GetCount());
 }
 
 void TpxHorzListBox::Realign() {
@@ -511,6 +582,7 @@ void TpxHorzListBox::Realign() {
   TFlagGuard Guard(FAligning);
   TpxRect R = GetContentRect();
   if (!FContent) return;
+  FLayoutDue = false;
   FContent->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
   TpxScrollBar* Bar = GetVScrollBar();
   if (FItemHeight != 0) {

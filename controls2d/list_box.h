@@ -1,5 +1,8 @@
 // List boxes: items laid out in rows of Columns cells (or, in the horizontal list, in columns), one
 // selected item highlighted by the style's selection part, and the style's scroll bar.
+// Changes inside BeginUpdate / EndUpdate lay out nothing (a move of the bar included); EndUpdate lays the
+// list out once. Items added outside an update are laid out together too: at the list's next paint, when
+// it is asked for an item or its scroll bar, or when the event loop comes round, whichever is first.
 #pragma once
 
 #include "controls2d/range_controls.h"
@@ -39,7 +42,8 @@ class TpxListBoxSelection : public TpxControl {
 
 // The holder of a list's items. Items, and the controls on them, take their looks when they are first
 // painted, also when a resource is set, so that a long list clones only the looks of the items it shows.
-// It also counts its items, so that the removal of each item of a long list costs no count.
+// It also counts its items, so that the removal of each item of a long list costs no count, and knows
+// whether their numbers lie below the count, so that a number past the end is known free without a walk.
 class TpxListBoxContent : public TpxContent {
   DECLARE_CLASS(TpxListBoxContent, TpxContent)
  public:
@@ -49,12 +53,17 @@ class TpxListBoxContent : public TpxContent {
   void RemoveObject(TpxObject* Child) override;
   void DeleteChildren() override;
   int ItemCount() const { return FItemCount; }
+  // The items carry the numbers 0 .. ItemCount - 1, each once: set by the layout that numbered them,
+  // until an item arrives, or one goes that did not carry the highest number.
+  bool NumbersInRange() const { return FNumbersInRange; }
+  void SetNumbersInRange(bool Value) { FNumbersInRange = Value; }
 
  protected:
   void ChildAdded(TpxObject* Child) override;
 
  private:
   int FItemCount = 0;
+  bool FNumbersInRange = true;
 };
 
 class TpxListBox : public TpxControl {
@@ -62,6 +71,7 @@ class TpxListBox : public TpxControl {
  public:
   explicit TpxListBox(TComponent* AOwner);
   ~TpxListBox() override;
+  void BeforeDestruction() override;
 
   int ItemIndex() const { return FItemIndex; }
   // Any integer is stored; an index without an item selects nothing.
@@ -80,6 +90,7 @@ class TpxListBox : public TpxControl {
   void SetItemHeight(float Value);
 
   int GetCount() const;
+  // Items are numbered by the layout: asking for one makes a layout that is due.
   TpxListBoxItem* GetItem(int Index) const;
   TpxListBoxItem* GetSelected() const { return GetItem(FItemIndex); }
   // X and Y in the list's local coordinates.
@@ -105,12 +116,20 @@ class TpxListBox : public TpxControl {
   void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
   void EnterFocus() override;
   void KillFocus() override;
+  void BeforePaint() override;
   void Realign() override;
 
   TNotifyEvent OnChange;
 
  protected:
   void ApplyStyleParts() override;
+  // FindResource without the content: the list's parts are in its style, never among its items, so that
+  // a long list costs the search nothing and no item's part is taken for the list's.
+  TpxObject* FindPart(std::string_view Name) const;
+  // An item came outside an update: the layout waits for the next reader, the paint or the loop.
+  void LayOutLater();
+  // The layout LayOutLater put off, when one is due and no update holds it.
+  void LayOutIfDue() const;
   // Runs the vertical list's layout steps; the horizontal list runs them without its content.
   void LayoutVertical();
   // The selection laid over Item, in list coordinates, shown as the focus rule says.
@@ -118,6 +137,9 @@ class TpxListBox : public TpxControl {
   void HideSelection();
   // Moves the bar so that the item lies inside the content, along X or Y.
   void ScrollIntoView(TpxListBoxItem* Item, bool Horizontal);
+  // Where the item stands at the bar's value: while an update holds the rows back from the bar's moves,
+  // its place then, shifted by the moves since.
+  TpxPoint ItemPlace(TpxListBoxItem* Item);
   void SelectAt(float X, float Y);
   // The items of one row (vertical) or column (horizontal); Visit gets each item and its cell number.
   template <class F>
@@ -146,6 +168,10 @@ class TpxListBox : public TpxControl {
   int FUpdateCount = 0;
   bool FHideSelectionUnfocused = true;
   bool FAligning = false;
+  bool FLayoutDue = false;
+  // The bar's value that the rows were last placed at, and whether the bar moved since, inside an update.
+  float FPlacedScroll = 0;
+  bool FScrollHeld = false;
 };
 
 // The transposed list: Columns items stacked per column, scrolled sideways.

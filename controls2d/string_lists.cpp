@@ -28,6 +28,12 @@ void AddTextItems(TpxControl* Parent, const TpxWideStrings* Lines, float Height,
   for (int I = 0; I < Lines->GetCount(); ++I) AddTextItem(Parent, Lines->Get(I), Height, TextResource, Align);
 }
 
+int TpxItemLines::AddObject(const std::u16string& S, TObject* AObject) {
+  if (Sorted()) return TpxWideStringList::AddObject(S, AObject);
+  TFlagGuard Guard(FAppending);
+  return TpxWideStringList::AddObject(S, AObject);
+}
+
 // ---------------------------------------------------------------------------------------------
 // TpxStringListBox
 
@@ -38,8 +44,8 @@ void TpxStringListBox::Publish(TPublisher<TpxStringListBox>& c) {
 }
 
 TpxStringListBox::TpxStringListBox(TComponent* AOwner) : TpxListBox(AOwner) {
-  FItems.reset(Create<TpxWideStringList>());
-  FItems->OnChange = [this](TObject*) { RebuildItems(); };
+  FItems.reset(Create<TpxItemLines>());
+  FItems->OnChange = [this](TObject*) { LinesChanged(); };
   FItemHeight = 19;
   RenewStyle();
   FResource = "listboxstyle";
@@ -61,8 +67,17 @@ void TpxStringListBox::EndUpdate() {
   if (FUpdateCount == 0) RebuildItems();
 }
 
+bool TpxStringListBox::CanBuildItems() const { return FUpdateCount == 0 && !IsLoading() && !IsDestroying() && FItems; }
+
+void TpxStringListBox::LinesChanged() {
+  if (CanBuildItems() && FItems->AppendedTo(GetCount()))
+    AddTextItem(this, FItems->Get(GetCount()), FItemHeight, "listboxtextstyle", FTextAlign);
+  else
+    RebuildItems();
+}
+
 void TpxStringListBox::RebuildItems() {
-  if (FUpdateCount > 0 || IsLoading() || IsDestroying() || !FItems) return;
+  if (!CanBuildItems()) return;
   WithRepaintSuspended(FScene, [this] {
     // The items' removal and arrival lay nothing out; one layout follows.
     ++FUpdateCount;

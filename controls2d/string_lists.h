@@ -13,6 +13,20 @@ TpxListBoxItem* AddTextItem(TpxControl* Parent, const std::u16string& Line, floa
 void AddTextItems(TpxControl* Parent, const TpxWideStrings* Lines, float Height, const char* TextResource,
                   TpxTextAlign Align);
 
+// The lines of a text list or text combo box. The change it reports may be one line added at the end (Add
+// on an unsorted list): the box then adds that line's item to the items it has, where any other change
+// makes them all anew.
+class TpxItemLines : public TpxWideStringList {
+  DECLARE_CLASS(TpxItemLines, TpxWideStringList)
+ public:
+  int AddObject(const std::u16string& S, TObject* AObject) override;
+  // While OnChange reports a line added at the end of lines that Count items show.
+  bool AppendedTo(int Count) const { return FAppending && Count == GetCount() - 1; }
+
+ private:
+  bool FAppending = false;
+};
+
 class TpxStringListBox : public TpxListBox {
   DECLARE_PUBLISHED(TpxStringListBox, TpxListBox)
  public:
@@ -31,7 +45,12 @@ class TpxStringListBox : public TpxListBox {
   void ApplyStyleParts() override;
 
  private:
-  TOwned<TpxWideStringList> FItems;
+  // A line added at the end becomes one more item, the others and the selection stay; any other change
+  // of the lines rebuilds the items.
+  void LinesChanged();
+  bool CanBuildItems() const;
+
+  TOwned<TpxItemLines> FItems;
   TpxTextAlign FTextAlign = pnTextAlignCenter;
 };
 

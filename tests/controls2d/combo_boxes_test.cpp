@@ -8,6 +8,7 @@
 #include "controls2d/string_lists.h"
 #include "engine2d/registry.h"
 #include "host/streams.h"
+#include "host/weak.h"
 #include "tests/controls2d/popup_fixture.h"
 
 namespace {
@@ -114,6 +115,20 @@ TEST_F(ComboBoxTest, RebuildingKeepsTheIndexInsideTheNewItemsSilently) {
   EXPECT_EQ(C->ItemIndex(), 2);
   EXPECT_EQ(Changes, 0);
   EXPECT_FLOAT_EQ(C->ListBox()->GetItem(0)->Height(), 19);
+  // A line added at the end is one more item: the others stay, and so does the index, moved as a rebuild
+  // moves it when it lies past the end.
+  TWeak<TpxListBoxItem> First = C->ListBox()->GetItem(0);
+  C->Items()->Add(u"w");
+  EXPECT_EQ(C->ListBox()->GetItem(0), First.Get());
+  EXPECT_EQ(C->ListBox()->GetCount(), 4);
+  EXPECT_EQ(C->ItemIndex(), 2);
+  EXPECT_FLOAT_EQ(C->ListBox()->GetItem(3)->Position()->Y(), 57);
+  C->SetItemIndex(9);
+  Changes = 0;
+  C->Items()->Add(u"v");
+  EXPECT_EQ(C->ItemIndex(), 4);
+  EXPECT_EQ(Changes, 0);
+  EXPECT_NE(First.Get(), nullptr);
 }
 
 TEST_F(ComboBoxTest, RemovingTheSelectedItemWhileOpenClosesTheListCleanly) {

@@ -1,13 +1,17 @@
 // List boxes on the default style: layout in rows and columns, selection by mouse and keys, scrolling
-// into view, the wheel, removal of items, and the horizontal list.
+// into view, the wheel, removal of items, the horizontal list, and the layout that changes made inside an
+// update or item by item wait for.
 #include "controls2d/list_box.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine2d/bitmap.h"
 #include "controls2d/toggles.h"
 #include "engine2d/canvas.h"
+#include "engine2d/shapes.h"
+#include "host/headless/headless_loop.h"
 #include "tests/controls2d/style_fixture.h"
 
 namespace {
@@ -23,6 +27,41 @@ class TCountedItem : public TpxListBoxItem {
   }
   static inline int Heights = 0;
 };
+
+// A list that counts the placements of its rows that the bar's moves ask for.
+class TPlacedList : public TpxListBox {
+  DECLARE_CLASS(TPlacedList, TpxListBox)
+ public:
+  explicit TPlacedList(TComponent* AOwner) : TpxListBox(AOwner) {
+    RenewStyle();
+    FResource = "listboxstyle";
+  }
+  void PositionItems() override {
+    ++Placements;
+    inherited::PositionItems();
+  }
+  int Placements = 0;
+};
+
+// Where a list's items, highlight and bar stand: two lists laid out alike give equal layouts.
+struct TLayout {
+  std::vector<std::vector<float>> Items;  // x, y, width, height and number, in content order
+  std::vector<float> Bar;                 // shown, max, value
+  std::vector<float> Selection;           // shown, x, y, width, height
+  bool operator==(const TLayout&) const = default;
+};
+
+TLayout LayoutOf(TpxListBox* L) {
+  TLayout R;
+  for (TpxListBoxItem* It : L->Content()->ChildrenOf<TpxListBoxItem>())
+    R.Items.push_back({It->Position()->X(), It->Position()->Y(), It->Width(), It->Height(),
+                       static_cast<float>(It->Index())});
+  TpxScrollBar* Bar = L->GetVScrollBar();
+  R.Bar = {static_cast<float>(Bar->Visible()), Bar->Max(), Bar->Value()};
+  TpxListBoxSelection* S = L->GetSelectionPart();
+  R.Selection = {static_cast<float>(S->Visible()), S->Position()->X(), S->Position()->Y(), S->Width(), S->Height()};
+  return R;
+}
 
 class ListBoxTest : public StyledTest {
  protected:
@@ -176,6 +215,46 @@ TEST_F(ListBoxTest, ClearingWalksTheSelectionDownAndDestroyedItemsLeaveTheList) 
   EXPECT_EQ(L->Content()->GetChildrenCount(), 2);
 }
 
+// Items are found by the numbers the last layout gave them, also after one moved or went, until the next
+// layout numbers them anew.
+TEST_F(ListBoxTest, ItemsAreFoundByTheirNumbersAfterMovesAndRemovals) {
+  auto* L = MakeList(std::vector<float>(5, 19));
+  TpxListBoxItem* Last = L->GetItem(4);
+  Last->SetPlace(0);
+  EXPECT_EQ(L->GetItem(4), Last);
+  EXPECT_EQ(L->GetItem(0), L->Content()->GetChild(1));
+  L->BeginUpdate();
+  Free(L->Content()->GetChild(4));  // numbered 3: number 4 lies past the count now, and Last still has it
+  EXPECT_EQ(L->GetItem(4), Last);
+  EXPECT_EQ(L->GetItem(5), nullptr);
+  L->EndUpdate();
+  EXPECT_EQ(L->GetItem(0), Last);
+  EXPECT_EQ(L->GetItem(4), nullptr);
+}
+
+// The list's parts come from its look, never from its items: a list without a look, whose item holds
+// parts of the same names, has none of them.
+TEST_F(ListBoxTest, AnItemsPartsAreNotTheLists) {
+  auto* L = Create<TpxListBox>(nullptr);
+  auto* It = Create<TpxListBoxItem>(nullptr);
+  It->SetParent(L);
+  auto* Bg = Create<TpxRectangle>(nullptr);
+  Bg->Margins()->SetRect(TpxRect{5, 5, 5, 5});
+  TpxObject* Parts[] = {Bg, Create<TpxScrollBar>(nullptr), Create<TpxListBoxSelection>(nullptr)};
+  const char* Names[] = {"background", "vscrollbar", "selection"};
+  for (int I = 0; I < 3; ++I) {
+    Parts[I]->SetResourceName(Names[I]);
+    Parts[I]->SetParent(It);
+  }
+  ASSERT_EQ(L->FindResource("background"), Bg);
+  EXPECT_EQ(L->GetVScrollBar(), nullptr);
+  EXPECT_EQ(L->GetSelectionPart(), nullptr);
+  const TpxRect R = L->GetContentRect();
+  EXPECT_FLOAT_EQ(R.Left, 0);
+  EXPECT_FLOAT_EQ(R.Right, 100);
+  Free(L);
+}
+
 TEST_F(ListBoxTest, HorizontalListStacksColumnsAndScrollsSideways) {
   auto* L = MakeList<TpxHorzListBox>(std::vector<float>(9, 19), 100, 100);
   for (int I = 0; I < 9; ++I) L->GetItem(I)->SetWidth(40);
@@ -212,8 +291,8 @@ TEST_F(ListBoxTest, HorizontalListStacksColumnsAndScrollsSideways) {
   EXPECT_GT(Bar->Value(), 0);
 }
 
-// Counted, not timed: an item added outside an update lays out every row (1 + 2 + ... + N heights for N
-// items), inside one the rows are laid out once, at its end (N heights).
+// Counted, not timed: inside an update the rows are laid out once, at its end (N heights for N items);
+// items added outside one wait for one layout too, made when the list is first asked for an item.
 TEST_F(ListBoxTest, AListFilledInsideOneUpdateLaysItsRowsOutOnce) {
   for (int N : {10, 400}) {
     auto* L = Make<TpxListBox>();
@@ -227,7 +306,98 @@ TEST_F(ListBoxTest, AListFilledInsideOneUpdateLaysItsRowsOutOnce) {
   auto* L = Make<TpxListBox>();
   TCountedItem::Heights = 0;
   for (int I = 0; I < 10; ++I) Create<TCountedItem>(nullptr)->SetParent(L);
-  EXPECT_EQ(TCountedItem::Heights, 55);
+  EXPECT_EQ(TCountedItem::Heights, 0);
+  EXPECT_FLOAT_EQ(L->GetItem(9)->Position()->Y(), 171);
+  EXPECT_EQ(TCountedItem::Heights, 10);
+}
+
+// Items added one by one outside an update end laid out as a list filled inside one, by whichever reader
+// comes first; until then nothing of them is placed.
+TEST_F(ListBoxTest, ItemsAddedOutsideAnUpdateAreLaidOutForTheirFirstReader) {
+  THeadlessEventLoop Loop;
+  TEventLoopScope LoopScope(&Loop);
+  const std::vector<float> Heights = {19, 30, 19, 25, 19, 19, 19, 40, 19, 19};
+  auto Fill = [&](TpxListBox* L, bool InUpdate) {
+    if (InUpdate) L->BeginUpdate();
+    for (float H : Heights) {
+      auto* It = Create<TpxListBoxItem>(nullptr);
+      It->SetBounds(0, 0, 30, H);  // the horizontal list keeps the widths
+      It->SetParent(L);
+    }
+    if (InUpdate) L->EndUpdate();
+  };
+  TpxBitmap* Bitmap = Create<TpxBitmap>(100, 100);
+  Scene.Canvas = Bitmap->GetCanvas();
+  const std::pair<const char*, std::function<void(TpxListBox*)>> Readers[] = {
+      {"paint", [](TpxListBox* L) { L->BeforePaint(); }},
+      {"item", [](TpxListBox* L) { L->GetItem(3); }},
+      {"point", [](TpxListBox* L) { L->ItemAt(10, 10); }},
+      {"bar", [](TpxListBox* L) { L->GetVScrollBar(); }},
+      {"loop", [&](TpxListBox*) { Loop.ProcessMessages(); }},
+  };
+  for (bool Horizontal : {false, true}) {
+    auto MakeOne = [&]() -> TpxListBox* {
+      TpxListBox* L = Horizontal ? Make<TpxHorzListBox>(100, 100) : Make<TpxListBox>(100, 100);
+      L->SetColumns(2);
+      return L;
+    };
+    TpxListBox* Ref = MakeOne();
+    Fill(Ref, true);
+    const TLayout Expected = LayoutOf(Ref);
+    EXPECT_EQ(Expected.Bar[0], 1) << Horizontal;  // the rows outgrow the list
+    for (const auto& [Name, Read] : Readers) {
+      TpxListBox* L = MakeOne();
+      Fill(L, false);
+      auto* Last = As<TpxListBoxItem>(L->Content()->GetChild(9));
+      EXPECT_EQ(Last->Index(), 0) << Name;  // not numbered yet
+      Read(L);
+      EXPECT_EQ(Last->Index(), 9) << Name;
+      EXPECT_TRUE(LayoutOf(L) == Expected) << Name << " " << Horizontal;
+    }
+  }
+  // A list freed before the loop comes round leaves nothing queued for it.
+  auto* Gone = Create<TpxListBox>(nullptr);
+  Fill(Gone, false);
+  Free(Gone);
+  EXPECT_EQ(Loop.PostedCount(), 0);
+  Scene.Canvas = nullptr;
+  Free(Bitmap);
+}
+
+// Counted, not timed: clearing frees the items last to first, and a selection on the last item walks up
+// with them, scrolling as it goes; inside the clear's update that scrolling places no rows, and the list
+// still ends as the walk leaves it, scrolled to its first item.
+TEST_F(ListBoxTest, ASelectionWalkingUpInsideAnUpdatePlacesNoRowsAndEndsWhereItWould) {
+  auto* L = MakeList<TPlacedList>(std::vector<float>(20, 19));
+  Listen(L);
+  TpxScrollBar* Bar = L->GetVScrollBar();
+  L->SetItemIndex(19);
+  EXPECT_FLOAT_EQ(Bar->Value(), 284);  // 20 x 19 - 96
+  // Ten items go: item 14 is the first to leave the view above (266 - 284), and each step after scrolls by
+  // a row, to item 9 at the top (9 x 19).
+  L->Placements = 0;
+  L->BeginUpdate();
+  for (int I = 19; I >= 10; --I) Free(L->GetItem(I));
+  EXPECT_EQ(L->Placements, 0);
+  EXPECT_FLOAT_EQ(Bar->Value(), 171);
+  L->EndUpdate();
+  EXPECT_EQ(L->ItemIndex(), 9);
+  EXPECT_FLOAT_EQ(L->GetItem(9)->Position()->Y(), 0);
+  EXPECT_FLOAT_EQ(L->GetItem(0)->Position()->Y(), -171);
+  EXPECT_FLOAT_EQ(L->GetSelectionPart()->Position()->Y(), 2);
+  L->Placements = 0;
+  L->Clear();
+  EXPECT_EQ(L->Placements, 0);
+  std::vector<int> Walk;
+  for (int I = 19; I >= -1; --I) Walk.push_back(I);
+  EXPECT_EQ(Senders, Walk);
+  EXPECT_FLOAT_EQ(Bar->Value(), 0);
+  EXPECT_FALSE(L->GetSelectionPart()->Visible());
+  // Filled again, the list shows its first rows.
+  L->BeginUpdate();
+  for (int I = 0; I < 20; ++I) Create<TpxListBoxItem>(nullptr)->SetParent(L);
+  L->EndUpdate();
+  EXPECT_FLOAT_EQ(L->GetItem(0)->Position()->Y(), 0);
 }
 
 TEST_F(ListBoxTest, APaintStylesOnlyTheItemsItShows) {

@@ -33,9 +33,9 @@ const std::set<std::string> InternalClasses = {
     "TpxDesigner", "TpxIDEDesigner", "TpxStyleIDEDesigner", "TolDesigner", "TolIDEDesigner",
     // Parts an object makes for itself and streams as its own properties, or not at all.
     "TpxListBoxContent", "TpxTreeViewContent", "TpxTreeViewSelection", "TpxComboListBox", "TpxScrollLayout",
-    "TpxPopupForm", "TpxMemoLines", "TpxBrushBitmap", "TpxBrushResource", "TpxFont", "TpxTransform", "TpxKeys",
-    "TpxColorKey", "TpxFloatKey", "TolFont", "TMaterialList", "TolParticle", "TolParticleKey", "TolParticleKeys",
-    "TolParticleList", "TolParticleAnimation", "TSweepAnimation", "TSizeConstraints",
+    "TpxPopupForm", "TpxMemoLines", "TpxItemLines", "TpxBrushBitmap", "TpxBrushResource", "TpxFont", "TpxTransform",
+    "TpxKeys", "TpxColorKey", "TpxFloatKey", "TolFont", "TMaterialList", "TolParticle", "TolParticleKey",
+    "TolParticleKeys", "TolParticleList", "TolParticleAnimation", "TSweepAnimation", "TSizeConstraints",
     // The screen layer that the palette lists and no stream names.
     "TolScreenCanvasLayer",
     // Clocks, threads and input helpers the libraries run.
