@@ -70,10 +70,16 @@ void TpxStringListBox::EndUpdate() {
 bool TpxStringListBox::CanBuildItems() const { return FUpdateCount == 0 && !IsLoading() && !IsDestroying() && FItems; }
 
 void TpxStringListBox::LinesChanged() {
-  if (CanBuildItems() && FItems->AppendedTo(GetCount()))
-    AddTextItem(this, FItems->Get(GetCount()), FItemHeight, "listboxtextstyle", FTextAlign);
-  else
-    RebuildItems();
+  if (!CanBuildItems() || !FItems->AppendedTo(GetCount())) return RebuildItems();
+  // The selection ends as a rebuild leaves it: an index on an item walks down to -1 a step at a time, as
+  // the items' removal would lower it.
+  if (ItemIndex() >= 0 && ItemIndex() < GetCount()) {
+    TpxListBox::BeginUpdate();
+    for (int I = ItemIndex() - 1; I >= -1 && !Freeing(); --I) SetItemIndex(I);
+    TpxListBox::EndUpdate();
+    if (Freeing()) return;
+  }
+  AddTextItem(this, FItems->Get(GetCount()), FItemHeight, "listboxtextstyle", FTextAlign);
 }
 
 void TpxStringListBox::RebuildItems() {

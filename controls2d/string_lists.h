@@ -45,8 +45,8 @@ class TpxStringListBox : public TpxListBox {
   void ApplyStyleParts() override;
 
  private:
-  // A line added at the end becomes one more item, the others and the selection stay; any other change
-  // of the lines rebuilds the items.
+  // A line added at the end becomes one more item, the others stay, and the selection ends as a rebuild
+  // leaves it; any other change of the lines rebuilds the items.
   void LinesChanged();
   bool CanBuildItems() const;
 
