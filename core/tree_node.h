@@ -20,14 +20,18 @@
 // every streamed form and clone. A holder (a node, or a host taking the node among its roots) takes the
 // node unless
 // - the node is nil, or its free has begun;
+// - the node is lent another parent (BorrowParent): a paint looks at it as if it stood there, and puts
+//   back the parent it had, which must still hold it then;
 // - the holder's free has begun (its teardown has already let its children or roots go);
-// - the holder is the node itself or one of its descendants (a cycle; a host never is).
+// - the holder is the node itself or one of its descendants (a cycle; a host never is), by the real
+//   parents of any node lent another.
 // A refused move changes nothing: the node keeps its parent, its place, its host and the scene it names.
 //
 // The contract both trees keep, through the steps below (a tree adds only its own reactions):
 // - SetParent (MoveUnder): nothing for the current parent or a move the rule refuses; nil takes the node
 //   out of where it stands (its parent's list, or its host's roots); else the new parent's AddObject
-//   takes it, as a tree may put a child into a part of its own (a control's content).
+//   takes it, as a tree may put a child into a part of its own (a control's content), which may refuse
+//   it in turn. It answers whether the node moved.
 // - AddObject (Adopt): nothing for a move the rule refuses; else the child leaves where it stands and is
 //   appended.
 // - RemoveObject: the child leaves the list; nothing for a node that is not a child.
@@ -78,9 +82,9 @@ class TTreeNode {
     return Index >= 0 && Index < GetChildrenCount() ? FChildren[static_cast<size_t>(Index)] : nullptr;
   }
   bool HasChildren() const { return !FChildren.empty(); }
-  // True for the node itself and its descendants.
+  // True for the node itself and its descendants (by the real parent of a node lent another).
   bool IsInSubtree(const N* Other) const {
-    for (const TTreeNode* A = Other; A; A = A->FParent)
+    for (const TTreeNode* A = Other; A; A = A->FLends ? A->FLentFrom : A->FParent)
       if (A == this) return true;
     return false;
   }
@@ -127,7 +131,7 @@ class TTreeNode {
   // The same rule for Host (a scene, an object layer) taking Child among its roots, where no cycle
   // can arise.
   static bool HostAccepts(const TObject* Host, const N* Child) {
-    return Host && Child && !Host->Freeing() && !Child->Freeing();
+    return Host && Child && !Host->Freeing() && !Child->Freeing() && !Node(Child)->FLends;
   }
 
   // Takes the node out of where it stands, through the tree's own removal: its parent's RemoveObject,
@@ -199,17 +203,20 @@ class TTreeNode {
     }
     std::vector<N*>().swap(FChildren);
   }
-  // SetParent's steps (see the header); false for a move refused or not made. The node leaves where it
-  // stands only through AddObject, once the parent that takes it in the end has accepted it.
+  // SetParent's steps (see the header); false for a move refused or not made, and for a node whose free
+  // began meanwhile. The node leaves where it stands only through AddObject, once the parent that takes
+  // it in the end has accepted it.
   bool MoveUnder(N* Value) {
-    if (Value == FParent || Self()->Freeing()) return false;
+    if (Value == FParent || Self()->Freeing() || FLends) return false;
     if (!Value) {
       LeaveHost();
       return true;
     }
     if (!Accepts(Value, Self())) return false;
+    const N* Was = FParent;
+    const int WasPlace = FPlace;
     Value->AddObject(Self());
-    return true;
+    return !Self()->Freeing() && (FParent != Was || FPlace != WasPlace);
   }
   // AddObject's steps (see the header); true when Child joined.
   bool Adopt(N* Child) {
@@ -229,9 +236,17 @@ class TTreeNode {
     ForgetHost();
   }
   // Names Value as the parent without joining its list, for a moment in which the node is looked at as
-  // if it stood there (painting it into another place); returns the parent it had, to be put back.
-  // Meanwhile no removal or order change acts on a list that does not hold the node.
-  N* BorrowParent(N* Value) { return std::exchange(FParent, Value); }
+  // if it stood there (painting it into another place); returns the parent it had, to be put back with
+  // ReturnParent. Meanwhile no removal or order change acts on a list that does not hold the node, and
+  // the rule refuses every move of it (see the header). Lends may nest.
+  N* BorrowParent(N* Value) {
+    if (FLends++ == 0) FLentFrom = FParent;
+    return std::exchange(FParent, Value);
+  }
+  void ReturnParent(N* Had) {
+    FParent = Had;
+    if (--FLends == 0) FLentFrom = nullptr;
+  }
 
   // The hooks' stand-ins.
   void NodeInserted(N* Child) { (void)Child; }
@@ -268,6 +283,8 @@ class TTreeNode {
 
   N* FParent = nullptr;
   int FPlace = -1;
+  int FLends = 0;             // the parents it is lent (BorrowParent), nested
+  N* FLentFrom = nullptr;     // while lent: its real parent
   std::vector<N*> FChildren;  // back to front: painting, drawing and streaming order
 
  public:
