@@ -27,6 +27,14 @@
 //   parents of any node lent another.
 // A refused move changes nothing: the node keeps its parent, its place, its host and the scene it names.
 //
+// A host keeps links into its tree: the object holding the pointer's capture, the hovered one, the
+// focused one (core/pointer_routing.h). A move that takes the node to another host (a parent of another
+// host's tree, another host's roots) or to none has the host it leaves let go of its links into the
+// node's subtree first (its LetGoOf): the capture goes back, the hovered and the focused objects are told
+// that the pointer left them and that they lost the focus. Their handlers may free anything: what they
+// free stays whole until the rule has been asked again, and a move it now refuses is not made. A move
+// within the host keeps the links.
+//
 // The contract both trees keep, through the steps below (a tree adds only its own reactions):
 // - SetParent (MoveUnder): nothing for the current parent or a move the rule refuses; nil takes the node
 //   out of where it stands (its parent's list, or its host's roots); else the new parent's AddObject
@@ -60,6 +68,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/delivery.h"
 #include "host/rtti.h"
 #include "host/weak.h"
 
@@ -208,7 +217,10 @@ class TTreeNode {
   // it in the end has accepted it.
   bool MoveUnder(N* Value) {
     if (Value == FParent || Self()->Freeing() || FLends) return false;
+    // What a handler frees on the way stays whole until the answer is read.
+    TDelivery Moving;
     if (!Value) {
+      if (!HostLetsGo<TObject>(nullptr, [this] { return !Self()->Freeing(); })) return false;
       LeaveHost();
       return true;
     }
@@ -221,9 +233,22 @@ class TTreeNode {
   // AddObject's steps (see the header); true when Child joined.
   bool Adopt(N* Child) {
     if (!Accepts(Self(), Child)) return false;
+    if (!Node(Child)->HostLetsGo(Self()->Scene(), [&] { return Accepts(Self(), Child); })) return false;
     Node(Child)->LeaveHost();
     AppendChild(Child);
     return true;
+  }
+  // Before a move that takes the node to the host To (nil: none), the host it stands in, when another,
+  // lets go of its links into the subtree (see the header). True when the move goes on: nothing was let
+  // go, or StillAccepted (the rule asked again while what the handlers freed is whole) holds. On false
+  // nothing that a handler may have freed is to be read.
+  template <class H, class F>
+  bool HostLetsGo(const H* To, F&& StillAccepted) {
+    auto* From = Self()->Scene();
+    // One host may be named through different interfaces: compared as whole objects.
+    if (!From || (To && dynamic_cast<const void*>(From) == dynamic_cast<const void*>(To))) return true;
+    TDelivery Leaving;
+    return !From->LetGoOf(Self()) || StillAccepted();
   }
   // The teardown's steps: the node leaves where it stands, forgets its host (ForgetHost, the tree's),
   // then the children go through the tree's DeleteChildren; the host is forgotten again, as a child's

@@ -37,6 +37,7 @@ class TNode : public TObject, public TTreeNode<TNode> {
   struct TNoHost {
     virtual ~TNoHost() = default;
     void RemoveObject(TNode*) {}
+    bool LetGoOf(TNode*) { return false; }
   };
   TNoHost* Scene() const { return nullptr; }
   void Insert(int Index, TNode* Child) { InsertChild(Index, Child); }
