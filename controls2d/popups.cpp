@@ -131,9 +131,13 @@ void TpxPopup::Popup() {
   FSavedParent = Parent();
   FSavedScene = FScene;
   FSavedSceneComponent = FScene ? FScene->GetComponent() : nullptr;
-  // A root object leaves its scene's roots first: the popup scene takes it over.
-  if (!Parent() && FScene) FScene->RemoveObject(this);
+  // The popup scene takes the popup from where it stands once it accepts it; refused (while a paint
+  // lends the popup a parent, say), the popup stays there and does not open.
   FPopupScene->AddObject(this);
+  if (FScene != FPopupScene) {
+    FinishClose(FPopupForm);
+    return;
+  }
   FPopupScene->RealignRoot();
   SetScene(FPopupScene);
   RenewStyle();

@@ -1,5 +1,6 @@
 // Key routing, written once for every host of an object tree: the 2D scene window, the 3D scene window
-// and the 3D object layer that hosts a 2D tree. A key goes to the focused object of the host's tree:
+// and the 3D object layer that hosts a 2D tree. A key goes to the focused object of the host's tree (one
+// that leaves the host, alone or in a subtree, loses that focus on the way: core/pointer_routing.h):
 // - Tab, when the host has a root, is used up (Key 0) and moves the focus along the tree's pre-order;
 // - released while designing, Delete frees the design selection when there is one and is used up;
 // - any other key goes to the focused object's KeyDown or KeyUp, with no character;

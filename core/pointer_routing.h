@@ -12,7 +12,9 @@
 // - the pointer leaving the host ends the hover (a host may keep it while the capture is held);
 // - a wheel turn goes to the captured object, else up the visual parents from the one under the pointer
 //   until one uses it; a handler that frees its object ends the climb (it has left its parent then);
-// - the focus moves with the old object told first; the new one takes it only if that left it whole.
+// - the focus moves with the old object told first; the new one takes it only if that left it whole;
+// - a subtree that leaves the host (core/tree_node.h) takes the links into it along: the capture goes
+//   back, the focused object is told it lost the focus, the hovered one that the pointer left it.
 // Every handler runs through DeliverTo (host/delivery.h): the object, its parents and the host stay
 // whole while it runs, so nothing after a handler asks whether they survived it. The hosts differ in
 // what TPointerRules says, and in what only they know (IPointerHost): where the pointer is, in which
@@ -88,6 +90,17 @@ class TPointerRouter {
   }
   // The host has gone past its own part: the captured object's going calls nothing back.
   void ForgetCapture() { FCaptured = nullptr; }
+  // Subtree, a node of the host's tree, leaves the host: the links into its subtree go, as above. False
+  // when there were none (and nothing ran).
+  template <class TNode>
+  bool LetGoOf(const TNode& Subtree) {
+    const auto In = [&Subtree](TVisual* O) { return O && Subtree.IsInSubtree(O); };
+    if (!In(FCaptured) && !In(FFocused) && !In(FHovered)) return false;
+    if (In(FCaptured)) SetCaptured(nullptr);
+    if (In(FFocused)) SetFocused(nullptr);
+    if (In(FHovered)) LeaveHovered();
+    return true;
+  }
 
   // False when nothing is under the pointer.
   bool Press(TMouseButton Button, TShiftState Shift) {

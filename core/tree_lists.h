@@ -33,10 +33,14 @@ class TRootList {
   bool Holds(const N* Item) const { return Find(Item) >= 0; }
   // Item leaves where it stands (its parent, another host's roots) and is appended to the roots of Host,
   // which holds this list; one listed already keeps its place. False, and nothing, for a move the tree's
-  // acceptance rule refuses (core/tree_node.h).
+  // acceptance rule refuses (core/tree_node.h), also once the host Item leaves has let go of it; false
+  // too when that host's handlers placed Item here meanwhile.
   bool Join(const TObject* Host, N* Item) {
     if (!TTreeNode<N>::HostAccepts(Host, Item)) return false;
     if (Holds(Item)) return true;
+    const auto StillAccepted = [&] { return TTreeNode<N>::HostAccepts(Host, Item) && !Holds(Item); };
+    TTreeNode<N>* Node = Item;
+    if (!Node->HostLetsGo(Host, StillAccepted)) return false;
     Item->LeaveHost();
     TTreeNode<N>::StoreRootPlace(Item, Count());
     FItems.push_back(Item);

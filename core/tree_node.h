@@ -24,14 +24,26 @@
 // every streamed form and clone. A holder (a node, or a host taking the node among its roots) takes the
 // node unless
 // - the node is nil, or its free has begun;
+// - the node is lent another parent (BorrowParent): a paint looks at it as if it stood there, and puts
+//   back the parent it had, which must still hold it then;
 // - the holder's free has begun (its teardown has already let its children or roots go);
-// - the holder is the node itself or one of its descendants (a cycle; a host never is).
+// - the holder is the node itself or one of its descendants (a cycle; a host never is), by the real
+//   parents of any node lent another.
 // A refused move changes nothing: the node keeps its parent, its place, its host and the scene it names.
+//
+// A host keeps links into its tree: the object holding the pointer's capture, the hovered one, the
+// focused one (core/pointer_routing.h). A move that takes the node to another host (a parent of another
+// host's tree, another host's roots) or to none has the host it leaves let go of its links into the
+// node's subtree first (its LetGoOf): the capture goes back, the hovered and the focused objects are told
+// that the pointer left them and that they lost the focus. Their handlers may free anything: what they
+// free stays whole until the rule has been asked again, and a move it now refuses is not made. A move
+// within the host keeps the links.
 //
 // The contract both trees keep, through the steps below (a tree adds only its own reactions):
 // - SetParent (MoveUnder): nothing for the current parent or a move the rule refuses; nil takes the node
 //   out of where it stands (its parent's list, or its host's roots); else the new parent's AddObject
-//   takes it, as a tree may put a child into a part of its own (a control's content).
+//   takes it, as a tree may put a child into a part of its own (a control's content), which may refuse
+//   it in turn. It answers whether the node moved.
 // - AddObject (Adopt): nothing for a move the rule refuses; else the child leaves where it stands and is
 //   appended.
 // - RemoveObject: the child leaves the list; nothing for a node that is not a child.
@@ -60,6 +72,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/delivery.h"
 #include "host/rtti.h"
 #include "host/weak.h"
 
@@ -75,16 +88,19 @@ class TTreeNode {
 
   N* Parent() const { return FParent; }
   // The index in the parent's list, or in a host's list of roots (TRootList); -1 in none.
-  int Place() const { return FParent ? FPlace - Node(FParent)->FChildren.First() : FPlace; }
+  int Place() const {
+    const N* Real = FLends ? FLentFrom : FParent;
+    return Real ? FPlace - Node(Real)->FChildren.First() : FPlace;
+  }
   int GetChildrenCount() const { return static_cast<int>(FChildren.size()); }
   // Nil for an index outside 0 .. count - 1.
   N* GetChild(int Index) const {
     return Index >= 0 && Index < GetChildrenCount() ? FChildren[static_cast<size_t>(Index)] : nullptr;
   }
   bool HasChildren() const { return !FChildren.empty(); }
-  // True for the node itself and its descendants.
+  // True for the node itself and its descendants (by the real parent of a node lent another).
   bool IsInSubtree(const N* Other) const {
-    for (const TTreeNode* A = Other; A; A = A->FParent)
+    for (const TTreeNode* A = Other; A; A = A->FLends ? A->FLentFrom : A->FParent)
       if (A == this) return true;
     return false;
   }
@@ -131,7 +147,7 @@ class TTreeNode {
   // The same rule for Host (a scene, an object layer) taking Child among its roots, where no cycle
   // can arise.
   static bool HostAccepts(const TObject* Host, const N* Child) {
-    return Host && Child && !Host->Freeing() && !Child->Freeing();
+    return Host && Child && !Host->Freeing() && !Child->Freeing() && !Node(Child)->FLends;
   }
 
   // Takes the node out of where it stands, through the tree's own removal: its parent's RemoveObject,
@@ -202,24 +218,43 @@ class TTreeNode {
     }
     FChildren.Release();
   }
-  // SetParent's steps (see the header); false for a move refused or not made. The node leaves where it
-  // stands only through AddObject, once the parent that takes it in the end has accepted it.
+  // SetParent's steps (see the header); false for a move refused or not made, and for a node whose free
+  // began meanwhile. The node leaves where it stands only through AddObject, once the parent that takes
+  // it in the end has accepted it.
   bool MoveUnder(N* Value) {
-    if (Value == FParent || Self()->Freeing()) return false;
+    if (Value == FParent || Self()->Freeing() || FLends) return false;
+    // What a handler frees on the way stays whole until the answer is read.
+    TDelivery Moving;
     if (!Value) {
+      if (!HostLetsGo<TObject>(nullptr, [this] { return !Self()->Freeing(); })) return false;
       LeaveHost();
       return true;
     }
     if (!Accepts(Value, Self())) return false;
+    const N* Was = FParent;
+    const int WasPlace = FPlace;
     Value->AddObject(Self());
-    return true;
+    return !Self()->Freeing() && (FParent != Was || FPlace != WasPlace);
   }
   // AddObject's steps (see the header); true when Child joined.
   bool Adopt(N* Child) {
     if (!Accepts(Self(), Child)) return false;
+    if (!Node(Child)->HostLetsGo(Self()->Scene(), [&] { return Accepts(Self(), Child); })) return false;
     Node(Child)->LeaveHost();
     AppendChild(Child);
     return true;
+  }
+  // Before a move that takes the node to the host To (nil: none), the host it stands in, when another,
+  // lets go of its links into the subtree (see the header). True when the move goes on: nothing was let
+  // go, or StillAccepted (the rule asked again while what the handlers freed is whole) holds. On false
+  // nothing that a handler may have freed is to be read.
+  template <class H, class F>
+  bool HostLetsGo(const H* To, F&& StillAccepted) {
+    auto* From = Self()->Scene();
+    // One host may be named through different interfaces: compared as whole objects.
+    if (!From || (To && dynamic_cast<const void*>(From) == dynamic_cast<const void*>(To))) return true;
+    TDelivery Leaving;
+    return !From->LetGoOf(Self()) || StillAccepted();
   }
   // The teardown's steps: the node leaves where it stands, forgets its host (ForgetHost, the tree's),
   // then the children go through the tree's DeleteChildren; the host is forgotten again, as a child's
@@ -232,10 +267,18 @@ class TTreeNode {
     ForgetHost();
   }
   // Names Value as the parent without joining its list, for a moment in which the node is looked at as
-  // if it stood there (painting it into another place); returns the parent it had, to be put back.
-  // Meanwhile no removal or order change acts on a list that does not hold the node, and its Place()
-  // means nothing.
-  N* BorrowParent(N* Value) { return std::exchange(FParent, Value); }
+  // if it stood there (painting it into another place); returns the parent it had, to be put back with
+  // ReturnParent. Meanwhile no removal or order change acts on a list that does not hold the node, the
+  // rule refuses every move of it (see the header), and Place() is its place in its real parent's list.
+  // Lends may nest.
+  N* BorrowParent(N* Value) {
+    if (FLends++ == 0) FLentFrom = FParent;
+    return std::exchange(FParent, Value);
+  }
+  void ReturnParent(N* Had) {
+    FParent = Had;
+    if (--FLends == 0) FLentFrom = nullptr;
+  }
 
   // The hooks' stand-ins.
   void NodeInserted(N* Child) { (void)Child; }
@@ -319,8 +362,10 @@ class TTreeNode {
   };
 
   N* FParent = nullptr;
-  int FPlace = -1;       // the slot in the parent's list, or the index among a host's roots
-  TChildList FChildren;  // back to front: painting, drawing and streaming order
+  int FPlace = -1;            // the slot in the parent's list, or the index among a host's roots
+  int FLends = 0;             // the parents it is lent (BorrowParent), nested
+  N* FLentFrom = nullptr;     // while lent: its real parent
+  TChildList FChildren;       // back to front: painting, drawing and streaming order
 
  public:
   // A walk over the list itself, front to back (see the header).

@@ -92,6 +92,7 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>, private IPoint
   TpxVisualObject* Hovered() const { return FPointer.Hovered(); }
   TpxVisualObject* Focused() const { return FPointer.Focused(); }
   void SetFocused(TpxVisualObject* Value);
+  bool LetGoOf(TpxObject* Subtree) { return FPointer.LetGoOf(*Subtree); }
   // The host goes: the captured object loses the capture, the focused one the focus, nothing stays
   // hovered, the design menu goes.
   void LetGo();
@@ -207,6 +208,7 @@ class TpxTreeHostScene : public IpnScene {
   TpxVisualObject* GetCaptured() const override { return FHostTree.Captured(); }
   void SetFocused(TpxVisualObject* Value) override { FHostTree.SetFocused(Value); }
   TpxVisualObject* GetFocused() const override { return FHostTree.Focused(); }
+  bool LetGoOf(TpxObject* Subtree) override { return FHostTree.LetGoOf(Subtree); }
   TpxPoint GetMousePos() const override { return FHostTree.MousePos(); }
 
  protected:

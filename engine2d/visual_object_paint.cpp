@@ -299,7 +299,7 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
     FRotateAngle = OldAngle;
     StorePoint(FPosition.get(), OldPosition.X, OldPosition.Y);
     StorePoint(FScale.get(), OldScale.X, OldScale.Y);
-    BorrowParent(OldParent);
+    ReturnParent(OldParent);
     // Freed by a handler of the paint, the node left the borrowed place, which never held it.
     if (Freeing()) LeaveHost();
     MatrixChanged();
@@ -321,10 +321,10 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
   bool Moved = false;
   try {
     BorrowParent(NewParent);
+    Moved = true;
     StorePoint(FPosition.get(), R.Left, R.Top);
     StorePoint(FScale.get(), RectWidth(R) / FWidth, RectHeight(R) / FHeight);
     FRotateAngle = 0;
-    Moved = true;
     MatrixChanged();
     Canvas->SetMatrix(GetAbsoluteMatrix());
     BeforePaint();

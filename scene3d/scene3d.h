@@ -163,6 +163,7 @@ class TolScene : public TCustomControl,
   void SetCaptured(TolVisualObject* Value) override { FPointer.SetCaptured(Value); }
   TolVisualObject* Focused() const override { return FPointer.Focused(); }
   void SetFocused(TolVisualObject* Value) override { FPointer.SetFocused(Value); }
+  bool LetGoOf(TolObject* Subtree) override { return FPointer.LetGoOf(*Subtree); }
   TolPoint MousePos() const override { return FMousePos; }
   TPoint ClientToScreen(TPoint P) const override { return TWinControl::ClientToScreen(P); }
   void BeginObjectDrag(TolVisualObject* AObject) override;

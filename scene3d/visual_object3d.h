@@ -102,6 +102,9 @@ class IolScene {
   virtual TolVisualObject* Focused() const = 0;
   // KillFocus on the object that had the focus, EnterFocus on the new one.
   virtual void SetFocused(TolVisualObject* Value) = 0;
+  // Subtree leaves the scene for another scene or for none (core/tree_node.h): the capture, the hover and
+  // the focus in its subtree go (core/pointer_routing.h). False when the scene had none there.
+  virtual bool LetGoOf(TolObject* Subtree) = 0;
   // The last mouse point in window pixels, snapped to the design grid; Z 0.
   virtual TolPoint MousePos() const = 0;
   // A point of the window in screen coordinates.

@@ -7,6 +7,7 @@
 
 #include "controls2d/buttons.h"
 #include "engine2d/animations.h"
+#include "engine2d/bitmap.h"
 #include "engine2d/scene.h"
 #include "tests/controls2d/popup_fixture.h"
 #include "tests/engine2d/recording_canvas.h"
@@ -98,6 +99,36 @@ TEST_F(PopupTest, OpeningMovesThePopupIntoItsFormAndClosingGivesItBack) {
   EXPECT_FALSE(Popup->Visible());
   Pump();
   EXPECT_EQ(Screen->FormCount(), Forms);
+}
+
+// Opened while a paint lends it another parent, the popup's move into its form is refused: the popup
+// stays where it stood, under its parent in its scene, and does not open.
+TEST_F(PopupTest, APopupWhoseMoveIntoItsFormIsRefusedStaysAndDoesNotOpen) {
+  MakeTarget();
+  Popup->SetBounds(0, 0, 40, 50);
+  auto* Opener = Create<TpxVisualObject>(nullptr);
+  Opener->SetBounds(0, 0, 10, 10);
+  Opener->SetParent(Popup);
+  Opener->OnPaint = [this](TObject*, TpxCanvas*, const TpxRect&) { Popup->SetIsOpen(true); };
+  const int Forms = Screen->FormCount();
+  TpxBitmap* Image = Create<TpxBitmap>(40, 50);
+  Popup->PaintTo(Image->GetCanvas(), {0, 0, 40, 50}, nullptr);
+  Free(Image);
+  Pump();
+  EXPECT_FALSE(Popup->IsOpen());
+  EXPECT_EQ(Popup->PopupForm(), nullptr);
+  EXPECT_EQ(Popup->Parent(), Root);
+  EXPECT_EQ(Root->GetChild(Popup->Place()), Popup);
+  EXPECT_EQ(Popup->Scene(), static_cast<IpnScene*>(&Scene));
+  EXPECT_EQ(Opener->Scene(), static_cast<IpnScene*>(&Scene));
+  EXPECT_FALSE(Popup->Visible());
+  EXPECT_EQ(Screen->FormCount(), Forms);
+  // Outside the paint it opens as before.
+  Opener->OnPaint = nullptr;
+  Popup->SetIsOpen(true);
+  EXPECT_EQ(Popup->Scene(), static_cast<IpnScene*>(Popup->PopupScene()));
+  Popup->SetIsOpen(false);
+  EXPECT_EQ(Popup->Parent(), Root);
 }
 
 TEST_F(PopupTest, TheClosingAnimationsEndBeforeThePopupIsBack) {

@@ -1,8 +1,9 @@
 // The contract both object trees keep (core/tree_node.h, core/tree_lists.h), stated once and run on the
 // 2D tree (TpxObject in a scene window) and the 3D tree (TolObject in a 3D scene): parents and children,
 // cycles refused, a node standing in one place (a parent's list or one host's roots), every route of a
-// move leaving the node where it stood when the move is refused, the teardown, a node whose free has
-// begun taking no place, and the index of named style objects.
+// move leaving the node where it stood when the move is refused, every route of a move to another host
+// taking the old host's focus along, the teardown, a node whose free has begun taking no place, and the
+// index of named style objects.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -13,12 +14,14 @@
 
 #include "engine2d/object.h"
 #include "engine2d/scene.h"
+#include "engine2d/visual_object.h"
 #include "host/delivery.h"
 #include "host/modules.h"
 #include "host/scoped.h"
 #include "host/streaming.h"
 #include "host/streams.h"
 #include "scene3d/object3d.h"
+#include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 
 namespace {
@@ -35,6 +38,9 @@ struct TTree<TpxObject> {
   static int RootCount(Host* H) { return H->RootCount(); }
   static TpxObject* Root(Host* H, int I) { return H->Root(I); }
   static TpxObject* FindStyle(const char* Name) { return FindStyleResource(Name); }
+  using Visual = TpxVisualObject;
+  static Visual* MakeVisual(TComponent* Owner) { return Create<TpxVisualObject>(Owner); }
+  static Visual* Focused(Host* H) { return H->GetFocused(); }
 };
 
 template <>
@@ -46,6 +52,9 @@ struct TTree<TolObject> {
   static int RootCount(Host* H) { return H->GetRootCount(); }
   static TolObject* Root(Host* H, int I) { return H->GetRootObject(I); }
   static TolObject* FindStyle(const char* Name) { return FindStyleResource3D(Name); }
+  using Visual = TolVisualObject;
+  static Visual* MakeVisual(TComponent* Owner) { return Create<TolDummy>(Owner); }
+  static Visual* Focused(Host* H) { return H->Focused(); }
 };
 
 // Nodes named by one letter, all weak, and two hosts, all owned by a form and named there as here.
@@ -288,6 +297,57 @@ TYPED_TEST(TreeContract, ARefusedMoveLeavesEveryNodeWhereItStood) {
     R.Do(Forest);
     EXPECT_EQ(Forest.Shape(), Shape);
     EXPECT_EQ(Forest.Scenes(), Scenes);
+  }
+}
+
+// A node that leaves its host, for another host or for none, by any route, takes the host's focus with it
+// when the focused object stands in its subtree: the host focuses nothing, a key typed into its window
+// reaches nobody, and the object, told that it lost the focus, takes the focus where it went. A move
+// within the host, and a refused one, leave the focus where it was. Before each row, a with its subtree
+// is a root of H and e one of G; under d stands v, the object H focuses.
+TYPED_TEST(TreeContract, ANodeLeavingItsHostTakesTheHostsFocusAlong) {
+  using F = TForest<TypeParam>;
+  using T = TTree<TypeParam>;
+  const struct {
+    const char* Route;
+    std::function<void(F&, typename T::Visual*)> Do;
+    char Host;  // the host v stands in afterwards: 'H', 'G' or '-'
+  } Rows[] = {
+      {"SetParent to an object of another host", [](F& f, auto*) { f['b']->SetParent(f['e']); }, 'G'},
+      {"SetParent of a root to an object of another host", [](F& f, auto*) { f['a']->SetParent(f['e']); }, 'G'},
+      {"SetParent of the focused object itself", [](F& f, auto* v) { v->SetParent(f['e']); }, 'G'},
+      {"AddObject of an object of another host", [](F& f, auto*) { f['e']->AddObject(f['b']); }, 'G'},
+      {"another host's AddObject", [](F& f, auto*) { f.G->AddObject(f['b']); }, 'G'},
+      {"another host's AddObject of a root", [](F& f, auto*) { f.G->AddObject(f['a']); }, 'G'},
+      {"SetParent(nil)", [](F& f, auto*) { f['b']->SetParent(nullptr); }, '-'},
+      {"streaming into an object of another host", [](F& f, auto*) { f['b']->SetParentComponent(f['e']); }, 'G'},
+      {"streaming into another host", [](F& f, auto*) { f['b']->SetParentComponent(f.G); }, 'G'},
+      {"SetParent within the host", [](F& f, auto*) { f['b']->SetParent(f['c']); }, 'H'},
+      {"the host's AddObject", [](F& f, auto*) { f.H->AddObject(f['b']); }, 'H'},
+      {"a refused move", [](F& f, auto*) { f['b']->SetParent(f['d']); }, 'H'},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Route);
+    F Forest;
+    Forest.H->AddObject(Forest['a']);
+    Forest.G->AddObject(Forest['e']);
+    typename T::Visual* V = T::MakeVisual(Forest.Form);
+    V->SetCanFocused(true);
+    int Keys = 0;
+    V->OnKeyDown = [&Keys](uint16_t&, char16_t&, TShiftState) { ++Keys; };
+    Forest['d']->AddObject(V);
+    Forest.H->SetFocused(V);
+    ASSERT_EQ(T::Focused(Forest.H), V);
+    R.Do(Forest, V);
+    const bool Stayed = R.Host == 'H';
+    EXPECT_EQ(T::Focused(Forest.H), Stayed ? V : nullptr);
+    EXPECT_EQ(V->IsFocused(), Stayed);
+    Forest.H->WMChar(U'k');
+    EXPECT_EQ(Keys, Stayed ? 1 : 0);
+    if (R.Host == 'G') {
+      V->SetFocus();
+      EXPECT_EQ(T::Focused(Forest.G), V);
+    }
   }
 }
 

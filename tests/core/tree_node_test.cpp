@@ -25,6 +25,21 @@ class TNode : public TObject, public TTreeNode<TNode> {
       Free(C);
     });
   }
+  // The steps of SetParent and AddObject, a holder with a Part handing what it takes on to the part.
+  bool SetParent(TNode* Value) { return MoveUnder(Value); }
+  void AddObject(TNode* Child) {
+    if (Part)
+      Part->AddObject(Child);
+    else
+      Adopt(Child);
+  }
+  void RemoveObject(TNode* Child) { TakeChild(Child); }
+  struct TNoHost {
+    virtual ~TNoHost() = default;
+    void RemoveObject(TNode*) {}
+    bool LetGoOf(TNode*) { return false; }
+  };
+  TNoHost* Scene() const { return nullptr; }
   void Insert(int Index, TNode* Child) { InsertChild(Index, Child); }
   void Append(TNode* Child) { AppendChild(Child); }
   bool Take(TNode* Child) { return TakeChild(Child); }
@@ -44,6 +59,7 @@ class TNode : public TObject, public TTreeNode<TNode> {
   const char Name;
   std::string& Log;
   std::function<void()> OnFree;
+  TNode* Part = nullptr;
 
  private:
   friend class TTreeNode<TNode>;
@@ -150,6 +166,41 @@ TEST(TreeNode, EachSequenceLeavesItsOrderAndTellsEachChange) {
     C.Do(F);
     EXPECT_EQ(F['P']->Order(), C.Order) << C.Steps;
     EXPECT_EQ(F.Log, C.Log) << C.Steps;
+  }
+}
+
+// SetParent's steps answer whether the node moved, also when the new parent hands it on to a part of its
+// own that refuses it (the part lies in the node's subtree).
+TEST(TreeNode, AMoveAnswersWhetherTheNodeMoved) {
+  const struct {
+    const char* Move;
+    std::function<bool(TFixture&)> Do;
+    bool Moved;
+    const char* Order;  // P's children afterwards
+  } Cases[] = {
+      {"a under x", [](TFixture& F) { return F['a']->SetParent(F['x']); }, true, "bcd"},
+      {"a under x, whose part y takes it",
+       [](TFixture& F) {
+         F['x']->Part = F['y'];
+         return F['a']->SetParent(F['x']);
+       },
+       true, "bcd"},
+      {"P under x, whose part b refuses it",
+       [](TFixture& F) {
+         F['x']->Part = F['b'];
+         return F['P']->SetParent(F['x']);
+       },
+       false, "abcd"},
+      {"a under P, its parent", [](TFixture& F) { return F['a']->SetParent(F['P']); }, false, "abcd"},
+      {"P under a, its child", [](TFixture& F) { return F['P']->SetParent(F['a']); }, false, "abcd"},
+      {"a out of P", [](TFixture& F) { return F['a']->SetParent(nullptr); }, true, "bcd"},
+      {"x, parentless, out of none", [](TFixture& F) { return F['x']->SetParent(nullptr); }, false, "abcd"},
+  };
+  for (const auto& C : Cases) {
+    TFixture F;
+    EXPECT_EQ(C.Do(F), C.Moved) << C.Move;
+    EXPECT_EQ(F['P']->Order(), C.Order) << C.Move;
+    EXPECT_EQ(F['P']->Parent(), nullptr) << C.Move;
   }
 }
 

@@ -75,6 +75,13 @@ class TFakeScene : public TComponent, public IpnScene {
     if (Focused) Focused->EnterFocus();
   }
   TpxVisualObject* GetFocused() const override { return Focused; }
+  // As a host does: the links into a subtree that leaves go.
+  bool LetGoOf(TpxObject* Subtree) override {
+    const bool C = Captured && Subtree->IsInSubtree(Captured), F = Focused && Subtree->IsInSubtree(Focused);
+    if (C) Captured = nullptr;
+    if (F) SetFocused(nullptr);
+    return C || F;
+  }
   void DesignDblClick(TpxObject* AObject) override { DesignDblClicked.push_back(AObject); }
   TpxPoint GetMousePos() const override { return MousePos; }
   TPoint ClientToScreen(TPoint P) const override { return TPoint{P.X + ScreenOrigin.X, P.Y + ScreenOrigin.Y}; }

@@ -86,6 +86,14 @@ class SceneWindow : public ::testing::Test {
     return O;
   }
   THeadlessWindow* Win(TWinControl* C) const { return Widgets->WindowOf(C); }
+  // P hovered (the mouse at (20, 20) over it), holding the capture and focused.
+  void Engage(TProbe* P) {
+    P->SetCanFocused(true);
+    Scene->WMMouseMove({}, 20, 20);
+    ASSERT_EQ(Scene->Hovered(), P);
+    Scene->SetCaptured(P);
+    Scene->SetFocused(P);
+  }
 
   THeadlessEventLoop* Loop = nullptr;
   THeadlessWidgetSet* Widgets = nullptr;
@@ -301,11 +309,7 @@ TEST_F(SceneWindow, TheLastSceneFreesTheAnimationTimer) {
 TEST_F(SceneWindow, RemovedObjectsLeaveNoReferenceBehind) {
   MakeForm();
   auto* P = Add<TProbe>(10, 10, 40, 40);
-  P->SetCanFocused(true);
-  Scene->WMMouseMove({}, 20, 20);
-  ASSERT_EQ(Scene->Hovered(), P);
-  Scene->SetCaptured(P);
-  Scene->SetFocused(P);
+  Engage(P);
   Scene->SelectObject(P);
   Free(P);
   EXPECT_EQ(Scene->GetCaptured(), nullptr);
@@ -313,6 +317,35 @@ TEST_F(SceneWindow, RemovedObjectsLeaveNoReferenceBehind) {
   EXPECT_EQ(Scene->GetSelected(), nullptr);
   EXPECT_EQ(Scene->Hovered(), nullptr);
   EXPECT_FALSE(Scene->MouseCapture());
+}
+
+// Moved into another scene, an object takes the old scene's capture, hover and focus along: the old
+// scene keeps no link into the subtree that left, gives the mouse back, and the object hears that it was
+// left and lost the focus. Within the scene, a move keeps all three.
+TEST_F(SceneWindow, AnObjectMovedToAnotherSceneLeavesNoLinkBehind) {
+  MakeForm();
+  auto* Holder = Add<TpxRectangle>(0, 0, 100, 100);
+  auto* P = Add<TProbe>(10, 10, 40, 40, Holder);
+  auto* Elsewhere = Add<TpxRectangle>(100, 0, 50, 50);
+  Engage(P);
+  Holder->SetParent(Elsewhere);
+  EXPECT_EQ(Scene->Hovered(), P);
+  EXPECT_EQ(Scene->GetCaptured(), P);
+  EXPECT_EQ(Scene->GetFocused(), P);
+  Holder->SetParent(Root);
+
+  TpxScene* Other = Create<TpxScene>(Form);
+  P->Log.clear();
+  Other->AddObject(Holder);
+  EXPECT_EQ(Scene->GetCaptured(), nullptr);
+  EXPECT_EQ(Scene->GetFocused(), nullptr);
+  EXPECT_EQ(Scene->Hovered(), nullptr);
+  EXPECT_FALSE(Scene->MouseCapture());
+  EXPECT_EQ(P->Log, (std::vector<std::string>{"leave"}));
+  EXPECT_FALSE(P->IsFocused());
+  EXPECT_FALSE(P->IsMouseOver());
+  Scene->WMKeyDown('K', {});
+  EXPECT_EQ(P->Log, (std::vector<std::string>{"leave"}));
 }
 
 // ---------------------------------------------------------------------------------------------

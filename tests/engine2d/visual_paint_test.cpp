@@ -362,6 +362,59 @@ TEST_F(PaintTest, PaintToRestoresPlaceStateAndSuspendedUpdates) {
   Free(Image);
 }
 
+// A handler run while PaintTo lends the object another parent (nil, as for an effect image, or an object
+// it is not a child of) may try to move it, or to move its real parent into its subtree: the move is
+// refused, and every list stays whole, so the teardown finds each object once. After the paint the
+// object moves as before.
+TEST_F(PaintTest, AMoveWhilePaintToLendsAParentIsRefused) {
+  using TMove = std::function<void(TProbe* Host, TProbe* P, TProbe* Kid, TProbe* Other)>;
+  const struct {
+    const char* Move;
+    bool LentOther;  // lent Other, else nil
+    TMove Do;
+  } Rows[] = {
+      {"SetParent to another object", false, [](TProbe*, TProbe* P, TProbe*, TProbe* O) { P->SetParent(O); }},
+      {"AddObject of another object", false, [](TProbe*, TProbe* P, TProbe*, TProbe* O) { O->AddObject(P); }},
+      {"streaming into another object", false,
+       [](TProbe*, TProbe* P, TProbe*, TProbe* O) { P->SetParentComponent(O); }},
+      {"SetParent to the real parent", true, [](TProbe* H, TProbe* P, TProbe*, TProbe*) { P->SetParent(H); }},
+      {"SetParent(nil)", true, [](TProbe*, TProbe* P, TProbe*, TProbe*) { P->SetParent(nullptr); }},
+      {"the real parent under the object's child", false,
+       [](TProbe* H, TProbe*, TProbe* K, TProbe*) { H->SetParent(K); }},
+  };
+  TpxBitmap* Image = Create<TpxBitmap>(40, 20);
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Move);
+    TProbe* Host = Add("Host", {0, 0, 100, 100});
+    TProbe* P = Add("P", {10, 20, 50, 40}, Host);
+    TProbe* Kid = Add("Kid", {0, 0, 10, 10}, P);
+    TProbe* Other = Add("Other", {0, 0, 10, 10});
+    // Each child named with its parent and place checked: "Host(P) Other() P(Kid) Kid()".
+    const auto Shape = [&] {
+      std::string S;
+      for (TProbe* O : {Host, Other, P, Kid}) {
+        S += O->Name() + "(";
+        for (TpxObject* C : O->Children()) S += C->Name() + (C->Parent() == O && O->GetChild(C->Place()) == C ? "" : "!");
+        S += ") ";
+      }
+      return S;
+    };
+    const std::string Before = "Host(P) Other() P(Kid) Kid() ";
+    ASSERT_EQ(Shape(), Before);
+    P->OnPaintCall = [&] { R.Do(Host, P, Kid, Other); };
+    P->PaintTo(Image->GetCanvas(), {0, 0, 40, 20}, R.LentOther ? Other : nullptr);
+    P->OnPaintCall = nullptr;
+    EXPECT_EQ(Shape(), Before);
+    EXPECT_EQ(Root->GetChildrenCount(), 2);
+    EXPECT_EQ(P->Parent(), Host);
+    P->SetParent(Other);
+    EXPECT_EQ(Shape(), "Host() Other(P) P(Kid) Kid() ");
+    Free(Host);
+    Free(Other);
+  }
+  Free(Image);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Repaint requests and the update rectangle.
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -293,6 +294,55 @@ TEST_F(ObjectLayer3D, AFreedLayerLetsGoOfTheMouseAndTheKeyboard) {
   EXPECT_FALSE(Win()->Captured);
   // The release that follows goes nowhere.
   Scene->WMMouseUp(mbLeft, {}, 50, 50);
+}
+
+// Moved to another layer by any route, alone or with the root above it, an object takes the old layer's
+// capture, hover and focus along: the layer gives the window's mouse back, a key typed into the window
+// reaches nobody, and the object hears that the pointer left it and that it lost the focus.
+TEST_F(ObjectLayer3D, AnObjectMovedToAnotherLayerTakesTheLayersPointerAndFocusAlong) {
+  const struct {
+    const char* Route;
+    std::function<void(TFocusProbe* P, TolGUIObjectLayer* To, TpxObject* ToRoot)> Do;
+  } Rows[] = {
+      {"SetParent to an object of the other layer", [](auto* P, auto*, auto* R) { P->SetParent(R); }},
+      {"AddObject of an object of the other layer", [](auto* P, auto*, auto* R) { R->AddObject(P); }},
+      {"the other layer's AddObject", [](auto* P, auto* L, auto*) { L->AddObject(P); }},
+      {"streaming into an object of the other layer", [](auto* P, auto*, auto* R) { P->SetParentComponent(R); }},
+      {"streaming into the other layer", [](auto* P, auto* L, auto*) { P->SetParentComponent(L); }},
+      {"the root above it to the other layer", [](auto* P, auto* L, auto*) { L->AddObject(P->Parent()); }},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Route);
+    auto* To = Create<TolGUIObjectLayer>(Form);
+    To->SetParent(World);
+    To->SetLayerAlign(olLayerRight);
+    auto* ToRoot = Create<TpxRectangle>(Form);
+    To->AddObject(ToRoot);
+    auto* P = Create<TFocusProbe>(Form);
+    P->SetBounds(20, 30, 60, 40);
+    P->AutoCapture();
+    auto* Above = Create<TpxRectangle>(Form);
+    Layer->AddObject(Above);
+    Above->AddObject(P);
+    Scene->WMMouseMove({}, 50, 50);
+    Scene->WMMouseDown(mbLeft, {}, 50, 50);
+    ASSERT_EQ(Layer->Hovered(), P);
+    ASSERT_EQ(Layer->GetCaptured(), P);
+    ASSERT_EQ(Layer->GetFocused(), P);
+    ASSERT_EQ(Scene->Captured(), Layer);
+    P->Log.clear();
+    R.Do(P, To, ToRoot);
+    EXPECT_EQ(Layer->Hovered(), nullptr);
+    EXPECT_EQ(Layer->GetCaptured(), nullptr);
+    EXPECT_EQ(Layer->GetFocused(), nullptr);
+    EXPECT_EQ(Scene->Captured(), nullptr);
+    EXPECT_EQ(P->Log, (std::vector<std::string>{"killfocus", "leave"}));
+    Scene->WMKeyDown('A', {});
+    Scene->WMMouseUp(mbLeft, {}, 50, 50);
+    EXPECT_EQ(P->Log, (std::vector<std::string>{"killfocus", "leave"}));
+    Free(Above);
+    Free(To);
+  }
 }
 
 TEST_F(ObjectLayer3D, FreeingTheCapturedControlGivesTheCaptureBack) {

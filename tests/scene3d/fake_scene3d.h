@@ -68,6 +68,14 @@ class TFakeScene3D final : public IolScene {
     FocusedObject = Value;
     if (Value) Value->EnterFocus();
   }
+  // As the scene window does: the links into a subtree that leaves go.
+  bool LetGoOf(TolObject* Subtree) override {
+    const bool C = CapturedObject && Subtree->IsInSubtree(CapturedObject);
+    const bool F = FocusedObject && Subtree->IsInSubtree(FocusedObject);
+    if (C) SetCaptured(nullptr);
+    if (F) SetFocused(nullptr);
+    return C || F;
+  }
   TolPoint MousePos() const override { return Mouse; }
   // The window's top left corner stands at (1000, 2000) on the screen.
   TPoint ClientToScreen(TPoint P) const override { return TPoint{P.X + 1000, P.Y + 2000}; }
