@@ -166,18 +166,20 @@ BENCHMARK(BM_ListBoxClearStyled)
     ->MinTime(3)
     ->Unit(benchmark::kMillisecond);
 
-// Items added one by one without an update, then the last one asked for, as a caller that reads its place.
-void BM_ListBoxAddOneByOne(benchmark::State& State) {
+// A list filled one by one by Fill without an update, then its last item asked for, as a caller that
+// reads its place.
+template <class L, class F>
+void FillOneByOne(benchmark::State& State, F Fill) {
   Start();
   TBoundedScene Scene;
   const int N = static_cast<int>(State.range(0));
   for (auto _ : State) {
     State.PauseTiming();
-    auto* List = Create<TpxListBox>(nullptr);
+    auto* List = Create<L>(nullptr);
     Scene.AddObject(List);
     List->SetBounds(0, 0, 200, 300);
     State.ResumeTiming();
-    for (int I = 0; I < N; ++I) Create<TpxListBoxItem>(nullptr)->SetParent(List);
+    for (int I = 0; I < N; ++I) Fill(List, I);
     benchmark::DoNotOptimize(List->GetItem(N - 1)->Position()->Y());
     State.PauseTiming();
     Free(List);
@@ -186,27 +188,17 @@ void BM_ListBoxAddOneByOne(benchmark::State& State) {
   }
   State.SetItemsProcessed(State.iterations() * N);
 }
+
+void BM_ListBoxAddOneByOne(benchmark::State& State) {
+  FillOneByOne<TpxListBox>(State, [](TpxListBox* List, int) { Create<TpxListBoxItem>(nullptr)->SetParent(List); });
+}
 BENCHMARK(BM_ListBoxAddOneByOne)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(3)->Unit(benchmark::kMillisecond);
 
-// The lines of a text list added one by one, then the last item asked for.
+// The lines of a text list added one by one.
 void BM_StringListBoxAddLines(benchmark::State& State) {
-  Start();
-  TBoundedScene Scene;
-  const int N = static_cast<int>(State.range(0));
-  for (auto _ : State) {
-    State.PauseTiming();
-    auto* List = Create<TpxStringListBox>(nullptr);
-    Scene.AddObject(List);
-    List->SetBounds(0, 0, 200, 300);
-    State.ResumeTiming();
-    for (int I = 0; I < N; ++I) List->Items()->Add(u"Line " + std::u16string(1, char16_t(u'0' + I % 10)));
-    benchmark::DoNotOptimize(List->GetItem(N - 1)->Position()->Y());
-    State.PauseTiming();
-    Free(List);
-    Scene.UpdateRects.clear();
-    State.ResumeTiming();
-  }
-  State.SetItemsProcessed(State.iterations() * N);
+  FillOneByOne<TpxStringListBox>(State, [](TpxStringListBox* List, int I) {
+    List->Items()->Add(u"Line " + std::u16string(1, char16_t(u'0' + I % 10)));
+  });
 }
 BENCHMARK(BM_StringListBoxAddLines)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(3)->Unit(benchmark::kMillisecond);
 
