@@ -286,12 +286,14 @@ void TCustomForm::Close() {
     return;
   }
   if (!CloseQuery()) return;
+  // Asked first: a close handler that frees the main form takes it out of that place.
+  const bool Main = TheMainForm == this;
   TCloseAction Action = caHide;
   DoClose(Action);
   if (Action == caNone) return;
-  if (TheMainForm == this) {
+  if (Main) {
     if (Application) Application->Terminate();
-    Hide();
+    if (!Freeing()) Hide();
     return;
   }
   if (Action == caFree)

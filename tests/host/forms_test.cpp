@@ -210,6 +210,20 @@ TEST_F(Forms, AFormReadsItsResourceBindsItsEventsAndIsCentredWhenShown) {
   EXPECT_FALSE(F->Visible());
 }
 
+// Closing the main form ends the application, also when its close handler frees it.
+TEST_F(Forms, ClosingTheMainFormEndsTheApplicationWhenItsCloseHandlerFreesIt) {
+  auto* F = static_cast<TTestForm*>(CreateForm(TTestForm::StaticClass()));
+  ASSERT_EQ(MainForm(), F);
+  const TWeak<TTestForm> Link = F;
+  F->OnClose = [](TObject* Sender, TCloseAction&) { Free(Sender); };
+  F->Show();
+  EventLoop().Post([F] { F->Close(); });
+  Loop->ProcessMessages();
+  EXPECT_TRUE(Application->Terminated());
+  EXPECT_EQ(Link.Get(), nullptr);
+  EXPECT_EQ(Loop->PostedCount(), 0);
+}
+
 TEST_F(Forms, AFormThatCannotBeReadRaisesAndLeavesNothingBehind) {
   RegisterClasses<TMissingForm>();
   struct {
