@@ -64,7 +64,6 @@ std::pair<const void*, uint32_t> KeyOf(const TPostKey& Key) { return {Key.Target
 }  // namespace
 
 bool TPostQueue::Post(TLoopProc Proc, TPostKey Key) {
-  TakeHandedOver();
   if (!Key.Empty() && !FQueuedKeys.insert(KeyOf(Key)).second) return false;
   FQueue.push_back(TPosted{FNextSeq++, Key, std::move(Proc)});
   return true;

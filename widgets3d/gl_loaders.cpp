@@ -4,8 +4,6 @@
 #include <fenv.h>
 #include <unistd.h>
 
-#include <utility>
-
 #include "host/sysutils.h"
 
 namespace {
@@ -84,10 +82,14 @@ std::string LibraryInFolder(const std::string& Folder, const std::string& Name) 
   return access(Path.c_str(), F_OK) == 0 ? Path : Name;
 }
 
+namespace {
+// A library of mesa_canvas: from the program's folder when it is there, else as the system finds it.
+std::string MesaLibraryPath(const char* Name) { return LibraryInFolder(ProgramFolder(), Name); }
+}  // namespace
+
 static void InitializeMesaCanvas() {
-  const std::string Folder = ProgramFolder();
-  LoadGLLibraries(LibraryInFolder(Folder, GLLibraryName), std::string());
-  BindOSMesa(LibraryInFolder(Folder, OSMesaLibraryName));
+  LoadGLLibraries(MesaLibraryPath(GLLibraryName), std::string());
+  BindOSMesa(MesaLibraryPath(OSMesaLibraryName));
 }
 
 static void FinalizeMesaCanvas() {
@@ -98,28 +100,9 @@ static void FinalizeMesaCanvas() {
 const TModuleInfo MesaCanvasModule = {
     "mesa_canvas", &InitializeMesaCanvas, &FinalizeMesaCanvas, {&OpenGL1xModule, &OSMesaModule}};
 
-TMesaLibrariesLoaded::TMesaLibrariesLoaded(TMesaLibrariesLoaded&& Other) noexcept
-    : FGL(std::exchange(Other.FGL, nullptr)), FOSMesa(std::exchange(Other.FOSMesa, nullptr)) {}
-
-TMesaLibrariesLoaded& TMesaLibrariesLoaded::operator=(TMesaLibrariesLoaded&& Other) noexcept {
-  if (this != &Other) {
-    CloseLibrary(FGL);
-    CloseLibrary(FOSMesa);
-    FGL = std::exchange(Other.FGL, nullptr);
-    FOSMesa = std::exchange(Other.FOSMesa, nullptr);
-  }
-  return *this;
-}
-
-TMesaLibrariesLoaded::~TMesaLibrariesLoaded() {
-  CloseLibrary(FGL);
-  CloseLibrary(FOSMesa);
-}
+void TLibraryClose::operator()(void* Handle) const { dlclose(Handle); }
 
 TMesaLibrariesLoaded LoadMesaLibrariesAhead() {
-  const std::string Folder = ProgramFolder();
-  TMesaLibrariesLoaded Loaded;
-  Loaded.FGL = OpenLibrary(LibraryInFolder(Folder, GLLibraryName));
-  Loaded.FOSMesa = OpenLibrary(LibraryInFolder(Folder, OSMesaLibraryName));
-  return Loaded;
+  return {TLibraryHandle(OpenLibrary(MesaLibraryPath(GLLibraryName))),
+          TLibraryHandle(OpenLibrary(MesaLibraryPath(OSMesaLibraryName)))};
 }

@@ -8,6 +8,7 @@
 // A name with a '/' loads exactly that file; a bare name is looked up as the system does.
 #pragma once
 
+#include <memory>
 #include <string>
 
 #include "host/modules.h"
@@ -56,16 +57,11 @@ extern const TModuleInfo MesaCanvasModule;
 
 // The libraries mesa_canvas loads, loaded ahead by a thread that touches nothing else of the program's
 // and hands them over: while held, the module's start finds them in the process and only binds them.
-class TMesaLibrariesLoaded {
- public:
-  TMesaLibrariesLoaded() = default;
-  TMesaLibrariesLoaded(TMesaLibrariesLoaded&& Other) noexcept;
-  TMesaLibrariesLoaded& operator=(TMesaLibrariesLoaded&& Other) noexcept;
-  ~TMesaLibrariesLoaded();
-
- private:
-  friend TMesaLibrariesLoaded LoadMesaLibrariesAhead();
-  void* FGL = nullptr;
-  void* FOSMesa = nullptr;
+struct TLibraryClose {
+  void operator()(void* Handle) const;
+};
+using TLibraryHandle = std::unique_ptr<void, TLibraryClose>;
+struct TMesaLibrariesLoaded {
+  TLibraryHandle GL, OSMesa;  // nil when not found
 };
 TMesaLibrariesLoaded LoadMesaLibrariesAhead();

@@ -1,7 +1,6 @@
 #include "converter/program/start_sequence.h"
 
 #include <cstdio>
-#include <memory>
 #include <string>
 
 #include "converter/window/converter_module.h"
@@ -15,7 +14,6 @@
 #include "platform/d3d9/d3d9.h"
 #include "platform/gdiplus/text.h"
 #include "resources/resources.h"
-#include "scene3d/canvas3d.h"
 #include "scene3d/scene3d.h"
 #include "widgets3d/gl_loaders.h"
 #include "widgets3d/widgets3d.h"
@@ -86,7 +84,6 @@ TfrmMain* TStartSequence::ShowWindow() {
   TEventLoopBackend* Loop = GetEventLoopBackend();
   if (!Loop) throw EInvalidOperation("The window cannot show without the event loop");
   FLoop = Loop;
-  FGoSent = true;
   FGo.set_value(Loop);
   if (!FPlan.BesideGtk) FForm.wait();
   GtkLoadTheme();
@@ -130,7 +127,7 @@ void TStartSequence::TakeLibraries() {
 void TStartSequence::Stop() {
   if (FStopped) return;
   FStopped = true;
-  if (!FGoSent) FGo.set_value(nullptr);
+  if (!FLoop) FGo.set_value(nullptr);
   if (FStartUp.joinable()) FStartUp.join();
   // Results the loop has not taken go here: a device opened for a window that never showed goes before
   // the modules.

@@ -80,7 +80,7 @@ class TStartSequence {
   TStartPlan FPlan;
   // The loop to hand the results to: go on to the form; nil: the start is given up.
   std::promise<TEventLoopBackend*> FGo;
-  TEventLoopBackend* FLoop = nullptr;
+  TEventLoopBackend* FLoop = nullptr;  // sent through FGo once ShowWindow has it
   std::promise<TfrmMain*> FFormMade;
   std::future<TfrmMain*> FForm;
   std::promise<TOpenedDirect3D> FDeviceOpened;
@@ -89,7 +89,6 @@ class TStartSequence {
   std::future<TMesaLibrariesLoaded> FLibraries;
   TWeak<TfrmMain> FWindow;
   std::thread FStartUp;
-  bool FGoSent = false;
   bool FStopped = false;
   bool FNoDevice = false;
 };
