@@ -99,6 +99,8 @@ void TpxBrushDesign::FormClose(TObject*, TCloseAction& Action) {
 void TpxBrushDesign::ComponentGone() {
   FScene = nullptr;
   FBrush = nullptr;
+  // A designer that goes itself may have lost its lists already.
+  if (IsDestroying()) return;
   if (brushList) brushList->Clear();
   if (resList) resList->Clear();
 }

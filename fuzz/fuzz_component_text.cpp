@@ -2,6 +2,7 @@
 // error; what converts must convert back to the same text, and must read, write and read again
 // without surprises (see CheckReader).
 #include "fuzz/component_fuzz_classes.h"
+#include "host/delivery.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   fuzz::RegisterFuzzClasses();
@@ -17,5 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   fuzz::ToBinary(T1, B1);
   fuzz::Require(fuzz::ToText(B1) == T1);
   fuzz::CheckReader(Bin);
+  // The fuzzer owns the stack: what handlers freed while the input was read goes now.
+  DestroyDeferred();
   return 0;
 }

@@ -9,6 +9,13 @@
 // Boolean properties are turned over (Visible, Enabled, IsOpen, an animation's Enabled). No sanitizer
 // fault, and nothing is left once a run has freed its windows.
 //
+// Each step comes either as the loop gives it (a loop level around it, as the window system's dispatch)
+// or from plain code outside every loop, as a program calls the libraries before its loop runs; plain
+// code also calls operations that fire events (a list cleared or its index set, a tab or combo box
+// index set, a tree view cleared, an object painted into a bitmap or cloned, an animation started or
+// stopped, a 3D scene's frame, a radio button checked). What the handlers freed outside the loop goes
+// with the next turn of the loop.
+//
 // The input, read by a byte reader that gives 0 past its end:
 //   the object count, then per object its class, its parent, its bounds and its owner;
 //   the handler count, then per handler its object, its event (or all of its events), its action, a
@@ -17,17 +24,25 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <typeinfo>
 #include <vector>
 
+#include "controls2d/combo_boxes.h"
+#include "controls2d/list_box.h"
 #include "controls2d/popups.h"
+#include "controls2d/tab_control.h"
+#include "controls2d/tree_view.h"
+#include "engine2d/animation.h"
+#include "engine2d/bitmap.h"
 #include "engine2d/paint_box.h"
 #include "engine2d/registry.h"
 #include "engine2d/scene.h"
 #include "engine2d/visual_object.h"
 #include "fuzz/scene_classes.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/timer.h"
@@ -36,6 +51,7 @@
 #include "scene3d/dynamics3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
+#include "widgets3d/widgets3d.h"
 
 namespace {
 
@@ -140,6 +156,8 @@ class TRun {
   void Build();
   void Step();
   void TearDown();
+  // An operation a program calls on one of the objects, which fires events.
+  void Operate(uint8_t Which, uint8_t Choice);
   void Act(TComponent* Anchor, TAction Action, uint8_t Choice);
   void Settle();
 
@@ -467,7 +485,15 @@ constexpr uint16_t StepKeys[] = {VK_RETURN, VK_ESCAPE, VK_SPACE, VK_LEFT, VK_RIG
 constexpr char32_t StepChars[] = {U'a', U'Z', U'5', U' ', U'.', U'-', 3, 22, 24, 26, 8, 13, U'\u00e9', U'\u4e2d'};
 
 void TRun::Step() {
-  const int Op = FIn.Pick(14);
+  // As the loop dispatches it (a level, and a delivery around the step), or from plain code outside every
+  // loop.
+  std::optional<TLoopLevel> AsTheLoop;
+  std::optional<TDelivery> Dispatch;
+  if (FIn.Byte() & 1) {
+    AsTheLoop.emplace();
+    Dispatch.emplace();
+  }
+  const int Op = FIn.Pick(15);
   std::vector<TWinControl*> All = Windows();
   if (All.empty()) return;
   TWinControl* Chosen = All[static_cast<size_t>(FIn.Pick(All.size()))];
@@ -532,11 +558,58 @@ void TRun::Step() {
       }
       break;
     }
+    case 13: Operate(A, C); break;
     default:
       Chosen->Invalidate();
       break;
   }
+  Dispatch.reset();
+  AsTheLoop.reset();
   Settle();
+}
+
+void TRun::Operate(uint8_t Which, uint8_t Choice) {
+  std::vector<TComponent*> Objects;
+  for (const TWeak<TComponent>& W : FObjects)
+    if (W) Objects.push_back(W);
+  if (Objects.empty()) return;
+  TComponent* O = Objects[Which % Objects.size()];
+  const int Index = Choice % 4 - 1;
+  try {
+    if (auto* L = As<TpxListBox>(O)) {
+      if (Choice & 1)
+        L->Clear();
+      else
+        L->SetItemIndex(Index);
+    } else if (auto* C = As<TpxComboBox>(O)) {
+      C->SetItemIndex(Index);
+    } else if (auto* T = As<TpxTabControl>(O)) {
+      T->SetItemIndex(Index);
+    } else if (auto* V = As<TpxTreeView>(O)) {
+      V->Clear();
+    } else if (auto* A = As<TpxAnimation>(O)) {
+      if (Choice & 1)
+        A->Start();
+      else
+        A->Stop();
+    } else if (auto* S = As<TolScene>(O)) {
+      if (Choice & 1)
+        S->RealTimeFrame();
+      else
+        S->Render();
+    } else if (auto* R = As<TolRadioButton>(O)) {
+      R->SetIsChecked(true);
+    } else if (auto* P = As<TpxObject>(O)) {
+      if (Choice & 1) {
+        Free(CloneObject(P, nullptr));
+      } else if (TpxVisualObject* Vis = P->AsVisualObject()) {
+        TpxBitmap* Image = Create<TpxBitmap>(64, 48);
+        Vis->PaintTo(Image->GetCanvas(), TpxRect{0, 0, 64, 48}, nullptr);
+        Free(Image);
+      }
+    }
+  } catch (const Exception&) {
+  }
 }
 
 void TRun::TearDown() {

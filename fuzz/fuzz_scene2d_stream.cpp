@@ -5,6 +5,7 @@
 // "Rect" and "Point" text among them.
 #include "engine2d/registry.h"
 #include "fuzz/scene_classes.h"
+#include "host/delivery.h"
 #include "host/streaming.h"
 
 namespace {
@@ -64,5 +65,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     fuzz::CheckTextStable<TpxResources>(Resources, SaveResourcesText, LoadResourcesText);
     Free(Resources);
   }
+  // The fuzzer owns the stack: what handlers freed while the input was read goes now.
+  DestroyDeferred();
   return 0;
 }

@@ -5,6 +5,7 @@
 // streams reach the binary "Mesh" and "PNG" data and the "Point", "Rect" and "Quanternion" text; the
 // seeds class_<name> name each class.
 #include "fuzz/scene_classes.h"
+#include "host/delivery.h"
 #include "scene3d/object3d.h"
 #include "scene3d/objects3d.h"
 
@@ -31,5 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   }
   if (Read) fuzz::CheckTextStable<TolObject>(Dummy, SaveObjectToText3D, LoadText);
   Free(Dummy);
+  // The fuzzer owns the stack: what handlers freed while the input was read goes now.
+  DestroyDeferred();
   return 0;
 }

@@ -13,6 +13,7 @@
 #include "engine2d/scene.h"
 #include "fuzz/render_checks.h"
 #include "fuzz/scene_classes.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "render3d/object_layer.h"
@@ -90,6 +91,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Style->SetResource(Text.get());
   } catch (const Exception&) {
     Free(Style);
+    DestroyDeferred();
     return 0;
   }
   Live.Scene2D->SetStyle(Style);
@@ -104,5 +106,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
     Free(Style);
   }
   Live.Paint();
+  // The fuzzer owns the stack: what handlers freed while the input was read goes now.
+  DestroyDeferred();
   return 0;
 }

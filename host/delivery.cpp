@@ -9,11 +9,12 @@ void Flush();
 
 struct TDeliveryState {
   int Depth = 0;                // deliveries on the stack of the current level
+  int Levels = 0;               // loop levels on the stack
   size_t LevelStart = 0;        // where the current level's entries begin in Freed
   std::vector<TObject*> Freed;  // what the deliveries keep whole
-  // Nothing is left waiting once every delivery has returned, but for a sender its own handler freed
-  // outside every delivery (until the next delivery or DestroyDeferred). A free still waiting when the
-  // thread ends would run on a thread that no longer owns the object: in a debug build that is reported.
+  // What deliveries outside every loop freed waits for DestroyDeferred or the loop. A free still waiting
+  // when the thread ends would run on a thread that no longer owns the object: in a debug build that is
+  // reported.
   ~TDeliveryState() {
 #ifndef NDEBUG
     if (!Freed.empty()) {
@@ -47,6 +48,12 @@ void Flush() {
   State.Freed.insert(State.Freed.end(), Kept.begin(), Kept.end());
 }
 
+// The outermost delivery of a loop level returned: only the loop is on the stack below it. Outside every
+// loop the code that made the delivery may be the libraries' own, still walking what was freed.
+void DeliveryReturned() {
+  if (--State.Depth == 0 && State.Levels > 0) Flush();
+}
+
 }  // namespace
 
 THandlerRun::THandlerRun(TObject* Sender) : FSender(Sender) {
@@ -55,10 +62,9 @@ THandlerRun::THandlerRun(TObject* Sender) : FSender(Sender) {
 }
 
 THandlerRun::~THandlerRun() {
-  // Outside every delivery the run is one of its own: what the handler freed goes now. The sender is
-  // held until then, so it stays (the code that fired the event may read it after the run).
-  if (--State.Depth == 0) Flush();
+  // Never the outermost delivery that frees: the code that fired the event is still on the stack.
   if (FSender) TObjectHolds::Release(FSender);
+  --State.Depth;
 }
 
 TDelivery::TDelivery() { ++State.Depth; }
@@ -71,7 +77,7 @@ TDelivery::TDelivery(std::initializer_list<TObject*> Held) : TDelivery() {
 
 TDelivery::~TDelivery() {
   for (TObject* O : FHeld) TObjectHolds::Release(O);
-  if (--State.Depth == 0) Flush();
+  DeliveryReturned();
 }
 
 void TDelivery::Hold(TObject* Held) {
@@ -82,11 +88,14 @@ void TDelivery::Hold(TObject* Held) {
 
 TLoopLevel::TLoopLevel() : FOuterDepth(State.Depth), FOuterFreed(State.LevelStart) {
   State.Depth = 0;
+  ++State.Levels;
   State.LevelStart = State.Freed.size();
 }
 
 TLoopLevel::~TLoopLevel() {
-  // What is left is held by an outer delivery: it joins the outer level.
+  // What is left is held by an outer delivery: it joins the outer level. A loop that no delivery encloses
+  // was run by the code that owns the stack (the program's main loop, a test): what waited goes.
+  --State.Levels;
   State.Depth = FOuterDepth;
   State.LevelStart = FOuterFreed;
   if (State.Depth == 0) Flush();

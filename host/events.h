@@ -19,8 +19,8 @@ class TObject;
 bool FreeingObject(const TObject* Obj);
 
 // The run of an event's handler: a delivery to its sender (host/delivery.h), which stays whole until the
-// run returns. What the handler frees waits for the delivery that encloses the run; when none does, it
-// goes as the run returns, but for the sender, which the code that fired the event may read afterwards.
+// run returns. What the handler frees waits, as host/delivery.h says: the code that fired the event may
+// read it afterwards.
 class THandlerRun {
  public:
   explicit THandlerRun(TObject* Sender);

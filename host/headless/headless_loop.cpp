@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "host/delivery.h"
 #include "host/sysutils.h"
 
 THeadlessEventLoop::THeadlessEventLoop(uint64_t StartTime) : FNow(StartTime == 0 ? 1 : StartTime) {}
@@ -117,6 +118,8 @@ bool THeadlessEventLoop::DoRunOnce(bool MayBlock, const TIdleProc& Idle) {
 }
 
 void THeadlessEventLoop::Advance(uint64_t Ms) {
+  // The clock runs as the loop does: its dispatches are a level's.
+  TLoopLevel Level;
   const uint64_t Target = FNow + Ms;
   DispatchReady();
   for (;;) {

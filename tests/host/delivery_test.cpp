@@ -1,5 +1,5 @@
-// What a handler frees, and when it goes, for handler runs that no other delivery encloses (code that
-// fires an event outside the loop: the start-up thread making the form, a test).
+// What a handler frees, and when it goes: outside every loop (the start-up thread making the form, a
+// test) and inside the loop.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -23,20 +23,23 @@ class TCountedItem : public TComponent {
   int* FCounter;
 };
 
-// A run outside every delivery is one of its own: what its handler freed is gone once it returns, all
-// but its sender, which the code that fired the event may still read; that goes with the next delivery to
-// return. Inside a delivery, everything waits for the delivery.
-TEST(Delivery, AHandlerRunOutsideEveryDeliveryFreesWhatItFreedWhenItReturns) {
+// What a handler frees waits until no code that fired the event can be on the stack: outside every loop
+// for DestroyDeferred or the next loop turn, inside a loop for the return of the loop's dispatch.
+TEST(Delivery, WhatAHandlerFreedGoesOnlyWhereNoCodeThatFiredTheEventRuns) {
+  enum TWhere { PlainCode, InsideADelivery, InTheLoopsDispatch };
   struct TCase {
     const char* Name;
-    bool FreeSender, InsideDelivery;
-    int GoneAfterRun;  // of the other object and the sender
+    bool FreeSender;
+    TWhere Where;
+    int GoneAfterOperation;  // of the other object and the sender, once the code that fired it returned
   };
   const TCase Cases[] = {
-      {"another object, outside", false, false, 1},
-      {"another object and the sender, outside", true, false, 1},  // the sender stays whole
-      {"another object, inside a delivery", false, true, 0},
-      {"both, inside a delivery", true, true, 0},
+      {"another object, from plain code", false, PlainCode, 0},
+      {"another object and the sender, from plain code", true, PlainCode, 0},
+      {"another object, inside a delivery outside the loop", false, InsideADelivery, 0},
+      {"both, inside a delivery outside the loop", true, InsideADelivery, 0},
+      {"another object, in the loop's dispatch", false, InTheLoopsDispatch, 1},
+      {"both, in the loop's dispatch", true, InTheLoopsDispatch, 2},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -47,35 +50,45 @@ TEST(Delivery, AHandlerRunOutsideEveryDeliveryFreesWhatItFreedWhenItReturns) {
       Free(Other);
       if (C.FreeSender) Free(S);
     };
-    int AfterRun = -1;
-    {
-      std::optional<TDelivery> Outer;
-      if (C.InsideDelivery) Outer.emplace();
+    // The code that fires the event reads its sender after the run, whatever the handler freed.
+    auto Fire = [&] {
       Sender->OnFire(Sender);
-      AfterRun = Gone;
-      // The code that fired the event reads its sender after the run, whatever the handler freed.
+      EXPECT_EQ(Gone, 0);
       EXPECT_EQ(Sender->OnFire ? 1 : 0, 1);
+    };
+    if (C.Where == InTheLoopsDispatch) {
+      TLoopLevel Loop;
+      TDelivery Dispatch;
+      Fire();
+    } else {
+      std::optional<TDelivery> Outer;
+      if (C.Where == InsideADelivery) Outer.emplace();
+      Fire();
     }
-    EXPECT_EQ(AfterRun, C.GoneAfterRun);
+    EXPECT_EQ(Gone, C.GoneAfterOperation);
     DestroyDeferred();
     EXPECT_EQ(Gone, C.FreeSender ? 2 : 1);
     if (!C.FreeSender) Free(Sender);
   }
 }
 
-// A thread hands over what it made with no free of it still waiting: the objects a handler run frees on
-// a thread of its own are destroyed on that thread, before the run returns.
+// A thread hands over what it made with no free of it still waiting: what a handler run freed on the
+// thread goes there, with the DestroyDeferred before the hand-over.
 TEST(Delivery, AThreadKeepsNoFreeOfWhatItHandsOver) {
   int Gone = 0;
   auto* Owner = Create<TComponent>(nullptr);
   auto* Sender = Create<TCountedItem>(Owner, &Gone);
   auto* Item = Create<TCountedItem>(Owner, &Gone);
   Sender->OnFire = [Item](TObject*) { Free(Item); };
+  int GoneBeforeHandOver = -1;
   int GoneWhenHandedOver = -1;
   std::thread([&] {
     Sender->OnFire(Sender);
+    GoneBeforeHandOver = Gone;
+    DestroyDeferred();
     GoneWhenHandedOver = Gone;
   }).join();
+  EXPECT_EQ(GoneBeforeHandOver, 0);
   EXPECT_EQ(GoneWhenHandedOver, 1);
   EXPECT_EQ(Owner->ComponentCount(), 1);
   Free(Owner);

@@ -9,101 +9,17 @@
 #include <vector>
 
 #include "controls2d/buttons.h"
-#include "controls2d/controls2d_module.h"
 #include "controls2d/layouts.h"
 #include "controls2d/list_box.h"
 #include "controls2d/popups.h"
-#include "engine2d/resources.h"
-#include "engine2d/scene.h"
-#include "engine2d/shapes.h"
-#include "host/forms.h"
-#include "host/headless/headless_loop.h"
-#include "render3d/object_layer.h"
-#include "resources/resources.h"
-#include "scene3d/objects3d.h"
-
-void RegisterProgramResources();  // generated with the program's resources
+#include "tests/handler_free_world.h"
 
 namespace {
 
-enum THostKind { InScene, InLayer };
+using TWorld = THandlerFreeWorld;
 
-// What one row builds, frees and does: Subject stands at (20, 30), 60 x 40, in Panel, in Root.
-struct TWorld {
-  TForm* Form = nullptr;
-  TWeak<TWinControl> Window;  // the control the input goes to, while it lives
-  TComponent* Host = nullptr;     // the scene window or the layer
-  TpxVisualObject* Root = nullptr;
-  TpxVisualObject* Panel = nullptr;
-  TpxVisualObject* Subject = nullptr;
-};
-
-class HandlerFree : public ::testing::Test {
-  public:
-  static void SetUpTestSuite() {
-    StartModule(ResourcesModule);
-    StartModule(Controls2DModule);
-    StartModule(PnLayer3DModule);
-  }
-  static void TearDownTestSuite() { StopModules(); }
-  void SetUp() override {
-    RegisterProgramResources();
-    FreeDefaultStyle();
-    Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
-    ASSERT_NE(Loop, nullptr);
-  }
-  void TearDown() override {
-    Free(W.Form);
-    Settle();
-    FreeDefaultStyle();
-  }
-  void Settle() {
-    while (Loop->ProcessMessages()) {
-    }
-  }
-
-  // The form, its scene window or 3D scene with a screen layer docked left, and a panel in the root.
-  void Build(THostKind Kind, const std::function<TpxVisualObject*(TComponent* Owner)>& MakeSubject) {
-    W.Form = TCustomForm::CreateNew<TForm>(nullptr);
-    W.Form->SetBounds(100, 100, 400, 300);
-    if (Kind == InScene) {
-      auto* S = Create<TpxScene>(W.Form);
-      S->SetParent(W.Form);
-      S->SetAlign(alClient);
-      W.Window = S;
-      W.Host = S;
-    } else {
-      auto* S = Create<TolScene>(W.Form);
-      S->SetParent(W.Form);
-      S->SetAlign(alClient);
-      S->SetUsingDesignCamera(false);
-      auto* Camera = Create<TolCamera>(W.Form);
-      S->AddObject(Camera);
-      S->SetCamera(Camera);
-      auto* Layer = Create<TolGUIObjectLayer>(W.Form);
-      S->AddObject(Layer);
-      Layer->SetWidth(200);
-      Layer->SetLayerAlign(olLayerLeft);
-      W.Window = S;
-      W.Host = Layer;
-    }
-    W.Root = Create<TpxRectangle>(W.Form);
-    W.Root->SetBounds(0, 0, 200, 200);
-    if (auto* S = As<TpxScene>(W.Host))
-      S->AddObject(W.Root);
-    else
-      As<TolGUIObjectLayer>(W.Host)->AddObject(W.Root);
-    W.Panel = Create<TpxRectangle>(W.Form);
-    W.Panel->SetBounds(10, 10, 180, 180);
-    W.Root->AddObject(W.Panel);
-    W.Subject = MakeSubject(W.Form);
-    W.Subject->SetBounds(10, 20, 60, 40);  // (20, 30) in the window
-    W.Panel->AddObject(W.Subject);
-    for (int I = 0; I < 4; ++I) W.Subject->ApplyStyle();
-    W.Form->Show();
-    Settle();
-  }
-
+class HandlerFree : public HandlerFreeTest {
+ public:
   // Input as the window system gives it, at window pixels; none once the window went.
   void Press(int X = 40, int Y = 40) {
     if (W.Window) W.Window->WMMouseDown(mbLeft, {ssLeft}, X, Y);
@@ -127,9 +43,6 @@ class HandlerFree : public ::testing::Test {
     if (W.Window) W.Window->WMKeyDown(K, {});
     if (W.Window) W.Window->WMKeyUp(K, {});
   }
-
-  THeadlessEventLoop* Loop = nullptr;
-  TWorld W;
 };
 
 TpxVisualObject* MakeRectangle(TComponent* Owner) { return Create<TpxRectangle>(Owner); }
