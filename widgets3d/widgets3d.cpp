@@ -1,5 +1,6 @@
 #include "widgets3d/widgets3d.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "scene3d/animation3d.h"
@@ -247,12 +248,22 @@ TolSizeGrip::TolSizeGrip(TComponent* AOwner) : TolControl(AOwner) {
   SetHeight(20);
 }
 
+void TolSizeGrip::DragStarted() {
+  FShortWidth = 0;
+  FShortHeight = 0;
+}
+
 void TolSizeGrip::Dragged(float DX, float DY) {
   TolVisualObject* P = Parent() ? Parent()->AsVisualObject() : nullptr;
   if (!P) return;
   // The parent grows about its centre: twice the pointer's way keeps its edge under the pointer.
-  P->SetWidth(P->Width() + 2 * DX);
-  P->SetHeight(P->Height() + 2 * DY);
+  auto Grow = [](float Size, float Way, float& Short) {
+    const float Wanted = Size - Short + 2 * Way;
+    Short = std::max(-Wanted, 0.0f);
+    return Wanted + Short;
+  };
+  P->SetWidth(Grow(P->Width(), DX, FShortWidth));
+  P->SetHeight(Grow(P->Height(), DY, FShortHeight));
 }
 
 // ---------------------------------------------------------------------------------------------

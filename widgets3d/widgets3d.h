@@ -158,7 +158,7 @@ class TolCloseButton : public TolControl {
   bool FDown = false;
 };
 
-// Resizes its parent with the mouse, about the parent's centre.
+// Resizes its parent with the mouse, about the parent's centre, never below no size.
 class TolSizeGrip : public TolControl {
   DECLARE_PUBLISHED(TolSizeGrip, TolControl)
  public:
@@ -166,7 +166,13 @@ class TolSizeGrip : public TolControl {
   explicit TolSizeGrip(TComponent* AOwner);
 
  protected:
+  void DragStarted() override;
   void Dragged(float DX, float DY) override;
+
+ private:
+  // What the drag would have taken off the parent's width and height beyond no size: the pointer
+  // comes back that far before the parent grows again, so the edge stays under the pointer.
+  float FShortWidth = 0, FShortHeight = 0;
 };
 
 // The widgets' module: registers the widgets with component streaming and the frame in the 3D class
