@@ -56,7 +56,8 @@ class TolRectangle : public TolMaterialControl {
 // The quad of a nine-slice rectangle in the unit box: with no margin the unit quad; otherwise nine
 // quads, row by row from the top left, whose outer cuts lie Margins (left, top, right, bottom) in from
 // the edges, in units of the Width x Height box on the quad and of the TexWidth x TexHeight texture in
-// the texture coordinates.
+// the texture coordinates. Margins that do not fit are scaled down together until their cuts meet; a
+// negative margin, or one that is not a number, is none.
 void BuildNineSliceMesh3D(TolMeshData& Mesh, const TolBitmapRect& Margins, float Width, float Height, float TexWidth,
                           float TexHeight);
 
