@@ -278,24 +278,10 @@ TEST_F(WidgetTest, AWindowFollowsThePointerUnlessItCannotMove) {
   EXPECT_EQ(W->Position()->GetPoint(), MakePoint3D(250, 160, 0));
 }
 
-TEST_F(WidgetTest, ASizeGripResizesItsWindowAboutItsCentre) {
-  auto* W = Add<TolWindow>(300, 200, 200, 100);
-  auto* G = Create<TolSizeGrip>(nullptr);
-  G->SetParent(W);
-  G->SetAlign(olBottomRight);
-  TPointer P{G};
-  P.Down(390, 240);
-  P.Move(395, 240);
-  P.Move(400, 243);
-  P.Up(400, 243);
-  EXPECT_EQ(W->Width(), 220);
-  EXPECT_EQ(W->Height(), 106);
-  EXPECT_EQ(W->Position()->GetPoint(), MakePoint3D(300, 200, 0));
-}
-
-// The pointer's way from the press, move by move, on the grip of a 200 x 100 window: the window
-// grows by twice the way about its centre, so a way of 100 to the left (50 up) brings its size to
-// nothing, and no way makes it smaller. Back from beyond, the edge comes back under the pointer.
+// The pointer's way from the press, move by move, on the grip at the bottom right corner of a
+// 200 x 100 window: the window grows by twice the way about its centre (10 to the right make it 220
+// wide), so a way of 100 to the left (50 up) brings its size to nothing, and no way makes it smaller.
+// Back from beyond, the edge comes back under the pointer.
 struct TGripCase {
   const char* Name;
   std::vector<std::pair<float, float>> Ways;
