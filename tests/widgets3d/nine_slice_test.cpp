@@ -147,4 +147,22 @@ TEST_F(NineSliceTest, AQuadWithoutMarginsOnATextureWithoutAreaIsUntextured) {
   }
 }
 
+// The untextured one leaves the canvas to the next rectangle's texture.
+TEST_F(NineSliceTest, ARectangleAfterAnUntexturedOneIsTextured) {
+  TFakeScene3D S(Target->GetCanvas());
+  auto* Holder = S.Add(Create<TolDummy>(nullptr));
+  Holder->SetProjection(olProjectionScreen);
+  for (const TolRect& T : {TolRect{100, 400, 100, 432}, Button}) {
+    auto* R = Create<TolRectangle>(nullptr);
+    R->SetParent(Holder);
+    R->Material()->SetBitmap("DefaultSkinBitmap");
+    R->Material()->BitmapRect()->SetRect(T);
+  }
+  Fake->Draws.clear();
+  S.Render();
+  ASSERT_EQ(Fake->Draws.size(), 2u);
+  EXPECT_EQ(Fake->Draws[0].State.StageState(TD3DTextureStageState::ColorOp), uint32_t(TD3DTextureOp::SelectArg2));
+  EXPECT_EQ(Fake->Draws[1].State.StageState(TD3DTextureStageState::ColorOp), uint32_t(TD3DTextureOp::Modulate));
+}
+
 }  // namespace
