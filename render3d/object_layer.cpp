@@ -331,8 +331,10 @@ void TolCustomObjectLayer::LayerMouseMove(TShiftState Shift, float X, float Y) {
   if (FWindowResizing) {
     FResizeSize.X += X - Design.SnappedMousePos.X;
     FResizeSize.Y += Y - Design.SnappedMousePos.Y;
-    SetWidth(std::nearbyint(FResizeSize.X));
-    SetHeight(std::nearbyint(FResizeSize.Y));
+    // At least a buffer pixel each way, as in the plane: a layer without area hears no more moves,
+    // so the grip could not bring it back.
+    SetWidth(std::max(std::nearbyint(FResizeSize.X), 1.0f));
+    SetHeight(std::max(std::nearbyint(FResizeSize.Y), 1.0f));
     if (Position()->X() != FResizeTopLeft.X + Width() / 2) Position()->SetX(FResizeTopLeft.X + Width() / 2);
     if (Position()->Y() != FResizeTopLeft.Y + Height() / 2) Position()->SetY(FResizeTopLeft.Y + Height() / 2);
     Design.SnappedMousePos = TpxPoint{X, Y};

@@ -1,6 +1,8 @@
 #include "scene3d/dynamics3d.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 
 #include "engine2d/object_list.h"
 #include "host/sysutils.h"
@@ -328,6 +330,9 @@ void TolParticleEmitter::StepParticle(TolParticle* P, const TStep& Step, TTurnAx
 }
 
 void TolParticleEmitter::Update(float Dt) {
+  // A tick that is not a finite number of at least 0 is a tick of no time: it would leave the clock,
+  // the accumulator and every particle without a number for good, or run them backwards.
+  if (!(Dt >= 0 && Dt <= std::numeric_limits<float>::max())) Dt = 0;
   FTime += Dt;
   const TolVector Here = GetAbsolutePosition();
   const TolVector Move = VectorSubtract3D(Here, FLastPosition);
@@ -358,27 +363,32 @@ void TolParticleEmitter::Update(float Dt) {
   }
   if (Removed) FParticleList->Pack();
   // The particles due in this tick are born after the older ones had their step, each at its moment
-  // within the tick: the k-th when the accumulator passed k intervals. Each then takes one step of
-  // what is left of the tick, so that a long tick shows a stream rather than a clump at the spout;
-  // those whose life would already be over are not born. The accumulator keeps what is left over, so
-  // that the rate holds whatever the ticks' lengths.
+  // within the tick: the newest when the accumulator last passed a whole interval, each one before it
+  // an interval earlier. Those whose life would already be over are not born, so that a long tick
+  // shows a stream of the last life rather than a clump at the spout; their count comes from what is
+  // left over of the intervals, which stays exact however long the tick. Each newborn then takes one
+  // step of what it lived of the tick. The accumulator keeps what is left over, so that the rate holds
+  // whatever the ticks' lengths. Without a finite interval nothing is ever due.
   int Born = 0;
-  if (FParticleInterval > 0) {
-    FEmitAccumulator += Dt;
-    const int Due = Trunc(FEmitAccumulator / FParticleInterval);
-    if (Due > 0) {
-      auto Lived = [&](int K) { return FEmitAccumulator - static_cast<float>(K) * FParticleInterval; };
-      int K = 1;
-      if (Lived(1) >= FLifeTime) K = std::clamp(Trunc((FEmitAccumulator - FLifeTime) / FParticleInterval), 1, Due);
-      while (K <= Due && Lived(K) >= FLifeTime) ++K;
+  if (FParticleInterval > 0 && FParticleInterval <= std::numeric_limits<float>::max()) {
+    // In double no sum of finite ticks overflows, and the counts below stay numbers however large.
+    const double Interval = FParticleInterval, Acc = double(FEmitAccumulator) + Dt;
+    if (Acc < Interval) {
+      FEmitAccumulator = static_cast<float>(Acc);
+    } else {
+      const double Left = std::fmod(Acc, Interval);
+      const double Due = std::round((Acc - Left) / Interval);
+      // The k-th newest (from 0) has lived Left + k x Interval.
+      const double Alive = FLifeTime > Left ? std::ceil((FLifeTime - Left) / Interval) : 0;
+      const int N = static_cast<int>(std::min({Due, Alive, double(MaxParticles3D)}));
       const int First = FParticleList->Count();
-      Emit(Due - K + 1);
+      Emit(N);
       Born = FParticleList->Count() - First;
       for (int I = 0; I < Born; ++I) {
-        StepParticle(FParticleList->GetParticle(First + I), StepOf(std::clamp(Lived(K + I), 0.0f, Dt)), Turn);
+        const float Lived = static_cast<float>(Left + (N - 1 - I) * Interval);
+        StepParticle(FParticleList->GetParticle(First + I), StepOf(std::clamp(Lived, 0.0f, Dt)), Turn);
       }
-      // Less than one interval stays, also when the count was too large to hold.
-      FEmitAccumulator = std::min(FEmitAccumulator - static_cast<float>(Due) * FParticleInterval, FParticleInterval);
+      FEmitAccumulator = static_cast<float>(Left);
     }
   }
   if (Processed > 0 || Born > 0) Repaint();

@@ -126,6 +126,7 @@ void TolControl::MouseDown(TMouseButton Button, TShiftState Shift, float X, floa
   if (FFollowsDrags) {
     FLastPoint = PointInParent(X, Y);
     FDragging = true;
+    DragStarted();
   }
   if (!FTracksPress) return;
   FPress.Tracking = true;
@@ -138,6 +139,7 @@ void TolControl::MouseMove(TShiftState Shift, float X, float Y, float Dx, float 
   inherited::MouseMove(Shift, X, Y, Dx, Dy, RayPos, RayDir);
   if (FDragging) {
     const TolPoint P = PointInParent(X, Y);
+    if (!std::isfinite(P.X) || !std::isfinite(P.Y)) return;
     const TolPoint Last = FLastPoint;
     FLastPoint = P;
     Dragged(P.X - Last.X, P.Y - Last.Y);

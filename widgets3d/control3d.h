@@ -68,8 +68,10 @@ class TolControl : public TolVisualObject {
   bool FTracksPress = false;  // set by the widgets that show presses
   TolPressTracking FPress;
   // Set by the widgets that the mouse drags: from a left press to the release each move reports the
-  // pointer's way in the parent's coordinates, which do not move when the widget does.
+  // pointer's way in the parent's coordinates, which do not move when the widget does. A move to no
+  // finite point is no way.
   bool FFollowsDrags = false;
+  virtual void DragStarted() {}
   virtual void Dragged(float DX, float DY) {
     (void)DX;
     (void)DY;

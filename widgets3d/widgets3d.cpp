@@ -1,5 +1,9 @@
 #include "widgets3d/widgets3d.h"
 
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
 #include <vector>
 
 #include "scene3d/animation3d.h"
@@ -42,9 +46,27 @@ void TolMaterialControl::BeforePaint() {
 // ---------------------------------------------------------------------------------------------
 // TolRectangle
 
+namespace {
+
+// A margin is at least 0: a negative one, or one that is not a number, is none.
+double MarginOf(float Value) {
+  return Value > 0 ? std::min(double(Value), double(std::numeric_limits<float>::max())) : 0;
+}
+
+// The two cuts a near and a far margin make in an extent, as parts of it from either end: margins
+// that do not fit are scaled down together until they meet.
+std::pair<float, float> CutsOf(double Near, double Far, double Extent) {
+  const double Whole = std::max(Extent, Near + Far);
+  if (!(Whole > 0)) return {0.0f, 0.0f};
+  return {static_cast<float>(Near / Whole), static_cast<float>(Far / Whole)};
+}
+
+}  // namespace
+
 void BuildNineSliceMesh3D(TolMeshData& Mesh, const TolBitmapRect& Margins, float Width, float Height, float TexWidth,
                           float TexHeight) {
-  const float L = Margins.Left(), T = Margins.Top(), R = Margins.Right(), B = Margins.Bottom();
+  const double L = MarginOf(Margins.Left()), T = MarginOf(Margins.Top()), R = MarginOf(Margins.Right()),
+               B = MarginOf(Margins.Bottom());
   Mesh.Vertices.clear();
   Mesh.Indices.clear();
   if (L == 0 && T == 0 && R == 0 && B == 0) {
@@ -56,10 +78,15 @@ void BuildNineSliceMesh3D(TolMeshData& Mesh, const TolBitmapRect& Margins, float
     Mesh.Indices = {2, 0, 3, 1, 3, 0};
     return;
   }
-  const float U[4] = {0, L / TexWidth, 1 - R / TexWidth, 1};
-  const float V[4] = {0, T / TexHeight, 1 - B / TexHeight, 1};
-  const float X[4] = {-0.5f, -0.5f + L / Width, 0.5f - R / Width, 0.5f};
-  const float Y[4] = {-0.5f, -0.5f + T / Height, 0.5f - B / Height, 0.5f};
+  // The corners keep their texels when they do not fit the quad: they shrink rather than fold over.
+  const auto [UL, UR] = CutsOf(L, R, TexWidth);
+  const auto [VT, VB] = CutsOf(T, B, TexHeight);
+  const auto [XL, XR] = CutsOf(L, R, Width);
+  const auto [YT, YB] = CutsOf(T, B, Height);
+  const float U[4] = {0, UL, 1 - UR, 1};
+  const float V[4] = {0, VT, 1 - VB, 1};
+  const float X[4] = {-0.5f, -0.5f + XL, 0.5f - XR, 0.5f};
+  const float Y[4] = {-0.5f, -0.5f + YT, 0.5f - YB, 0.5f};
   Mesh.Vertices.reserve(36);
   Mesh.Indices.reserve(54);
   for (int J = 0; J < 3; ++J)
@@ -88,14 +115,21 @@ void TolRectangle::Render() {
   TolCanvas* C = GetCanvas();
   // Without area there is nothing to cut.
   if (!C || !(Width() > 0) || !(Height() > 0)) return;
+  // The texture's size in texels; the canvas mirrors a rectangle whose right lies left of its left
+  // (or its bottom above its top), which is cut by its size all the same.
   float TW = 1, TH = 1;
+  bool Textured = true;
   if (const TolBitmap* B = Material()->FindBitmap()) {
     const TolBitmapRect* R = Material()->BitmapRect();
-    TW = R->IsEmpty() ? float(B->Width()) : R->Right() - R->Left();
-    TH = R->IsEmpty() ? float(B->Height()) : R->Bottom() - R->Top();
+    TW = std::fabs(R->IsEmpty() ? float(B->Width()) : R->Right() - R->Left());
+    TH = std::fabs(R->IsEmpty() ? float(B->Height()) : R->Bottom() - R->Top());
+    // A texture rectangle without area holds no picture: the rectangle shows its colour alone, as it
+    // does without a texture, rather than one row or column of texels stretched over it.
+    Textured = TW > 0 && TH > 0 && std::isfinite(TW) && std::isfinite(TH);
   }
   BuildNineSliceMesh3D(*FMesh, *FMargins, Width(), Height(), TW, TH);
   C->SetState(olStateTexLinear);
+  if (!Textured) C->SetState(olStateTexDisable);
   C->FillMesh(MakeVector3D(0, 0, 0, 1), MakeVector3D(Width(), Height(), Depth(), 1), FMesh.get(), GetAbsoluteOpacity());
 }
 
@@ -247,12 +281,22 @@ TolSizeGrip::TolSizeGrip(TComponent* AOwner) : TolControl(AOwner) {
   SetHeight(20);
 }
 
+void TolSizeGrip::DragStarted() {
+  FShortWidth = 0;
+  FShortHeight = 0;
+}
+
 void TolSizeGrip::Dragged(float DX, float DY) {
   TolVisualObject* P = Parent() ? Parent()->AsVisualObject() : nullptr;
   if (!P) return;
   // The parent grows about its centre: twice the pointer's way keeps its edge under the pointer.
-  P->SetWidth(P->Width() + 2 * DX);
-  P->SetHeight(P->Height() + 2 * DY);
+  auto Grow = [](float Size, float Way, float& Short) {
+    const float Wanted = Size - Short + 2 * Way;
+    Short = std::max(-Wanted, 0.0f);
+    return Wanted + Short;
+  };
+  P->SetWidth(Grow(P->Width(), DX, FShortWidth));
+  P->SetHeight(Grow(P->Height(), DY, FShortHeight));
 }
 
 // ---------------------------------------------------------------------------------------------

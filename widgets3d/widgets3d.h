@@ -56,7 +56,8 @@ class TolRectangle : public TolMaterialControl {
 // The quad of a nine-slice rectangle in the unit box: with no margin the unit quad; otherwise nine
 // quads, row by row from the top left, whose outer cuts lie Margins (left, top, right, bottom) in from
 // the edges, in units of the Width x Height box on the quad and of the TexWidth x TexHeight texture in
-// the texture coordinates.
+// the texture coordinates. Margins that do not fit are scaled down together until their cuts meet; a
+// negative margin, or one that is not a number, is none.
 void BuildNineSliceMesh3D(TolMeshData& Mesh, const TolBitmapRect& Margins, float Width, float Height, float TexWidth,
                           float TexHeight);
 
@@ -158,7 +159,7 @@ class TolCloseButton : public TolControl {
   bool FDown = false;
 };
 
-// Resizes its parent with the mouse, about the parent's centre.
+// Resizes its parent with the mouse, about the parent's centre, never below no size.
 class TolSizeGrip : public TolControl {
   DECLARE_PUBLISHED(TolSizeGrip, TolControl)
  public:
@@ -166,7 +167,13 @@ class TolSizeGrip : public TolControl {
   explicit TolSizeGrip(TComponent* AOwner);
 
  protected:
+  void DragStarted() override;
   void Dragged(float DX, float DY) override;
+
+ private:
+  // What the drag would have taken off the parent's width and height beyond no size: the pointer
+  // comes back that far before the parent grows again, so the edge stays under the pointer.
+  float FShortWidth = 0, FShortHeight = 0;
 };
 
 // The widgets' module: registers the widgets with component streaming and the frame in the 3D class

@@ -5,7 +5,9 @@
 
 #include <cstdint>
 #include <functional>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine2d/resources.h"
@@ -397,6 +399,49 @@ TEST_F(ObjectLayer3D, AGUILayerMovesWithAllowDragAndResizesFromASizeGrip) {
   EXPECT_EQ(L->BufferWidth(), 120);
   EXPECT_FALSE(L->WindowResizing());
 }
+
+// The grip of the free 100 x 80 layer above, pressed at (340, 230) and moved by the pointer's way from
+// there, move by move: the layer keeps its top left corner at (250, 160) and takes the way on its
+// size, but never less than a pixel each way (a layer without area would take no more mouse input).
+// Back from beyond, its corner comes back under the pointer; a captured layer hears the pointer only
+// within ten times its size, so the way back starts near its corner.
+struct TLayerGripCase {
+  const char* Name;
+  std::vector<std::pair<float, float>> Ways;
+  float Width, Height;
+};
+
+void PrintTo(const TLayerGripCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class ObjectLayerGrip3D : public ObjectLayer3D, public ::testing::WithParamInterface<TLayerGripCase> {};
+
+TEST_P(ObjectLayerGrip3D, AScreenLayersSizeGripKeepsAPixelEachWay) {
+  auto* L = Create<TolGUIObjectLayer>(Form);
+  L->SetParent(World);
+  L->SetWidth(100);
+  L->SetHeight(80);
+  L->Position()->SetPoint(MakePoint3D(300, 200, 0));
+  L->AddObject(Create<TGripProbe>(Form));
+  Scene->WMMouseMove({}, 340, 230);
+  Scene->WMMouseDown(mbLeft, {ssLeft}, 340, 230);
+  ASSERT_TRUE(L->WindowResizing());
+  int X = 340, Y = 230;
+  for (auto [DX, DY] : GetParam().Ways) Scene->WMMouseMove({ssLeft}, X = 340 + int(DX), Y = 230 + int(DY));
+  Scene->WMMouseUp(mbLeft, {}, X, Y);
+  EXPECT_EQ(L->Width(), GetParam().Width);
+  EXPECT_EQ(L->Height(), GetParam().Height);
+  EXPECT_EQ(L->Position()->X(), 250 + GetParam().Width / 2);
+  EXPECT_EQ(L->Position()->Y(), 160 + GetParam().Height / 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ObjectLayerGrip3D,
+    ::testing::Values(TLayerGripCase{"RightAndDown", {{10, 10}, {20, 5}}, 120, 85},
+                      TLayerGripCase{"ToAPixel", {{-99, -79}}, 1, 1},
+                      TLayerGripCase{"ToNoSize", {{-100, -80}}, 1, 1},
+                      TLayerGripCase{"PastTheLeftAndTopEdges", {{-300, -300}}, 1, 1},
+                      TLayerGripCase{"PastAndBack", {{-300, -300}, {-88, -68}, {-50, -20}}, 50, 60}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 // The hint of the 2D object under the pointer, kept up over that object's window area; none over an
 // object without a hint to show.

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,92 @@ TEST_F(ParticleTest, SlowTicksStillShowTheParticlesOfTheLastLife) {
     EXPECT_NEAR(Oldest - Youngest, 2 - 1.0f / 16, 1e-3f);
   }
 }
+
+// What a run leaves: the emitter's clock and accumulator, and each particle's place, speed and age.
+struct TEmitterState {
+  float Time, Accumulator;
+  std::vector<TolVector> Positions, Velocities;
+  std::vector<float> Ages;
+  bool operator==(const TEmitterState&) const = default;
+};
+
+TEmitterState StateOf(TolParticleEmitter* E) {
+  TEmitterState S{E->Time(), E->EmitAccumulator(), {}, {}, {}};
+  for (int I = 0; I < E->ParticleList()->Count(); ++I) {
+    const TolParticle* P = E->ParticleList()->GetParticle(I);
+    S.Positions.push_back(P->Position);
+    S.Velocities.push_back(P->Velocity);
+    S.Ages.push_back(P->Age);
+  }
+  return S;
+}
+
+// A tick that is not a finite number of at least 0 is a tick of no time: at 16 particles a second
+// and ticks of 1/64 s one particle leaves every fourth tick, before the odd tick and after it.
+class ParticleOddTickTest : public ParticleTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ParticleOddTickTest, IsATickOfNoTime) {
+  auto Run = [&](float Odd, TEmitterState& AtOdd) {
+    RandSeed3D(5);
+    TolParticleEmitter* E = Emitter();
+    E->Animation()->Stop();
+    E->SetParticlePerSecond(16);
+    Tick(E, 8, 1.0f / 64);
+    E->Update(Odd);
+    AtOdd = StateOf(E);
+    Tick(E, 8, 1.0f / 64);
+    return StateOf(E);
+  };
+  TEmitterState OddAt, NoneAt;
+  const TEmitterState Odd = Run(GetParam(), OddAt), None = Run(0, NoneAt);
+  EXPECT_EQ(OddAt, NoneAt);
+  EXPECT_EQ(Odd, None);
+  EXPECT_EQ(Odd.Time, 0.25f);
+  EXPECT_EQ(Odd.Accumulator, 0);
+  EXPECT_EQ(Odd.Ages.size(), 4u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, ParticleOddTickTest,
+                         ::testing::Values(std::numeric_limits<float>::quiet_NaN(),
+                                           -std::numeric_limits<float>::quiet_NaN(), -1.0f / 64, -0.0f,
+                                           -std::numeric_limits<float>::infinity(),
+                                           std::numeric_limits<float>::infinity(),
+                                           -std::numeric_limits<float>::max()),
+                         [](const auto& Info) {
+                           const float T = Info.param;
+                           if (std::isnan(T)) return std::string(std::signbit(T) ? "MinusNaN" : "NaN");
+                           if (std::isinf(T)) return std::string(T < 0 ? "MinusInfinity" : "Infinity");
+                           if (T == 0) return std::string("MinusZero");
+                           return std::string(T < -1 ? "MostNegative" : "Negative");
+                         });
+
+// A tick far longer than a particle's life: the particles before it are gone, and the emitter shows
+// what it sent out in the tick's last life (2 s at 20 a second: 40 particles, one interval apart),
+// however long the tick; the ticks after it go on at the same rate.
+class ParticleHugeTickTest : public ParticleTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ParticleHugeTickTest, LeavesTheParticlesOfItsLastLife) {
+  TolParticleEmitter* E = Emitter();
+  E->Animation()->Stop();
+  Tick(E, 10, 0.016f);
+  ASSERT_EQ(E->ParticleList()->Count(), 3);
+  E->Update(GetParam());
+  ASSERT_EQ(E->ParticleList()->Count(), 40);
+  std::vector<float> Ages;
+  for (int I = 0; I < 40; ++I) Ages.push_back(E->ParticleList()->GetParticle(I)->Age);
+  // Oldest first, each one interval younger than the one before.
+  for (size_t I = 1; I < Ages.size(); ++I) EXPECT_NEAR(Ages[I - 1] - Ages[I], 0.05f, 1e-4f) << I;
+  EXPECT_LT(Ages.front(), 2);
+  EXPECT_GE(Ages.back(), 0);
+  EXPECT_LT(E->EmitAccumulator(), 0.05f);
+  // One a tick at 20 a second and ticks of 0.05 s, one dying as one is born.
+  Tick(E, 100, 0.05f);
+  EXPECT_NEAR(E->ParticleList()->Count(), 40, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ticks, ParticleHugeTickTest,
+                         ::testing::Values(1e5f, 1.2e8f, 1e30f, std::numeric_limits<float>::max()),
+                         [](const auto& Info) { return "Tick" + std::to_string(int(std::log10(Info.param))); });
 
 TEST_F(ParticleTest, TheRateSetterKeepsZeroStopsOnNegativeAndLowersTheAccumulator) {
   TolParticleEmitter* E = Emitter();

@@ -1,6 +1,9 @@
 // The widgets without a display: their defaults, the styles they take from the default widget styles,
 // their parts, hit tests on their flat rectangle, and what presses, moves and releases do to them.
+#include <limits>
+#include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/streams.h"
@@ -275,20 +278,50 @@ TEST_F(WidgetTest, AWindowFollowsThePointerUnlessItCannotMove) {
   EXPECT_EQ(W->Position()->GetPoint(), MakePoint3D(250, 160, 0));
 }
 
-TEST_F(WidgetTest, ASizeGripResizesItsWindowAboutItsCentre) {
+// The pointer's way from the press, move by move, on the grip at the bottom right corner of a
+// 200 x 100 window: the window grows by twice the way about its centre (10 to the right make it 220
+// wide), so a way of 100 to the left (50 up) brings its size to nothing, and no way makes it smaller.
+// Back from beyond, the edge comes back under the pointer.
+struct TGripCase {
+  const char* Name;
+  std::vector<std::pair<float, float>> Ways;
+  float Width, Height;
+};
+
+void PrintTo(const TGripCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class SizeGripTest : public WidgetTest, public ::testing::WithParamInterface<TGripCase> {};
+
+TEST_P(SizeGripTest, TheWindowFollowsThePointerButNeverBelowNoSize) {
   auto* W = Add<TolWindow>(300, 200, 200, 100);
   auto* G = Create<TolSizeGrip>(nullptr);
   G->SetParent(W);
   G->SetAlign(olBottomRight);
   TPointer P{G};
   P.Down(390, 240);
-  P.Move(395, 240);
-  P.Move(400, 243);
-  P.Up(400, 243);
-  EXPECT_EQ(W->Width(), 220);
-  EXPECT_EQ(W->Height(), 106);
+  float X = 390, Y = 240;
+  for (auto [DX, DY] : GetParam().Ways) P.Move(X = 390 + DX, Y = 240 + DY);
+  P.Up(X, Y);
+  EXPECT_EQ(W->Width(), GetParam().Width);
+  EXPECT_EQ(W->Height(), GetParam().Height);
   EXPECT_EQ(W->Position()->GetPoint(), MakePoint3D(300, 200, 0));
 }
+
+constexpr float NaN = std::numeric_limits<float>::quiet_NaN(), Inf = std::numeric_limits<float>::infinity();
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, SizeGripTest,
+    ::testing::Values(TGripCase{"RightAndDown", {{5, 0}, {10, 3}}, 220, 106},
+                      TGripCase{"FarRightAndDown", {{300, 300}}, 800, 700},
+                      TGripCase{"ExactlyToNoWidth", {{-100, 0}}, 0, 100},
+                      TGripCase{"ExactlyToNoHeight", {{0, -50}}, 200, 0},
+                      TGripCase{"JustPastNoWidth", {{-100.5f, 0}}, 0, 100},
+                      TGripCase{"PastTheLeftEdge", {{-200, 0}, {-300, 0}}, 0, 100},
+                      TGripCase{"PastTheTopEdge", {{0, -60}, {0, -300}}, 200, 0},
+                      TGripCase{"PastBothFarEdges", {{-300, -300}}, 0, 0},
+                      TGripCase{"PastAndBack", {{-300, -300}, {-50, -20}}, 100, 60},
+                      TGripCase{"NoFiniteWayMovesNothing", {{NaN, NaN}, {Inf, -Inf}, {10, 0}}, 220, 100}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
 
 TEST_F(WidgetTest, ACloseButtonClicksOnAReleaseAfterItsOwnPress) {
   auto* C = Add<TolCloseButton>(50, 50, 22, 22);
