@@ -24,6 +24,7 @@
 #include "engine2d/registry.h"
 #include "host/headless/headless_loop.h"
 #include "resources/resources.h"
+#include "bench/bounded_scene.h"
 #include "tests/engine2d/fake_scene.h"
 
 namespace {
@@ -113,19 +114,8 @@ BENCHMARK(BM_ListBoxScrollPage)->Unit(benchmark::kMillisecond);
 
 namespace {
 
-// A scene that keeps its repaint requests as a scene window does, more than 20 merged into one, so that a
-// long run of requests costs no memory of its own. The list benchmarks run for 3 s at least: the first
-// pass over 100,000 items is mostly the first touch of fresh memory.
-struct TBoundedScene : TFakeScene {
-  void AddUpdateRect(const TpxRect& R) override {
-    if (UpdateRects.size() < 20)
-      UpdateRects.push_back(R);
-    else
-      UpdateRects.back() = RectUnion(UpdateRects.back(), R);
-  }
-};
-
-// Clearing runs the removal rule of every item, last to first. With its look, as the program has it, the
+// The list benchmarks run for 3 s at least: the first pass over 100,000 items is mostly the first touch of
+// fresh memory. Clearing runs the removal rule of every item, last to first. With its look, as the program has it, the
 // list's scroll bar follows a selection that walks up with the removals.
 void ListBoxClear(benchmark::State& State, bool Styled) {
   Start();
@@ -166,41 +156,6 @@ BENCHMARK(BM_ListBoxClearStyled)
     ->MinTime(3)
     ->Unit(benchmark::kMillisecond);
 
-// A list filled one by one by Fill without an update, then its last item asked for, as a caller that
-// reads its place.
-template <class L, class F>
-void FillOneByOne(benchmark::State& State, F Fill) {
-  Start();
-  TBoundedScene Scene;
-  const int N = static_cast<int>(State.range(0));
-  for (auto _ : State) {
-    State.PauseTiming();
-    auto* List = Create<L>(nullptr);
-    Scene.AddObject(List);
-    List->SetBounds(0, 0, 200, 300);
-    State.ResumeTiming();
-    for (int I = 0; I < N; ++I) Fill(List, I);
-    benchmark::DoNotOptimize(List->GetItem(N - 1)->Position()->Y());
-    State.PauseTiming();
-    Free(List);
-    Scene.UpdateRects.clear();
-    State.ResumeTiming();
-  }
-  State.SetItemsProcessed(State.iterations() * N);
-}
-
-void BM_ListBoxAddOneByOne(benchmark::State& State) {
-  FillOneByOne<TpxListBox>(State, [](TpxListBox* List, int) { Create<TpxListBoxItem>(nullptr)->SetParent(List); });
-}
-BENCHMARK(BM_ListBoxAddOneByOne)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(3)->Unit(benchmark::kMillisecond);
-
-// The lines of a text list added one by one.
-void BM_StringListBoxAddLines(benchmark::State& State) {
-  FillOneByOne<TpxStringListBox>(State, [](TpxStringListBox* List, int I) {
-    List->Items()->Add(u"Line " + std::u16string(1, char16_t(u'0' + I % 10)));
-  });
-}
-BENCHMARK(BM_StringListBoxAddLines)->Arg(1000)->Arg(10000)->Arg(100000)->MinTime(3)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

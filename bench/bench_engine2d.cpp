@@ -70,9 +70,6 @@ BENCHMARK(BM_FilterPngEncode256)->Unit(benchmark::kMillisecond);
 
 // Freeing a rectangle with rectangle children (bench/free_tree.h).
 BENCHMARK_TEMPLATE(FreeTree, TpxRectangle)->Name("BM_FreeTree2D")->Apply(FreeTreeArgs);
-BENCHMARK_TEMPLATE(FreeChildrenFromTop, TpxRectangle, TpxRectangle)
-    ->Name("BM_FreeChildrenFromTop2D")
-    ->Apply(FreeChildrenFromTopArgs);
 
 // The mouse crossing Count objects of 20 x 20, 20 to a row, in a shown scene (headless windows), 4 pixels
 // a move along each row in turn: every fifth move enters another object and leaves the last, the others

@@ -123,10 +123,6 @@ BENCHMARK(ParticlesWithoutDevice)->Unit(benchmark::kMillisecond);
 
 // Freeing a dummy with dummy children (bench/free_tree.h).
 BENCHMARK_TEMPLATE(FreeTree, TolDummy)->Name("FreeTree3D")->Apply(FreeTreeArgs);
-// Freeing plain objects from the first: the tree alone, without a visual object's reactions.
-BENCHMARK_TEMPLATE(FreeChildrenFromTop, TolObject, TolObject)
-    ->Name("FreeChildrenFromTop3D")
-    ->Apply(FreeChildrenFromTopArgs);
 
 // A scene window shown on the display-free back end, its canvas one that records the frame: a root dummy
 // holds a group of Count cubes, drawn once. Timed: freeing the group, and the paint that follows.

@@ -3,6 +3,7 @@
 #include "controls2d/combo_boxes.h"
 #include "controls2d/control_helpers.h"
 #include <algorithm>
+#include <cmath>
 
 #include "engine2d/scene_intf.h"
 #include "host/eventloop.h"
@@ -36,12 +37,18 @@ TpxListBoxItem::TpxListBoxItem(TComponent* AOwner) : TpxControl(AOwner) {
 
 void TpxListBoxItem::BeforeDestruction() {
   TpxListBox* List = GetListBox();
-  if (List && !List->IsDestroying()) {
-    Parent()->RemoveObject(this);
-    List->Realign();
-    if (List->ItemIndex() >= List->GetCount()) List->SetItemIndex(List->GetCount() - 1);
-  }
+  if (List && !List->IsDestroying()) List->ItemGoes(this);
   inherited::BeforeDestruction();
+}
+
+void TpxListBoxItem::SetWidth(float Value) {
+  inherited::SetWidth(Value);
+  if (TpxListBox* L = GetListBox(); L && !L->FAligning) L->FItemsResized = true;
+}
+
+void TpxListBoxItem::SetHeight(float Value) {
+  inherited::SetHeight(Value);
+  if (TpxListBox* L = GetListBox(); L && !L->FAligning) L->FItemsResized = true;
 }
 
 TpxListBox* TpxListBoxItem::GetListBox() const { return AncestorOf<TpxListBox>(this); }
@@ -142,6 +149,7 @@ int TpxListBox::GetCount() const { return FContent ? FContent->ItemCount() : 0; 
 
 TpxListBoxItem* TpxListBox::GetItem(int Index) const {
   if (!FContent) return nullptr;
+  if (TpxListBoxItem* It = const_cast<TpxListBox*>(this)->SettleEnd(Index)) return It;
   LayOutIfDue();
   // A layout numbers the items in content order, so the item numbered Index usually stands at that
   // place, and then no earlier one carries the number: a long list finds it without a walk.
@@ -169,7 +177,10 @@ TpxRect TpxListBox::GetContentRect() {
   return (V ? V : this)->Margins()->MarginRect(R);
 }
 
-TpxListBoxSelection* TpxListBox::GetSelectionPart() { return As<TpxListBoxSelection>(FindPart("selection")); }
+TpxListBoxSelection* TpxListBox::GetSelectionPart() {
+  LayOutIfDue();
+  return As<TpxListBoxSelection>(FindPart("selection"));
+}
 
 TpxScrollBar* TpxListBox::GetVScrollBar() {
   LayOutIfDue();
@@ -194,10 +205,80 @@ void TpxListBox::AddObject(TpxObject* Child) {
   inherited::AddObject(Child);
 }
 
-void TpxListBox::LayOutLater() {
+void TpxListBox::ItemGoes(TpxListBoxItem* Item) {
+  TpxObject* From = Item->Parent();
+  TDue Why = dueAll;
+  // A one-column list of items only, numbered and placed by the last layout.
+  if (From == FContent && FColumns == 1 && FItemWidth == 0 && !Is<TpxHorzListBox>() &&
+      FContent->GetChildrenCount() == GetCount()) {
+    if (Item->Place() == 0)
+      Why = dueFirstGone;
+    else if (Item->Place() == FContent->GetChildrenCount() - 1)
+      Why = dueLastGone;
+  }
+  From->RemoveObject(Item);
+  if (From == FContent)
+    LayOutLater(Why);
+  else
+    Realign();
+  if (ItemIndex() >= GetCount()) SetItemIndex(GetCount() - 1);
+}
+
+TpxListBoxItem* TpxListBox::SettleEnd(int Index) {
+  if (!FLayoutDue || FDue == dueAll || FItemsResized || FUpdateCount > 0 || FAligning || IsDestroying() || !FContent)
+    return nullptr;
+  const int Count = FContent->GetChildrenCount();
+  const bool First = FDue == dueFirstGone;
+  if (Count == 0 || Count != GetCount() || Index != (First ? 0 : Count - 1)) return nullptr;
+  auto* It = static_cast<TpxListBoxItem*>(FContent->GetChild(Index));
+  auto* Bar = As<TpxScrollBar>(FindPart("vscrollbar"));
+  const bool BarShown = Bar && Bar->Visible();
+  // The layout's measures: a row's extent, and the room the rows outgrow when the bar shows.
+  auto Extent = [this](TpxListBoxItem* I) {
+    TpxBounds* P = I->Padding();
+    return P->Top() + (FItemHeight != 0 ? FItemHeight : I->Height()) + P->Bottom();
+  };
+  TpxRect R = GetContentRect();
+  const float Room = R.Bottom - R.Top;
+  bool Outgrow = false;
+  if (First) {
+    // The rows from the front until they outgrow the room, or all of them; a long walk is the layout's.
+    float Sum = 0;
+    int K = 0;
+    for (; K < Count && K < 256 && !(Sum > Room); ++K) Sum += Extent(static_cast<TpxListBoxItem*>(FContent->GetChild(K)));
+    if (!(Sum > Room) && K < Count) return nullptr;
+    Outgrow = Sum > Room;
+  } else {
+    // The rows before the last stay where the last layout put them, and the last ends them.
+    if (BarShown ? Bar->Value() != FPlacedScroll : FPlacedScroll != 0) return nullptr;
+    const float End = It->Position()->Y() - It->Padding()->Top() + FPlacedScroll + Extent(It);
+    if (std::fabs(End - Room) < 0.01f) return nullptr;
+    Outgrow = End > Room;
+  }
+  // The bar that comes or goes changes every row's width: the whole layout.
+  if (Bar && Outgrow != BarShown) return nullptr;
+  TFlagGuard Guard(FAligning);
+  if (BarShown) R.Right = Bar->Position()->X();
+  const float W = (R.Right - R.Left) / static_cast<float>(FColumns);
+  if (FItemHeight != 0) It->SetBounds(It->Position()->X(), It->Position()->Y(), It->Width(), FItemHeight);
+  const float E = Extent(It);
+  It->SetHeight(E - It->Padding()->Top() - It->Padding()->Bottom());
+  const float Y = First ? It->Padding()->Top() - (BarShown ? Bar->Value() : 0) : It->Position()->Y();
+  It->SetBounds(0.0f * W + It->Padding()->Left(), Y, W, It->Height());
+  It->SetIndex(Index);
+  PlaceSelected(It, Index);
+  return It;
+}
+
+void TpxListBox::LayOutLater(TDue Why) {
   // Inside an update, EndUpdate lays out.
-  if (FUpdateCount > 0 || FLayoutDue) return;
+  if (FUpdateCount > 0) return;
+  if (FLayoutDue) {
+    if (FDue != Why) FDue = dueAll;
+    return;
+  }
   FLayoutDue = true;
+  FDue = Why;
   RepaintObject(this);
   if (TEventLoopBackend* L = GetEventLoopBackend()) L->Post([this] { LayOutIfDue(); }, TPostKey{this, CM_LAYOUT});
 }
@@ -394,6 +475,7 @@ void TpxListBox::LayoutVertical() {
   TpxRect R = GetContentRect();
   if (!FContent) return;
   FLayoutDue = false;
+  FItemsResized = false;
   FContent->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
   TpxScrollBar* Bar = GetVScrollBar();
   if (FItemWidth != 0) {
@@ -583,6 +665,7 @@ void TpxHorzListBox::Realign() {
   TpxRect R = GetContentRect();
   if (!FContent) return;
   FLayoutDue = false;
+  FItemsResized = false;
   FContent->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
   TpxScrollBar* Bar = GetVScrollBar();
   if (FItemHeight != 0) {

@@ -1,8 +1,11 @@
 // List boxes: items laid out in rows of Columns cells (or, in the horizontal list, in columns), one
 // selected item highlighted by the style's selection part, and the style's scroll bar.
 // Changes inside BeginUpdate / EndUpdate lay out nothing (a move of the bar included); EndUpdate lays the
-// list out once. Items added outside an update are laid out together too: at the list's next paint, when
-// it is asked for an item or its scroll bar, or when the event loop comes round, whichever is first.
+// list out once. Items added or freed outside an update are laid out together too: at the list's next
+// paint, when it is asked for an item, its scroll bar or its highlight, when an update begins, or when the
+// event loop comes round, whichever is first. While only items at one end of a one-column list went, the
+// item asked for at that end is placed alone, as the layout would place it, and the rest waits: so a list
+// freed item by item from its first or its last item costs no layout per item.
 #pragma once
 
 #include "controls2d/range_controls.h"
@@ -17,6 +20,9 @@ class TpxListBoxItem : public TpxControl {
   explicit TpxListBoxItem(TComponent* AOwner);
   // Leaves its list first, so that the list lays out and moves its selection back into range.
   void BeforeDestruction() override;
+  // A size given outside the list's layout: the list's next layout places every item anew.
+  void SetWidth(float Value) override;
+  void SetHeight(float Value) override;
 
   int Index() const { return FIndex; }
   void SetIndex(int Value) { FIndex = Value; }
@@ -96,6 +102,7 @@ class TpxListBox : public TpxControl {
   // X and Y in the list's local coordinates.
   TpxListBoxItem* ItemAt(float X, float Y);
   TpxRect GetContentRect();
+  // The highlight as the layout leaves it: asking for it makes a layout that is due.
   TpxListBoxSelection* GetSelectionPart();
   TpxScrollBar* GetVScrollBar();
   TpxContent* Content() const { return FContent; }
@@ -103,7 +110,11 @@ class TpxListBox : public TpxControl {
   // Places the items for the scroll bar's value, without changing sizes.
   virtual void PositionItems();
   virtual void Clear();
-  virtual void BeginUpdate() { ++FUpdateCount; }
+  // A layout that is due runs first: inside the update the items keep the numbers it gives them.
+  virtual void BeginUpdate() {
+    LayOutIfDue();
+    ++FUpdateCount;
+  }
   virtual void EndUpdate();
 
   std::string ItemClass() const override { return "TpxListBoxItem"; }
@@ -122,12 +133,21 @@ class TpxListBox : public TpxControl {
   TNotifyEvent OnChange;
 
  protected:
+  friend class TpxListBoxItem;
+  // What a layout that is due has to place anew: items went only from the front, or only from the back,
+  // of a one-column list of items (the other items keep their rows), or anything else changed.
+  enum TDue : uint8_t { dueAll, dueFirstGone, dueLastGone };
   void ApplyStyleParts() override;
+  // The removal rule for an item of this list.
+  void ItemGoes(TpxListBoxItem* Item);
+  // After items went from one end only: the item at that end, placed and numbered as the due layout
+  // would, when Index asks for it and that can be told without the whole layout; else nil.
+  TpxListBoxItem* SettleEnd(int Index);
   // FindResource without the content: the list's parts are in its style, never among its items, so that
   // a long list costs the search nothing and no item's part is taken for the list's.
   TpxObject* FindPart(std::string_view Name) const;
-  // An item came outside an update: the layout waits for the next reader, the paint or the loop.
-  void LayOutLater();
+  // An item came or went outside an update: the layout waits for the next reader, the paint or the loop.
+  void LayOutLater(TDue Why = dueAll);
   // The layout LayOutLater put off, when one is due and no update holds it.
   void LayOutIfDue() const;
   // Runs the vertical list's layout steps; the horizontal list runs them without its content.
@@ -169,6 +189,9 @@ class TpxListBox : public TpxControl {
   bool FHideSelectionUnfocused = true;
   bool FAligning = false;
   bool FLayoutDue = false;
+  TDue FDue = dueAll;
+  // An item was given a size outside a layout since the last one: the next places every item.
+  bool FItemsResized = false;
   // The bar's value that the rows were last placed at, and whether the bar moved since, inside an update.
   float FPlacedScroll = 0;
   bool FScrollHeld = false;

@@ -3,8 +3,12 @@
 #include "controls2d/control_helpers.h"
 #include "controls2d/layouts.h"
 #include "engine2d/scene_intf.h"
+#include "host/eventloop.h"
 
 namespace {
+
+// The posted layout of a tree whose items came outside an update.
+constexpr uint32_t CM_LAYOUT = 0xB000 + 92;
 
 template <class T>
 T* AncestorOf(const TpxObject* O) {
@@ -170,7 +174,27 @@ void TpxTreeViewSelection::PaintChildren() {
 // ---------------------------------------------------------------------------------------------
 // TpxTreeViewContent
 
+TpxTreeViewItem* TpxTreeViewContent::Item(int Index) const {
+  if (Index < 0 || Index >= FItemCount) return nullptr;
+  const int Others = GetChildrenCount() - FItemCount;
+  bool OthersFirst = true;
+  for (int I = 0; I < Others && OthersFirst; ++I) OthersFirst = !As<TpxTreeViewItem>(GetChild(I));
+  if (OthersFirst) return static_cast<TpxTreeViewItem*>(GetChild(Others + Index));
+  return NthItem(this, Index);
+}
+
+void TpxTreeViewContent::RemoveObject(TpxObject* Child) {
+  if (As<TpxTreeViewItem>(Child) && Child->Parent() == this) --FItemCount;
+  inherited::RemoveObject(Child);
+}
+
+void TpxTreeViewContent::DeleteChildren() {
+  FItemCount = 0;
+  inherited::DeleteChildren();
+}
+
 void TpxTreeViewContent::ChildAdded(TpxObject* Child) {
+  if (As<TpxTreeViewItem>(Child)) ++FItemCount;
   TpxVisualObject* C = Child->AsVisualObject();
   if (IsLoading() || !C) {
     inherited::ChildAdded(Child);
@@ -214,13 +238,39 @@ TpxTreeView::TpxTreeView(TComponent* AOwner) : TpxControl(AOwner) {
 
 TpxTreeView::~TpxTreeView() = default;
 
-int TpxTreeView::GetCount() const {
-  int N = 0;
-  NthItem(FContent, -1, &N);
-  return N;
+void TpxTreeView::BeforeDestruction() {
+  inherited::BeforeDestruction();
+  if (TEventLoopBackend* L = GetEventLoopBackend()) L->RemovePosted(TPostKey{this, CM_LAYOUT});
 }
 
-TpxTreeViewItem* TpxTreeView::GetItem(int Index) const { return Index < 0 ? nullptr : NthItem(FContent, Index); }
+int TpxTreeView::GetCount() const { return FContent ? FContent->ItemCount() : 0; }
+
+TpxTreeViewItem* TpxTreeView::GetItem(int Index) const {
+  LayOutIfDue();
+  return FContent ? FContent->Item(Index) : nullptr;
+}
+
+void TpxTreeView::LayOutLater() {
+  if (FUpdating || FLayoutDue) return;
+  FLayoutDue = true;
+  RepaintObject(this);
+  if (TEventLoopBackend* L = GetEventLoopBackend()) L->Post([this] { LayOutIfDue(); }, TPostKey{this, CM_LAYOUT});
+}
+
+void TpxTreeView::LayOutIfDue() const {
+  // A layout that runs already places every item there is.
+  if (FLayoutDue && !FUpdating && !FAligning && !IsDestroying()) const_cast<TpxTreeView*>(this)->Realign();
+}
+
+void TpxTreeView::BeforePaint() {
+  inherited::BeforePaint();
+  LayOutIfDue();
+}
+
+void TpxTreeView::BeginUpdate() {
+  LayOutIfDue();
+  FUpdating = true;
+}
 
 void TpxTreeView::Clear() {
   if (!FContent) return;
@@ -240,12 +290,15 @@ void TpxTreeView::CollapseAll() {
   EndUpdate();
 }
 
-TpxTreeViewItem* TpxTreeView::ItemAt(float X, float Y) { return DeepestItemAt(FContent, LocalToAbsolute(TpxPoint{X, Y})); }
+TpxTreeViewItem* TpxTreeView::ItemAt(float X, float Y) {
+  LayOutIfDue();
+  return DeepestItemAt(FContent, LocalToAbsolute(TpxPoint{X, Y}));
+}
 
 void TpxTreeView::AddObject(TpxObject* Child) {
   if (FContent && (As<TpxTreeViewItem>(Child) || As<TpxTreeViewSelection>(Child))) {
     FContent->AddObject(Child);
-    if (!FUpdating) Realign();
+    LayOutLater();
     return;
   }
   inherited::AddObject(Child);
@@ -280,6 +333,7 @@ void TpxTreeView::Realign() {
   inherited::Realign();
   if (FAligning) return;
   TFlagGuard Guard(FAligning);
+  FLayoutDue = false;
   // Each item moved would ask for its own repaint: the tree asks once for all, at the end.
   if (WithRepaintSuspended(FScene, [this] { LayOut(); })) RepaintObject(this);
 }
@@ -339,6 +393,8 @@ void TpxTreeView::PlaceSelection() {
 
 void TpxTreeView::PositionItems() {
   if (FUpdating || !FContent) return;
+  // The layout that is due places the items at the bar's value too.
+  if (FLayoutDue && !FAligning) return Realign();
   WithRepaintSuspended(FScene, [this] {
     TFlagGuard Guard(FAligning);
     TpxRect Q = ContentArea();
@@ -350,11 +406,15 @@ void TpxTreeView::PositionItems() {
 
 void TpxTreeView::SetSelected(TpxTreeViewItem* Item) {
   if (Item == FSelected) return;
+  LayOutIfDue();
   if (FSelected) RepaintObject(FSelected);
   FSelected = Item;
   if (FSelected && FContent) {
-    // One layout for all the ancestors that open, not one each.
-    const bool Batch = !FUpdating;
+    // One layout for all the ancestors that open, not one each; none when all are open.
+    bool Opens = false;
+    for (TpxTreeViewItem* A = FSelected->GetParentItem(); A && !Opens && A->GetTreeView() == this; A = A->GetParentItem())
+      Opens = !A->IsExpanded();
+    const bool Batch = Opens && !FUpdating;
     if (Batch) BeginUpdate();
     for (TpxTreeViewItem* A = FSelected->GetParentItem(); A && A->GetTreeView() == this; A = A->GetParentItem())
       A->SetIsExpanded(true);
@@ -393,6 +453,7 @@ void TpxTreeView::MouseUp(TMouseButton Button, TShiftState Shift, float X, float
 
 void TpxTreeView::MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) {
   inherited::MouseWheel(Shift, WheelDelta, Handled);
+  LayOutIfDue();
   if (!FVScrollBar || !FVScrollBar->Visible()) return;
   FVScrollBar->SetValue(FVScrollBar->Value() - static_cast<float>(WheelDelta) / 5);
   Handled = true;

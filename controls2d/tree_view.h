@@ -40,14 +40,24 @@ class TpxTreeViewSelection : public TpxControl {
 };
 
 // The holder of the top-level items. A new item makes only its own subtree's cached areas stale, not
-// those of the whole tree, so filling a large tree stays linear.
+// those of the whole tree, so filling a large tree stays linear. It counts its items, so that the tree's
+// count costs no walk, and finds the item at an index by its place while the children that are no items
+// (the highlight) stand before them all.
 class TpxTreeViewContent : public TpxContent {
   DECLARE_CLASS(TpxTreeViewContent, TpxContent)
  public:
   using TpxContent::TpxContent;
+  int ItemCount() const { return FItemCount; }
+  // The Index-th item in content order; nil outside 0 .. ItemCount - 1.
+  TpxTreeViewItem* Item(int Index) const;
+  void RemoveObject(TpxObject* Child) override;
+  void DeleteChildren() override;
 
  protected:
   void ChildAdded(TpxObject* Child) override;
+
+ private:
+  int FItemCount = 0;
 };
 
 class TpxTreeView : public TpxControl {
@@ -67,16 +77,25 @@ class TpxTreeView : public TpxControl {
   bool Updating() const { return FUpdating; }
 
   int GetCount() const;
+  // Items are placed by the layout: asking for one makes a layout that is due.
   TpxTreeViewItem* GetItem(int Index) const;
   void Clear();
-  void BeginUpdate() { FUpdating = true; }
+  // A layout that is due runs first, so that what the update holds back starts from a laid-out tree.
+  void BeginUpdate();
   void EndUpdate();
   void CollapseAll();
   // X and Y in the tree's local coordinates.
   TpxTreeViewItem* ItemAt(float X, float Y);
   TpxContent* Content() const { return FContent; }
-  TpxScrollBar* VScrollBar() const { return FVScrollBar; }
-  TpxTreeViewSelection* Selection() const { return FSelection; }
+  // The bar and the highlight as the layout leaves them: asking for them makes a layout that is due.
+  TpxScrollBar* VScrollBar() const {
+    LayOutIfDue();
+    return FVScrollBar;
+  }
+  TpxTreeViewSelection* Selection() const {
+    LayOutIfDue();
+    return FSelection;
+  }
 
   virtual void ScrollChange(TObject* Sender);
   void PositionItems();
@@ -89,6 +108,8 @@ class TpxTreeView : public TpxControl {
   void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) override;
   void EnterFocus() override;
   void KillFocus() override;
+  void BeforePaint() override;
+  void BeforeDestruction() override;
   void Realign() override;
 
   TNotifyEvent OnChange;
@@ -97,6 +118,11 @@ class TpxTreeView : public TpxControl {
   void ApplyStyleParts() override;
 
  private:
+  // A top-level item came outside an update: the tree is laid out once for a burst of them, at its next
+  // paint, when it is asked for an item, the bar, the highlight or what lies under a point, or when the
+  // event loop comes round, whichever is first.
+  void LayOutLater();
+  void LayOutIfDue() const;
   // The local rectangle less the margins of the "background" part (or the tree's own).
   TpxRect ContentArea();
   // The layout's steps after the inherited one: content, items, bar, highlight.
@@ -114,4 +140,5 @@ class TpxTreeView : public TpxControl {
   TWeak<TpxScrollBar> FVScrollBar;
   TWeak<TpxTreeViewSelection> FSelection;
   bool FAligning = false;
+  bool FLayoutDue = false;
 };

@@ -280,6 +280,12 @@ class TLayoutPass {
 
 }  // namespace
 
+bool ILayoutHost::LayoutAnyAligned() const {
+  for (int I = 0, N = LayoutChildCount(); I < N; ++I)
+    if (ILayoutItem* C = LayoutChild(I); C && C->LayoutAlign() != laNone) return true;
+  return false;
+}
+
 void RealignChildren(ILayoutHost& Host, const TLayoutRules& Rules) {
   if (Host.LayoutDisabled()) return;
   const float M = Rules.MinExtent;
@@ -295,10 +301,7 @@ void RealignChildren(ILayoutHost& Host, const TLayoutRules& Rules) {
   TFlagGuard Lower(Guard);
 
   // Decided by this object's children alone, so that one layout never depends on earlier ones.
-  bool AnyAligned = false;
-  for (int I = 0, N = Host.LayoutChildCount(); I < N && !AnyAligned; ++I)
-    if (ILayoutItem* C = Host.LayoutChild(I)) AnyAligned = C->LayoutAlign() != laNone;
-  if (!AnyAligned) return;
+  if (!Host.LayoutAnyAligned()) return;
 
   TLayoutPass(Host, Rules).Run();
   Host.LayoutDone();

@@ -80,6 +80,10 @@ class ILayoutHost {
   virtual TLayoutBox LayoutBox() const = 0;
   // laFit, for a tree that has it.
   virtual void FitLayoutChild(ILayoutItem& Child) { (void)Child; }
+  // Whether any child takes part with a mode other than laNone. A tree that counts its aligned children
+  // answers without a walk, so that a layout asked for at every change of a long list of unaligned
+  // children costs nothing.
+  virtual bool LayoutAnyAligned() const;
   // After a complete layout: remember the size and repaint.
   virtual void LayoutDone() = 0;
 

@@ -1,7 +1,8 @@
 // The lists both object trees keep beside the tree itself:
 // - TRootList<N>: a host's roots (the objects without a parent that it shows), in order. Each root keeps
 //   its place (TTreeNode::Place), so taking one out finds it without a search; a place that is stale
-//   (the list was reordered) is searched for instead. A root is listed once.
+//   (the list was reordered) is searched for instead. A root is listed once. The roots are kept as a
+//   node keeps its children, so that taking them out from either end costs constant time each.
 // - TNamedIndex<N>: the process-wide index of the named style objects of one tree, by name in any case,
 //   each name's objects in an order the tree gives. Each object keeps its entry, so leaving takes constant
 //   time, and a lookup costs what the objects of that name do, however many are named.
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <iterator>
 #include <list>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -22,13 +24,22 @@
 
 template <class N>
 class TRootList {
+  using TSlots = typename TTreeNode<N>::TChildList;
+
  public:
+  TRootList() = default;
+  TRootList(const TRootList&) = delete;
+  TRootList& operator=(const TRootList&) = delete;
+  ~TRootList() {
+    for (N* Item : FItems) TTreeNode<N>::StoreRootPlace(Item, -1, nullptr);
+  }
   int Count() const { return static_cast<int>(FItems.size()); }
   bool Empty() const { return FItems.empty(); }
   N* operator[](int Index) const { return FItems[static_cast<size_t>(Index)]; }
   auto begin() const { return FItems.begin(); }
   auto end() const { return FItems.end(); }
-  const std::vector<N*>& Items() const { return FItems; }
+  // The roots as they stand now; a change of the list may move them.
+  std::span<N* const> Items() const { return {FItems.begin(), FItems.end()}; }
 
   bool Holds(const N* Item) const { return Find(Item) >= 0; }
   // Item leaves where it stands (its parent, another host's roots) and is appended to the roots of Host,
@@ -42,17 +53,17 @@ class TRootList {
     TTreeNode<N>* Node = Item;
     if (!Node->HostLetsGo(Host, StillAccepted)) return false;
     Item->LeaveHost();
-    TTreeNode<N>::StoreRootPlace(Item, Count());
-    FItems.push_back(Item);
+    FItems.insert(FItems.end(), Item);
+    TTreeNode<N>::StoreRootPlace(Item, FItems.First() + Count() - 1, &FItems);
     return true;
   }
-  // False for an item the list does not hold.
+  // False for an item the list does not hold. The shorter side of the list moves (see TTreeNode).
   bool TakeOut(N* Item) {
     const int P = Find(Item);
     if (P < 0) return false;  // and its place, a parent's perhaps, stays as it is
-    TTreeNode<N>::StoreRootPlace(Item, -1);
-    FItems.erase(FItems.begin() + P);
-    for (int I = P; I < Count(); ++I) TTreeNode<N>::StoreRootPlace(FItems[static_cast<size_t>(I)], I);
+    TTreeNode<N>::StoreRootPlace(Item, -1, nullptr);
+    const auto [From, To] = FItems.Erase(static_cast<size_t>(P));
+    Renumber(From, To);
     return true;
   }
   // Every root leaves the list, first to last, in linear time, and is handed to Take once it has left
@@ -60,13 +71,14 @@ class TRootList {
   template <class F>
   void TakeAll(F&& Take) {
     std::reverse(FItems.begin(), FItems.end());
+    Renumber(0, FItems.size());
     while (!FItems.empty()) {
       N* Item = FItems.back();
       FItems.pop_back();
-      TTreeNode<N>::StoreRootPlace(Item, -1);
+      TTreeNode<N>::StoreRootPlace(Item, -1, nullptr);
       Take(Item);
     }
-    std::vector<N*>().swap(FItems);
+    FItems.Release();
   }
 
  private:
@@ -76,7 +88,10 @@ class TRootList {
     auto It = std::find(FItems.begin(), FItems.end(), Item);
     return It == FItems.end() ? -1 : static_cast<int>(It - FItems.begin());
   }
-  std::vector<N*> FItems;
+  void Renumber(size_t From, size_t To) {
+    for (size_t I = From; I < To; ++I) TTreeNode<N>::StoreRootPlace(FItems[I], FItems.First() + static_cast<int>(I), &FItems);
+  }
+  TSlots FItems;
 };
 
 template <class N>

@@ -48,7 +48,8 @@
 //   appended.
 // - RemoveObject: the child leaves the list; nothing for a node that is not a child.
 // - A root is in its host's TRootList (core/tree_lists.h) exactly when it stands there, at Place(); the
-//   host's AddObject (TRootList::Join) asks the rule too.
+//   host's AddObject (TRootList::Join) asks the rule too. The roots are kept as children are, with room
+//   at the front, so that taking them out from either end costs constant time each.
 // - Teardown (TearDownNode): the node leaves where it stands, forgets its host, and frees its children
 //   first to last; a freed node never stands anywhere.
 //
@@ -90,7 +91,8 @@ class TTreeNode {
   // The index in the parent's list, or in a host's list of roots (TRootList); -1 in none.
   int Place() const {
     const N* Real = FLends ? FLentFrom : FParent;
-    return Real ? FPlace - Node(Real)->FChildren.First() : FPlace;
+    if (Real) return FPlace - Node(Real)->FChildren.First();
+    return FRoots && FPlace >= 0 ? FPlace - FRoots->First() : FPlace;
   }
   int GetChildrenCount() const { return static_cast<int>(FChildren.size()); }
   // Nil for an index outside 0 .. count - 1.
@@ -288,7 +290,12 @@ class TTreeNode {
  private:
   template <class>
   friend class TRootList;
-  static void StoreRootPlace(N* Root, int Value) { Node(Root)->FPlace = Value; }
+  class TChildList;
+  // A root's slot in its host's list (TRootList keeps roots as a parent keeps children), or -1 and nil.
+  static void StoreRootPlace(N* Root, int Slot, const TChildList* List) {
+    Node(Root)->FPlace = Slot;
+    Node(Root)->FRoots = List;
+  }
   N* Self() { return static_cast<N*>(this); }
   static TTreeNode* Node(N* Item) { return Item; }
   static const TTreeNode* Node(const N* Item) { return Item; }
@@ -362,7 +369,8 @@ class TTreeNode {
   };
 
   N* FParent = nullptr;
-  int FPlace = -1;            // the slot in the parent's list, or the index among a host's roots
+  int FPlace = -1;            // the slot in the parent's list, or in a host's list of roots
+  const TChildList* FRoots = nullptr;  // while a root: the list of roots that holds it
   int FLends = 0;             // the parents it is lent (BorrowParent), nested
   N* FLentFrom = nullptr;     // while lent: its real parent
   TChildList FChildren;       // back to front: painting, drawing and streaming order

@@ -38,7 +38,13 @@ void TMenuItem::Insert(int Index, TMenuItem* Item) {
 }
 
 void TMenuItem::Remove(TMenuItem* Item) {
-  auto It = std::find(FItems.begin(), FItems.end(), Item);
+  // Sought from both ends at once: items freed from the first or from the last are found at once.
+  auto It = FItems.end();
+  for (size_t Lo = 0, Hi = FItems.size(); Lo < Hi && It == FItems.end(); ++Lo, --Hi)
+    if (FItems[Lo] == Item)
+      It = FItems.begin() + static_cast<std::ptrdiff_t>(Lo);
+    else if (FItems[Hi - 1] == Item)
+      It = FItems.begin() + static_cast<std::ptrdiff_t>(Hi - 1);
   if (It == FItems.end()) return;
   FItems.erase(It);
   Item->FParent = nullptr;

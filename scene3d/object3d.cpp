@@ -43,7 +43,16 @@ void TolObject::AddObject(TolObject* Child) { Adopt(Child); }
 
 // Only the new child's subtree takes this object's scene and drops its cached matrices and opacity: the
 // other children keep theirs, so that putting in a child never walks its siblings.
+void TolObject::RecountAligned(TolObject* Child) {
+  const TolVisualObject* C = Child->AsVisualObject();
+  const bool Aligned = Child->Parent() == this && AsVisualObject() && C && C->Align() != olNone;
+  if (Aligned == Child->FCountedAligned) return;
+  FAlignedChildren += Aligned ? 1 : -1;
+  Child->FCountedAligned = Aligned;
+}
+
 void TolObject::NodeInserted(TolObject* Child) {
+  RecountAligned(Child);
   Child->AssignScene(FScene);
   Child->UpdateScene();
   TolVisualObject* Self = AsVisualObject();
@@ -60,6 +69,7 @@ void TolObject::NodeInserted(TolObject* Child) {
 void TolObject::RemoveObject(TolObject* Child) { TakeChild(Child); }
 
 void TolObject::NodeTakenOut(TolObject* Child) {
+  RecountAligned(Child);
   if (TolVisualObject* C = Child->AsVisualObject()) {
     // Its cached matrix and opacity were those under this parent.
     C->RecalcAbsoluteMatrix();
@@ -77,7 +87,10 @@ void TolObject::NodeMoved(TTreeMove) {
 
 void TolObject::DeleteChildren() {
   // A child's destructor finds no parent to detach from; one that removes a sibling is safe too.
-  TakeAllChildren([](TolObject* Child) { Free(Child); });
+  TakeAllChildren([this](TolObject* Child) {
+    RecountAligned(Child);
+    Free(Child);
+  });
 }
 
 TolVisualObject* TolObject::AsVisualObject() const {

@@ -110,6 +110,12 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
 
  private:
   friend class TolScene;
+  friend class TolVisualObject;
+  // How many children a layout of this object places (visual, with an align other than none), kept as
+  // they come, go and change their align, so that a layout knows whether it has work without a walk.
+  int AlignedChildCount() const { return FAlignedChildren; }
+  // Counts Child in or out as it now stands (a child of this object, aligned or not).
+  void RecountAligned(TolObject* Child);
   friend void SaveObjectToText3D(TolObject* Object, TStream& Stream);
   friend TolObject* CloneObject3D(TolObject* Source, TComponent* Owner);
   friend void FreeStyleList3D();
@@ -128,6 +134,8 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   void NodeMoved(TTreeMove How);
 
   IolScene* FScene = nullptr;
+  int FAlignedChildren = 0;
+  bool FCountedAligned = false;  // counted in its parent's FAlignedChildren
   bool FStored = true;
   bool FTornDown = false;
   std::string FResourceName;

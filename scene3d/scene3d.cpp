@@ -447,17 +447,26 @@ void TolScene::TreeChanged() {
 
 bool RenderFrame3D(TolCanvas* Canvas, const std::vector<TolObject*>& Roots, TolVisualObject* Camera, bool Lighting,
                    TolColor AmbientColor, TolColor FillColor, const std::function<void()>& Overlay) {
+  return RenderFrame3D(
+      Canvas, [&Roots] { return std::span<TolObject* const>(Roots); }, Camera, Lighting, AmbientColor, FillColor,
+      Overlay);
+}
+
+bool RenderFrame3D(TolCanvas* Canvas, const std::function<std::span<TolObject* const>()>& Roots,
+                   TolVisualObject* Camera, bool Lighting, TolColor AmbientColor, TolColor FillColor,
+                   const std::function<void()>& Overlay) {
   TolCanvas* C = Canvas;
   C->ResetScene();
   C->SetLighting(Lighting);
   C->SetAmbientColor(AmbientColor);
   C->SetCamera(Camera);
   auto VisibleRoot = [&Roots](size_t I) -> TolVisualObject* {
-    if (I >= Roots.size()) return nullptr;
-    TolVisualObject* V = Roots[I]->AsVisualObject();
+    const std::span<TolObject* const> R = Roots();
+    if (I >= R.size()) return nullptr;
+    TolVisualObject* V = R[I]->AsVisualObject();
     return V && V->Visible() ? V : nullptr;
   };
-  for (size_t I = 0; I < Roots.size(); ++I)
+  for (size_t I = 0; I < Roots().size(); ++I)
     if (TolVisualObject* V = VisibleRoot(I)) {
       C->SetMatrix(V->GetAbsoluteMatrix());
       V->SetupLights();
@@ -468,7 +477,7 @@ bool RenderFrame3D(TolCanvas* Canvas, const std::vector<TolObject*>& Roots, TolV
                              olStateTexLinear, olStateCullCCW})
       C->SetState(S);
     C->Clear(FillColor);
-    for (size_t I = 0; I < Roots.size(); ++I)
+    for (size_t I = 0; I < Roots().size(); ++I)
       if (TolVisualObject* V = VisibleRoot(I)) {
         C->SetMatrix(V->GetAbsoluteMatrix());
         V->BeforePaint();
@@ -490,7 +499,7 @@ void TolScene::Render() {
     View = FDesignCamera;
     if (FDesignGrid) FDesignGrid->SetVisible(FDesignTime);
   }
-  const bool Drawn = RenderFrame3D(FCanvas.get(), FRoots.Items(), View, FLighting, FAmbientColor, FFillColor, [this] {
+  const bool Drawn = RenderFrame3D(FCanvas.get(), [this] { return FRoots.Items(); }, View, FLighting, FAmbientColor, FFillColor, [this] {
     if (FDesignTime) RenderDesign();
   });
   // A paint handler that freed the scene took its canvas with it.

@@ -185,6 +185,7 @@ void TolVisualObject::SetVisible(bool Value) {
 void TolVisualObject::SetAlign(TolAlign Value) {
   if (FAlign == Value) return;
   FAlign = Value;
+  if (TolObject* P = Parent()) P->RecountAligned(this);
   if (TolVisualObject* P = VisualParentOf(this)) P->Realign();
 }
 

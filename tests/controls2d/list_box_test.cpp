@@ -400,6 +400,63 @@ TEST_F(ListBoxTest, ASelectionWalkingUpInsideAnUpdatePlacesNoRowsAndEndsWhereItW
   EXPECT_FLOAT_EQ(L->GetItem(0)->Position()->Y(), 0);
 }
 
+// Items freed one by one from the first or from the last outside an update: after each step the item at
+// that end is numbered and placed as a full layout places it, the selection walks down as the removal rule
+// says, and halfway a full reader finds the whole layout of a list laid out after every step.
+TEST_F(ListBoxTest, ItemsFreedFromEitherEndAreReadAsAFullLayoutPlacesThem) {
+  struct TCase {
+    const char* Name;
+    int Items;
+    bool FromFirst;
+    int Selected;
+    float ItemHeight;
+    float Scroll;  // the bar's value to start from; below 0: as the selection left it
+  } Cases[] = {
+      {"first, bar shown", 20, true, 0, 0, 0},        {"first, scrolled", 20, true, 0, 0, 30},
+      {"first, fixed height", 20, true, 0, 25, 0},    {"first, no bar", 4, true, -1, 0, 0},
+      {"last, bar shown", 20, false, 0, 0, 0},        {"last, selection on the last", 20, false, 19, 0, -1},
+      {"last, scrolled to the end", 20, false, 0, 0, 284},
+  };
+  using TGeometry = std::vector<float>;
+  auto Geometry = [](TpxListBoxItem* It) {
+    return TGeometry{It->Position()->X(), It->Position()->Y(), It->Width(), It->Height(),
+                     static_cast<float>(It->Index())};
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    std::vector<float> Heights;
+    for (int I = 0; I < C.Items; ++I) Heights.push_back(19.0f + static_cast<float>(I % 3 * 4));
+    TpxListBox* L = MakeList(Heights);
+    TpxListBox* Ref = MakeList(Heights);
+    for (TpxListBox* X : {L, Ref}) {
+      if (C.ItemHeight != 0) X->SetItemHeight(C.ItemHeight);
+      X->SetItemIndex(C.Selected);
+      if (C.Scroll >= 0) X->GetVScrollBar()->SetValue(C.Scroll);
+    }
+    Listen(L);
+    auto End = [&](TpxListBox* X) { return X->GetItem(C.FromFirst ? 0 : X->GetCount() - 1); };
+    while (Ref->GetCount() > 0) {
+      Free(End(L));
+      Free(End(Ref));
+      Ref->Realign();
+      if (Ref->GetCount() == 0) break;
+      TpxListBoxItem* It = End(L);
+      ASSERT_NE(It, nullptr) << Ref->GetCount();
+      EXPECT_EQ(Geometry(It), Geometry(End(Ref))) << Ref->GetCount();
+      if (Ref->GetCount() == C.Items / 2) {
+        L->GetVScrollBar();  // a full reader
+        EXPECT_TRUE(LayoutOf(L) == LayoutOf(Ref));
+      }
+    }
+    EXPECT_EQ(L->GetCount(), 0);
+    // The selection walks down one step per removal once it lies past the end, to -1.
+    std::vector<int> Walk;
+    for (int I = C.Selected < 0 ? -2 : C.FromFirst ? -1 : C.Selected - 1; I >= -1; --I) Walk.push_back(I);
+    EXPECT_EQ(Senders, Walk);
+    Senders.clear();
+  }
+}
+
 TEST_F(ListBoxTest, APaintStylesOnlyTheItemsItShows) {
   auto* L = MakeList(std::vector<float>(200, 19));
   TpxBitmap* Bitmap = Create<TpxBitmap>(100, 100);

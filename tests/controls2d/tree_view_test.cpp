@@ -2,9 +2,12 @@
 // mouse with its scrolling and highlight, the wheel, and a deep, large tree.
 #include "controls2d/tree_view.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "engine2d/shapes.h"
+#include "host/headless/headless_loop.h"
 #include "tests/controls2d/style_fixture.h"
 
 namespace {
@@ -54,6 +57,7 @@ TEST_F(TreeViewTest, ChildrenAreIndentedUnderTheHeaderAndCollapsingFoldsThem) {
   TpxTreeViewItem* A1 = Add(A);
   TpxTreeViewItem* A2 = Add(A);
   TpxTreeViewItem* B = Add(T);
+  EXPECT_EQ(T->GetItem(1), B);  // the first reader lays the tree out
   // A: header 19 (the content below the header after the first layout) + two children of 19.
   EXPECT_FLOAT_EQ(A->Height(), 19 + 38);
   EXPECT_TRUE(A->Button()->Visible());
@@ -214,6 +218,78 @@ TEST_F(TreeViewTest, ATreeTwentyLevelsDeepWithTenThousandNodesExpandsAndScrolls)
   EXPECT_EQ(T->ItemAt(10, 390), T->GetItem(Chains - 1));
   T->VScrollBar()->SetValue(0);
   EXPECT_FLOAT_EQ(T->GetItem(0)->Position()->Y(), 0);
+}
+
+// Top-level items added one by one outside an update are laid out once, for whichever reader comes first
+// (an item, the bar, the highlight, a point, the paint, the event loop), as a tree filled inside one
+// update is.
+TEST_F(TreeViewTest, ItemsAddedOutsideAnUpdateAreLaidOutForTheirFirstReader) {
+  THeadlessEventLoop Loop;
+  TEventLoopScope LoopScope(&Loop);
+  auto Fill = [](TpxTreeView* T, bool InUpdate) {
+    if (InUpdate) T->BeginUpdate();
+    for (int I = 0; I < 10; ++I) {
+      TpxTreeViewItem* It = Add(T);
+      if (I % 3 == 0) Add(It);
+    }
+    if (InUpdate) T->EndUpdate();
+  };
+  // The items first, then the bar: reading the bar is a reader itself.
+  auto Places = [](TpxTreeView* T) {
+    std::vector<float> P;
+    for (TpxTreeViewItem* It : T->Content()->ChildrenOf<TpxTreeViewItem>())
+      for (float V : {It->Position()->X(), It->Position()->Y(), It->Width(), It->Height()}) P.push_back(V);
+    P.push_back(T->VScrollBar()->Visible());
+    P.push_back(T->VScrollBar()->Max());
+    return P;
+  };
+  auto* Ref = Make<TpxTreeView>();
+  Fill(Ref, true);
+  const std::vector<float> Expected = Places(Ref);
+  EXPECT_EQ(Expected.back(), 14 * 19) << "ten items, four of them with a child: the bar shows";
+  const std::pair<const char*, std::function<void(TpxTreeView*)>> Readers[] = {
+      {"item", [](TpxTreeView* T) { T->GetItem(3); }},
+      {"bar", [](TpxTreeView* T) { T->VScrollBar(); }},
+      {"highlight", [](TpxTreeView* T) { T->Selection(); }},
+      {"point", [](TpxTreeView* T) { T->ItemAt(5, 5); }},
+      {"paint", [](TpxTreeView* T) { T->BeforePaint(); }},
+      {"loop", [&](TpxTreeView*) { Loop.ProcessMessages(); }},
+  };
+  for (const auto& [Name, Read] : Readers) {
+    auto* T = Make<TpxTreeView>();
+    Fill(T, false);
+    auto* Last = As<TpxTreeViewItem>(T->Content()->GetChild(T->Content()->GetChildrenCount() - 1));
+    EXPECT_FLOAT_EQ(Last->Position()->Y(), 0) << Name << ": not placed yet";
+    Read(T);
+    EXPECT_EQ(Places(T), Expected) << Name;
+  }
+  // A tree freed before the loop comes round leaves nothing queued for it.
+  auto* Gone = Create<TpxTreeView>(nullptr);
+  Fill(Gone, false);
+  Free(Gone);
+  EXPECT_EQ(Loop.PostedCount(), 0);
+}
+
+// The items are counted and found by their number among the content's children, the highlight before
+// them or another child among them.
+TEST_F(TreeViewTest, ItemsAreFoundByTheirNumberAmongOtherChildren) {
+  auto* T = Make<TpxTreeView>();
+  TpxTreeViewItem* A = Add(T);
+  TpxTreeViewItem* B = Add(T);
+  EXPECT_EQ(T->GetItem(0), A);
+  EXPECT_EQ(T->GetItem(1), B);
+  T->Content()->AddObject(Create<TpxRectangle>(nullptr));
+  TpxTreeViewItem* C = Add(T);
+  EXPECT_EQ(T->GetCount(), 3);
+  EXPECT_EQ(T->GetItem(2), C);
+  EXPECT_EQ(T->GetItem(3), nullptr);
+  Free(A);
+  EXPECT_EQ(T->GetCount(), 2);
+  EXPECT_EQ(T->GetItem(0), B);
+  EXPECT_EQ(T->GetItem(1), C);
+  T->Clear();
+  EXPECT_EQ(T->GetCount(), 0);
+  EXPECT_EQ(T->GetItem(0), nullptr);
 }
 
 }  // namespace

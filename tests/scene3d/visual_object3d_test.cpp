@@ -373,6 +373,44 @@ TEST(TolVisualObject, RealignChangesNothingWithoutAlignedChildren) {
   EXPECT_EQ(Parent->LastWidth(), 0.1f) << "taken while it had no children; no layout pass ran since";
 }
 
+// A parent lays out while an aligned child is there, and not once the last has gone: its count of them
+// follows the children that come, go, move to another parent and change their align. A layout that ran
+// shows as the parent's last laid-out width.
+TEST(TolVisualObject, ALayoutRunsWhileAnAlignedChildIsThere) {
+  TOwned<TolVisualObject> A(Visual()), B(Visual());
+  for (TolVisualObject* P : {A.get(), B.get()}) {
+    P->SetWidth(10);
+    P->SetHeight(10);
+  }
+  Visual(A.get());  // unaligned ones: never laid out
+  Visual(B.get());
+  TolVisualObject* Client = Visual(A.get());
+  Client->SetAlign(olClient);
+  EXPECT_EQ(Client->Width(), 10);
+  Client->SetAlign(olNone);
+  A->SetWidth(12);
+  EXPECT_EQ(A->LastWidth(), 10) << "no aligned child: no layout";
+  Client->SetAlign(olClient);
+  EXPECT_EQ(Client->Width(), 12);
+  // Moved to B: B lays it out, A has none left.
+  Client->SetParent(B.get());
+  B->SetWidth(6);
+  EXPECT_EQ(Client->Width(), 6);
+  A->SetWidth(8);
+  EXPECT_EQ(A->LastWidth(), 12);
+  // Freed, and freed with its parent's other children.
+  Free(Client);
+  B->SetWidth(7);
+  EXPECT_EQ(B->LastWidth(), 6);
+  TolVisualObject* Again = Visual(A.get());
+  Again->SetAlign(olClient);
+  EXPECT_EQ(Again->Width(), 8);
+  A->DeleteChildren();
+  Visual(A.get());
+  A->SetWidth(9);
+  EXPECT_EQ(A->LastWidth(), 8);
+}
+
 // ---------------------------------------------------------------------------------------------
 // "Quanternion"
 
