@@ -239,9 +239,15 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
   std::vector<uint8_t> Cut = TwoMesh3DS();
   const size_t Whole = Cut.size();
   Cut.resize(40);
+  // Cut where the second mesh starts, after the main and editor chunks' headers and the first mesh: what
+  // is there reads as a model of one mesh.
+  std::vector<uint8_t> Half = TwoMesh3DS();
+  const size_t HalfSize = 12 + b3ds::MeshObject("Left", {b3ds::Triangle()}).size();
+  Half.resize(HalfSize);
   const std::string Notes = "These are notes.\n";
   const std::vector<uint8_t> NotesBytes(Notes.begin(), Notes.end());
   WriteFile(Dir / "cut.3ds", Cut);
+  WriteFile(Dir / "half.3ds", Half);
   WriteFile(Dir / "notes.3ds", NotesBytes);
   WriteFile(Dir / "notes.txt", NotesBytes);
   WriteFile(Dir / "empty.md3", {});
@@ -270,6 +276,8 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
       {Dir / "notes.txt", "notes.txt is not a .3ds or .md3 model"},
       {Dir / "missing.txt", "missing.txt: no such file"},
       {Dir / "cut.3ds", "cut.3ds ends early: 40 of " + std::to_string(Whole) + " bytes were there"},
+      {Dir / "half.3ds",
+       "half.3ds ends early: " + std::to_string(HalfSize) + " of " + std::to_string(Whole) + " bytes were there"},
       {Dir / "notes.3ds", "notes.3ds is not a 3DS file"},
       {Dir / "empty.md3", "empty.md3 is not an MD3 file"},
       {NoRead, "noread.3ds cannot be opened"},
