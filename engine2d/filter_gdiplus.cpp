@@ -150,7 +150,7 @@ class TImageFile {
   [[noreturn]] void Refuse(const std::string& FileName, const std::string& Reason) {
     if (FFd >= 0) ::close(FFd);
     FFd = -1;
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + Reason);
+    throw EFOpenError(FileName, Reason);
   }
   int FFd;
 };

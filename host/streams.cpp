@@ -153,7 +153,7 @@ TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileNam
   if (!FFile) {
     std::string Reason = std::strerror(errno);
     if (Mode == fmCreate) throw EFCreateError("Cannot create file \"" + FileName + "\". " + Reason);
-    throw EFOpenError("Cannot open file \"" + FileName + "\". " + Reason);
+    throw EFOpenError(FileName, Reason);
   }
 }
 

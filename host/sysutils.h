@@ -5,6 +5,7 @@
 #include <exception>
 #include <string>
 #include <string_view>
+#include <utility>
 
 // The base of every exception the system raises; carries a message for the user.
 class Exception : public std::exception {
@@ -28,7 +29,6 @@ PICTAVO_EXCEPTION(EListError, Exception)
 PICTAVO_EXCEPTION(EStreamError, Exception)
 PICTAVO_EXCEPTION(EReadError, EStreamError)
 PICTAVO_EXCEPTION(EWriteError, EStreamError)
-PICTAVO_EXCEPTION(EFOpenError, EStreamError)
 PICTAVO_EXCEPTION(EFCreateError, EStreamError)
 PICTAVO_EXCEPTION(EClassNotFound, Exception)
 PICTAVO_EXCEPTION(EComponentError, Exception)
@@ -36,6 +36,18 @@ PICTAVO_EXCEPTION(EPropertyError, Exception)
 PICTAVO_EXCEPTION(EInvalidOperation, Exception)
 PICTAVO_EXCEPTION(EInvalidPointer, Exception)
 PICTAVO_EXCEPTION(EOutOfResources, Exception)
+
+// A file that cannot be opened: "Cannot open file "NAME". REASON". Reason is the system's reason alone
+// ("Permission denied"), for a message that names the file in its own way.
+class EFOpenError : public EStreamError {
+ public:
+  EFOpenError(const std::string& FileName, std::string Reason)
+      : EStreamError("Cannot open file \"" + FileName + "\". " + Reason), FReason(std::move(Reason)) {}
+  const std::string& Reason() const { return FReason; }
+
+ private:
+  std::string FReason;
+};
 
 // Pascal's Round: to the nearest integer, ties to even. NaN gives 0; out-of-range values saturate.
 int32_t Round(double X);

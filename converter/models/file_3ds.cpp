@@ -232,6 +232,8 @@ void TFile3DS::LoadDatabase() {
       Root.Id != Chunk3DS::MaterialLibrary)
     return;
   if (Root.Length < 6) RaiseShortChunk(0);
+  // Cut where a chunk starts, a file reads as a smaller model; only the main chunk tells.
+  if (Root.Length > FStreamSize) RaiseEndsEarly(Root.Length);
   ReadChildren(Root, 1);
 }
 
@@ -313,13 +315,19 @@ void TFile3DS::SkipFixedData(TChunkNode3DS& Node) {
 // Fixed data that does not fit ends the chunk's children; its reader reports the shortage later.
 void TFile3DS::SkipTo(int64_t Position) { FStream->SetPosition(std::min(Position, FLimit)); }
 
+void TFile3DS::RaiseEndsEarly(int64_t Expected) {
+  throw EModelFault<EReadError>("Stream read error", TModelFault::EndsEarly(FStreamSize, Expected));
+}
+
 void TFile3DS::Need(int64_t Count) {
   if (Count <= FLimit - FStream->Position()) return;
-  if (FLimit < FStreamSize) RaiseChunkError("a chunk's data reaches past the end of the chunk that holds it");
-  // The file itself ends early: short of what its main chunk says it holds, or of this read.
-  int64_t Expected = FStream->Position() + Count;
-  if (FDatabase.Root && FDatabase.Root->Length >= 6) Expected = std::max<int64_t>(Expected, FDatabase.Root->Length);
-  throw EModelFault<EReadError>("Stream read error", TModelFault::EndsEarly(FStreamSize, Expected));
+  const char* Overrun = "a chunk's data reaches past the end of the chunk that holds it";
+  if (FLimit < FStreamSize) RaiseChunkError(Overrun);
+  // The main chunk's own header is cut.
+  if (!FDatabase.Root || FDatabase.Root->Length < 6) RaiseEndsEarly(FStream->Position() + Count);
+  // The file is as long as its main chunk says: what overreads it overreads the main chunk, which the
+  // stream cannot give.
+  throw EModelFault<EReadError>("Stream read error", TModelFault::Damaged(Overrun));
 }
 
 void TFile3DS::ReadData(void* Buffer, int64_t Count) {

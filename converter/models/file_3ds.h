@@ -1,12 +1,13 @@
 // TFile3DS: reads a 3D Studio file held in a stream into a tree of chunks whose payloads are
 // decoded on demand, and keeps the mesh and material records extracted from it.
 //
-// The file is outside input. Every chunk is read inside the bytes it really has (its length cut
-// at its parent's end and the file's end); reading past a chunk that the file cut short raises
-// EReadError "Stream read error", reading past a chunk that its parent cut short, a length below
-// 6, a string without its zero byte or nesting deeper than MaxDepth raise E3DSError. Each carries
-// its fault for the file's user (model_errors.h): the bytes there were and the bytes the main chunk
-// says the file has, or what is wrong with the chunks.
+// The file is outside input. A file shorter than its main chunk says raises EReadError "Stream read
+// error" as it loads, wherever it is cut: cut where a chunk starts, it would read as a smaller model.
+// Every chunk is read inside the bytes it really has (its length cut at its parent's end); reading
+// past the main chunk raises EReadError as well, reading past a chunk that its parent cut short, a
+// length below 6, a string without its zero byte or nesting deeper than MaxDepth raise E3DSError.
+// Each carries its fault for the file's user (model_errors.h): the bytes there were and the bytes the
+// main chunk says the file has, or what is wrong with the chunks.
 #pragma once
 
 #include <cstdint>
@@ -97,6 +98,8 @@ class TFile3DS : public TObject {
   void SkipFixedData(TChunkNode3DS& Node);
   // Raises unless Count more bytes lie inside the current chunk.
   void Need(int64_t Count);
+  // The file holds fewer bytes than Expected.
+  [[noreturn]] void RaiseEndsEarly(int64_t Expected);
   void SkipTo(int64_t Position);
   template <class T>
   void ReadArray(std::vector<T>& Items, int64_t Count);

@@ -212,17 +212,18 @@ std::filesystem::path FindTexture(const std::filesystem::path& Folder, const std
   return Found.empty() ? Other : Found;
 }
 
+// A texture's fault in the words that follow its name.
+std::string TextureWords(const TModelFault& Fault) {
+  return Fault.Kind == TModelFault::mfMissing ? "is missing" : Fault.Detail;
+}
+
 // Why a texture was left out, after its name; nothing when it can be loaded from Path.
 std::string TextureFileProblem(const std::filesystem::path& Path) {
-  namespace fs = std::filesystem;
   if (Path.empty()) return "is missing";
-  std::error_code Ec;
-  const fs::file_status Status = fs::status(Path, Ec);  // stat: a FIFO is not opened
-  if (Ec) return "cannot be read: " + Ec.message();
-  if (fs::is_directory(Status)) return "is a folder";
-  if (!fs::is_regular_file(Status)) return "is not a regular file";
+  if (std::optional<TModelFault> Fault = FileFault(Path.string())) return TextureWords(*Fault);
   // An empty file is no picture of any format; the user learns what is wrong with it.
-  if (fs::file_size(Path, Ec) == 0 && !Ec) return "is empty";
+  std::error_code Ec;
+  if (std::filesystem::file_size(Path, Ec) == 0 && !Ec) return "is empty";
   return {};
 }
 
@@ -350,8 +351,8 @@ class T3DSImporter : public TModelImporter {
       Bitmap->LoadTextureFromFile(Path.string(), FLimits.MaxSide, FLimits.Budget - FTextureBytes);
     } catch (const EGpImageFault& E) {
       return E.Fault() == TGpImageFault::OverBudget ? OverBudget : E.Message();
-    } catch (const EFOpenError&) {
-      return "cannot be opened";
+    } catch (const EFOpenError& E) {
+      return TextureWords(OpenFault(Path.string(), E));
     } catch (const std::bad_alloc&) {
       return "cannot be read: there is not enough memory for it";
     } catch (const EOutOfResources&) {

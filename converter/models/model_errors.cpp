@@ -28,6 +28,8 @@ std::string ModelFaultMessage(const std::string& FileName, const TModelFault& Fa
              " bytes were there";
     case TModelFault::mfMissing:
       return Name + ": no such file";
+    case TModelFault::mfCannotOpen:
+      return Name + " " + Fault.Detail;
     case TModelFault::mfNothingToDraw:
       return Name + " has no mesh to draw";
     case TModelFault::mfTooThinToDraw:
@@ -44,9 +46,26 @@ std::string ModelErrorMessage(const std::string& FileName, const std::exception&
   // The chunk reader's own messages speak of a database; to the user it is the file's chunks.
   if (dynamic_cast<const E3DSError*>(&Error)) return Name + " cannot be read: its chunks are not those of a 3DS file";
   if (dynamic_cast<const std::bad_alloc*>(&Error)) return Name + " cannot be read: there is not enough memory for it";
-  // The stream's own message names the whole path; a texture's says the same words.
-  if (dynamic_cast<const EFOpenError*>(&Error)) return Name + " cannot be opened";
+  // The stream's own message names the whole path.
+  if (const auto* E = dynamic_cast<const EFOpenError*>(&Error))
+    return ModelFaultMessage(FileName, OpenFault(FileName, *E));
   return Name + " cannot be read: " + Error.what();
+}
+
+std::optional<TModelFault> FileFault(const std::string& Path) {
+  namespace fs = std::filesystem;
+  std::error_code Ec;
+  const fs::file_status Status = fs::status(Path, Ec);
+  if (Status.type() == fs::file_type::not_found) return TModelFault::Missing();
+  if (Ec) return TModelFault::CannotOpen("cannot be opened: " + Ec.message());
+  if (fs::is_directory(Status)) return TModelFault::CannotOpen("is a folder");
+  if (!fs::is_regular_file(Status)) return TModelFault::CannotOpen("is not a regular file");
+  return std::nullopt;
+}
+
+TModelFault OpenFault(const std::string& Path, const EFOpenError& Error) {
+  if (std::optional<TModelFault> Fault = FileFault(Path)) return *Fault;
+  return TModelFault::CannotOpen("cannot be opened: " + Error.Reason());
 }
 
 std::string LeftOutTexturesMessage(const std::string& FileName, const std::vector<TLeftOutTexture>& LeftOut) {

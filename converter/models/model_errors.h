@@ -4,10 +4,11 @@
 // message that names the file and says what is wrong in words:
 //   "jeep.3ds ends early: 1,000 of 46,213 bytes were there"
 //   "notes.3ds is not a 3DS file"
-//   "noread.3ds cannot be opened"
+//   "noread.3ds cannot be opened: Permission denied"
 //   "tank.md3 cannot be read: surface 2 has 70000 vertices, 0 to 65536 are allowed"
 // The window says in the same words what it finds before or after a reader (ModelFaultMessage):
 //   "jeep.3ds: no such file"
+//   "models is a folder"
 //   "notes.txt is not a .3ds or .md3 model"
 //   "flat.md3 has no mesh to draw"
 //   "sliver.3ds cannot be drawn: shrunk to fit the view, it is too thin to show"
@@ -15,6 +16,7 @@
 
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,10 +24,11 @@
 #include "host/sysutils.h"
 
 struct TModelFault {
-  enum TKind { mfDamaged, mfNotModel, mfEndsEarly, mfMissing, mfNothingToDraw, mfTooThinToDraw };
+  enum TKind { mfDamaged, mfNotModel, mfEndsEarly, mfMissing, mfCannotOpen, mfNothingToDraw, mfTooThinToDraw };
   TKind Kind = mfDamaged;
   // mfNotModel: the kind of file it is not ("a 3DS file"); mfDamaged: what is wrong ("surface 0 has
-  // -1 faces").
+  // -1 faces"); mfCannotOpen: why, in the words that follow the file's name ("is a folder", "cannot be
+  // opened: Permission denied").
   std::string Detail;
   // mfEndsEarly: the bytes there are, and the bytes the file says it has or a read needed.
   int64_t Have = 0;
@@ -35,6 +38,7 @@ struct TModelFault {
   static TModelFault NotModel(std::string Kind) { return {mfNotModel, std::move(Kind), 0, 0}; }
   static TModelFault EndsEarly(int64_t Have, int64_t Expected) { return {mfEndsEarly, {}, Have, Expected}; }
   static TModelFault Missing() { return {mfMissing, {}, 0, 0}; }
+  static TModelFault CannotOpen(std::string Why) { return {mfCannotOpen, std::move(Why), 0, 0}; }
   static TModelFault NothingToDraw() { return {mfNothingToDraw, {}, 0, 0}; }
   static TModelFault TooThinToDraw() { return {mfTooThinToDraw, {}, 0, 0}; }
 };
@@ -60,10 +64,18 @@ class EModelFault : public Base, public IModelFault {
 PICTAVO_EXCEPTION(EModelFileError, Exception)
 
 // The message for a load of FileName that failed with Error: the file's name (without its folder),
-// then the fault Error carries, that it cannot be opened (EFOpenError), or what its message says.
+// then the fault Error carries, why it cannot be opened (EFOpenError: OpenFault), or what its message
+// says.
 std::string ModelErrorMessage(const std::string& FileName, const std::exception& Error);
 // The message for a load of FileName that failed with Fault.
 std::string ModelFaultMessage(const std::string& FileName, const TModelFault& Fault);
+
+// Why the file at Path cannot be opened for reading (mfMissing or mfCannotOpen), looked at without
+// opening it, so that nothing waits on a FIFO; nothing for a regular file that may be looked at.
+std::optional<TModelFault> FileFault(const std::string& Path);
+// Why Path could not be opened after Error said so: what is there now (FileFault), else the system's
+// reason that Error carries.
+TModelFault OpenFault(const std::string& Path, const EFOpenError& Error);
 
 // The message after a load that left textures out: the file's name (without its folder), then a line for
 // each texture with its name and why, the first TextureLinesShown of them:

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -205,8 +206,7 @@ void TfrmMain::btnLoadClick(TObject*) {
 void TfrmMain::LoadModel(const std::string& FileName) {
   // The window is busy until the model is in, or until the load fails.
   TScreenCursorScope Busy(crHourGlass);
-  std::error_code Error;
-  if (!std::filesystem::is_regular_file(FileName, Error)) RefuseModel(FileName, TModelFault::Missing());
+  if (std::optional<TModelFault> Fault = FileFault(FileName)) RefuseModel(FileName, *Fault);
   const std::string Ext = LowerCase(std::filesystem::path(FileName).extension().string());
   std::unique_ptr<TModelImporter> Importer;
   if (Ext == ".3ds")

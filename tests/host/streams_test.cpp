@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "host/resources.h"
 #include "host/streams.h"
 
@@ -58,7 +61,14 @@ TEST(Streams, FileStreamRoundTripAndErrors) {
   TMemoryStream M;
   M.LoadFromFile(Name);
   EXPECT_EQ(M.Size(), 5);
-  EXPECT_THROW(TFileStream(std::string(Dir) + "/missing", fmOpenRead), EFOpenError);
+  // The message names the whole path; the reason alone is there for a message in other words.
+  try {
+    TFileStream(std::string(Dir) + "/missing", fmOpenRead);
+    ADD_FAILURE() << "opened";
+  } catch (const EFOpenError& E) {
+    EXPECT_EQ(E.Message(), "Cannot open file \"" + std::string(Dir) + "/missing\". " + std::strerror(ENOENT));
+    EXPECT_EQ(E.Reason(), std::strerror(ENOENT));
+  }
   EXPECT_THROW(TFileStream(std::string(Dir) + "/no/such/dir/x", fmCreate), EFCreateError);
   unlink(Name.c_str());
   rmdir(Dir);

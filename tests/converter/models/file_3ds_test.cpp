@@ -158,30 +158,27 @@ TEST(File3DS, FindChunkWalksPreOrderAndFindNextStaysInTheChain) {
   EXPECT_EQ(FindChunk3DS(nullptr, Main), nullptr);
 }
 
+// Wherever the file is cut, it is shorter than its main chunk says: the load raises, before any chunk
+// that is there could be taken for the whole model.
 TEST(File3DS, TruncatedDataRaisesTheStreamReadError) {
-  Bytes Whole = Scene({MeshObject("Box", {Triangle()})});
-  size_t FaceAt = 0;
-  for (size_t I = 0; I + 1 < Whole.size(); ++I)
-    if (Whole[I] == 0x20 && Whole[I + 1] == 0x41) FaceAt = I;
+  Bytes Whole = Scene({MeshObject("Box", {Triangle()}), MeshObject("Sail", {Triangle()})});
+  size_t FaceAt = 0, SailAt = 0;
+  for (size_t I = 0; I + 1 < Whole.size(); ++I) {
+    if (Whole[I] == 0x20 && Whole[I + 1] == 0x41 && FaceAt == 0) FaceAt = I;
+    if (Whole[I] == 'S' && Whole[I + 1] == 'a') SailAt = I - 6;  // the named object's header
+  }
   ASSERT_GT(FaceAt, 0u);
+  ASSERT_GT(SailAt, FaceAt);
   size_t VertexDataAt = FaceAt - 3 * 12;  // inside the vertex list
   struct Case {
     const char* What;
     size_t Keep;
-    bool AtLoad;
   };
-  for (Case C : {Case{"empty file", 0, true}, Case{"inside the root header", 3, true},
-                 Case{"inside the face count", FaceAt + 7, true},
-                 Case{"inside the vertex list", VertexDataAt, false}}) {
+  for (Case C : {Case{"empty file", 0}, Case{"inside the root header", 3}, Case{"inside the face count", FaceAt + 7},
+                 Case{"inside the vertex list", VertexDataAt}, Case{"where the second mesh starts", SailAt}}) {
     SCOPED_TRACE(C.What);
     Bytes Cut(Whole.begin(), Whole.begin() + long(C.Keep));
-    if (C.AtLoad) {
-      EXPECT_EQ(MessageOf<EReadError>([&] { TLoaded L(Cut); }), "Stream read error");
-    } else {
-      TLoaded L(Cut);
-      EXPECT_EQ(L.File.ObjectList().GetMeshCount(), 1);
-      EXPECT_EQ(MessageOf<EReadError>([&] { L.File.ObjectList().GetMesh(0); }), "Stream read error");
-    }
+    EXPECT_EQ(MessageOf<EReadError>([&] { TLoaded L(Cut); }), "Stream read error");
   }
 }
 

@@ -84,6 +84,9 @@ TEST(ModelErrors, NameTheFileAndSayWhatIsWrong) {
       {"glass.3ds", Glass,
        "glass.3ds cannot be read: a material holds a chunk of a kind no material holds (0xA086, at byte 30)"},
       {"hood.3ds", BadFace, "hood.3ds cannot be read: mesh \"Hood\" has a face whose vertex index is out of range"},
+      // As long as its main chunk says, but the last chunk's count reaches past it.
+      {"count.3ds", Scene({MeshObject("Count", {Chunk(Chunk3DS::VertexList, {U16(1000), Bytes(12)})})}),
+       "count.3ds cannot be read: a chunk's data reaches past the end of the chunk that holds it"},
       // The header says how long the file is.
       {"tank.md3", Cut(Tank, Tank.size() - 1),
        "tank.md3 ends early: " + ThousandsText(int64_t(Tank.size()) - 1) + " of " + TankSize + " bytes were there"},
@@ -122,6 +125,114 @@ TEST(ModelErrors, ThousandsAreGroupedByCommas) {
   const std::pair<int64_t, const char*> Cases[] = {{0, "0"},          {999, "999"},         {1000, "1,000"},
                                                    {46213, "46,213"}, {1234567, "1,234,567"}, {-1000, "-1,000"}};
   for (const auto& [Value, Text] : Cases) EXPECT_EQ(ThousandsText(Value), Text);
+}
+
+// A model as a modeller writes it: the file's version; the editor data with its settings, a textured
+// material, a smoothed box in that material, a triangle with texture coordinates and a local matrix,
+// and a camera; then the key-frame data, which nothing reads.
+Bytes ShipFile() {
+  using namespace b3ds;
+  using namespace Chunk3DS;
+  const Bytes Rock = Material("Rock", {Chunk(MatDiffuse, {Chunk(Color24, {U8(200), U8(100), U8(50)})}),
+                                       Chunk(TextureMap, {Chunk(PercentInt, {U16(100)}),
+                                                          Chunk(MapFileName, {Str("rock.png")})})});
+  Bytes Matrix;
+  for (float V : {1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 4.f}) Matrix = Cat({Matrix, F32(V)});
+  const Bytes Sail = MeshObject(
+      "Sail", {Vertices({{0, 0, 2}, {1, 0, 2}, {0, 1, 3}}),
+               Chunk(TexCoords, {U16(3), F32(0), F32(0), F32(1), F32(0), F32(0), F32(1)}), Chunk(LocalMatrix, {Matrix}),
+               Chunk(FaceList, {FaceData({{0, 1, 2, 7}}), Chunk(SmoothingGroups, {U32(1)})})});
+  const Bytes Node = Chunk(ObjectNode, {Chunk(NodeId, {U16(0)}),
+                                        Chunk(NodeHeader, {Str("Hull"), U16(0), U16(0), U16(0xFFFF)})});
+  const Bytes Keys = Chunk(KeyFramer, {Chunk(KeyFramerHeader, {U16(5), Str("ship"), U32(100)}), Node});
+  return Chunk(Main, {Chunk(Version, {U32(3)}),
+                      Chunk(EditorData, {Chunk(MeshVersion, {U32(3)}), Rock, Chunk(MasterScale, {F32(1)}),
+                                         BoxObject("Hull", {0, 0, 0}, false, true, "Rock"), Sail,
+                                         Object("Camera01", {Chunk(Camera, {Bytes(32)})})}),
+                      Keys});
+}
+
+// The offsets of every chunk below the root, in file order.
+void ChunkStarts(const TChunkNode3DS* Node, std::vector<size_t>& Starts) {
+  for (; Node; Node = Node->NextSibling) {
+    Starts.push_back(Node->Offset);
+    ChunkStarts(Node->FirstChild, Starts);
+  }
+}
+
+// A file cut where a chunk starts holds whole chunks only: read as far as it goes, it is a smaller model,
+// or none. The main chunk says how long the file is, so every cut is said, wherever it falls, and the
+// model loaded before stays.
+TEST(ModelErrors, A3DSFileCutAnywhereEndsEarlyAndTheModelBeforeStays) {
+  const Bytes Whole = ShipFile();
+  std::vector<size_t> Starts;
+  {
+    b3ds::TLoaded L(Whole);
+    ChunkStarts(L.Root()->FirstChild, Starts);
+  }
+  // The version, editor data, mesh version, material (5: itself, name, diffuse, its colour, map), its
+  // map's percentage and file name, master scale, the box (6: object, mesh, vertices, faces, material group,
+  // smoothing), the sail (7: object, mesh, vertices, texture coordinates, matrix, faces, smoothing), the
+  // camera (2), the key frames (5: themselves, header, object node, its id and header).
+  ASSERT_EQ(Starts.size(), 1u + 1 + 1 + 5 + 2 + 1 + 6 + 7 + 2 + 5);
+  const std::string Name = "/models/ship.3ds";
+  // Loads the whole model into a holder of its own, then the file cut to Size bytes; what the user is told.
+  auto MessageAfterCut = [&](size_t Size) {
+    TOwned<TolDummy> Holder(Create<TolDummy>(nullptr));
+    TReadOnlyMemoryStream S(Whole.data(), int64_t(Whole.size()));
+    Load3DSModel(Name, nullptr, S, nullptr, Holder.get());
+    std::vector<const TolObject*> Before;
+    for (int I = 0; I < Holder->GetChildrenCount(); ++I) Before.push_back(Holder->GetChild(I));
+    EXPECT_EQ(Before.size(), 2u);
+    TReadOnlyMemoryStream Cut(Whole.data(), int64_t(Size));
+    std::string Message;
+    try {
+      Load3DSModel(Name, nullptr, Cut, nullptr, Holder.get());
+      Message = "loads " + std::to_string(Holder->GetChildrenCount()) + " meshes";
+    } catch (const std::exception& E) {
+      Message = ModelErrorMessage(Name, E);
+    }
+    std::vector<const TolObject*> After;
+    for (int I = 0; I < Holder->GetChildrenCount(); ++I) After.push_back(Holder->GetChild(I));
+    EXPECT_EQ(After, Before) << "the model before stays";
+    return Message;
+  };
+  auto Expected = [&](size_t Size) {
+    return "ship.3ds ends early: " + ThousandsText(int64_t(Size)) + " of " + ThousandsText(int64_t(Whole.size())) +
+           " bytes were there";
+  };
+  for (size_t At : Starts) {
+    SCOPED_TRACE("cut where the chunk at byte " + std::to_string(At) + " starts");
+    EXPECT_EQ(MessageAfterCut(At), Expected(At));
+  }
+  // And inside a chunk, from the first byte after the main chunk's header on.
+  for (size_t Size = 6; Size < Whole.size(); ++Size) {
+    SCOPED_TRACE("cut after byte " + std::to_string(Size));
+    EXPECT_EQ(MessageAfterCut(Size), Expected(Size));
+  }
+}
+
+// An MD3 file's header says how long it is: a cut anywhere after it, at the start of a frame, a tag, a
+// surface or one of a surface's arrays, or inside one, is said as the file ending early.
+TEST(ModelErrors, AnMD3FileCutAnywhereEndsEarly) {
+  bmd3::Model M;
+  M.FrameCount = 2;
+  M.TagCount = 1;
+  M.Surfaces = {bmd3::Triangle("hull"), bmd3::Box(false, "deck")};
+  M.Surfaces[0].Skins = {"hull.tga"};
+  for (bmd3::Surface& S : M.Surfaces) {
+    S.FrameCount = 2;
+    const std::vector<bmd3::Vertex> First = S.Vertices;
+    S.Vertices.insert(S.Vertices.end(), First.begin(), First.end());
+  }
+  const Bytes Whole = bmd3::Build(M);
+  ASSERT_EQ(MessageFor("ship.md3", Whole), "");
+  for (size_t Size = 108; Size < Whole.size(); ++Size) {
+    SCOPED_TRACE("cut after byte " + std::to_string(Size));
+    EXPECT_EQ(MessageFor("ship.md3", Cut(Whole, Size)), "ship.md3 ends early: " + ThousandsText(int64_t(Size)) +
+                                                            " of " + ThousandsText(int64_t(Whole.size())) +
+                                                            " bytes were there");
+  }
 }
 
 // One message for all the textures a model is shown without: the model's name, then a line a texture,

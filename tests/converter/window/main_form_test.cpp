@@ -4,6 +4,7 @@
 #include "converter/window/main_form.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -239,9 +241,16 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
   std::vector<uint8_t> Cut = TwoMesh3DS();
   const size_t Whole = Cut.size();
   Cut.resize(40);
+  // Cut where the second mesh starts, after the main and editor chunks' headers and the first mesh: what
+  // is there reads as a model of one mesh.
+  std::vector<uint8_t> Half = TwoMesh3DS();
+  const size_t HalfSize = 12 + b3ds::MeshObject("Left", {b3ds::Triangle()}).size();
+  Half.resize(HalfSize);
   const std::string Notes = "These are notes.\n";
   const std::vector<uint8_t> NotesBytes(Notes.begin(), Notes.end());
   WriteFile(Dir / "cut.3ds", Cut);
+  WriteFile(Dir / "half.3ds", Half);
+  ASSERT_EQ(::mkfifo((Dir / "pipe.3ds").c_str(), 0600), 0);
   WriteFile(Dir / "notes.3ds", NotesBytes);
   WriteFile(Dir / "notes.txt", NotesBytes);
   WriteFile(Dir / "empty.md3", {});
@@ -265,14 +274,16 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
   WriteFile(Dir / "sliver.3ds", Scene({MeshObject("Sliver", {Triangle({-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 1, 0})})}));
   const std::pair<fs::path, std::string> Cases[] = {
       {Dir / "missing.3ds", "missing.3ds: no such file"},
-      // A folder is no model file either.
-      {Dir / "models", "models: no such file"},
+      {Dir / "models", "models is a folder"},
+      {Dir / "pipe.3ds", "pipe.3ds is not a regular file"},
       {Dir / "notes.txt", "notes.txt is not a .3ds or .md3 model"},
       {Dir / "missing.txt", "missing.txt: no such file"},
       {Dir / "cut.3ds", "cut.3ds ends early: 40 of " + std::to_string(Whole) + " bytes were there"},
+      {Dir / "half.3ds",
+       "half.3ds ends early: " + std::to_string(HalfSize) + " of " + std::to_string(Whole) + " bytes were there"},
       {Dir / "notes.3ds", "notes.3ds is not a 3DS file"},
       {Dir / "empty.md3", "empty.md3 is not an MD3 file"},
-      {NoRead, "noread.3ds cannot be opened"},
+      {NoRead, "noread.3ds cannot be opened: Permission denied"},
       {Dir / "line.3ds", "line.3ds has no mesh to draw"},
       {Dir / "points.3ds", "points.3ds has no mesh to draw"},
       {Dir / "bare.md3", "bare.md3 has no mesh to draw"},
@@ -351,6 +362,46 @@ TEST_F(MainForm, AModelLoadsWithoutTheTexturesItCannotHaveAndOneMessageSaysWhich
   WriteFile(Dir / "two.3ds", TwoMesh3DS());
   F->LoadModel((Dir / "two.3ds").string());
   EXPECT_EQ(Loop->ShownExceptions().size(), 1u);
+}
+
+// A texture that cannot be opened is said with why, in the words of the message after the load: the
+// system's reason for one the user may not read, a folder as what it is, a missing one as missing.
+TEST_F(MainForm, ATextureThatCannotBeOpenedIsSaidWithWhy) {
+  using namespace b3ds;
+  const std::pair<const char*, const char*> Rows[] = {
+      {"noread.png", "noread.png cannot be opened: Permission denied"},
+      {"maps.png", "maps.png is a folder"},
+      {"rock.png", "rock.png is missing"},
+  };
+  Bytes Parts;
+  for (size_t I = 0; I < std::size(Rows); ++I) {
+    const std::string Paint = "Paint" + std::to_string(I);
+    const Bytes Map = Chunk(Chunk3DS::TextureMap, {Chunk(Chunk3DS::MapFileName, {Str(Rows[I].first)})});
+    Parts = Cat({Parts, Material(Paint, {Map}),
+                 BoxObject("Box" + std::to_string(I), {float(I) * 3, 0, 0}, false, false, Paint)});
+  }
+  WriteFile(Dir / "boxes.3ds", Chunk(Chunk3DS::Main, {Chunk(Chunk3DS::EditorData, {Parts})}));
+  // A texture the user may not read; the folder lets an ordinary user find it and the model.
+  const fs::path NoRead = Dir / "noread.png";
+  WriteFile(NoRead, std::vector<uint8_t>(40, 0));
+  fs::permissions(NoRead, fs::perms::none);
+  fs::permissions(Dir, fs::perms::group_exec | fs::perms::others_exec, fs::perm_options::add);
+  fs::create_directory(Dir / "maps.png");
+  // Root reads every file whatever its mode: the model is loaded as an ordinary user.
+  TScopedOrdinaryFileUser AsUser;
+  const bool NoReadRuns = fs::is_regular_file(NoRead) && !std::ifstream(NoRead);
+  F->LoadModel((Dir / "boxes.3ds").string());
+  EXPECT_EQ(F->MeshList->GetCount(), int(std::size(Rows)));
+  ASSERT_EQ(Loop->ShownExceptions().size(), 1u);
+  std::vector<std::string> Lines;
+  std::istringstream Shown(Loop->ShownExceptions()[0]);
+  for (std::string Line; std::getline(Shown, Line);) Lines.push_back(Line);
+  ASSERT_EQ(Lines.size(), 1 + std::size(Rows));
+  EXPECT_EQ(Lines[0], "boxes.3ds is shown without 3 textures:");
+  for (size_t I = NoReadRuns ? 0 : 1; I < std::size(Rows); ++I) EXPECT_EQ(Lines[1 + I], Rows[I].second);
+  if (!NoReadRuns)
+    GTEST_SKIP() << "the other rows ran; noread.png's row did not run: this thread reads it whatever its mode (root "
+                    "that cannot open files as an ordinary user)";
 }
 
 TEST_F(MainForm, AnEntrysBoxHidesItsMeshAndItsButtonRecoloursIt) {
