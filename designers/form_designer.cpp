@@ -50,11 +50,14 @@ void DetachFormDesigner(TCustomForm* Form) { Attached().erase(Form); }
 // ---------------------------------------------------------------------------------------------
 // TPropertyEditor
 
-TObject* TPropertyEditor::GetObjectValue() const { return FProp.GetObj ? FProp.GetObj(FInstance) : nullptr; }
+TObject* TPropertyEditor::GetObjectValue() const {
+  return FInstance && FProp.GetObj ? FProp.GetObj(FInstance) : nullptr;
+}
 
-std::string TPropertyEditor::GetStrValue() const { return FProp.GetText(FInstance); }
+std::string TPropertyEditor::GetStrValue() const { return FInstance ? FProp.GetText(FInstance) : std::string(); }
 
 void TPropertyEditor::SetStrValue(const std::string& Value) {
+  if (!FInstance) return;
   FProp.SetText(FInstance, Value);
   Modified();
 }

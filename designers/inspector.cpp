@@ -68,8 +68,8 @@ std::string InspectorValueText(const TObject* Object, const TPropInfo& Prop) {
   }
 }
 
-bool EditFont(TpxFont* Font, TComponent* DialogOwner) {
-  TOwned<TFontDialog> D(Create<TFontDialog>(DialogOwner));
+bool EditFont(TpxFont* Font) {
+  TOwned<TFontDialog> D(Create<TFontDialog>(nullptr));
   const TpxFontStyle S = Font->Style();
   D->SetFont({Font->Family(), std::abs(Trunc(Font->Size())), S == pnFontBold || S == pnFontBoldItalic,
               S == pnFontItalic || S == pnFontBoldItalic});
@@ -304,8 +304,8 @@ void TpxInspector::EditObjectValue(TObject* Instance, const TPropInfo* Prop) {
   } else if (auto* Bitmap = As<TpxBitmap>(V)) {
     EditBitmap(Bitmap);
   } else if (auto* Path = As<TpxPathData>(V)) {
-    EditPathData(Path, this, nullptr);
+    EditPathData(Path, nullptr);
   } else if (auto* Font = As<TpxFont>(V)) {
-    EditFont(Font, nullptr);
+    EditFont(Font);
   }
 }

@@ -191,8 +191,9 @@ void TfrmMaterialDesign::textRGBAChange(TObject*) {
 void TfrmMaterialDesign::btnAddBitmapClick(TObject*) {
   if (!FScene) return;
   TOwned<TpxBitmapEditor> E(Create<TpxBitmapEditor>(nullptr));
-  // The scene may go while the editor runs.
-  if (E->ShowModal() != mrOk || !FScene) return;
+  // The designer or its scene may go while the editor runs.
+  const TWeak<TfrmMaterialDesign> Self = this;
+  if (E->ShowModal() != mrOk || !Self || !FScene) return;
   TOwned<TpxBitmap> B(Create<TpxBitmap>(1, 1));
   E->SaveToBitmap(B.get());
   auto* O = Create<TolBitmapObject>(FScene->Owner());

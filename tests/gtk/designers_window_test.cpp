@@ -127,11 +127,11 @@ void InModal(std::function<TCustomForm*()> Open, std::function<void()> Work) {
   });
 }
 
-// The first form of class T that the application owns; nil when none is open.
+// The newest form of class T on the screen; nil when none is open.
 template <class T>
-T* ApplicationForm() {
-  for (int I = 0; I < Application->ComponentCount(); ++I)
-    if (auto* F = As<T>(Application->Components(I))) return F;
+T* OpenForm() {
+  for (int I = 0; Screen && I < Screen->FormCount(); ++I)
+    if (auto* F = As<T>(Screen->Forms(I))) return F;
   return nullptr;
 }
 
@@ -174,7 +174,7 @@ TEST_F(DesignersWindow, AGradientStopColouredInTheBrushDialogReachesTheGradientO
 
   uint32_t Picked = 0;
   auto Drive = [&](bool Confirm) {
-    TpxBrushDesign* F = ApplicationForm<TpxBrushDesign>();
+    TpxBrushDesign* F = OpenForm<TpxBrushDesign>();
     ASSERT_NE(F, nullptr);
     WaitShown(F);
     EXPECT_TRUE(F->tabGradient->Visible());
@@ -190,12 +190,12 @@ TEST_F(DesignersWindow, AGradientStopColouredInTheBrushDialogReachesTheGradientO
     ASSERT_TRUE(Click(Confirm ? F->btnOK : F->btnCancel));
     ASSERT_TRUE(PumpUntil([&] { return F->ModalResult() != mrNone; }));
   };
-  InModal([] { return ApplicationForm<TpxBrushDesign>(); }, [&] { Drive(false); });
+  InModal([] { return OpenForm<TpxBrushDesign>(); }, [&] { Drive(false); });
   Editor->DoEdit();
   EXPECT_EQ(G->Points()->GetPoint(1)->IntColor(), Before) << "cancelled";
   EXPECT_EQ(Grid.ModifiedCount, 0);
 
-  InModal([] { return ApplicationForm<TpxBrushDesign>(); }, [&] { Drive(true); });
+  InModal([] { return OpenForm<TpxBrushDesign>(); }, [&] { Drive(true); });
   Editor->DoEdit();
   EXPECT_NE(Picked, Before);
   EXPECT_EQ(G->Points()->GetPoint(1)->IntColor(), Picked);
