@@ -5,6 +5,7 @@
 
 #include "designers/bitmap_editor.h"
 #include "designers/design_forms.h"
+#include "designers/typed_text.h"
 #include "engine2d/shapes.h"
 #include "host/application.h"
 #include "host/delivery.h"
@@ -261,7 +262,8 @@ void TpxBrushDesign::textSolidRChange(TObject*) {
 
 void TpxBrushDesign::textSolidHexChange(TObject*) {
   if (!FLoaded || !FBrush || FShowingColor) return;
-  const TpxColor C = StringToColor(Utf16ToUtf8(textSolidHex->GetText()));
+  TpxColor C;
+  if (!TakeTypedColor(textSolidHex, "The colour", FBrush->GetSolidColor(), C)) return;
   FBrush->SetSolidColor(C);
   solidPicker->SetColor(C);
   RepaintComponent();
@@ -302,7 +304,9 @@ void TpxBrushDesign::textGradHexChange(TObject*) {
   TpxGradientPoints* Points = gradEditor->Gradient()->Points();
   const int I = gradEditor->CurrentPoint();
   if (I < 0 || I >= Points->Count()) return;
-  Points->GetPoint(I)->SetIntColor(StringToColor(Utf16ToUtf8(textGradHex->GetText())));
+  TpxColor C;
+  if (!TakeTypedColor(textGradHex, "The colour", Points->GetPoint(I)->IntColor(), C)) return;
+  Points->GetPoint(I)->SetIntColor(C);
   gradEditor->UpdateColorPicker();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "designers/typed_text.h"
 #include "host/eventloop.h"
 #include "host/forms.h"
 
@@ -58,7 +59,7 @@ std::string TPropertyEditor::GetStrValue() const { return FInstance ? FProp.GetT
 
 void TPropertyEditor::SetStrValue(const std::string& Value) {
   if (!FInstance) return;
-  FProp.SetText(FInstance, Value);
+  SetTypedText(FInstance, FProp, Value);
   Modified();
 }
 

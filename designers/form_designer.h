@@ -69,7 +69,8 @@ class TPropertyEditor {
   IFormDesigner& Designer() const { return FDesigner; }
   TObject* GetObjectValue() const;
   std::string GetStrValue() const;
-  // Stores the text and reports the modification.
+  // Stores the text as typed text is taken (designers/typed_text.h) and reports the modification; text
+  // that is not taken raises and the property keeps its value.
   void SetStrValue(const std::string& Value);
   TComponent* FirstSelected() const { return FDesigner.FirstSelected(); }
   void Modified() { FDesigner.Modified(); }

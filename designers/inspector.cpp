@@ -9,6 +9,7 @@
 #include "designers/brush_designer.h"
 #include "designers/form_designer.h"
 #include "designers/path_designer.h"
+#include "designers/typed_text.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
 #include "engine2d/path_data.h"
@@ -283,7 +284,13 @@ void TpxInspector::ValueChange(TObject* Sender) {
     EditObjectValue(Object, Prop);
   } else if (Sender == FTextEditor && FTextEditor->Visible()) {
     const std::string Text = Utf16ToUtf8(FTextEditor->GetText());
-    Prop->SetText(Object, Text);
+    try {
+      SetTypedText(Object, *Prop, Text);
+    } catch (...) {
+      // The error goes on to the application, which shows it; the box shows the value kept.
+      FTextEditor->SetText(Utf8ToUtf16(InspectorValueText(Object, *Prop)));
+      throw;
+    }
     if (auto* L = As<TpxLabel>(FTextEditor->LinkedObject)) L->SetText(FTextEditor->GetText());
   } else if (Sender == FPopupEditor && FPopupEditor->Visible()) {
     Prop->SetOrd(Object, FPopupEditor->ItemIndex());

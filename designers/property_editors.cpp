@@ -269,6 +269,16 @@ void Bind(TDesignPalette& Palette, std::span<const TBinding> Bindings) {
 
 }  // namespace
 
+bool IsColorText(const TObject* Instance, const TPropInfo& Prop) {
+  if (Prop.Kind != pkString) return false;
+  for (std::span<const TBinding> Bindings : {std::span<const TBinding>(Editors3D), std::span<const TBinding>(Editors2D)})
+    for (const TBinding& B : Bindings)
+      if (B.Factory == &Make<TolColorProperty> && SameText(B.Property, Prop.Name) &&
+          Instance->InheritsFrom(B.Component()))
+        return true;
+  return false;
+}
+
 void Register(TDesignPalette& Palette) {
   Palette.RegisterComponents("Orvalis", PaletteClasses::Get());
   Palette.RegisterNoIcon(NoIcon3D::Get());
