@@ -4,7 +4,6 @@
 
 #include "designers/design_forms.h"
 #include "engine2d/canvas.h"
-#include "host/application.h"
 #include "host/dialogs.h"
 #include "host/utf.h"
 
@@ -117,9 +116,11 @@ void TpxBitmapEditor::SaveToBitmap(TpxBitmap* Bitmap) {
 }
 
 void TpxBitmapEditor::Button1Click(TObject*) {
-  TOwned<TOpenDialog> D(Create<TOpenDialog>(Application));
+  TOwned<TOpenDialog> D(Create<TOpenDialog>(nullptr));
   D->SetFilter("Images|" + FilterFileTypes());
-  if (!D->Execute()) return;
+  // The editor may go while the dialog runs.
+  const TWeak<TpxBitmapEditor> Self = this;
+  if (!D->Execute() || !Self) return;
   if (!ReadImageFile(D->FileName(), FBitmap.get())) {
     MessageDlg("The file \"" + D->FileName() + "\" is not an image that can be read.");
     return;

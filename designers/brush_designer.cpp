@@ -5,6 +5,7 @@
 
 #include "designers/bitmap_editor.h"
 #include "designers/design_forms.h"
+#include "designers/typed_text.h"
 #include "engine2d/shapes.h"
 #include "host/application.h"
 #include "host/delivery.h"
@@ -97,7 +98,6 @@ void TpxBrushDesign::FormClose(TObject*, TCloseAction& Action) {
 }
 
 void TpxBrushDesign::ComponentGone() {
-  FScene = nullptr;
   FBrush = nullptr;
   // A designer that goes itself may have lost its lists already.
   if (IsDestroying()) return;
@@ -105,13 +105,14 @@ void TpxBrushDesign::ComponentGone() {
   if (resList) resList->Clear();
 }
 
+IpnScene* TpxBrushDesign::DesignedScene() const {
+  if (auto* S = As<TpxCustomScene>(FComponent.Get())) return S;
+  if (auto* O = As<TpxObject>(FComponent.Get())) return O->Scene();
+  return nullptr;
+}
+
 void TpxBrushDesign::SetComponent(TComponent* Value) {
   FComponent = Value;
-  FScene = nullptr;
-  if (auto* S = As<TpxCustomScene>(Value))
-    FScene = S;
-  else if (auto* O = As<TpxObject>(Value))
-    FScene = O->Scene();
   SetBrush(nullptr);
   brushList->Clear();
   brushList->SetHeight(4);
@@ -181,10 +182,11 @@ void TpxBrushDesign::SetBrush(TpxBrush* Value) {
 }
 
 void TpxBrushDesign::RebuildResourceList() {
-  if (!FScene || !FScene->GetRoot() || !FBrush) return;
+  IpnScene* Scene = DesignedScene();
+  if (!Scene || !Scene->GetRoot() || !FBrush) return;
   resList->Clear();
-  std::vector<TpxObject*> All{FScene->GetRoot()};
-  FScene->GetRoot()->AddObjectsToList(All);
+  std::vector<TpxObject*> All{Scene->GetRoot()};
+  Scene->GetRoot()->AddObjectsToList(All);
   for (TpxObject* O : All) {
     auto* BO = As<TpxBrushObject>(O);
     if (!BO) continue;
@@ -227,7 +229,7 @@ void TpxBrushDesign::ShowColorText(TpxColor C, TpxNumberBox* R, TpxNumberBox* G,
 
 void TpxBrushDesign::brushListChange(TObject* Sender) {
   auto* Item = As<TpxListBoxItem>(Sender);
-  if (!FLoaded || !FScene || !FComponent || !Item) return;
+  if (!FLoaded || !DesignedScene() || !Item) return;
   SetBrush(As<TpxBrush>(Item->LinkedObject));
 }
 
@@ -262,7 +264,8 @@ void TpxBrushDesign::textSolidRChange(TObject*) {
 
 void TpxBrushDesign::textSolidHexChange(TObject*) {
   if (!FLoaded || !FBrush || FShowingColor) return;
-  const TpxColor C = StringToColor(Utf16ToUtf8(textSolidHex->GetText()));
+  TpxColor C;
+  if (!TakeTypedColor(textSolidHex, "The colour", FBrush->GetSolidColor(), C)) return;
   FBrush->SetSolidColor(C);
   solidPicker->SetColor(C);
   RepaintComponent();
@@ -303,7 +306,9 @@ void TpxBrushDesign::textGradHexChange(TObject*) {
   TpxGradientPoints* Points = gradEditor->Gradient()->Points();
   const int I = gradEditor->CurrentPoint();
   if (I < 0 || I >= Points->Count()) return;
-  Points->GetPoint(I)->SetIntColor(StringToColor(Utf16ToUtf8(textGradHex->GetText())));
+  TpxColor C;
+  if (!TakeTypedColor(textGradHex, "The colour", Points->GetPoint(I)->IntColor(), C)) return;
+  Points->GetPoint(I)->SetIntColor(C);
   gradEditor->UpdateColorPicker();
 }
 
@@ -352,7 +357,7 @@ void TpxBrushDesign::tileModeListChange(TObject*) {
 
 void TpxBrushDesign::resListChange(TObject* Sender) {
   auto* Item = As<TpxListBoxItem>(Sender);
-  if (!FLoaded || !FScene || !FScene->GetRoot() || !FBrush || !Item) return;
+  if (!FLoaded || !DesignedScene() || !DesignedScene()->GetRoot() || !FBrush || !Item) return;
   auto* BO = As<TpxBrushObject>(Item->LinkedObject);
   if (!BO) return;
   FBrush->Assign(BO->Brush());
@@ -362,11 +367,15 @@ void TpxBrushDesign::resListChange(TObject* Sender) {
 }
 
 void TpxBrushDesign::btnMakeResClick(TObject*) {
-  if (!FLoaded || !FBrush || !FScene || !FScene->GetRoot()) return;
+  if (!FLoaded || !FBrush || !DesignedScene() || !DesignedScene()->GetRoot()) return;
   std::string Name = "Brush" + IntToStr(Tag());
-  if (!InputQuery("New TpxBrushObject", "Enter resource name:", Name)) return;
-  auto* BO = Create<TpxBrushObject>(FScene->GetOwner());
-  BO->SetParent(FScene->GetRoot());
+  // The designer, the brush or its scene may go while the name is asked for.
+  const TWeak<TpxBrushDesign> Self = this;
+  if (!InputQuery("New TpxBrushObject", "Enter resource name:", Name) || !Self || !FBrush) return;
+  IpnScene* Scene = DesignedScene();
+  if (!Scene || !Scene->GetRoot()) return;
+  auto* BO = Create<TpxBrushObject>(Scene->GetOwner());
+  BO->SetParent(Scene->GetRoot());
   BO->SetResourceName(Name);
   BO->Brush()->Assign(FBrush);
   SetTag(Tag() + 1);
@@ -412,13 +421,9 @@ TpxBrushDialog::TpxBrushDialog(TComponent* AOwner) : TComponent(AOwner) {
 }
 
 bool TpxBrushDialog::Execute() {
-  auto* F = Create<TpxBrushDesign>(Application);
+  auto* F = Create<TpxBrushDesign>(nullptr);
   TOwned<TpxBrushDesign> Guard(F);
   FForm = F;
-  struct TClear {
-    TpxBrushDesign*& Form;
-    ~TClear() { Form = nullptr; }
-  } Clear{FForm};
   F->brushList->SetVisible(FShowBrushList);
   if (FComponent)
     F->SetComponent(FComponent);
@@ -434,5 +439,8 @@ bool TpxBrushDialog::Execute() {
   F->dsgnRoot->SetHeight(F->dsgnRoot->Height() - 1);
   const TpxBounds* M = F->HudWindow1->Margins();
   F->SetClientHeight(Trunc(F->Layout6->Position()->Y() + F->Layout6->Height() + M->Top() + M->Bottom()));
-  return F->ShowModal() == mrOk;
+  // The dialog may go while its designer runs; its brush went with it then.
+  const TWeak<TpxBrushDialog> Self = this;
+  const bool Ok = F->ShowModal() == mrOk;
+  return Ok && Self;
 }

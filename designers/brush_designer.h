@@ -72,7 +72,8 @@ class TpxBrushDesign : public TForm {
   void SetBrush(TpxBrush* Value);
   TComponent* Component() const { return FComponent; }
   void SetComponent(TComponent* Value);
-  IpnScene* DesignedScene() const { return FScene; }
+  // The edited component's scene: the scene itself, or the scene of a 2D object; nil without one.
+  IpnScene* DesignedScene() const;
   void RebuildResourceList();
 
   DECLARE_FORM_PARTS(PICTAVO_BRUSH_DESIGN_PARTS)
@@ -110,7 +111,6 @@ class TpxBrushDesign : public TForm {
 
   TWeak<TpxBrush> FBrush;
   TWeakNotify<TComponent> FComponent{[this](TComponent*) { ComponentGone(); }};
-  IpnScene* FScene = nullptr;  // the edited component's scene
   bool FLoaded = false;
   bool FShowingColor = false;
 };
@@ -141,7 +141,7 @@ class TpxBrushDialog : public TComponent {
   void SetComponent(TComponent* Value) { FComponent = Value; }
 
   // Shows the designer modally on the dialog's own brush; true on OK. The brush holds the user's changes
-  // whichever button closed it.
+  // whichever button closed it. A dialog freed while its designer runs answers false.
   bool Execute();
   // The designer form while Execute runs; nil otherwise.
   TpxBrushDesign* Form() const { return FForm; }
@@ -152,5 +152,5 @@ class TpxBrushDialog : public TComponent {
   bool FShowMakeResource = false;
   TOwned<TpxBrush> FBrush;
   TWeak<TComponent> FComponent;
-  TpxBrushDesign* FForm = nullptr;
+  TWeak<TpxBrushDesign> FForm;
 };

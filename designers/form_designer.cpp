@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "designers/typed_text.h"
 #include "host/eventloop.h"
 #include "host/forms.h"
 
@@ -50,12 +51,15 @@ void DetachFormDesigner(TCustomForm* Form) { Attached().erase(Form); }
 // ---------------------------------------------------------------------------------------------
 // TPropertyEditor
 
-TObject* TPropertyEditor::GetObjectValue() const { return FProp.GetObj ? FProp.GetObj(FInstance) : nullptr; }
+TObject* TPropertyEditor::GetObjectValue() const {
+  return FInstance && FProp.GetObj ? FProp.GetObj(FInstance) : nullptr;
+}
 
-std::string TPropertyEditor::GetStrValue() const { return FProp.GetText(FInstance); }
+std::string TPropertyEditor::GetStrValue() const { return FInstance ? FProp.GetText(FInstance) : std::string(); }
 
 void TPropertyEditor::SetStrValue(const std::string& Value) {
-  FProp.SetText(FInstance, Value);
+  if (!FInstance) return;
+  SetTypedText(FInstance, FProp, Value);
   Modified();
 }
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "host/component.h"
+#include "host/weak.h"
 
 class TCustomForm;
 
@@ -38,7 +39,8 @@ IFormDesigner* FormDesignerOf(const TComponent* Owner);
 void AttachFormDesigner(TCustomForm* Form, IFormDesigner* Designer);
 void DetachFormDesigner(TCustomForm* Form);
 
-// One property of one component in the designer's property grid.
+// One property of one component in the designer's property grid. What holds the property may go while
+// the editor runs a dialog: the editor then reads it as nil, reads nothing and writes nothing.
 class TPropertyEditor {
  public:
   TPropertyEditor(IFormDesigner& Designer, TObject* Instance, const TPropInfo& Prop)
@@ -59,6 +61,7 @@ class TPropertyEditor {
   std::vector<std::string> Values();
   void DoEdit();
 
+  // What holds the property; nil once it went.
   TObject* Instance() const { return FInstance; }
   const TPropInfo& Prop() const { return FProp; }
 
@@ -66,14 +69,15 @@ class TPropertyEditor {
   IFormDesigner& Designer() const { return FDesigner; }
   TObject* GetObjectValue() const;
   std::string GetStrValue() const;
-  // Stores the text and reports the modification.
+  // Stores the text as typed text is taken (designers/typed_text.h) and reports the modification; text
+  // that is not taken raises and the property keeps its value.
   void SetStrValue(const std::string& Value);
   TComponent* FirstSelected() const { return FDesigner.FirstSelected(); }
   void Modified() { FDesigner.Modified(); }
 
  private:
   IFormDesigner& FDesigner;
-  TObject* FInstance;
+  TWeak<TObject> FInstance;
   const TPropInfo& FProp;
 };
 

@@ -9,6 +9,7 @@
 #include "designers/brush_designer.h"
 #include "designers/form_designer.h"
 #include "designers/path_designer.h"
+#include "designers/typed_text.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
 #include "engine2d/path_data.h"
@@ -68,8 +69,8 @@ std::string InspectorValueText(const TObject* Object, const TPropInfo& Prop) {
   }
 }
 
-bool EditFont(TpxFont* Font, TComponent* DialogOwner) {
-  TOwned<TFontDialog> D(Create<TFontDialog>(DialogOwner));
+bool EditFont(TpxFont* Font) {
+  TOwned<TFontDialog> D(Create<TFontDialog>(nullptr));
   const TpxFontStyle S = Font->Style();
   D->SetFont({Font->Family(), std::abs(Trunc(Font->Size())), S == pnFontBold || S == pnFontBoldItalic,
               S == pnFontItalic || S == pnFontBoldItalic});
@@ -283,7 +284,13 @@ void TpxInspector::ValueChange(TObject* Sender) {
     EditObjectValue(Object, Prop);
   } else if (Sender == FTextEditor && FTextEditor->Visible()) {
     const std::string Text = Utf16ToUtf8(FTextEditor->GetText());
-    Prop->SetText(Object, Text);
+    try {
+      SetTypedText(Object, *Prop, Text);
+    } catch (...) {
+      // The error goes on to the application, which shows it; the box shows the value kept.
+      FTextEditor->SetText(Utf8ToUtf16(InspectorValueText(Object, *Prop)));
+      throw;
+    }
     if (auto* L = As<TpxLabel>(FTextEditor->LinkedObject)) L->SetText(FTextEditor->GetText());
   } else if (Sender == FPopupEditor && FPopupEditor->Visible()) {
     Prop->SetOrd(Object, FPopupEditor->ItemIndex());
@@ -304,8 +311,8 @@ void TpxInspector::EditObjectValue(TObject* Instance, const TPropInfo* Prop) {
   } else if (auto* Bitmap = As<TpxBitmap>(V)) {
     EditBitmap(Bitmap);
   } else if (auto* Path = As<TpxPathData>(V)) {
-    EditPathData(Path, this, nullptr);
+    EditPathData(Path, nullptr);
   } else if (auto* Font = As<TpxFont>(V)) {
-    EditFont(Font, nullptr);
+    EditFont(Font);
   }
 }

@@ -2,6 +2,7 @@
 
 #include "designers/bitmap_editor.h"
 #include "designers/design_forms.h"
+#include "designers/typed_text.h"
 #include "host/application.h"
 #include "host/lists.h"
 #include "host/utf.h"
@@ -185,14 +186,20 @@ void TfrmMaterialDesign::numRChange(TObject*) {
 
 void TfrmMaterialDesign::textRGBAChange(TObject*) {
   if (!FLoaded || FSetting) return;
-  ColorPicker1->SetColor(StringToColor(Utf16ToUtf8(textRGBA->GetText())));
+  // The colour chosen in the list names the colour the text is for.
+  const int Which = colorList->ItemIndex();
+  const std::string Name =
+      Which >= 0 && Which < colorList->Items()->GetCount() ? Utf16ToUtf8(colorList->Items()->Get(Which)) : "The colour";
+  TpxColor C;
+  if (TakeTypedColor(textRGBA, Name, ColorBox1->GetColor(), C)) ColorPicker1->SetColor(C);
 }
 
 void TfrmMaterialDesign::btnAddBitmapClick(TObject*) {
   if (!FScene) return;
   TOwned<TpxBitmapEditor> E(Create<TpxBitmapEditor>(nullptr));
-  // The scene may go while the editor runs.
-  if (E->ShowModal() != mrOk || !FScene) return;
+  // The designer or its scene may go while the editor runs.
+  const TWeak<TfrmMaterialDesign> Self = this;
+  if (E->ShowModal() != mrOk || !Self || !FScene) return;
   TOwned<TpxBitmap> B(Create<TpxBitmap>(1, 1));
   E->SaveToBitmap(B.get());
   auto* O = Create<TolBitmapObject>(FScene->Owner());

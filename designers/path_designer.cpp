@@ -3,7 +3,6 @@
 #include <string_view>
 
 #include "designers/design_forms.h"
-#include "host/application.h"
 #include "host/dialogs.h"
 #include "host/utf.h"
 
@@ -41,8 +40,8 @@ bool PathTextReadable(const std::string& Text) {
   return !P->IsEmpty();
 }
 
-bool EditPathData(TpxPathData* Path, TComponent* FormOwner, TComponent* Component) {
-  TOwned<TpxPathDataDesigner> D(Create<TpxPathDataDesigner>(FormOwner ? FormOwner : Application));
+bool EditPathData(TpxPathData* Path, TComponent* Component) {
+  TOwned<TpxPathDataDesigner> D(Create<TpxPathDataDesigner>(nullptr));
   D->PathData->SetText(Utf8ToUtf16(Path->GetData()));
   // The path and its component may go while the designer runs.
   const TWeak<TpxPathData> Target = Path;
@@ -54,7 +53,7 @@ bool EditPathData(TpxPathData* Path, TComponent* FormOwner, TComponent* Componen
 }
 
 bool EditWideStrings(TpxWideStrings* Strings, TComponent* Component) {
-  TOwned<TpxPathDataDesigner> D(Create<TpxPathDataDesigner>(Application));
+  TOwned<TpxPathDataDesigner> D(Create<TpxPathDataDesigner>(nullptr));
   D->PathData->SetWordWrap(false);
   D->PathData->SetText(Strings->GetTextStr());
   D->previewLayout->SetVisible(false);

@@ -47,7 +47,6 @@
 #include "engine2d/resources.h"
 #include "engine2d/scene.h"
 #include "engine2d/shapes.h"
-#include "host/application.h"
 #include "host/basic_strings.h"
 #include "host/lists.h"
 #include "render3d/gui_controls.h"
@@ -81,8 +80,7 @@ void TpxBitmapProperty::Edit() {
 }
 
 void TpxPathDataProperty::Edit() {
-  if (auto* P = ObjectValue<TpxPathData>(GetObjectValue()); P && EditPathData(P, Application, FirstSelected()))
-    Modified();
+  if (auto* P = ObjectValue<TpxPathData>(GetObjectValue()); P && EditPathData(P, FirstSelected())) Modified();
 }
 
 void TpxResourceProperty::Edit() {
@@ -94,14 +92,14 @@ void TpxWideStringsProperty::Edit() {
 }
 
 void TpxFontProperty::Edit() {
-  if (auto* F = ObjectValue<TpxFont>(GetObjectValue()); F && EditFont(F, Application)) Modified();
+  if (auto* F = ObjectValue<TpxFont>(GetObjectValue()); F && EditFont(F)) Modified();
 }
 
 void TpxGradientProperty::Edit() {
   // The gradient may go while the dialog runs.
   const TWeak<TpxGradient> G = ObjectValue<TpxGradient>(GetObjectValue());
   if (!G) return;
-  TOwned<TpxBrushDialog> D(Create<TpxBrushDialog>(Application));
+  TOwned<TpxBrushDialog> D(Create<TpxBrushDialog>(nullptr));
   D->SetShowStyles({pnBrushGradient});
   D->SetShowBrushList(false);
   D->Brush()->SetStyle(pnBrushGradient);
@@ -150,11 +148,12 @@ void TolBitmapNameProperty::GetValues(const std::function<void(const std::string
 }
 
 void TolColorProperty::Edit() {
-  TOwned<TpxBrushDialog> D(Create<TpxBrushDialog>(Application));
+  TOwned<TpxBrushDialog> D(Create<TpxBrushDialog>(nullptr));
   D->SetShowStyles({pnBrushSolid});
   D->SetShowBrushList(false);
   D->Brush()->SetColor(GetStrValue());
-  if (!D->Execute()) return;
+  // What holds the colour may go while the dialog runs.
+  if (!D->Execute() || !Instance()) return;
   SetStrValue(D->Brush()->GetColor());
 }
 
@@ -269,6 +268,16 @@ void Bind(TDesignPalette& Palette, std::span<const TBinding> Bindings) {
 }
 
 }  // namespace
+
+bool IsColorText(const TObject* Instance, const TPropInfo& Prop) {
+  if (Prop.Kind != pkString) return false;
+  for (std::span<const TBinding> Bindings : {std::span<const TBinding>(Editors3D), std::span<const TBinding>(Editors2D)})
+    for (const TBinding& B : Bindings)
+      if (B.Factory == &Make<TolColorProperty> && SameText(B.Property, Prop.Name) &&
+          Instance->InheritsFrom(B.Component()))
+        return true;
+  return false;
+}
 
 void Register(TDesignPalette& Palette) {
   Palette.RegisterComponents("Orvalis", PaletteClasses::Get());

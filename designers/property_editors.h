@@ -116,3 +116,6 @@ class TolColorProperty : public TPropertyEditor {
 
 // Puts the components on the palette, declares the other classes and binds the property editors.
 void Register(TDesignPalette& Palette);
+
+// True when the property is one of the colour texts that the registration binds to the colour editor.
+bool IsColorText(const TObject* Instance, const TPropInfo& Prop);

@@ -7,7 +7,6 @@
 #include "engine2d/bitmap.h"
 #include "engine2d/control.h"
 #include "engine2d/registry.h"
-#include "host/application.h"
 #include "host/eventloop.h"
 #include "host/lists.h"
 #include "host/resources.h"
@@ -48,7 +47,7 @@ bool EditStyleResources(TpxResources* Resources) {
   if (!Resources) return false;
   // The style designer's own hook answers the design scene while the form lives; the previous one
   // comes back however the form closes.
-  TOwned<TpxStyleIDEDesigner> Hook(Create<TpxStyleIDEDesigner>(Application));
+  TOwned<TpxStyleIDEDesigner> Hook(Create<TpxStyleIDEDesigner>(nullptr));
   struct TRestore {
     TWeak<TpxDesigner> Saved;
     ~TRestore() {
@@ -58,7 +57,7 @@ bool EditStyleResources(TpxResources* Resources) {
   } Restore{SetDesigner(Hook.get())};
   // The style may go while the designer runs.
   const TWeak<TpxResources> Target = Resources;
-  TOwned<TpxStyleDesigner> F(Create<TpxStyleDesigner>(Application));
+  TOwned<TpxStyleDesigner> F(Create<TpxStyleDesigner>(nullptr));
   Current = F.get();
   F->DesignScene->SetDesignTime(true);
   if (TpxObject* Root = F->StyleRoot()) Root->DeleteChildren();
@@ -228,8 +227,10 @@ void TpxStyleDesigner::ObjectsTreeKeyDown(uint16_t& Key, char16_t&, TShiftState)
   Key = 0;
 }
 
+// The designer may go while its dialogs run: it then reads and writes nothing.
 void TpxStyleDesigner::Button1Click(TObject*) {
-  if (!OpenDialog1->Execute()) return;
+  const TWeak<TpxStyleDesigner> Self = this;
+  if (!OpenDialog1->Execute() || !Self) return;
   TOwned<TStringList> L(Create<TStringList>());
   try {
     L->LoadFromFile(OpenDialog1->FileName());
@@ -242,7 +243,8 @@ void TpxStyleDesigner::Button1Click(TObject*) {
 
 // A file that cannot be written leaves the style as it is in the designer.
 void TpxStyleDesigner::Button2Click(TObject*) {
-  if (!SaveDialog1->Execute()) return;
+  const TWeak<TpxStyleDesigner> Self = this;
+  if (!SaveDialog1->Execute() || !Self) return;
   TOwned<TStringList> L(Create<TStringList>());
   SaveToStrings(L.get());
   try {
@@ -271,7 +273,8 @@ void TpxStyleDesigner::btnLoadDefaultClick(TObject*) {
 
 void TpxStyleDesigner::btnBackClick(TObject*) {
   pnBrushDialog1->Brush()->Assign(rectBack->Fill());
-  if (!pnBrushDialog1->Execute()) return;
+  const TWeak<TpxStyleDesigner> Self = this;
+  if (!pnBrushDialog1->Execute() || !Self) return;
   rectBack->Fill()->Assign(pnBrushDialog1->Brush());
   if (auto* Back = As<TpxBackground>(StyleRoot())) Back->Fill()->Assign(pnBrushDialog1->Brush());
   if (TpxObject* Root = StyleRoot(); Root && Root->IsVisual()) RepaintObject(Root->AsVisualObject());

@@ -15,6 +15,7 @@ bool TDialogScript::Take(TDialogAnswer::TKind Kind, TDialogAnswer& Answer) {
     throw EInvalidOperation("The next scripted answer is not for this kind of dialog");
   Answer = A;
   FAnswers.pop_front();
+  if (Answer.Meanwhile) Answer.Meanwhile();
   return true;
 }
 

@@ -115,18 +115,23 @@ struct TDialogAnswer {
   std::string Text;       // file name, font name, menu item caption (without access-key marks) or typed text
   uint32_t Color = 0;     // 0x00BBGGRR
   int32_t Value = 0;      // button result, font size or filter index (0 keeps the dialog's)
+  // Runs when the dialog takes the answer, before it closes: what a timer or another window does while
+  // the dialog is up.
+  std::function<void()> Meanwhile;
 };
 
 class TDialogScript {
  public:
-  void Cancel() { Push({TDialogAnswer::akCancel, {}, 0, 0}); }
-  void File(const std::string& Name, int32_t FilterIndex = 0) { Push({TDialogAnswer::akFile, Name, 0, FilterIndex}); }
-  void Color(uint32_t Value) { Push({TDialogAnswer::akColor, {}, Value, 0}); }
-  void Font(const std::string& Name, int32_t Size) { Push({TDialogAnswer::akFont, Name, 0, Size}); }
-  void Button(TModalResult Value) { Push({TDialogAnswer::akButton, {}, 0, Value}); }
-  void MenuItem(const std::string& Caption) { Push({TDialogAnswer::akMenuItem, Caption, 0, 0}); }
-  void Text(const std::string& Value) { Push({TDialogAnswer::akText, Value, 0, 0}); }
+  void Cancel() { Push({TDialogAnswer::akCancel, {}, 0, 0, {}}); }
+  void File(const std::string& Name, int32_t FilterIndex = 0) { Push({TDialogAnswer::akFile, Name, 0, FilterIndex, {}}); }
+  void Color(uint32_t Value) { Push({TDialogAnswer::akColor, {}, Value, 0, {}}); }
+  void Font(const std::string& Name, int32_t Size) { Push({TDialogAnswer::akFont, Name, 0, Size, {}}); }
+  void Button(TModalResult Value) { Push({TDialogAnswer::akButton, {}, 0, Value, {}}); }
+  void MenuItem(const std::string& Caption) { Push({TDialogAnswer::akMenuItem, Caption, 0, 0, {}}); }
+  void Text(const std::string& Value) { Push({TDialogAnswer::akText, Value, 0, 0, {}}); }
   void Push(TDialogAnswer A) { FAnswers.push_back(std::move(A)); }
+  // Gives the last queued answer work to run while its dialog is up.
+  void Meanwhile(std::function<void()> Work) { FAnswers.back().Meanwhile = std::move(Work); }
   bool Empty() const { return FAnswers.empty(); }
   int Count() const { return static_cast<int>(FAnswers.size()); }
   void Clear() {

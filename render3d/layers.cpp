@@ -200,7 +200,7 @@ void TolBufferLayer::SetResolution(int32_t Value) {
 std::string TolBufferLayer::GetModulationColor() const { return ColorToString(FModulationColor); }
 
 void TolBufferLayer::SetModulationColor(const std::string& Value) {
-  const TolColor C = StringToColor(Value);
+  const TolColor C = StringToColorOr(Value, FModulationColor);
   if (C == FModulationColor) return;
   FModulationColor = C;
   Repaint();

@@ -69,7 +69,7 @@ void TolTextBox3D::FontChanged(TObject*) {
 }
 
 void TolTextBox3D::SetColorText(TolColor& Field, const std::string& Value) {
-  const TolColor C = StringToColor(Value);
+  const TolColor C = StringToColorOr(Value, Field);
   if (C == Field) return;
   Field = C;
   Repaint();

@@ -79,7 +79,7 @@ class TolParticleKey : public TCollectionItem {
   TolColor ColorValue() const { return FColor; }
   void SetColorValue(TolColor Value) { FColor = Value; }
   std::string GetColor() const { return ColorToString(FColor); }
-  void SetColor(const std::string& Value) { FColor = StringToColor(Value); }
+  void SetColor(const std::string& Value) { FColor = StringToColorOr(Value, FColor); }
   uint32_t Key() const { return FKey; }
   void SetKey(uint32_t Value) { FKey = Value; }
   float KeyTime() const { return static_cast<float>(FKey) * (1.0f / 30); }

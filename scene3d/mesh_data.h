@@ -64,11 +64,12 @@ class TolMaterial : public TPersistent {
  public:
   TolMaterial();
 
-  // Colours as text: "#AARRGGBB" out, anything StringToColor reads in.
+  // Colours as text: "#AARRGGBB" out, anything StringToColor reads in; text that does not read leaves
+  // the colour as it was.
   std::string GetDiffuse() const { return ColorToString(FDiffuse); }
-  void SetDiffuse(const std::string& Value) { SetDiffuseColor(StringToColor(Value)); }
+  void SetDiffuse(const std::string& Value) { SetDiffuseColor(StringToColorOr(Value, FDiffuse)); }
   std::string GetAmbient() const { return ColorToString(FAmbient); }
-  void SetAmbient(const std::string& Value) { SetAmbientColor(StringToColor(Value)); }
+  void SetAmbient(const std::string& Value) { SetAmbientColor(StringToColorOr(Value, FAmbient)); }
   TolColor DiffuseColor() const { return FDiffuse; }
   void SetDiffuseColor(TolColor Value);
   TolColor AmbientColor() const { return FAmbient; }

@@ -235,7 +235,7 @@ void TolScene::SetDesignCamera(TolCamera* Value) {
 std::string TolScene::GetFillColor() const { return ColorToString(FFillColor); }
 
 void TolScene::SetColorText(TolColor& Field, const std::string& Value) {
-  const TolColor C = StringToColor(Value);
+  const TolColor C = StringToColorOr(Value, Field);
   if (C == Field) return;
   Field = C;
   Invalidate();

@@ -198,7 +198,8 @@ class TolScene : public TCustomControl,
   TolCamera* Camera() const { return FCamera; }
   void SetCamera(TolCamera* Value);
   TolColor FillColor() const { return FFillColor; }
-  // "#AARRGGBB"; the setter reads the colour forms of StringToColor.
+  // "#AARRGGBB"; the setter reads the colour forms of StringToColor, and text that does not read leaves
+  // the colour as it was.
   std::string GetFillColor() const;
   void SetFillColor(const std::string& Value);
   bool Lighting() const { return FLighting; }

@@ -94,7 +94,7 @@ void TolGrid::SetDepth(float) { inherited::SetDepth(0.01f); }
 std::string TolGrid::GetLineColor() const { return ColorToString(FLineColor); }
 
 void TolGrid::SetLineColor(const std::string& Value) {
-  FLineColor = StringToColor(Value);
+  FLineColor = StringToColorOr(Value, FLineColor);
 }
 
 void TolGrid::SetFrequency(float Value) {

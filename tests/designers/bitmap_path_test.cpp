@@ -129,7 +129,7 @@ TEST_F(PathDesignerTest, ThePreviewFollowsTheTextAndOkSetsThePath) {
     EXPECT_EQ(D->previewPath->Data()->Count(), 4) << "the preview follows the text";
     D->Button2Click(nullptr);
   });
-  EXPECT_TRUE(EditPathData(Shape->Data(), nullptr, Shape.get()));
+  EXPECT_TRUE(EditPathData(Shape->Data(), Shape.get()));
   EXPECT_EQ(Shape->Data()->Count(), 4);
 }
 
@@ -146,7 +146,7 @@ TEST_F(PathDesignerTest, PasteTakesTheClipboardsLines) {
     EXPECT_EQ(D->previewPath->Data()->Count(), 4) << "the preview follows the pasted text";
     D->Button2Click(nullptr);
   });
-  EXPECT_TRUE(EditPathData(Shape->Data(), nullptr, Shape.get()));
+  EXPECT_TRUE(EditPathData(Shape->Data(), Shape.get()));
   EXPECT_EQ(Shape->Data()->Count(), 4);
   Clipboard().SetAsText("");
 }
@@ -164,7 +164,7 @@ TEST_F(PathDesignerTest, TextThatDoesNotReadSaysSoAndCancelKeepsThePath) {
     EXPECT_EQ(D->ModalResult(), mrNone) << "the designer stays open";
     D->Button3Click(nullptr);
   });
-  EXPECT_FALSE(EditPathData(Shape->Data(), nullptr, Shape.get()));
+  EXPECT_FALSE(EditPathData(Shape->Data(), Shape.get()));
   EXPECT_EQ(Shape->Data()->GetData(), Before);
 }
 

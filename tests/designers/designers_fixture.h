@@ -13,6 +13,7 @@
 #include "engine2d/control.h"
 #include "host/dialogs.h"
 #include "host/eventloop.h"
+#include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/modules.h"
 #include "resources/resources.h"
@@ -33,6 +34,14 @@ class DesignersTest : public ::testing::Test {
   // Runs Work inside the next modal loop (a form shown modally runs it once it is up).
   static void WhenModal(std::function<void()> Work) { EventLoop().Post(std::move(Work)); }
 };
+
+// The form of that class shown modally, newest first; nil when none.
+template <class F>
+F* ShownForm() {
+  for (int I = 0; Screen && I < Screen->FormCount(); ++I)
+    if (auto* Form = As<F>(Screen->Forms(I)); Form && Form->Modal()) return Form;
+  return nullptr;
+}
 
 // A form designer that records what the editors tell it.
 class TRecordingFormDesigner : public IFormDesigner {

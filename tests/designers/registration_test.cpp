@@ -165,8 +165,7 @@ TEST_F(BridgeTest, AColourTextOpensTheBrushDialogOnItsColour) {
   Cube->Material()->SetDiffuse("#FF6839E4");
   TolColorProperty E(Recorder, Cube->Material(), *Cube->Material()->ClassType().FindProp("Diffuse"));
   WhenModal([] {
-    TpxBrushDesign* F = nullptr;
-    for (int I = 0; !F && I < Application->ComponentCount(); ++I) F = As<TpxBrushDesign>(Application->Components(I));
+    TpxBrushDesign* F = ShownForm<TpxBrushDesign>();
     ASSERT_NE(F, nullptr);
     EXPECT_EQ(F->Brush()->GetSolidColor(), 0xFF6839E4u);
     EXPECT_TRUE(F->tabSolid->Visible());

@@ -127,11 +127,11 @@ void InModal(std::function<TCustomForm*()> Open, std::function<void()> Work) {
   });
 }
 
-// The first form of class T that the application owns; nil when none is open.
+// The newest form of class T on the screen; nil when none is open.
 template <class T>
-T* ApplicationForm() {
-  for (int I = 0; I < Application->ComponentCount(); ++I)
-    if (auto* F = As<T>(Application->Components(I))) return F;
+T* OpenForm() {
+  for (int I = 0; Screen && I < Screen->FormCount(); ++I)
+    if (auto* F = As<T>(Screen->Forms(I))) return F;
   return nullptr;
 }
 
@@ -140,6 +140,50 @@ bool Near(uint32_t A, uint32_t B, int Tolerance) {
     if (std::abs(Channel(A, S) - Channel(B, S)) > Tolerance) return false;
   return true;
 }
+
+// Answers the next message box with OK once it has painted; its text goes into Text and its picture is
+// kept under Shot.
+void AnswerMessage(std::string& Text, const std::string& Shot) {
+  AnswerNextDialog([&Text, Shot, Seen = 0, Done = false](GtkDialog* D) mutable {
+    if (Done) return true;
+    if (++Seen < 6) return false;  // a little time to paint
+    gchar* T = nullptr;
+    g_object_get(D, "text", &T, nullptr);
+    Text = T ? T : "";
+    g_free(T);
+    GdkRectangle R;
+    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(D)), &R);
+    Screenshot(TPoint{R.x, R.y}, R.width, R.height, Shot);
+    gtk_dialog_response(D, GTK_RESPONSE_OK);
+    Done = true;
+    return true;
+  });
+}
+
+// A form with an inspector on a rectangle (80 x 40) beside it, shown and given the keyboard.
+struct TInspectorHost {
+  TSceneForm Host{"inspector", TRect{40, 40, 40 + 420, 40 + 480}};
+  TpxRectangle* Rect = Host.Add<TpxRectangle>(300, 20, 80, 40, "#FF3070C0");
+  TpxInspector* Inspector = Create<TpxInspector>(Host.Form);
+
+  TInspectorHost() {
+    Inspector->SetBounds(10, 10, 270, 440);
+    Host.Root->AddObject(Inspector);
+    Inspector->SetSelectedObject(Rect);
+    Host.ShowAndWait();
+    XDoTool("search --name '^inspector$' windowfocus --sync");
+  }
+  TpxTreeViewItem* Row(const char* Name) const {
+    for (int N = 0; N < Inspector->GetCount(); ++N)
+      if (Inspector->GetItem(N)->TagString == Name) return Inspector->GetItem(N);
+    return nullptr;
+  }
+  // Clicks the row; true once its text box has the keyboard.
+  bool EditRow(TpxTreeViewItem* Row) {
+    return Click(ScreenAt(Row, 30, Row->Height() / 2)) &&
+           PumpUntil([&] { return Inspector->TextEditor()->Visible() && Inspector->TextEditor()->IsFocused(); });
+  }
+};
 
 class DesignersWindow : public ::testing::Test {
  protected:
@@ -155,6 +199,17 @@ class DesignersWindow : public ::testing::Test {
     EXPECT_TRUE(PumpUntil([] { return !AnyChooserLeft(); }));
     std::filesystem::remove_all(Dir);
   }
+  // The shared material designer on the cube's material (diffuse #FF20A040), opened as the grid opens
+  // it, shown and painted.
+  TfrmMaterialDesign* ShowMaterialDesigner(TolCube* Cube) {
+    Cube->Material()->SetDiffuse("#FF20A040");
+    Grid.Selected = Cube;
+    GridEditor(Grid, Cube, "Material")->DoEdit();
+    TfrmMaterialDesign* D = SharedMaterialDesigner();
+    if (D) WaitShown(D);
+    return D;
+  }
+
   std::filesystem::path Dir;
   TGridDesigner Grid;
 };
@@ -174,7 +229,7 @@ TEST_F(DesignersWindow, AGradientStopColouredInTheBrushDialogReachesTheGradientO
 
   uint32_t Picked = 0;
   auto Drive = [&](bool Confirm) {
-    TpxBrushDesign* F = ApplicationForm<TpxBrushDesign>();
+    TpxBrushDesign* F = OpenForm<TpxBrushDesign>();
     ASSERT_NE(F, nullptr);
     WaitShown(F);
     EXPECT_TRUE(F->tabGradient->Visible());
@@ -190,12 +245,12 @@ TEST_F(DesignersWindow, AGradientStopColouredInTheBrushDialogReachesTheGradientO
     ASSERT_TRUE(Click(Confirm ? F->btnOK : F->btnCancel));
     ASSERT_TRUE(PumpUntil([&] { return F->ModalResult() != mrNone; }));
   };
-  InModal([] { return ApplicationForm<TpxBrushDesign>(); }, [&] { Drive(false); });
+  InModal([] { return OpenForm<TpxBrushDesign>(); }, [&] { Drive(false); });
   Editor->DoEdit();
   EXPECT_EQ(G->Points()->GetPoint(1)->IntColor(), Before) << "cancelled";
   EXPECT_EQ(Grid.ModifiedCount, 0);
 
-  InModal([] { return ApplicationForm<TpxBrushDesign>(); }, [&] { Drive(true); });
+  InModal([] { return OpenForm<TpxBrushDesign>(); }, [&] { Drive(true); });
   Editor->DoEdit();
   EXPECT_NE(Picked, Before);
   EXPECT_EQ(G->Points()->GetPoint(1)->IntColor(), Picked);
@@ -356,33 +411,22 @@ TEST_F(DesignersWindow, APathTypedInThePathDesignerIsDrawnAndOkSetsIt) {
 // popup box reach the object at once.
 TEST_F(DesignersWindow, AValueTypedOrChosenInTheInspectorReachesTheObject) {
   REQUIRE_DISPLAY();
-  TSceneForm Host("inspector", TRect{40, 40, 40 + 420, 40 + 480});
-  auto* R = Host.Add<TpxRectangle>(300, 20, 80, 40, "#FF3070C0");
-  auto* I = Create<TpxInspector>(Host.Form);
-  I->SetBounds(10, 10, 270, 440);
-  Host.Root->AddObject(I);
-  I->SetSelectedObject(R);
-  Host.ShowAndWait();
-  ASSERT_TRUE(XDoTool("search --name '^inspector$' windowfocus --sync"));
-  auto Row = [&](const char* Name) -> TpxTreeViewItem* {
-    for (int N = 0; N < I->GetCount(); ++N)
-      if (I->GetItem(N)->TagString == Name) return I->GetItem(N);
-    return nullptr;
-  };
-  TpxTreeViewItem* Width = Row("Width");
+  TInspectorHost H;
+  TpxRectangle* R = H.Rect;
+  TpxInspector* I = H.Inspector;
+  TpxTreeViewItem* Width = H.Row("Width");
   ASSERT_NE(Width, nullptr);
-  ASSERT_TRUE(Click(ScreenAt(Width, 30, Width->Height() / 2)));
-  ASSERT_TRUE(PumpUntil([&] { return I->TextEditor()->Visible() && I->TextEditor()->IsFocused(); }));
+  ASSERT_TRUE(H.EditRow(Width));
   ASSERT_TRUE(TypeOver("150"));
   ASSERT_TRUE(XDoTool("key Return"));
   ASSERT_TRUE(PumpUntil([&] { return R->Width() == 150; })) << R->Width();
   EXPECT_EQ(TpxInspector::RowLabel(Width)->GetText(), u"150");
 
-  TpxTreeViewItem* Enabled = Row("Enabled");
+  TpxTreeViewItem* Enabled = H.Row("Enabled");
   ASSERT_NE(Enabled, nullptr);
   ASSERT_TRUE(Click(ScreenAt(Enabled, 30, Enabled->Height() / 2)));
   ASSERT_TRUE(PumpUntil([&] { return I->PopupEditor()->Visible(); }));
-  Shot(Host.Form, "inspector");
+  Shot(H.Host.Form, "inspector");
   EXPECT_EQ(I->PopupEditor()->GetText(), u"True");
   // The popup's menu offers the two names, False first; it is chosen with the keyboard.
   ASSERT_TRUE(Click(I->PopupEditor()));
@@ -500,12 +544,8 @@ TEST_F(DesignersWindow, AColourTypedInTheMaterialDesignerReachesTheMaterial) {
   REQUIRE_DISPLAY();
   TOwned<TolCube> Cube(Create<TolCube>(nullptr));
   TolMaterial* M = Cube->Material();
-  M->SetDiffuse("#FF20A040");
-  Grid.Selected = Cube.get();
-  GridEditor(Grid, Cube.get(), "Material")->DoEdit();
-  TfrmMaterialDesign* D = SharedMaterialDesigner();
+  TfrmMaterialDesign* D = ShowMaterialDesigner(Cube.get());
   ASSERT_NE(D, nullptr);
-  WaitShown(D);
   EXPECT_EQ(Utf16ToUtf8(D->textRGBA->GetText()), "#FF20A040") << "the diffuse colour shows first";
   ASSERT_TRUE(Click(D->colorList->GetItem(0)));
   ASSERT_TRUE(PumpUntil([&] { return D->colorList->ItemIndex() == 0; }));
@@ -521,6 +561,58 @@ TEST_F(DesignersWindow, AColourTypedInTheMaterialDesignerReachesTheMaterial) {
   Shot(D, "material_designer");
   D->SetMaterial(nullptr);
   D->Close();
+}
+
+// A colour that is no colour, typed into the material designer's RGBA box: a message says why and what
+// the box takes, the box shows the colour again, and the material keeps it.
+TEST_F(DesignersWindow, AColourTypedWrongInTheMaterialDesignerSaysWhyAndKeepsTheColour) {
+  REQUIRE_DISPLAY();
+  TOwned<TolCube> Cube(Create<TolCube>(nullptr));
+  TolMaterial* M = Cube->Material();
+  TfrmMaterialDesign* D = ShowMaterialDesigner(Cube.get());
+  ASSERT_NE(D, nullptr);
+  // Off the box's middle, where the test before left the pointer: a move to where it is would wait.
+  ASSERT_TRUE(Click(ScreenAt(D->textRGBA, 8, D->textRGBA->Height() / 2)));
+  ASSERT_TRUE(PumpUntil([&] { return D->textRGBA->IsFocused(); }));
+  ASSERT_TRUE(TypeOver("#FF00"));
+  std::string Message;
+  AnswerMessage(Message, "material_designer_refused_colour");
+  ASSERT_TRUE(XDoTool("key Return"));
+  ASSERT_TRUE(PumpUntil([&] { return !Message.empty(); }));
+  EXPECT_EQ(Message,
+            "\"#FF00\" has 4 hexadecimal digits, not 8. Diffuse takes # and eight hexadecimal digits for alpha, red, "
+            "green and blue, such as #FF0000FF for opaque blue; it keeps #FF20A040.");
+  PumpFor(100);
+  EXPECT_EQ(M->GetDiffuse(), "#FF20A040");
+  EXPECT_EQ(D->CubeMaterial()->GetDiffuse(), "#FF20A040");
+  EXPECT_EQ(Utf16ToUtf8(D->textRGBA->GetText()), "#FF20A040");
+  D->SetMaterial(nullptr);
+  D->Close();
+}
+
+// A width below 0 typed into the inspector: the application shows why, and the rectangle and its row
+// keep the width.
+TEST_F(DesignersWindow, AWidthBelowZeroTypedInTheInspectorSaysWhyAndKeepsTheWidth) {
+  REQUIRE_DISPLAY();
+  TInspectorHost H;
+  TpxTreeViewItem* Width = H.Row("Width");
+  ASSERT_NE(Width, nullptr);
+  ASSERT_TRUE(H.EditRow(Width));
+  ASSERT_TRUE(XDoTool("key --delay 20 End shift+Home minus 5 0"));
+  // The application's handler shows the error as a message box: heard here, not kept quietly.
+  GtkHost()->Loop().SetQuiet(false);
+  std::string Message;
+  AnswerMessage(Message, "inspector_refused_width");
+  ASSERT_TRUE(XDoTool("key Return"));
+  const bool Shown = PumpUntil([&] { return !Message.empty(); });
+  GtkHost()->Loop().SetQuiet(true);
+  GtkHost()->Loop().ClearShownExceptions();
+  ASSERT_TRUE(Shown);
+  EXPECT_EQ(Message, "\"-50\" is below 0. Width takes a size of 0 or more, such as 50 or 12.5; it keeps 80.");
+  EXPECT_EQ(H.Rect->Width(), 80);
+  EXPECT_EQ(TpxInspector::RowLabel(Width)->GetText(), u"80");
+  EXPECT_EQ(H.Inspector->TextEditor()->GetText(), u"80") << "the box shows the width kept";
+  Shot(H.Host.Form, "inspector_after_refused_width");
 }
 
 }  // namespace

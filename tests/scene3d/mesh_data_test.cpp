@@ -308,7 +308,9 @@ TEST(TolMaterial, DefaultsAndSetters) {
   M->SetAmbientColor(0xFF303030);
   EXPECT_EQ(Calls, 0);
 
-  M->SetDiffuse("not a colour");  // parses as 0
+  M->SetDiffuse("not a colour");  // does not read: the colour stays, nothing fires
+  EXPECT_EQ(M->DiffuseColor(), 0xFF707070u);
+  M->SetDiffuse("0");
   EXPECT_EQ(M->DiffuseColor(), 0u);
   M->SetAmbient("$FF102030");
   M->SetBitmap("Tex");
