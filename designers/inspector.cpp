@@ -69,13 +69,18 @@ std::string InspectorValueText(const TObject* Object, const TPropInfo& Prop) {
   }
 }
 
-bool EditFont(TpxFont* Font) {
+bool EditFont(TpxFont* Font, TComponent* Holder) {
   TOwned<TFontDialog> D(Create<TFontDialog>(nullptr));
   const TpxFontStyle S = Font->Style();
   D->SetFont({Font->Family(), std::abs(Trunc(Font->Size())), S == pnFontBold || S == pnFontBoldItalic,
               S == pnFontItalic || S == pnFontBoldItalic});
-  const TWeak<TpxFont> Target = Font;  // the font may go while the dialog runs
-  if (!D->Execute() || !Target) return false;
+  // The font, or its holder, may go while the dialog runs: the free of the holder or of one of its owners
+  // begins before the font goes, and all of them stay whole until it does.
+  const TWeak<TpxFont> Target = Font;
+  const TWeak<TComponent> HeldBy = Holder;
+  if (!D->Execute() || !Target || (Holder && !HeldBy)) return false;
+  for (const TComponent* C = Holder; C; C = C->Owner())
+    if (C->Freeing()) return false;
   const TFontSpec& F = D->Font();
   Target->SetFamily(F.Name);
   Target->SetSize(static_cast<float>(std::abs(F.Size)));
@@ -313,6 +318,6 @@ void TpxInspector::EditObjectValue(TObject* Instance, const TPropInfo* Prop) {
   } else if (auto* Path = As<TpxPathData>(V)) {
     EditPathData(Path, nullptr);
   } else if (auto* Font = As<TpxFont>(V)) {
-    EditFont(Font);
+    EditFont(Font, FSelectedObject);
   }
 }

@@ -92,7 +92,7 @@ void TpxWideStringsProperty::Edit() {
 }
 
 void TpxFontProperty::Edit() {
-  if (auto* F = ObjectValue<TpxFont>(GetObjectValue()); F && EditFont(F)) Modified();
+  if (auto* F = ObjectValue<TpxFont>(GetObjectValue()); F && EditFont(F, As<TComponent>(Instance()))) Modified();
 }
 
 void TpxGradientProperty::Edit() {

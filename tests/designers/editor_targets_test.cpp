@@ -177,7 +177,7 @@ const TRow Rows[] = {
      [](TWorld& W) {
        auto* Text = Create<TpxText>(W.User);
        W.Goes = W.User;
-       return EditFont(Text->Font());
+       return EditFont(Text->Font(), Text);
      }},
     {"style designer from code, the form", dlStyle,
      [](TWorld& W) {
