@@ -41,7 +41,7 @@ class TRootList {
     const auto StillAccepted = [&] { return TTreeNode<N>::HostAccepts(Host, Item) && !Holds(Item); };
     TTreeNode<N>* Node = Item;
     if (!Node->HostLetsGo(Host, StillAccepted)) return false;
-    Item->LeaveHost();
+    Node->MoveOut();
     TTreeNode<N>::StoreRootPlace(Item, Count());
     FItems.push_back(Item);
     return true;
