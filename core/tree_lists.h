@@ -52,7 +52,7 @@ class TRootList {
     const auto StillAccepted = [&] { return TTreeNode<N>::HostAccepts(Host, Item) && !Holds(Item); };
     TTreeNode<N>* Node = Item;
     if (!Node->HostLetsGo(Host, StillAccepted)) return false;
-    Item->LeaveHost();
+    Node->MoveOut();
     FItems.insert(FItems.end(), Item);
     TTreeNode<N>::StoreRootPlace(Item, FItems.First() + Count() - 1, &FItems);
     return true;

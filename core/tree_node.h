@@ -31,13 +31,18 @@
 //   parents of any node lent another.
 // A refused move changes nothing: the node keeps its parent, its place, its host and the scene it names.
 //
-// A host keeps links into its tree: the object holding the pointer's capture, the hovered one, the
-// focused one (core/pointer_routing.h). A move that takes the node to another host (a parent of another
-// host's tree, another host's roots) or to none has the host it leaves let go of its links into the
-// node's subtree first (its LetGoOf): the capture goes back, the hovered and the focused objects are told
-// that the pointer left them and that they lost the focus. Their handlers may free anything: what they
-// free stays whole until the rule has been asked again, and a move it now refuses is not made. A move
-// within the host keeps the links.
+// A host keeps links into its tree, all named in core/host_links.h: the pointer's capture, hover and
+// focus, the design selection, drags. Every way out of a host comes to one place, LetGoIn, where the host
+// lets go of its links into the node's subtree (its LetGoOf) with the events its objects' handlers
+// expect:
+// - a move that takes the node to another host (a parent of another host's tree, another host's roots)
+//   or to none has the host let go first (HostLetsGo). The handlers may free anything: what they free
+//   stays whole until the rule has been asked again, and a move it now refuses is not made;
+// - a removal that takes the node out of the host's tree for no other place (the parent's or an
+//   ancestor's RemoveObject, the host's RemoveObject of a root, a free) has the subtree forget the host
+//   (the tree's NodeLeftHost) and the host let go once the node is out (TakenOutOf). Nothing is left to
+//   ask then: the node already stands nowhere.
+// A move within the host keeps the links: the removal it makes on the way (MoveOut) is no way out.
 //
 // The contract both trees keep, through the steps below (a tree adds only its own reactions):
 // - SetParent (MoveUnder): nothing for the current parent or a move the rule refuses; nil takes the node
@@ -46,10 +51,12 @@
 //   it in turn. It answers whether the node moved.
 // - AddObject (Adopt): nothing for a move the rule refuses; else the child leaves where it stands and is
 //   appended.
-// - RemoveObject: the child leaves the list; nothing for a node that is not a child.
+// - RemoveObject: the child leaves the list, then the host its subtree left lets go of it; nothing for a
+//   node that is not a child.
 // - A root is in its host's TRootList (core/tree_lists.h) exactly when it stands there, at Place(); the
-//   host's AddObject (TRootList::Join) asks the rule too. The roots are kept as children are, with room
-//   at the front, so that taking them out from either end costs constant time each.
+//   host's AddObject (TRootList::Join) asks the rule too, and the host's RemoveObject lets go of the root
+//   it takes out (TakenOutOf). The roots are kept as children are, with room at the front, so that taking
+//   them out from either end costs constant time each.
 // - Teardown (TearDownNode): the node leaves where it stands, forgets its host, and frees its children
 //   first to last; a freed node never stands anywhere.
 //
@@ -58,7 +65,9 @@
 // again:
 //   NodeInserted(N* Child)   on the parent, after Child joined its list (Child's Parent() is the parent);
 //   NodeTakenOut(N* Child)   on the former parent, after Child left its list (Child's Parent() is nil);
-//   NodeMoved(TTreeMove How) on a child whose place among its siblings was set, whether or not it moved.
+//   NodeMoved(TTreeMove How) on a child whose place among its siblings was set, whether or not it moved;
+//   NodeLeftHost()           on a node taken out of its host's tree for no other place, before the host
+//                            lets go of it (its subtree forgets the host, when the tree did not already).
 // Freeing the children (TakeAllChildren) calls no hook: the children go, and each goes unseen.
 //
 // Walks. Children() and ChildrenBackwards() are ranges over the list itself that read it again at every
@@ -185,7 +194,7 @@ class TTreeNode {
   // a former parent is the tree's to decide first; one that still has a parent is taken out of its
   // list here, so that it is never in two.
   void InsertChild(int Index, N* Child) {
-    if (N* Former = Node(Child)->FParent) Node(Former)->TakeChild(Child);
+    if (N* Former = Node(Child)->FParent) Node(Child)->WhileMoving([&] { Node(Former)->TakeChild(Child); });
     const size_t At = static_cast<size_t>(std::clamp(Index, 0, GetChildrenCount()));
     FChildren.insert(FChildren.begin() + static_cast<std::ptrdiff_t>(At), Child);
     Renumber(At);
@@ -197,11 +206,13 @@ class TTreeNode {
   bool TakeChild(N* Child) {
     if (!Child || !Node(Child)->Listed() || Node(Child)->FParent != static_cast<N*>(this)) return false;
     TTreeNode* C = Node(Child);
+    auto* Host = Child->Scene();
     const auto [From, To] = FChildren.Erase(static_cast<size_t>(C->Place()));
     Renumber(From, To);
     C->FParent = nullptr;
     C->FPlace = -1;
     Self()->NodeTakenOut(Child);
+    C->TakenOutOf(Host);
     return true;
   }
   // Every child leaves the list, first to last, and is handed to Take once it has left, its parent
@@ -230,7 +241,7 @@ class TTreeNode {
     if (!Value) {
       if (!HostLetsGo<TObject>(nullptr, [this] { return !Self()->Freeing(); })) return false;
       LeaveHost();
-      return true;
+      return !Self()->Freeing();
     }
     if (!Accepts(Value, Self())) return false;
     const N* Was = FParent;
@@ -242,8 +253,10 @@ class TTreeNode {
   bool Adopt(N* Child) {
     if (!Accepts(Self(), Child)) return false;
     if (!Node(Child)->HostLetsGo(Self()->Scene(), [&] { return Accepts(Self(), Child); })) return false;
-    Node(Child)->LeaveHost();
-    AppendChild(Child);
+    Node(Child)->WhileMoving([&] {
+      Node(Child)->LeaveHost();
+      AppendChild(Child);
+    });
     return true;
   }
   // Before a move that takes the node to the host To (nil: none), the host it stands in, when another,
@@ -252,7 +265,28 @@ class TTreeNode {
   // nothing that a handler may have freed is to be read.
   template <class H, class F>
   bool HostLetsGo(const H* To, F&& StillAccepted) {
-    auto* From = Self()->Scene();
+    return LetGoIn(Self()->Scene(), To, StillAccepted);
+  }
+
+ public:
+  // The node has just been taken out of where it stood in the tree of the host From (a parent's list, or
+  // From's roots) for no other place: its subtree forgets From and From lets go of its links into it (see
+  // the header). Nothing for a node that a move takes elsewhere, or that stood in no host.
+  template <class H>
+  void TakenOutOf(H* From) {
+    if (FMoving || !From) return;
+    Self()->NodeLeftHost();
+    LetGoIn(From, static_cast<const H*>(nullptr), [] { return true; });
+  }
+
+ protected:
+  // The one place every way out of a host comes to (see the header): the subtree under the node leaves
+  // the host From for the host To (nil: none). Nothing when it stands in none, or To is From. Else From
+  // lets go of its links into the subtree, inside a delivery, so that what the handlers free stays whole
+  // until StillAccepted, the route's question whether it goes on, has been asked. True when it goes on;
+  // on false nothing that a handler may have freed is to be read.
+  template <class H, class T, class F>
+  bool LetGoIn(H* From, const T* To, F&& StillAccepted) {
     // One host may be named through different interfaces: compared as whole objects.
     if (!From || (To && dynamic_cast<const void*>(From) == dynamic_cast<const void*>(To))) return true;
     TDelivery Leaving;
@@ -286,6 +320,7 @@ class TTreeNode {
   void NodeInserted(N* Child) { (void)Child; }
   void NodeTakenOut(N* Child) { (void)Child; }
   void NodeMoved(TTreeMove How) { (void)How; }
+  void NodeLeftHost() {}
 
  private:
   template <class>
@@ -297,6 +332,21 @@ class TTreeNode {
     Node(Root)->FRoots = List;
   }
   N* Self() { return static_cast<N*>(this); }
+  // Takes the node out of where it stands for a move that places it at once (AddObject, a host's
+  // AddObject): the removal is no way out of the host (TakenOutOf lets nothing go), as the move has let
+  // go already when it changes hosts.
+  void MoveOut() {
+    WhileMoving([this] { LeaveHost(); });
+  }
+  template <class F>
+  void WhileMoving(F&& Step) {
+    struct TRestore {
+      bool& Flag;
+      bool Was;
+      ~TRestore() { Flag = Was; }
+    } Restore{FMoving, std::exchange(FMoving, true)};
+    Step();
+  }
   static TTreeNode* Node(N* Item) { return Item; }
   static const TTreeNode* Node(const N* Item) { return Item; }
   // The children's places from From on, or from From up to To.
@@ -373,6 +423,7 @@ class TTreeNode {
   const TChildList* FRoots = nullptr;  // while a root: the list of roots that holds it
   int FLends = 0;             // the parents it is lent (BorrowParent), nested
   N* FLentFrom = nullptr;     // while lent: its real parent
+  bool FMoving = false;       // a move takes it out of its place to put it elsewhere at once
   TChildList FChildren;       // back to front: painting, drawing and streaming order
 
  public:

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/design_core.h"
+#include "core/host_links.h"
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
 #include "engine2d/designer.h"
@@ -337,6 +338,22 @@ void TpxDesignEditor::SetSelected(TpxObject* Object) {
   if (!V || !V->Scene() || V->Scene()->GetComponent() != HostComponent()) return;
   MoveSelection(V);
   V->DesignSelect();
+}
+
+bool TpxDesignEditor::LetGoOf(const TpxObject& Subtree) {
+  TpxVisualObject* Old = Selected;
+  const bool Selection = LetGoOfLink(Subtree, Selected);
+  if (Selection) {
+    EndGripDrag();
+    // Its repaint area no longer takes the frame and grips in.
+    Old->RecalcUpdateRect();
+  }
+  const bool Further = LetGoOfEach(Subtree, MultiSelection);
+  const bool Place = LetGoOfLink(Subtree, PlaceObject);
+  const bool Snaps = LetGoOfEach(Subtree, SnapObjects);
+  if (!Selection && !Further && !Place && !Snaps) return false;
+  RepaintAll();
+  return true;
 }
 
 bool TpxDesignEditor::WantsMouse(const TpxPoint& P) {

@@ -99,6 +99,10 @@ class TpxDesignEditor {
 
   // Selects Object when it is a visual object of this host's tree, with DesignSelect.
   void SetSelected(TpxObject* Object);
+  // Subtree leaves the host (core/host_links.h): the selection, the further selection, the Alt-drag
+  // target and the snap siblings let go of what stands in it, a drag on the selection ends, and the host
+  // repaints where the frame showed. The designer is not told. False when none stood there.
+  bool LetGoOf(const TpxObject& Subtree);
   // Whether a form designer should leave a press at P (scene coordinates) to the host.
   bool WantsMouse(const TpxPoint& P);
 

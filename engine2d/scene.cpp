@@ -503,6 +503,11 @@ void TpxCustomScene::BeginAutoDrag(TpxObject* AObject) {
   C->BeginDrag(true);
 }
 
+bool TpxCustomScene::TreeLetGoOfDrags(const TpxObject& Subtree) {
+  const bool Carried = LetGoOfLink(Subtree, FAutoDragObject);
+  return LetGoOfDropTarget(Subtree, GDropTarget) || Carried;
+}
+
 TpxDragObject TpxCustomScene::MakeDragObject(TObject* Source) const {
   TpxDragObject D;
   if (TpxObject* Carried = AutoDragObject())

@@ -180,6 +180,8 @@ class TpxCustomScene : public TCustomControl,
   // presents the scene.
   void TreeHoldMouse(bool Hold) override;
   void TreeRepaintAll() override { Invalidate(); }
+  // The drop target the drag over any scene shows, and the object this scene's automatic drag carries.
+  bool TreeLetGoOfDrags(const TpxObject& Subtree) override;
 
   TShiftState FLastShift;
   TpxTreeHost FTree{*this, *this, *this, SceneTreeRules};

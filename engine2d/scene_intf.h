@@ -102,8 +102,8 @@ class IpnSceneInput {
   // EnterFocus on Value (unless the old one's KillFocus freed it).
   virtual void SetFocused(TpxVisualObject* Value) = 0;
   virtual TpxVisualObject* GetFocused() const = 0;
-  // Subtree leaves the host for another host or for none (core/tree_node.h): the capture, the hover and
-  // the focus in its subtree go (core/pointer_routing.h). False when the host had none there.
+  // Subtree leaves the host for another host or for none (core/tree_node.h): every link the host keeps
+  // into it goes (core/host_links.h). False when the host had none there.
   virtual bool LetGoOf(TpxObject* Subtree) = 0;
   // The last mouse point, snapped to the design grid when snapping is on.
   virtual TpxPoint GetMousePos() const = 0;

@@ -80,6 +80,7 @@ void TpxTreeHost::RemoveRoot(TpxObject* AObject) {
   // The subtree forgets the host: an object moved into another tree takes that tree's host.
   AObject->SetScene(nullptr);
   FRoots.TakeOut(AObject);
+  AObject->TakenOutOf(&FScene);
 }
 
 void TpxTreeHost::DeleteRoots() {
@@ -115,6 +116,11 @@ void TpxTreeHost::SetFocused(TpxVisualObject* Value) { FPointer.SetFocused(Value
 void TpxTreeHost::LetGo() {
   FPointer.LetGo();
   FDesignPopup.reset();
+}
+
+bool TpxTreeHost::LetGoOfDesign(const TpxObject& Subtree) {
+  const bool Selection = Design.LetGoOf(Subtree);
+  return LetGoOfLink(Subtree, FDesignDblClickObject) || Selection;
 }
 
 // ---------------------------------------------------------------------------------------------

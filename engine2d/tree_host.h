@@ -4,6 +4,7 @@
 // - pointer routing (core/pointer_routing.h) in host coordinates, with its weak links to the captured,
 //   hovered and focused objects; a press on a size grip or on empty space moves what shows the tree
 //   instead; while designing, the design editor takes the mouse;
+// - letting go of every link into a subtree that leaves the host (core/host_links.h);
 // - key routing (core/key_routing.h) with the design editor's Delete;
 // - the design editor with its menu, its snap choices and its reading of a stream;
 // - the style link, the pending update rectangles, painting the roots over them, and the hint.
@@ -16,9 +17,10 @@
 #include <string>
 #include <vector>
 
-#include "core/tree_lists.h"
+#include "core/host_links.h"
 #include "core/key_routing.h"
 #include "core/pointer_routing.h"
+#include "core/tree_lists.h"
 #include "engine2d/design_editor.h"
 #include "engine2d/scene_intf.h"
 #include "host/controls.h"
@@ -59,12 +61,16 @@ class IpnTreeHostSite {
   virtual void TreeHoldMouse(bool Hold) = 0;
   // A root left: the host repaints all of itself.
   virtual void TreeRepaintAll() = 0;
+  // The drags' links into Subtree, which leaves the host, go (core/host_links.h); false when none did.
+  virtual bool TreeLetGoOfDrags(const TpxObject& Subtree) = 0;
 
  protected:
   ~IpnTreeHostSite() = default;
 };
 
-class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>, private IPointerHost<TpxVisualObject> {
+class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>,
+                    private IPointerHost<TpxVisualObject>,
+                    private IHostLinks<TpxObject> {
  public:
   // Scene is the host as its objects see it, Site its own part, DesignHost what the design editor asks.
   TpxTreeHost(IpnScene& Scene, IpnTreeHostSite& Site, IpnDesignHost& DesignHost, const TpxTreeHostRules& Rules);
@@ -92,7 +98,8 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>, private IPoint
   TpxVisualObject* Hovered() const { return FPointer.Hovered(); }
   TpxVisualObject* Focused() const { return FPointer.Focused(); }
   void SetFocused(TpxVisualObject* Value);
-  bool LetGoOf(TpxObject* Subtree) { return FPointer.LetGoOf(*Subtree); }
+  // Subtree leaves the host: every link into it goes (core/host_links.h).
+  bool LetGoOf(TpxObject* Subtree) { return LetGoOfLinks<TpxObject>(*this, *Subtree); }
   // The host goes: the captured object loses the capture, the focused one the focus, nothing stays
   // hovered, the design menu goes.
   void LetGo();
@@ -169,6 +176,10 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>, private IPoint
   void PointerMove(TpxVisualObject& O, TShiftState Shift) override;
   void PointerUp(TpxVisualObject& O, TMouseButton Button, TShiftState Shift) override;
   void PointerHold(bool Hold) override { FSite.TreeHoldMouse(Hold); }
+  // IHostLinks.
+  bool LetGoOfPointer(const TpxObject& Subtree) override { return FPointer.LetGoOf(Subtree); }
+  bool LetGoOfDesign(const TpxObject& Subtree) override;
+  bool LetGoOfDrags(const TpxObject& Subtree) override { return FSite.TreeLetGoOfDrags(Subtree); }
   void StyleFreed();
 
   IpnScene& FScene;

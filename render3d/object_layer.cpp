@@ -384,6 +384,9 @@ void TolCustomObjectLayer::LayerMouseUp(TMouseButton Button, TShiftState Shift, 
 
 void TolCustomObjectLayer::MouseLeave() {
   inherited::MouseLeave();
+  // A 2D capture is what has the scene capture the layer: once the scene let go of that capture (the
+  // layer left the scene), the captured object lets go too, and is left as any other.
+  if (FTree.Captured() && (!Scene() || Scene()->Captured() != this)) FTree.SetCaptured(nullptr);
   FTree.Leave();
 }
 
@@ -433,6 +436,10 @@ bool TolCustomObjectLayer::GetHintInfo(TolHintInfo& HintInfo) {
     HintInfo.CursorRect = TRect{HintInfo.CursorPos.X - 4, HintInfo.CursorPos.Y - 4, HintInfo.CursorPos.X + 4,
                                 HintInfo.CursorPos.Y + 4};
   return true;
+}
+
+bool TolCustomObjectLayer::TreeLetGoOfDrags(const TpxObject& Subtree) {
+  return LetGoOfDropTarget(Subtree, GDropTarget);
 }
 
 TpxDragObject TolCustomObjectLayer::MakeDragObject(const TolDragObject& Data) const {

@@ -61,7 +61,8 @@ class TolCustomObjectLayer : public TolBufferLayer,
   void KeyUp(uint16_t& Key, char16_t& KeyChar, TShiftState Shift) override;
   // To the captured 2D object, else up the parents of the object under the mouse until one uses it.
   void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled) override;
-  // The pointer left the layer: the hovered 2D object is left too.
+  // The pointer left the layer: the hovered 2D object is left too, unless it holds a capture that the
+  // scene's capture of the layer still stands for.
   void MouseLeave() override;
   // The hint of the 2D object under the pointer, over that object's window area.
   bool GetHintInfo(TolHintInfo& HintInfo) override;
@@ -159,6 +160,8 @@ class TolCustomObjectLayer : public TolBufferLayer,
   // IpnTreeHostSite: a 2D object with the capture gives the layer the 3D mouse capture.
   void TreeHoldMouse(bool Hold) override;
   void TreeRepaintAll() override { Repaint(); }
+  // The 2D drop target the drag over any layer shows.
+  bool TreeLetGoOfDrags(const TpxObject& Subtree) override;
 
   TOwned<TpxCanvas> FCanvas2D;
   // The hosted tree: roots, capture, hover and focus, the mouse points, the design editor, the style.

@@ -34,10 +34,7 @@ void TolObject::TearDown() {
   TearDownNode([this] { AssignScene(nullptr); });
 }
 
-void TolObject::SetParent(TolObject* Value) {
-  // A detached object belongs to no scene; a stale reference could outlive the scene.
-  if (MoveUnder(Value) && !Value) ClearScene();
-}
+void TolObject::SetParent(TolObject* Value) { MoveUnder(Value); }
 
 void TolObject::AddObject(TolObject* Child) { Adopt(Child); }
 

@@ -41,9 +41,9 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   virtual void SetParent(TolObject* Value);
   // Takes the child from where it stood first.
   virtual void AddObject(TolObject* Child);
-  // Removes the child from the list and clears its Parent; its scene reference is left to the caller.
-  // A visual object lays out its other children again and repaints. Nothing for an object that is not
-  // a child.
+  // Removes the child from the list and clears its Parent; the scene lets go of the child's subtree,
+  // which names it no longer (core/tree_node.h). A visual object lays out its other children again and
+  // repaints. Nothing for an object that is not a child.
   virtual void RemoveObject(TolObject* Child);
   // Frees the children first to last.
   virtual void DeleteChildren();
@@ -132,6 +132,8 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   void NodeInserted(TolObject* Child);
   void NodeTakenOut(TolObject* Child);
   void NodeMoved(TTreeMove How);
+  // Taken out of its scene's tree: the subtree names it no longer.
+  void NodeLeftHost() { ClearScene(); }
 
   IolScene* FScene = nullptr;
   int FAlignedChildren = 0;

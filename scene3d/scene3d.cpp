@@ -195,9 +195,10 @@ void TolScene::AddObject(TolObject* AObject) {
 }
 
 void TolScene::RemoveObject(TolObject* AObject) {
-  // Each object of a freed subtree comes here once its parent has let it go: only a root is the scene's,
-  // and the parent the subtree left has asked for the paint.
-  if (FRoots.TakeOut(AObject)) Invalidate();
+  // Only a root is the scene's: the parent of any other object has asked for the paint.
+  if (!FRoots.TakeOut(AObject)) return;
+  Invalidate();
+  AObject->TakenOutOf(static_cast<IolScene*>(this));
 }
 
 void TolScene::CreatePhysics() {

@@ -27,6 +27,7 @@
 #include <string>
 #include <vector>
 
+#include "core/host_links.h"
 #include "core/key_routing.h"
 #include "core/pointer_routing.h"
 #include "host/controls.h"
@@ -74,7 +75,8 @@ inline constexpr TPointerRules ScenePointerRules3D{false};
 class TolScene : public TCustomControl,
                  public IolScene,
                  private IKeyHost<TolObject, TolVisualObject>,
-                 private IPointerHost<TolVisualObject> {
+                 private IPointerHost<TolVisualObject>,
+                 private IHostLinks<TolObject> {
   DECLARE_PUBLISHED(TolScene, TCustomControl)
  public:
   explicit TolScene(TComponent* AOwner);
@@ -163,7 +165,7 @@ class TolScene : public TCustomControl,
   void SetCaptured(TolVisualObject* Value) override { FPointer.SetCaptured(Value); }
   TolVisualObject* Focused() const override { return FPointer.Focused(); }
   void SetFocused(TolVisualObject* Value) override { FPointer.SetFocused(Value); }
-  bool LetGoOf(TolObject* Subtree) override { return FPointer.LetGoOf(*Subtree); }
+  bool LetGoOf(TolObject* Subtree) override { return LetGoOfLinks<TolObject>(*this, *Subtree); }
   TolPoint MousePos() const override { return FMousePos; }
   TPoint ClientToScreen(TPoint P) const override { return TWinControl::ClientToScreen(P); }
   void BeginObjectDrag(TolVisualObject* AObject) override;
@@ -302,6 +304,11 @@ class TolScene : public TCustomControl,
   void PointerMove(TolVisualObject& O, TShiftState Shift) override;
   void PointerUp(TolVisualObject& O, TMouseButton Button, TShiftState Shift) override;
   void PointerHold(bool Hold) override;
+  // IHostLinks: the selection and the further selection, a drag on the selection ending with it; the
+  // drop target of the drag over any scene, and the object it carries.
+  bool LetGoOfPointer(const TolObject& Subtree) override { return FPointer.LetGoOf(Subtree); }
+  bool LetGoOfDesign(const TolObject& Subtree) override;
+  bool LetGoOfDrags(const TolObject& Subtree) override;
   TolVisualObject* FindDropTarget(const TolPoint& Point, const TolDragObject& Data);
   void LayoutLayer(TolVisualObject* L, TolLayerAlign A, float& Left, float& Top, float& Right, float& Bottom);
   // Design time.

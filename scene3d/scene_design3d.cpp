@@ -112,6 +112,17 @@ void TolScene::SelectForDesign(TolVisualObject* Obj) {
   Obj->Repaint();
 }
 
+bool TolScene::LetGoOfDesign(const TolObject& Subtree) {
+  const bool Selection = LetGoOfLink(Subtree, FSelected);
+  if (Selection) {
+    FDesignMoving = false;
+    FDesignHandles.fill(false);
+    // The gizmo goes with it.
+    RequestRepaint();
+  }
+  return LetGoOfEach(Subtree, FDesignSelection) || Selection;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Mouse
 

@@ -274,9 +274,10 @@ TolVisualObject* TolScene::FindDropTarget(const TolPoint& Point, const TolDragOb
 
 namespace {
 
+// The carrier stands for what it carries: nothing once the object left its scene or the drag ended.
 TolDragObject ControlDragObject(TObject* Source) {
   TolDragObject D;
-  if (GObjectDragControl && GObjectDragControl->Carried && Source == GObjectDragControl)
+  if (GObjectDragControl && Source == GObjectDragControl)
     D.Source = GObjectDragControl->Carried;
   else
     D.Source = Source;
@@ -318,6 +319,11 @@ void TolScene::DragDrop(TObject* Source, int32_t X, int32_t Y) {
   }
   if (GObjectDragControl) GObjectDragControl->Carried = nullptr;
   GCurrentDragTarget = nullptr;
+}
+
+bool TolScene::LetGoOfDrags(const TolObject& Subtree) {
+  const bool Carried = GObjectDragControl && LetGoOfLink(Subtree, GObjectDragControl->Carried);
+  return LetGoOfDropTarget(Subtree, GCurrentDragTarget) || Carried;
 }
 
 // ---------------------------------------------------------------------------------------------

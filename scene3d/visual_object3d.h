@@ -91,8 +91,8 @@ class IolScene {
   // The camera the designer looks through.
   virtual TolCamera* DesignCamera() const = 0;
   virtual void SetDesignCamera(TolCamera* Value) = 0;
-  // Takes a root out of the scene's root list (nothing for any other object); the object's own
-  // references are left to the caller.
+  // Takes a root out of the scene's root list (nothing for any other object); the scene lets go of its
+  // subtree, which names the scene no longer (core/tree_node.h).
   virtual void RemoveObject(TolObject* AObject) = 0;
 
   // Input. The object that receives all mouse input; setting it captures the mouse for the window,
@@ -102,8 +102,8 @@ class IolScene {
   virtual TolVisualObject* Focused() const = 0;
   // KillFocus on the object that had the focus, EnterFocus on the new one.
   virtual void SetFocused(TolVisualObject* Value) = 0;
-  // Subtree leaves the scene for another scene or for none (core/tree_node.h): the capture, the hover and
-  // the focus in its subtree go (core/pointer_routing.h). False when the scene had none there.
+  // Subtree leaves the scene for another scene or for none (core/tree_node.h): every link the scene
+  // keeps into it goes (core/host_links.h). False when the scene had none there.
   virtual bool LetGoOf(TolObject* Subtree) = 0;
   // The last mouse point in window pixels, snapped to the design grid; Z 0.
   virtual TolPoint MousePos() const = 0;

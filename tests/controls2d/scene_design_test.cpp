@@ -4,6 +4,7 @@
 // cleanly.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,11 +18,13 @@
 #include "engine2d/registry.h"
 #include "engine2d/scene.h"
 #include "engine2d/shapes.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
 #include "host/menus.h"
 #include "tests/recording_designer.h"
+#include "tests/ways_out.h"
 
 namespace {
 
@@ -476,6 +479,88 @@ TEST_F(SceneDesign, DeleteHideOrderCopyAndPasteActOnTheSelection) {
   EXPECT_EQ(Scene->GetSelected(), Root);
   EXPECT_EQ(Root->GetChildrenCount(), 2);
   (void)Menu;
+}
+
+// Every way out of the scene (tests/ways_out.h) takes the design selection along, for a subtree at any
+// depth: the scene selects nothing of what left, names none of it in the further selection, ends the grip
+// drag that ran on it, and its repaint draws no selection frame. The Delete key, the menu's "Delete object"
+// and "Add object" entries (of the menu opened while it was selected) and the rest of the grip drag act on
+// nothing of it. Before each row, the root holds Holder, which holds A, selected, with its menu open and
+// its bottom-right grip pressed, and B, in the further selection. The other scene is designed on a form of
+// its own.
+TEST_F(SceneDesign, EveryWayOutOfTheSceneTakesTheSelectionAlong) {
+  // The window's pixels in the selection frame's colour.
+  const auto FramePixels = [this] {
+    Scene->Invalidate();
+    Settle();
+    int N = 0;
+    for (int Y = 0; Y < Scene->Height(); ++Y)
+      for (int X = 0; X < Scene->Width(); ++X) N += Widgets->WindowOf(Scene)->Pixel(X, Y) == 0xFF1072C5u;
+    return N;
+  };
+  // The menu entry captioned Caption anywhere under Parent.
+  const std::function<TMenuItem*(TMenuItem*, const std::string&)> Find = [&Find](TMenuItem* Parent,
+                                                                                   const std::string& Caption) {
+    for (int I = 0; I < Parent->Count(); ++I) {
+      TMenuItem* E = Parent->Items(I);
+      if (E->Caption() == Caption) return E;
+      if (TMenuItem* Below = Find(E, Caption)) return Below;
+    }
+    return static_cast<TMenuItem*>(nullptr);
+  };
+  for (const TWayOut<TpxObject>& R : WaysOut<TpxObject>()) {
+    SCOPED_TRACE(R.Route);
+    if (!Form) MakeForm();
+    Editor().SnapToLines = false;
+    TpxRectangle* Holder = Rect("Holder", 10, 10, 200, 150);
+    TpxRectangle* A = Rect("A", 20, 20, 40, 30, Holder);
+    TpxRectangle* B = Rect("B", 100, 20, 40, 30, Holder);
+    TForm* OtherForm = nullptr;
+    auto* Other = DesignedScene<TpxScene>(OtherForm, TRect{500, 100, 800, 300});
+    auto* Elsewhere = Create<TpxLayout>(OtherForm);
+    Other->AddObject(Elsewhere);
+    OtherForm->Show();
+    Settle();
+    Press(40, 40);
+    Release(40, 40);
+    TMenuItem* Menu = OpenMenu(40, 40);
+    ASSERT_NE(Menu, nullptr);
+    Press(120, 40, {ssCtrl});
+    Release(120, 40);
+    Press(70, 60);  // A's bottom-right grip, at (30, 30) - (70, 60) in the scene
+    ASSERT_EQ(Scene->GetSelected(), A);
+    ASSERT_EQ(Editor().MultiSelection.size(), 1u);
+    ASSERT_TRUE(Editor().DragModes[pnGripBottomRight]);
+    ASSERT_GT(FramePixels(), 0);
+    const TWeak<TpxObject> Links[] = {Holder, A, B};
+    Designer->Log.clear();
+
+    R.Do(Holder, A, Elsewhere);
+    DestroyDeferred();
+    EXPECT_EQ(Scene->GetSelected(), nullptr);
+    for (TpxVisualObject* F : Editor().MultiSelection) EXPECT_EQ(F->Scene(), static_cast<IpnScene*>(Scene));
+    EXPECT_FALSE(Editor().Dragging());
+    EXPECT_EQ(FramePixels(), 0);
+    DragTo(80, 70);
+    Release(80, 70);
+    EXPECT_EQ(A->Width(), 40);
+    EXPECT_EQ(A->Height(), 30);
+    Scene->WMKeyDown(VK_DELETE, {});
+    Scene->WMKeyUp(VK_DELETE, {});
+    MenuEntry(Menu, "Delete object")->Click();
+    Find(Menu, "Rectangle")->Click();
+    DestroyDeferred();
+    bool Whole = true;
+    for (const TWeak<TpxObject>& L : Links) Whole = Whole && L;
+    EXPECT_TRUE(Whole);
+    if (Whole) {
+      EXPECT_EQ(A->GetChildrenCount(), 0);
+      EXPECT_EQ(Holder->GetChildrenCount(), A->Parent() == Holder ? 2 : 1);
+    }
+    Free(OtherForm);
+    FreeAndNil(Form);
+    Settle();
+  }
 }
 
 TEST_F(SceneDesign, APressIntoAnEmptySceneMakesANamedRoot) {

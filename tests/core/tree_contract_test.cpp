@@ -1,9 +1,9 @@
 // The contract both object trees keep (core/tree_node.h, core/tree_lists.h), stated once and run on the
 // 2D tree (TpxObject in a scene window) and the 3D tree (TolObject in a 3D scene): parents and children,
 // cycles refused, a node standing in one place (a parent's list or one host's roots), every route of a
-// move leaving the node where it stood when the move is refused, every route of a move to another host
-// taking the old host's focus along, the teardown, a node whose free has begun taking no place, and the
-// index of named style objects.
+// move leaving the node where it stood when the move is refused, every route out of a host (a move to
+// another host, a removal by the parent, an ancestor or the host) taking the old host's focus and capture
+// along, the teardown, a node whose free has begun taking no place, and the index of named style objects.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -41,6 +41,7 @@ struct TTree<TpxObject> {
   using Visual = TpxVisualObject;
   static Visual* MakeVisual(TComponent* Owner) { return Create<TpxVisualObject>(Owner); }
   static Visual* Focused(Host* H) { return H->GetFocused(); }
+  static Visual* Captured(Host* H) { return H->GetCaptured(); }
 };
 
 template <>
@@ -55,6 +56,7 @@ struct TTree<TolObject> {
   using Visual = TolVisualObject;
   static Visual* MakeVisual(TComponent* Owner) { return Create<TolDummy>(Owner); }
   static Visual* Focused(Host* H) { return H->Focused(); }
+  static Visual* Captured(Host* H) { return H->Captured(); }
 };
 
 // Nodes named by one letter, all weak, and two hosts, all owned by a form and named there as here.
@@ -300,12 +302,14 @@ TYPED_TEST(TreeContract, ARefusedMoveLeavesEveryNodeWhereItStood) {
   }
 }
 
-// A node that leaves its host, for another host or for none, by any route, takes the host's focus with it
-// when the focused object stands in its subtree: the host focuses nothing, a key typed into its window
-// reaches nobody, and the object, told that it lost the focus, takes the focus where it went. A move
-// within the host, and a refused one, leave the focus where it was. Before each row, a with its subtree
-// is a root of H and e one of G; under d stands v, the object H focuses.
-TYPED_TEST(TreeContract, ANodeLeavingItsHostTakesTheHostsFocusAlong) {
+// A node that leaves its host, for another host or for none, by any route (a move, or a removal by its
+// parent, by an ancestor or by the host), takes the host's focus and capture with it when the object that
+// holds them stands in its subtree: the host focuses and captures nothing, a key typed into its window
+// reaches nobody, the object no longer names the host it left, and, told that it lost the focus, takes
+// the focus where it goes next. A move within the host, and a refused one, leave both links where they
+// were. Before each row, a with its subtree is a root of H and e one of G; under d stands v, the object H
+// focuses and that holds H's capture. The forest frees H before the objects that left it.
+TYPED_TEST(TreeContract, ANodeLeavingItsHostTakesTheHostsFocusAndCaptureAlong) {
   using F = TForest<TypeParam>;
   using T = TTree<TypeParam>;
   const struct {
@@ -320,6 +324,10 @@ TYPED_TEST(TreeContract, ANodeLeavingItsHostTakesTheHostsFocusAlong) {
       {"another host's AddObject", [](F& f, auto*) { f.G->AddObject(f['b']); }, 'G'},
       {"another host's AddObject of a root", [](F& f, auto*) { f.G->AddObject(f['a']); }, 'G'},
       {"SetParent(nil)", [](F& f, auto*) { f['b']->SetParent(nullptr); }, '-'},
+      {"the parent's RemoveObject", [](F& f, auto* v) { f['d']->RemoveObject(v); }, '-'},
+      {"the grandparent's RemoveObject", [](F& f, auto*) { f['b']->RemoveObject(f['d']); }, '-'},
+      {"an ancestor's RemoveObject", [](F& f, auto*) { f['a']->RemoveObject(f['b']); }, '-'},
+      {"the host's RemoveObject of the root", [](F& f, auto*) { f.H->RemoveObject(f['a']); }, '-'},
       {"streaming into an object of another host", [](F& f, auto*) { f['b']->SetParentComponent(f['e']); }, 'G'},
       {"streaming into another host", [](F& f, auto*) { f['b']->SetParentComponent(f.G); }, 'G'},
       {"SetParent within the host", [](F& f, auto*) { f['b']->SetParent(f['c']); }, 'H'},
@@ -337,17 +345,56 @@ TYPED_TEST(TreeContract, ANodeLeavingItsHostTakesTheHostsFocusAlong) {
     V->OnKeyDown = [&Keys](uint16_t&, char16_t&, TShiftState) { ++Keys; };
     Forest['d']->AddObject(V);
     Forest.H->SetFocused(V);
+    Forest.H->SetCaptured(V);
     ASSERT_EQ(T::Focused(Forest.H), V);
+    ASSERT_EQ(T::Captured(Forest.H), V);
     R.Do(Forest, V);
+    DestroyDeferred();
     const bool Stayed = R.Host == 'H';
     EXPECT_EQ(T::Focused(Forest.H), Stayed ? V : nullptr);
+    EXPECT_EQ(T::Captured(Forest.H), Stayed ? V : nullptr);
     EXPECT_EQ(V->IsFocused(), Stayed);
+    using TScene = const typename T::SceneIntf*;
+    const TScene Names = R.Host == 'H' ? TScene(Forest.H) : R.Host == 'G' ? TScene(Forest.G) : nullptr;
+    EXPECT_EQ(V->Scene(), Names);
     Forest.H->WMChar(U'k');
     EXPECT_EQ(Keys, Stayed ? 1 : 0);
-    if (R.Host == 'G') {
-      V->SetFocus();
-      EXPECT_EQ(T::Focused(Forest.G), V);
+    if (Stayed) continue;
+    // Where it went, or into G when it went nowhere, it takes the focus and hears the keys typed there.
+    if (R.Host == '-') {
+      TypeParam* Top = V;
+      while (Top->Parent()) Top = Top->Parent();
+      Forest.G->AddObject(Top);
     }
+    V->SetFocus();
+    EXPECT_EQ(T::Focused(Forest.G), V);
+    EXPECT_TRUE(V->IsFocused());
+    Forest.G->WMChar(U'k');
+    EXPECT_EQ(Keys, 1);
+  }
+}
+
+// Taken out of its host by a removal, a subtree names the host no longer, to its leaves: the host may go
+// first (as a form frees its scene before the objects it owns) and the subtree after it. Before each row,
+// a with its subtree is a root of H, which the forest frees first.
+TYPED_TEST(TreeContract, ASubtreeTakenOutOfItsHostNamesItNoLonger) {
+  using F = TForest<TypeParam>;
+  const struct {
+    const char* Route;
+    std::function<void(F&)> Do;
+    const char* Scenes;
+  } Rows[] = {
+      {"the parent's RemoveObject", [](F& f) { f['a']->RemoveObject(f['b']); }, "aH b- cH d- e- rH sH "},
+      {"the grandparent's RemoveObject", [](F& f) { f['b']->RemoveObject(f['d']); }, "aH bH cH d- e- rH sH "},
+      {"the host's RemoveObject of the root", [](F& f) { f.H->RemoveObject(f['a']); }, "a- b- c- d- e- rH sH "},
+      {"SetParent(nil)", [](F& f) { f['b']->SetParent(nullptr); }, "aH b- cH d- e- rH sH "},
+  };
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Route);
+    F Forest;
+    Forest.H->AddObject(Forest['a']);
+    R.Do(Forest);
+    EXPECT_EQ(Forest.Scenes(), R.Scenes);
   }
 }
 

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "engine2d/engine2d_module.h"
 #include "engine2d/resources.h"
 #include "engine2d/shapes.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
@@ -24,6 +26,7 @@
 #include "host/streaming.h"
 #include "host/streams.h"
 #include "tests/engine2d/probe_object.h"
+#include "tests/ways_out.h"
 
 namespace {
 
@@ -348,6 +351,97 @@ TEST_F(SceneWindow, AnObjectMovedToAnotherSceneLeavesNoLinkBehind) {
   EXPECT_EQ(P->Log, (std::vector<std::string>{"leave"}));
 }
 
+// Every way out of the scene (tests/ways_out.h), for a subtree at any depth: the scene lets go of the
+// capture, the hover and the focus inside it and gives the window's mouse back; the object hears that the
+// pointer left it (it was told it lost the focus too: it reads neither hovered nor focused). Nothing
+// typed, moved, pressed or turned in the old window reaches it any more. In the other scene, where it
+// goes or is put, a click focuses it and keys reach it. Before each row, the root holds Holder, which
+// holds P; P is hovered, holds the capture and is focused. The other scene, on the same form, has a root
+// of its own.
+TEST_F(SceneWindow, EveryWayOutOfTheSceneTakesItsLinksAlong) {
+  for (const TWayOut<TpxObject>& R : WaysOut<TpxObject>()) {
+    SCOPED_TRACE(R.Route);
+    MakeForm();
+    auto* Holder = Add<TpxRectangle>(0, 0, 100, 100);
+    auto* P = Add<TProbe>(10, 10, 40, 40, Holder);
+    auto* Other = Create<TpxScene>(Form);
+    Other->SetParent(Form);
+    Other->SetBounds(0, 0, 200, 150);
+    auto* Elsewhere = Create<TpxVisualObject>(Form);
+    Other->AddObject(Elsewhere);
+    Settle();
+    Engage(P);
+    ASSERT_TRUE(Scene->MouseCapture());
+    P->Log.clear();
+    R.Do(Holder, P, Elsewhere);
+    DestroyDeferred();
+    EXPECT_EQ(Scene->GetCaptured(), nullptr);
+    EXPECT_EQ(Scene->GetFocused(), nullptr);
+    EXPECT_EQ(Scene->Hovered(), nullptr);
+    EXPECT_FALSE(Scene->MouseCapture());
+    EXPECT_FALSE(P->IsFocused());
+    EXPECT_FALSE(P->IsMouseOver());
+    EXPECT_EQ(P->Log, (std::vector<std::string>{"leave"}));
+    // The old window's input, where P stood.
+    P->Log.clear();
+    Scene->WMKeyDown('K', {});
+    Scene->WMChar(U'k');
+    Scene->WMKeyUp('K', {});
+    Scene->WMMouseMove({}, 20, 20);
+    Scene->WMMouseDown(mbLeft, {ssLeft}, 20, 20);
+    Scene->WMMouseWheel({}, 120, 20, 20);
+    Scene->WMMouseUp(mbLeft, {}, 20, 20);
+    EXPECT_TRUE(P->Log.empty());
+    // Put where nothing holds it yet, it goes under the other scene's root, where it stood in this one.
+    if (!R.IntoOtherHost) Elsewhere->AddObject(TopOf<TpxObject>(P));
+    ASSERT_EQ(P->Scene(), static_cast<IpnScene*>(Other));
+    Other->WMMouseMove({}, 20, 20);
+    Other->WMMouseDown(mbLeft, {ssLeft}, 20, 20);
+    Other->WMMouseUp(mbLeft, {}, 20, 20);
+    EXPECT_EQ(Other->GetFocused(), P);
+    EXPECT_TRUE(P->IsFocused());
+    P->Log.clear();
+    Other->WMKeyDown('K', {});
+    EXPECT_EQ(P->Log, (std::vector<std::string>{"keydown 75 0"}));
+    FreeAndNil(Form);
+  }
+}
+
+// The handlers that letting go runs may free anything: P's leave frees P, its parent, the root, the
+// scene or the whole form. Every way out ends cleanly without reading what went, and a move whose node
+// went on the way is not made.
+TEST_F(SceneWindow, AHandlerThatLettingGoRunsMayFreeAnything) {
+  const char* const Freed[] = {"P", "Holder", "the root", "the scene", "the form"};
+  for (const TWayOut<TpxObject>& R : WaysOut<TpxObject>())
+    for (size_t I = 0; I < std::size(Freed); ++I) {
+      SCOPED_TRACE(std::string(R.Route) + ", the leave freeing " + Freed[I]);
+      MakeForm();
+      auto* Holder = Add<TpxRectangle>(0, 0, 100, 100);
+      auto* P = Add<TProbe>(10, 10, 40, 40, Holder);
+      auto* Other = Create<TpxScene>(Form);
+      auto* Elsewhere = Create<TpxVisualObject>(Form);
+      Other->AddObject(Elsewhere);
+      Engage(P);
+      TComponent* const Victims[] = {P, Holder, Root, Scene, Form};
+      TComponent* Victim = Victims[I];
+      const TWeak<TComponent> Gone = Victim;
+      P->OnMouseLeave = [this, Victim](TObject*) {
+        if (Victim == Form)
+          FreeAndNil(Form);
+        else
+          Free(Victim);
+      };
+      R.Do(Holder, P, Elsewhere);
+      DestroyDeferred();
+      EXPECT_EQ(Gone.Get(), nullptr);
+      if (!Form) continue;
+      // A move whose node went (freed, or with the root or the scene above it) is not made; one whose
+      // node stayed is.
+      EXPECT_EQ(Elsewhere->GetChildrenCount(), R.IntoOtherHost && Victim == P ? 1 : 0);
+      FreeAndNil(Form);
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Input routing
 
@@ -616,6 +710,32 @@ TEST_F(SceneWindow, DragsBetweenControlsFindDropTargetsButNeverTheDraggedObject)
   bool Accept = true;
   Empty->DragOver(Scene, 5, 5, dsDragMove, Accept);
   EXPECT_FALSE(Accept);
+}
+
+// A drag over the scene lets go of what leaves the scene: the drop target shows the drag no more and
+// takes no drop, and a dragged object that left is carried no more.
+TEST_F(SceneWindow, ADragLetsGoOfATargetOrADraggedObjectThatLeavesTheScene) {
+  for (const bool TargetLeaves : {true, false}) {
+    SCOPED_TRACE(TargetLeaves ? "the target leaves" : "the dragged object leaves");
+    MakeForm();
+    auto* Source = Add<TProbe>(10, 10, 40, 40);
+    auto* Target = Add<TProbe>(100, 10, 40, 40);
+    Source->SetDragMode(pnDragAutomatic);
+    Scene->WMMouseDown(mbLeft, {ssLeft}, 20, 20);
+    Scene->WMMouseMove({ssLeft}, 110, 20);
+    ASSERT_EQ(CurrentDropTarget(), Target);
+    ASSERT_TRUE(Target->IsDragOver());
+    Root->RemoveObject(TargetLeaves ? Target : Source);
+    if (TargetLeaves) {
+      EXPECT_EQ(CurrentDropTarget(), nullptr);
+      EXPECT_FALSE(Target->IsDragOver());
+    } else {
+      EXPECT_EQ(Scene->AutoDragObject(), nullptr);
+    }
+    Scene->WMMouseUp(mbLeft, {}, 110, 20);
+    EXPECT_EQ(Target->Saw("drop"), !TargetLeaves);
+    FreeAndNil(Form);
+  }
 }
 
 // Tab passes over what cannot be seen or used, and reaches the one focusable child of a root.

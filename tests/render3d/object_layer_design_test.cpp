@@ -5,12 +5,14 @@
 // three snap choices are stored with the layer.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "engine2d/designer.h"
 #include "engine2d/registry.h"
 #include "engine2d/shapes.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
@@ -21,6 +23,7 @@
 #include "scene3d/designer3d.h"
 #include "scene3d/objects3d.h"
 #include "tests/recording_designer.h"
+#include "tests/ways_out.h"
 
 namespace {
 
@@ -177,6 +180,108 @@ TEST_F(ObjectLayerDesign, DeleteFreesTheSelected2DObjectBeforeTheLayer) {
   // With no 2D selection left, Delete frees the layer and its tree.
   Scene->WMKeyUp(VK_DELETE, {});
   EXPECT_EQ(TheLayer.Get(), nullptr);
+}
+
+// Every way out (tests/ways_out.h) takes the design selection along: the layer's, for a 2D subtree at any
+// depth out of the layer, and the scene's, for the layer itself, at any depth, out of the scene. The host
+// left selects nothing of what left, names none of it in the further selection and ends the drag that ran
+// on it. Its Delete key, its menu's "Delete object" and insertion entries (of the menu opened while it
+// was selected) and the rest of the drag act on nothing of it. Before each row, the layer's root holds
+// Holder, which holds A, selected in the layer with the layer's menu open and its bottom-right grip
+// pressed, and B, in the further selection; the scene's menu was opened on the selected layer, which
+// stands under a dummy of the scene's root. The other layer, docked right, has a root of its own; the
+// other scene is designed on a form of its own.
+TEST_F(ObjectLayerDesign, EveryWayOutTakesTheSelectionAlong) {
+  for (const auto& R : NestedWaysOut<TpxObject, TolObject>()) {
+    SCOPED_TRACE(R.Route);
+    if (!Form) SetUp();
+    auto* LayerHolder = Create<TolDummy>(Form);
+    LayerHolder->SetParent(World);
+    Layer->SetParent(LayerHolder);
+    TForm* OtherForm = nullptr;
+    auto* Other = DesignedScene<TolScene>(OtherForm, TRect{600, 100, 800, 300});
+    auto* OtherWorld = Create<TolDummy>(OtherForm);
+    Other->AddObject(OtherWorld);
+    OtherForm->Show();
+    MakeTree();
+    auto* Holder = Create<TpxRectangle>(Form);
+    Holder->SetName("Holder");
+    Holder->SetBounds(0, 0, 200, 300);
+    Back->AddObject(Holder);
+    A->SetParent(Holder);
+    B->SetParent(Holder);
+    auto* To = Create<TolGUIObjectLayer>(Form);
+    To->SetParent(World);
+    To->SetWidth(200);
+    To->SetLayerAlign(olLayerRight);
+    auto* ToRoot = Create<TpxRectangle>(Form);
+    To->AddObject(ToRoot);
+    Paint();
+    // The scene's menu on the selected layer (Shift keeps the press from the layer), then the layer's.
+    Scene->WMMouseDown(mbRight, {ssRight, ssShift}, 150, 250);
+    Scene->WMMouseUp(mbRight, {}, 150, 250);
+    ASSERT_EQ(Scene->Selected(), Layer);
+    ASSERT_NE(Scene->DesignMenu(), nullptr);
+    TMenuItem* Menu3D = Scene->DesignMenu()->Items();
+    Press(40, 30);
+    Release(40, 30);
+    Press(40, 30, mbRight);
+    Scene->WMMouseUp(mbRight, {}, 40, 30);
+    ASSERT_NE(Layer->DesignPopup(), nullptr);
+    TMenuItem* Menu2D = Layer->DesignPopup()->Items();
+    Scene->WMMouseMove({}, 120, 160);
+    Scene->WMMouseDown(mbLeft, {ssLeft, ssCtrl}, 120, 160);
+    Release(120, 160);
+    Press(80, 60);  // A's bottom-right grip
+    TpxDesignEditor& E = Layer->DesignEditor();
+    ASSERT_EQ(Layer->GetSelected(), A);
+    ASSERT_EQ(E.MultiSelection.size(), 1u);
+    ASSERT_TRUE(E.DragModes[pnGripBottomRight]);
+    const TWeak<TComponent> Links[] = {Layer, A, B};
+    Designer2D->Log.clear();
+    Designer3->Log.clear();
+
+    R.Do(A, Layer, {Holder, ToRoot, LayerHolder, OtherWorld});
+    DestroyDeferred();
+    if (R.HostLeaves) {
+      EXPECT_EQ(Scene->Selected(), nullptr);
+    } else {
+      EXPECT_EQ(Layer->GetSelected(), nullptr);
+      for (TpxVisualObject* F : E.MultiSelection) EXPECT_EQ(F->Scene(), static_cast<IpnScene*>(Layer));
+      EXPECT_FALSE(E.Dragging());
+    }
+    DragTo(100, 80);
+    Release(100, 80);
+    EXPECT_FLOAT_EQ(A->Width(), 60);
+    EXPECT_FLOAT_EQ(A->Height(), 40);
+    EXPECT_FALSE(Designer2D->Saw("modified"));
+    EXPECT_FALSE(Designer3->Saw("modified"));
+    // The Delete key and the menu of the host that was left: the scene's for the layer (which still
+    // selects its own objects), the layer's for the 2D objects (the scene still selects the layer).
+    if (R.HostLeaves) {
+      Scene->WMKeyDown(VK_DELETE, {});
+      Scene->WMKeyUp(VK_DELETE, {});
+      MenuEntry(Menu3D, "Delete object")->Click();
+      MenuEntry(MenuEntry(MenuEntry(Menu3D, "Add object"), "Shapes"), "Cube")->Click();
+    } else {
+      uint16_t Key = VK_DELETE;
+      char16_t Ch = 0;
+      Layer->KeyUp(Key, Ch, {});
+      MenuEntry(Menu2D, "Delete object")->Click();
+      MenuEntry(MenuEntry(MenuEntry(Menu2D, "Add object"), "Shapes"), "Ellipse")->Click();
+    }
+    DestroyDeferred();
+    bool Whole = true;
+    for (const TWeak<TComponent>& L : Links) Whole = Whole && L;
+    EXPECT_TRUE(Whole);
+    if (Whole) {
+      EXPECT_EQ(A->GetChildrenCount(), 0);
+      EXPECT_EQ(Layer->GetChildrenCount(), 0);
+    }
+    Free(OtherForm);
+    FreeAndNil(Form);
+    Settle();
+  }
 }
 
 TEST_F(ObjectLayerDesign, TheDesignMenuInsertsWhereItOpened) {

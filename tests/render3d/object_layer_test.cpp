@@ -12,6 +12,7 @@
 
 #include "engine2d/resources.h"
 #include "engine2d/shapes.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
@@ -20,6 +21,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
 #include "tests/engine2d/probe_object.h"
+#include "tests/ways_out.h"
 
 namespace {
 
@@ -344,6 +346,107 @@ TEST_F(ObjectLayer3D, AnObjectMovedToAnotherLayerTakesTheLayersPointerAndFocusAl
     EXPECT_EQ(P->Log, (std::vector<std::string>{"killfocus", "leave"}));
     Free(Above);
     Free(To);
+  }
+}
+
+// Every way out (tests/ways_out.h), for a 2D subtree at any depth out of its layer, and for the layer
+// itself, at any depth, out of its 3D scene: nothing of what left hears the old window's input, the
+// window's mouse is given back, and no link names what left. A 2D object that left its layer hears that
+// the pointer left it and that it lost the focus; a layer that left its scene is told the same by the
+// scene, and lets go of its own capture and hover (the layer keeps which of its objects has the focus,
+// as it does when the 3D focus moves on). In another host, where it goes or is put, a click focuses it
+// and keys reach it; the form is freed cleanly after it. Before each row, the layer's root holds Holder,
+// which holds the probe P, hovered, pressed (so that it holds the capture) and focused, and the layer
+// stands under a dummy of the scene's root. The other layer, docked right in the same scene, and the
+// other scene, over the same form, hold roots of their own.
+TEST_F(ObjectLayer3D, EveryWayOutOfTheLayerTakesItsLinksAlong) {
+  for (const auto& R : NestedWaysOut<TpxObject, TolObject>()) {
+    SCOPED_TRACE(R.Route);
+    auto* Holder = Create<TpxRectangle>(Form);
+    Holder->SetBounds(0, 0, 200, 300);
+    Back->AddObject(Holder);
+    Holder->AddObject(Probe);
+    auto* LayerHolder = Create<TolDummy>(Form);
+    LayerHolder->SetParent(World);
+    Layer->SetParent(LayerHolder);
+    auto* To = Create<TolGUIObjectLayer>(Form);
+    To->SetParent(World);
+    To->SetWidth(200);
+    To->SetLayerAlign(olLayerRight);
+    auto* ToRoot = Create<TpxRectangle>(Form);
+    To->AddObject(ToRoot);
+    auto* Other = Create<TolScene>(Form);
+    Other->SetParent(Form);
+    Other->SetBounds(0, 0, 400, 300);
+    Other->SetUsingDesignCamera(false);
+    auto* OtherWorld = Create<TolDummy>(Form);
+    Other->AddObject(OtherWorld);
+    Settle();
+    Scene->WMMouseMove({}, 50, 50);
+    Scene->WMMouseDown(mbLeft, {ssLeft}, 50, 50);
+    TFocusProbe* P = Probe;
+    ASSERT_EQ(Layer->Hovered(), P);
+    ASSERT_EQ(Layer->GetCaptured(), P);
+    ASSERT_EQ(Layer->GetFocused(), P);
+    ASSERT_EQ(Scene->Captured(), Layer);
+    ASSERT_EQ(Scene->Focused(), Layer);
+    ASSERT_EQ(Scene->Hovered(), Layer);
+    ASSERT_TRUE(Scene->MouseCapture());
+    P->Log.clear();
+    R.Do(P, Layer, {Holder, ToRoot, LayerHolder, OtherWorld});
+    DestroyDeferred();
+    EXPECT_EQ(Scene->Captured(), nullptr);
+    EXPECT_FALSE(Scene->MouseCapture());
+    EXPECT_EQ(Layer->GetCaptured(), nullptr);
+    EXPECT_EQ(Layer->Hovered(), nullptr);
+    EXPECT_FALSE(P->IsMouseOver());
+    if (R.HostLeaves) {
+      EXPECT_EQ(Scene->Focused(), nullptr);
+      EXPECT_EQ(Scene->Hovered(), nullptr);
+      EXPECT_FALSE(Layer->IsFocused());
+      EXPECT_FALSE(Layer->IsMouseOver());
+      EXPECT_NE(Layer->Scene(), static_cast<IolScene*>(Scene));
+      EXPECT_EQ(Layer->GetFocused(), P);
+      EXPECT_EQ(P->Log, (std::vector<std::string>{"leave"}));
+    } else {
+      EXPECT_EQ(Layer->GetFocused(), nullptr);
+      EXPECT_FALSE(P->IsFocused());
+      EXPECT_EQ(P->Log, (std::vector<std::string>{"killfocus", "leave"}));
+    }
+    // The old window's input, where P stood.
+    P->Log.clear();
+    Scene->WMKeyDown('K', {});
+    Scene->WMChar(U'k');
+    Scene->WMKeyUp('K', {});
+    Scene->WMMouseMove({}, 50, 50);
+    Scene->WMMouseWheel({}, 120, 50, 50);
+    Scene->WMMouseDown(mbLeft, {ssLeft}, 50, 50);
+    Scene->WMMouseUp(mbLeft, {}, 50, 50);
+    Scene->WMMouseLeave();
+    EXPECT_TRUE(P->Log.empty());
+    // Put where nothing holds it yet: P under the other layer's root, the layer into the other scene.
+    TolScene* Now = Scene;
+    int X = 250;
+    if (R.HostLeaves) {
+      if (!R.IntoOtherHost) OtherWorld->AddObject(TopOf<TolObject>(Layer));
+      ASSERT_EQ(Layer->Scene(), static_cast<IolScene*>(Other));
+      Now = Other;
+      X = 50;
+    } else if (!R.IntoOtherHost) {
+      ToRoot->AddObject(TopOf<TpxObject>(P));
+    }
+    Settle();
+    Now->WMMouseMove({}, X, 50);
+    Now->WMMouseDown(mbLeft, {ssLeft}, X, 50);
+    Now->WMMouseUp(mbLeft, {}, X, 50);
+    EXPECT_TRUE(P->IsFocused());
+    P->Log.clear();
+    Now->WMKeyDown('K', {});
+    EXPECT_EQ(P->Log, (std::vector<std::string>{"keydown 75 0"}));
+    // The next row starts afresh.
+    FreeAndNil(Form);
+    Settle();
+    SetUp();
   }
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/application.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
@@ -29,6 +30,7 @@
 #include "tests/component_text.h"
 #include "tests/scene3d/recording_canvas3d.h"
 #include "tests/scope_guards.h"
+#include "tests/ways_out.h"
 
 namespace {
 
@@ -62,9 +64,11 @@ class TCubeProbe : public TolCube {
     Note("enter");
     TolCube::MouseEnter();
   }
+  std::function<void()> OnLeave;
   void MouseLeave() override {
     Note("leave");
     TolCube::MouseLeave();
+    if (OnLeave) OnLeave();
   }
   void MouseWheel(TShiftState, int32_t Delta, bool& Handled) override {
     Note("wheel " + std::to_string(Delta));
@@ -857,6 +861,116 @@ TEST_F(SceneWindow3D, HoverCaptureAndTheRelease) {
   Scene->WMMouseUp(mbLeft, {}, 5, 5);
 }
 
+// Every way out of the scene (tests/ways_out.h), for a subtree at any depth: the scene lets go of the
+// capture, the hover and the focus inside it and gives the window's mouse back; the object hears that the
+// pointer left it (and that it lost the focus: it reads neither hovered nor focused) and names the scene no
+// longer. Nothing typed, moved, pressed or turned in the old window reaches it. In another scene, where it
+// goes or is put, a click focuses it and keys reach it; the form is freed cleanly after it. Before each
+// row, the root holds Holder, which holds the cube P in the middle of the view; P is hovered, holds the
+// capture and is focused. The other scene, on the same form, looks through a camera like this one's.
+TEST_F(SceneWindow3D, EveryWayOutOfTheSceneTakesItsLinksAlong) {
+  for (const TWayOut<TolObject>& R : WaysOut<TolObject>()) {
+    SCOPED_TRACE(R.Route);
+    MakeForm();
+    auto* Holder = Create<TolDummy>(Form);
+    Holder->SetParent(Root);
+    TCubeProbe* P = Cube("p", 0, 0, 0, 3, Holder);
+    auto* Other = Create<TolScene>(Form);
+    Other->SetParent(Form);
+    Other->SetBounds(0, 0, 200, 100);
+    Other->SetUsingDesignCamera(false);
+    auto* OtherCamera = Create<TolCamera>(Form);
+    Other->AddObject(OtherCamera);
+    Other->SetCamera(OtherCamera);
+    auto* Elsewhere = Create<TolDummy>(Form);
+    Other->AddObject(Elsewhere);
+    Settle();
+    P->SetCanFocus();
+    P->SetAutoCapture(true);
+    Scene->WMMouseMove({}, 100, 50);
+    Scene->WMMouseDown(mbLeft, {ssLeft}, 100, 50);
+    ASSERT_EQ(Scene->Hovered(), P);
+    ASSERT_EQ(Scene->Captured(), P);
+    ASSERT_EQ(Scene->Focused(), P);
+    ASSERT_TRUE(Scene->MouseCapture());
+    Log.clear();
+    R.Do(Holder, P, Elsewhere);
+    DestroyDeferred();
+    EXPECT_EQ(Scene->Captured(), nullptr);
+    EXPECT_EQ(Scene->Focused(), nullptr);
+    EXPECT_EQ(Scene->Hovered(), nullptr);
+    EXPECT_FALSE(Scene->MouseCapture());
+    EXPECT_FALSE(P->IsFocused());
+    EXPECT_FALSE(P->IsMouseOver());
+    EXPECT_NE(P->Scene(), static_cast<IolScene*>(Scene));
+    EXPECT_EQ(Log, (std::vector<std::string>{"p leave"}));
+    // The old window's input, where P stood.
+    Log.clear();
+    Scene->WMKeyDown('K', {});
+    Scene->WMChar(U'k');
+    Scene->WMKeyUp('K', {});
+    Scene->WMMouseMove({}, 100, 50);
+    Scene->WMMouseWheel({}, 120, 100, 50);
+    Scene->WMMouseDown(mbLeft, {ssLeft}, 100, 50);
+    Scene->WMMouseUp(mbLeft, {}, 100, 50);
+    Scene->WMMouseLeave();
+    EXPECT_TRUE(Log.empty());
+    // Put where nothing holds it yet, it goes under the other scene's root, where it stood in this one.
+    if (!R.IntoOtherHost) Elsewhere->AddObject(TopOf<TolObject>(P));
+    ASSERT_EQ(P->Scene(), static_cast<IolScene*>(Other));
+    Other->WMMouseMove({}, 100, 50);
+    Other->WMMouseDown(mbLeft, {ssLeft}, 100, 50);
+    Other->WMMouseUp(mbLeft, {}, 100, 50);
+    EXPECT_EQ(Other->Focused(), P);
+    EXPECT_TRUE(P->IsFocused());
+    Log.clear();
+    Other->WMKeyDown('K', {});
+    EXPECT_EQ(Log, (std::vector<std::string>{"p keydown 75 0"}));
+    FreeAndNil(Form);
+    Settle();
+  }
+}
+
+// The handlers that letting go runs may free anything: P's leave frees P, its parent, the root, the
+// scene or the whole form. Every way out ends cleanly without reading what went, and a move whose node
+// went on the way is not made.
+TEST_F(SceneWindow3D, AHandlerThatLettingGoRunsMayFreeAnything) {
+  const char* const Freed[] = {"P", "Holder", "the root", "the scene", "the form"};
+  for (const TWayOut<TolObject>& R : WaysOut<TolObject>())
+    for (size_t I = 0; I < std::size(Freed); ++I) {
+      SCOPED_TRACE(std::string(R.Route) + ", the leave freeing " + Freed[I]);
+      MakeForm();
+      auto* Holder = Create<TolDummy>(Form);
+      Holder->SetParent(Root);
+      TCubeProbe* P = Cube("p", 0, 0, 0, 3, Holder);
+      auto* Other = Create<TolScene>(Form);
+      auto* Elsewhere = Create<TolDummy>(Form);
+      Other->AddObject(Elsewhere);
+      P->SetAutoCapture(true);
+      Scene->WMMouseMove({}, 100, 50);
+      Scene->WMMouseDown(mbLeft, {ssLeft}, 100, 50);
+      ASSERT_EQ(Scene->Hovered(), P);
+      TComponent* const Victims[] = {P, Holder, Root, Scene, Form};
+      TComponent* Victim = Victims[I];
+      const TWeak<TComponent> Gone = Victim;
+      P->OnLeave = [this, Victim] {
+        if (Victim == Form)
+          FreeAndNil(Form);
+        else
+          Free(Victim);
+      };
+      R.Do(Holder, P, Elsewhere);
+      DestroyDeferred();
+      EXPECT_EQ(Gone.Get(), nullptr);
+      if (!Form) continue;
+      // A move whose node went (freed, or with the root or the scene above it) is not made; one whose
+      // node stayed is.
+      EXPECT_EQ(Elsewhere->GetChildrenCount(), R.IntoOtherHost && Victim == P ? 1 : 0);
+      FreeAndNil(Form);
+      Settle();
+    }
+}
+
 TEST_F(SceneWindow3D, ARightPressShowsTheObjectsMenuWhereThePointerIs) {
   MakeForm();
   TCubeProbe* C = Cube("a", 0, 0, 0, 3);
@@ -1023,6 +1137,37 @@ TEST_F(SceneWindow3D, AnObjectDraggedAutomaticallyDropsOnTheObjectThatAcceptsIt)
   EXPECT_EQ(Target->Dropped.Source, Dragged);
   EXPECT_FALSE(Pressed);  // the press started the drag and nothing else
   EXPECT_EQ(CurrentDragTarget3D(), nullptr);
+}
+
+// A drag over the scene lets go of what leaves the scene: the drop target is told that the drag left it
+// and takes no drop, and a dragged object that left is carried no more (the drop names no source).
+TEST_F(SceneWindow3D, ADragLetsGoOfATargetOrADraggedObjectThatLeavesTheScene) {
+  for (const bool TargetLeaves : {true, false}) {
+    SCOPED_TRACE(TargetLeaves ? "the target leaves" : "the dragged object leaves");
+    MakeForm();
+    TCubeProbe* Dragged = Cube("dragged", -3, 0, 0, 2);
+    TCubeProbe* Target = Cube("target", 3, 0, 0, 2);
+    Dragged->SetDragMode(olDragAutomatic);
+    Target->AcceptsDrops = true;
+    const int DX = 100 - 37, TX = 100 + 37;
+    Scene->WMMouseDown(mbLeft, {}, DX, 50);
+    Scene->WMMouseMove({}, TX, 50);
+    ASSERT_EQ(CurrentDragTarget3D(), Target);
+    Log.clear();
+    Root->RemoveObject(TargetLeaves ? Target : Dragged);
+    if (TargetLeaves) {
+      EXPECT_EQ(CurrentDragTarget3D(), nullptr);
+      EXPECT_FALSE(Target->IsDragOver());
+      EXPECT_EQ(Log, (std::vector<std::string>{"target dragleave"}));
+    }
+    Scene->WMMouseUp(mbLeft, {}, TX, 50);
+    EXPECT_EQ(Saw("target drop"), !TargetLeaves);
+    if (!TargetLeaves) {
+      EXPECT_EQ(Target->Dropped.Source, nullptr);
+    }
+    FreeAndNil(Form);
+    Settle();
+  }
 }
 
 }  // namespace

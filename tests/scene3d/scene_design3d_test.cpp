@@ -8,12 +8,14 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <unistd.h>
 
 #include "host/dialogs.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
@@ -30,6 +32,7 @@
 #include "tests/recording_designer.h"
 #include "tests/scene3d/recording_canvas3d.h"
 #include "tests/scope_guards.h"
+#include "tests/ways_out.h"
 
 namespace {
 
@@ -421,6 +424,80 @@ TEST_F(SceneDesign3D, TheMenuAddsACubeUnderTheSelectionNamedByTheDesigner) {
   // "Show grid" toggles the grid.
   MenuEntry(Menu, "Show grid")->Click();
   EXPECT_FLOAT_EQ(Scene->DesignGrid()->Opacity(), 0);
+}
+
+// Every way out of the scene (tests/ways_out.h) takes the design selection along, for a subtree at any
+// depth: the scene selects nothing of what left, names none of it in the further selection and ends the
+// handle drag that ran on it. The Delete key, the menu's "Delete object" and "Cube" entries (of the menu
+// opened while it was selected) and the rest of the handle drag act on nothing of it. Before each row, the
+// root holds Holder, which holds A, selected, with the menu open and its size handle pressed, and B, in the
+// further selection. The other scene is designed on a form of its own.
+TEST_F(SceneDesign3D, EveryWayOutOfTheSceneTakesTheSelectionAlong) {
+  for (const TWayOut<TolObject>& R : WaysOut<TolObject>()) {
+    SCOPED_TRACE(R.Route);
+    if (!Form) MakeForm();
+    TolCube* A = MakeTree();
+    auto* Holder = Create<TolDummy>(Form);
+    Holder->SetName("Holder");
+    Holder->SetParent(Root);
+    A->SetParent(Holder);
+    auto* B = Create<TolCube>(Form);
+    B->SetName("Cube2");
+    B->SetParent(Holder);
+    B->Position()->SetX(5);
+    TForm* OtherForm = nullptr;
+    auto* Other = DesignedScene<TolScene>(OtherForm, TRect{400, 100, 600, 200});
+    auto* Elsewhere = Create<TolDummy>(OtherForm);
+    Other->AddObject(Elsewhere);
+    OtherForm->Show();
+    Paint();
+    Click(100, 50);
+    TMenuItem* Menu = this->Menu(100, 50);
+    ASSERT_NE(Menu, nullptr);
+    int XB = -1;
+    for (int X = 0; X < 200 && XB < 0; ++X)
+      if (Scene->ObjectByPoint(static_cast<float>(X), 50) == B) XB = X;
+    ASSERT_GE(XB, 0);
+    Click(XB + 1, 50, {ssCtrl});
+    Paint();
+    TPoint At;
+    ASSERT_TRUE(FindDesignHandle(Scene, A, TolVector{1, -1, 1, 1}, At));
+    Scene->WMMouseMove({}, At.X, At.Y);
+    Scene->WMMouseDown(mbLeft, {ssLeft}, At.X, At.Y);
+    ASSERT_EQ(Scene->Selected(), A);
+    ASSERT_TRUE(Scene->DesignHandleDragged(olHandleSizeWD));
+    const TWeak<TolObject> Links[] = {Holder, A, B};
+    Designer->Log.clear();
+
+    R.Do(Holder, A, Elsewhere);
+    DestroyDeferred();
+    EXPECT_EQ(Scene->Selected(), nullptr);
+    EXPECT_FALSE(Scene->DesignHandleDragged(olHandleSizeWD));
+    Scene->WMMouseMove({ssLeft}, At.X + 15, At.Y);
+    Scene->WMMouseUp(mbLeft, {}, At.X + 15, At.Y);
+    EXPECT_FLOAT_EQ(A->Width(), 2);
+    Scene->WMKeyDown(VK_DELETE, {});
+    Scene->WMKeyUp(VK_DELETE, {});
+    MenuEntry(Menu, "Delete object")->Click();
+    MenuEntry(MenuEntry(MenuEntry(Menu, "Add object"), "Shapes"), "Cube")->Click();
+    DestroyDeferred();
+    bool Whole = true;
+    for (const TWeak<TolObject>& L : Links) Whole = Whole && L;
+    EXPECT_TRUE(Whole);
+    if (Whole) {
+      EXPECT_EQ(A->GetChildrenCount(), 0);
+      EXPECT_EQ(Holder->GetChildrenCount(), A->Parent() == Holder ? 2 : 1);
+      // Ctrl+click on what is left names none of what left as the further selection.
+      Designer->Log.clear();
+      Click(5, 5);
+      Click(XB + 1, 50, {ssCtrl});
+      for (const std::string& E : Designer->Log)
+        EXPECT_TRUE(E.find("Cube1") == std::string::npos && E.find("Cube2") == std::string::npos) << E;
+    }
+    Free(OtherForm);
+    FreeAndNil(Form);
+    Settle();
+  }
 }
 
 // The designer told of a paste or an insertion may free the designed form, the scene and the menu with
