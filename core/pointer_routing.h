@@ -75,9 +75,15 @@ class TPointerRouter {
   TVisual* Focused() const { return FFocused; }
   void SetFocused(TVisual* Value) {
     if (Value == FFocused) return;
-    // The old object's handler may free the new one, which then takes no focus.
+    // The old object's handler may free the new one, which then takes no focus. Nothing is focused while
+    // the old object hears it go: the host's going meanwhile finds nothing to take back, and a focus the
+    // handler gives wins over this one.
     const TWeak<TVisual> New = Value;
-    if (TVisual* Old = FFocused) DeliverTo(Old, [Old] { Old->KillFocus(); });
+    if (TVisual* Old = FFocused) {
+      FFocused = nullptr;
+      DeliverTo(Old, [Old] { Old->KillFocus(); });
+      if (FFocused) return;
+    }
     FFocused = New.Get();
     if (TVisual* F = FFocused) DeliverTo(F, [F] { F->EnterFocus(); });
   }

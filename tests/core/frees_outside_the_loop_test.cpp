@@ -22,6 +22,7 @@
 #include "engine2d/registry.h"
 #include "host/delivery.h"
 #include "host/streams.h"
+#include "scene3d/animation3d.h"
 #include "scene3d/dynamics3d.h"
 #include "scene3d/object_text3d.h"
 #include "tests/handler_free_world.h"
@@ -598,6 +599,98 @@ TEST_F(Frees3DOutsideTheLoop, ARealTimeFrameFromPlainCodeFinishesOverWhatATickHa
       EXPECT_EQ(Gone, 1);
       Free(SceneLink.Get());
     }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// A removal from plain code: the host lets go of the focused object it takes out, whose focus trigger
+// runs an animation that ends at once; the animation's end frees the object, its former parent or the
+// host. Both trees.
+
+template <class N>
+struct TRemovalTree;
+
+template <>
+struct TRemovalTree<TpxObject> {
+  using Visual = TpxVisualObject;
+  using Animation = TpxFloatAnimation;
+  using Host = TpxScene;
+  static Host* MakeHost(TForm* Form) {
+    auto* S = Create<TpxScene>(Form);
+    S->SetParent(Form);
+    S->SetAlign(alClient);
+    return S;
+  }
+  static Visual* MakeVisual(TComponent* Owner) { return Create<TpxVisualObject>(Owner); }
+  static bool Focused(Visual* V) { return V->IsFocused(); }
+};
+
+template <>
+struct TRemovalTree<TolObject> {
+  using Visual = TolVisualObject;
+  using Animation = TolFloatAnimation;
+  using Host = TolScene;
+  static Host* MakeHost(TForm* Form) {
+    auto* S = Create<TolScene>(Form);
+    S->SetParent(Form);
+    S->SetAlign(alClient);
+    return S;
+  }
+  static Visual* MakeVisual(TComponent* Owner) { return Create<TolDummy>(Owner); }
+  static bool Focused(Visual* V) { return V->IsFocused(); }
+};
+
+template <class N>
+class RemovalFreesOutsideTheLoop : public HandlerFreeTest {};
+TYPED_TEST_SUITE(RemovalFreesOutsideTheLoop, TBothTrees);
+
+TYPED_TEST(RemovalFreesOutsideTheLoop, AFocusedObjectTakenOutFinishesOverWhatItsFocusTriggerFreed) {
+  using T = TRemovalTree<TypeParam>;
+  enum TWhat { Itself, ItsParent, TheHost, TheForm };
+  const char* const WhatNames[] = {"itself", "its former parent", "the host", "the form"};
+  for (TWhat What : {Itself, ItsParent, TheHost, TheForm}) {
+    SCOPED_TRACE(std::string("the focus trigger's end frees ") + WhatNames[What]);
+    TForm* Form = TCustomForm::CreateNew<TForm>(nullptr);
+    Form->SetBounds(100, 100, 300, 200);
+    auto* Host = T::MakeHost(Form);
+    auto* Parent = T::MakeVisual(Form);
+    Host->AddObject(Parent);
+    auto* Subject = T::MakeVisual(Form);
+    Subject->SetCanFocused(true);
+    Subject->SetParent(Parent);
+    auto* A = Create<typename T::Animation>(Form);
+    A->SetPropertyName("Opacity");
+    A->SetStartValue(1);
+    A->SetStopValue(0.5f);
+    A->SetDuration(0);
+    A->SetTrigger("IsFocused=false");
+    A->SetParent(Subject);
+    Form->Show();
+    this->Settle();
+    Subject->SetFocus();
+    ASSERT_TRUE(T::Focused(Subject));
+    TComponent* Targets[] = {Subject, Parent, Host, Form};
+    int Gone = 0;
+    Create<TGoneProbe>(Targets[What], &Gone);
+    const TWeak<TComponent> Victim = Targets[What];
+    const TWeak<TForm> FormLink = Form;
+    int Calls = 0;
+    A->OnFinish = [&](TObject*) {
+      if (Calls++ == 0) Free(Victim.Get());
+    };
+    Parent->RemoveObject(Subject);
+    EXPECT_EQ(Calls, 1);
+    EXPECT_EQ(Victim.Get(), nullptr);
+    EXPECT_EQ(Gone, 0) << "destroyed while the removal ran";
+    DestroyDeferred();
+    EXPECT_EQ(Gone, 1);
+    if (FormLink && What != Itself) {
+      EXPECT_FALSE(T::Focused(Subject));
+      EXPECT_EQ(Subject->Parent(), nullptr);
+      Free(Subject);
+    }
+    Free(FormLink.Get());
+    this->Settle();
   }
 }
 
