@@ -8,6 +8,7 @@
 #include <functional>
 
 #include "controls2d/controls2d_module.h"
+#include "controls2d/list_box.h"
 #include "engine2d/resources.h"
 #include "engine2d/scene.h"
 #include "engine2d/shapes.h"
@@ -21,6 +22,18 @@
 void RegisterProgramResources();  // generated with the program's resources
 
 enum THostKind { InScene, InLayer };
+
+// A list of three items 12 high, owned by ItemsOwner, with the item Selected chosen.
+inline TpxListBox* MakeListOfThree(TComponent* Owner, TComponent* ItemsOwner, int Selected) {
+  auto* L = Create<TpxListBox>(Owner);
+  for (int I = 0; I < 3; ++I) {
+    auto* It = Create<TpxListBoxItem>(ItemsOwner);
+    It->SetHeight(12);
+    It->SetParent(L);
+  }
+  L->SetItemIndex(Selected);
+  return L;
+}
 
 struct THandlerFreeWorld {
   TForm* Form = nullptr;

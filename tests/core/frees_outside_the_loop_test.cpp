@@ -60,16 +60,7 @@ struct TRow {
   std::vector<THostKind> Hosts = {InScene, InLayer};
 };
 
-TpxVisualObject* MakeList(TComponent* Owner) {
-  auto* L = Create<TpxListBox>(Owner);
-  for (int I = 0; I < 3; ++I) {
-    auto* It = Create<TpxListBoxItem>(Owner);
-    It->SetHeight(12);
-    It->SetParent(L);
-  }
-  L->SetItemIndex(2);
-  return L;
-}
+TpxVisualObject* MakeList(TComponent* Owner) { return MakeListOfThree(Owner, Owner, 2); }
 
 TpxVisualObject* MakeTextList(TComponent* Owner) {
   auto* L = Create<TpxStringListBox>(Owner);
@@ -264,18 +255,8 @@ const std::vector<TRow>& Rows() {
        [](TWorld& W) { As<TpxAnimation>(W.Subject->GetChild(1))->Start(); },
        [](TWorld& W) { EXPECT_FLOAT_EQ(W.Subject->Opacity(), 0.5f); }},
       {"the owner of a list's items freed, the last one selected",
-       [](TComponent* Owner) {
-         // The items' owner is a component of the form's, not the list.
-         auto* L = Create<TpxListBox>(Owner);
-         TComponent* Items = Create<TComponent>(Owner);
-         for (int I = 0; I < 3; ++I) {
-           auto* It = Create<TpxListBoxItem>(Items);
-           It->SetHeight(12);
-           It->SetParent(L);
-         }
-         L->SetItemIndex(2);
-         return L;
-       },
+       // The items' owner is a component of the form's, not the list.
+       [](TComponent* Owner) -> TpxVisualObject* { return MakeListOfThree(Owner, Create<TComponent>(Owner), 2); },
        [](TWorld& W) { return As<TpxListBox>(W.Subject)->Content(); }, ArmOnChange,
        [](TWorld& W) { Free(As<TpxListBox>(W.Subject)->GetItem(0)->Owner()); },
        [](TWorld& W) {

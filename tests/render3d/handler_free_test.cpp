@@ -53,16 +53,7 @@ TpxVisualObject* MakeButton(TComponent* Owner) {
   return B;
 }
 
-TpxVisualObject* MakeList(TComponent* Owner) {
-  auto* L = Create<TpxListBox>(Owner);
-  for (int I = 0; I < 3; ++I) {
-    auto* It = Create<TpxListBoxItem>(Owner);
-    It->SetHeight(12);
-    It->SetParent(L);
-  }
-  L->SetItemIndex(1);
-  return L;
-}
+TpxVisualObject* MakeList(TComponent* Owner) { return MakeListOfThree(Owner, Owner, 1); }
 
 TpxVisualObject* MakeScrollBox(TComponent* Owner) {
   auto* B = Create<TpxScrollBox>(Owner);
