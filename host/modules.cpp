@@ -34,6 +34,8 @@ void StopModules() {
     const TModuleInfo* M = S.back();
     S.pop_back();
     if (M->Finalize) M->Finalize();
+    // What the module's frees left waiting (their handlers' frees) goes while the modules it needs remain.
+    DestroyDeferred();
   }
 }
 
