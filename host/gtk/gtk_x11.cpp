@@ -20,7 +20,8 @@ GdkDisplay* X11Display() {
 }
 
 std::vector<GdkWindow*> Watched;
-// The X windows of every window watched so far: an error about one may come after its watch ended.
+// The X windows of every window watched so far, and GDK's group leader: an error about one may come after
+// its watch ended.
 std::vector<XID> WatchedXids;
 XErrorHandler GdkErrorHandler = nullptr;
 
@@ -48,6 +49,20 @@ void EndEventTrap() {
 
 bool IsWatched(GdkWindow* W) { return W && std::ranges::count(Watched, gdk_window_get_toplevel(W)); }
 
+// GDK's group leader, a window never shown that marks the program's windows as one program's, bears the
+// program's name, by which another program may find it first. Destroyed from outside, it goes as if
+// destroyed by the program: GDK then warns of nothing, and the program's windows stay.
+GdkFilterReturn LeaderFilter(GdkXEvent* Event, GdkEvent*, gpointer Leader) {
+  const auto* E = static_cast<const XEvent*>(Event);
+  auto* W = static_cast<GdkWindow*>(Leader);
+  if (E->type == DestroyNotify && E->xdestroywindow.window == gdk_x11_window_get_xid(W) && !gdk_window_is_destroyed(W)) {
+    TXErrorTrap Trap;
+    gdk_window_remove_filter(W, &LeaderFilter, Leader);
+    gdk_window_destroy(W);
+  }
+  return GDK_FILTER_CONTINUE;
+}
+
 void HandleEvent(GdkEvent* Event, gpointer) {
   // Events that GDK makes up itself (a crossing after a child window moved) pass no filter.
   if (IsWatched(gdk_event_get_window(Event))) {
@@ -61,10 +76,15 @@ void HandleEvent(GdkEvent* Event, gpointer) {
 }  // namespace
 
 void PrepareX11Display() {
-  if (!X11Display()) return;
+  GdkDisplay* D = X11Display();
+  if (!D) return;
   // Outside every trap: a trap's end puts back the handler it found.
   GdkErrorHandler = XSetErrorHandler(&IgnoreErrorsOfWatched);
   gdk_event_handler_set(&HandleEvent, nullptr, nullptr);
+  if (GdkWindow* Leader = gdk_display_get_default_group(D)) {
+    WatchedXids.push_back(gdk_x11_window_get_xid(Leader));
+    gdk_window_add_filter(Leader, &LeaderFilter, Leader);
+  }
 }
 
 TXErrorTrap::TXErrorTrap() : FDisplay(X11Display()) {
