@@ -727,10 +727,7 @@ gboolean TGtkWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer Self) {
 gboolean TGtkWindow::OnConfigure(GtkWidget*, GdkEventConfigure* E, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
   gint X = E->x, Y = E->y;
-  if (GdkWindow* W = gtk_widget_get_window(T->FTop)) {
-    TXErrorTrap Trap;
-    gdk_window_get_root_origin(W, &X, &Y);
-  }
+  if (GdkWindow* W = gtk_widget_get_window(T->FTop)) gdk_window_get_root_origin(W, &X, &Y);
   const TRect R{X, Y, X + E->width, Y + E->height};
   T->FBounds = R;
   try {
