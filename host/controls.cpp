@@ -330,6 +330,22 @@ void TWinControl::WMClose() {
   Deliver([&] { CloseRequested(); });
 }
 
+void TWinControl::WMNativeWindowGone() {
+  Deliver([&] { NativeWindowGone(); });
+}
+
+void TWinControl::NativeWindowGone() {
+  auto Inside = [this](const TControl* C) {
+    for (; C; C = C->Parent())
+      if (C == this) return true;
+    return false;
+  };
+  // No release comes from a window that is gone.
+  if (Inside(Drag.Source) || Inside(Drag.Target)) CancelDrag();
+  if (Inside(CaptureControl)) CaptureControl->SetMouseCapture(false);
+  DestroyHandle();
+}
+
 void TWinControl::WMDeactivate() {
   Deliver([&] { Deactivated(); });
 }

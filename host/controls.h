@@ -193,6 +193,10 @@ class TWinControl : public TControl {
   void WMBoundsChanged(const TRect& R);
   // A form's close box.
   void WMClose();
+  // The native window went from outside (another program destroyed it): the control lets go of it and
+  // of its children's windows, freeing them before the call returns; a shown form then hears, from the
+  // loop, a close it cannot refuse.
+  void WMNativeWindowGone();
   // A form lost the activation (for a popup form: a press outside it).
   void WMDeactivate();
   // The hint to show for the client point P and the area it stays valid in; false shows none.
@@ -232,6 +236,9 @@ class TWinControl : public TControl {
   // What the window messages of the same names do.
   virtual void BoundsChangedByWindow(const TRect& R);
   virtual void CloseRequested() {}
+  // What WMNativeWindowGone does: ends a drag and the capture held in this control's windows, and frees
+  // the windows (made again when needed).
+  virtual void NativeWindowGone();
   virtual void Deactivated() {}
   void VisibleChanged() override;
   void CursorChanged() override;

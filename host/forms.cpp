@@ -15,6 +15,8 @@ TScreen TheScreen;
 TCustomForm* TheMainForm = nullptr;
 // Posted to free a released form; keyed by the form, so a second Release merges.
 constexpr uint32_t CM_RELEASE = 0xB000 + 33;
+// Posted to close a form whose window went.
+constexpr uint32_t CM_WINDOWWENT = 0xB000 + 34;
 }  // namespace
 
 TScreen* Screen = &TheScreen;
@@ -239,6 +241,7 @@ TModalResult TCustomForm::ShowModal() {
   TDelivery Running(this);  // whole until the run returns, also when a handler frees it
   FModal = true;
   FModalResult = mrNone;
+  FWindowWent = false;
   Show();
   Handle()->SetModal(true);
   // The run ends, answering mrCancel, once a handler has begun to free the form.
@@ -251,14 +254,15 @@ TModalResult TCustomForm::ShowModal() {
       if (Freeing()) break;
       if (Application && Application->Terminated()) FModalResult = mrCancel;
       if (FModalResult == mrNone) continue;
-      // The close handlers may refuse (caNone, or CanClose false): the loop goes on.
+      // The close handlers may refuse (caNone, or CanClose false): the loop goes on. Not when the window
+      // went.
       TCloseAction Action = caHide;
-      if (!CloseQuery()) {
+      if (!FWindowWent && !CloseQuery()) {
         FModalResult = mrNone;
         continue;
       }
       DoClose(Action);
-      if (Action == caNone) {
+      if (Action == caNone && !FWindowWent) {
         FModalResult = mrNone;
         continue;
       }
@@ -268,6 +272,7 @@ TModalResult TCustomForm::ShowModal() {
   } catch (...) {
     if (!Freeing()) {
       FModal = false;
+      FWindowWent = false;
       if (HandleAllocated()) Handle()->SetModal(false);
       Hide();
     }
@@ -275,7 +280,9 @@ TModalResult TCustomForm::ShowModal() {
   }
   if (Freeing()) return mrCancel;
   FModal = false;
-  Handle()->SetModal(false);
+  if (FWindowWent && TheMainForm == this && Application) Application->Terminate();
+  FWindowWent = false;
+  if (HandleAllocated()) Handle()->SetModal(false);
   Hide();
   return FModalResult;
 }
@@ -285,12 +292,15 @@ void TCustomForm::Close() {
     FModalResult = mrCancel;
     return;
   }
-  if (!CloseQuery()) return;
+  if (CloseQuery()) Closing(true);
+}
+
+void TCustomForm::Closing(bool MayStay) {
   // Asked first: a close handler that frees the main form takes it out of that place.
   const bool Main = TheMainForm == this;
   TCloseAction Action = caHide;
   DoClose(Action);
-  if (Action == caNone) return;
+  if (Action == caNone && MayStay) return;
   if (Main) {
     if (Application) Application->Terminate();
     if (!Freeing()) Hide();
@@ -303,6 +313,23 @@ void TCustomForm::Close() {
 }
 
 void TCustomForm::CloseRequested() { Close(); }
+
+void TCustomForm::NativeWindowGone() {
+  inherited::NativeWindowGone();
+  // A hidden form has nothing to close; one its drag's handlers freed is gone.
+  if (!FVisible || Freeing()) return;
+  if (FModal) {
+    FWindowWent = true;
+    FModalResult = mrCancel;
+    return;
+  }
+  // From the loop: the window layer tells of the window from inside its own event handling.
+  EventLoop().Post(
+      [this] {
+        if (FVisible) Closing(false);
+      },
+      TPostKey{this, CM_WINDOWWENT});
+}
 
 void TCustomForm::Release() {
   // A form whose free has begun (its close handler freed it) has had its posted calls taken back

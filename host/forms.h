@@ -78,7 +78,8 @@ class TCustomForm : public TWinControl {
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult Value);
   // A modal form gets mrCancel; otherwise CloseQuery, OnClose and the chosen action (hide or free).
-  // Closing the main form ends the application.
+  // Closing the main form ends the application. A shown form whose window went from outside closes
+  // unasked: OnCloseQuery is not asked and OnClose's caNone keeps it no more than caHide would.
   void Close();
   bool CloseQuery();
   // Frees the form from the event loop, after the current handler returned; nothing once its free has
@@ -97,6 +98,7 @@ class TCustomForm : public TWinControl {
   TWindowParams CreateParams() override;
   void CreateWnd() override;
   void CloseRequested() override;
+  void NativeWindowGone() override;
   void BoundsChangedByWindow(const TRect& R) override;
   void BoundsChanged() override;
   void VisibleChanged() override;
@@ -109,6 +111,8 @@ class TCustomForm : public TWinControl {
  private:
   static bool& NextFormIsNew();
   void ReadFormResource();
+  // OnClose and the action it chose; caNone keeps the form only when it may stay.
+  void Closing(bool MayStay);
   void ApplyMenu();
   void ConstraintsChanged();
 
@@ -121,6 +125,8 @@ class TCustomForm : public TWinControl {
   TWeakNotify<TMainMenu> FMenu{[this](TMainMenu*) { ApplyMenu(); }};
   TModalResult FModalResult = mrNone;
   bool FModal = false;
+  // The window of the modal run went: the run ends with a close that cannot be refused.
+  bool FWindowWent = false;
   bool FPlaced = false;
   bool FCreatedNew = false;
 };

@@ -4,8 +4,10 @@
 //
 // A native window belongs to one TWinControl: the control creates it, sets its state through the calls
 // below and frees it (Free); the window reports what happens to it through the control's WM... handlers,
-// on the user-interface thread, from inside the event loop. Coordinates are pixels: a form's bounds are
-// screen coordinates, a child window's bounds are in its parent's client area.
+// on the user-interface thread, from inside the event loop. A window that went from outside (another
+// program destroyed it) says so through WMNativeWindowGone, and its control frees it before that returns.
+// Coordinates are pixels: a form's bounds are screen coordinates, a child window's bounds are in its
+// parent's client area.
 //
 // A native window is an object of the kernel, and the delivery rule (host/delivery.h) covers it: a window
 // that reads itself after passing a message holds itself and its control for that time, so a handler

@@ -29,3 +29,53 @@ bool HasVisibleItems(TMenuItem* Root);
 
 // Runs a dialog's own loop: a nested loop with a level of its own (host/delivery.h).
 gint RunDialog(GtkWidget* Dialog);
+
+// On X11 another program may destroy a top-level X window of ours at any moment (xdotool's windowclose,
+// a window manager's kill). A request that names the window fails from then on, and an X error that no
+// trap ignores ends the program: what names a form's window is kept from that (gtk_x11.cpp; Xlib's macros
+// clash with the kernel's names). Nothing of this acts on other displays.
+
+// Once the display is open: the handlers that GDK's errors and events pass through.
+void PrepareX11Display();
+
+// The X errors of the requests made while it lives are ignored, also those that arrive later.
+class TXErrorTrap {
+ public:
+  TXErrorTrap();
+  ~TXErrorTrap();
+  TXErrorTrap(const TXErrorTrap&) = delete;
+  TXErrorTrap& operator=(const TXErrorTrap&) = delete;
+
+ private:
+  GdkDisplay* FDisplay;  // nil on other displays
+};
+
+// Watches a realized top-level widget's X window: ignores the X errors of its frames and of its events'
+// reading and handling, and calls Gone once another program has destroyed the X window, from inside GDK's
+// reading of that event. Gone destroys the widget: GDK, which still takes the X window for alive then,
+// learns of its end as of its own and warns of nothing.
+class TXWindowWatch {
+ public:
+  using TGone = void (*)(void* Data);
+  TXWindowWatch(TGone Gone, void* Data) : FGone(Gone), FData(Data) {}
+  ~TXWindowWatch() { Stop(); }
+  TXWindowWatch(const TXWindowWatch&) = delete;
+  TXWindowWatch& operator=(const TXWindowWatch&) = delete;
+
+  // At the widget's realize; again after a new realize.
+  void Start(GtkWidget* Top);
+  // Before the program destroys the widget itself.
+  void Stop();
+
+ private:
+  static GdkFilterReturn Filter(GdkXEvent* Event, GdkEvent*, gpointer Self);
+  static void FrameBegins(GdkFrameClock*, gpointer Self);
+  static void FrameEnds(GdkFrameClock*, gpointer Self);
+
+  TGone FGone;
+  void* FData;
+  GdkWindow* FWindow = nullptr;  // held while watched
+  GdkFrameClock* FClock = nullptr;
+  unsigned long FXid = 0;
+  bool FFrameTrapped = false;
+};

@@ -30,6 +30,7 @@ bool GtkDisplayAvailable() {
   static const bool Available = [] {
     GtkPrepareProcess();
     if (!gtk_init_check(nullptr, nullptr)) return false;
+    PrepareX11Display();
     // GTK makes its tooltip window from a template when the pointer first enters a window, and looks the
     // template's widget types up as library symbols unless they are registered: registered here, no such
     // lookup comes at a window's first paint (see the program's start sequence for why that matters).

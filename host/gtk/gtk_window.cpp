@@ -142,6 +142,7 @@ class TGtkWindow : public TNativeWindow {
   void SetBounds(const TRect& R) override;
   void SetVisible(bool Value) override;
   void SetCaption(const std::string& Value) override {
+    TXErrorTrap Trap;
     if (FTop) gtk_window_set_title(GTK_WINDOW(FTop), Value.c_str());
   }
   void SetMinSize(int32_t W, int32_t H) override;
@@ -180,6 +181,10 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* E, gpointer Self);
   static gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* T, gpointer Self);
   static void OnRealize(GtkWidget*, gpointer Self);
+  static void OnTopRealize(GtkWidget*, gpointer Self);
+  static void OnTopUnrealize(GtkWidget*, gpointer Self);
+  // Another program destroyed the X window: the control lets go of this window, and frees it.
+  static void XWindowGone(void* Self);
   // Hands the input method the window, once the window is realized.
   void StartInput();
   // Has the input started after the paint under way, when it is the window's first.
@@ -225,6 +230,7 @@ class TGtkWindow : public TNativeWindow {
   bool FPopup = false;
   bool FGrabbed = false;
   bool FFixedSize = false;  // a window the user cannot size takes the size its client area asks for
+  TXWindowWatch FWatch{&XWindowGone, this};  // forms
 };
 
 // The cursor that every window shows over its own while it is not crDefault, and the windows that show it.
@@ -264,6 +270,8 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
     gtk_widget_show(FClient);
     g_signal_connect(FTop, "delete-event", G_CALLBACK(OnDelete), this);
     g_signal_connect(FTop, "configure-event", G_CALLBACK(OnConfigure), this);
+    g_signal_connect(FTop, "realize", G_CALLBACK(OnTopRealize), this);
+    g_signal_connect(FTop, "unrealize", G_CALLBACK(OnTopUnrealize), this);
     if (FPopup) {
       // Presses outside the popup reach its window through the grab.
       gtk_widget_add_events(FTop, GDK_BUTTON_PRESS_MASK);
@@ -279,6 +287,8 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
 }
 
 void TGtkWindow::BeforeDestruction() {
+  TXErrorTrap Trap;  // the X window may be gone
+  FWatch.Stop();
   std::erase(LiveWindows, this);
   g_signal_handlers_disconnect_by_data(FInput, this);
   gtk_im_context_set_client_window(FInput, nullptr);
@@ -321,6 +331,7 @@ void TGtkWindow::Connect(GtkWidget* W) {
 }
 
 void TGtkWindow::SetBounds(const TRect& R) {
+  TXErrorTrap Trap;
   FBounds = R;
   if (FTop) {
     if (FFixedSize) gtk_widget_set_size_request(FClient, std::max(R.Width(), 1), std::max(R.Height(), 1));
@@ -333,6 +344,7 @@ void TGtkWindow::SetBounds(const TRect& R) {
 }
 
 void TGtkWindow::SetVisible(bool Value) {
+  TXErrorTrap Trap;
   GtkWidget* W = FTop ? FTop : FClient;
   if (!Value) {
     GrabPopup(false);
@@ -350,6 +362,7 @@ void TGtkWindow::ShowPopupWindow(GdkSeat*, GdkWindow* W, gpointer) { gdk_window_
 // and keys reach its focused control without the window manager's focus.
 void TGtkWindow::GrabPopup(bool Value) {
   if (!FPopup || Value == FGrabbed) return;
+  TXErrorTrap Trap;
   GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop));
   if (!Value) {
     FGrabbed = false;
@@ -381,6 +394,7 @@ gboolean TGtkWindow::OnPopupPress(GtkWidget*, GdkEventButton* E, gpointer Self) 
 
 void TGtkWindow::SetMinSize(int32_t W, int32_t H) {
   if (!FTop) return;
+  TXErrorTrap Trap;
   GdkGeometry G{};
   G.min_width = std::max(W, 1);
   G.min_height = std::max(H, 1);
@@ -389,6 +403,7 @@ void TGtkWindow::SetMinSize(int32_t W, int32_t H) {
 
 void TGtkWindow::SetModal(bool Value) {
   if (!FTop) return;
+  TXErrorTrap Trap;
   if (Value) {
     GtkWindow* Other = nullptr;
     GList* L = gtk_window_list_toplevels();
@@ -402,6 +417,7 @@ void TGtkWindow::SetModal(bool Value) {
 
 void TGtkWindow::SetMenu(TMenu* Menu) {
   if (!FBox) return;
+  TXErrorTrap Trap;
   if (FMenuBar) {
     gtk_widget_destroy(FMenuBar);
     FMenuBar = nullptr;
@@ -425,6 +441,7 @@ void TGtkWindow::Invalidate(const TRect* R) {
 void TGtkWindow::Update() {
   GdkWindow* W = gtk_widget_get_window(FClient);
   if (!W) return;
+  TXErrorTrap Trap;
   G_GNUC_BEGIN_IGNORE_DEPRECATIONS
   gdk_window_process_updates(W, TRUE);
   G_GNUC_END_IGNORE_DEPRECATIONS
@@ -433,6 +450,7 @@ void TGtkWindow::Update() {
 void TGtkWindow::ApplyCursor() {
   GdkWindow* W = gtk_layout_get_bin_window(GTK_LAYOUT(FClient));
   if (!W) return;
+  TXErrorTrap Trap;
   const TCursor Shown = ScreenCursor != crDefault ? ScreenCursor : FCursor;
   const char* Name = nullptr;
   for (const TCursorName& C : CursorTable)
@@ -468,6 +486,7 @@ TPoint TGtkWindow::ClientToScreen(TPoint P) const {
     return TPoint{P.X + FBounds.Left, P.Y + FBounds.Top};
   }
   gint X = 0, Y = 0;
+  TXErrorTrap Trap;
   gdk_window_get_origin(W, &X, &Y);
   return TPoint{P.X + X, P.Y + Y};
 }
@@ -478,6 +497,7 @@ TPoint TGtkWindow::ClientPoint(double XRoot, double YRoot) const {
 }
 
 void TGtkWindow::SetAcceptFiles(bool Value) {
+  TXErrorTrap Trap;
   g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragMotion), this);
   g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragLeave), this);
   g_signal_handlers_disconnect_by_func(FClient, reinterpret_cast<gpointer>(&OnDragDrop), this);
@@ -742,12 +762,23 @@ void TGtkWindow::OnRealize(GtkWidget* W, gpointer Self) {
   if (T->FInputStarted) gtk_im_context_set_client_window(T->FInput, gtk_widget_get_window(W));
 }
 
+void TGtkWindow::OnTopRealize(GtkWidget* W, gpointer Self) { static_cast<TGtkWindow*>(Self)->FWatch.Start(W); }
+
+void TGtkWindow::OnTopUnrealize(GtkWidget*, gpointer Self) { static_cast<TGtkWindow*>(Self)->FWatch.Stop(); }
+
+void TGtkWindow::XWindowGone(void* Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  TDelivery Going{T, T->FControl};
+  T->FControl->WMNativeWindowGone();
+}
+
 void TGtkWindow::StartInputAfterPaint() {
   if (!FInputStarted) EventLoop().Post([this] { StartInput(); }, TPostKey{this, PostStartInput});
 }
 
 void TGtkWindow::StartInput() {
   if (FInputStarted || !gtk_widget_get_realized(FClient)) return;
+  TXErrorTrap Trap;
   FInputStarted = true;
   gtk_im_context_set_client_window(FInput, gtk_widget_get_window(FClient));
   if (FFocused) gtk_im_context_focus_in(FInput);

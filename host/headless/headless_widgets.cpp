@@ -99,6 +99,8 @@ TPoint THeadlessWindow::ClientToScreen(TPoint P) const {
   return Parent ? Parent->ClientToScreen(Q) : Q;
 }
 
+void THeadlessWindow::DestroyFromOutside() { Control->WMNativeWindowGone(); }
+
 bool THeadlessWindow::SetLayered() {
   Layered = true;
   return true;

@@ -40,6 +40,8 @@ class THeadlessWindow : public TNativeWindow {
 
   // The client area's pixels as the last paints left them (B, G, R, A premultiplied, top row first).
   uint32_t Pixel(int32_t X, int32_t Y) const;
+  // The window goes as when another program destroys it: its control hears it and frees the window.
+  void DestroyFromOutside();
 
   TWinControl* const Control;
   THeadlessWindow* const Parent;

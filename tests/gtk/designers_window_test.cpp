@@ -26,6 +26,7 @@
 #include "host/utf.h"
 #include "resources/resources.h"
 #include "tests/chooser_pick.h"
+#include "tests/gtk/foreign_client.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/scene_form.h"
 
@@ -283,6 +284,48 @@ TEST_F(DesignersWindow, TheModelessBrushDesignerEditsTheFillInPlace) {
   EXPECT_TRUE(Near(P[0], 0xFFC03030u, 8)) << std::hex << P[0];
   F->Close();
   ASSERT_TRUE(PumpUntil([] { return SharedBrushDesigner() == nullptr; }));
+}
+
+// Editor windows that another program destroys (as xdotool's windowclose does): the shared modeless brush
+// designer closes and goes, as its close asks, and opens again; the modal brush dialog of a gradient ends
+// its run as cancelled, and the gradient keeps its colour.
+TEST_F(DesignersWindow, AnEditorWindowThatAnotherProgramDestroysCloses) {
+  REQUIRE_DISPLAY();
+  TSceneForm Host("destroyed editors' host", TRect{20, 20, 220, 220});
+  auto* R = Host.Add<TpxRectangle>(20, 20, 120, 120, "#FF3070C0");
+  Host.ShowAndWait();
+  Grid.Selected = R;
+  GridEditor(Grid, R, "Fill")->DoEdit();
+  ASSERT_NE(SharedBrushDesigner(), nullptr);
+  WaitShown(SharedBrushDesigner());
+  ASSERT_TRUE(DestroyFromAnotherClient(SharedBrushDesigner()->Caption()));
+  ASSERT_TRUE(PumpUntil([] { return SharedBrushDesigner() == nullptr; }));
+  GridEditor(Grid, R, "Fill")->DoEdit();
+  ASSERT_NE(SharedBrushDesigner(), nullptr);
+  WaitShown(SharedBrushDesigner());
+  SharedBrushDesigner()->Close();
+  ASSERT_TRUE(PumpUntil([] { return SharedBrushDesigner() == nullptr; }));
+
+  R->Fill()->SetStyle(pnBrushGradient);
+  TpxGradient* G = R->Fill()->Gradient();
+  const uint32_t Before = G->Points()->GetPoint(1)->IntColor();
+  auto Editor = GridEditor(Grid, R->Fill(), "Gradient");
+  bool Destroyed = false;
+  InModal([] { return ApplicationForm<TpxBrushDesign>(); },
+          [&] {
+            TpxBrushDesign* F = ApplicationForm<TpxBrushDesign>();
+            ASSERT_NE(F, nullptr);
+            WaitShown(F);
+            // A colour picked, which the end of the run must not keep.
+            ASSERT_TRUE(Click(ScreenAt(F->gradQuad, F->gradQuad->Width() * 0.9f, F->gradQuad->Height() * 0.4f)));
+            Destroyed = DestroyFromAnotherClient(F->Caption());
+            EXPECT_TRUE(PumpUntil([&] { return F->ModalResult() != mrNone; }));
+          });
+  Editor->DoEdit();
+  EXPECT_TRUE(Destroyed);
+  EXPECT_EQ(G->Points()->GetPoint(1)->IntColor(), Before);
+  EXPECT_EQ(Grid.ModifiedCount, 0);
+  EXPECT_TRUE(PumpUntil([] { return ApplicationForm<TpxBrushDesign>() == nullptr; }));
 }
 
 // The bitmap editor on a bitmap property: a picture loaded through GTK's open dialog, a crop frame

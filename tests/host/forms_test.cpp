@@ -413,6 +413,96 @@ TEST_F(Forms, CaptureAndDragsEndWithTheControlThatHeldThem) {
   Free(F);
 }
 
+// A form's window destroyed from outside (another program, through the window system), with a control
+// of the form dragging (so holding the capture). The form lets go at once: its window and its control's
+// are freed and the drag and the capture end. Then, from the loop, it hears a close it cannot refuse:
+// OnCloseQuery is not asked (it would say no), OnClose runs once, and caNone keeps the form no more than
+// caHide. A secondary form hides or goes as OnClose says and shows again in a new window; the main form
+// ends the application; a modal form ends its run with mrCancel; a hidden form only lets go. Handlers may
+// free the form: OnClose, or OnEndDrag as the drag ends.
+TEST_F(Forms, AFormWhoseWindowGoesFromOutsideLetsGoAndClosesUnasked) {
+  enum TKind { Hides, AsksCaFree, WouldStay, FreedByOnClose, FreedAsTheDragEnds, Modal, Hidden, Main };
+  struct TCase {
+    TKind Kind;
+    const char* Name;
+    int Closes;     // OnClose runs
+    bool Freed;     // the form is gone once the loop has run
+  } Cases[] = {
+      {Hides, "a secondary form that hides", 1, false},
+      {AsksCaFree, "a secondary form that asks caFree", 1, true},
+      {WouldStay, "a secondary form that would stay", 1, false},
+      {FreedByOnClose, "a form that OnClose frees", 1, true},
+      {FreedAsTheDragEnds, "a form that OnEndDrag frees", 0, true},
+      {Modal, "a modal form", 1, false},
+      {Hidden, "a hidden form", 0, false},
+      {Main, "the main form", 1, false},  // last: the application stays ended
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TForm* F = C.Kind == Main ? static_cast<TForm*>(CreateForm(TForm::StaticClass()))
+                              : TCustomForm::CreateNew<TForm>(nullptr);
+    ASSERT_EQ(MainForm() == F, C.Kind == Main);
+    const TWeak<TForm> Link = F;
+    auto* A = Create<TCustomControl>(F);
+    A->SetParent(F);
+    int Queries = 0, Closes = 0, DragsEnded = 0;
+    F->OnCloseQuery = [&](TObject*, bool& CanClose) {
+      ++Queries;
+      CanClose = false;
+    };
+    F->OnClose = [&](TObject* Sender, TCloseAction& Action) {
+      ++Closes;
+      if (C.Kind == AsksCaFree) Action = caFree;
+      if (C.Kind == WouldStay) Action = caNone;
+      if (C.Kind == FreedByOnClose) Free(Sender);
+    };
+    A->OnEndDrag = [&](TObject*, TObject* Target, int32_t, int32_t) {
+      ++DragsEnded;
+      EXPECT_EQ(Target, nullptr);
+      if (C.Kind == FreedAsTheDragEnds) Free(F);
+    };
+    auto GoFromOutside = [&] {
+      F->Show();
+      A->BeginDrag(true);
+      ASSERT_EQ(GetCaptureControl(), A);
+      if (C.Kind == Hidden) F->Hide();
+      THeadlessWindow* W = Widgets->WindowOf(F);
+      ASSERT_NE(W, nullptr);
+      W->DestroyFromOutside();
+      EXPECT_EQ(Widgets->WindowOf(F), nullptr) << "the form's window is freed at once";
+      EXPECT_EQ(Widgets->WindowOf(A), nullptr) << "and its control's";
+      EXPECT_EQ(GetCaptureControl(), nullptr);
+      EXPECT_EQ(DragsEnded, 1);
+      if (Link) {
+        EXPECT_FALSE(A->Dragging());
+      }
+      EXPECT_EQ(Closes, 0) << "the close comes from the loop";
+    };
+    if (C.Kind == Modal) {
+      EventLoop().Post(GoFromOutside);
+      EXPECT_EQ(F->ShowModal(), mrCancel);
+    } else {
+      GoFromOutside();
+    }
+    // The close, then what it posted (a release).
+    Loop->ProcessMessages();
+    Loop->ProcessMessages();
+    EXPECT_EQ(Queries, 0);
+    EXPECT_EQ(Closes, C.Closes);
+    EXPECT_EQ(Link.Get() == nullptr, C.Freed);
+    EXPECT_EQ(Application->Terminated(), C.Kind == Main);
+    EXPECT_EQ(Loop->PostedCount(), 0) << "nothing is left posted for the form";
+    if (!Link) continue;
+    EXPECT_FALSE(F->Visible());
+    EXPECT_FALSE(F->Modal());
+    EXPECT_FALSE(F->HandleAllocated());
+    F->Show();
+    ASSERT_NE(Widgets->WindowOf(F), nullptr) << "shown again, in a new window";
+    EXPECT_TRUE(Widgets->WindowOf(F)->Visible);
+    Free(F);
+  }
+}
+
 // The focus moves from A to B, and A's exit frees B (or the whole form) while B's window is giving B the
 // focus: that window and B stay whole until it is done, and B, being freed, takes no focus.
 TEST_F(Forms, AControlFreedAsTheFocusLeavesAnotherTakesNoFocus) {

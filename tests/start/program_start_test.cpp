@@ -16,6 +16,7 @@
 
 #include "tests/start/first_picture.h"
 #include "tests/start/startup_id.h"
+#include "tests/start/window_destroyed.h"
 
 extern char** environ;
 
@@ -147,6 +148,28 @@ TEST(ProgramStart, TheFirstPictureShowsThePanelsAsTheSettledWindowDoes) {
   // The tool bar's dark grey right of the middle, where an empty window would be light.
   const uint32_t Bar = P.First[size_t(ToolBarHeight / 2) * P.Width + P.Width / 2 + 200];
   EXPECT_LT(Bar & 0xFF, 0x80u) << std::hex << Bar;
+}
+
+// Another program destroys the window: at its map (the 3D device is still opening then), once it has
+// shown a while, or after destroying GDK's hidden group leader first (which bears the program's name, so
+// that xdotool's search by name finds it first; the window stays meanwhile). The program ends by itself,
+// with status 0, having said nothing: no GLib or GTK warning, no X error, no sanitizer report.
+TEST(ProgramStart, TheProgramEndsQuietlyWhenAnotherProgramDestroysItsWindow) {
+  struct TCase {
+    const char* Name;
+    int DelayMs;
+    bool LeaderFirst;
+  } Cases[] = {{"at its map", 0, false}, {"a while after its map", 1500, false}, {"after its group leader", 300, true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    const TDestroyedWindowRun Run = DestroyMainWindowOf(PICTAVO_PROGRAM, C.DelayMs, C.LeaderFirst, 30000);
+    ASSERT_TRUE(Run.Destroyed) << Run.Said;
+    EXPECT_TRUE(Run.Ended) << Run.Said;
+    EXPECT_EQ(Run.ExitStatus, 0) << Run.Said;
+    for (const char* Said : {"WARNING **", "CRITICAL **", "X Window System error"})
+      EXPECT_EQ(Run.Said.find(Said), std::string::npos) << Run.Said;
+    EXPECT_FALSE(SanitizerReported(Run.Said)) << Run.Said;
+  }
 }
 
 }  // namespace
