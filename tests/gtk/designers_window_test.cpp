@@ -311,9 +311,9 @@ TEST_F(DesignersWindow, AnEditorWindowThatAnotherProgramDestroysCloses) {
   const uint32_t Before = G->Points()->GetPoint(1)->IntColor();
   auto Editor = GridEditor(Grid, R->Fill(), "Gradient");
   bool Destroyed = false;
-  InModal([] { return ApplicationForm<TpxBrushDesign>(); },
+  InModal([] { return OpenForm<TpxBrushDesign>(); },
           [&] {
-            TpxBrushDesign* F = ApplicationForm<TpxBrushDesign>();
+            TpxBrushDesign* F = OpenForm<TpxBrushDesign>();
             ASSERT_NE(F, nullptr);
             WaitShown(F);
             // A colour picked, which the end of the run must not keep.
@@ -325,7 +325,7 @@ TEST_F(DesignersWindow, AnEditorWindowThatAnotherProgramDestroysCloses) {
   EXPECT_TRUE(Destroyed);
   EXPECT_EQ(G->Points()->GetPoint(1)->IntColor(), Before);
   EXPECT_EQ(Grid.ModifiedCount, 0);
-  EXPECT_TRUE(PumpUntil([] { return ApplicationForm<TpxBrushDesign>() == nullptr; }));
+  EXPECT_TRUE(PumpUntil([] { return OpenForm<TpxBrushDesign>() == nullptr; }));
 }
 
 // The bitmap editor on a bitmap property: a picture loaded through GTK's open dialog, a crop frame
