@@ -265,6 +265,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   void RememberLayoutSize() override;
   int LayoutChildCount() const override { return GetChildrenCount(); }
   ILayoutItem* LayoutChild(int Index) const override;
+  bool LayoutAnyAligned() const override { return FAlignedChildren.Any(); }
   TLayoutBox LayoutBox() const override;
   void FitLayoutChild(ILayoutItem& Child) override;
   void LayoutDone() override;
