@@ -91,7 +91,7 @@ void TpxObject::NodeTakenOut(TpxObject* Child) {
 
 void TpxObject::NodeMoved(TTreeMove How) {
   if (How == TTreeMove::ToFront && FIsVisual) RepaintObject(AsVisualObject());
-  if (How == TTreeMove::ToBack && Parent()->FIsVisual) Parent()->AsVisualObject()->Realign();
+  if (How == TTreeMove::ToBack && Parent()->FIsVisual) Parent()->AsVisualObject()->ChildSentToBack();
 }
 
 void TpxObject::DeleteChildren() {
