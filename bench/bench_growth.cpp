@@ -21,6 +21,7 @@
 #include "engine2d/registry.h"
 #include "engine2d/scene.h"
 #include "engine2d/shapes.h"
+#include "host/delivery.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/menus.h"
@@ -41,6 +42,7 @@ THeadlessEventLoop* Loop = nullptr;
 
 void Settle() {
   while (Loop->PostedCount() > 0) Loop->ProcessMessages();
+  DestroyDeferred();
 }
 
 std::u16string LineText(int I) { return u"Line " + std::u16string(1, char16_t(u'0' + I % 10)); }
@@ -380,6 +382,7 @@ int main(int argc, char** argv) {
   TEventLoopScope Scope(&L);
   Loop = &L;
   GrowthSettle = Settle;
+  GrowthStepEnd = DestroyDeferred;
   StartModule(ResourcesModule);
   StartModule(Controls2DModule);
   StartModule(Scene3DModule);

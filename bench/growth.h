@@ -29,6 +29,9 @@ enum class TGrowthOp { Add, InsertFront, FreeFirst, FreeLast, Clear, Select, Sav
 // Settles what the timed steps left to the event loop (posted layouts), outside the time; set by the
 // program.
 inline void (*GrowthSettle)() = nullptr;
+// Ends each step as the end of a loop turn does (what its handlers freed is destroyed), inside the time:
+// a user takes the steps one by one; set by the program.
+inline void (*GrowthStepEnd)() = nullptr;
 
 // A size whose run would take longer than this if it grew quadratically from the size before is skipped:
 // its growth is known already, and the table says how long the size before took.
@@ -36,12 +39,16 @@ inline constexpr double GrowthSkipAfterSeconds = 40;
 
 namespace growth_detail {
 
+inline void EndStep() {
+  if (GrowthStepEnd) GrowthStepEnd();
+}
+
 template <class C>
 void FillHolder(C& H, int N) {
   if constexpr (requires { H.Fill(N); })
     H.Fill(N);
   else
-    for (int I = 0; I < N; ++I) H.Add(I);
+    for (int I = 0; I < N; ++I) H.Add(I), EndStep();
 }
 
 template <class C>
@@ -55,6 +62,7 @@ template <class C, class F>
 bool Empty(C& H, F&& Step) {
   for (int Left = H.Count(); Left > 0;) {
     Step();
+    EndStep();
     const int Now = H.Count();
     if (Now >= Left) return false;
     Left = Now;
@@ -93,13 +101,13 @@ void Growth(benchmark::State& State) {
       switch (Op) {
         case TGrowthOp::Add:
           if constexpr (requires { H.Add(0); }) {
-            for (int I = 0; I < N; ++I) H.Add(I);
+            for (int I = 0; I < N; ++I) H.Add(I), EndStep();
             ReadHolder(H);
           }
           break;
         case TGrowthOp::InsertFront:
           if constexpr (requires { H.InsertFront(0); }) {
-            for (int I = 0; I < N; ++I) H.InsertFront(I);
+            for (int I = 0; I < N; ++I) H.InsertFront(I), EndStep();
             ReadHolder(H);
           }
           break;
@@ -110,14 +118,14 @@ void Growth(benchmark::State& State) {
           if constexpr (requires { H.FreeLast(); }) Ok = Empty(H, [&] { H.FreeLast(); });
           break;
         case TGrowthOp::Clear:
-          if constexpr (requires { H.Clear(); }) H.Clear();
+          if constexpr (requires { H.Clear(); }) H.Clear(), EndStep();
           break;
         case TGrowthOp::Select:
           if constexpr (requires { H.Select(0); })
-            for (int I = 0; I < N; ++I) H.Select(I);
+            for (int I = 0; I < N; ++I) H.Select(I), EndStep();
           break;
         case TGrowthOp::SaveLoad:
-          if constexpr (requires { H.SaveLoad(); }) H.SaveLoad();
+          if constexpr (requires { H.SaveLoad(); }) H.SaveLoad(), EndStep();
           break;
       }
       Time = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();

@@ -1,5 +1,7 @@
 #include "controls2d/combo_boxes.h"
 
+#include <utility>
+
 #include "controls2d/control_helpers.h"
 #include "controls2d/string_lists.h"
 #include "engine2d/scene_intf.h"
@@ -226,14 +228,18 @@ void TpxStringComboBox::ApplyStyleParts() {
 }
 
 void TpxStringComboBox::LinesChanged() {
-  if (IsLoading() || IsDestroying() || !FListBox || !FItems->AppendedTo(FListBox->GetCount())) {
-    RebuildItems();
-    return;
-  }
-  const int Count = FListBox->GetCount() + 1;
-  AddTextItem(this, FItems->Get(Count - 1), FItemHeight, "comboboxtextstyle", FTextAlign);
-  // As a rebuild leaves it.
-  if (FListBox->FItemIndex >= Count) FListBox->FItemIndex = Count - 1;
+  int Index = 0;
+  // A rebuild closes an open list, whose selected item it frees.
+  const bool Open = FPopup && FPopup->IsOpen();
+  const TpxItemLines::TLineChange Change = IsLoading() || IsDestroying() || !FListBox || Open
+                                               ? TpxItemLines::lcOther
+                                               : FItems->ChangeFor(FListBox, Index);
+  if (Change == TpxItemLines::lcOther) return RebuildItems();
+  // As a rebuild leaves it: no item that goes moves it, and it lies on the last item at most.
+  const int Selected = std::exchange(FListBox->FItemIndex, -1);
+  ApplyLineChange(Change, Index, this, FListBox, FItems.get(), FItemHeight, "comboboxtextstyle", FTextAlign);
+  const int Count = FListBox->GetCount();
+  FListBox->FItemIndex = Selected >= Count ? Count - 1 : Selected;
 }
 
 void TpxStringComboBox::RebuildItems() {

@@ -101,8 +101,8 @@ class TpxStringComboBox : public TpxComboBox {
   void ApplyStyleParts() override;
 
  private:
-  // A line added at the end becomes one more item, the others stay; any other change of the lines
-  // rebuilds the items.
+  // A line put in or taken out becomes one item more or less, the others stay; any other change of the
+  // lines rebuilds the items.
   void LinesChanged();
 
   float FItemHeight = 19;

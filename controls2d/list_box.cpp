@@ -107,6 +107,13 @@ void TpxListBoxContent::RemoveObject(TpxObject* Child) {
   inherited::RemoveObject(Child);
 }
 
+void TpxListBoxContent::ChildSentToBack() {
+  // The content's own layout would place nothing: only the list's rows change.
+  auto* List = As<TpxListBox>(Parent());
+  if (!List || HasAlignedChildren()) return inherited::ChildSentToBack();
+  List->LayOutLater();
+}
+
 void TpxListBoxContent::DeleteChildren() {
   FItemCount = 0;
   FNumbersInRange = true;

@@ -58,6 +58,8 @@ class TpxListBoxContent : public TpxContent {
   bool LooksWaitForPaint() const override { return true; }
   void RemoveObject(TpxObject* Child) override;
   void DeleteChildren() override;
+  // While none of its children is aligned, the list lays out later, as for an item added.
+  void ChildSentToBack() override;
   int ItemCount() const { return FItemCount; }
   // The items carry the numbers 0 .. ItemCount - 1, each once: set by the layout that numbered them,
   // until an item arrives, or one goes that did not carry the highest number.
@@ -134,6 +136,7 @@ class TpxListBox : public TpxControl {
 
  protected:
   friend class TpxListBoxItem;
+  friend class TpxListBoxContent;
   // What a layout that is due has to place anew: items went only from the front, or only from the back,
   // of a one-column list of items (the other items keep their rows), or anything else changed.
   enum TDue : uint8_t { dueAll, dueFirstGone, dueLastGone };

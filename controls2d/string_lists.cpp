@@ -1,5 +1,8 @@
 #include "controls2d/string_lists.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "controls2d/control_helpers.h"
 #include "controls2d/text_control.h"
 #include "engine2d/scene_intf.h"
@@ -28,10 +31,50 @@ void AddTextItems(TpxControl* Parent, const TpxWideStrings* Lines, float Height,
   for (int I = 0; I < Lines->GetCount(); ++I) AddTextItem(Parent, Lines->Get(I), Height, TextResource, Align);
 }
 
+template <class F>
+void TpxItemLines::Reporting(TLineChange Change, int Index, F&& Run) {
+  const TLineChange Was = std::exchange(FChange, Change);
+  const int WasIndex = std::exchange(FChangeIndex, Index);
+  try {
+    Run();
+  } catch (...) {
+    FChange = Was;
+    FChangeIndex = WasIndex;
+    throw;
+  }
+  FChange = Was;
+  FChangeIndex = WasIndex;
+}
+
 int TpxItemLines::AddObject(const std::u16string& S, TObject* AObject) {
   if (Sorted()) return TpxWideStringList::AddObject(S, AObject);
-  TFlagGuard Guard(FAppending);
-  return TpxWideStringList::AddObject(S, AObject);
+  int Index = GetCount();
+  Reporting(lcInserted, Index, [&] { Index = TpxWideStringList::AddObject(S, AObject); });
+  return Index;
+}
+
+void TpxItemLines::InsertObject(int Index, const std::u16string& S, TObject* AObject) {
+  Reporting(lcInserted, Index, [&] { TpxWideStringList::InsertObject(Index, S, AObject); });
+}
+
+void TpxItemLines::Delete(int Index) {
+  Reporting(lcDeleted, Index, [&] { TpxWideStringList::Delete(Index); });
+}
+
+TpxItemLines::TLineChange TpxItemLines::ChangeFor(const TpxListBox* List, int& Index) const {
+  const int Before = GetCount() + (FChange == lcInserted ? -1 : FChange == lcDeleted ? 1 : 0);
+  if (FChange == lcOther || !List->Content() || List->GetCount() != Before ||
+      List->Content()->GetChildrenCount() != Before)
+    return lcOther;
+  Index = FChangeIndex;
+  return FChange;
+}
+
+void ApplyLineChange(TpxItemLines::TLineChange Change, int Index, TpxControl* Parent, const TpxListBox* List,
+                     const TpxWideStrings* Lines, float Height, const char* TextResource, TpxTextAlign Align) {
+  if (Change == TpxItemLines::lcDeleted) return Free(List->Content()->GetChild(Index));
+  TpxListBoxItem* Item = AddTextItem(Parent, Lines->Get(Index), Height, TextResource, Align);
+  if (Index < List->GetCount() - 1) Item->SetPlace(Index);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -70,16 +113,27 @@ void TpxStringListBox::EndUpdate() {
 bool TpxStringListBox::CanBuildItems() const { return FUpdateCount == 0 && !IsLoading() && !IsDestroying() && FItems; }
 
 void TpxStringListBox::LinesChanged() {
-  if (!CanBuildItems() || !FItems->AppendedTo(GetCount())) return RebuildItems();
-  // The selection ends as a rebuild leaves it: an index on an item walks down to -1 a step at a time, as
-  // the items' removal would lower it.
-  if (ItemIndex() >= 0 && ItemIndex() < GetCount()) {
-    TpxListBox::BeginUpdate();
-    for (int I = ItemIndex() - 1; I >= -1 && !Freeing(); --I) SetItemIndex(I);
-    TpxListBox::EndUpdate();
-    if (Freeing()) return;
+  int Index = 0;
+  const TpxItemLines::TLineChange Change = CanBuildItems() ? FItems->ChangeFor(this, Index) : TpxItemLines::lcOther;
+  if (Change == TpxItemLines::lcOther) return RebuildItems();
+  LowerSelectionAsRebuilt();
+  if (Freeing()) return;
+  // The index stays as the walk left it: the item that goes moves it no further.
+  const int Selected = std::exchange(FItemIndex, -1);
+  ApplyLineChange(Change, Index, this, this, FItems.get(), FItemHeight, "listboxtextstyle", FTextAlign);
+  FItemIndex = Selected;
+}
+
+void TpxStringListBox::LowerSelectionAsRebuilt() {
+  if (ItemIndex() < 0 || GetCount() == 0) return;
+  // Each removal that leaves the index on or past the end moves it to the last item left; a handler may
+  // set it anew on the way.
+  TpxListBox::BeginUpdate();
+  for (int Left = GetCount() - 1; Left >= 0 && ItemIndex() >= 0 && !Freeing(); --Left) {
+    Left = std::min(Left, ItemIndex());
+    SetItemIndex(Left - 1);
   }
-  AddTextItem(this, FItems->Get(GetCount()), FItemHeight, "listboxtextstyle", FTextAlign);
+  TpxListBox::EndUpdate();
 }
 
 void TpxStringListBox::RebuildItems() {

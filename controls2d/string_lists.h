@@ -13,19 +13,34 @@ TpxListBoxItem* AddTextItem(TpxControl* Parent, const std::u16string& Line, floa
 void AddTextItems(TpxControl* Parent, const TpxWideStrings* Lines, float Height, const char* TextResource,
                   TpxTextAlign Align);
 
-// The lines of a text list or text combo box. The change it reports may be one line added at the end (Add
-// on an unsorted list): the box then adds that line's item to the items it has, where any other change
-// makes them all anew.
+// The lines of a text list or text combo box. The change OnChange reports may be one line put in (Add on
+// an unsorted list, Insert) or taken out (Delete): the box then puts in or takes out that line's item among
+// the items it has, where any other change makes them all anew.
 class TpxItemLines : public TpxWideStringList {
   DECLARE_CLASS(TpxItemLines, TpxWideStringList)
  public:
+  enum TLineChange { lcOther, lcInserted, lcDeleted };
   int AddObject(const std::u16string& S, TObject* AObject) override;
-  // While OnChange reports a line added at the end of lines that Count items show.
-  bool AppendedTo(int Count) const { return FAppending && Count == GetCount() - 1; }
+  void InsertObject(int Index, const std::u16string& S, TObject* AObject) override;
+  void Delete(int Index) override;
+  // The change OnChange reports now, at Index, for a list whose content holds one item per line as the
+  // lines stood before it, and nothing else; lcOther for any other change, one that an update of the lines
+  // held back to its end, or other items.
+  TLineChange ChangeFor(const TpxListBox* List, int& Index) const;
 
  private:
-  bool FAppending = false;
+  // Runs the change with what it is known as while it reports itself.
+  template <class F>
+  void Reporting(TLineChange Change, int Index, F&& Run);
+
+  TLineChange FChange = lcOther;
+  int FChangeIndex = 0;
 };
+
+// Puts in the item of the line at Index (parented to Parent, the box), or frees the item at Index of the
+// list's content, as Change says.
+void ApplyLineChange(TpxItemLines::TLineChange Change, int Index, TpxControl* Parent, const TpxListBox* List,
+                     const TpxWideStrings* Lines, float Height, const char* TextResource, TpxTextAlign Align);
 
 class TpxStringListBox : public TpxListBox {
   DECLARE_PUBLISHED(TpxStringListBox, TpxListBox)
@@ -45,9 +60,12 @@ class TpxStringListBox : public TpxListBox {
   void ApplyStyleParts() override;
 
  private:
-  // A line added at the end becomes one more item, the others stay, and the selection ends as a rebuild
-  // leaves it; any other change of the lines rebuilds the items.
+  // A line put in or taken out becomes one item more or less, the others stay, and the selection ends as
+  // a rebuild leaves it; any other change of the lines rebuilds the items.
   void LinesChanged();
+  // The selection as a rebuild's removal of the items, last to first, leaves it: an index on or past an
+  // item walks down a step at a time to -1.
+  void LowerSelectionAsRebuilt();
   bool CanBuildItems() const;
 
   TOwned<TpxItemLines> FItems;

@@ -188,6 +188,13 @@ void TpxTreeViewContent::RemoveObject(TpxObject* Child) {
   inherited::RemoveObject(Child);
 }
 
+void TpxTreeViewContent::ChildSentToBack() {
+  // The content's own layout would place nothing: only the tree's stack changes.
+  auto* Tree = As<TpxTreeView>(Parent());
+  if (!Tree || HasAlignedChildren()) return inherited::ChildSentToBack();
+  Tree->LayOutLater();
+}
+
 void TpxTreeViewContent::DeleteChildren() {
   FItemCount = 0;
   inherited::DeleteChildren();

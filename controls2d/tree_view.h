@@ -52,6 +52,8 @@ class TpxTreeViewContent : public TpxContent {
   TpxTreeViewItem* Item(int Index) const;
   void RemoveObject(TpxObject* Child) override;
   void DeleteChildren() override;
+  // While none of its children is aligned, the tree lays out later, as for an item added.
+  void ChildSentToBack() override;
 
  protected:
   void ChildAdded(TpxObject* Child) override;
@@ -118,6 +120,7 @@ class TpxTreeView : public TpxControl {
   void ApplyStyleParts() override;
 
  private:
+  friend class TpxTreeViewContent;
   // A top-level item came outside an update: the tree is laid out once for a burst of them, at its next
   // paint, when it is asked for an item, the bar, the highlight or what lies under a point, or when the
   // event loop comes round, whichever is first.

@@ -280,12 +280,6 @@ class TLayoutPass {
 
 }  // namespace
 
-bool ILayoutHost::LayoutAnyAligned() const {
-  for (int I = 0, N = LayoutChildCount(); I < N; ++I)
-    if (ILayoutItem* C = LayoutChild(I); C && C->LayoutAlign() != laNone) return true;
-  return false;
-}
-
 void RealignChildren(ILayoutHost& Host, const TLayoutRules& Rules) {
   if (Host.LayoutDisabled()) return;
   const float M = Rules.MinExtent;

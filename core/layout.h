@@ -80,15 +80,41 @@ class ILayoutHost {
   virtual TLayoutBox LayoutBox() const = 0;
   // laFit, for a tree that has it.
   virtual void FitLayoutChild(ILayoutItem& Child) { (void)Child; }
-  // Whether any child takes part with a mode other than laNone. A tree that counts its aligned children
-  // answers without a walk, so that a layout asked for at every change of a long list of unaligned
-  // children costs nothing.
-  virtual bool LayoutAnyAligned() const;
+  // Whether any child takes part with a mode other than laNone; a tree answers from its TAlignedCount.
+  virtual bool LayoutAnyAligned() const = 0;
   // After a complete layout: remember the size and repaint.
   virtual void LayoutDone() = 0;
 
  protected:
   ~ILayoutHost() = default;
+};
+
+// A host's count of the children that take part with a mode other than laNone, kept as the tree tells of
+// each child's arrival, departure and change of mode, so that a layout asked for at every change of a
+// long list of unaligned children (each one freed, each one sent to the back) knows without a walk that it
+// has no work. Each child carries its mark: the count it is in, if any, so that a count never loses a
+// child it did not take (one asked about a child that only borrows it as its parent for a paint).
+class TAlignedCount {
+ public:
+  struct TMark {
+    TAlignedCount* In = nullptr;
+  };
+  // Counts the child that carries Mark in or out of this count, as it now stands: Aligned when it is
+  // one of the host's children with a mode other than laNone.
+  void Recount(TMark& Mark, bool Aligned) {
+    if (Aligned && Mark.In != this) {
+      if (Mark.In) --Mark.In->FCount;
+      ++FCount;
+      Mark.In = this;
+    } else if (!Aligned && Mark.In == this) {
+      --FCount;
+      Mark.In = nullptr;
+    }
+  }
+  bool Any() const { return FCount > 0; }
+
+ private:
+  int FCount = 0;
 };
 
 // Lays out Host's children; see TLayoutRules for what the trees choose.

@@ -16,7 +16,7 @@
 // - taking a child out moves and renumbers only the shorter side of the list, the children before it or
 //   those after it: the list keeps room at its front, which Place() counts from. So children freed one by
 //   one from the first (a list's Clear, a loop over GetChild(0)) or from the last cost constant time
-//   each, amortised;
+//   each, amortised; so do children sent to the back (SendToBack) or brought to the front one by one;
 // - freeing the children takes linear time, first to last, each out of the list before it goes.
 //
 // The acceptance rule (Accepts), which every route that moves a node asks before it changes anything:
@@ -358,14 +358,28 @@ class TTreeNode {
   bool Listed() const { return FParent && Node(FParent)->FChildren.Holds(FPlace, static_cast<const N*>(this)); }
   void MoveTo(int Value, TTreeMove How) {
     if (!Listed()) return;
-    auto& L = Node(FParent)->FChildren;
-    const int To = std::clamp(Value, 0, static_cast<int>(L.size()) - 1);
+    TTreeNode* P = Node(FParent);
+    auto& L = P->FChildren;
+    const int Last = static_cast<int>(L.size()) - 1;
+    const int To = std::clamp(Value, 0, Last);
     const int From = Place();
-    if (To < From)
-      std::rotate(L.begin() + To, L.begin() + From, L.begin() + From + 1);
-    else if (To > From)
-      std::rotate(L.begin() + From, L.begin() + From + 1, L.begin() + To + 1);
-    Node(FParent)->Renumber(static_cast<size_t>(std::min(From, To)), static_cast<size_t>(std::max(From, To)) + 1);
+    if (To != From && (To == 0 || To == Last)) {
+      // To an end: out from the shorter side and in at that end, so that children sent to the back or
+      // brought to the front one by one cost constant time each, amortised.
+      const auto [A, B] = L.Erase(static_cast<size_t>(From));
+      P->Renumber(A, B);
+      if (To == Last)
+        L.push_back(Self());
+      else if (L.PushFront(Self()))
+        P->Renumber(1);
+      P->Renumber(static_cast<size_t>(To), static_cast<size_t>(To) + 1);
+    } else if (To != From) {
+      if (To < From)
+        std::rotate(L.begin() + To, L.begin() + From, L.begin() + From + 1);
+      else
+        std::rotate(L.begin() + From, L.begin() + From + 1, L.begin() + To + 1);
+      P->Renumber(static_cast<size_t>(std::min(From, To)), static_cast<size_t>(std::max(From, To)) + 1);
+    }
     Self()->NodeMoved(How);
   }
 
@@ -384,6 +398,19 @@ class TTreeNode {
     auto end() const { return FSlots.end(); }
     N* back() const { return FSlots.back(); }
     auto insert(typename std::vector<N*>::iterator At, N* Child) { return FSlots.insert(At, Child); }
+    // Puts Child first, in the room at the front; true when that room had run out and was made anew,
+    // which moved every child's slot.
+    bool PushFront(N* Child) {
+      const bool Made = FFirst == 0;
+      if (Made) {
+        const size_t Room = std::max<size_t>(size(), 1);
+        FSlots.insert(FSlots.begin(), Room, nullptr);
+        FFirst = Room;
+      }
+      FSlots[--FFirst] = Child;
+      return Made;
+    }
+    void push_back(N* Child) { FSlots.push_back(Child); }
     void pop_back() {
       FSlots.pop_back();
       if (empty()) FSlots.clear(), FFirst = 0;

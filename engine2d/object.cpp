@@ -55,7 +55,15 @@ void TpxObject::SetParent(TpxObject* Value) {
 
 void TpxObject::AddObject(TpxObject* Child) { Adopt(Child); }
 
+void TpxObject::RecountAligned(TpxObject* Child) {
+  const TpxVisualObject* C = Child->AsVisualObject();
+  // A child held in this object's list: one lent this object as its parent for a paint is not.
+  const bool Held = Child->Parent() == this && GetChild(Child->Place()) == Child;
+  FAlignedChildren.Recount(Child->FAlignedMark, Held && FIsVisual && C && C->Align() != vaNone);
+}
+
 void TpxObject::NodeInserted(TpxObject* Child) {
+  RecountAligned(Child);
   Child->FScene = FScene;
   Child->InheritScene();
   Child->ParentChanged();
@@ -69,6 +77,7 @@ void TpxObject::NodeInserted(TpxObject* Child) {
 void TpxObject::RemoveObject(TpxObject* Child) { TakeChild(Child); }
 
 void TpxObject::NodeTakenOut(TpxObject* Child) {
+  RecountAligned(Child);
   // The whole subtree: a descendant that kept the scene would name it after the scene went, and keep it
   // when the subtree joins another scene.
   const auto Forget = [Scene = FScene](const auto& Self, TpxObject* O) -> void {
@@ -82,12 +91,15 @@ void TpxObject::NodeTakenOut(TpxObject* Child) {
 
 void TpxObject::NodeMoved(TTreeMove How) {
   if (How == TTreeMove::ToFront && FIsVisual) RepaintObject(AsVisualObject());
-  if (How == TTreeMove::ToBack && Parent()->FIsVisual) Parent()->AsVisualObject()->Realign();
+  if (How == TTreeMove::ToBack && Parent()->FIsVisual) Parent()->AsVisualObject()->ChildSentToBack();
 }
 
 void TpxObject::DeleteChildren() {
   // A child's destructor finds no parent to detach from; one that removes a sibling is safe too.
-  TakeAllChildren([](TpxObject* Child) { Free(Child); });
+  TakeAllChildren([this](TpxObject* Child) {
+    RecountAligned(Child);
+    Free(Child);
+  });
 }
 
 TpxVisualObject* TpxObject::AsVisualObject() const {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/layout.h"
 #include "core/tree_lists.h"
 #include "core/tree_node.h"
 #include "engine2d/animation_types.h"
@@ -133,6 +134,12 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
 
  private:
   friend class TpxEffect;  // an effect marks its parent's cached answer stale
+  friend class TpxVisualObject;
+  // Counts Child in or out of the children a layout of this object places (visual, with an align other
+  // than none), as it now stands.
+  void RecountAligned(TpxObject* Child);
+  TAlignedCount FAlignedChildren;
+  TAlignedCount::TMark FAlignedMark;  // counted in its parent's FAlignedChildren
   std::string FResourceName;
   std::string FBindingName;
   friend class TTreeNode<TpxObject>;

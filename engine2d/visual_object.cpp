@@ -336,6 +336,7 @@ void TpxVisualObject::SetRotateAngle(float Value) {
 void TpxVisualObject::SetAlign(TpxAlign Value) {
   if (Value == FAlign) return;
   FAlign = Value;
+  if (TpxObject* P = Parent()) P->RecountAligned(this);
   if (TpxVisualObject* P = VisualParentOf(this)) P->Realign();
 }
 

@@ -101,6 +101,11 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   TpxBounds* Padding() const { return FPadding.get(); }
   void SetPadding(TpxBounds* Value) { FPadding->Assign(Value); }
   virtual void Realign();
+  // Whether any child is aligned: without one, the object's own layout places nothing.
+  bool HasAlignedChildren() const { return FAlignedChildren.Any(); }
+  // A child was sent to the back, which changes the layout; a control that lays its items out later
+  // asks for its layout there.
+  virtual void ChildSentToBack() { Realign(); }
   bool DisableAlign() const { return FDisableAlign; }
   void SetDisableAlign(bool Value) { FDisableAlign = Value; }
 
@@ -265,6 +270,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   void RememberLayoutSize() override;
   int LayoutChildCount() const override { return GetChildrenCount(); }
   ILayoutItem* LayoutChild(int Index) const override;
+  bool LayoutAnyAligned() const override { return HasAlignedChildren(); }
   TLayoutBox LayoutBox() const override;
   void FitLayoutChild(ILayoutItem& Child) override;
   void LayoutDone() override;

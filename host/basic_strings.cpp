@@ -450,7 +450,7 @@ template <class C>
 TBasicStringList<C>::~TBasicStringList() {
   OnChange.Clear();
   OnChanging.Clear();
-  std::vector<TItem> Items;
+  std::deque<TItem> Items;
   Items.swap(FList);
   FCapacity = 0;
   if (FOwnsObjects)
@@ -492,10 +492,7 @@ void TBasicStringList<C>::SetCapacity(int NewCapacity) {
     Traits::Fault(TListFault::Capacity, NewCapacity);
     NewCapacity = GetCount();
   }
-  if (NewCapacity == 0)
-    std::vector<TItem>().swap(FList);
-  else
-    FList.reserve(static_cast<size_t>(NewCapacity));
+  if (NewCapacity == 0) std::deque<TItem>().swap(FList);
   FCapacity = NewCapacity;
 }
 
@@ -559,7 +556,7 @@ void TBasicStringList<C>::Clear() {
   if (FList.empty()) return;
   Changing();
   // Taken out first: an object being freed sees the list already empty.
-  std::vector<TItem> Items;
+  std::deque<TItem> Items;
   Items.swap(FList);
   FCapacity = 0;
   if (FOwnsObjects)

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -280,7 +281,10 @@ class TBasicStringList : public TBasicStrings<C> {
   void SortItems(const Compare& Cmp);
   void SortByCurrentOrder();
 
-  std::vector<TItem> FList;
+  // Items go in and out at either end without moving the others: a list emptied from its first line, or
+  // filled at its front, costs constant time a line. FCapacity is the capacity the list reports; the
+  // storage grows as it needs.
+  std::deque<TItem> FList;
   int FCapacity = 0;
   DuplicatesKind FDuplicates = DuplicatesKind(0);  // ignore
   bool FSortByObject = false;

@@ -38,16 +38,15 @@ void TolObject::SetParent(TolObject* Value) { MoveUnder(Value); }
 
 void TolObject::AddObject(TolObject* Child) { Adopt(Child); }
 
-// Only the new child's subtree takes this object's scene and drops its cached matrices and opacity: the
-// other children keep theirs, so that putting in a child never walks its siblings.
 void TolObject::RecountAligned(TolObject* Child) {
   const TolVisualObject* C = Child->AsVisualObject();
-  const bool Aligned = Child->Parent() == this && AsVisualObject() && C && C->Align() != olNone;
-  if (Aligned == Child->FCountedAligned) return;
-  FAlignedChildren += Aligned ? 1 : -1;
-  Child->FCountedAligned = Aligned;
+  FAlignedChildren.Recount(Child->FAlignedMark,
+                           Child->Parent() == this && GetChild(Child->Place()) == Child && AsVisualObject() && C &&
+                               C->Align() != olNone);
 }
 
+// Only the new child's subtree takes this object's scene and drops its cached matrices and opacity: the
+// other children keep theirs, so that putting in a child never walks its siblings.
 void TolObject::NodeInserted(TolObject* Child) {
   RecountAligned(Child);
   Child->AssignScene(FScene);

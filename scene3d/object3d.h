@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/layout.h"
 #include "core/tree_lists.h"
 #include "core/tree_node.h"
 #include "host/component.h"
@@ -111,10 +112,8 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
  private:
   friend class TolScene;
   friend class TolVisualObject;
-  // How many children a layout of this object places (visual, with an align other than none), kept as
-  // they come, go and change their align, so that a layout knows whether it has work without a walk.
-  int AlignedChildCount() const { return FAlignedChildren; }
-  // Counts Child in or out as it now stands (a child of this object, aligned or not).
+  // Counts Child in or out of the children a layout of this object places (visual, with an align other
+  // than none), as it now stands.
   void RecountAligned(TolObject* Child);
   friend void SaveObjectToText3D(TolObject* Object, TStream& Stream);
   friend TolObject* CloneObject3D(TolObject* Source, TComponent* Owner);
@@ -136,8 +135,8 @@ class TolObject : public TComponent, public TTreeNode<TolObject> {
   void NodeLeftHost() { ClearScene(); }
 
   IolScene* FScene = nullptr;
-  int FAlignedChildren = 0;
-  bool FCountedAligned = false;  // counted in its parent's FAlignedChildren
+  TAlignedCount FAlignedChildren;
+  TAlignedCount::TMark FAlignedMark;  // counted in its parent's FAlignedChildren
   bool FStored = true;
   bool FTornDown = false;
   std::string FResourceName;

@@ -424,7 +424,7 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   void RememberLayoutSize() override;
   int LayoutChildCount() const override { return GetChildrenCount(); }
   ILayoutItem* LayoutChild(int Index) const override;
-  bool LayoutAnyAligned() const override { return AlignedChildCount() > 0; }
+  bool LayoutAnyAligned() const override { return FAlignedChildren.Any(); }
   TLayoutBox LayoutBox() const override;
   void LayoutDone() override;
   TLayoutAlign LayoutAlign() const override;

@@ -3,9 +3,11 @@
 // list is open.
 #include "controls2d/combo_boxes.h"
 
+#include <functional>
 #include <vector>
 
 #include "controls2d/string_lists.h"
+#include "controls2d/text_control.h"
 #include "engine2d/registry.h"
 #include "host/streams.h"
 #include "host/weak.h"
@@ -129,6 +131,56 @@ TEST_F(ComboBoxTest, RebuildingKeepsTheIndexInsideTheNewItemsSilently) {
   EXPECT_EQ(C->ItemIndex(), 4);
   EXPECT_EQ(Changes, 0);
   EXPECT_NE(First.Get(), nullptr);
+}
+
+// A line put in or taken out ends as a rebuild ends: the items' texts and places, the index (kept, moved
+// onto the last item when past the end, silently) and the open list, closed by a rebuild that frees its
+// selected item; against a combo box that rebuilds for the same change (made inside an update of the lines).
+TEST_F(ComboBoxTest, ALinePutInOrTakenOutEndsAsARebuildEnds) {
+  struct TCase {
+    const char* Name;
+    int Selected;
+    bool Open;
+    std::function<void(TpxWideStrings*)> Change;
+  };
+  const TCase Cases[] = {
+      {"first deleted, the last selected", 4, false, [](TpxWideStrings* S) { S->Delete(0); }},
+      {"last deleted, the last selected", 4, false, [](TpxWideStrings* S) { S->Delete(4); }},
+      {"middle deleted, past the end selected", 9, false, [](TpxWideStrings* S) { S->Delete(2); }},
+      {"inserted at the front, 1 selected", 1, false, [](TpxWideStrings* S) { S->Insert(0, u"n"); }},
+      {"inserted in the middle, none selected", -1, false, [](TpxWideStrings* S) { S->Insert(3, u"n"); }},
+      {"another line deleted while open", 1, true, [](TpxWideStrings* S) { S->Delete(3); }},
+      {"inserted at the front while open", 1, true, [](TpxWideStrings* S) { S->Insert(0, u"n"); }},
+  };
+  for (const TCase& C : Cases) {
+    std::vector<std::u16string> Texts[2];
+    std::vector<float> Places[2];
+    int Index[2];
+    bool Open[2];
+    for (bool Rebuilt : {false, true}) {
+      TpxStringComboBox* B = MakeCombo({u"a", u"b", u"c", u"d", u"e"});
+      B->SetItemIndex(C.Selected);
+      if (C.Open) B->DropDown();
+      Changes = 0;
+      if (Rebuilt) B->Items()->BeginUpdate();
+      C.Change(B->Items());
+      if (Rebuilt) B->Items()->EndUpdate();
+      Pump();
+      for (int I = 0; I < B->ListBox()->GetCount(); ++I) {
+        TpxListBoxItem* It = B->ListBox()->GetItem(I);
+        Texts[Rebuilt].push_back(As<TpxTextControl>(It->GetChild(It->GetChildrenCount() - 1))->GetText());
+        Places[Rebuilt].push_back(It->Position()->Y());
+      }
+      Index[Rebuilt] = B->ItemIndex();
+      Open[Rebuilt] = B->Popup()->IsOpen();
+      EXPECT_EQ(Changes, 0) << C.Name;
+      if (Open[Rebuilt]) B->DropDown();
+    }
+    EXPECT_EQ(Texts[0], Texts[1]) << C.Name;
+    EXPECT_EQ(Places[0], Places[1]) << C.Name;
+    EXPECT_EQ(Index[0], Index[1]) << C.Name;
+    EXPECT_EQ(Open[0], Open[1]) << C.Name;
+  }
 }
 
 TEST_F(ComboBoxTest, RemovingTheSelectedItemWhileOpenClosesTheListCleanly) {

@@ -317,12 +317,14 @@ TEST_F(ListBoxTest, ItemsAddedOutsideAnUpdateAreLaidOutForTheirFirstReader) {
   THeadlessEventLoop Loop;
   TEventLoopScope LoopScope(&Loop);
   const std::vector<float> Heights = {19, 30, 19, 25, 19, 19, 19, 40, 19, 19};
-  auto Fill = [&](TpxListBox* L, bool InUpdate) {
+  // Each item sent to the back as it comes fills the list in the reverse order.
+  auto Fill = [&](TpxListBox* L, bool InUpdate, bool ToBack = false) {
     if (InUpdate) L->BeginUpdate();
-    for (float H : Heights) {
+    for (size_t I = 0; I < Heights.size(); ++I) {
       auto* It = Create<TpxListBoxItem>(nullptr);
-      It->SetBounds(0, 0, 30, H);  // the horizontal list keeps the widths
+      It->SetBounds(0, 0, 30, Heights[ToBack ? Heights.size() - 1 - I : I]);  // the horizontal list keeps the widths
       It->SetParent(L);
+      if (ToBack) It->SendToBack();
     }
     if (InUpdate) L->EndUpdate();
   };
@@ -345,15 +347,16 @@ TEST_F(ListBoxTest, ItemsAddedOutsideAnUpdateAreLaidOutForTheirFirstReader) {
     Fill(Ref, true);
     const TLayout Expected = LayoutOf(Ref);
     EXPECT_EQ(Expected.Bar[0], 1) << Horizontal;  // the rows outgrow the list
-    for (const auto& [Name, Read] : Readers) {
-      TpxListBox* L = MakeOne();
-      Fill(L, false);
-      auto* Last = As<TpxListBoxItem>(L->Content()->GetChild(9));
-      EXPECT_EQ(Last->Index(), 0) << Name;  // not numbered yet
-      Read(L);
-      EXPECT_EQ(Last->Index(), 9) << Name;
-      EXPECT_TRUE(LayoutOf(L) == Expected) << Name << " " << Horizontal;
-    }
+    for (const auto& [Name, Read] : Readers)
+      for (bool ToBack : {false, true}) {
+        TpxListBox* L = MakeOne();
+        Fill(L, false, ToBack);
+        auto* Last = As<TpxListBoxItem>(L->Content()->GetChild(9));
+        EXPECT_EQ(Last->Index(), 0) << Name << " " << ToBack;  // not numbered yet
+        Read(L);
+        EXPECT_EQ(Last->Index(), 9) << Name << " " << ToBack;
+        EXPECT_TRUE(LayoutOf(L) == Expected) << Name << " " << Horizontal << " " << ToBack;
+      }
   }
   // A list freed before the loop comes round leaves nothing queued for it.
   auto* Gone = Create<TpxListBox>(nullptr);

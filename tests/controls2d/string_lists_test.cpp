@@ -1,7 +1,9 @@
 // The string list box and the HUD list variants on the default style.
 #include "controls2d/string_lists.h"
 
+#include <algorithm>
 #include <functional>
+#include <utility>
 #include <vector>
 
 #include "controls2d/text_control.h"
@@ -45,21 +47,21 @@ TEST_F(StringListTest, ItemsFollowTheLines) {
   EXPECT_FLOAT_EQ(L->GetItem(3)->Position()->Y(), 57);
   EXPECT_EQ(L->ItemIndex(), -1);
   EXPECT_EQ(Rebuilt, 3);
-  // Any other change rebuilds, which does not carry the selection over: removing the items walks it down
-  // to -1.
+  // A line changed in place rebuilds, which does not carry the selection over: removing the items walks it
+  // down to -1.
   L->SetItemIndex(1);
   Rebuilt = 0;
-  L->Items()->Insert(0, u"zero");
+  L->Items()->Put(0, u"zero");
   EXPECT_EQ(Second.Get(), nullptr);
-  EXPECT_EQ(L->GetCount(), 5);
+  EXPECT_EQ(L->GetCount(), 4);
   EXPECT_EQ(TextOf(L->GetItem(0)), u"zero");
   EXPECT_EQ(L->ItemIndex(), -1);
   EXPECT_EQ(Rebuilt, 2);
 }
 
-// Only a line added at the end of the lines the items show keeps the items there; every other way ends
+// Only a line put in or taken out of the lines the items show keeps the other items; every other way ends
 // with the items made anew, in the lines' order.
-TEST_F(StringListTest, ALineAddedAtTheEndIsOneMoreItem) {
+TEST_F(StringListTest, ALinePutInOrTakenOutIsOneItemMoreOrLess) {
   struct TCase {
     const char* Name;
     std::function<void(TpxStringListBox*)> Change;
@@ -67,8 +69,17 @@ TEST_F(StringListTest, ALineAddedAtTheEndIsOneMoreItem) {
     std::vector<std::u16string> Texts;
   };
   const TCase Cases[] = {
-      {"add", [](TpxStringListBox* L) { L->Items()->Add(u"a"); }, true, {u"b", u"c", u"a"}},
-      {"insert at the end", [](TpxStringListBox* L) { L->Items()->Insert(2, u"a"); }, false, {u"b", u"c", u"a"}},
+      {"add", [](TpxStringListBox* L) { L->Items()->Add(u"a"); }, true, {u"b", u"c", u"d", u"a"}},
+      {"insert at the end", [](TpxStringListBox* L) { L->Items()->Insert(3, u"a"); }, true, {u"b", u"c", u"d", u"a"}},
+      {"insert at the front", [](TpxStringListBox* L) { L->Items()->Insert(0, u"a"); }, true,
+       {u"a", u"b", u"c", u"d"}},
+      {"insert in the middle", [](TpxStringListBox* L) { L->Items()->Insert(2, u"a"); }, true,
+       {u"b", u"c", u"a", u"d"}},
+      {"delete the last", [](TpxStringListBox* L) { L->Items()->Delete(2); }, true, {u"b", u"c"}},
+      {"delete the middle", [](TpxStringListBox* L) { L->Items()->Delete(1); }, true, {u"b", u"d"}},
+      {"delete past the end", [](TpxStringListBox* L) { L->Items()->Delete(3); }, true, {u"b", u"c", u"d"}},
+      {"a line changed", [](TpxStringListBox* L) { L->Items()->Put(1, u"a"); }, false, {u"b", u"a", u"d"}},
+      {"two lines exchanged", [](TpxStringListBox* L) { L->Items()->Exchange(1, 2); }, false, {u"b", u"d", u"c"}},
       {"add inside the lines' update",
        [](TpxStringListBox* L) {
          L->Items()->BeginUpdate();
@@ -76,14 +87,14 @@ TEST_F(StringListTest, ALineAddedAtTheEndIsOneMoreItem) {
          L->Items()->EndUpdate();
        },
        false,
-       {u"b", u"c", u"a"}},
+       {u"b", u"c", u"d", u"a"}},
       {"add to sorted lines",
        [](TpxStringListBox* L) {
          L->Items()->SetSorted(true);
          L->Items()->Add(u"a");
        },
        false,
-       {u"a", u"b", u"c"}},
+       {u"a", u"b", u"c", u"d"}},
       // An item put in by hand: the items no longer follow the lines.
       {"add after an item of its own",
        [](TpxStringListBox* L) {
@@ -91,19 +102,110 @@ TEST_F(StringListTest, ALineAddedAtTheEndIsOneMoreItem) {
          L->Items()->Add(u"a");
        },
        false,
-       {u"b", u"c", u"a"}},
+       {u"b", u"c", u"d", u"a"}},
   };
   for (const TCase& C : Cases) {
     auto* L = Make<TpxStringListBox>();
-    L->Items()->SetTextStr(u"b\r\nc");
-    TWeak<TpxListBoxItem> First = L->GetItem(0);
+    L->Items()->SetTextStr(u"b\r\nc\r\nd");
+    std::vector<TWeak<TpxListBoxItem>> Before;
+    for (int I = 0; I < 3; ++I) Before.emplace_back(L->GetItem(I));
     C.Change(L);
-    EXPECT_EQ(First.Get() != nullptr, C.Kept) << C.Name;
+    // Kept: every item there was stays, but for a line taken out.
+    size_t Alive = 0;
+    for (const auto& It : Before) Alive += It.Get() != nullptr;
+    EXPECT_EQ(Alive, C.Kept ? std::min<size_t>(3, C.Texts.size()) : 0) << C.Name;
     ASSERT_EQ(L->GetCount(), static_cast<int>(C.Texts.size())) << C.Name;
     for (int I = 0; I < L->GetCount(); ++I) {
       EXPECT_EQ(TextOf(L->GetItem(I)), C.Texts[static_cast<size_t>(I)]) << C.Name << " " << I;
       EXPECT_FLOAT_EQ(L->GetItem(I)->Position()->Y(), 19.f * static_cast<float>(I)) << C.Name << " " << I;
     }
+  }
+}
+
+// A line put in or taken out ends as a rebuild of the items ends, however the list stood: the items'
+// texts and places, the selection, the bar and the highlight, and each OnChange (the index then and the
+// sender's text), against a list that rebuilds for the same steps (each made inside an update of the
+// lines, whose end rebuilds).
+TEST_F(StringListTest, ALinePutInOrTakenOutEndsAsARebuildEnds) {
+  using TStep = std::function<void(TpxWideStrings*)>;
+  const TStep DeleteFirst = [](TpxWideStrings* S) { S->Delete(0); };
+  const TStep DeleteLast = [](TpxWideStrings* S) { S->Delete(S->Count() - 1); };
+  const TStep InsertFront = [](TpxWideStrings* S) { S->Insert(0, u"new"); };
+  struct TCase {
+    const char* Name;
+    int Lines;
+    int Selected;
+    float Scroll;
+    std::vector<TStep> Steps;
+    int SelectInHandler = -1;  // selected by the handler at the first event
+  };
+  const TCase Cases[] = {
+      {"first deleted, none selected", 20, -1, 0, {DeleteFirst}},
+      {"first deleted, 5 selected", 20, 5, 0, {DeleteFirst}},
+      {"first deleted three times, 8 selected", 20, 8, 0, {DeleteFirst, DeleteFirst, DeleteFirst}},
+      {"last deleted, the last selected", 20, 19, 0, {DeleteLast}},
+      {"last deleted three times, scrolled to the end", 20, -1, 284, {DeleteLast, DeleteLast, DeleteLast}},
+      {"middle deleted, 10 selected, scrolled", 20, 10, 100, {[](TpxWideStrings* S) { S->Delete(9); }}},
+      {"the only line deleted, selected", 1, 0, 0, {DeleteFirst}},
+      {"first deleted, selected past the end", 20, 30, 0, {DeleteFirst}},
+      {"inserted at the front, 3 selected", 20, 3, 0, {InsertFront}},
+      {"inserted at the front twice, scrolled", 20, -1, 50, {InsertFront, InsertFront}},
+      {"inserted in the middle", 20, -1, 0, {[](TpxWideStrings* S) { S->Insert(7, u"new"); }}},
+      {"added, selected past the end", 20, 30, 0, {[](TpxWideStrings* S) { S->Add(u"new"); }}},
+      {"added, the bar not yet shown", 5, 2, 0, {[](TpxWideStrings* S) { S->Add(u"new"); }}},
+      {"first deleted, the handler selects 4", 20, 10, 0, {DeleteFirst}, 4},
+      {"deleted and inserted by turns", 20, 6, 0, {DeleteLast, InsertFront, DeleteFirst, InsertFront}},
+  };
+  struct TShown {
+    std::vector<std::u16string> Texts;
+    std::vector<std::vector<float>> Places;  // x, y, width, height, number
+    int Index = 0;
+    std::vector<float> Bar;        // shown, max, value
+    std::vector<float> Highlight;  // shown, x, y, width, height
+    std::vector<std::pair<int, std::u16string>> Events;
+    bool operator==(const TShown&) const = default;
+  };
+  for (const TCase& C : Cases) {
+    TShown Shown[2];
+    for (bool Rebuilt : {false, true}) {
+      TShown& R = Shown[Rebuilt];
+      auto* L = Make<TpxStringListBox>(100, 100);
+      std::u16string Text;
+      for (int I = 0; I < C.Lines; ++I) Text += u"line " + std::u16string(1, char16_t(u'a' + I)) + u"\r\n";
+      L->Items()->SetTextStr(Text);
+      L->SetItemIndex(C.Selected);
+      L->GetVScrollBar()->SetValue(C.Scroll);
+      bool Handled = false;
+      L->OnChange = [&](TObject* S) {
+        auto* It = As<TpxListBoxItem>(S);
+        R.Events.emplace_back(L->ItemIndex(), It ? TextOf(It) : u"nil");
+        if (C.SelectInHandler >= 0 && !std::exchange(Handled, true)) L->SetItemIndex(C.SelectInHandler);
+      };
+      for (const TStep& Step : C.Steps) {
+        if (Rebuilt) L->Items()->BeginUpdate();
+        Step(L->Items());
+        if (Rebuilt) L->Items()->EndUpdate();
+      }
+      for (int I = 0; I < L->GetCount(); ++I) {
+        TpxListBoxItem* It = L->GetItem(I);
+        ASSERT_NE(It, nullptr) << C.Name << " " << Rebuilt << " " << I;
+        R.Texts.push_back(TextOf(It));
+        R.Places.push_back({It->Position()->X(), It->Position()->Y(), It->Width(), It->Height(),
+                            static_cast<float>(It->Index())});
+      }
+      R.Index = L->ItemIndex();
+      TpxScrollBar* Bar = L->GetVScrollBar();
+      R.Bar = {static_cast<float>(Bar->Visible()), Bar->Max(), Bar->Value()};
+      TpxListBoxSelection* H = L->GetSelectionPart();
+      R.Highlight = {static_cast<float>(H->Visible()), H->Position()->X(), H->Position()->Y(), H->Width(),
+                     H->Height()};
+    }
+    EXPECT_EQ(Shown[0].Texts, Shown[1].Texts) << C.Name;
+    EXPECT_EQ(Shown[0].Places, Shown[1].Places) << C.Name;
+    EXPECT_EQ(Shown[0].Index, Shown[1].Index) << C.Name;
+    EXPECT_EQ(Shown[0].Bar, Shown[1].Bar) << C.Name;
+    EXPECT_EQ(Shown[0].Highlight, Shown[1].Highlight) << C.Name;
+    EXPECT_EQ(Shown[0].Events, Shown[1].Events) << C.Name;
   }
 }
 

@@ -226,13 +226,20 @@ TEST_F(TreeViewTest, ATreeTwentyLevelsDeepWithTenThousandNodesExpandsAndScrolls)
 TEST_F(TreeViewTest, ItemsAddedOutsideAnUpdateAreLaidOutForTheirFirstReader) {
   THeadlessEventLoop Loop;
   TEventLoopScope LoopScope(&Loop);
-  auto Fill = [](TpxTreeView* T, bool InUpdate) {
+  // Items sent to the back as they come make the same tree: the first, fourth, seventh and tenth have a
+  // child either way.
+  // The item that ends last is returned.
+  auto Fill = [](TpxTreeView* T, bool InUpdate, bool ToBack = false) {
     if (InUpdate) T->BeginUpdate();
+    TpxTreeViewItem* Last = nullptr;
     for (int I = 0; I < 10; ++I) {
       TpxTreeViewItem* It = Add(T);
       if (I % 3 == 0) Add(It);
+      if (ToBack) It->SendToBack();
+      if (!ToBack || !Last) Last = It;
     }
     if (InUpdate) T->EndUpdate();
+    return Last;
   };
   // The items first, then the bar: reading the bar is a reader itself.
   auto Places = [](TpxTreeView* T) {
@@ -255,14 +262,14 @@ TEST_F(TreeViewTest, ItemsAddedOutsideAnUpdateAreLaidOutForTheirFirstReader) {
       {"paint", [](TpxTreeView* T) { T->BeforePaint(); }},
       {"loop", [&](TpxTreeView*) { Loop.ProcessMessages(); }},
   };
-  for (const auto& [Name, Read] : Readers) {
-    auto* T = Make<TpxTreeView>();
-    Fill(T, false);
-    auto* Last = As<TpxTreeViewItem>(T->Content()->GetChild(T->Content()->GetChildrenCount() - 1));
-    EXPECT_FLOAT_EQ(Last->Position()->Y(), 0) << Name << ": not placed yet";
-    Read(T);
-    EXPECT_EQ(Places(T), Expected) << Name;
-  }
+  for (const auto& [Name, Read] : Readers)
+    for (bool ToBack : {false, true}) {
+      auto* T = Make<TpxTreeView>();
+      TpxTreeViewItem* Last = Fill(T, false, ToBack);
+      EXPECT_FLOAT_EQ(Last->Position()->Y(), 0) << Name << " " << ToBack << ": not placed yet";
+      Read(T);
+      EXPECT_EQ(Places(T), Expected) << Name << " " << ToBack;
+    }
   // A tree freed before the loop comes round leaves nothing queued for it.
   auto* Gone = Create<TpxTreeView>(nullptr);
   Fill(Gone, false);

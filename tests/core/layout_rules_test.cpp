@@ -49,6 +49,7 @@ class THost : public ILayoutHost {
   void RememberLayoutSize() override { Last = Size; }
   int LayoutChildCount() const override { return 1; }
   ILayoutItem* LayoutChild(int) const override { return const_cast<TItem*>(&Child); }
+  bool LayoutAnyAligned() const override { return Child.Align != laNone; }
   TLayoutBox LayoutBox() const override { return TLayoutBox{{0, 0, 0}, Size}; }
   void FitLayoutChild(ILayoutItem&) override { Fitted = true; }
   void LayoutDone() override { RememberLayoutSize(); }

@@ -325,6 +325,59 @@ TEST(TreeNode, PlacesStayRightWhileChildrenAreFreedOneByOne) {
   }
 }
 
+TEST(TreeNode, PlacesStayRightWhileChildrenGoToTheEndsOneByOne) {
+  // Each step moves the child at a place (of Count) to the back or the front; a few steps also free the
+  // first child or append one, so that the room at the front is used, runs out and is made again. Every
+  // step checks each child's place (Order marks a wrong one) and the hook's word.
+  const struct {
+    const char* Moves;
+    std::function<int(int Count, int Step)> From;
+    std::function<bool(int Step)> ToBack;
+    std::function<char(int Step)> Extra;  // 'a'ppend one, 'f'ree the first, or nothing
+  } Cases[] = {
+      {"appended ones to the back (insert at the front)", [](int Count, int) { return Count - 1; },
+       [](int) { return true; }, [](int) { return 'a'; }},
+      {"the last to the back", [](int Count, int) { return Count - 1; }, [](int) { return true; },
+       [](int) { return ' '; }},
+      {"the first to the front", [](int, int) { return 0; }, [](int) { return false; }, [](int) { return ' '; }},
+      {"the middle to the back", [](int Count, int) { return Count / 2; }, [](int) { return true; },
+       [](int) { return ' '; }},
+      {"the second to the front", [](int, int) { return 1; }, [](int) { return false; }, [](int) { return ' '; }},
+      {"back and front in turn", [](int Count, int Step) { return Step % 3 == 0 ? 0 : Count - 1; },
+       [](int Step) { return Step % 2 == 0; }, [](int) { return ' '; }},
+      {"the last to the back, the first freed now and then", [](int Count, int) { return Count - 1; },
+       [](int) { return true; }, [](int Step) { return Step % 5 == 0 ? 'f' : Step % 5 == 2 ? 'a' : ' '; }},
+  };
+  for (const auto& C : Cases) {
+    TLongList L(FortyNames);
+    std::string Model = FortyNames;
+    for (int Step = 0; Step < 120; ++Step) {
+      if (C.Extra(Step) == 'a') {
+        const char Name = static_cast<char>('0' + Step % 10);
+        L.P->Append(new TNode(Name, L.Log));
+        Model += Name;
+      } else if (C.Extra(Step) == 'f') {
+        L.FreeAt(0, Model);
+      }
+      const int From = C.From(static_cast<int>(Model.size()), Step);
+      TNode* N = L.P->GetChild(From);
+      const char Name = Model[static_cast<size_t>(From)];
+      Model.erase(static_cast<size_t>(From), 1);
+      L.Log.clear();
+      if (C.ToBack(Step)) {
+        N->SendToBack();
+        Model.insert(0, 1, Name);
+        EXPECT_EQ(L.Log, std::string(1, Name) + ">back ") << C.Moves << ", step " << Step;
+      } else {
+        N->BringToFront();
+        Model += Name;
+        EXPECT_EQ(L.Log, std::string(1, Name) + ">front ") << C.Moves << ", step " << Step;
+      }
+      ASSERT_EQ(L.P->Order(), Model) << C.Moves << ", step " << Step;
+    }
+  }
+}
+
 TEST(TreeNode, OrderChangesAndInsertionsAfterTheFirstChildrenWentKeepPlacesRight) {
   TLongList L(FortyNames);
   std::string Model = FortyNames;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -271,6 +272,92 @@ TEST_F(VisualObjectTest, APassWithoutAlignedChildrenEndsEarlyWhateverRanBefore) 
   TpxVisualObject* Other = Add({0, 0, 10, 10});
   Other->SetAlign(vaClient);
   EXPECT_EQ(Probe(), First);
+}
+
+// A parent's layout passes run while an aligned child is among its children and end early without one,
+// however the child came, went or changed: a pass that runs asks for a repaint, and lays a client child
+// over the whole parent.
+TEST_F(VisualObjectTest, ALayoutRunsExactlyWhileAnAlignedChildIsThere) {
+  const struct {
+    const char* How;
+    std::function<void(TpxVisualObject* P, TpxVisualObject*& C)> Do;
+  } Losses[] = {
+      {"its align set to none", [](TpxVisualObject*, TpxVisualObject*& C) { C->SetAlign(vaNone); }},
+      {"moved to another parent", [this](TpxVisualObject*, TpxVisualObject*& C) { C->SetParent(Root); }},
+      {"taken out", [](TpxVisualObject* P, TpxVisualObject*& C) { P->RemoveObject(C); }},
+      {"freed",
+       [](TpxVisualObject*, TpxVisualObject*& C) {
+         Free(C);
+         DestroyDeferred();
+         C = nullptr;
+       }},
+      {"sent to the back, then its align set to none",
+       [](TpxVisualObject*, TpxVisualObject*& C) {
+         C->SendToBack();
+         C->SetAlign(vaNone);
+       }},
+      {"freed with every child, an unaligned one coming after",
+       [this](TpxVisualObject* P, TpxVisualObject*& C) {
+         P->DeleteChildren();
+         DestroyDeferred();
+         C = nullptr;
+         Add({1, 1, 5, 5}, P);
+       }},
+  };
+  for (const auto& L : Losses) {
+    TpxVisualObject* P = Add({0, 0, 60, 60});
+    Add({1, 1, 5, 5}, P);
+    TpxVisualObject* C = Add({0, 0, 10, 10}, P);
+    C->SetAlign(vaClient);
+    L.Do(P, C);
+    Scene.UpdateRects.clear();
+    P->Realign();
+    EXPECT_TRUE(Scene.UpdateRects.empty()) << L.How;
+    if (C && C->Parent() != Root) Free(C);
+    Free(P);
+  }
+  const struct {
+    const char* How;
+    std::function<TpxVisualObject*(TpxVisualObject* P)> Make;
+  } Gains[] = {
+      {"aligned after it joined",
+       [this](TpxVisualObject* P) {
+         TpxVisualObject* C = Add({0, 0, 10, 10}, P);
+         C->SetAlign(vaClient);
+         return C;
+       }},
+      {"aligned before it joined",
+       [](TpxVisualObject* P) {
+         auto* C = Create<TpxVisualObject>(nullptr);
+         C->SetAlign(vaClient);
+         C->SetParent(P);
+         return C;
+       }},
+      {"moved in, aligned, from another parent",
+       [this](TpxVisualObject* P) {
+         TpxVisualObject* Other = Add({0, 0, 10, 10});
+         TpxVisualObject* C = Add({0, 0, 10, 10}, Other);
+         C->SetAlign(vaClient);
+         C->SetParent(P);
+         Free(Other);
+         return C;
+       }},
+      {"aligned, then sent to the back",
+       [this](TpxVisualObject* P) {
+         TpxVisualObject* C = Add({0, 0, 10, 10}, P);
+         C->SetAlign(vaClient);
+         C->SendToBack();
+         return C;
+       }},
+  };
+  for (const auto& G : Gains) {
+    TpxVisualObject* P = Add({0, 0, 60, 60});
+    Add({1, 1, 5, 5}, P);
+    TpxVisualObject* C = G.Make(P);
+    P->SetWidth(70);
+    EXPECT_TRUE(IsBox(C, {0, 0, 70, 60})) << G.How;
+    Free(P);
+  }
 }
 
 TEST_F(VisualObjectTest, BringToFrontRepaintsAndSendToBackRealigns) {
