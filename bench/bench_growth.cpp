@@ -1,8 +1,9 @@
 // The growth benchmark (bench/growth.h) over every collection of both libraries that a user fills: 2D
 // and 3D children, the roots of a 2D scene, a 3D scene and an object layer, list boxes, combo boxes, the
-// text lists, memo lines, the tree view, tab pages, menu items, the object list, the 3D bitmap list, a
-// style's resources, animations and the designer's selection. The 2D controls stand alone in a scene
-// that merges its repaint requests as a window does; the windows are display-free.
+// text lists, memo lines, a popup box's lines, the tree view, tab pages, menu items, the object list, the
+// 3D bitmap list, a style's resources, the animations of both libraries and the designer's selection.
+// The 2D controls stand alone in a scene that merges its repaint requests as a window does; the windows
+// are display-free.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -10,12 +11,14 @@
 #include "bench/growth.h"
 #include "controls2d/combo_boxes.h"
 #include "controls2d/controls2d_module.h"
+#include "controls2d/expanders.h"
 #include "controls2d/image_lists.h"
 #include "controls2d/list_box.h"
 #include "controls2d/memo.h"
 #include "controls2d/string_lists.h"
 #include "controls2d/tab_control.h"
 #include "controls2d/tree_view.h"
+#include "engine2d/animation.h"
 #include "engine2d/animations.h"
 #include "engine2d/object_list.h"
 #include "engine2d/registry.h"
@@ -28,6 +31,7 @@
 #include "host/streams.h"
 #include "render3d/object_layer.h"
 #include "resources/resources.h"
+#include "scene3d/animation3d.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/object_text3d.h"
 #include "scene3d/objects3d.h"
@@ -35,6 +39,7 @@
 #include "scene3d/scene3d_module.h"
 #include "bench/bounded_scene.h"
 #include "tests/engine2d/fake_scene.h"
+#include "tests/scene3d/fake_scene3d.h"
 
 namespace {
 
@@ -239,6 +244,9 @@ struct TTextList {
   }
 };
 
+// A popup box's lines, shown in its menu when it pops up.
+using TPopupBoxLines = TLines<TpxPopupBox>;
+
 struct TTreeItems : TInScene<TpxTreeView> {
   void Add(int) { Create<TpxTreeViewItem>(nullptr)->SetParent(Obj); }
   void InsertFront(int) {
@@ -349,6 +357,31 @@ struct TAnimations : TInScene<TpxRectangle> {
   void FreeFirst() { Free(Obj->GetChild(0)); }
   void FreeLast() { Free(Obj->GetChild(Obj->GetChildrenCount() - 1)); }
   void Clear() { Obj->DeleteChildren(); }
+  void Tick() {
+    if (TAniThread* T = AniThread()) T->TimerTick(T);
+  }
+};
+
+// The same with the 3D library's animations and clock.
+struct TAnimations3D {
+  TFakeScene3D Scene;
+  TolDummy* Obj = Scene.Add(Create<TolDummy>(nullptr));
+  void Add(int) {
+    auto* A = Create<TolFloatAnimation>(nullptr);
+    A->SetParent(Obj);
+    A->SetPropertyName("Position.Y");
+    A->SetStartValue(0);
+    A->SetStopValue(1);
+    A->SetDuration(100);
+    A->Start();
+  }
+  int Count() { return Obj->GetChildrenCount(); }
+  void FreeFirst() { Free(Obj->GetChild(0)); }
+  void FreeLast() { Free(Obj->GetChild(Obj->GetChildrenCount() - 1)); }
+  void Clear() { Obj->DeleteChildren(); }
+  void Tick() {
+    if (TolAniThread* T = AnimationTimer3D()) T->TimerTick(T);
+  }
 };
 
 // The designer's selection moved across the objects of a designed scene.
@@ -400,6 +433,7 @@ int main(int argc, char** argv) {
   RegisterGrowth<TStringComboLines>("StringComboBox");
   RegisterGrowth<TTextList>("TextList");
   RegisterGrowth<TMemoLines>("MemoLines");
+  RegisterGrowth<TPopupBoxLines>("PopupBox");
   RegisterGrowth<TTreeItems>("TreeView");
   RegisterGrowth<TTabPages>("TabControl");
   RegisterGrowth<TMenuItems>("MenuItems");
@@ -407,6 +441,7 @@ int main(int argc, char** argv) {
   RegisterGrowth<TBitmapListItems>("BitmapList3D");
   RegisterGrowth<TStyleResources>("StyleResources");
   RegisterGrowth<TAnimations>("Animations");
+  RegisterGrowth<TAnimations3D>("Animations3D");
   RegisterGrowth<TDesignSelection>("DesignSelection");
 
   TGrowthReporter Reporter;

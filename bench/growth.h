@@ -13,6 +13,7 @@
 //   void Clear()             empties the holder through its own operation
 //   void Select(int I)       selects the item at I
 //   void SaveLoad()          writes the holder and reads it back
+//   void Tick()              one step of time over every item (a clock's tick over its animations)
 //   void Read()              what a user reads after filling (the last item's place), untimed when absent
 // A measure is registered for each step the adapter has (RegisterGrowth).
 #pragma once
@@ -24,7 +25,7 @@
 #include <string>
 #include <utility>
 
-enum class TGrowthOp { Add, InsertFront, FreeFirst, FreeLast, Clear, Select, SaveLoad };
+enum class TGrowthOp { Add, InsertFront, FreeFirst, FreeLast, Clear, Select, SaveLoad, Tick };
 
 // Settles what the timed steps left to the event loop (posted layouts), outside the time; set by the
 // program.
@@ -127,6 +128,9 @@ void Growth(benchmark::State& State) {
         case TGrowthOp::SaveLoad:
           if constexpr (requires { H.SaveLoad(); }) H.SaveLoad(), EndStep();
           break;
+        case TGrowthOp::Tick:
+          if constexpr (requires { H.Tick(); }) H.Tick(), EndStep();
+          break;
       }
       Time = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
       if (GrowthSettle) GrowthSettle();
@@ -166,6 +170,7 @@ void RegisterGrowth(const std::string& Name) {
   if constexpr (requires(C H) { H.Clear(); }) Register("Clear", &Growth<C, TOp::Clear>);
   if constexpr (requires(C H) { H.Select(0); }) Register("Select", &Growth<C, TOp::Select>);
   if constexpr (requires(C H) { H.SaveLoad(); }) Register("SaveLoad", &Growth<C, TOp::SaveLoad>);
+  if constexpr (requires(C H) { H.Tick(); }) Register("Tick", &Growth<C, TOp::Tick>);
 }
 
 // The console's report, and at the end a table of the medians: time at each size and the growth for

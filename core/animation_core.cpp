@@ -179,7 +179,11 @@ TAnimationClock::~TAnimationClock() {
 }
 
 void TAnimationClock::Add(TAnimationCore* Animation) {
-  if (!Contains(Animation)) FAnimations.push_back(Animation);
+  if (!Contains(Animation)) {
+    Animation->FClockPlace = static_cast<int>(FAnimations.size());
+    FAnimations.push_back(Animation);
+    ++FCount;
+  }
   if (Enabled()) return;
   // Waking up: the first step after a sleep covers one period, not the sleep.
   FTime = static_cast<double>(TimeGetTime64() - FStartTime) / 1000;
@@ -187,34 +191,70 @@ void TAnimationClock::Add(TAnimationCore* Animation) {
 }
 
 void TAnimationClock::Remove(TAnimationCore* Animation) {
-  std::erase(FAnimations, Animation);
-  if (FAnimations.empty()) SetEnabled(false);
+  if (Contains(Animation)) {
+    FAnimations[static_cast<size_t>(Animation->FClockPlace)] = nullptr;
+    Animation->FClockPlace = -1;
+    --FCount;
+    // Closed up once the places left outnumber the animations: each place is moved once, amortised.
+    if (FAnimations.size() > 2 * static_cast<size_t>(FCount) + 16) Compact();
+  }
+  if (FCount == 0) {
+    Compact();
+    SetEnabled(false);
+  }
+}
+
+void TAnimationClock::Compact() {
+  if (FTicks > 0) return;
+  size_t To = 0;
+  for (TAnimationCore* A : FAnimations)
+    if (A) {
+      A->FClockPlace = static_cast<int>(To);
+      FAnimations[To++] = A;
+    }
+  FAnimations.resize(To);
+}
+
+std::vector<TAnimationCore*> TAnimationClock::Animations() const {
+  std::vector<TAnimationCore*> R;
+  for (TAnimationCore* A : FAnimations)
+    if (A) R.push_back(A);
+  return R;
 }
 
 void TAnimationClock::SleepWhenIdle() {
-  if (std::none_of(FAnimations.begin(), FAnimations.end(), [](const TAnimationCore* A) { return A->Running(); }))
+  if (std::none_of(FAnimations.begin(), FAnimations.end(), [](const TAnimationCore* A) { return A && A->Running(); }))
     SetEnabled(false);
 }
 
 bool TAnimationClock::Contains(const TAnimationCore* Animation) const {
-  return std::find(FAnimations.begin(), FAnimations.end(), Animation) != FAnimations.end();
+  const int P = Animation->FClockPlace;
+  return P >= 0 && static_cast<size_t>(P) < FAnimations.size() && FAnimations[static_cast<size_t>(P)] == Animation;
 }
 
 void TAnimationClock::TimerTick(TObject*) {
   const double T = static_cast<double>(TimeGetTime64() - FStartTime) / 1000;
   FDeltaTime = static_cast<float>(T - FTime);
   FTime = T;
-  if (FAnimations.empty()) return SleepWhenIdle();
-  // A step may stop or free other animations, or free this clock (which stays whole while its tick
-  // runs): walk a copy and step only those still registered, and none once the clock's free has begun.
-  const std::vector<TAnimationCore*> Snapshot = FAnimations;
+  if (FCount == 0) return SleepWhenIdle();
+  // A step may stop, start or free other animations, or free this clock (which stays whole while its tick
+  // runs): the places stay put while the tick walks them, so that those there when it began and still
+  // registered when reached are stepped, those that came meanwhile are not, and none once the clock's
+  // free has begun.
   const float Time = static_cast<float>(FTime);
   const float Delta = FDeltaTime;
-  for (size_t I = Snapshot.size(); I-- > 0 && !Freeing();) {
-    if (!Contains(Snapshot[I])) continue;
-    if (Snapshot[I]->Running()) Snapshot[I]->ClockStep(Time, Delta);
+  ++FTicks;
+  try {
+    for (size_t I = FAnimations.size(); I-- > 0 && !Freeing();)
+      if (TAnimationCore* A = FAnimations[I]; A && A->Running()) A->ClockStep(Time, Delta);
+  } catch (...) {
+    --FTicks;
+    throw;
   }
-  if (!Freeing()) SleepWhenIdle();
+  --FTicks;
+  if (Freeing()) return;
+  Compact();
+  SleepWhenIdle();
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -7,8 +7,9 @@
 // - PublishAnimationSettings: the settings as both trees publish them, each by its rules;
 // - TAnimationClock: a timer that steps the running animations registered with it, last first,
 //   and survives an animation that stops others or frees the clock in its step; it sleeps (its timer
-//   off) while none of them runs, and an animation registering wakes it. A tree keeps its one clock
-//   in a TAnimationClockSlot, which makes it on demand;
+//   off) while none of them runs, and an animation registering wakes it. Each animation knows its
+//   place in the clock's list, so that registering and leaving cost constant time, amortised. A tree
+//   keeps its one clock in a TAnimationClockSlot, which makes it on demand;
 // - the state triggers ("IsMouseOver=true;IsPressed=false") of animations and effects;
 // - the wait for a running animation, which runs the message loop meanwhile.
 #pragma once
@@ -166,6 +167,8 @@ class TAnimationCore {
  private:
   const TAnimationRules& FRules;
   TAnimationClockSlot& FClock;
+  friend class TAnimationClock;
+  int FClockPlace = -1;  // its place in the list of the clock that holds it, or -1
 };
 
 // The animation as a child object of the tree whose object class is Object: it starts after loading
@@ -231,8 +234,9 @@ class TAnimationClock : public TTimer {
   void Add(TAnimationCore* Animation);
   void Remove(TAnimationCore* Animation);
   bool Contains(const TAnimationCore* Animation) const;
-  int Count() const { return static_cast<int>(FAnimations.size()); }
-  const std::vector<TAnimationCore*>& Animations() const { return FAnimations; }
+  int Count() const { return FCount; }
+  // The registered animations, in the order they came.
+  std::vector<TAnimationCore*> Animations() const;
   // Milliseconds of the animation clock at creation.
   uint64_t StartTime() const { return FStartTime; }
   // Seconds from creation to the last tick, and between the last two ticks.
@@ -246,7 +250,13 @@ class TAnimationClock : public TTimer {
   // Turns the timer off when no registered animation runs.
   void SleepWhenIdle();
 
-  std::vector<TAnimationCore*> FAnimations;  // not owned
+  // Closes up the places of the animations that left, unless a tick walks the list.
+  void Compact();
+
+  // In the order they came, not owned; nil where one left, until the places are closed up.
+  std::vector<TAnimationCore*> FAnimations;
+  int FCount = 0;
+  int FTicks = 0;  // ticks under way (a step may run a nested loop that ticks again)
   TAnimationClockSlot& FSlot;
   uint64_t FStartTime = 0;
   // Kept in double: a single loses whole ticks after a few hours of running.

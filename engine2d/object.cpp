@@ -67,9 +67,12 @@ void TpxObject::NodeInserted(TpxObject* Child) {
   Child->FScene = FScene;
   Child->InheritScene();
   Child->ParentChanged();
-  // Only an effect, never a visual child, changes whether the object has effects: a long list of visual
-  // children is not walked again after each one.
-  if (!Child->FIsVisual) FHasEffectsStale = true;
+  // Only an effect, never a visual child, changes whether the object has effects, and a child that is no
+  // effect leaves a walk's "none" as it stands: a long list of children or animations is not walked again
+  // after each one.
+  if (!Child->FIsVisual && !(FIsVisual && !FHasEffectsStale && FNoEffectChildFound && !FDisableEffects &&
+                             !Child->EffectRole().Present))
+    FHasEffectsStale = true;
   ChildAdded(Child);
   if (Child->FIsVisual && !IsLoading()) Child->AsVisualObject()->RecalcOpacity();
 }
@@ -165,6 +168,7 @@ bool TpxObject::HasEffect() {
   if (!FHasEffectsStale) return FHasEffects;
   FHasEffectsStale = false;
   FHasEffects = AnyEffectChild(&TEffectRole::Present);
+  FNoEffectChildFound = !FHasEffects && !FDisableEffects;
   return FHasEffects;
 }
 

@@ -128,6 +128,7 @@ class TpxObject : public TComponent, public TTreeNode<TpxObject> {
   bool FStored = true;
   bool FHasEffectsStale = true;
   bool FHasEffects = false;
+  bool FNoEffectChildFound = false;  // the cached answer is a walk's, over children none of which is an effect
   bool FIsVisual = false;
   bool FDisableEffects = false;
   IpnScene* FScene = nullptr;

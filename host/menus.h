@@ -2,6 +2,7 @@
 // widget set shows them natively; a chosen item's Click runs from the event loop.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -60,7 +61,8 @@ class TMenuItem : public TComponent {
   bool FRadioItem = false;
   bool FEnabled = true;
   bool FVisible = true;
-  std::vector<TMenuItem*> FItems;
+  // Sub-items go in and out at either end without moving the others.
+  std::deque<TMenuItem*> FItems;
   TMenuItem* FParent = nullptr;
   TMenu* FMenu = nullptr;  // set on the root item only
 };

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -21,9 +23,11 @@ class TProbeAnimation : public TpxAnimation {
   using TpxAnimation::TpxAnimation;
   std::vector<float> Applied;
   std::vector<float> Times;
+  std::function<void()> OnApplied;
   void ProcessAnimation() override {
     Applied.push_back(NormalizedTime());
     Times.push_back(Time());
+    if (OnApplied) OnApplied();
   }
 };
 
@@ -324,6 +328,38 @@ TEST_F(AnimationTest, FinishHandlerMayFreeItsOwnAndOtherAnimations) {
   ASSERT_EQ(AniThread()->Count(), 1);
   EXPECT_TRUE(AniThread()->Contains(C));
   EXPECT_TRUE(C->Running());
+}
+
+// A tick steps the animations registered when it began, the last first, each once: one that an earlier
+// step stops is passed by, and one that it starts again waits for the next tick, at its new place last.
+TEST_F(AnimationTest, ATickStepsWhatWasRegisteredWhenItBeganLastFirst) {
+  auto* A = Add();
+  auto* B = Add();
+  auto* C = Add();
+  std::string Order;
+  for (auto [P, Name] : {std::pair{A, 'a'}, std::pair{B, 'b'}, std::pair{C, 'c'}}) {
+    P->SetDuration(1);
+    P->Start();
+    P->OnApplied = [&Order, Name = Name] { Order += Name; };
+  }
+  Loop.Advance(25);
+  EXPECT_EQ(Order, "cba");
+  Order.clear();
+  bool First = true;
+  C->OnApplied = [&] {
+    Order += 'c';
+    if (!std::exchange(First, false)) return;
+    B->Stop();   // applies its end: "b"
+    A->Stop();   // "a"
+    A->Start();  // "a", registered again after C
+  };
+  Loop.Advance(25);
+  EXPECT_EQ(Order, "cbaa");
+  EXPECT_EQ(A->Times.back(), 0.0f);
+  Order.clear();
+  Loop.Advance(25);
+  EXPECT_EQ(Order, "ac");
+  EXPECT_EQ(AniThread()->Count(), 2);
 }
 
 TEST_F(AnimationTest, RestartDoesNotRegisterTwice) {

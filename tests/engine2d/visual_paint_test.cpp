@@ -239,6 +239,17 @@ TEST_F(PaintTest, EffectPresenceCountsEnabledOrTriggeredEffects) {
   EXPECT_TRUE(P->HasEffect());
   EXPECT_TRUE(P->HasDisablePaintEffect());
   EXPECT_FALSE(P->HasAfterPaintEffect());
+  // Switched off without telling the parent, the effect leaves the answer cached; a child that comes, of
+  // any kind, asks again, and so does the effect coming back on.
+  E->SetEnabled(false);
+  auto* Plain = Create<TpxObject>(nullptr);
+  Plain->SetParent(P);
+  EXPECT_FALSE(P->HasEffect());
+  Free(Plain);
+  E->SetEnabled(true);
+  E->SetParent(nullptr);
+  E->SetParent(P);
+  EXPECT_TRUE(P->HasEffect());
   E->SetEnabled(false);  // a trigger may switch it on later
   E->SetTrigger("IsMouseOver=true");
   E->SetParent(nullptr);
@@ -255,6 +266,20 @@ TEST_F(PaintTest, EffectPresenceCountsEnabledOrTriggeredEffects) {
   E->SetParent(P);
   EXPECT_FALSE(P->HasEffect());
   EXPECT_FALSE(P->HasDisablePaintEffect());
+  // A "none" found while effects were disabled is no walk's: with them on again, a plain child that comes
+  // asks again and finds the effect; a walk's "none" stays through children that are no effect, and an
+  // effect that comes is found.
+  P->SetDisableEffects(false);
+  auto* Plain2 = Create<TpxObject>(nullptr);
+  Plain2->SetParent(P);
+  EXPECT_TRUE(P->HasEffect());
+  Free(E);
+  Free(Plain2);
+  EXPECT_FALSE(P->HasEffect());
+  for (int I = 0; I < 3; ++I) Create<TpxObject>(nullptr)->SetParent(P);
+  EXPECT_FALSE(P->HasEffect());
+  AddEffect(P, 1.0f, false, false);
+  EXPECT_TRUE(P->HasEffect());
 }
 
 TEST_F(PaintTest, EffectImagesAreRenderedOnceAndDrawnFromTheCache) {
