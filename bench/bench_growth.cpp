@@ -342,43 +342,36 @@ struct TStyleResources {
   }
 };
 
-// Running animations of one object, each started as it comes.
-struct TAnimations : TInScene<TpxRectangle> {
+// Running animations of one object (Target), each started as it comes, of either library.
+template <class Animation, class Object>
+struct TRunningAnimations {
+  Object* Target;
+  const char* Property;
   void Add(int) {
-    auto* A = Create<TpxFloatAnimation>(nullptr);
-    A->SetParent(Obj);
-    A->SetPropertyName("Opacity");
+    auto* A = Create<Animation>(nullptr);
+    A->SetParent(Target);
+    A->SetPropertyName(Property);
     A->SetStartValue(0);
     A->SetStopValue(1);
     A->SetDuration(100);
     A->Start();
   }
-  int Count() { return Obj->GetChildrenCount(); }
-  void FreeFirst() { Free(Obj->GetChild(0)); }
-  void FreeLast() { Free(Obj->GetChild(Obj->GetChildrenCount() - 1)); }
-  void Clear() { Obj->DeleteChildren(); }
+  int Count() { return Target->GetChildrenCount(); }
+  void FreeFirst() { Free(Target->GetChild(0)); }
+  void FreeLast() { Free(Target->GetChild(Target->GetChildrenCount() - 1)); }
+  void Clear() { Target->DeleteChildren(); }
+};
+
+struct TAnimations : TInScene<TpxRectangle>, TRunningAnimations<TpxFloatAnimation, TpxRectangle> {
+  TAnimations() : TRunningAnimations{Obj, "Opacity"} {}
   void Tick() {
     if (TAniThread* T = AniThread()) T->TimerTick(T);
   }
 };
 
-// The same with the 3D library's animations and clock.
-struct TAnimations3D {
+struct TAnimations3D : TRunningAnimations<TolFloatAnimation, TolDummy> {
   TFakeScene3D Scene;
-  TolDummy* Obj = Scene.Add(Create<TolDummy>(nullptr));
-  void Add(int) {
-    auto* A = Create<TolFloatAnimation>(nullptr);
-    A->SetParent(Obj);
-    A->SetPropertyName("Position.Y");
-    A->SetStartValue(0);
-    A->SetStopValue(1);
-    A->SetDuration(100);
-    A->Start();
-  }
-  int Count() { return Obj->GetChildrenCount(); }
-  void FreeFirst() { Free(Obj->GetChild(0)); }
-  void FreeLast() { Free(Obj->GetChild(Obj->GetChildrenCount() - 1)); }
-  void Clear() { Obj->DeleteChildren(); }
+  TAnimations3D() : TRunningAnimations{nullptr, "Position.Y"} { Target = Scene.Add(Create<TolDummy>(nullptr)); }
   void Tick() {
     if (TolAniThread* T = AnimationTimer3D()) T->TimerTick(T);
   }
