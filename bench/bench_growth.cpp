@@ -247,24 +247,9 @@ struct TTextList {
 // A popup box's lines, shown in its menu when it pops up.
 using TPopupBoxLines = TLines<TpxPopupBox>;
 
-struct TTreeItems : TInScene<TpxTreeView> {
-  void Add(int) { Create<TpxTreeViewItem>(nullptr)->SetParent(Obj); }
-  void InsertFront(int) {
-    auto* It = Create<TpxTreeViewItem>(nullptr);
-    It->SetParent(Obj);
-    It->SendToBack();
-  }
-  void Fill(int N) {
-    Obj->BeginUpdate();
-    for (int K = 0; K < N; ++K) Add(K);
-    Obj->EndUpdate();
-  }
-  int Count() { return Obj->GetCount(); }
-  void FreeFirst() { Free(Obj->GetItem(0)); }
-  void FreeLast() { Free(Obj->GetItem(Obj->GetCount() - 1)); }
-  void Clear() { Obj->Clear(); }
+// A tree view's top-level nodes; it selects an item rather than an index.
+struct TTreeItems : TListItems<TpxTreeView, TpxTreeViewItem> {
   void Select(int K) { Obj->SetSelected(Obj->GetItem(K)); }
-  void Read() { benchmark::DoNotOptimize(Obj->GetItem(Obj->GetCount() - 1)->Position()->Y()); }
 };
 
 struct TTabPages : TInScene<TpxTabControl> {
