@@ -1,8 +1,8 @@
 // The lists both object trees keep beside the tree itself:
 // - TRootList<N>: a host's roots (the objects without a parent that it shows), in order. Each root keeps
-//   its place (TTreeNode::Place), so taking one out finds it without a search; a place that is stale
-//   (the list was reordered) is searched for instead. A root is listed once. The roots are kept as a
-//   node keeps its children, so that taking them out from either end costs constant time each.
+//   its place (TTreeNode::Place) and names the list that holds it, so joining and taking out find it
+//   without a search. A root is listed once. The roots are kept as a node keeps its children, so that
+//   taking them out from either end costs constant time each.
 // - TNamedIndex<N>: the process-wide index of the named style objects of one tree, by name in any case,
 //   each name's objects in an order the tree gives. Each object keeps its entry, so leaving takes constant
 //   time, and a lookup costs what the objects of that name do, however many are named.
@@ -82,11 +82,12 @@ class TRootList {
   }
 
  private:
+  // Every change of the list renumbers what it moved, so a root's place is never stale.
   int Find(const N* Item) const {
+    const TTreeNode<N>* Node = Item;
+    if (Node->FRoots != &FItems) return -1;
     const int P = Item->Place();
-    if (P >= 0 && P < Count() && FItems[static_cast<size_t>(P)] == Item) return P;
-    auto It = std::find(FItems.begin(), FItems.end(), Item);
-    return It == FItems.end() ? -1 : static_cast<int>(It - FItems.begin());
+    return P >= 0 && P < Count() && FItems[static_cast<size_t>(P)] == Item ? P : -1;
   }
   void Renumber(size_t From, size_t To) {
     for (size_t I = From; I < To; ++I) TTreeNode<N>::StoreRootPlace(FItems[I], FItems.First() + static_cast<int>(I), &FItems);
