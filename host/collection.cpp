@@ -24,10 +24,7 @@ void TCollectionItem::SetCollection(TCollection* Value) {
 }
 
 int TCollectionItem::Index() const {
-  if (!FCollection) return -1;
-  auto& L = FCollection->FItems;
-  auto It = std::find(L.begin(), L.end(), this);
-  return It == L.end() ? -1 : static_cast<int>(It - L.begin());
+  return FCollection ? FCollection->Find(this) : -1;
 }
 
 void TCollectionItem::SetIndex(int Value) {
@@ -169,8 +166,15 @@ void TCollection::InsertItem(TCollectionItem* Item) {
 
 void TCollection::RemoveItem(TCollectionItem* Item, TCollectionNotification Action) {
   Notify(Item, Action);
-  auto It = std::find(FItems.begin(), FItems.end(), Item);
-  if (It != FItems.end()) FItems.erase(It);
+  if (const int I = Find(Item); I >= 0) FItems.erase(FItems.begin() + I);
   Item->FCollection = nullptr;
   Changed();
+}
+
+int TCollection::Find(const TCollectionItem* Item) const {
+  for (int Lo = 0, Hi = Count() - 1; Lo <= Hi; ++Lo, --Hi) {
+    if (FItems[static_cast<size_t>(Lo)] == Item) return Lo;
+    if (FItems[static_cast<size_t>(Hi)] == Item) return Hi;
+  }
+  return -1;
 }

@@ -2,6 +2,7 @@
 // streaming writes a collection property as a list of items with their published properties.
 #pragma once
 
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,10 @@ class TCollection : public TPersistent {
   void RemoveItem(TCollectionItem* Item, TCollectionNotification Action);
 
   const TClassInfo* FItemClass;
-  std::vector<TCollectionItem*> FItems;
+  // Items go in and out at either end without moving the others.
+  std::deque<TCollectionItem*> FItems;
+  // Where Item stands, looked for from both ends at once: items mostly go first or last.
+  int Find(const TCollectionItem* Item) const;
   int FUpdateCount = 0;
   int FNextID = 0;
 };

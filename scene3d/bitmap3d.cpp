@@ -201,15 +201,25 @@ void AddNamedBitmap(TObject* Holder) {
   NamedBitmapList->AddObject(std::string(), Holder);
 }
 
+// A holder is listed once, so looking from both ends at once finds the same entry, and holders that go
+// first or last, as a list of bitmaps freed or cleared does, at once.
+static int NamedBitmapIndex(const TObject* Holder) {
+  for (int Lo = 0, Hi = NamedBitmapList->Count() - 1; Lo <= Hi; ++Lo, --Hi) {
+    if (NamedBitmapList->Objects(Lo) == Holder) return Lo;
+    if (NamedBitmapList->Objects(Hi) == Holder) return Hi;
+  }
+  return -1;
+}
+
 void RemoveNamedBitmap(TObject* Holder) {
   if (!NamedBitmapList) return;
-  const int I = NamedBitmapList->IndexOfObject(Holder);
+  const int I = NamedBitmapIndex(Holder);
   if (I >= 0) NamedBitmapList->Delete(I);
 }
 
 void RenameNamedBitmap(TObject* Holder, const std::string& Name) {
   if (!NamedBitmapList) return;
-  const int I = NamedBitmapList->IndexOfObject(Holder);
+  const int I = NamedBitmapIndex(Holder);
   if (I >= 0) NamedBitmapList->Put(I, Name);
 }
 
