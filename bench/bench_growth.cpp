@@ -266,7 +266,15 @@ struct TTabPages : TInScene<TpxTabControl> {
     }
   }
   void FreeFirst() { Take(0); }
-  void FreeLast() { Take(Tabs - 1); }
+  // The last tab among the children, found from the end: the control numbers its tabs at its next layout.
+  void FreeLast() {
+    for (int I = Obj->GetChildrenCount() - 1; I >= 0; --I)
+      if (auto* T = As<TpxTabItem>(Obj->GetChild(I))) {
+        Free(T);
+        --Tabs;
+        return;
+      }
+  }
   void Select(int K) { Obj->SetItemIndex(K); }
 };
 
