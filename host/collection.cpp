@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/lists.h"
+
 static EListError IndexError(int Index) { return EListError("List index out of bounds (" + IntToStr(Index) + ")"); }
 
 // ---------------------------------------------------------------------------------------------
@@ -172,9 +174,5 @@ void TCollection::RemoveItem(TCollectionItem* Item, TCollectionNotification Acti
 }
 
 int TCollection::Find(const TCollectionItem* Item) const {
-  for (int Lo = 0, Hi = Count() - 1; Lo <= Hi; ++Lo, --Hi) {
-    if (FItems[static_cast<size_t>(Lo)] == Item) return Lo;
-    if (FItems[static_cast<size_t>(Hi)] == Item) return Hi;
-  }
-  return -1;
+  return ListFindFromBothEnds(Count(), [&](int I) { return FItems[static_cast<size_t>(I)] == Item; });
 }

@@ -1,5 +1,5 @@
-// Lists of the class library: the plain pointer list, the binary search and the sort the lists share,
-// and the string lists (host/basic_strings.h).
+// Lists of the class library: the plain pointer list, the binary search, the search from both ends and
+// the sort the lists share, and the string lists (host/basic_strings.h).
 #pragma once
 
 #include <functional>
@@ -32,6 +32,17 @@ bool ListBinaryFind(int Count, const CompareWith& CompareAt, bool FirstMatch, in
   }
   Index = L;
   return Found;
+}
+
+// The place of the one item Matches(I) answers for, sought from both ends at once, so that an item listed
+// once that goes first or last, as most do, is found at once; -1 when none matches.
+template <class MatchesAt>
+int ListFindFromBothEnds(int Count, const MatchesAt& Matches) {
+  for (int Lo = 0, Hi = Count - 1; Lo <= Hi; ++Lo, --Hi) {
+    if (Matches(Lo)) return Lo;
+    if (Matches(Hi)) return Hi;
+  }
+  return -1;
 }
 
 // The middle-pivot quicksort shared by the lists: sorts positions L .. R through Compare(I, J) (sign of

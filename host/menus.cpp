@@ -6,6 +6,7 @@
 #include "host/dialogs.h"
 #include "host/eventloop.h"
 #include "host/forms.h"
+#include "host/lists.h"
 #include "host/widgetset.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -38,15 +39,9 @@ void TMenuItem::Insert(int Index, TMenuItem* Item) {
 }
 
 void TMenuItem::Remove(TMenuItem* Item) {
-  // Sought from both ends at once: items freed from the first or from the last are found at once.
-  auto It = FItems.end();
-  for (size_t Lo = 0, Hi = FItems.size(); Lo < Hi && It == FItems.end(); ++Lo, --Hi)
-    if (FItems[Lo] == Item)
-      It = FItems.begin() + static_cast<std::ptrdiff_t>(Lo);
-    else if (FItems[Hi - 1] == Item)
-      It = FItems.begin() + static_cast<std::ptrdiff_t>(Hi - 1);
-  if (It == FItems.end()) return;
-  FItems.erase(It);
+  const int I = ListFindFromBothEnds(Count(), [&](int K) { return FItems[static_cast<size_t>(K)] == Item; });
+  if (I < 0) return;
+  FItems.erase(FItems.begin() + I);
   Item->FParent = nullptr;
   if (TMenu* M = GetParentMenu(); M && !M->IsDestroying()) M->Changed();
 }

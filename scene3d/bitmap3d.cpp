@@ -201,14 +201,10 @@ void AddNamedBitmap(TObject* Holder) {
   NamedBitmapList->AddObject(std::string(), Holder);
 }
 
-// A holder is listed once, so looking from both ends at once finds the same entry, and holders that go
-// first or last, as a list of bitmaps freed or cleared does, at once.
+// A holder is listed once, so looking from both ends finds its one entry, and those of a list of bitmaps
+// freed or cleared at once.
 static int NamedBitmapIndex(const TObject* Holder) {
-  for (int Lo = 0, Hi = NamedBitmapList->Count() - 1; Lo <= Hi; ++Lo, --Hi) {
-    if (NamedBitmapList->Objects(Lo) == Holder) return Lo;
-    if (NamedBitmapList->Objects(Hi) == Holder) return Hi;
-  }
-  return -1;
+  return ListFindFromBothEnds(NamedBitmapList->Count(), [&](int I) { return NamedBitmapList->Objects(I) == Holder; });
 }
 
 void RemoveNamedBitmap(TObject* Holder) {
