@@ -167,7 +167,7 @@ void TpxPopup::ClosePopup() {
   FIsOpen = false;
   if (!IsDestroying()) {
     // The wait runs the message loop: a free meanwhile (or the form going) finishes the close itself.
-    TDelivery Waiting(this);
+    TNestedLoop Waiting;
     ApplyTriggerEffect(this, "IsOpen");
     StartTriggerAnimationWait(this, "IsOpen");
     if (!FClosing) return;
@@ -205,7 +205,7 @@ void TpxPopup::FinishClose(TpxPopupForm* Form) {
 }
 
 TModalResult TpxPopup::PopupModal() {
-  TDelivery Running(this);
+  TNestedLoop Running;
   return RunModal();
 }
 
@@ -316,10 +316,10 @@ void TpxMessagePopup::ApplyPlacement() {
 }
 
 TModalResult TpxMessagePopup::RunModal() {
-  // The scene the popup left is asked again afterwards, and held meanwhile: a handler may have given it
-  // another root (a scene freed meanwhile has none).
+  // The scene the popup left is asked again afterwards: a handler may have given it another root (a scene
+  // freed meanwhile has none).
   IpnScene* Scene = FScene;
-  TDelivery Running(Scene ? Scene->GetComponent() : nullptr);
+  TNestedLoop Running;
   auto RootOf = [&]() -> TpxVisualObject* {
     TpxObject* R = Scene ? Scene->GetRoot() : nullptr;
     return R ? R->AsVisualObject() : nullptr;

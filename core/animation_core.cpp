@@ -262,7 +262,7 @@ void TAnimationClock::TimerTick(TObject*) {
 
 void WaitWhileRunning(const TAnimationCore* Animation, const TWeak<TComponent>& AnimationLink,
                       const TWeak<TComponent>& Watched) {
-  TDelivery Waiting{AnimationLink.Get(), Watched.Get()};
+  TNestedLoop Waiting;
   while (AnimationLink && Watched && Animation->Running())
     if (!WaitStep()) break;
 }

@@ -276,7 +276,7 @@ void WaitWhileRunning(const TAnimationCore* Animation, const TWeak<TComponent>& 
 // freeing Owner during the wait freed it already). Both stay whole until then.
 template <class A>
 void StartAndWait(TComponent* Owner, A* Animation) {
-  TDelivery Waiting{Owner, Animation};
+  TNestedLoop Waiting;
   Animation->Start();
   WaitWhileRunning(Animation, Animation, Owner);
   Free(Animation);

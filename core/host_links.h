@@ -78,6 +78,6 @@ template <class TNode, class T>
 bool LetGoOfDropTarget(const TNode& Subtree, TWeak<T>& Target) {
   T* Old = Target;
   if (!LetGoOfLink(Subtree, Target)) return false;
-  DeliverTo(Old, [Old] { Old->DragLeave(); });
+  AsDelivery([Old] { Old->DragLeave(); });
   return true;
 }

@@ -121,7 +121,7 @@ void RouteKeyDown(IKeyHost<TObj, TVisual>& Host, const TKeyRules<TVisual>& Rules
       return;
     }
   }
-  if (TVisual* F = Host.KeyFocused()) DeliverTo(F, [&] { F->KeyDown(Key, KeyChar, Shift); });
+  if (TVisual* F = Host.KeyFocused()) AsDelivery([&] { F->KeyDown(Key, KeyChar, Shift); });
 }
 
 template <class TObj, class TVisual>
@@ -131,7 +131,7 @@ void RouteKeyUp(IKeyHost<TObj, TVisual>& Host, uint16_t& Key, char16_t& KeyChar,
     Key = 0;
     return;
   }
-  if (TVisual* F = Host.KeyFocused()) DeliverTo(F, [&] { F->KeyUp(Key, KeyChar, Shift); });
+  if (TVisual* F = Host.KeyFocused()) AsDelivery([&] { F->KeyUp(Key, KeyChar, Shift); });
 }
 
 // One character as a KeyDown and a KeyUp with Key 0 to the focused object; false when there is none,

@@ -15,7 +15,7 @@
 // - the focus moves with the old object told first; the new one takes it only if that left it whole;
 // - a subtree that leaves the host (core/tree_node.h) takes the links into it along: the capture goes
 //   back, the focused object is told it lost the focus, the hovered one that the pointer left it.
-// Every handler runs through DeliverTo (host/delivery.h): the object, its parents and the host stay
+// Every handler runs as a delivery (host/delivery.h): the object, its parents and the host stay
 // whole while it runs, so nothing after a handler asks whether they survived it. The hosts differ in
 // what TPointerRules says, and in what only they know (IPointerHost): where the pointer is, in which
 // units an object is told of it, and how the window takes the mouse.
@@ -81,11 +81,11 @@ class TPointerRouter {
     const TWeak<TVisual> New = Value;
     if (TVisual* Old = FFocused) {
       FFocused = nullptr;
-      DeliverTo(Old, [Old] { Old->KillFocus(); });
+      AsDelivery([Old] { Old->KillFocus(); });
       if (FFocused) return;
     }
     FFocused = New.Get();
-    if (TVisual* F = FFocused) DeliverTo(F, [F] { F->EnterFocus(); });
+    if (TVisual* F = FFocused) AsDelivery([F] { F->EnterFocus(); });
   }
   // The host goes: the captured object loses the capture, the focused one the focus, and nothing stays
   // hovered (without being told).
@@ -112,13 +112,13 @@ class TPointerRouter {
   bool Press(TMouseButton Button, TShiftState Shift) {
     TVisual* O = FHost.PointerTarget();
     if (!O) return false;
-    DeliverTo(O, [&] { FHost.PointerDown(*O, Button, Shift); });
+    AsDelivery([&] { FHost.PointerDown(*O, Button, Shift); });
     return true;
   }
 
   TPointerMoved<TVisual> Move(TShiftState Shift) {
     if (TVisual* C = FCaptured) {
-      DeliverTo(C, [&] { FHost.PointerMove(*C, Shift); });
+      AsDelivery([&] { FHost.PointerMove(*C, Shift); });
       return {true, nullptr};
     }
     const TWeak<TVisual> Target = FHost.PointerTarget();
@@ -129,18 +129,18 @@ class TPointerRouter {
     if (Target != FHovered) {
       TVisual* Old = FHovered;
       FHovered = Target;
-      if (Old) DeliverTo(Old, [Old] { Old->MouseLeave(); });
-      if (Target && FHovered == Target) DeliverTo(Target.Get(), [&] { Target->MouseEnter(); });
+      if (Old) AsDelivery([Old] { Old->MouseLeave(); });
+      if (Target && FHovered == Target) AsDelivery([&] { Target->MouseEnter(); });
     }
     // An object that the leave or enter handlers freed, or that is no longer hovered, gets no move.
     if (!Target || FHovered != Target) return {};
-    DeliverTo(Target.Get(), [&] { FHost.PointerMove(*Target, Shift); });
+    AsDelivery([&] { FHost.PointerMove(*Target, Shift); });
     return {false, Target.Get()};
   }
 
   void Release(TMouseButton Button, TShiftState Shift) {
     if (TVisual* O = FCaptured ? FCaptured.Get() : FHost.PointerTarget())
-      DeliverTo(O, [&] { FHost.PointerUp(*O, Button, Shift); });
+      AsDelivery([&] { FHost.PointerUp(*O, Button, Shift); });
   }
 
   void Leave() {
@@ -150,14 +150,14 @@ class TPointerRouter {
 
   void Wheel(TShiftState Shift, int32_t Delta, bool& Handled) {
     if (TVisual* C = FCaptured) {
-      DeliverTo(C, [&] { C->MouseWheel(Shift, Delta, Handled); });
+      AsDelivery([&] { C->MouseWheel(Shift, Delta, Handled); });
       return;
     }
     for (TVisual* O = FHost.WheelTarget(); O && !Handled;) {
-      // The parent is read while the object is held: outside every other delivery, a freed object goes
+      // The parent is read inside the object's delivery: outside every other delivery, a freed object goes
       // when its own returns.
       TWeak<TVisual> Next;
-      DeliverTo(O, [&] {
+      AsDelivery([&] {
         O->MouseWheel(Shift, Delta, Handled);
         auto* P = O->Parent();
         Next = P ? P->AsVisualObject() : nullptr;
@@ -171,7 +171,7 @@ class TPointerRouter {
     TVisual* Old = FHovered;
     if (!Old) return;
     FHovered = nullptr;
-    DeliverTo(Old, [Old] { Old->MouseLeave(); });
+    AsDelivery([Old] { Old->MouseLeave(); });
   }
 
   IPointerHost<TVisual>& FHost;

@@ -336,9 +336,8 @@ void TpxBrushDesign::gradAngleChange(TObject*) {
 
 void TpxBrushDesign::btnSelectBitmapClick(TObject*) {
   if (!FLoaded || !FBrush) return;
-  // The designer, or the brush it edits, may go while the editor runs: the designer stays whole until
-  // this returns, and one being freed takes nothing from the editor.
-  TDelivery Editing(this);
+  // The designer, or the brush it edits, may go while the editor runs: one being freed takes nothing from
+  // the editor.
   auto* E = Create<TpxBitmapEditor>(nullptr);
   TOwned<TpxBitmapEditor> Guard(E);
   E->LoadFromBitmap(bitmapImage->Bitmap());
@@ -439,8 +438,7 @@ bool TpxBrushDialog::Execute() {
   F->dsgnRoot->SetHeight(F->dsgnRoot->Height() - 1);
   const TpxBounds* M = F->HudWindow1->Margins();
   F->SetClientHeight(Trunc(F->Layout6->Position()->Y() + F->Layout6->Height() + M->Top() + M->Bottom()));
-  // The dialog may go while its designer runs; its brush went with it then.
-  const TWeak<TpxBrushDialog> Self = this;
+  // The dialog, or its owner, may go while its designer runs: it answers false then.
   const bool Ok = F->ShowModal() == mrOk;
-  return Ok && Self;
+  return Ok && !IsDestroying();
 }

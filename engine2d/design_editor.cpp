@@ -174,7 +174,7 @@ void TpxDesignEditor::Press(TMouseButton Button, TShiftState Shift) {
   }
   TpxVisualObject* Obj = FHost.DesignObjectAt(MousePos);
   // The press goes to Obj: it stays whole until the press returns.
-  TDelivery Pressed(Obj);
+  TDelivery Pressed;
   if (Obj && Obj == Selected && Shift.Contains(ssDouble)) {
     Obj->DesignClick();
     if (HostGoing() || Obj->Freeing()) return;
@@ -206,7 +206,7 @@ void TpxDesignEditor::MoveSelection(TpxVisualObject* Obj) {
 }
 
 void TpxDesignEditor::ChangeSelection(TpxVisualObject* Obj) {
-  TDelivery Selecting(Obj);
+  TDelivery Selecting;
   MoveSelection(Obj);
   Obj->DesignSelect();
   // The designer hears of no selection whose free, or whose host's, a handler began.

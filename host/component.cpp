@@ -55,6 +55,7 @@ void TComponent::BeforeDestruction() { Destroying(); }
 
 void TComponent::Disposing() {
   if (FOwner) FOwner->RemoveComponent(this);
+  DestroyComponents();
 }
 
 TComponent* TComponent::Components(int Index) const {

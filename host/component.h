@@ -71,8 +71,9 @@ class TComponent : public TPersistent {
   explicit TComponent(TComponent* AOwner);
   ~TComponent() override;
   void BeforeDestruction() override;
-  // A component whose destruction waits leaves its owner at once: the owner may go first, and a new
-  // component may take its name.
+  // A component whose destruction waits leaves its owner at once (the owner may go first, and a new
+  // component may take its name), and begins the frees of what it owns, as its destruction would: their
+  // links read nil and they hear nothing more while the code on the stack runs on.
   void Disposing() override;
 
   TComponent* Owner() const { return FOwner; }

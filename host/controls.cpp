@@ -422,7 +422,7 @@ void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
 
 void TWinControl::Deliver(const std::function<void()>& Work) {
   if (Freeing()) return;
-  TDelivery D(this);
+  TDelivery D;
   try {
     Work();
   } catch (...) {
@@ -432,7 +432,7 @@ void TWinControl::Deliver(const std::function<void()>& Work) {
 
 bool TWinControl::DeliverAnswer(const std::function<bool()>& Work, bool Failed) {
   if (Freeing()) return Failed;
-  TDelivery D(this);
+  TDelivery D;
   try {
     return Work();
   } catch (...) {

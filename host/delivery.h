@@ -1,17 +1,26 @@
 // Delivery: the kernel's rule that a handler may free anything (its object, the parent, the scene, the
-// form).
+// form), and that code which starts a nested loop may read on after it, whatever the loop freed.
 //
 // While an event or notification is being delivered, every object stays whole in memory. A free asked for
 // meanwhile takes effect at once for everyone else: weak links read nil, BeforeDestruction detaches the
 // object from its parent, host and windows, and no handler is called for it any more (TEvent skips a sender
-// whose free has begun). Its destructors run, and its memory goes, only where no code that fired an event
-// can still be on the stack:
-// - when the outermost delivery of a loop level returns: the loop's dispatch of input, paint, a timer, a
-//   posted or idle call, with nothing but the loop below it;
-// - when a loop turn that no delivery encloses ends (the program's main loop, a test's ProcessMessages);
+// whose free has begun). Its destructors run, and its memory goes, only where no code that fired an event,
+// or started a nested loop, can still be on the stack:
+// - when the outermost delivery of the loop returns: the loop's dispatch of input, paint, a timer, a posted
+//   or idle call, with nothing but the outermost loop below it;
+// - when a turn of the outermost loop that no delivery encloses ends (the program's main loop, a test's
+//   ProcessMessages, the headless clock's Advance);
 // - in DestroyDeferred.
 // A handler's run (THandlerRun) is never the delivery that frees: the code that fired the event runs on.
 // So no code on the stack of a delivery needs to ask whether an object survived a handler it called.
+//
+// A nested loop never destroys. A loop run while a delivery is on the stack (a modal run, a dialog, a
+// message box, a wait for the clipboard or an animation, ProcessMessages from a handler) is nested, and so
+// is every run by code that reads on once the loop returns (TNestedLoop), also from plain code. What the
+// nested loop's deliveries free waits until the code that started the loop, and every delivery around it,
+// has returned: that code reads whole memory after the loop, without naming what to keep. It asks weak
+// links, or Freeing, whether its own object and its target still stand, and writes nothing into a going
+// one. Memory freed during a long modal run waits until the run ends.
 //
 // Outside every loop (a form's set-up, a test, a start-up thread, anything before the loop runs) the code
 // that fires an event may be the libraries' own, still walking what the handler freed: every delivery
@@ -20,45 +29,38 @@
 // operation, module shut-down before the modules go, a thread before it hands over what it made. Code
 // outside every delivery frees at once.
 //
-// A nested loop (a modal run, a wait, a dialog) starts a level of its own: what its deliveries free goes
-// when they return, except what an outer delivery holds, which goes once that one has returned. A
-// delivery holds the objects its own code reads after the handlers it runs (the control it was handed,
-// the object it routes to and that object's parents, the form that runs modal).
-//
 // Who delivers: the window layer for every input and paint it passes to a control, the event loop for
-// every timer, posted callback and idle call, the trees' input routing, whatever runs a nested loop, and
-// every run of an event's handler (THandlerRun, host/events.h), which holds the sender.
+// every timer, posted callback and idle call, the trees' input routing, and every run of an event's
+// handler (THandlerRun, host/events.h). Whatever runs a nested loop for its caller declares it
+// (TNestedLoop): the modal run, the common dialogs, message boxes, the clipboard's wait, modal popups and
+// animation waits.
 //
 // Each thread has its own state, and frees on it only what it owns: a thread hands over what it made
 // with no free of it still waiting (DestroyDeferred before the hand-over). A thread that ends with a free
 // still waiting is a fault, reported in a debug build.
 #pragma once
 
-#include <initializer_list>
-#include <type_traits>
 #include <utility>
-#include <vector>
 
 #include "host/object.h"
 
 class TDelivery {
  public:
   TDelivery();
-  explicit TDelivery(TObject* Held);
-  TDelivery(std::initializer_list<TObject*> Held);
   ~TDelivery();
   TDelivery(const TDelivery&) = delete;
   TDelivery& operator=(const TDelivery&) = delete;
-
-  // Held stays whole until this delivery returns, even across a nested loop that frees it. Nothing for nil.
-  void Hold(TObject* Held);
-
- private:
-  std::vector<TObject*> FHeld;
 };
 
-// A nested loop's level: the deliveries it runs destroy what they free when they return, except what an
-// outer delivery holds.
+// Runs Work as a delivery.
+template <class F>
+void AsDelivery(F&& Work) {
+  TDelivery D;
+  std::forward<F>(Work)();
+}
+
+// A turn of the loop. The outermost loop's turn destroys, once no delivery encloses it, what its
+// deliveries left waiting; a turn inside a delivery or inside another loop is nested and destroys nothing.
 class TLoopLevel {
  public:
   TLoopLevel();
@@ -67,8 +69,18 @@ class TLoopLevel {
   TLoopLevel& operator=(const TLoopLevel&) = delete;
 
  private:
-  int FOuterDepth;
-  size_t FOuterFreed;
+  bool FNested;
+};
+
+// Around a nested loop run for a caller that reads on after it (a modal run, a dialog, a message box, the
+// clipboard's wait): the loop is nested wherever it runs, and what it frees waits until the caller, and
+// every delivery around it, has returned.
+class TNestedLoop {
+ public:
+  TNestedLoop();
+  ~TNestedLoop();
+  TNestedLoop(const TNestedLoop&) = delete;
+  TNestedLoop& operator=(const TNestedLoop&) = delete;
 };
 
 // Outside every delivery, by the code that owns the whole stack: destroys what deliveries outside the
@@ -78,23 +90,8 @@ class TLoopLevel {
 void DestroyDeferred();
 
 // The step of Free after BeforeDestruction: destroys the object, or keeps it whole until the deliveries
-// on the stack have returned. For the kernel's Free only.
+// and nested loops on the stack have returned. For the kernel's Free only.
 void DestroyOrDefer(TObject* Obj);
-
-// Holds Node and its parents for the rest of Delivery (a tree's input routing).
-template <class N>
-void HoldChain(TDelivery& Delivery, N* Node) {
-  using TNode = std::remove_pointer_t<decltype(Node->Parent())>;
-  for (TNode* P = Node; P; P = P->Parent()) Delivery.Hold(P);
-}
-
-// Runs Work as a delivery to Node, which holds Node and its parents.
-template <class N, class F>
-void DeliverTo(N* Node, F&& Work) {
-  TDelivery D;
-  HoldChain(D, Node);
-  std::forward<F>(Work)();
-}
 
 // Sets the calling thread's delivery state up now rather than at its first delivery: that first use
 // registers the state's end with the C library's loader, which waits while another thread loads a library.

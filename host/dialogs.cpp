@@ -64,7 +64,7 @@ bool FileExists(const std::string& Name) {
 bool TOpenDialog::Execute() { return DoExecute(false); }
 
 bool TOpenDialog::DoExecute(bool Save) {
-  TDelivery Running(this);  // the dialog runs a nested loop, whose handlers may free it
+  TNestedLoop Running;
   TFileDialogParams P;
   P.Save = Save;
   P.Title = Title();
@@ -84,17 +84,21 @@ bool TOpenDialog::DoExecute(bool Save) {
     } else {
       Ok = WidgetSet().RunFileDialog(P);
     }
-    if (!Ok || P.FileName.empty()) return false;
+    if (!Ok || P.FileName.empty() || IsDestroying()) return false;
     std::string Name = P.FileName;
     if (!FDefaultExt.empty() && std::filesystem::path(Name).extension().empty()) Name += "." + FDefaultExt;
     if (NameRule) Name = NameRule(Name);
-    if (Save && FOptions.Contains(ofOverwritePrompt) && FileExists(Name) &&
-        MessageDlg(Name + " already exists.\nDo you want to replace it?", mbYesNo) != mrYes) {
-      P.FileName = Name;
-      continue;
+    if (Save && FOptions.Contains(ofOverwritePrompt) && FileExists(Name)) {
+      const bool Replace = MessageDlg(Name + " already exists.\nDo you want to replace it?", mbYesNo) == mrYes;
+      if (IsDestroying()) return false;
+      if (!Replace) {
+        P.FileName = Name;
+        continue;
+      }
     }
     if (!Save && FOptions.Contains(ofFileMustExist) && !FileExists(Name)) {
       MessageDlg(Name + "\nFile not found.\nPlease verify the correct file name was given.");
+      if (IsDestroying()) return false;
       continue;
     }
     FFileName = Name;
@@ -110,15 +114,16 @@ void TColorDialog::Publish(TPublisher<TColorDialog>& c) {
 }
 
 bool TColorDialog::Execute() {
-  TDelivery Running(this);  // the dialog runs a nested loop, whose handlers may free it
+  TNestedLoop Running;
   TDialogAnswer A;
+  uint32_t C = FColor;
   if (DialogScript().Take(TDialogAnswer::akColor, A)) {
     if (A.Kind != TDialogAnswer::akColor) return false;
-    FColor = A.Color & 0xFFFFFF;
-    return true;
+    C = A.Color;
+  } else if (!WidgetSet().RunColorDialog(C)) {
+    return false;
   }
-  uint32_t C = FColor;
-  if (!WidgetSet().RunColorDialog(C)) return false;
+  if (IsDestroying()) return false;
   FColor = C & 0xFFFFFF;
   return true;
 }
@@ -129,16 +134,17 @@ void TFontDialog::Publish(TPublisher<TFontDialog>& c) {
 }
 
 bool TFontDialog::Execute() {
-  TDelivery Running(this);  // the dialog runs a nested loop, whose handlers may free it
+  TNestedLoop Running;
   TDialogAnswer A;
+  TFontSpec F = FFont;
   if (DialogScript().Take(TDialogAnswer::akFont, A)) {
     if (A.Kind != TDialogAnswer::akFont) return false;
-    FFont.Name = A.Text;
-    if (A.Value > 0) FFont.Size = A.Value;
-    return true;
+    F.Name = A.Text;
+    if (A.Value > 0) F.Size = A.Value;
+  } else if (!WidgetSet().RunFontDialog(F)) {
+    return false;
   }
-  TFontSpec F = FFont;
-  if (!WidgetSet().RunFontDialog(F)) return false;
+  if (IsDestroying()) return false;
   FFont = F;
   return true;
 }

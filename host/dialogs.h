@@ -19,7 +19,8 @@ class TCommonDialog : public TComponent {
   DECLARE_PUBLISHED(TCommonDialog, TComponent)
  public:
   using TComponent::TComponent;
-  // True when the user confirmed the dialog.
+  // True when the user confirmed the dialog. A dialog whose free began while it ran (its owner's free
+  // begins its own) answers false and keeps its values.
   virtual bool Execute() = 0;
   const std::string& Title() const { return FTitle; }
   void SetTitle(const std::string& Value) { FTitle = Value; }

@@ -18,18 +18,14 @@ class TObject;
 // True once Obj's free has begun (TObject::Freeing, for code that sees TObject incomplete).
 bool FreeingObject(const TObject* Obj);
 
-// The run of an event's handler: a delivery to its sender (host/delivery.h), which stays whole until the
-// run returns. What the handler frees waits, as host/delivery.h says: the code that fired the event may
-// read it afterwards.
+// The run of an event's handler (host/delivery.h): what the handler frees, its sender among them, stays
+// whole until the run returns and beyond, since the code that fired the event may read it afterwards.
 class THandlerRun {
  public:
-  explicit THandlerRun(TObject* Sender);
+  THandlerRun();
   ~THandlerRun();
   THandlerRun(const THandlerRun&) = delete;
   THandlerRun& operator=(const THandlerRun&) = delete;
-
- private:
-  TObject* FSender;
 };
 
 struct TMethodInfo {
@@ -73,14 +69,14 @@ class TEvent {
   void operator()(Args... A) const {
     if (!*this || SenderGoing(A...)) return;
     Fn F = FSlot->F;
-    THandlerRun Run(SenderOf(A...));
+    THandlerRun Run;
     F(std::forward<Args>(A)...);
   }
   // The same for an event that tells of the free itself (OnDestroy): it runs for a going sender too.
   void WhileGoing(Args... A) const {
     if (!*this) return;
     Fn F = FSlot->F;
-    THandlerRun Run(nullptr);
+    THandlerRun Run;
     F(std::forward<Args>(A)...);
   }
   const TMethodRef& Ref() const {

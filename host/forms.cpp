@@ -238,7 +238,7 @@ TModalResult TCustomForm::ShowModal() {
   if (FModal || FVisible) throw EInvalidOperation("Cannot make a visible window modal");
   CancelDrag();
   if (TWinControl* C = GetCaptureControl()) C->SetMouseCapture(false);
-  TDelivery Running(this);  // whole until the run returns, also when a handler frees it
+  TNestedLoop Running;
   FModal = true;
   FModalResult = mrNone;
   FWindowWent = false;

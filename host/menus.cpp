@@ -62,7 +62,7 @@ TMenu* TMenuItem::GetParentMenu() const {
 
 void TMenuItem::Click() {
   if (!FEnabled) return;
-  TDelivery Clicked(this);  // a click is a delivery: its handler may free the menu and its owner
+  TDelivery Clicked;  // a click is a delivery: its handler may free the menu and its owner
   OnClick(this);
 }
 

@@ -49,20 +49,11 @@ class TObject {
 
  private:
   friend class TLinkBase;
-  friend struct TObjectHolds;
   friend void Free(TObject* Obj);
   // Every weak link (host/weak.h) to this object reads nil from here on; handlers run.
   void CutLinks() noexcept;
   TLinkBase* FLinks = nullptr;  // the weak links that read this object
   bool FFreeing = false;
-  uint32_t FHolds = 0;          // deliveries that keep the object whole (host/delivery.h)
-};
-
-// The count of deliveries holding an object, for the kernel's delivery (host/delivery.h) alone.
-struct TObjectHolds {
-  static uint32_t Count(const TObject* Obj) { return Obj->FHolds; }
-  static void Take(TObject* Obj) { ++Obj->FHolds; }
-  static void Release(TObject* Obj) { --Obj->FHolds; }
 };
 
 // Frees an object the way the component model does: its weak links read nil, then BeforeDestruction,

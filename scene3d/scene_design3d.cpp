@@ -101,7 +101,7 @@ bool TolScene::DesignDragging() const {
 }
 
 void TolScene::SelectForDesign(TolVisualObject* Obj) {
-  TDelivery Selecting{this, Obj};
+  TDelivery Selecting;
   if (FSelected) FSelected->Repaint();
   FSelected = Obj;
   if (!Obj) return;
@@ -149,7 +149,6 @@ void TolScene::DesignMouseDown(TMouseButton Button, TShiftState Shift) {
   TolVisualObject* Hit = ObjectByPoint(FCurrentPos.X, FCurrentPos.Y);
   // The press goes to Hit: it and its parents stay whole until the press returns.
   TDelivery Pressed;
-  if (Hit) HoldChain(Pressed, Hit);
   if (Hit && Hit == FSelected && Shift.Contains(ssDouble)) {
     Hit->DesignClick();
     // A press whose scene a handler began to free ends there.
@@ -216,7 +215,7 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
   if (Sel && Sel != GetRoot()) {
     // The drag's steps run handlers, which may free the selection: it stays whole until the move
     // returns, and the drag ends once its free has begun.
-    TDelivery Dragged(Sel);
+    TDelivery Dragged;
     const bool Screen = Sel->Projection() == olProjectionScreen;
     const TolVector Origin = Sel->GetAbsolutePosition();
     if (FDesignMoving && Left) {
@@ -268,7 +267,7 @@ void TolScene::DesignMouseMove(TShiftState Shift) {
   if (TolVisualObject* S = FSelected; S && S->DesignInteractive()) {
     TolVector Pos, Dir;
     DesignRay(FLastPos, true, Pos, Dir);
-    DeliverTo(S, [&] { S->MouseMove(Shift, FCurrentPos.X, FCurrentPos.Y, 0, 0, Pos, Dir); });
+    AsDelivery([&] { S->MouseMove(Shift, FCurrentPos.X, FCurrentPos.Y, 0, 0, Pos, Dir); });
   }
 }
 
@@ -286,7 +285,7 @@ void TolScene::DesignMouseUp(TMouseButton Button, TShiftState Shift) {
   if (TolVisualObject* S = FSelected; S && S->DesignInteractive()) {
     TolVector Pos, Dir;
     DesignRay(FLastPos, true, Pos, Dir);
-    DeliverTo(S, [&] { S->MouseUp(Button, Shift, FCurrentPos.X, FCurrentPos.Y, Pos, Dir); });
+    AsDelivery([&] { S->MouseUp(Button, Shift, FCurrentPos.X, FCurrentPos.Y, Pos, Dir); });
   }
 }
 
@@ -297,7 +296,7 @@ bool TolScene::DesignKeyUp(uint16_t& Key, TShiftState Shift) {
   // the key up when it does.
   if (O->DesignInteractive()) {
     char16_t C = 0;
-    DeliverTo(O, [&] { O->KeyUp(Key, C, Shift); });
+    AsDelivery([&] { O->KeyUp(Key, C, Shift); });
     // A selection freed meanwhile is no longer FSelected.
     if (Key != VK_DELETE || FSelected != O) return true;
   }
@@ -495,7 +494,7 @@ void TolScene::InsertObject(const std::string& ClassName) {
   if (!Into && GetRoot()) return;
   // The designer told of the insertion may free the scene (with its form): it stays whole until this
   // returns, and the insertion ends there.
-  TDelivery Inserting(this);
+  TDelivery Inserting;
   try {
     auto* O = static_cast<TolObject*>(Class->Create(Owner()));
     NameInsertedObject(O, DesignerName(Owner(), O->ClassName()));

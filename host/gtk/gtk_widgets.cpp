@@ -122,7 +122,7 @@ std::string AnyCasePattern(const std::string& Pattern) {
 }  // namespace
 
 gint RunDialog(GtkWidget* Dialog) {
-  TLoopLevel Level;
+  TNestedLoop Run;
   return gtk_dialog_run(GTK_DIALOG(Dialog));
 }
 
@@ -308,7 +308,7 @@ TModalResult TGtkWidgetSet::MessageBox(const std::string& Caption, const std::st
 std::string TGtkWidgetSet::ClipboardText() {
   gchar* T = nullptr;
   {
-    TLoopLevel Level;  // the wait runs the main loop
+    TNestedLoop Wait;  // the wait runs the main loop, and the caller reads on
     T = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
   }
   if (!T) return std::string();

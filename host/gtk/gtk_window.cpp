@@ -653,7 +653,7 @@ gboolean TGtkWindow::OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Self) {
 gboolean TGtkWindow::OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
   // The key's handlers may free the control, and with it this window.
-  TDelivery Pressing{T, T->FControl};
+  TDelivery Pressing;
   const TShiftState Shift = ShiftOf(E->state);
   const uint16_t Key = VirtualKey(E->keyval);
   if (Key != 0 && T->FControl->WMKeyDown(Key, Shift)) return TRUE;
@@ -680,7 +680,7 @@ gboolean TGtkWindow::OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self) {
 void TGtkWindow::OnCommit(GtkIMContext*, const gchar* Text, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
   // A character's handler may free the control, and with it this window.
-  TDelivery Typing{T, T->FControl};
+  TDelivery Typing;
   for (const gchar* P = Text; P && *P; P = g_utf8_next_char(P)) {
     const gunichar C = g_utf8_get_char_validated(P, -1);
     if (C == static_cast<gunichar>(-1) || C == static_cast<gunichar>(-2)) break;
@@ -768,7 +768,7 @@ void TGtkWindow::OnTopUnrealize(GtkWidget*, gpointer Self) { static_cast<TGtkWin
 
 void TGtkWindow::XWindowGone(void* Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
-  TDelivery Going{T, T->FControl};
+  TDelivery Going;
   T->FControl->WMNativeWindowGone();
 }
 

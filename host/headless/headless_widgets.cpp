@@ -71,7 +71,7 @@ void THeadlessWindow::Paint() {
   ++PaintCount;
   LastPaintRects = Rects;
   // The paint handler may free the control, and with it this window: both stay whole until it returns.
-  TDelivery Painting{this, Control};
+  TDelivery Painting;
   TSurfaceTarget Target(*this);
   Control->WMPaint(Target, Rects);
 }
@@ -80,7 +80,7 @@ void THeadlessWindow::SetFocus() {
   if (FSet.FFocused == this) return;
   THeadlessWindow* Old = FSet.FFocused;
   // The old control's handler may free this window's control, and with it this window.
-  TDelivery Focusing{this, Control};
+  TDelivery Focusing;
   if (Old) {
     // No window has the focus while the old control hears it go, as under GTK; the focus a request made
     // meanwhile (the old control's handler) gave wins over this one.

@@ -8,6 +8,7 @@
 #include "host/component.h"
 #include "host/delivery.h"
 #include "host/events.h"
+#include "host/weak.h"
 
 namespace {
 
@@ -69,6 +70,57 @@ TEST(Delivery, WhatAHandlerFreedGoesOnlyWhereNoCodeThatFiredTheEventRuns) {
     DestroyDeferred();
     EXPECT_EQ(Gone, C.FreeSender ? 2 : 1);
     if (!C.FreeSender) Free(Sender);
+  }
+}
+
+// Code that starts a nested loop reads on after it: what the loop's deliveries free is destroyed only once
+// that code, and every delivery around it, has returned; its free still begins at once.
+TEST(Delivery, WhatANestedLoopFreedGoesOnceTheCodeThatStartedItReturned) {
+  struct TCase {
+    const char* Name;
+    bool InTheOuterLoop;  // the code that starts the nested loop runs in a dispatch of the outermost loop
+    bool Declared;        // it declares the run (TNestedLoop), as a modal run or a dialog does
+    bool GoneWhenItReturned;
+  };
+  const TCase Cases[] = {
+      // A delivery of the outermost loop returns with nothing but the loop below it.
+      {"a handler in the loop runs a loop turn (ProcessMessages)", true, false, true},
+      {"a handler in the loop runs a modal run", true, true, true},
+      // From plain code the free waits for the code that owns the stack.
+      {"plain code runs a modal run", false, true, false},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    int Gone = 0;
+    auto* Freed = Create<TCountedItem>(nullptr, &Gone);
+    const TWeak<TCountedItem> Link = Freed;
+    auto RunNested = [&] {
+      std::optional<TNestedLoop> Run;
+      if (C.Declared) Run.emplace();
+      {
+        TLoopLevel Turn;
+        TDelivery Dispatch;  // a timer or posted call of the nested loop
+        Free(Freed);
+      }
+      // The loop's turn and dispatch have returned: the free began, and the memory stays.
+      EXPECT_FALSE(Link);
+      EXPECT_EQ(Gone, 0);
+      EXPECT_TRUE(Freed->Freeing());
+    };
+    if (C.InTheOuterLoop) {
+      TLoopLevel Loop;
+      {
+        TDelivery Click;
+        RunNested();
+        EXPECT_EQ(Gone, 0);
+      }
+      EXPECT_EQ(Gone, C.GoneWhenItReturned ? 1 : 0);
+    } else {
+      RunNested();
+      EXPECT_EQ(Gone, 0);
+    }
+    DestroyDeferred();
+    EXPECT_EQ(Gone, 1);
   }
 }
 
