@@ -476,6 +476,7 @@ class NestedLoopFrees : public ::testing::TestWithParam<TRow> {
     Free(P3);
     Text2D.SaveToFile(Files[0]);
     Text3D.SaveToFile(Files[1]);
+    GLoaded = TLoaded{};
   }
   static void TearDownTestSuite() {
     for (const std::string& F : Files) std::filesystem::remove(F);
@@ -483,7 +484,6 @@ class NestedLoopFrees : public ::testing::TestWithParam<TRow> {
     StopModules();
   }
   void SetUp() override {
-    GLoaded = TLoaded{};
     RegisterProgramResources();
     FreeDefaultStyle();
     Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
@@ -496,6 +496,8 @@ class NestedLoopFrees : public ::testing::TestWithParam<TRow> {
     Settle();
     DestroyDeferred();
     DialogScript().Clear();
+    // A link kept to what was loaded would hide its leak.
+    GLoaded = TLoaded{};
     FreeDefaultStyle();
     if (Application->Terminated()) {
       // A fresh application for the rows that follow.
