@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,50 +33,25 @@
 #include "scene3d/object_text3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
+#include "tests/arriving_objects.h"
+#include "tests/loop_rows.h"
 #include "tests/recording_designer.h"
 
 void RegisterProgramResources();  // generated with the program's resources
 
 namespace {
 
-// What a load from a file made, and where it went.
-struct TLoaded {
-  int Made = 0;
-  TWeak<TpxObject> Last2D;
-  TWeak<TolObject> Last3D;
-} GLoaded;
-
-class TLoadProbe2D : public TpxRectangle {
-  DECLARE_CLASS(TLoadProbe2D, TpxRectangle)
- public:
-  explicit TLoadProbe2D(TComponent* AOwner) : TpxRectangle(AOwner) {
-    ++GLoaded.Made;
-    GLoaded.Last2D = static_cast<TpxObject*>(this);
-  }
-};
-
-class TLoadProbe3D : public TolCube {
-  DECLARE_CLASS(TLoadProbe3D, TolCube)
- public:
-  explicit TLoadProbe3D(TComponent* AOwner) : TolCube(AOwner) {
-    ++GLoaded.Made;
-    GLoaded.Last3D = static_cast<TolObject*>(this);
-  }
-};
-
-std::string LoadOutcome() {
-  if (GLoaded.Made == 0) return "nothing loaded";
-  std::string Into;
-  if (TpxObject* O = GLoaded.Last2D; O && O->Parent()) Into = O->Parent()->Name();
-  if (TolObject* O = GLoaded.Last3D; O && O->Parent()) Into = O->Parent()->Name();
-  return Into.empty() ? "loaded into no tree" : "loaded into " + Into;
-}
-
 enum TVictim { Nothing, TheCaller, TheTarget, TheForm, TheScene, TheMainForm, Terminate };
-const char* const VictimNames[] = {"NothingFreed", "CallerFreed", "TargetFreed", "FormFreed",
-                                   "SceneFreed",   "MainFormFreed", "Terminated"};
+const char* NameOf(TVictim V) {
+  const char* const Names[] = {"NothingFreed", "CallerFreed",   "TargetFreed", "FormFreed",
+                               "SceneFreed",   "MainFormFreed", "Terminated"};
+  return Names[V];
+}
 enum TEnd { Ok, Cancel, Closed, RunsOut };
-const char* const EndNames[] = {"Ok", "Cancel", "Closed", "RunsOut"};
+const char* NameOf(TEnd E) {
+  const char* const Names[] = {"Ok", "Cancel", "Closed", "RunsOut"};
+  return Names[E];
+}
 
 struct TWorld {
   TForm* Main = nullptr;         // the main form
@@ -86,7 +60,7 @@ struct TWorld {
   TComponent* Target = nullptr;  // what that code reads or writes after the loop
   TComponent* Scene = nullptr;   // the scene window (of a layer: the 3D scene)
   TpxVisualObject* Root = nullptr;
-  std::string File2D, File3D;    // component text of a probe of either tree
+  std::string File2D, File3D;    // files of component text of an arriving object of either tree
 };
 
 TComponent* ObjectOf(const TWorld& W, TVictim V) {
@@ -104,16 +78,12 @@ std::string ResultName(TModalResult R) { return R == mrOk ? "mrOk" : R == mrCanc
 
 // --- Worlds.
 
-TpxScene* AddScene2D(TWorld& W) {
-  auto* S = Create<TpxScene>(W.Form);
-  S->SetParent(W.Form);
-  S->SetAlign(alClient);
+// The root of a 2D tree, and the object in it that a row writes into (or waits for).
+TpxVisualObject* NewRoot2D(TWorld& W) {
   W.Root = Create<TpxRectangle>(W.Form);
   W.Root->SetName("Root");
   W.Root->SetBounds(0, 0, 300, 200);
-  S->AddObject(W.Root);
-  W.Scene = S;
-  return S;
+  return W.Root;
 }
 
 TpxRectangle* AddTarget2D(TWorld& W) {
@@ -121,8 +91,15 @@ TpxRectangle* AddTarget2D(TWorld& W) {
   T->SetName("Target");
   T->SetBounds(10, 10, 50, 50);
   W.Root->AddObject(T);
-  W.Target = T;
   return T;
+}
+
+void AddScene2D(TWorld& W) {
+  auto* S = Create<TpxScene>(W.Form);
+  S->SetParent(W.Form);
+  S->SetAlign(alClient);
+  S->AddObject(NewRoot2D(W));
+  W.Scene = S;
 }
 
 // A form with a 2D scene and a root.
@@ -136,21 +113,12 @@ void PlainForm(TWorld& W) {
 // A form in a form designer with a 2D scene whose selection is the target.
 void DesignedScene2D(TWorld& W) {
   auto* S = DesignedScene<TpxScene>(W.Form, TRect{100, 100, 500, 400});
-  W.Root = Create<TpxRectangle>(W.Form);
-  W.Root->SetName("Root");
-  W.Root->SetBounds(0, 0, 300, 200);
-  S->AddObject(W.Root);
+  S->AddObject(NewRoot2D(W));
   W.Scene = W.Caller = S;
   W.Form->Show();
-  S->SetSelected(AddTarget2D(W));
-}
-
-TolScene* AddScene3D(TWorld& W) {
-  auto* S = Create<TolScene>(W.Form);
-  S->SetParent(W.Form);
-  S->SetAlign(alClient);
-  W.Scene = S;
-  return S;
+  TpxRectangle* T = AddTarget2D(W);
+  W.Target = T;
+  S->SetSelected(T);
 }
 
 // A form in a form designer with a 3D scene and an object layer, whose 2D selection is the target.
@@ -162,11 +130,11 @@ void DesignedLayer(TWorld& W) {
   Layer->SetWidth(200);
   Layer->SetLayerAlign(olLayerLeft);
   W.Caller = Layer;
-  W.Root = Create<TpxRectangle>(W.Form);
-  W.Root->SetName("Root");
-  Layer->AddObject(W.Root);
+  Layer->AddObject(NewRoot2D(W));
   W.Form->Show();
-  Layer->SetSelected(AddTarget2D(W));
+  TpxRectangle* T = AddTarget2D(W);
+  W.Target = T;
+  Layer->SetSelected(T);
 }
 
 // A form in a form designer with a 3D scene whose root, inserted from its menu, is the selection.
@@ -206,7 +174,6 @@ template <class D>
 void DialogOwnedByTheForm(TWorld& W) {
   PlainForm(W);
   W.Caller = Create<D>(W.Form);
-  W.Target = W.Form;
 }
 
 std::string Confirmed(bool Answer) { return Answer ? "confirmed" : "not confirmed"; }
@@ -258,7 +225,7 @@ std::string ClickLoad(TPopupMenu* Menu, TEnd End, const std::string& File, const
   if (!Load) return "no menu entry";
   AnswerAfter(FileOrCancel(End, File), Act);
   Load->Click();
-  return LoadOutcome();
+  return Arrivals();
 }
 
 std::string RunSceneLoad2D(TWorld& W, TEnd End, const std::function<void()>& Act) {
@@ -296,7 +263,6 @@ void PostEnd(TEnd End, std::function<TCustomForm*()> Form) {
 // A modal form owned by Owner, opened by the form's handler, which takes the result when it was OK.
 void ModalForm(TWorld& W, TComponent* Owner) {
   W.Caller = TCustomForm::CreateNew<TForm>(Owner);
-  W.Target = W.Form;
 }
 
 std::string RunShowModal(TWorld& W, TEnd End, const std::function<void()>& Act) {
@@ -332,30 +298,26 @@ std::string RunPopupModal(TWorld& W, TEnd End, const std::function<void()>& Act)
 void ObjectInTheForm2D(TWorld& W) {
   PlainForm(W);
   W.Caller = AddTarget2D(W);
-  W.Target = nullptr;
 }
 
 void ObjectInTheForm3D(TWorld& W) {
   W.Form = TCustomForm::CreateNew<TForm>(nullptr);
   W.Form->SetBounds(100, 100, 400, 300);
-  TolScene* S = AddScene3D(W);
+  auto* S = Create<TolScene>(W.Form);
+  S->SetParent(W.Form);
+  S->SetAlign(alClient);
+  W.Scene = S;
   auto* Cube = Create<TolCube>(W.Form);
   S->AddObject(Cube);
   W.Caller = Cube;
   W.Form->Show();
 }
 
-// The object fades to half its opacity and the code waits for it; Act is posted first, so that the
-// wait's first turn of the loop runs it.
-std::string RunAnimationWait2D(TWorld& W, TEnd, const std::function<void()>& Act) {
-  auto* O = static_cast<TpxVisualObject*>(W.Caller);
-  EventLoop().Post(Act);
-  O->AnimateFloatWait("Opacity", 0.5f, 0.2f);
-  return O->Freeing() ? "went meanwhile" : "faded to " + std::to_string(O->Opacity());
-}
-
-std::string RunAnimationWait3D(TWorld& W, TEnd, const std::function<void()>& Act) {
-  auto* O = static_cast<TolVisualObject*>(W.Caller);
+// The object, a visual object of class V, fades to half its opacity and the code waits for it; Act is
+// posted first, so that the wait's first turn of the loop runs it.
+template <class V>
+std::string RunAnimationWait(TWorld& W, TEnd, const std::function<void()>& Act) {
+  auto* O = static_cast<V*>(W.Caller);
   EventLoop().Post(Act);
   O->AnimateFloatWait("Opacity", 0.5f, 0.2f);
   return O->Freeing() ? "went meanwhile" : "faded to " + std::to_string(O->Opacity());
@@ -380,7 +342,7 @@ std::string DialogAnswer(TVictim V, TEnd End) {
 // A load whose editor's host or target went while the file was picked loads nothing; it goes under the
 // target otherwise.
 std::string LoadAnswer(TVictim V, TEnd End) {
-  return End == Ok && (V == Nothing || V == Terminate) ? "loaded into Target" : "nothing loaded";
+  return End == Ok && (V == Nothing || V == Terminate) ? "arrived in Target" : "nothing arrived";
 }
 
 // A modal run ends with mrCancel once the free of what runs, or Terminate, has begun; with how the user
@@ -428,30 +390,14 @@ const std::vector<TSite>& Sites() {
       {"MessagePopupModal", {Nothing, TheCaller, TheForm, TheScene, Terminate}, Modal,
        PopupInTheForm<TpxMessagePopup>, RunPopupModal, ModalAnswer({TheCaller, TheForm})},
       {"AnimationWait2D", {Nothing, TheCaller, TheScene, TheForm}, {RunsOut}, ObjectInTheForm2D,
-       RunAnimationWait2D, WaitAnswer},
+       RunAnimationWait<TpxVisualObject>, WaitAnswer},
       {"AnimationWait3D", {Nothing, TheCaller, TheScene, TheForm}, {RunsOut}, ObjectInTheForm3D,
-       RunAnimationWait3D, WaitAnswer},
+       RunAnimationWait<TolVisualObject>, WaitAnswer},
   };
   return Table;
 }
 
-struct TRow {
-  const TSite* Site;
-  TVictim Victim;
-  TEnd End;
-};
-
-void PrintTo(const TRow& R, std::ostream* Os) {
-  *Os << R.Site->Name << ", " << VictimNames[R.Victim] << ", " << EndNames[R.End];
-}
-
-std::vector<TRow> Rows() {
-  std::vector<TRow> R;
-  for (const TSite& S : Sites())
-    for (TVictim V : S.Victims)
-      for (TEnd E : S.Ends) R.push_back({&S, V, E});
-  return R;
-}
+using TRow = TLoopRow<TSite>;
 
 class NestedLoopFrees : public ::testing::TestWithParam<TRow> {
  public:
@@ -459,7 +405,7 @@ class NestedLoopFrees : public ::testing::TestWithParam<TRow> {
     StartModule(ResourcesModule);
     StartModule(Controls2DModule);
     StartModule(PnLayer3DModule);
-    RegisterClasses<TLoadProbe2D, TLoadProbe3D>();
+    RegisterClasses<TArriving2D, TArriving3D>();
   }
   static void SetUpTestSuite() {
     StartModules();
@@ -468,19 +414,19 @@ class NestedLoopFrees : public ::testing::TestWithParam<TRow> {
     Files[0] = (Dir / (Stem + "_2d.plenvo")).string();
     Files[1] = (Dir / (Stem + "_3d.plenvo")).string();
     TMemoryStream Text2D, Text3D;
-    auto* P2 = Create<TLoadProbe2D>(nullptr);
+    auto* P2 = Create<TArriving2D>(nullptr);
     SaveObjectToText(P2, Text2D);
     Free(P2);
-    auto* P3 = Create<TLoadProbe3D>(nullptr);
+    auto* P3 = Create<TArriving3D>(nullptr);
     SaveObjectToText3D(P3, Text3D);
     Free(P3);
     Text2D.SaveToFile(Files[0]);
     Text3D.SaveToFile(Files[1]);
-    GLoaded = TLoaded{};
+    GArrivals = TArrivals{};
   }
   static void TearDownTestSuite() {
     for (const std::string& F : Files) std::filesystem::remove(F);
-    UnRegisterClasses<TLoadProbe2D, TLoadProbe3D>();
+    UnRegisterClasses<TArriving2D, TArriving3D>();
     StopModules();
   }
   void SetUp() override {
@@ -496,8 +442,7 @@ class NestedLoopFrees : public ::testing::TestWithParam<TRow> {
     Settle();
     DestroyDeferred();
     DialogScript().Clear();
-    // A link kept to what was loaded would hide its leak.
-    GLoaded = TLoaded{};
+    GArrivals = TArrivals{};
     FreeDefaultStyle();
     if (Application->Terminated()) {
       // A fresh application for the rows that follow.
@@ -545,10 +490,6 @@ TEST_P(NestedLoopFrees, TheCodeAfterTheLoopReadsWholeMemoryAndIsToldWhatWent) {
   EXPECT_EQ(Seen, R.Site->Expected(R.Victim, R.End));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, NestedLoopFrees, ::testing::ValuesIn(Rows()),
-                         [](const ::testing::TestParamInfo<TRow>& I) {
-                           return std::string(I.param.Site->Name) + "_" + VictimNames[I.param.Victim] + "_" +
-                                  EndNames[I.param.End];
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, NestedLoopFrees, ::testing::ValuesIn(LoopRows(Sites())), LoopRowName<TSite>);
 
 }  // namespace

@@ -7,7 +7,6 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -24,46 +23,32 @@
 #include "render3d/text_box3d.h"
 #include "scene3d/object_text3d.h"
 #include "scene3d/primitives3d.h"
+#include "tests/arriving_objects.h"
 #include "tests/chooser_pick.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/late_clipboard.h"
 #include "tests/gtk/scene_form.h"
+#include "tests/loop_rows.h"
 #include "tests/recording_designer.h"
 
 namespace {
 
-// Made by a paste or a load: where it went shows what they did.
-struct TArrived {
-  int Made = 0;
-  TWeak<TolObject> Last;
-} GArrived;
-
-class TArrivingCube : public TolCube {
-  DECLARE_CLASS(TArrivingCube, TolCube)
- public:
-  explicit TArrivingCube(TComponent* AOwner) : TolCube(AOwner) {
-    ++GArrived.Made;
-    GArrived.Last = static_cast<TolObject*>(this);
-  }
-};
-
-std::string Arrived() {
-  if (GArrived.Made == 0) return "nothing arrived";
-  TolObject* O = GArrived.Last;
-  return O && O->Parent() ? "arrived in " + O->Parent()->Name() : "arrived in no tree";
-}
-
 enum TVictim { Nothing, TheCaller, TheTarget, TheForm };
-const char* const VictimNames[] = {"NothingFreed", "CallerFreed", "TargetFreed", "FormFreed"};
+const char* NameOf(TVictim V) {
+  const char* const Names[] = {"NothingFreed", "CallerFreed", "TargetFreed", "FormFreed"};
+  return Names[V];
+}
 // Answered and Refused: the clipboard's owner gives text, or none.
 enum TEnd { Answered, Refused, Ok, Cancel, Closed };
-const char* const EndNames[] = {"Answered", "Refused", "Ok", "Cancel", "Closed"};
+const char* NameOf(TEnd E) {
+  const char* const Names[] = {"Answered", "Refused", "Ok", "Cancel", "Closed"};
+  return Names[E];
+}
 
 struct TWorld {
   TForm* Form = nullptr;
   TComponent* Caller = nullptr;
   TComponent* Target = nullptr;
-  std::string Model;  // a file of 3D component text
 };
 
 TComponent* ObjectOf(const TWorld& W, TVictim V) {
@@ -140,27 +125,26 @@ void OpenerAndModalForm(TWorld& W) {
   static_cast<TForm*>(W.Caller)->SetBounds(200, 160, 200, 120);
 }
 
-// --- The loops. Each runs from a handler of the loop; Act frees what the row frees, from a timer inside
-// the nested loop; Clip is the clipboard's owner, when the loop waits for one.
+// --- The code that runs a nested loop and goes on after it, and what it sees.
 
 TMenuItem* EditEntry(TPopupMenu* Menu, const std::string& Caption) {
   return Menu ? MenuEntry(Menu->Items(), Caption) : nullptr;
 }
 
-std::string RunTextBoxPaste(TWorld& W, TEnd) {
+std::string RunTextBoxPaste(TWorld& W) {
   auto* Box = static_cast<TpxTextBox*>(W.Caller);
   Box->SetSelStart(4);
   EditEntry(Box->EditMenu(), "Paste")->Click();
   return Utf16ToUtf8(Box->GetText());
 }
 
-std::string RunMemoPaste(TWorld& W, TEnd) {
+std::string RunMemoPaste(TWorld& W) {
   auto* Memo = static_cast<TpxMemo*>(W.Caller);
   EditEntry(Memo->EditMenu(), "Paste")->Click();
   return Utf16ToUtf8(Memo->GetText());
 }
 
-std::string RunTextBox3DPaste(TWorld& W, TEnd) {
+std::string RunTextBox3DPaste(TWorld& W) {
   auto* Box = static_cast<TolTextBox3D*>(W.Caller);
   Box->SetSelStart(4);
   EditEntry(Box->EditMenu(), "Paste")->Click();
@@ -175,34 +159,34 @@ std::string ShownMenu() {
   return "menu shown";
 }
 
-std::string RunTextBoxMenu(TWorld& W, TEnd) {
+std::string RunEditMenu2D(TWorld& W) {
   static_cast<TpxVisualObject*>(W.Caller)->ContextMenu(TpxPoint{200, 200});
   return ShownMenu();
 }
 
-std::string RunTextBox3DMenu(TWorld& W, TEnd) {
+std::string RunEditMenu3D(TWorld& W) {
   static_cast<TolVisualObject*>(W.Caller)->ContextMenu(TpxPoint{200, 200});
   return ShownMenu();
 }
 
-std::string RunDesignPaste(TWorld& W, TEnd) {
+std::string RunDesignPaste(TWorld& W) {
   auto* S = static_cast<TolScene*>(W.Caller);
   // The menu is made without showing it.
   DialogScript().Cancel();
   S->ShowDesignMenu();
   MenuEntry(EditEntry(S->DesignMenu(), "Edit"), "Paste from clipboard")->Click();
-  return Arrived();
+  return Arrivals();
 }
 
-std::string RunDesignLoad(TWorld& W, TEnd) {
+std::string RunDesignLoad(TWorld& W) {
   auto* S = static_cast<TolScene*>(W.Caller);
   DialogScript().Cancel();
   S->ShowDesignMenu();
   EditEntry(S->DesignMenu(), "Load From File...")->Click();
-  return Arrived();
+  return Arrivals();
 }
 
-std::string RunShowModal(TWorld& W, TEnd) {
+std::string RunShowModal(TWorld& W) {
   const TModalResult R = static_cast<TForm*>(W.Caller)->ShowModal();
   if (R == mrOk) W.Form->SetCaption("confirmed");
   return R == mrOk ? "mrOk" : R == mrCancel ? "mrCancel" : std::to_string(R);
@@ -220,7 +204,7 @@ struct TSite {
   std::vector<TEnd> Ends;
   TWait Wait;
   std::function<void(TWorld&)> Build;
-  std::function<std::string(TWorld&, TEnd)> Run;
+  std::function<std::string(TWorld&)> Run;
   std::function<std::string(TVictim, TEnd)> Expected;
 };
 
@@ -247,11 +231,11 @@ const std::vector<TSite>& Sites() {
       {"TextBox3DPaste", {Nothing, TheCaller, TheForm}, Clipboard, TextInTheClipboard, TextBoxInAScene3D,
        RunTextBox3DPaste, PasteAnswer("kept", "kept" + Pasted)},
       {"TextBoxEditMenu", {Nothing, TheCaller, TheForm}, Clipboard, TextInTheClipboard, EditorInAScene2D<TpxTextBox>,
-       RunTextBoxMenu, MenuAnswer},
+       RunEditMenu2D, MenuAnswer},
       {"MemoEditMenu", {Nothing, TheCaller, TheForm}, Clipboard, TextInTheClipboard, EditorInAScene2D<TpxMemo>,
-       RunTextBoxMenu, MenuAnswer},
+       RunEditMenu2D, MenuAnswer},
       {"TextBox3DEditMenu", {Nothing, TheCaller, TheForm}, Clipboard, TextInTheClipboard, TextBoxInAScene3D,
-       RunTextBox3DMenu, MenuAnswer},
+       RunEditMenu3D, MenuAnswer},
       {"SceneDesignMenuPaste3D", {Nothing, TheCaller, TheTarget, TheForm}, Clipboard, AModelInTheClipboard,
        DesignedScene3D, RunDesignPaste, ArrivedAnswer},
       {"SceneDesignMenuLoad3D", {Nothing, TheCaller, TheTarget, TheForm}, User, AChooser, DesignedScene3D,
@@ -262,23 +246,7 @@ const std::vector<TSite>& Sites() {
   return Table;
 }
 
-struct TRow {
-  const TSite* Site;
-  TVictim Victim;
-  TEnd End;
-};
-
-void PrintTo(const TRow& R, std::ostream* Os) {
-  *Os << R.Site->Name << ", " << VictimNames[R.Victim] << ", " << EndNames[R.End];
-}
-
-std::vector<TRow> Rows() {
-  std::vector<TRow> R;
-  for (const TSite& S : Sites())
-    for (TVictim V : S.Victims)
-      for (TEnd E : S.Ends) R.push_back({&S, V, E});
-  return R;
-}
+using TRow = TLoopRow<TSite>;
 
 // The user's end of the chooser once Freed holds: Open with the model picked, Cancel, or the close box.
 void AnswerChooser(TEnd End, const std::string& Model, const bool& Freed) {
@@ -320,18 +288,17 @@ void EndModalForm(TEnd End, TForm* M) {
 
 class NestedLoopWindow : public ::testing::TestWithParam<TRow> {
  protected:
-  static void SetUpTestSuite() { RegisterClasses<TArrivingCube>(); }
-  static void TearDownTestSuite() { UnRegisterClasses<TArrivingCube>(); }
+  static void SetUpTestSuite() { RegisterClasses<TArriving3D>(); }
+  static void TearDownTestSuite() { UnRegisterClasses<TArriving3D>(); }
   void SetUp() override {
     if (!GtkHost()) return;
-    GArrived = TArrived{};
+    GArrivals = TArrivals{};
     Model = (std::filesystem::temp_directory_path() / ("nested_loop_" + std::to_string(::getpid()) + ".plenvo")).string();
   }
   void TearDown() override {
     if (!GtkHost()) return;
     Free(FormLink.Get());
-    // A link kept to what arrived would hide its leak.
-    GArrived = TArrived{};
+    GArrivals = TArrivals{};
     EXPECT_TRUE(PumpUntil([] { return !AnyChooserLeft(); }));
     DialogScript().Clear();
     std::filesystem::remove(Model);
@@ -339,10 +306,10 @@ class NestedLoopWindow : public ::testing::TestWithParam<TRow> {
   // The 3D component text of an arriving cube.
   std::string ModelText() {
     TMemoryStream Text;
-    auto* C = Create<TArrivingCube>(nullptr);
+    auto* C = Create<TArriving3D>(nullptr);
     SaveObjectToText3D(C, Text);
     Free(C);
-    GArrived = TArrived{};
+    GArrivals = TArrivals{};
     return std::string(reinterpret_cast<const char*>(Text.Memory()), static_cast<size_t>(Text.Size()));
   }
 
@@ -357,7 +324,6 @@ TEST_P(NestedLoopWindow, TheCodeAfterGtksLoopReadsWholeMemoryAndWritesNothingInt
   StartModule(TextBox3DModule);
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   TWorld W;
-  W.Model = Model;
   R.Site->Build(W);
   FormLink = W.Form;
   ShowFormAndWait(W.Form, 50);
@@ -383,13 +349,13 @@ TEST_P(NestedLoopWindow, TheCodeAfterGtksLoopReadsWholeMemoryAndWritesNothingInt
     Timer = Create<TTimer>(nullptr);
     Timer->SetInterval(1);
     Timer->OnTimer = [&](TObject* Self) {
-      Free(Self);
       Free(Victim.Get());
       Freed = true;
       if (Clip) Clip->Answer();
       if (Modal) EndModalForm(R.End, Modal);
+      Free(Self);
     };
-    Seen = R.Site->Run(W, R.End);
+    Seen = R.Site->Run(W);
     Done = true;
   });
   ASSERT_TRUE(PumpUntil([&] { return Done; }, 30000));
@@ -402,10 +368,6 @@ TEST_P(NestedLoopWindow, TheCodeAfterGtksLoopReadsWholeMemoryAndWritesNothingInt
   EXPECT_EQ(Seen, R.Site->Expected(R.Victim, R.End));
 }
 
-INSTANTIATE_TEST_SUITE_P(Rows, NestedLoopWindow, ::testing::ValuesIn(Rows()),
-                         [](const ::testing::TestParamInfo<TRow>& I) {
-                           return std::string(I.param.Site->Name) + "_" + VictimNames[I.param.Victim] + "_" +
-                                  EndNames[I.param.End];
-                         });
+INSTANTIATE_TEST_SUITE_P(Rows, NestedLoopWindow, ::testing::ValuesIn(LoopRows(Sites())), LoopRowName<TSite>);
 
 }  // namespace
