@@ -1,10 +1,10 @@
 // Windows left alone: a 2D form with a button, a borderless 2D form whose scene is transparent, a 3D
-// window and each design-time editor, opened as a user of the libraries opens them, shown, painted and
-// then left ten seconds in the program's blocking loop with no input. Per window: the frames drawn (the
-// window layer's paints), the most of them one animation tick brought, the process's CPU time (every
-// thread), its voluntary context switches and the loop's wake-ups, over the ten seconds and per second.
-// The material designer animates two objects by its form text; every other window draws nothing.
-// Needs a display (run under Xvfb).
+// window, a borderless 3D window whose scene is transparent and each design-time editor, opened as a user
+// of the libraries opens them, shown, painted and then left ten seconds in the program's blocking loop
+// with no input. Per window: the frames drawn (the window layer's paints), the most of them one
+// animation tick brought, the process's CPU time (every thread), its voluntary context switches and the
+// loop's wake-ups, over the ten seconds and per second. The material designer animates two objects by
+// its form text; every other window has nothing to draw. Needs a display (run under Xvfb).
 #include <benchmark/benchmark.h>
 
 #include <memory>

@@ -327,6 +327,8 @@ void TolScene::CreateWnd() {
   if (FTransparency && !FDesignTime && OnForm()) {
     FLayered = FParent->Handle()->SetLayered();
     UpdateTransparentWindow();
+    // The form shows the frames it is given, and asks for none.
+    RequestRepaint();
   }
   // Files and text dragged in from other programs reach the objects.
   SetAcceptFiles(true);
@@ -350,6 +352,7 @@ void TolScene::BoundsChanged() {
     FShowPending = false;
   }
   Realign();
+  if (FLayered) RequestRepaint();
 }
 
 // ---------------------------------------------------------------------------------------------

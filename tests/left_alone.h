@@ -210,6 +210,20 @@ inline void Window3D(const TVisit& Visit) {
   Free(Form);
 }
 
+inline void TransparentWindow3D(const TVisit& Visit) {
+  TForm* Form;
+  TolScene* S = SceneForm<TolScene>(Form, "left alone transparent 3D", 240, 180);
+  Form->SetBorderStyle(bsNone);
+  S->SetTransparency(true);
+  auto* Light = Create<TolLight>(Form);
+  S->AddObject(Light);
+  auto* Cube = Create<TolCube>(Form);
+  S->AddObject(Cube);
+  Form->Show();
+  Visit(Form);
+  Free(Form);
+}
+
 inline void BrushDesigner(const TVisit& Visit) {
   TOwned<TpxRectangle> R(Create<TpxRectangle>(nullptr));
   ShowBrushDesigner(R->Fill(), R.get());
@@ -255,6 +269,7 @@ inline constexpr TWindow Windows[] = {
     {"BrushDesigner", &BrushDesigner, false},
     {"MaterialDesigner", &MaterialDesigner, true},
     {"Window3D", &Window3D, false},
+    {"TransparentWindow3D", &TransparentWindow3D, false},
     {"BitmapEditor", &BitmapEditor, false},
     {"PathDesigner", &PathDesigner, false},
     {"StyleDesigner", &StyleDesigner, false},

@@ -561,7 +561,9 @@ gboolean TGtkWindow::OnLayerDraw(GtkWidget*, cairo_t* Cr, gpointer Self) {
   cairo_restore(Cr);
   T->StartInputAfterPaint();
   ++GPaintCount;
-  return FALSE;
+  // The picture is the whole form: the client area, whose scene made it, is not asked to paint again
+  // (it would draw and present a new picture, and so on for as long as the form is open).
+  return TRUE;
 }
 
 gboolean TGtkWindow::OnDraw(GtkWidget* W, cairo_t* Cr, gpointer Self) {
