@@ -34,6 +34,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
+#include "tests/loop_polls.h"
 
 namespace left_alone {
 
@@ -44,21 +45,6 @@ struct TFigures {
   double CpuSeconds = 0;      // the whole process, every thread
   long Switches = 0;          // voluntary context switches, every thread
   int WakeUps = 0;            // waits of the loop that ended
-};
-
-// Counts the main context's polls that may wait while installed.
-struct TWaitCounter {
-  static inline int Waits = 0;
-  static inline GPollFunc Poll = nullptr;
-  TWaitCounter() {
-    Waits = 0;
-    Poll = g_main_context_get_poll_func(nullptr);
-    g_main_context_set_poll_func(nullptr, [](GPollFD* Fds, guint Count, gint Timeout) {
-      if (Timeout != 0) ++Waits;
-      return Poll(Fds, Count, Timeout);
-    });
-  }
-  ~TWaitCounter() { g_main_context_set_poll_func(nullptr, Poll); }
 };
 
 inline double CpuSeconds(const rusage& U) {
@@ -77,7 +63,7 @@ struct TClockTimes {
 // Runs the program's loop (Application's HandleMessage, which waits while nothing is ready) for SpanMs.
 inline TFigures LeaveAlone(int SpanMs) {
   bool Done = false;
-  const guint Span = g_timeout_add(
+  g_timeout_add(
       SpanMs,
       [](gpointer D) -> gboolean {
         *static_cast<bool*>(D) = true;
@@ -92,7 +78,7 @@ inline TFigures LeaveAlone(int SpanMs) {
   TClockTimes Tick = TClockTimes::Now();
   int InTick = 0;
   {
-    TWaitCounter Waits;
+    TLoopPolls Polls;
     while (!Done) {
       Application->HandleMessage();
       if (const TClockTimes T = TClockTimes::Now(); !(T == Tick)) {
@@ -104,9 +90,8 @@ inline TFigures LeaveAlone(int SpanMs) {
       Painted = TGtkWidgetSet::PaintCount();
       F.MostFramesInATick = std::max(F.MostFramesInATick, InTick);
     }
-    F.WakeUps = Waits.Waits - 1;  // the last wait ends with the span's own timeout
+    F.WakeUps = Polls.Waits - 1;  // the last wait ends with the span's own timeout
   }
-  (void)Span;
   getrusage(RUSAGE_SELF, &After);
   F.Frames = TGtkWidgetSet::PaintCount() - FirstPaint;
   F.CpuSeconds = CpuSeconds(After) - CpuSeconds(Before);
@@ -158,70 +143,54 @@ void InModalLoop(const std::function<void(TCustomForm*)>& Visit, const std::func
 
 using TVisit = std::function<void(TCustomForm*)>;
 
-// A form of W x H at (X, Y) with a scene of either tree over its client area.
+// A form at (60, 60) with a scene of either tree over its client area; a transparent scene on a
+// borderless form gives the form its whole picture. Open shows the form, visits it and frees it.
 template <class Scene>
-Scene* SceneForm(TForm*& Form, const char* Caption, int32_t W, int32_t H) {
-  Form = TCustomForm::CreateNew<TForm>(nullptr);
-  Form->SetCaption(Caption);
-  Form->SetBounds(60, 60, W, H);
-  auto* S = Create<Scene>(Form);
-  S->SetParent(Form);
-  S->SetAlign(alClient);
-  return S;
-}
+struct TSceneForm {
+  TForm* Form = TCustomForm::CreateNew<TForm>(nullptr);
+  Scene* S = Create<Scene>(Form);
+  TSceneForm(const char* Caption, int32_t W, int32_t H, bool Transparent) {
+    Form->SetCaption(Caption);
+    Form->SetBounds(60, 60, W, H);
+    if (Transparent) Form->SetBorderStyle(bsNone);
+    S->SetParent(Form);
+    S->SetAlign(alClient);
+    S->SetTransparency(Transparent);
+  }
+  void Open(const TVisit& Visit) {
+    Form->Show();
+    Visit(Form);
+    Free(Form);
+  }
+};
 
 inline void Form2D(const TVisit& Visit) {
-  TForm* Form;
-  TpxScene* S = SceneForm<TpxScene>(Form, "left alone 2D", 320, 240);
-  auto* Root = Create<TpxBackground>(Form);
-  S->AddObject(Root);
-  auto* B = Create<TpxButton>(Form);
+  TSceneForm<TpxScene> F("left alone 2D", 320, 240, false);
+  auto* Root = Create<TpxBackground>(F.Form);
+  F.S->AddObject(Root);
+  auto* B = Create<TpxButton>(F.Form);
   B->SetBounds(20, 20, 120, 32);
   B->SetText(u"Button");
   Root->AddObject(B);
-  Form->Show();
-  Visit(Form);
-  Free(Form);
+  F.Open(Visit);
 }
 
 inline void TransparentForm2D(const TVisit& Visit) {
-  TForm* Form;
-  TpxScene* S = SceneForm<TpxScene>(Form, "left alone transparent", 240, 180);
-  Form->SetBorderStyle(bsNone);
-  S->SetTransparency(true);
-  auto* R = Create<TpxRectangle>(Form);
+  TSceneForm<TpxScene> F("left alone transparent 2D", 240, 180, true);
+  auto* R = Create<TpxRectangle>(F.Form);
   R->SetBounds(20, 20, 200, 140);
   R->Fill()->SetColor("#C02040C0");
-  S->AddObject(R);
-  Form->Show();
-  Visit(Form);
-  Free(Form);
+  F.S->AddObject(R);
+  F.Open(Visit);
 }
 
-inline void Window3D(const TVisit& Visit) {
-  TForm* Form;
-  TolScene* S = SceneForm<TolScene>(Form, "left alone 3D", 320, 240);
-  auto* Light = Create<TolLight>(Form);
-  S->AddObject(Light);
-  auto* Cube = Create<TolCube>(Form);
-  S->AddObject(Cube);
-  Form->Show();
-  Visit(Form);
-  Free(Form);
-}
-
-inline void TransparentWindow3D(const TVisit& Visit) {
-  TForm* Form;
-  TolScene* S = SceneForm<TolScene>(Form, "left alone transparent 3D", 240, 180);
-  Form->SetBorderStyle(bsNone);
-  S->SetTransparency(true);
-  auto* Light = Create<TolLight>(Form);
-  S->AddObject(Light);
-  auto* Cube = Create<TolCube>(Form);
-  S->AddObject(Cube);
-  Form->Show();
-  Visit(Form);
-  Free(Form);
+// A light and a cube, seen by the design camera.
+template <bool Transparent>
+void Window3D(const TVisit& Visit) {
+  TSceneForm<TolScene> F(Transparent ? "left alone transparent 3D" : "left alone 3D", 320, 240, Transparent);
+  F.S->AddObject(Create<TolLight>(F.Form));
+  F.S->AddObject(Create<TolCube>(F.Form));
+  F.Open(Visit);
 }
 
 inline void BrushDesigner(const TVisit& Visit) {
@@ -268,8 +237,8 @@ inline constexpr TWindow Windows[] = {
     {"TransparentForm2D", &TransparentForm2D, false},
     {"BrushDesigner", &BrushDesigner, false},
     {"MaterialDesigner", &MaterialDesigner, true},
-    {"Window3D", &Window3D, false},
-    {"TransparentWindow3D", &TransparentWindow3D, false},
+    {"Window3D", &Window3D<false>, false},
+    {"TransparentWindow3D", &Window3D<true>, false},
     {"BitmapEditor", &BitmapEditor, false},
     {"PathDesigner", &PathDesigner, false},
     {"StyleDesigner", &StyleDesigner, false},
