@@ -89,12 +89,12 @@ bool TOpenDialog::DoExecute(bool Save) {
     if (!FDefaultExt.empty() && std::filesystem::path(Name).extension().empty()) Name += "." + FDefaultExt;
     if (NameRule) Name = NameRule(Name);
     if (Save && FOptions.Contains(ofOverwritePrompt) && FileExists(Name) &&
-        MessageDlg(Name + " already exists.\nDo you want to replace it?", mbYesNo) != mrYes) {
+        MessageDlg(DisplayFileName(Name) + " already exists.\nDo you want to replace it?", mbYesNo) != mrYes) {
       P.FileName = Name;
       continue;
     }
     if (!Save && FOptions.Contains(ofFileMustExist) && !FileExists(Name)) {
-      MessageDlg(Name + "\nFile not found.\nPlease verify the correct file name was given.");
+      MessageDlg(DisplayFileName(Name) + "\nFile not found.\nPlease verify the correct file name was given.");
       continue;
     }
     FFileName = Name;
