@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "host/controls.h"
 #include "host/delivery.h"
@@ -11,6 +13,8 @@
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/gtk_internal.h"
 #include "host/menus.h"
+#include "host/sysutils.h"
+#include "host/utf.h"
 #include "host/weak.h"
 
 namespace {
@@ -121,6 +125,16 @@ std::string AnyCasePattern(const std::string& Pattern) {
 
 }  // namespace
 
+std::string GtkText(std::string_view Text) {
+  Text = Text.substr(0, Text.find('\0'));
+  if (Text.empty() || g_utf8_validate(Text.data(), gssize(Text.size()), nullptr)) return std::string(Text);
+  std::string Valid = ValidUtf8(Text);
+#ifndef NDEBUG
+  g_log("Pictavo", G_LOG_LEVEL_CRITICAL, "Text that is not UTF-8 was passed to GTK: %s", Valid.c_str());
+#endif
+  return Valid;
+}
+
 gint RunDialog(GtkWidget* Dialog) {
   TLoopLevel Level;
   return gtk_dialog_run(GTK_DIALOG(Dialog));
@@ -138,8 +152,8 @@ void FillMenu(GtkMenuShell* Shell, TMenuItem* Parent) {
       W = gtk_separator_menu_item_new();
     } else {
       const bool Check = Item->Checked() || Item->RadioItem();
-      W = Check ? gtk_check_menu_item_new_with_mnemonic(Mnemonic(Item->Caption()).c_str())
-                : gtk_menu_item_new_with_mnemonic(Mnemonic(Item->Caption()).c_str());
+      const std::string Label = GtkText(Mnemonic(Item->Caption()));
+      W = Check ? gtk_check_menu_item_new_with_mnemonic(Label.c_str()) : gtk_menu_item_new_with_mnemonic(Label.c_str());
       if (Item->RadioItem()) gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(W), TRUE);
       if (Item->Checked()) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(W), TRUE);
       gtk_widget_set_sensitive(W, Item->Enabled());
@@ -204,7 +218,7 @@ void TGtkWidgetSet::PopupMenu(TPopupMenu* Menu, int32_t X, int32_t Y) {
 
 bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   const GtkFileChooserAction Action = P.Save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
-  const std::string Title = !P.Title.empty() ? P.Title : P.Save ? "Save As" : "Open";
+  const std::string Title = GtkText(!P.Title.empty() ? P.Title : P.Save ? "Save As" : "Open");
   GtkWidget* D = gtk_file_chooser_dialog_new(Title.c_str(), ActiveToplevel(), Action, "_Cancel", GTK_RESPONSE_CANCEL,
                                              P.Save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
@@ -213,7 +227,7 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   std::vector<GtkFileFilter*> Filters;
   for (const auto& [Desc, Patterns] : P.Filters) {
     GtkFileFilter* F = gtk_file_filter_new();
-    gtk_file_filter_set_name(F, Desc.c_str());
+    gtk_file_filter_set_name(F, GtkText(Desc).c_str());
     size_t Start = 0;
     for (;;) {
       const size_t Semi = Patterns.find(';', Start);
@@ -230,7 +244,9 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   const std::filesystem::path Name(P.FileName);
   const std::string Dir = !P.InitialDir.empty() ? P.InitialDir : Name.parent_path().string();
   if (!Dir.empty()) gtk_file_chooser_set_current_folder(FC, Dir.c_str());
-  if (P.Save && !Name.filename().empty()) gtk_file_chooser_set_current_name(FC, Name.filename().c_str());
+  // The name proposed is text to edit; the chooser makes the file's name of what it holds in the end.
+  if (P.Save && !Name.filename().empty())
+    gtk_file_chooser_set_current_name(FC, GtkText(DisplayFileName(Name.filename().string())).c_str());
   const bool Ok = RunDialog(D) == GTK_RESPONSE_ACCEPT;
   if (Ok) {
     if (gchar* F = gtk_file_chooser_get_filename(FC)) {
@@ -279,7 +295,7 @@ bool TGtkWidgetSet::RunFontDialog(TFontSpec& Font) {
   if (Font.Bold) Desc += " Bold";
   if (Font.Italic) Desc += " Italic";
   if (Font.Size > 0) Desc += ' ' + std::to_string(Font.Size);
-  gtk_font_chooser_set_font(GTK_FONT_CHOOSER(D), Desc.c_str());
+  gtk_font_chooser_set_font(GTK_FONT_CHOOSER(D), GtkText(Desc).c_str());
   const bool Ok = RunDialog(D) == GTK_RESPONSE_OK;
   if (Ok) {
     if (PangoFontDescription* F = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(D))) {
@@ -297,8 +313,9 @@ bool TGtkWidgetSet::RunFontDialog(TFontSpec& Font) {
 TModalResult TGtkWidgetSet::MessageBox(const std::string& Caption, const std::string& Text, TMsgButtons Buttons) {
   GtkWidget* D = gtk_message_dialog_new(ActiveToplevel(), GTK_DIALOG_MODAL,
                                         Buttons == mbYesNo ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-                                        Buttons == mbYesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", Text.c_str());
-  gtk_window_set_title(GTK_WINDOW(D), Caption.c_str());
+                                        Buttons == mbYesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s",
+                                        GtkText(Text).c_str());
+  gtk_window_set_title(GTK_WINDOW(D), GtkText(Caption).c_str());
   const gint R = RunDialog(D);
   gtk_widget_destroy(D);
   if (Buttons == mbYesNo) return R == GTK_RESPONSE_YES ? mrYes : mrNo;
@@ -318,7 +335,8 @@ std::string TGtkWidgetSet::ClipboardText() {
 }
 
 void TGtkWidgetSet::SetClipboardText(const std::string& Text) {
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), Text.c_str(), static_cast<gint>(Text.size()));
+  const std::string Shown = GtkText(Text);
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), Shown.c_str(), static_cast<gint>(Shown.size()));
 }
 
 bool TGtkWidgetSet::OpenDocument(const std::string& Target) {

@@ -18,6 +18,8 @@
 #include "tests/chooser_pick.h"
 #include "tests/gtk/gtk_env.h"
 
+#include <gtest/gtest-spi.h>
+
 namespace {
 
 class GtkDialogs : public ::testing::Test {
@@ -317,6 +319,31 @@ TEST_F(GtkDialogs, AnItemFreedWhileItsPopupMenuIsShownTakesNoClick) {
     ASSERT_TRUE(PumpUntil([] { return !ShownMenuEntry("Copy"); }));
   }
 }
+
+#ifndef NDEBUG
+// Text that is not UTF-8 reaching GTK is a fault of the code that made it: a debug build reports it. GTK
+// gets the text with U+FFFD for the byte, never the byte, which Pango would refuse with a warning of its
+// own and show as it likes.
+TEST_F(GtkDialogs, TextThatIsNotUtf8IsReportedAndReachesGtkRepaired) {
+  REQUIRE_DISPLAY();
+  std::string Shown;
+  AnswerNextDialog([&](GtkDialog* D) {
+    gchar* Text = nullptr;
+    g_object_get(D, "text", &Text, nullptr);
+    Shown = Text ? Text : "";
+    g_free(Text);
+    gtk_dialog_response(D, GTK_RESPONSE_YES);
+    return true;
+  });
+  TModalResult Answer = mrNone;
+  EXPECT_NONFATAL_FAILURE(Answer = MessageDlg("/caf\xE9/icon.png already exists.", mbYesNo),
+                          "GLib critical from Pictavo: Text that is not UTF-8 was passed to GTK: /caf\uFFFD/icon.png");
+  EXPECT_EQ(Answer, mrYes);
+  EXPECT_EQ(Shown, "/caf\uFFFD/icon.png already exists.");
+  EXPECT_NONFATAL_FAILURE(Clipboard().SetAsText("caf\xE9"), "not UTF-8 was passed to GTK: caf\uFFFD");
+  EXPECT_EQ(Clipboard().AsText(), "caf\uFFFD");
+}
+#endif
 
 TEST_F(GtkDialogs, TheClipboardKeepsText) {
   REQUIRE_DISPLAY();
