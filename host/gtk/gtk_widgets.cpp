@@ -1,3 +1,4 @@
+#include <fnmatch.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
@@ -123,6 +124,25 @@ std::string AnyCasePattern(const std::string& Pattern) {
   return R;
 }
 
+// A dialog filter lists a file by its own name, whatever its bytes. GTK's name patterns would match the
+// name the chooser shows instead, which for a name that is not UTF-8 is not the file's ("mod\xE9l.3ds"
+// shows as "mod\uFFFDl.3ds (invalid encoding)") and matches no pattern. GTK lists folders itself.
+using TNamePatterns = std::vector<std::string>;
+
+gboolean ListsName(const GtkFileFilterInfo* Info, gpointer Patterns) {
+  const char* Name = Info->display_name;
+  if ((Info->contains & GTK_FILE_FILTER_FILENAME) && Info->filename) {
+    const char* Slash = std::strrchr(Info->filename, '/');
+    Name = Slash ? Slash + 1 : Info->filename;
+  }
+  if (!Name) return FALSE;
+  for (const std::string& P : *static_cast<const TNamePatterns*>(Patterns))
+    if (::fnmatch(P.c_str(), Name, 0) == 0) return TRUE;
+  return FALSE;
+}
+
+void DropNamePatterns(gpointer Patterns) { delete static_cast<TNamePatterns*>(Patterns); }
+
 }  // namespace
 
 std::string GtkText(std::string_view Text) {
@@ -228,14 +248,16 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   for (const auto& [Desc, Patterns] : P.Filters) {
     GtkFileFilter* F = gtk_file_filter_new();
     gtk_file_filter_set_name(F, GtkText(Desc).c_str());
+    auto* Names = new TNamePatterns;
     size_t Start = 0;
     for (;;) {
       const size_t Semi = Patterns.find(';', Start);
       const std::string Pat = Patterns.substr(Start, Semi == std::string::npos ? std::string::npos : Semi - Start);
-      if (!Pat.empty()) gtk_file_filter_add_pattern(F, AnyCasePattern(Pat).c_str());
+      if (!Pat.empty()) Names->push_back(AnyCasePattern(Pat));
       if (Semi == std::string::npos) break;
       Start = Semi + 1;
     }
+    gtk_file_filter_add_custom(F, GTK_FILE_FILTER_FILENAME, ListsName, Names, DropNamePatterns);
     gtk_file_chooser_add_filter(FC, F);
     Filters.push_back(F);
   }

@@ -184,6 +184,8 @@ TEST(GtkMimeDatabase, IsSettledWhenTheDisplayOpens) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A filter lists a file by its own name, in any case and whatever its bytes: a name that is not UTF-8
+// shows in the chooser as another (GIO's display name), which the filter does not go by.
 TEST_F(GtkDialogs, AFileFilterListsItsExtensionInAnyCase) {
   REQUIRE_DISPLAY();
   auto* Open = Create<TOpenDialog>(nullptr);
@@ -192,18 +194,28 @@ TEST_F(GtkDialogs, AFileFilterListsItsExtensionInAnyCase) {
     int Filter;
     const char* Name;
     bool Listed;
+    const char* Shown = nullptr;  // the chooser's name for it, when it is not the name
   };
-  const TCase Cases[] = {{0, "cube.3ds", true},   {0, "CUBE.3DS", true},  {0, "Cube.3Ds", true},
-                         {0, "barrel.MD3", true}, {0, "cube.3dsx", false}, {0, "cube.obj", false},
-                         {1, "ICON7.ICO", true},  {1, "iconA.ico", false}};
+  const std::string ModelShown = "mod\uFFFDl.3ds (invalid encoding)", NotesShown = "mod\uFFFDl.txt (invalid encoding)";
+  const TCase Cases[] = {{0, "cube.3ds", true},
+                         {0, "CUBE.3DS", true},
+                         {0, "Cube.3Ds", true},
+                         {0, "barrel.MD3", true},
+                         {0, "cube.3dsx", false},
+                         {0, "cube.obj", false},
+                         {0, "mod\xE9l.3ds", true, ModelShown.c_str()},
+                         {0, "mod\xE9l.txt", false, NotesShown.c_str()},
+                         {1, "ICON7.ICO", true},
+                         {1, "iconA.ico", false}};
   std::vector<std::string> Wrong;
   AnswerNextDialog([&](GtkDialog* D) {
     GSList* Filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(D));
     for (const TCase& C : Cases) {
+      const std::string Path = (Dir / C.Name).string();
       GtkFileFilterInfo Info{};
       Info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME);
-      Info.filename = C.Name;
-      Info.display_name = C.Name;
+      Info.filename = Path.c_str();
+      Info.display_name = C.Shown ? C.Shown : C.Name;
       auto* F = static_cast<GtkFileFilter*>(g_slist_nth_data(Filters, guint(C.Filter)));
       if (!F || bool(gtk_file_filter_filter(F, &Info)) != C.Listed) Wrong.push_back(C.Name);
     }
