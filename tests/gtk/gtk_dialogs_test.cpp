@@ -339,14 +339,7 @@ TEST_F(GtkDialogs, AnItemFreedWhileItsPopupMenuIsShownTakesNoClick) {
 TEST_F(GtkDialogs, TextThatIsNotUtf8IsReportedAndReachesGtkRepaired) {
   REQUIRE_DISPLAY();
   std::string Shown;
-  AnswerNextDialog([&](GtkDialog* D) {
-    gchar* Text = nullptr;
-    g_object_get(D, "text", &Text, nullptr);
-    Shown = Text ? Text : "";
-    g_free(Text);
-    gtk_dialog_response(D, GTK_RESPONSE_YES);
-    return true;
-  });
+  AnswerMessage(Shown, "message_not_utf8_repaired", GTK_RESPONSE_YES);
   TModalResult Answer = mrNone;
   EXPECT_NONFATAL_FAILURE(Answer = MessageDlg("/caf\xE9/icon.png already exists.", mbYesNo),
                           "GLib critical from Pictavo: Text that is not UTF-8 was passed to GTK: /caf\uFFFD/icon.png");

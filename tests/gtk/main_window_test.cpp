@@ -609,23 +609,6 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
 }
 
-// The text of the next message box GTK shows, once it has been painted, and a picture of it; the box is
-// answered with Response.
-void AnswerMessage(std::string& Text, const std::string& Shot, gint Response) {
-  AnswerNextDialog([&Text, Shot, Response, Seen = 0](GtkDialog* D) mutable {
-    if (++Seen < 6) return false;  // a little time to paint
-    gchar* T = nullptr;
-    g_object_get(D, "text", &T, nullptr);
-    Text = T ? T : "";
-    g_free(T);
-    GdkRectangle R;
-    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(D)), &R);
-    Screenshot(TPoint{R.x, R.y}, R.width, R.height, Shot);
-    gtk_dialog_response(D, Response);
-    return true;
-  });
-}
-
 // A model whose name is not UTF-8, in a folder so named (an archive from an older system, unpacked), is
 // listed by GTK's open chooser under each filter for its kind, picked there and loaded; an icon is saved
 // beside it. The question before replacing that icon and the message about a model there that is not one
@@ -668,7 +651,7 @@ TEST(MainWindow, AModelWhoseNameIsNotUtf8OpensThroughTheChooserAndSavesBeside) {
   // The application's handler shows the error as a message box: heard here, not kept quietly.
   std::string Said;
   GtkHost()->Loop().SetQuiet(false);
-  AnswerMessage(Said, "main_window_latin1_not_a_model", GTK_RESPONSE_OK);
+  AnswerMessage(Said, "main_window_latin1_not_a_model");
   PumpFor(600);  // past the double-click time since the last click on the button
   DialogScript().File(NotAModel);
   const bool Clicked = W.Click(W.Control("btnLoad"));
