@@ -143,7 +143,7 @@ class TGtkWindow : public TNativeWindow {
   void SetVisible(bool Value) override;
   void SetCaption(const std::string& Value) override {
     TXErrorTrap Trap;
-    if (FTop) gtk_window_set_title(GTK_WINDOW(FTop), Value.c_str());
+    if (FTop) gtk_window_set_title(GTK_WINDOW(FTop), GtkText(Value).c_str());
   }
   void SetMinSize(int32_t W, int32_t H) override;
   void SetModal(bool Value) override;
@@ -772,7 +772,7 @@ gboolean TGtkWindow::OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboar
     HandleLoopException();
   }
   if (!Show || Text.empty()) return FALSE;
-  gtk_tooltip_set_text(Tip, Text.c_str());
+  gtk_tooltip_set_text(Tip, GtkText(Text).c_str());
   GdkRectangle R{Area.Left, Area.Top, Area.Width(), Area.Height()};
   gtk_tooltip_set_tip_area(Tip, &R);
   return TRUE;

@@ -142,25 +142,6 @@ bool Near(uint32_t A, uint32_t B, int Tolerance) {
   return true;
 }
 
-// Answers the next message box with OK once it has painted; its text goes into Text and its picture is
-// kept under Shot.
-void AnswerMessage(std::string& Text, const std::string& Shot) {
-  AnswerNextDialog([&Text, Shot, Seen = 0, Done = false](GtkDialog* D) mutable {
-    if (Done) return true;
-    if (++Seen < 6) return false;  // a little time to paint
-    gchar* T = nullptr;
-    g_object_get(D, "text", &T, nullptr);
-    Text = T ? T : "";
-    g_free(T);
-    GdkRectangle R;
-    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(D)), &R);
-    Screenshot(TPoint{R.x, R.y}, R.width, R.height, Shot);
-    gtk_dialog_response(D, GTK_RESPONSE_OK);
-    Done = true;
-    return true;
-  });
-}
-
 // A form with an inspector on a rectangle (80 x 40) beside it, shown and given the keyboard.
 struct TInspectorHost {
   TSceneForm Host{"inspector", TRect{40, 40, 40 + 420, 40 + 480}};
