@@ -16,8 +16,8 @@
 // form's X window that another program destroys is told to its control at once, and what still names it
 // is trapped (gtk_internal.h).
 //
-// A window that reads itself after passing a key or typed text to its control holds itself and the
-// control meanwhile (the delivery rule, host/widgetset.h). What stays beside the rule, and why: the
+// A window that reads itself after passing a key or typed text to its control passes it as a delivery
+// (the delivery rule, host/widgetset.h). What stays beside the rule, and why: the
 // window's posted messages (a drag's leave, the input method's start) are keyed by it and taken back
 // when it goes, since they run after every delivery has returned; its GTK signals are cut when it goes,
 // since GTK still emits them while it destroys the widgets; and it keeps its client area's widget until
