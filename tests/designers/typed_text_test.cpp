@@ -122,8 +122,8 @@ class TypedText : public DesignersTest {
           Name = Path.substr(Dot + 1);
         }
         const TPropInfo& Prop = *Instance->ClassType().FindProp(Name);
-        std::unique_ptr<TPropertyEditor> E = Palette.CreateEditor(Recorder, Instance, Prop);
-        if (!E) E = std::make_unique<TPropertyEditor>(Recorder, Instance, Prop);  // the grid's plain editor
+        std::unique_ptr<TPropertyEditor> E = Palette.CreateEditor(Recorder, Component, Instance, Prop);
+        if (!E) E = std::make_unique<TPropertyEditor>(Recorder, Component, Instance, Prop);  // the grid's plain editor
         E->PutValue(Text);
         break;
       }

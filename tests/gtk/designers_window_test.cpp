@@ -42,11 +42,13 @@ struct TGridDesigner : IFormDesigner {
   std::string UniqueName(const std::string& BaseName) override { return BaseName; }
 };
 
-// The property's editor as the grid makes it, from the registration.
-std::unique_ptr<TPropertyEditor> GridEditor(TGridDesigner& D, TObject* Instance, const char* Property) {
+// The editor of a property of the component, or of its value object Instance, as the grid makes it from
+// the registration.
+std::unique_ptr<TPropertyEditor> GridEditor(TGridDesigner& D, TComponent* Component, TObject* Instance,
+                                            const char* Property) {
   static TDesignPalette Palette;
   if (Palette.Editors().empty()) Register(Palette);
-  return Palette.CreateEditor(D, Instance, *Instance->ClassType().FindProp(Property));
+  return Palette.CreateEditor(D, Component, Instance, *Instance->ClassType().FindProp(Property));
 }
 
 // The screen point of a point of a 2D object, in a scene window or on a layer of a 3D scene.
@@ -205,7 +207,7 @@ class DesignersWindow : public ::testing::Test {
   TfrmMaterialDesign* ShowMaterialDesigner(TolCube* Cube) {
     Cube->Material()->SetDiffuse("#FF20A040");
     Grid.Selected = Cube;
-    GridEditor(Grid, Cube, "Material")->DoEdit();
+    GridEditor(Grid, Cube, Cube, "Material")->DoEdit();
     TfrmMaterialDesign* D = SharedMaterialDesigner();
     if (D) WaitShown(D);
     return D;
@@ -225,7 +227,7 @@ TEST_F(DesignersWindow, AGradientStopColouredInTheBrushDialogReachesTheGradientO
   TpxGradient* G = R->Fill()->Gradient();
   ASSERT_GE(G->Points()->Count(), 2);
   const uint32_t Before = G->Points()->GetPoint(1)->IntColor();
-  auto Editor = GridEditor(Grid, R->Fill(), "Gradient");
+  auto Editor = GridEditor(Grid, R, R->Fill(), "Gradient");
   ASSERT_NE(Editor, nullptr);
 
   uint32_t Picked = 0;
@@ -267,7 +269,7 @@ TEST_F(DesignersWindow, TheModelessBrushDesignerEditsTheFillInPlace) {
   R->Stroke()->SetStyle(pnBrushNone);
   Host.ShowAndWait();
   Grid.Selected = R;
-  GridEditor(Grid, R, "Fill")->DoEdit();
+  GridEditor(Grid, R, R, "Fill")->DoEdit();
   TpxBrushDesign* F = SharedBrushDesigner();
   ASSERT_NE(F, nullptr);
   WaitShown(F);
@@ -295,12 +297,12 @@ TEST_F(DesignersWindow, AnEditorWindowThatAnotherProgramDestroysCloses) {
   auto* R = Host.Add<TpxRectangle>(20, 20, 120, 120, "#FF3070C0");
   Host.ShowAndWait();
   Grid.Selected = R;
-  GridEditor(Grid, R, "Fill")->DoEdit();
+  GridEditor(Grid, R, R, "Fill")->DoEdit();
   ASSERT_NE(SharedBrushDesigner(), nullptr);
   WaitShown(SharedBrushDesigner());
   ASSERT_TRUE(DestroyFromAnotherClient(SharedBrushDesigner()->Caption()));
   ASSERT_TRUE(PumpUntil([] { return SharedBrushDesigner() == nullptr; }));
-  GridEditor(Grid, R, "Fill")->DoEdit();
+  GridEditor(Grid, R, R, "Fill")->DoEdit();
   ASSERT_NE(SharedBrushDesigner(), nullptr);
   WaitShown(SharedBrushDesigner());
   SharedBrushDesigner()->Close();
@@ -309,7 +311,7 @@ TEST_F(DesignersWindow, AnEditorWindowThatAnotherProgramDestroysCloses) {
   R->Fill()->SetStyle(pnBrushGradient);
   TpxGradient* G = R->Fill()->Gradient();
   const uint32_t Before = G->Points()->GetPoint(1)->IntColor();
-  auto Editor = GridEditor(Grid, R->Fill(), "Gradient");
+  auto Editor = GridEditor(Grid, R, R->Fill(), "Gradient");
   bool Destroyed = false;
   InModal([] { return OpenForm<TpxBrushDesign>(); },
           [&] {
@@ -344,7 +346,7 @@ TEST_F(DesignersWindow, TheBitmapEditorCropsWhatIsLoadedAndOnlyOkKeepsIt) {
   auto* Image = Create<TpxImage>(Host.Form);
   Host.Root->AddObject(Image);
   Image->Bitmap()->SetSize(4, 4);
-  auto Editor = GridEditor(Grid, Image, "Bitmap");
+  auto Editor = GridEditor(Grid, Image, Image, "Bitmap");
   ASSERT_NE(Editor, nullptr);
 
   auto Drive = [&](bool Confirm) {
@@ -403,7 +405,7 @@ TEST_F(DesignersWindow, APathTypedInThePathDesignerIsDrawnAndOkSetsIt) {
   Host.Root->AddObject(Shape);
   Shape->Data()->SetData("M0,0 L1,1");
   Grid.Selected = Shape;
-  auto Editor = GridEditor(Grid, Shape, "Data");
+  auto Editor = GridEditor(Grid, Shape, Shape, "Data");
   ASSERT_NE(Editor, nullptr);
 
   InModal([] { return OpenPathDesigner(); },
@@ -497,7 +499,7 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
   REQUIRE_DISPLAY();
   TOwned<TpxResources> Res(Create<TpxResources>(nullptr));
   Grid.Selected = Res.get();
-  auto Editor = GridEditor(Grid, Res.get(), "Resource");
+  auto Editor = GridEditor(Grid, Res.get(), Res.get(), "Resource");
   ASSERT_NE(Editor, nullptr);
   const std::string Saved = (Dir / "red panels.pxstyle").string();
   constexpr uint32_t Red = 0xFFC03030u;
