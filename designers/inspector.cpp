@@ -280,14 +280,17 @@ void TpxInspector::ValueChange(TObject* Sender) {
   if (!Row || !Row->LinkedObject) return;
   TObject* Object = Row->LinkedObject;
   const TPropInfo* Prop = Object->ClassType().FindProp(Row->TagString);
-  if (!Prop) return;
+  // An object that is going takes nothing; a going inspector opens no editor and shows no error.
+  if (!Prop || !TEditedObject{Object, FSelectedObject}.Stands()) return;
+  const bool Leaving = Going(this);
   if (Sender == FButtonEditor && FButtonEditor->Visible()) {
-    EditObjectValue(Object, Prop);
+    if (!Leaving) EditObjectValue(Object, Prop);
   } else if (Sender == FTextEditor && FTextEditor->Visible()) {
     const std::string Text = Utf16ToUtf8(FTextEditor->GetText());
     try {
       SetTypedText(Object, *Prop, Text);
     } catch (...) {
+      if (Leaving) return;
       // The error goes on to the application, which shows it; the box shows the value kept.
       FTextEditor->SetText(Utf8ToUtf16(InspectorValueText(Object, *Prop)));
       throw;

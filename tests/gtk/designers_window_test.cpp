@@ -1,6 +1,7 @@
 // The design-time editors in real windows on the default style, opened as a form designer's property
 // grid opens them and driven with the X pointer and keyboard (xdotool): what the user confirms reaches
-// the edited object, what the user cancels does not. Every editor leaves a screenshot.
+// the edited object, what the user cancels does not, and an editor that goes meanwhile takes nothing and
+// asks nothing. Every editor leaves a screenshot.
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "engine2d/resources.h"
 #include "host/application.h"
 #include "host/eventloop.h"
+#include "host/timer.h"
 #include "host/utf.h"
 #include "resources/resources.h"
 #include "tests/chooser_pick.h"
@@ -162,6 +164,49 @@ void AnswerMessage(std::string& Text, const std::string& Shot) {
     return true;
   });
 }
+
+// Answers every message box that comes while it lives, keeping its text: a message that must not come
+// cannot leave the test waiting for an answer.
+class TMessageWatch {
+ public:
+  TMessageWatch() : FSource(g_timeout_add(20, &Tick, this)) {}
+  ~TMessageWatch() { g_source_remove(FSource); }
+  TMessageWatch(const TMessageWatch&) = delete;
+  TMessageWatch& operator=(const TMessageWatch&) = delete;
+  std::vector<std::string> Texts;
+
+ private:
+  static gboolean Tick(gpointer Data) {
+    auto* Self = static_cast<TMessageWatch*>(Data);
+    GList* L = gtk_window_list_toplevels();
+    for (GList* I = L; I; I = I->next)
+      if (GTK_IS_MESSAGE_DIALOG(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data))) {
+        gchar* T = nullptr;
+        g_object_get(I->data, "text", &T, nullptr);
+        Self->Texts.push_back(T ? T : "");
+        g_free(T);
+        gtk_dialog_response(GTK_DIALOG(I->data), GTK_RESPONSE_OK);
+      }
+    g_list_free(L);
+    return G_SOURCE_CONTINUE;
+  }
+  guint FSource;
+};
+
+// Frees an object once, Ms after it is made: what another window's timer does.
+struct TTimedFree {
+  TTimer* Timer = Create<TTimer>(nullptr);
+  TTimedFree(TObject* What, uint32_t Ms) {
+    Timer->SetInterval(Ms);
+    Timer->OnTimer = [this, Going = TWeak<TObject>(What)](TObject*) {
+      Timer->SetEnabled(false);
+      Free(Going.Get());
+    };
+  }
+  ~TTimedFree() { Free(Timer); }
+  TTimedFree(const TTimedFree&) = delete;
+  TTimedFree& operator=(const TTimedFree&) = delete;
+};
 
 // A form with an inspector on a rectangle (80 x 40) beside it, shown and given the keyboard.
 struct TInspectorHost {
@@ -658,6 +703,64 @@ TEST_F(DesignersWindow, AWidthBelowZeroTypedInTheInspectorSaysWhyAndKeepsTheWidt
   EXPECT_EQ(TpxInspector::RowLabel(Width)->GetText(), u"80");
   EXPECT_EQ(H.Inspector->TextEditor()->GetText(), u"80") << "the box shows the width kept";
   Shot(H.Host.Form, "inspector_after_refused_width");
+}
+
+// A designer that goes while its colour box holds text that is no colour, with the keyboard in that box:
+// the brush designer closed with its close box (which frees it), the material designer freed by a timer.
+// The box loses the keyboard as the designer goes, and a going designer asks the user nothing.
+TEST_F(DesignersWindow, ADesignerThatGoesWithAColourTypedWrongAsksNothing) {
+  REQUIRE_DISPLAY();
+  TSceneForm Host("going designers' host", TRect{20, 20, 220, 220});
+  auto* R = Host.Add<TpxRectangle>(20, 20, 120, 120, "#FF3070C0");
+  Host.ShowAndWait();
+  TOwned<TolCube> Cube(Create<TolCube>(nullptr));
+  struct TCase {
+    const char* Name;
+    const char* ShotName;
+    std::function<TCustomForm*()> Show;
+    std::function<TpxTextBox*(TCustomForm*)> Box;
+    std::function<void(TCustomForm*, std::unique_ptr<TTimedFree>&)> Goes;
+  } Cases[] = {
+      {"the brush designer closed with its close box", "brush_designer_going",
+       [&]() -> TCustomForm* {
+         Grid.Selected = R;
+         GridEditor(Grid, R, R, "Fill")->DoEdit();
+         return SharedBrushDesigner();
+       },
+       [](TCustomForm* F) { return static_cast<TpxBrushDesign*>(F)->textSolidHex; },
+       [](TCustomForm* F, std::unique_ptr<TTimedFree>&) {
+         auto* Close = As<TpxVisualObject>(static_cast<TpxBrushDesign*>(F)->HudWindow1->FindResource("close"));
+         ASSERT_NE(Close, nullptr);
+         ASSERT_TRUE(Click(Close));
+       }},
+      {"the material designer freed by a timer", "material_designer_going",
+       [&]() -> TCustomForm* { return ShowMaterialDesigner(Cube.get()); },
+       [](TCustomForm* F) { return static_cast<TfrmMaterialDesign*>(F)->textRGBA; },
+       [](TCustomForm* F, std::unique_ptr<TTimedFree>& Timer) { Timer = std::make_unique<TTimedFree>(F, 100); }},
+  };
+  for (TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TCustomForm* F = C.Show();
+    ASSERT_NE(F, nullptr);
+    WaitShown(F);
+    const TWeak<TCustomForm> Going = F;
+    TpxTextBox* Box = C.Box(F);
+    ASSERT_TRUE(Click(ScreenAt(Box, 8, Box->Height() / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return Box->IsFocused(); }));
+    ASSERT_TRUE(TypeOver("not a colour"));
+    ASSERT_TRUE(PumpUntil([&] { return Box->GetText() == u"not a colour"; }));
+    Shot(F, C.ShotName);
+    GtkHost()->Loop().ClearShownExceptions();
+    TMessageWatch Messages;
+    std::unique_ptr<TTimedFree> Timer;
+    C.Goes(F, Timer);
+    EXPECT_TRUE(PumpUntil([&] { return !Going; })) << "it went";
+    PumpFor(300);
+    EXPECT_TRUE(Messages.Texts.empty()) << Messages.Texts.front();
+    EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+  }
+  EXPECT_EQ(R->Fill()->GetColor(), "#FF3070C0");
+  EXPECT_EQ(Cube->Material()->GetDiffuse(), "#FF20A040");
 }
 
 }  // namespace
