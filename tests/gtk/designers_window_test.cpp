@@ -258,6 +258,15 @@ class DesignersWindow : public ::testing::Test {
     return D;
   }
 
+  // A path with the data "M0,0 L1,1" on the host, the grid's selection.
+  TpxPath* AddPath(TSceneForm& Host) {
+    auto* Shape = Create<TpxPath>(Host.Form);
+    Host.Root->AddObject(Shape);
+    Shape->Data()->SetData("M0,0 L1,1");
+    Grid.Selected = Shape;
+    return Shape;
+  }
+
   std::filesystem::path Dir;
   TGridDesigner Grid;
 };
@@ -446,10 +455,7 @@ void TypePath(TpxPathDataDesigner* D, const std::string& Text) {
 TEST_F(DesignersWindow, APathTypedInThePathDesignerIsDrawnAndOkSetsIt) {
   REQUIRE_DISPLAY();
   TSceneForm Host("path host", TRect{20, 20, 220, 220});
-  auto* Shape = Create<TpxPath>(Host.Form);
-  Host.Root->AddObject(Shape);
-  Shape->Data()->SetData("M0,0 L1,1");
-  Grid.Selected = Shape;
+  TpxPath* Shape = AddPath(Host);
   auto Editor = GridEditor(Grid, Shape, Shape, "Data");
   ASSERT_NE(Editor, nullptr);
 
@@ -761,6 +767,46 @@ TEST_F(DesignersWindow, ADesignerThatGoesWithAColourTypedWrongAsksNothing) {
   }
   EXPECT_EQ(R->Fill()->GetColor(), "#FF3070C0");
   EXPECT_EQ(Cube->Material()->GetDiffuse(), "#FF20A040");
+}
+
+// The path designer's Paste while another program owns the clipboard and answers 800 ms late: the wait
+// runs the loop. When a timer frees the designer meanwhile, the text that arrives goes nowhere, the run
+// ends cancelled and the path keeps its data; else the text arrives in the memo, and OK sets the path.
+TEST_F(DesignersWindow, APasteAnsweredLateReachesThePathDesignerUnlessItWentMeanwhile) {
+  REQUIRE_DISPLAY();
+  TSceneForm Host("late paste host", TRect{20, 20, 220, 220});
+  TpxPath* Shape = AddPath(Host);
+  auto Editor = GridEditor(Grid, Shape, Shape, "Data");
+  for (const bool FreedMeanwhile : {true, false}) {
+    SCOPED_TRACE(FreedMeanwhile ? "the designer freed meanwhile" : "nothing freed");
+    TLateClipboardOwner Owner("M0,0 L9,0 L9,9 Z", 800);
+    ASSERT_TRUE(Owner.Owns());
+    bool Waited = false;
+    InModal([] { return OpenPathDesigner(); },
+            [&] {
+              TpxPathDataDesigner* D = OpenPathDesigner();
+              ASSERT_NE(D, nullptr);
+              WaitShown(D);
+              const TWeak<TpxPathDataDesigner> Open = D;
+              std::unique_ptr<TTimedFree> Timer;
+              if (FreedMeanwhile) Timer = std::make_unique<TTimedFree>(D, 200);
+              const uint64_t Start = TimeGetTime64();
+              // Each time on another spot: a move to where the pointer is would wait for a motion.
+              auto* Paste = FormPart<TpxButton>(D, "Button1");
+              ASSERT_TRUE(Click(ScreenAt(Paste, FreedMeanwhile ? 10.f : 20.f, Paste->Height() / 2)));
+              Waited = TimeGetTime64() - Start >= 700;
+              if (!Open) return;
+              ASSERT_TRUE(PumpUntil([&] { return D->PathData->GetText() == u"M0,0 L9,0 L9,9 Z"; }));
+              Shot(D, "path_designer_late_paste");
+              ASSERT_TRUE(Click(FormPart<TpxButton>(D, "Button2")));
+              ASSERT_TRUE(PumpUntil([&] { return D->ModalResult() != mrNone; }));
+            });
+    Editor->DoEdit();
+    EXPECT_TRUE(Waited) << "the paste waited for the answer";
+    EXPECT_EQ(Shape->Data()->Count(), FreedMeanwhile ? 2 : 4) << Shape->Data()->GetData();
+    EXPECT_EQ(Grid.ModifiedCount, FreedMeanwhile ? 0 : 1);
+    EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+  }
 }
 
 }  // namespace
