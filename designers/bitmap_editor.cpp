@@ -121,7 +121,7 @@ void TpxBitmapEditor::Button1Click(TObject*) {
   const TWeak<TpxBitmapEditor> Self = this;
   if (!D->Execute() || !Self) return;
   if (!ReadImageFile(D->FileName(), FBitmap.get())) {
-    MessageDlg("The file \"" + D->FileName() + "\" is not an image that can be read.");
+    MessageDlg("The file \"" + DisplayFileName(D->FileName()) + "\" is not an image that can be read.");
     return;
   }
   FFileName = D->FileName();

@@ -146,25 +146,6 @@ bool Near(uint32_t A, uint32_t B, int Tolerance) {
   return true;
 }
 
-// Answers the next message box with OK once it has painted; its text goes into Text and its picture is
-// kept under Shot.
-void AnswerMessage(std::string& Text, const std::string& Shot) {
-  AnswerNextDialog([&Text, Shot, Seen = 0, Done = false](GtkDialog* D) mutable {
-    if (Done) return true;
-    if (++Seen < 6) return false;  // a little time to paint
-    gchar* T = nullptr;
-    g_object_get(D, "text", &T, nullptr);
-    Text = T ? T : "";
-    g_free(T);
-    GdkRectangle R;
-    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(D)), &R);
-    Screenshot(TPoint{R.x, R.y}, R.width, R.height, Shot);
-    gtk_dialog_response(D, GTK_RESPONSE_OK);
-    Done = true;
-    return true;
-  });
-}
-
 // Answers every message box that comes while it lives, keeping its text: a message that must not come
 // cannot leave the test waiting for an answer.
 class TMessageWatch {
