@@ -212,7 +212,7 @@ inline void MaterialDesigner(const TVisit& Visit) {
 
 inline void BitmapEditor(const TVisit& Visit) {
   TOwned<TpxBitmap> B(Create<TpxBitmap>(64, 48));
-  InModalLoop<TpxBitmapEditor>(Visit, [&] { EditBitmap(B.get()); });
+  InModalLoop<TpxBitmapEditor>(Visit, [&] { EditBitmap(B.get(), nullptr); });
 }
 
 inline void PathDesigner(const TVisit& Visit) {
