@@ -45,6 +45,7 @@
 #include "tests/chooser_pick.h"
 #include "tests/converter/models/builder_3ds.h"
 #include "tests/converter/models/builder_md3.h"
+#include "tests/loop_polls.h"
 #include "tests/platform/image_fixtures.h"
 
 extern char** environ;
@@ -661,22 +662,6 @@ void ResidentOverLoads(benchmark::State& State, bool ThroughChooser) {
   fs::remove_all(Dir);
 }
 
-// Counts the default context's polls while installed: those that may sleep (each ends in a wake-up) and
-// those that only look (a loop that never sleeps makes nothing but these).
-struct TPollCounter {
-  static inline int Sleeps = 0, Looks = 0;
-  static inline GPollFunc Poll = nullptr;
-  TPollCounter() {
-    Sleeps = Looks = 0;
-    Poll = g_main_context_get_poll_func(nullptr);
-    g_main_context_set_poll_func(nullptr, [](GPollFD* Fds, guint Count, gint Timeout) {
-      ++(Timeout == 0 ? Looks : Sleeps);
-      return Poll(Fds, Count, Timeout);
-    });
-  }
-  ~TPollCounter() { g_main_context_set_poll_func(nullptr, Poll); }
-};
-
 // The wake-ups of the program's loop (Application's HandleMessage) over ten seconds with the window idle:
 // its first previews shown, nothing animating, no input.
 void IdleWakeUps(benchmark::State& State) {
@@ -696,9 +681,9 @@ void IdleWakeUps(benchmark::State& State) {
           return G_SOURCE_REMOVE;
         },
         &Done);
-    TPollCounter Count;
+    TLoopPolls Count;
     while (!Done) Application->HandleMessage();
-    WakeUps = Count.Sleeps - 1;  // the last sleep ends with the span's own timer
+    WakeUps = Count.Waits - 1;  // the last wait ends with the span's own timer
     Looks = Count.Looks;
   }
   State.counters["wake_ups"] = WakeUps;

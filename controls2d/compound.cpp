@@ -1,7 +1,8 @@
 #include "controls2d/compound.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
+#include <string_view>
 
 #include "host/utf.h"
 
@@ -79,13 +80,15 @@ void TpxCompoundTrackBar::SetSuffix(const std::u16string& Value) {
 void TpxCompoundTrackBar::UpdateValueLabel() {
   const float F = FTrackBar->Frequency();
   const float V = FTrackBar->Value();
+  // Written as every number of both libraries is, with "." whatever the locale.
   char Buf[64];
+  std::to_chars_result R;
   if (F == 0 || F != std::trunc(F))
-    std::snprintf(Buf, sizeof Buf, "%.*f", FDecimalDigits < 0 ? 0 : (FDecimalDigits > 18 ? 18 : FDecimalDigits),
-                  static_cast<double>(V));
+    R = std::to_chars(Buf, Buf + sizeof Buf, static_cast<double>(V), std::chars_format::fixed,
+                      FDecimalDigits < 0 ? 0 : (FDecimalDigits > 18 ? 18 : FDecimalDigits));
   else
-    std::snprintf(Buf, sizeof Buf, "%d", Trunc(V));
-  FValueLabel->SetText(Utf8ToUtf16(Buf) + FSuffix);
+    R = std::to_chars(Buf, Buf + sizeof Buf, Trunc(V));
+  FValueLabel->SetText(Utf8ToUtf16(std::string_view(Buf, R.ec == std::errc() ? size_t(R.ptr - Buf) : 0)) + FSuffix);
 }
 
 // ---------------------------------------------------------------------------------------------

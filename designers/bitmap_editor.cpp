@@ -31,13 +31,12 @@ std::string FilterFileTypes() {
 
 TpxBitmapEditor* OpenBitmapEditor() { return Current; }
 
-bool EditBitmap(TpxBitmap* Bitmap) {
+bool EditBitmap(TpxBitmap* Bitmap, TComponent* Holder) {
   TOwned<TpxBitmapEditor> E(Create<TpxBitmapEditor>(nullptr));
   E->LoadFromBitmap(Bitmap);
-  // The bitmap may go while the editor runs.
-  const TWeak<TpxBitmap> Target = Bitmap;
-  if (E->ShowModal() != mrOk || !Target) return false;
-  E->SaveToBitmap(Target);
+  const TEditedObject Target{Bitmap, Holder};
+  if (E->ShowModal() != mrOk || !Target.Stands()) return false;
+  E->SaveToBitmap(Bitmap);
   return true;
 }
 
@@ -122,7 +121,7 @@ void TpxBitmapEditor::Button1Click(TObject*) {
   const TWeak<TpxBitmapEditor> Self = this;
   if (!D->Execute() || !Self) return;
   if (!ReadImageFile(D->FileName(), FBitmap.get())) {
-    MessageDlg("The file \"" + D->FileName() + "\" is not an image that can be read.");
+    MessageDlg("The file \"" + DisplayFileName(D->FileName()) + "\" is not an image that can be read.");
     return;
   }
   FFileName = D->FileName();
@@ -225,8 +224,10 @@ void TpxBitmapEditor::Button4Click(TObject*) {
 }
 
 void TpxBitmapEditor::Button5Click(TObject*) {
+  // The editor may go while the panel slides away.
+  const TWeak<TpxVisualObject> Panel = resizeLayout;
   resizeLayout->AnimateFloatWait("Position.Y", -resizeLayout->Height(), 0.3f);
-  resizeLayout->SetVisible(false);
+  if (Panel) Panel->SetVisible(false);
 }
 
 void TpxBitmapEditor::btnOkClick(TObject*) { SetModalResult(mrOk); }

@@ -80,7 +80,8 @@ class TpxBitmapEditor : public TForm {
   std::string FFileName;
 };
 
-// The editor on a bitmap, modal; true when the user confirmed and the bitmap took the result.
-bool EditBitmap(TpxBitmap* Bitmap);
+// The editor on a bitmap of Holder (nil: a bitmap of its own), modal; true when the user confirmed and the
+// bitmap took the result. A bitmap that went while the editor ran, or whose holder did, takes nothing.
+bool EditBitmap(TpxBitmap* Bitmap, TComponent* Holder);
 // The editor while it is open; nil otherwise.
 TpxBitmapEditor* OpenBitmapEditor();

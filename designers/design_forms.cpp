@@ -39,6 +39,29 @@ void UnregisterFormTexts() {
   FormData().clear();
 }
 
+bool Going(const TObject* Object) {
+  auto Gone = [](const TObject* O) {
+    const auto* C = As<TComponent>(O);
+    return O->Freeing() || (C && C->IsDestroying());
+  };
+  for (const TObject* O = Object; O; O = As<TPersistent>(O) ? As<TPersistent>(O)->GetOwner() : nullptr)
+    if (Gone(O)) return true;
+  for (const TComponent* C = As<TComponent>(Object); C; C = C->GetParentComponent())
+    if (Gone(C)) return true;
+  return false;
+}
+
+TEditedObject::TEditedObject(std::initializer_list<TObject*> TargetAndHolders) {
+  for (TObject* O : TargetAndHolders)
+    if (O) FChain.emplace_back(O);
+}
+
+bool TEditedObject::Stands() const {
+  for (const TWeak<TObject>& O : FChain)
+    if (!O || Going(O)) return false;
+  return true;
+}
+
 bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
   TDialogAnswer A;
   if (DialogScript().Take(TDialogAnswer::akText, A)) {
@@ -76,8 +99,9 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
   Cancel->SetModalResult(mrCancel);
   Root->AddObject(Cancel);
   Edit->SetFocus();
-  if (F->ShowModal() != mrOk) return false;
-  Value = Utf16ToUtf8(Edit->GetText());
+  const TWeak<TpxTextBox> Typed = Edit;
+  if (F->ShowModal() != mrOk || !Typed) return false;
+  Value = Utf16ToUtf8(Typed->GetText());
   return true;
 }
 

@@ -2,9 +2,12 @@
 // turned at start-up into the binary "FORMDATA" that forms read.
 #pragma once
 
+#include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "host/component.h"
+#include "host/weak.h"
 
 // Turns the "FORMTEXT" resource of the name into the "FORMDATA" resource of that name; a missing one
 // is left missing (creating the form then says so).
@@ -12,8 +15,31 @@ void RegisterFormText(const std::string& Name);
 // Drops the data made by RegisterFormText.
 void UnregisterFormTexts();
 
+// True when the object's free has begun, or that of an owner or a parent above it (a component's owners,
+// an item's collection and its owner, a 2D or 3D object's parents, scene and window): it hears nothing
+// more, and nothing is written into it or asked of the user for it. What a nested loop freed stays in
+// memory until the code that ran the loop has returned (host/delivery.h), so that code may ask this of
+// what it held before the loop.
+bool Going(const TObject* Object);
+
+// What an editor writes into once a dialog it ran has returned: the edited object (a value object such as
+// a brush, a material, a bitmap or a path's data, or a component) and what holds it, nearest first (the
+// value object whose property it is, the component). The dialog's loop may free any of them. A value
+// object held in an owning member goes only when its holder is destroyed, and its own link still reads it
+// while the holder is going; so the target stands only while none of them went or is going.
+class TEditedObject {
+ public:
+  // The target, then what holds it; nil ones are left out.
+  TEditedObject(std::initializer_list<TObject*> TargetAndHolders);
+  bool Stands() const;
+
+ private:
+  std::vector<TWeak<TObject>> FChain;
+};
+
 // A small modal form that asks for one line of text; true with Value set when the user confirmed it.
-// A scripted text answer (or cancel) is taken instead of showing it.
+// A scripted text answer (or cancel) is taken instead of showing it. A form whose text box went while it
+// ran gives false.
 bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value);
 
 class TCustomForm;

@@ -52,13 +52,13 @@ void DetachFormDesigner(TCustomForm* Form) { Attached().erase(Form); }
 // TPropertyEditor
 
 TObject* TPropertyEditor::GetObjectValue() const {
-  return FInstance && FProp.GetObj ? FProp.GetObj(FInstance) : nullptr;
+  return Stands() && FProp.GetObj ? FProp.GetObj(FInstance) : nullptr;
 }
 
-std::string TPropertyEditor::GetStrValue() const { return FInstance ? FProp.GetText(FInstance) : std::string(); }
+std::string TPropertyEditor::GetStrValue() const { return Stands() ? FProp.GetText(FInstance) : std::string(); }
 
 void TPropertyEditor::SetStrValue(const std::string& Value) {
-  if (!FInstance) return;
+  if (!Stands()) return;
   SetTypedText(FInstance, FProp, Value);
   Modified();
 }
@@ -118,8 +118,8 @@ const TDesignPalette::TEditorBinding* TDesignPalette::FindEditor(const TObject* 
   return ByName ? ByName : ByType;
 }
 
-std::unique_ptr<TPropertyEditor> TDesignPalette::CreateEditor(IFormDesigner& Designer, TObject* Instance,
-                                                              const TPropInfo& Prop) const {
+std::unique_ptr<TPropertyEditor> TDesignPalette::CreateEditor(IFormDesigner& Designer, TComponent* Component,
+                                                              TObject* Instance, const TPropInfo& Prop) const {
   const TEditorBinding* B = FindEditor(Instance, Prop);
-  return B ? B->Factory(Designer, Instance, Prop) : nullptr;
+  return B ? B->Factory(Designer, Component, Instance, Prop) : nullptr;
 }

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "designers/design_forms.h"
 #include "host/component.h"
 #include "host/weak.h"
 
@@ -39,12 +40,17 @@ IFormDesigner* FormDesignerOf(const TComponent* Owner);
 void AttachFormDesigner(TCustomForm* Form, IFormDesigner* Designer);
 void DetachFormDesigner(TCustomForm* Form);
 
-// One property of one component in the designer's property grid. What holds the property may go while
-// the editor runs a dialog: the editor then reads it as nil, reads nothing and writes nothing.
+// One property of one component in the designer's property grid: a property of the component itself, or
+// of one of its value objects (its fill, its material, its font) that the grid shows as sub-properties.
+// The editor's dialog runs a nested loop, which may free the component, an owner or a parent above it, or
+// what holds the property: the editor then reads nothing more of it, writes nothing into it and tells the
+// designer of no change.
 class TPropertyEditor {
  public:
-  TPropertyEditor(IFormDesigner& Designer, TObject* Instance, const TPropInfo& Prop)
-      : FDesigner(Designer), FInstance(Instance), FProp(Prop) {}
+  // Component: the component whose property this is; Instance: that component, or its value object that
+  // holds the property.
+  TPropertyEditor(IFormDesigner& Designer, TComponent* Component, TObject* Instance, const TPropInfo& Prop)
+      : FDesigner(Designer), FComponent(Component), FInstance(Instance), FProp(Prop), FEdited{Instance, Component} {}
   virtual ~TPropertyEditor() = default;
 
   virtual TPropertyAttributes GetAttributes() { return {}; }
@@ -61,27 +67,35 @@ class TPropertyEditor {
   std::vector<std::string> Values();
   void DoEdit();
 
-  // What holds the property; nil once it went.
+  // What holds the property and its component; nil once they went.
   TObject* Instance() const { return FInstance; }
+  TComponent* Component() const { return FComponent; }
   const TPropInfo& Prop() const { return FProp; }
+  // True while the instance and its component stand: neither went nor is going (designers/design_forms.h).
+  bool Stands() const { return FEdited.Stands(); }
 
  protected:
   IFormDesigner& Designer() const { return FDesigner; }
   TObject* GetObjectValue() const;
   std::string GetStrValue() const;
   // Stores the text as typed text is taken (designers/typed_text.h) and reports the modification; text
-  // that is not taken raises and the property keeps its value.
+  // that is not taken raises and the property keeps its value. A property whose holder went takes nothing.
   void SetStrValue(const std::string& Value);
   TComponent* FirstSelected() const { return FDesigner.FirstSelected(); }
   void Modified() { FDesigner.Modified(); }
+  // A value object of the property's, with what holds it: it stands while they all do.
+  TEditedObject Edited(TObject* Value) const { return TEditedObject{Value, FInstance, FComponent}; }
 
  private:
   IFormDesigner& FDesigner;
+  TWeak<TComponent> FComponent;
   TWeak<TObject> FInstance;
   const TPropInfo& FProp;
+  TEditedObject FEdited;
 };
 
-using TPropertyEditorFactory = std::function<std::unique_ptr<TPropertyEditor>(IFormDesigner&, TObject*, const TPropInfo&)>;
+using TPropertyEditorFactory =
+    std::function<std::unique_ptr<TPropertyEditor>(IFormDesigner&, TComponent*, TObject*, const TPropInfo&)>;
 
 // What a registration binds: properties of a class (that class or a descendant), or of a plain kind.
 struct TPropertyType {
@@ -117,7 +131,8 @@ class TDesignPalette {
   // The binding for the property of the instance: one that names the property wins over one by type
   // alone, and the later registration over the earlier; nil when none applies.
   const TEditorBinding* FindEditor(const TObject* Instance, const TPropInfo& Prop) const;
-  std::unique_ptr<TPropertyEditor> CreateEditor(IFormDesigner& Designer, TObject* Instance, const TPropInfo& Prop) const;
+  std::unique_ptr<TPropertyEditor> CreateEditor(IFormDesigner& Designer, TComponent* Component, TObject* Instance,
+                                                const TPropInfo& Prop) const;
 
  private:
   std::vector<TPage> FPages;

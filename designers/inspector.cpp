@@ -7,6 +7,7 @@
 #include "controls2d/control_helpers.h"
 #include "designers/bitmap_editor.h"
 #include "designers/brush_designer.h"
+#include "designers/design_forms.h"
 #include "designers/form_designer.h"
 #include "designers/path_designer.h"
 #include "designers/typed_text.h"
@@ -74,17 +75,12 @@ bool EditFont(TpxFont* Font, TComponent* Holder) {
   const TpxFontStyle S = Font->Style();
   D->SetFont({Font->Family(), std::abs(Trunc(Font->Size())), S == pnFontBold || S == pnFontBoldItalic,
               S == pnFontItalic || S == pnFontBoldItalic});
-  // The font, or its holder, may go while the dialog runs: the free of the holder or of one of its owners
-  // begins before the font goes, and all of them stay whole until it does.
-  const TWeak<TpxFont> Target = Font;
-  const TWeak<TComponent> HeldBy = Holder;
-  if (!D->Execute() || !Target || (Holder && !HeldBy)) return false;
-  for (const TComponent* C = Holder; C; C = C->Owner())
-    if (C->Freeing()) return false;
+  const TEditedObject Target{Font, Holder};
+  if (!D->Execute() || !Target.Stands()) return false;
   const TFontSpec& F = D->Font();
-  Target->SetFamily(F.Name);
-  Target->SetSize(static_cast<float>(std::abs(F.Size)));
-  Target->SetStyle(F.Bold ? (F.Italic ? pnFontBoldItalic : pnFontBold) : (F.Italic ? pnFontItalic : pnFontRegular));
+  Font->SetFamily(F.Name);
+  Font->SetSize(static_cast<float>(std::abs(F.Size)));
+  Font->SetStyle(F.Bold ? (F.Italic ? pnFontBoldItalic : pnFontBold) : (F.Italic ? pnFontItalic : pnFontRegular));
   return true;
 }
 
@@ -284,14 +280,17 @@ void TpxInspector::ValueChange(TObject* Sender) {
   if (!Row || !Row->LinkedObject) return;
   TObject* Object = Row->LinkedObject;
   const TPropInfo* Prop = Object->ClassType().FindProp(Row->TagString);
-  if (!Prop) return;
+  // An object that is going takes nothing; a going inspector opens no editor and shows no error.
+  if (!Prop || !TEditedObject{Object, FSelectedObject}.Stands()) return;
+  const bool Leaving = Going(this);
   if (Sender == FButtonEditor && FButtonEditor->Visible()) {
-    EditObjectValue(Object, Prop);
+    if (!Leaving) EditObjectValue(Object, Prop);
   } else if (Sender == FTextEditor && FTextEditor->Visible()) {
     const std::string Text = Utf16ToUtf8(FTextEditor->GetText());
     try {
       SetTypedText(Object, *Prop, Text);
     } catch (...) {
+      if (Leaving) return;
       // The error goes on to the application, which shows it; the box shows the value kept.
       FTextEditor->SetText(Utf8ToUtf16(InspectorValueText(Object, *Prop)));
       throw;
@@ -305,7 +304,7 @@ void TpxInspector::ValueChange(TObject* Sender) {
 
 void TpxInspector::EditObjectValue(TObject* Instance, const TPropInfo* Prop) {
   if (FFormDesigner && FPalette) {
-    if (auto E = FPalette->CreateEditor(*FFormDesigner, Instance, *Prop)) {
+    if (auto E = FPalette->CreateEditor(*FFormDesigner, FSelectedObject, Instance, *Prop)) {
       E->DoEdit();
       return;
     }
@@ -314,9 +313,9 @@ void TpxInspector::EditObjectValue(TObject* Instance, const TPropInfo* Prop) {
   if (auto* Brush = As<TpxBrush>(V)) {
     ShowBrushDesigner(Brush, FSelectedObject);
   } else if (auto* Bitmap = As<TpxBitmap>(V)) {
-    EditBitmap(Bitmap);
+    EditBitmap(Bitmap, FSelectedObject);
   } else if (auto* Path = As<TpxPathData>(V)) {
-    EditPathData(Path, nullptr);
+    EditPathData(Path, FSelectedObject);
   } else if (auto* Font = As<TpxFont>(V)) {
     EditFont(Font, FSelectedObject);
   }

@@ -76,7 +76,7 @@ class TpxInspector : public TpxTreeView {
 
 // The value text of a property in the inspector's value column.
 std::string InspectorValueText(const TObject* Object, const TPropInfo& Prop);
-// The host's font dialog on a 2D font of Holder; true when the user confirmed it and the font took the
-// choice. The dialog belongs to the call alone; a font whose holder went meanwhile, or that went itself,
-// takes nothing.
+// The host's font dialog on a 2D font of Holder (nil: a font of its own); true when the user confirmed it
+// and the font took the choice. The dialog belongs to the call alone; a font whose holder went meanwhile,
+// or that went itself, takes nothing.
 bool EditFont(TpxFont* Font, TComponent* Holder);

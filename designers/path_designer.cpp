@@ -43,12 +43,10 @@ bool PathTextReadable(const std::string& Text) {
 bool EditPathData(TpxPathData* Path, TComponent* Component) {
   TOwned<TpxPathDataDesigner> D(Create<TpxPathDataDesigner>(nullptr));
   D->PathData->SetText(Utf8ToUtf16(Path->GetData()));
-  // The path and its component may go while the designer runs.
-  const TWeak<TpxPathData> Target = Path;
-  const TWeak<TComponent> Shown = Component;
-  if (ShowDesigner(D.get()) != mrOk || !Target) return false;
-  Target->SetData(Utf16ToUtf8(D->PathData->GetText()));
-  RepaintComponent(Shown);
+  const TEditedObject Target{Path, Component};
+  if (ShowDesigner(D.get()) != mrOk || !Target.Stands()) return false;
+  Path->SetData(Utf16ToUtf8(D->PathData->GetText()));
+  RepaintComponent(Component);
   return true;
 }
 
@@ -58,11 +56,10 @@ bool EditWideStrings(TpxWideStrings* Strings, TComponent* Component) {
   D->PathData->SetText(Strings->GetTextStr());
   D->previewLayout->SetVisible(false);
   D->labelMemo->SetText(u"Type items:");
-  const TWeak<TpxWideStrings> Target = Strings;
-  const TWeak<TComponent> Shown = Component;
-  if (ShowDesigner(D.get()) != mrOk || !Target) return false;
-  Target->SetTextStr(D->PathData->GetText());
-  RepaintComponent(Shown);
+  const TEditedObject Target{Strings, Component};
+  if (ShowDesigner(D.get()) != mrOk || !Target.Stands()) return false;
+  Strings->SetTextStr(D->PathData->GetText());
+  RepaintComponent(Component);
   return true;
 }
 
@@ -84,7 +81,12 @@ void TpxPathDataDesigner::PathDataChange(TObject*) {
   RepaintObject(previewPath);
 }
 
-void TpxPathDataDesigner::Button1Click(TObject*) { PathData->Lines()->SetTextStr(Utf8ToUtf16(Clipboard().AsText())); }
+// The designer may go while the clipboard's owner answers.
+void TpxPathDataDesigner::Button1Click(TObject*) {
+  const TWeak<TpxMemo> Memo = PathData;
+  const std::u16string Text = Utf8ToUtf16(Clipboard().AsText());
+  if (Memo) Memo->Lines()->SetTextStr(Text);
+}
 
 // A path whose text does not read is not taken: the designer says so and stays open.
 void TpxPathDataDesigner::Button2Click(TObject*) {

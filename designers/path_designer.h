@@ -38,8 +38,9 @@ class TpxPathDataDesigner : public TForm {
 
 // True when the text reads as path data as a whole (blank text reads as an empty path).
 bool PathTextReadable(const std::string& Text);
-// The designer on a path, modal; on OK the path takes the text and Component (a 2D visual object)
-// repaints. True on OK. The designer belongs to the call alone; a path that went meanwhile takes nothing.
+// The designer on a path of Component (nil: a path of its own), modal; on OK the path takes the text and
+// Component (a 2D visual object) repaints. True on OK. The designer belongs to the call alone; a path that
+// went meanwhile, or whose component did, takes nothing.
 bool EditPathData(TpxPathData* Path, TComponent* Component);
 // The designer as a list editor: the memo without word wrap and preview; on OK the list takes the lines.
 bool EditWideStrings(TpxWideStrings* Strings, TComponent* Component);

@@ -76,11 +76,11 @@ T* ObjectValue(TObject* V) {
 void TpxBrushProperty::Edit() { ShowBrushDesigner(ObjectValue<TpxBrush>(GetObjectValue()), FirstSelected()); }
 
 void TpxBitmapProperty::Edit() {
-  if (auto* B = ObjectValue<TpxBitmap>(GetObjectValue()); B && EditBitmap(B)) Modified();
+  if (auto* B = ObjectValue<TpxBitmap>(GetObjectValue()); B && EditBitmap(B, Component())) Modified();
 }
 
 void TpxPathDataProperty::Edit() {
-  if (auto* P = ObjectValue<TpxPathData>(GetObjectValue()); P && EditPathData(P, FirstSelected())) Modified();
+  if (auto* P = ObjectValue<TpxPathData>(GetObjectValue()); P && EditPathData(P, Component())) Modified();
 }
 
 void TpxResourceProperty::Edit() {
@@ -88,23 +88,23 @@ void TpxResourceProperty::Edit() {
 }
 
 void TpxWideStringsProperty::Edit() {
-  if (auto* S = ObjectValue<TpxWideStrings>(GetObjectValue()); S && EditWideStrings(S, FirstSelected())) Modified();
+  if (auto* S = ObjectValue<TpxWideStrings>(GetObjectValue()); S && EditWideStrings(S, Component())) Modified();
 }
 
 void TpxFontProperty::Edit() {
-  if (auto* F = ObjectValue<TpxFont>(GetObjectValue()); F && EditFont(F, As<TComponent>(Instance()))) Modified();
+  if (auto* F = ObjectValue<TpxFont>(GetObjectValue()); F && EditFont(F, Component())) Modified();
 }
 
 void TpxGradientProperty::Edit() {
-  // The gradient may go while the dialog runs.
-  const TWeak<TpxGradient> G = ObjectValue<TpxGradient>(GetObjectValue());
+  auto* G = ObjectValue<TpxGradient>(GetObjectValue());
   if (!G) return;
+  const TEditedObject Target = Edited(G);
   TOwned<TpxBrushDialog> D(Create<TpxBrushDialog>(nullptr));
   D->SetShowStyles({pnBrushGradient});
   D->SetShowBrushList(false);
   D->Brush()->SetStyle(pnBrushGradient);
   D->Brush()->Gradient()->Assign(G);
-  if (!D->Execute() || !G) return;
+  if (!D->Execute() || !Target.Stands()) return;
   G->Assign(D->Brush()->Gradient());
   Modified();
 }
@@ -118,18 +118,19 @@ void TolMaterialProperty::Edit() {
 }
 
 void TolBitmapProperty::Edit() {
-  // The bitmap may go while the editor runs.
-  const TWeak<TolBitmap> Target = ObjectValue<TolBitmap>(GetObjectValue());
-  if (!Target) return;
+  auto* Bitmap = ObjectValue<TolBitmap>(GetObjectValue());
+  if (!Bitmap) return;
+  const TEditedObject Target = Edited(Bitmap);
   TOwned<TpxBitmapEditor> E(Create<TpxBitmapEditor>(nullptr));
-  if (E->ShowModal() != mrOk || !Target) return;
+  if (E->ShowModal() != mrOk || !Target.Stands()) return;
   TOwned<TpxBitmap> B(Create<TpxBitmap>(1, 1));
   E->SaveToBitmap(B.get());
-  Target->Assign(B.get());
+  Bitmap->Assign(B.get());
   if (!E->FileName().empty()) {
     const std::string Name = ExtractFileName(E->FileName());
     if (auto* S = As<TolBitmapStream>(Instance()); S && S->Name().empty()) S->SetName(Name);
-    if (auto* O = As<TolBitmapObject>(FirstSelected()); O && O->ResourceName().empty()) O->SetResourceName(Name);
+    auto* O = As<TolBitmapObject>(FirstSelected());
+    if (O && !Going(O) && O->ResourceName().empty()) O->SetResourceName(Name);
   }
   Modified();
 }
@@ -152,9 +153,7 @@ void TolColorProperty::Edit() {
   D->SetShowStyles({pnBrushSolid});
   D->SetShowBrushList(false);
   D->Brush()->SetColor(GetStrValue());
-  // What holds the colour may go while the dialog runs.
-  if (!D->Execute() || !Instance()) return;
-  SetStrValue(D->Brush()->GetColor());
+  if (D->Execute()) SetStrValue(D->Brush()->GetColor());
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -202,11 +201,11 @@ using NoIcon2D = TClassList<TpxColorAnimation, TpxFloatAnimation, TpxBitmapAnima
                             TpxHudCheckBox, TpxHudRadioButton, TpxHudGroupBox, TpxHudTabControl, TpxHudTabItem,
                             TpxHudPanel>;
 
-using TFactoryFn = std::unique_ptr<TPropertyEditor> (*)(IFormDesigner&, TObject*, const TPropInfo&);
+using TFactoryFn = std::unique_ptr<TPropertyEditor> (*)(IFormDesigner&, TComponent*, TObject*, const TPropInfo&);
 
 template <class E>
-std::unique_ptr<TPropertyEditor> Make(IFormDesigner& D, TObject* I, const TPropInfo& P) {
-  return std::make_unique<E>(D, I, P);
+std::unique_ptr<TPropertyEditor> Make(IFormDesigner& D, TComponent* C, TObject* I, const TPropInfo& P) {
+  return std::make_unique<E>(D, C, I, P);
 }
 
 // A binding: the property's class (or, without one, a text or integer property), the component class

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "controls2d/text_box.h"
+#include "designers/design_forms.h"
 #include "designers/property_editors.h"
 #include "engine2d/visual_object.h"
 #include "host/forms.h"
@@ -77,6 +78,7 @@ bool TakeTypedColor(TpxTextBox* Box, const std::string& Name, TpxColor Kept, Tpx
     Color = TypedColor(Utf16ToUtf8(Box->GetText()), Name, ColorToString(Kept));
     return true;
   } catch (const EPropertyError& E) {
+    if (Going(Box)) return false;
     Box->SetText(Utf8ToUtf16(ColorToString(Kept)));
     MessageDlg(E.Message());
     return false;

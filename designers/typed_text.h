@@ -20,7 +20,8 @@ TpxColor TypedColor(std::string_view Text, const std::string& Name, const std::s
 
 class TpxTextBox;
 // The colour typed into a designer's colour box, as TypedColor reads it. Text that is not taken shows the
-// message, puts the kept colour back into the box and gives false.
+// message, puts the kept colour back into the box and gives false; a box that is going (its designer
+// closing) gives false without a word.
 bool TakeTypedColor(TpxTextBox* Box, const std::string& Name, TpxColor Kept, TpxColor& Color);
 
 // The property takes the typed text, read as above for colours and numbers and as the property reads

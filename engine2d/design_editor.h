@@ -7,7 +7,7 @@
 // Every change is told to the current TpxDesigner.
 //
 // The host keeps the mouse points current (MousePos as reported, SnappedMousePos after SnapToGrid,
-// DownPos at the press) and calls Press, Move and Release from a delivery that holds it (host/delivery.h);
+// DownPos at the press) and calls Press, Move and Release from a delivery (host/delivery.h);
 // the editor calls back through IpnDesignHost. A selection, target or snap sibling that is freed is
 // forgotten (the editor's links read nil); a selection that goes ends a drag that runs on it, and a host
 // whose free a handler began ends the step that ran the handler.

@@ -114,8 +114,8 @@ std::optional<TGpBitmap> Decode(TGpImageSource& Source, const std::string& FileN
   TGpDecodeReport Report;
   std::optional<TGpBitmap> Image = GpDecodeImage(Source, TGpDecodeOptions{}, Report);
   if (Report.Fault == TGpImageFault::TooLarge)
-    throw EOutOfResources("Cannot load " + (FileName.empty() ? std::string("the image") : FileName) + ": " +
-                          EGpImageTooLarge(Report.Width, Report.Height).Message());
+    throw EOutOfResources("Cannot load " + (FileName.empty() ? std::string("the image") : DisplayFileName(FileName)) +
+                          ": " + EGpImageTooLarge(Report.Width, Report.Height).Message());
   return Image;
 }
 
@@ -124,9 +124,9 @@ std::optional<TGpBitmap> Decode(TGpImageSource& Source, const std::string& FileN
 class TImageFile {
  public:
   explicit TImageFile(const std::string& FileName) : FFd(::open(FileName.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)) {
-    if (FFd < 0) Refuse(FileName, std::strerror(errno));
+    if (FFd < 0) Refuse(FileName, SystemErrorText(errno));
     struct stat St {};
-    if (::fstat(FFd, &St) != 0) Refuse(FileName, std::strerror(errno));
+    if (::fstat(FFd, &St) != 0) Refuse(FileName, SystemErrorText(errno));
     if (S_ISDIR(St.st_mode)) Refuse(FileName, "It is a folder.");
     if (!S_ISREG(St.st_mode)) Refuse(FileName, "It is not a regular file.");
   }
@@ -294,7 +294,8 @@ void TpxFilterGdiPlus::LoadTextureFromFile(const std::string& FileName, TpxBitma
 void TpxFilterGdiPlus::SaveToFile(const std::string& FileName, TpxBitmap* Bitmap, const std::string& Params) {
   const TGpImageFormat Format = FormatOfFile(FileName);
   if (Format == TGpImageFormat::Unknown)
-    throw EGpImageError("Cannot save an image as \"" + std::filesystem::path(FileName).extension().string() +
+    throw EGpImageError("Cannot save an image as \"" +
+                        DisplayFileName(std::filesystem::path(FileName).extension().string()) +
                         "\": no encoder for that type");
   WriteFileAtomically(FileName, Encode(Bitmap, Format, Params));
 }

@@ -3,11 +3,11 @@
 // the camera), with a handler on every published event of every object, of the layers and of the
 // windows. Each handler does what the input says: nothing (most of them), or free its object, its
 // parent, its root, a sibling, its scene or layer, move its object to another parent, empty its parent,
-// or close an open popup. Input arrives as the window system gives it, through the windows' mouse,
-// wheel, key, character, focus and leave entry points (to the window that holds the mouse capture, as a
-// real pointer grab does); the clock of the headless loop runs the timers and the animations, and
-// Boolean properties are turned over (Visible, Enabled, IsOpen, an animation's Enabled). No sanitizer
-// fault, and nothing is left once a run has freed its windows.
+// close an open popup, or open a nested loop. Input arrives as the window system gives it, through the
+// windows' mouse, wheel, key, character, focus and leave entry points (to the window that holds the mouse
+// capture, as a real pointer grab does); the clock of the headless loop runs the timers and the
+// animations, and Boolean properties are turned over (Visible, Enabled, IsOpen, an animation's Enabled).
+// No sanitizer fault, and nothing is left once a run has freed its windows.
 //
 // Each step comes either as the loop gives it (a loop level around it, as the window system's dispatch)
 // or from plain code outside every loop, as a program calls the libraries before its loop runs; plain
@@ -16,11 +16,22 @@
 // stopped, a 3D scene's frame, a radio button checked). What the handlers freed outside the loop goes
 // with the next turn of the loop.
 //
+// A nested loop a handler opens is a modal form (a scene with an object of its own), ProcessMessages
+// waited in, a common dialog or message box whose scripted answer waits in the loop meanwhile, or a
+// modal popup. The steps that follow run inside it, one at each fire of a timer the loop keeps; besides
+// input they end the loop, or free (at once or from a posted call) the handler's object, the modal form,
+// popup or dialog, its owner, a form or a scene. When the loop returns, the handler reads on through
+// plain pointers taken before it (its object, the object's parent, the form, the modal form or dialog)
+// as a caller of a modal run does, and writes only into what still stands. A dialog whose free began
+// while it ran answers false.
+//
 // The input, read by a byte reader that gives 0 past its end:
 //   the object count, then per object its class, its parent, its bounds and its owner;
 //   the handler count, then per handler its object, its event (or all of its events), its action, a
 //   choice and how many deliveries it lets pass before it acts;
-//   then input steps until the bytes run out.
+//   then input steps until the bytes run out. A handler that opens a nested loop reads what the loop
+//   needs from there (the modal form's or popup's owner, its object and that object's handlers; the
+//   dialog's kind, owner and answer).
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -42,7 +53,9 @@
 #include "engine2d/scene.h"
 #include "engine2d/visual_object.h"
 #include "fuzz/scene_classes.h"
+#include "host/application.h"
 #include "host/delivery.h"
+#include "host/dialogs.h"
 #include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/timer.h"
@@ -79,7 +92,28 @@ enum TAction {
   acMove,
   acClearParent,
   acClosePopup,
-  acCount
+  acNestedLoop
+};
+
+// The four highest bytes open a nested loop, one kind each; the others pick the plain actions evenly
+// (252 = 28 x 9), so that the seeds made before the nested loops keep their meaning.
+enum TLoopKind { lkModalForm, lkProcessMessages, lkDialog, lkModalPopup };
+constexpr uint8_t FirstLoopByte = 252;
+TAction ActionOf(uint8_t Byte) {
+  return Byte >= FirstLoopByte ? acNestedLoop : static_cast<TAction>(Byte % acNestedLoop);
+}
+
+// A nested loop a handler opened, while it runs. Its steps come one at each fire of its pump, a timer of
+// the loop itself that nothing in the run can free.
+struct TNestedRun {
+  TLoopKind Kind = lkModalForm;
+  TWeak<TComponent> Anchor;  // the object whose handler opened the loop
+  TWeak<TCustomForm> Form;   // the modal form
+  TWeak<TpxScene> Scene;     // the modal form's scene
+  TWeak<TpxPopup> Popup;
+  TWeak<TComponent> Dialog;
+  bool Ended = false;  // a step, or the end of the input, ended it
+  TTimerId Pump = 0;
 };
 
 class TRun;
@@ -90,6 +124,7 @@ class THandler : public TObject {
   THandler(TRun& Run, TComponent* Anchor) : FRun(Run), FAnchor(Anchor) {}
   void Fire();
   TAction Action = acNothing;
+  uint8_t Kind = 0;  // of the nested loop it opens
   uint8_t Choice = 0;
   uint8_t Skip = 0;
 
@@ -153,19 +188,44 @@ class TRun {
  public:
   TRun(TBytes& In, THeadlessEventLoop& Loop) : FIn(In), FLoop(Loop) {}
 
+  static constexpr int MaxSteps = 256;
+  static constexpr size_t MaxNesting = 3;
+
   void Build();
+  bool MoreSteps() const { return FSteps < MaxSteps && !FIn.Done(); }
   void Step();
   void TearDown();
   // An operation a program calls on one of the objects, which fires events.
   void Operate(uint8_t Which, uint8_t Choice);
   void Act(TComponent* Anchor, TAction Action, uint8_t Choice);
+  // A handler's nested loop, with what its caller reads on after it.
+  void RunNested(TComponent* Anchor, TLoopKind Kind);
   void Settle();
 
  private:
   // A handler that does nothing on every published event of Obj, to be armed by the input.
   void Attach(TComponent* Obj);
+  void Arm(const std::vector<THandler*>& Handlers, size_t Event, uint8_t ActionByte, uint8_t Choice, uint8_t Skip);
+  // Arms one event of the handlers, or all of them, as the input says.
+  void ArmFromInput(const std::vector<THandler*>& Handlers);
   void AddObject(int Index);
   void ArmHandlers();
+  void SetAutoAdvance(bool Value) {
+    FAutoAdvance = Value;
+    FLoop.SetAutoAdvance(Value);
+  }
+  // The owner the input picks for what a nested loop makes: nothing, the handler's object, one of the
+  // forms, or the modal form of the loop around.
+  TComponent* PickOwner(TComponent* Anchor);
+  void ModalForm(TNestedRun& L, TComponent* Owner);
+  void Dialog(TNestedRun& L, TComponent* Owner);
+  void ModalPopup(TNestedRun& L, TComponent* Owner);
+  // Runs the steps until the loop is ended, as code that waits for something calls ProcessMessages.
+  void Wait(TNestedRun& L);
+  // The step at a fire of the loop's pump.
+  void Pump(TNestedRun& L);
+  void EndLoop(TNestedRun& L, uint8_t How);
+  void FreeFromLoop(uint8_t Which, bool Posted);
   std::vector<TpxObject*> Live2D() const;
   std::vector<TolObject*> Live3D() const;
   std::vector<TpxPopup*> OpenPopups() const;
@@ -180,6 +240,10 @@ class TRun {
 
   TBytes& FIn;
   THeadlessEventLoop& FLoop;
+  bool FAutoAdvance = false;
+  int FSteps = 0;
+  size_t FRead = 0;  // what callers read after their nested loops
+  std::vector<TNestedRun*> FNested;  // innermost last
   std::set<TCustomForm*> FFormsBefore;
   TWeak<TForm> FForm2D, FForm3D;
   TWeak<TpxScene> FScene2D;
@@ -197,7 +261,10 @@ void THandler::Fire() {
     ++FCount;
     return;
   }
-  FRun.Act(FAnchor, Action, Choice);
+  if (Action == acNestedLoop)
+    FRun.RunNested(FAnchor, static_cast<TLoopKind>(Kind));
+  else
+    FRun.Act(FAnchor, Action, Choice);
 }
 
 void TRun::Attach(TComponent* Obj) {
@@ -299,21 +366,27 @@ void TRun::Build() {
   ArmHandlers();
 }
 
+// One past the last event arms every event of the object alike.
+void TRun::Arm(const std::vector<THandler*>& Handlers, size_t Event, uint8_t ActionByte, uint8_t Choice,
+               uint8_t Skip) {
+  for (size_t E = 0; E < Handlers.size(); ++E) {
+    if (E != Event && Event != Handlers.size()) continue;
+    Handlers[E]->Action = ActionOf(ActionByte);
+    Handlers[E]->Kind = ActionByte >= FirstLoopByte ? static_cast<uint8_t>(ActionByte - FirstLoopByte) : 0;
+    Handlers[E]->Choice = Choice;
+    Handlers[E]->Skip = Skip;
+  }
+}
+
+void TRun::ArmFromInput(const std::vector<THandler*>& Handlers) {
+  const auto Event = static_cast<size_t>(FIn.Pick(Handlers.size() + 1));
+  const uint8_t ActionByte = FIn.Byte(), Choice = FIn.Byte(), Skip = FIn.Byte() % 4;
+  Arm(Handlers, Event, ActionByte, Choice, Skip);
+}
+
 void TRun::ArmHandlers() {
   const int Count = FIn.Pick(16) + 1;
-  for (int I = 0; I < Count; ++I) {
-    const std::vector<THandler*>& Handlers = FArmable[static_cast<size_t>(FIn.Pick(FArmable.size()))];
-    // One past the last event arms every event of the object alike.
-    const size_t Event = static_cast<size_t>(FIn.Pick(Handlers.size() + 1));
-    const auto Action = static_cast<TAction>(FIn.Pick(acCount));
-    const uint8_t Choice = FIn.Byte(), Skip = FIn.Byte() % 4;
-    for (size_t E = 0; E < Handlers.size(); ++E) {
-      if (E != Event && Event != Handlers.size()) continue;
-      Handlers[E]->Action = Action;
-      Handlers[E]->Choice = Choice;
-      Handlers[E]->Skip = Skip;
-    }
-  }
+  for (int I = 0; I < Count; ++I) ArmFromInput(FArmable[static_cast<size_t>(FIn.Pick(FArmable.size()))]);
 }
 
 std::vector<TpxObject*> TRun::Live2D() const {
@@ -341,6 +414,8 @@ std::vector<TWinControl*> TRun::Windows() const {
   std::vector<TWinControl*> Out;
   if (FScene2D) Out.push_back(FScene2D);
   if (FScene3D) Out.push_back(FScene3D);
+  for (const TNestedRun* L : FNested)
+    if (L->Scene) Out.push_back(L->Scene);
   for (TpxPopup* P : OpenPopups())
     if (P->PopupScene()) Out.push_back(P->PopupScene());
   return Out;
@@ -455,13 +530,208 @@ void TRun::Act(TComponent* Anchor, TAction Action, uint8_t Choice) {
     Free(Anchor->Owner());
 }
 
+// ---------------------------------------------------------------------------------------------
+// Nested loops
+
+// The object's parent, or where it stands: its scene, its window's parent, its owner.
+TComponent* ParentOf(TComponent* C) {
+  if (auto* O = As<TpxObject>(C)) return O->Parent() ? O->Parent() : O->Scene() ? O->Scene()->GetComponent() : nullptr;
+  if (auto* O = As<TolObject>(C)) return O->Parent();
+  if (auto* W = As<TWinControl>(C)) return W->Parent();
+  return C->Owner();
+}
+
+// What a caller reads of an object after a modal run, whether its free began meanwhile or not.
+size_t ReadOn(TComponent* C) {
+  size_t Sum = C->Name().size() + static_cast<size_t>(C->Tag());
+  for (int I = 0; I < C->ComponentCount(); ++I) Sum += C->Components(I)->Name().size();
+  if (auto* V = As<TpxVisualObject>(C)) Sum += static_cast<size_t>(V->Width()) + V->Visible();
+  if (auto* O = As<TpxObject>(C)) Sum += O->GetChildrenCount();
+  if (auto* O = As<TolObject>(C)) Sum += O->GetChildrenCount();
+  if (auto* S = As<TpxCustomScene>(C)) Sum += static_cast<size_t>(S->RootCount());
+  if (auto* F = As<TCustomForm>(C)) Sum += F->Caption().size() + static_cast<size_t>(F->ModalResult());
+  if (auto* D = As<TOpenDialog>(C)) Sum += D->FileName().size();
+  if (auto* D = As<TColorDialog>(C)) Sum += D->Color();
+  if (auto* P = As<TpxPopup>(C)) Sum += P->IsOpen();
+  return Sum;
+}
+
+TComponent* TRun::PickOwner(TComponent* Anchor) {
+  std::vector<TComponent*> Owners = {nullptr, Anchor};
+  for (TComponent* F : {static_cast<TComponent*>(FForm2D.Get()), static_cast<TComponent*>(FForm3D.Get())})
+    if (F) Owners.push_back(F);
+  if (!FNested.empty() && FNested.back()->Form) Owners.push_back(FNested.back()->Form);
+  return Owners[static_cast<size_t>(FIn.Pick(Owners.size()))];
+}
+
+void TRun::RunNested(TComponent* Anchor, TLoopKind Kind) {
+  if (FNested.size() >= MaxNesting) return;
+  TNestedRun L;
+  L.Kind = Kind;
+  L.Anchor = Anchor;
+  // Plain pointers, taken before the loop, through which the caller reads on after it.
+  const TComponent* Before[] = {Anchor, ParentOf(Anchor), FForm2D.Get(), FForm3D.Get(), FScene2D.Get(),
+                                FScene3D.Get()};
+  FNested.push_back(&L);
+  L.Pump = FLoop.AddTimer(1, [this, &L] { Pump(L); });
+  struct TLeave {
+    TRun& Run;
+    TNestedRun& L;
+    ~TLeave() {
+      Run.FLoop.RemoveTimer(L.Pump);
+      Run.FNested.pop_back();
+    }
+  } Leave{*this, L};
+  try {
+    switch (Kind) {
+      case lkModalForm: ModalForm(L, PickOwner(Anchor)); break;
+      case lkProcessMessages: Wait(L); break;
+      case lkDialog: Dialog(L, PickOwner(Anchor)); break;
+      case lkModalPopup: ModalPopup(L, PickOwner(Anchor)); break;
+    }
+  } catch (const Exception&) {
+  }
+  for (const TComponent* C : Before)
+    if (C) FRead += ReadOn(const_cast<TComponent*>(C));
+  // Writes only into what stands.
+  if (L.Anchor) L.Anchor->SetTag(L.Anchor->Tag() + 1);
+}
+
+void TRun::ModalForm(TNestedRun& L, TComponent* Owner) {
+  const auto& Classes = CategoryClasses();
+  const int ClassIndex = FIn.Pick(Classes.size());
+  auto* F = TCustomForm::CreateNew<TForm>(Owner);
+  L.Form = F;
+  F->SetBounds(40, 40, 120, 100);
+  auto* S = Create<TpxScene>(F);
+  L.Scene = S;
+  S->SetParent(F);
+  S->SetAlign(alClient);
+  auto* O = static_cast<TpxObject*>(Classes[static_cast<size_t>(ClassIndex)].Class->Create(F));
+  if (TpxVisualObject* V = O->AsVisualObject()) V->SetBounds(10, 10, 80, 40);
+  S->AddObject(O);
+  for (TComponent* C : std::initializer_list<TComponent*>{S, O}) {
+    Attach(C);
+    ArmFromInput(FArmable.back());
+  }
+  const TModalResult Result = F->ShowModal();
+  FRead += ReadOn(F);
+  if (L.Form && Result == mrOk) F->SetCaption("Done");
+  Free(F);
+}
+
+void TRun::Dialog(TNestedRun& L, TComponent* Owner) {
+  // What % 5 picks the kind, its bit 3 the answer: confirmed, or cancelled.
+  const uint8_t What = FIn.Byte();
+  const int Kind = What % 5;  // open, save, colour, font, message box
+  TCommonDialog* D = nullptr;
+  switch (Kind) {
+    case 0: D = Create<TOpenDialog>(Owner); break;
+    case 1: D = Create<TSaveDialog>(Owner); break;
+    case 2: D = Create<TColorDialog>(Owner); break;
+    case 3: D = Create<TFontDialog>(Owner); break;
+    default: break;
+  }
+  if (!(What & 8)) {
+    DialogScript().Cancel();
+  } else {
+    switch (Kind) {
+      case 0:
+      case 1: DialogScript().File("/nonexistent/nested.txt"); break;
+      case 2: DialogScript().Color(0x336699); break;
+      case 3: DialogScript().Font("Sans", 12); break;
+      default: DialogScript().Button(mrYes); break;
+    }
+  }
+  DialogScript().Meanwhile([this, &L] { Wait(L); });
+  if (!D) {
+    MessageDlg("Nested", mbYesNo);
+    return;
+  }
+  L.Dialog = D;
+  const bool Ok = D->Execute();
+  // A dialog whose free began while it ran answers false.
+  fuzz::Require(!Ok || !D->IsDestroying());
+  FRead += ReadOn(D);
+  Free(D);
+}
+
+void TRun::ModalPopup(TNestedRun& L, TComponent* Owner) {
+  const uint8_t What = FIn.Byte();
+  TpxPopup* P = What & 1 ? Create<TpxMessagePopup>(Owner) : Create<TpxPopup>(Owner);
+  P->SetBounds(0, 0, 60, 30);
+  // Under the handler's object when that is a 2D object in a scene, else a root of the 2D scene.
+  if (auto* O = As<TpxObject>(L.Anchor.Get()); O && O->Scene())
+    P->SetParent(O);
+  else if (FScene2D)
+    FScene2D->AddObject(P);
+  Attach(P);
+  ArmFromInput(FArmable.back());
+  L.Popup = P;
+  const TModalResult Result = P->PopupModal();
+  FRead += ReadOn(P);
+  if (L.Popup && Result == mrOk) P->SetTag(Result);
+  Free(P);
+}
+
+void TRun::Wait(TNestedRun& L) {
+  const bool WasAdvancing = FAutoAdvance;
+  SetAutoAdvance(true);
+  while (!L.Ended) Application->ProcessMessages();
+  SetAutoAdvance(WasAdvancing);
+}
+
+void TRun::Pump(TNestedRun& L) {
+  if (MoreSteps() && !L.Ended)
+    Step();
+  else
+    EndLoop(L, 0);
+}
+
+void TRun::EndLoop(TNestedRun& L, uint8_t How) {
+  L.Ended = true;
+  if (L.Form) {
+    if (How & 1)
+      L.Form->Close();
+    else
+      L.Form->SetModalResult(How & 2 ? mrOk : mrCancel);
+  }
+  if (L.Popup) {
+    if (How & 1)
+      L.Popup->ClosePopup();
+    else if (TpxPopupForm* F = L.Popup->PopupForm())
+      F->SetModalResult(How & 2 ? mrOk : mrCancel);
+  }
+}
+
+void TRun::FreeFromLoop(uint8_t Which, bool Posted) {
+  const TNestedRun& L = *FNested.back();
+  std::vector<TComponent*> Targets;
+  TComponent* Made = L.Form ? static_cast<TComponent*>(L.Form.Get())
+                     : L.Popup ? static_cast<TComponent*>(L.Popup.Get())
+                               : L.Dialog.Get();
+  for (TComponent* C : {L.Anchor.Get(), L.Anchor ? ParentOf(L.Anchor) : nullptr, Made, Made ? Made->Owner() : nullptr,
+                        static_cast<TComponent*>(L.Scene.Get()), static_cast<TComponent*>(FForm2D.Get()),
+                        static_cast<TComponent*>(FForm3D.Get()), static_cast<TComponent*>(FScene2D.Get()),
+                        static_cast<TComponent*>(FScene3D.Get())})
+    if (C) Targets.push_back(C);
+  if (Targets.empty()) return;
+  TComponent* Target = Targets[Which % Targets.size()];
+  if (Posted)
+    FLoop.Post([Link = TWeak<TComponent>(Target)] {
+      if (Link) Free(Link.Get());
+    });
+  else
+    Free(Target);
+}
+
 // The loop runs what is due now; the clock stays where it is.
 void TRun::Settle() {
-  FLoop.SetAutoAdvance(false);
+  SetAutoAdvance(false);
   for (int I = 0; I < 64 && FLoop.ProcessMessages(); ++I) {
   }
   // A wait for an animation inside a handler lets the clock run.
-  FLoop.SetAutoAdvance(true);
+  SetAutoAdvance(true);
 }
 
 // While a window holds the mouse, the mouse goes to it, as under a pointer grab.
@@ -485,6 +755,7 @@ constexpr uint16_t StepKeys[] = {VK_RETURN, VK_ESCAPE, VK_SPACE, VK_LEFT, VK_RIG
 constexpr char32_t StepChars[] = {U'a', U'Z', U'5', U' ', U'.', U'-', 3, 22, 24, 26, 8, 13, U'\u00e9', U'\u4e2d'};
 
 void TRun::Step() {
+  ++FSteps;
   // As the loop dispatches it (a level, and a delivery around the step), or from plain code outside every
   // loop.
   std::optional<TLoopLevel> AsTheLoop;
@@ -560,7 +831,13 @@ void TRun::Step() {
     }
     case 13: Operate(A, C); break;
     default:
-      Chosen->Invalidate();
+      // Inside a nested loop: end it, or free something from a timer of the loop or a posted call.
+      if (!FNested.empty() && A % 4 == 1)
+        EndLoop(*FNested.back(), C);
+      else if (!FNested.empty() && A % 4 >= 2)
+        FreeFromLoop(B, A % 4 == 3);
+      else if (Link)
+        Chosen->Invalidate();
       break;
   }
   Dispatch.reset();
@@ -613,19 +890,22 @@ void TRun::Operate(uint8_t Which, uint8_t Choice) {
 }
 
 void TRun::TearDown() {
-  FLoop.SetAutoAdvance(false);
+  SetAutoAdvance(false);
   Free(FForm2D);
   Free(FForm3D);
   // Forms made meanwhile (open popups) go too.
   for (int Pass = 0; Pass < 4; ++Pass) {
     Settle();
-    FLoop.SetAutoAdvance(false);
+    SetAutoAdvance(false);
     for (int I = Screen->FormCount() - 1; I >= 0; --I)
       if (I < Screen->FormCount() && !FFormsBefore.count(Screen->Forms(I))) Free(Screen->Forms(I));
   }
   Settle();
-  FLoop.SetAutoAdvance(false);
+  SetAutoAdvance(false);
   fuzz::Require(Screen->FormCount() == static_cast<int>(FFormsBefore.size()));
+  // Every dialog took the answer given for it.
+  fuzz::Require(DialogScript().Empty());
+  DialogScript().Clear();
 }
 
 // Every event a class of the registry publishes has a handler method; a new kind of event stops the
@@ -659,7 +939,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* Data, size_t Size) {
   TBytes In(Data, Size);
   TRun Run(In, *Loop);
   Run.Build();
-  for (int Steps = 0; Steps < 256 && !In.Done(); ++Steps) Run.Step();
+  while (Run.MoreSteps()) Run.Step();
   Run.TearDown();
   return 0;
 }

@@ -89,7 +89,8 @@ bool TOpenDialog::DoExecute(bool Save) {
     if (!FDefaultExt.empty() && std::filesystem::path(Name).extension().empty()) Name += "." + FDefaultExt;
     if (NameRule) Name = NameRule(Name);
     if (Save && FOptions.Contains(ofOverwritePrompt) && FileExists(Name)) {
-      const bool Replace = MessageDlg(Name + " already exists.\nDo you want to replace it?", mbYesNo) == mrYes;
+      const bool Replace =
+          MessageDlg(DisplayFileName(Name) + " already exists.\nDo you want to replace it?", mbYesNo) == mrYes;
       if (IsDestroying()) return false;
       if (!Replace) {
         P.FileName = Name;
@@ -97,7 +98,7 @@ bool TOpenDialog::DoExecute(bool Save) {
       }
     }
     if (!Save && FOptions.Contains(ofFileMustExist) && !FileExists(Name)) {
-      MessageDlg(Name + "\nFile not found.\nPlease verify the correct file name was given.");
+      MessageDlg(DisplayFileName(Name) + "\nFile not found.\nPlease verify the correct file name was given.");
       if (IsDestroying()) return false;
       continue;
     }

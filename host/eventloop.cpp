@@ -7,6 +7,7 @@
 #include "host/application.h"
 #include "host/delivery.h"
 #include "host/sysutils.h"
+#include "host/utf.h"
 
 namespace {
 TEventLoopBackend* CurrentBackend = nullptr;
@@ -187,7 +188,7 @@ std::string ExceptionMessage(const std::exception_ptr& E) {
   try {
     std::rethrow_exception(E);
   } catch (const std::exception& X) {
-    return X.what();
+    return ValidUtf8(X.what());
   } catch (...) {
     return "Unknown exception";
   }

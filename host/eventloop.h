@@ -169,7 +169,8 @@ class TEventLoopScope {
 uint32_t TimeGetTime();
 uint64_t TimeGetTime64();
 
-// The message of an exception as the user sees it.
+// The message of an exception as the user sees it: UTF-8, whatever bytes from outside (a name read from
+// a file) it carries.
 std::string ExceptionMessage(const std::exception_ptr& E);
 // Called inside a catch block: gives the current exception to the application's handler (or shows it
 // when there is no application). Never throws.

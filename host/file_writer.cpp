@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <vector>
 
 #include "host/sysutils.h"
@@ -27,11 +26,11 @@ int InjectedError(TFileWriteStep Step) {
 
 // Nothing was made: the target is refused or the temporary file could not be created.
 [[noreturn]] void Refuse(const std::string& FileName, const std::string& Reason) {
-  throw EFCreateError("Cannot write " + FileName + ": " + Reason);
+  throw EFCreateError("Cannot write " + DisplayFileName(FileName) + ": " + Reason);
 }
-[[noreturn]] void Refuse(const std::string& FileName, int Error) { Refuse(FileName, std::strerror(Error)); }
+[[noreturn]] void Refuse(const std::string& FileName, int Error) { Refuse(FileName, SystemErrorText(Error)); }
 [[noreturn]] void Fail(const std::string& FileName, int Error) {
-  throw EWriteError("Cannot write " + FileName + ": " + std::strerror(Error));
+  throw EWriteError("Cannot write " + DisplayFileName(FileName) + ": " + SystemErrorText(Error));
 }
 
 // The file FileName's symbolic links lead to (FileName itself when it is none); it need not exist.

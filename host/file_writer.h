@@ -18,7 +18,7 @@
 //   that is not a regular file is refused before anything is made.
 // Raises EFCreateError when nothing could be started (the target refused, the folder missing or not
 // writable) and EWriteError when writing, syncing or the rename failed, both "Cannot write FILENAME:
-// REASON" with the system's reason. No temporary file is left behind by a failure; one left by a process
+// REASON" with the name's display form and the system's reason. No temporary file is left behind by a failure; one left by a process
 // killed before its rename is recognisable by its name and nothing reads it.
 void WriteFileAtomically(const std::string& FileName, const void* Data, size_t Size);
 inline void WriteFileAtomically(const std::string& FileName, std::span<const uint8_t> Data) {

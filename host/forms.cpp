@@ -394,6 +394,8 @@ TCustomForm* CreateForm(const TClassInfo& FormClass) {
 }
 
 TModalResult MessageDlg(const std::string& Text, TMsgButtons Buttons) {
+  // A scripted answer's work runs as the box's loop would.
+  TNestedLoop Run;
   TDialogAnswer A;
   if (DialogScript().Take(TDialogAnswer::akButton, A)) {
     DialogScript().Messages.push_back(Text);

@@ -151,8 +151,8 @@ TFileStream::TFileStream(const std::string& FileName, TFileMode Mode) : FFileNam
   const char* M = Mode == fmCreate ? "w+b" : Mode == fmOpenRead ? "rb" : "r+b";
   FFile = std::fopen(FileName.c_str(), M);
   if (!FFile) {
-    std::string Reason = std::strerror(errno);
-    if (Mode == fmCreate) throw EFCreateError("Cannot create file \"" + FileName + "\". " + Reason);
+    std::string Reason = SystemErrorText(errno);
+    if (Mode == fmCreate) throw EFCreateError("Cannot create file \"" + DisplayFileName(FileName) + "\". " + Reason);
     throw EFOpenError(FileName, Reason);
   }
 }
@@ -166,7 +166,7 @@ void TFileStream::Close() {
   bool Ok = std::fflush(FFile) == 0 && !std::ferror(FFile);
   Ok = (std::fclose(FFile) == 0) && Ok;
   FFile = nullptr;
-  if (!Ok) throw EWriteError("Cannot write file \"" + FFileName + "\"");
+  if (!Ok) throw EWriteError("Cannot write file \"" + DisplayFileName(FFileName) + "\"");
 }
 
 int64_t TFileStream::Read(void* Buffer, int64_t Count) {

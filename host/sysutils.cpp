@@ -1,12 +1,16 @@
 #include "host/sysutils.h"
 
+#include <glib.h>
 #include <unistd.h>
 
 #include <array>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstring>
 #include <limits>
+
+#include "host/utf.h"
 
 namespace {
 
@@ -178,4 +182,23 @@ std::string ProgramFolder() {
   const std::string Exe(Buf.data(), static_cast<size_t>(N));
   const size_t Slash = Exe.rfind('/');
   return Slash == std::string::npos ? std::string() : Exe.substr(0, Slash + 1);
+}
+
+std::string DisplayFileName(std::string_view FileName) {
+  const std::string Name(FileName);
+  gchar* Shown = g_filename_display_name(Name.c_str());
+  std::string R(Shown);
+  g_free(Shown);
+  return R;
+}
+
+// GLib's own g_strerror would do, but it keeps the first text it made for each number whatever the locale
+// is later; this follows the locale in force.
+std::string SystemErrorText(int Error) {
+  char Buffer[256];
+  const char* Local = strerror_r(Error, Buffer, sizeof Buffer);
+  gchar* Utf8 = g_locale_to_utf8(Local, -1, nullptr, nullptr, nullptr);
+  std::string R = Utf8 ? std::string(Utf8) : ValidUtf8(Local);
+  g_free(Utf8);
+  return R;
 }

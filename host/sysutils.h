@@ -37,12 +37,20 @@ PICTAVO_EXCEPTION(EInvalidOperation, Exception)
 PICTAVO_EXCEPTION(EInvalidPointer, Exception)
 PICTAVO_EXCEPTION(EOutOfResources, Exception)
 
-// A file that cannot be opened: "Cannot open file "NAME". REASON". Reason is the system's reason alone
-// ("Permission denied"), for a message that names the file in its own way.
+// What a message says of a file: its name in UTF-8 whatever its bytes, as GLib shows file names (read as
+// UTF-8, else in the locale's character set, or in those G_FILENAME_ENCODING names; a byte none of them
+// reads shows as U+FFFD). Only what is shown changes: the file itself is still named by its bytes.
+std::string DisplayFileName(std::string_view FileName);
+// The system's reason for an error number ("Permission denied"), in the language of the locale in force
+// and in UTF-8 whatever its character set.
+std::string SystemErrorText(int Error);
+
+// A file that cannot be opened: "Cannot open file "NAME". REASON", the name in its display form. Reason
+// is the system's reason alone ("Permission denied"), for a message that names the file in its own way.
 class EFOpenError : public EStreamError {
  public:
   EFOpenError(const std::string& FileName, std::string Reason)
-      : EStreamError("Cannot open file \"" + FileName + "\". " + Reason), FReason(std::move(Reason)) {}
+      : EStreamError("Cannot open file \"" + DisplayFileName(FileName) + "\". " + Reason), FReason(std::move(Reason)) {}
   const std::string& Reason() const { return FReason; }
 
  private:

@@ -6,6 +6,9 @@
 
 std::u16string Utf8ToUtf16(std::string_view S);
 std::string Utf16ToUtf8(std::u16string_view S);
+// S with each byte that starts no valid UTF-8 sequence read as U+FFFD, as Utf8ToUtf16 reads it; S itself
+// when it is valid.
+std::string ValidUtf8(std::string_view S);
 // The character at S[I], a surrogate pair read as one; I moves past it. A lone surrogate reads as
 // U+FFFD. I must be below S's size.
 char32_t NextCodePoint(std::u16string_view S, size_t& I);

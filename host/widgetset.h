@@ -10,8 +10,8 @@
 // parent's client area.
 //
 // A native window is an object of the kernel, and the delivery rule (host/delivery.h) covers it: a window
-// that reads itself after passing a message holds itself and its control for that time, so a handler
-// that frees the control (and with it the window) leaves both whole until the message has returned. Its
+// that reads itself after passing a message passes it as a delivery, so a handler that frees the control
+// (and with it the window) leaves both whole until the message has returned. Its
 // free takes effect at once (BeforeDestruction: off the screen, no more input, its posted messages taken
 // back); what stays whole meanwhile is only its memory.
 #pragma once

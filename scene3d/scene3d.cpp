@@ -327,6 +327,8 @@ void TolScene::CreateWnd() {
   if (FTransparency && !FDesignTime && OnForm()) {
     FLayered = FParent->Handle()->SetLayered();
     UpdateTransparentWindow();
+    // The form shows the frames it is given, and asks for none.
+    RequestRepaint();
   }
   // Files and text dragged in from other programs reach the objects.
   SetAcceptFiles(true);
@@ -350,6 +352,7 @@ void TolScene::BoundsChanged() {
     FShowPending = false;
   }
   Realign();
+  if (FLayered) RequestRepaint();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -359,19 +362,6 @@ namespace {
 
 // Whether a request for part of the window can be taken as it is; else the whole window is asked for.
 bool TakesParts(const TolScene& S) { return !S.DesignTime() && !S.Transparency(); }
-
-// The parts of R outside C: up to four rectangles, appended.
-void SubtractRect(const TRect& R, const TRect& C, std::vector<TRect>& Out) {
-  if (C.Left >= R.Right || C.Right <= R.Left || C.Top >= R.Bottom || C.Bottom <= R.Top) {
-    Out.push_back(R);
-    return;
-  }
-  if (C.Top > R.Top) Out.push_back(TRect{R.Left, R.Top, R.Right, C.Top});
-  if (C.Bottom < R.Bottom) Out.push_back(TRect{R.Left, C.Bottom, R.Right, R.Bottom});
-  const int32_t T = std::max(R.Top, C.Top), B = std::min(R.Bottom, C.Bottom);
-  if (C.Left > R.Left) Out.push_back(TRect{R.Left, T, C.Left, B});
-  if (C.Right < R.Right) Out.push_back(TRect{C.Right, T, R.Right, B});
-}
 
 // Few rectangles over the same pixels and a few more: each costs the frame a read-back of its own.
 // Pairs merge while their box wastes little, or while there are too many. However many the window asks

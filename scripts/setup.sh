@@ -10,7 +10,10 @@ PACKAGES=(
   clang libclang-rt-14-dev
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
-  xvfb xauth xdotool libxtst-dev libxfixes-dev libxdamage-dev imagemagick locales-all
+  xvfb xauth xdotool libxtst-dev libxfixes-dev libxdamage-dev imagemagick
+  # every locale, made ready: the tests run under de_DE.UTF-8, fr_FR (ISO-8859-1), tr_TR.UTF-8, ps_AF and
+  # ja_JP.eucJP as a user's environment sets them
+  locales-all
   # user interface and 2D drawing
   libgtk-3-dev librsvg2-common libx11-dev libcairo2-dev libpango1.0-dev libfontconfig-dev libfreetype-dev
   fonts-dejavu-core fonts-liberation2 fonts-wine

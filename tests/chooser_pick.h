@@ -38,11 +38,18 @@ class TChooserPick {
   bool FNamed = false;
 };
 
-// Whether the filter the chooser shows lists the file at Path (a chooser without a filter lists all).
+// Whether the filter the chooser shows lists the file at Path (a chooser without a filter lists all). The
+// filter is asked as the chooser asks it, with the file's path and the name it shows (GIO's display name,
+// "mod\uFFFDl.3ds (invalid encoding)" for a name that is not UTF-8).
 inline bool ChooserLists(GtkFileChooser* FC, const std::string& Path) {
   GtkFileFilter* Shown = gtk_file_chooser_get_filter(FC);
   if (!Shown) return true;
-  const std::string Name = std::filesystem::path(Path).filename().string();
+  GFile* File = g_file_new_for_path(Path.c_str());
+  GFileInfo* About =
+      g_file_query_info(File, G_FILE_ATTRIBUTE_STANDARD_DISPLAY_NAME, G_FILE_QUERY_INFO_NONE, nullptr, nullptr);
+  const std::string Name = About ? g_file_info_get_display_name(About) : std::filesystem::path(Path).filename().string();
+  if (About) g_object_unref(About);
+  g_object_unref(File);
   GtkFileFilterInfo Info{};
   Info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME);
   Info.filename = Path.c_str();

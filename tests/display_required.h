@@ -1,5 +1,5 @@
-// A test that needs the test run's display: it fails under CI (where the test script starts one) and is
-// skipped elsewhere when there is none.
+// What a test needs that the project's scripts provide (the test run's display, a locale the setup script
+// installs): missing, the test fails under CI, where the scripts ran, and is skipped elsewhere.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,11 +7,15 @@
 #include <cstdlib>
 #include <string>
 
-#define REQUIRE_DISPLAY_FOR(Available, Tests)                                                  \
+#define REQUIRE_PROVIDED(Available, Missing, Hint)                                             \
   do {                                                                                         \
     if (!(Available)) {                                                                        \
       const char* Ci = std::getenv("CI");                                                      \
-      if (Ci && std::string(Ci) == "true") FAIL() << "No display: " Tests " need one";         \
-      GTEST_SKIP() << "No display (run through scripts/test.sh, which starts Xvfb)";           \
+      if (Ci && std::string(Ci) == "true") FAIL() << Missing;                                  \
+      GTEST_SKIP() << Missing << " (" << Hint << ")";                                          \
     }                                                                                          \
   } while (0)
+
+// A test that needs the test run's display.
+#define REQUIRE_DISPLAY_FOR(Available, Tests) \
+  REQUIRE_PROVIDED(Available, "No display: " Tests " need one", "run through scripts/test.sh, which starts Xvfb")

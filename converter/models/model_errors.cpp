@@ -18,8 +18,15 @@ std::string ThousandsText(int64_t Value) {
   return Negative ? "-" + Result : Result;
 }
 
+namespace {
+// The file's name without its folder, as a message shows it.
+std::string ShownName(const std::string& FileName) {
+  return DisplayFileName(std::filesystem::path(FileName).filename().string());
+}
+}  // namespace
+
 std::string ModelFaultMessage(const std::string& FileName, const TModelFault& Fault) {
-  const std::string Name = std::filesystem::path(FileName).filename().string();
+  const std::string Name = ShownName(FileName);
   switch (Fault.Kind) {
     case TModelFault::mfNotModel:
       return Name + " is not " + Fault.Detail;
@@ -42,7 +49,7 @@ std::string ModelFaultMessage(const std::string& FileName, const TModelFault& Fa
 
 std::string ModelErrorMessage(const std::string& FileName, const std::exception& Error) {
   if (const auto* F = dynamic_cast<const IModelFault*>(&Error)) return ModelFaultMessage(FileName, F->Fault());
-  const std::string Name = std::filesystem::path(FileName).filename().string();
+  const std::string Name = ShownName(FileName);
   // The chunk reader's own messages speak of a database; to the user it is the file's chunks.
   if (dynamic_cast<const E3DSError*>(&Error)) return Name + " cannot be read: its chunks are not those of a 3DS file";
   if (dynamic_cast<const std::bad_alloc*>(&Error)) return Name + " cannot be read: there is not enough memory for it";
@@ -57,7 +64,7 @@ std::optional<TModelFault> FileFault(const std::string& Path) {
   std::error_code Ec;
   const fs::file_status Status = fs::status(Path, Ec);
   if (Status.type() == fs::file_type::not_found) return TModelFault::Missing();
-  if (Ec) return TModelFault::CannotOpen("cannot be opened: " + Ec.message());
+  if (Ec) return TModelFault::CannotOpen("cannot be opened: " + SystemErrorText(Ec.value()));
   if (fs::is_directory(Status)) return TModelFault::CannotOpen("is a folder");
   if (!fs::is_regular_file(Status)) return TModelFault::CannotOpen("is not a regular file");
   return std::nullopt;
@@ -69,10 +76,10 @@ TModelFault OpenFault(const std::string& Path, const EFOpenError& Error) {
 }
 
 std::string LeftOutTexturesMessage(const std::string& FileName, const std::vector<TLeftOutTexture>& LeftOut) {
-  std::string Text = std::filesystem::path(FileName).filename().string() + " is shown without " +
+  std::string Text = ShownName(FileName) + " is shown without " +
                      ThousandsText(int64_t(LeftOut.size())) + (LeftOut.size() == 1 ? " texture:" : " textures:");
   for (size_t I = 0; I < LeftOut.size() && I < TextureLinesShown; ++I)
-    Text += "\n" + LeftOut[I].Name + " " + LeftOut[I].Reason;
+    Text += "\n" + DisplayFileName(LeftOut[I].Name) + " " + LeftOut[I].Reason;
   if (LeftOut.size() > TextureLinesShown)
     Text += "\nand " + ThousandsText(int64_t(LeftOut.size() - TextureLinesShown)) + " more";
   return Text;

@@ -63,8 +63,8 @@ class EModelFault : public Base, public IModelFault {
 // The error a failed load shows: its message is ModelErrorMessage's.
 PICTAVO_EXCEPTION(EModelFileError, Exception)
 
-// The message for a load of FileName that failed with Error: the file's name (without its folder),
-// then the fault Error carries, why it cannot be opened (EFOpenError: OpenFault), or what its message
+// The message for a load of FileName that failed with Error: the file's name (without its folder, in its
+// display form: DisplayFileName), then the fault Error carries, why it cannot be opened (EFOpenError: OpenFault), or what its message
 // says.
 std::string ModelErrorMessage(const std::string& FileName, const std::exception& Error);
 // The message for a load of FileName that failed with Fault.
@@ -78,7 +78,7 @@ std::optional<TModelFault> FileFault(const std::string& Path);
 TModelFault OpenFault(const std::string& Path, const EFOpenError& Error);
 
 // The message after a load that left textures out: the file's name (without its folder), then a line for
-// each texture with its name and why, the first TextureLinesShown of them:
+// each texture with its name and why (names in their display form), the first TextureLinesShown of them:
 //   "box.3ds is shown without 2 textures:
 //    rock.png is missing
 //    wall.tga is not a picture in a format that can be read (BMP, JPEG, PNG, TIFF, GIF, ICO)"

@@ -9,14 +9,15 @@
 // Windows. A form is a GtkWindow holding a vertical box with the menu bar (when the menu has items) and
 // a GtkLayout as client area; a child control is a GtkLayout (with a window of its own, so it takes
 // input and can hold children) placed in its parent's layout. A paint hands the clip rectangles of the
-// draw signal to the control, whose pixels are blitted with cairo straight from its buffer. A layered
-// form uses the screen's RGBA visual and shows a copy of the scene's buffer as its whole picture; where
-// no compositor runs, the window system shows the same pixels opaque. On X11 a form's X window that
-// another program destroys is told to its control at once, and what still names it is trapped
-// (gtk_internal.h).
+// draw signal, less the areas of the shown child windows, to the control, whose pixels are blitted with
+// cairo straight from its buffer: a change in a child paints the child alone. A layered form uses the
+// screen's RGBA visual and shows a copy of the scene's buffer as its whole picture, without a paint of
+// its client area; where no compositor runs, the window system shows the same pixels opaque. On X11 a
+// form's X window that another program destroys is told to its control at once, and what still names it
+// is trapped (gtk_internal.h).
 //
-// A window that reads itself after passing a key or typed text to its control holds itself and the
-// control meanwhile (the delivery rule, host/widgetset.h). What stays beside the rule, and why: the
+// A window that reads itself after passing a key or typed text to its control passes it as a delivery
+// (the delivery rule, host/widgetset.h). What stays beside the rule, and why: the
 // window's posted messages (a drag's leave, the input method's start) are keyed by it and taken back
 // when it goes, since they run after every delivery has returned; its GTK signals are cut when it goes,
 // since GTK still emits them while it destroys the widgets; and it keeps its client area's widget until

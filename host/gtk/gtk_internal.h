@@ -6,11 +6,21 @@
 #include <gtk/gtk.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 class TMenuItem;
 class TNativeWindow;
 class TWinControl;
 struct TWindowParams;
+
+// Every text of ours that GTK, GDK or Pango is handed passes here: window titles, message boxes, menu
+// items, tooltips, the clipboard, the choosers' titles, filter names and proposed names. It is UTF-8 by
+// then (file names come in their display form, the system's reasons converted, exceptions' messages
+// repaired); one that is not is a fault of the code that made it, which a debug build reports as a GLib
+// critical. The text shows with U+FFFD for each byte that starts nothing valid, and ends at a NUL, as
+// GTK would read it.
+std::string GtkText(std::string_view Text);
 
 // The native window of a control: a form's GtkWindow around a box with its menu bar and client area,
 // or a child control's GtkLayout placed in its parent's.

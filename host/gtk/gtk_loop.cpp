@@ -188,8 +188,8 @@ void TGtkEventLoop::ShowExceptionHere(const std::string& Caption, const std::str
   }
   if (FQuiet) return;
   GtkWidget* D = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_ERROR, GTK_BUTTONS_OK, "%s",
-                                        Message.c_str());
-  gtk_window_set_title(GTK_WINDOW(D), Caption.c_str());
+                                        GtkText(Message).c_str());
+  gtk_window_set_title(GTK_WINDOW(D), GtkText(Caption).c_str());
   gtk_window_set_position(GTK_WINDOW(D), GTK_WIN_POS_CENTER);
   RunDialog(D);
   gtk_widget_destroy(D);

@@ -1,9 +1,12 @@
+#include <fnmatch.h>
 #include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <string>
+#include <vector>
 
 #include "host/controls.h"
 #include "host/delivery.h"
@@ -11,6 +14,8 @@
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/gtk_internal.h"
 #include "host/menus.h"
+#include "host/sysutils.h"
+#include "host/utf.h"
 #include "host/weak.h"
 
 namespace {
@@ -119,7 +124,36 @@ std::string AnyCasePattern(const std::string& Pattern) {
   return R;
 }
 
+// A dialog filter lists a file by its own name, whatever its bytes. GTK's name patterns would match the
+// name the chooser shows instead, which for a name that is not UTF-8 is not the file's ("mod\xE9l.3ds"
+// shows as "mod\uFFFDl.3ds (invalid encoding)") and matches no pattern. GTK lists folders itself.
+using TNamePatterns = std::vector<std::string>;
+
+gboolean ListsName(const GtkFileFilterInfo* Info, gpointer Patterns) {
+  const char* Name = Info->display_name;
+  if ((Info->contains & GTK_FILE_FILTER_FILENAME) && Info->filename) {
+    const char* Slash = std::strrchr(Info->filename, '/');
+    Name = Slash ? Slash + 1 : Info->filename;
+  }
+  if (!Name) return FALSE;
+  for (const std::string& P : *static_cast<const TNamePatterns*>(Patterns))
+    if (::fnmatch(P.c_str(), Name, 0) == 0) return TRUE;
+  return FALSE;
+}
+
+void DropNamePatterns(gpointer Patterns) { delete static_cast<TNamePatterns*>(Patterns); }
+
 }  // namespace
+
+std::string GtkText(std::string_view Text) {
+  Text = Text.substr(0, Text.find('\0'));
+  if (Text.empty() || g_utf8_validate(Text.data(), gssize(Text.size()), nullptr)) return std::string(Text);
+  std::string Valid = ValidUtf8(Text);
+#ifndef NDEBUG
+  g_log("Pictavo", G_LOG_LEVEL_CRITICAL, "Text that is not UTF-8 was passed to GTK: %s", Valid.c_str());
+#endif
+  return Valid;
+}
 
 gint RunDialog(GtkWidget* Dialog) {
   TNestedLoop Run;
@@ -138,8 +172,8 @@ void FillMenu(GtkMenuShell* Shell, TMenuItem* Parent) {
       W = gtk_separator_menu_item_new();
     } else {
       const bool Check = Item->Checked() || Item->RadioItem();
-      W = Check ? gtk_check_menu_item_new_with_mnemonic(Mnemonic(Item->Caption()).c_str())
-                : gtk_menu_item_new_with_mnemonic(Mnemonic(Item->Caption()).c_str());
+      const std::string Label = GtkText(Mnemonic(Item->Caption()));
+      W = Check ? gtk_check_menu_item_new_with_mnemonic(Label.c_str()) : gtk_menu_item_new_with_mnemonic(Label.c_str());
       if (Item->RadioItem()) gtk_check_menu_item_set_draw_as_radio(GTK_CHECK_MENU_ITEM(W), TRUE);
       if (Item->Checked()) gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(W), TRUE);
       gtk_widget_set_sensitive(W, Item->Enabled());
@@ -204,7 +238,7 @@ void TGtkWidgetSet::PopupMenu(TPopupMenu* Menu, int32_t X, int32_t Y) {
 
 bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   const GtkFileChooserAction Action = P.Save ? GTK_FILE_CHOOSER_ACTION_SAVE : GTK_FILE_CHOOSER_ACTION_OPEN;
-  const std::string Title = !P.Title.empty() ? P.Title : P.Save ? "Save As" : "Open";
+  const std::string Title = GtkText(!P.Title.empty() ? P.Title : P.Save ? "Save As" : "Open");
   GtkWidget* D = gtk_file_chooser_dialog_new(Title.c_str(), ActiveToplevel(), Action, "_Cancel", GTK_RESPONSE_CANCEL,
                                              P.Save ? "_Save" : "_Open", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
@@ -213,15 +247,17 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   std::vector<GtkFileFilter*> Filters;
   for (const auto& [Desc, Patterns] : P.Filters) {
     GtkFileFilter* F = gtk_file_filter_new();
-    gtk_file_filter_set_name(F, Desc.c_str());
+    gtk_file_filter_set_name(F, GtkText(Desc).c_str());
+    auto* Names = new TNamePatterns;
     size_t Start = 0;
     for (;;) {
       const size_t Semi = Patterns.find(';', Start);
       const std::string Pat = Patterns.substr(Start, Semi == std::string::npos ? std::string::npos : Semi - Start);
-      if (!Pat.empty()) gtk_file_filter_add_pattern(F, AnyCasePattern(Pat).c_str());
+      if (!Pat.empty()) Names->push_back(AnyCasePattern(Pat));
       if (Semi == std::string::npos) break;
       Start = Semi + 1;
     }
+    gtk_file_filter_add_custom(F, GTK_FILE_FILTER_FILENAME, ListsName, Names, DropNamePatterns);
     gtk_file_chooser_add_filter(FC, F);
     Filters.push_back(F);
   }
@@ -230,7 +266,9 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
   const std::filesystem::path Name(P.FileName);
   const std::string Dir = !P.InitialDir.empty() ? P.InitialDir : Name.parent_path().string();
   if (!Dir.empty()) gtk_file_chooser_set_current_folder(FC, Dir.c_str());
-  if (P.Save && !Name.filename().empty()) gtk_file_chooser_set_current_name(FC, Name.filename().c_str());
+  // The name proposed is text to edit; the chooser makes the file's name of what it holds in the end.
+  if (P.Save && !Name.filename().empty())
+    gtk_file_chooser_set_current_name(FC, GtkText(DisplayFileName(Name.filename().string())).c_str());
   const bool Ok = RunDialog(D) == GTK_RESPONSE_ACCEPT;
   if (Ok) {
     if (gchar* F = gtk_file_chooser_get_filename(FC)) {
@@ -279,7 +317,7 @@ bool TGtkWidgetSet::RunFontDialog(TFontSpec& Font) {
   if (Font.Bold) Desc += " Bold";
   if (Font.Italic) Desc += " Italic";
   if (Font.Size > 0) Desc += ' ' + std::to_string(Font.Size);
-  gtk_font_chooser_set_font(GTK_FONT_CHOOSER(D), Desc.c_str());
+  gtk_font_chooser_set_font(GTK_FONT_CHOOSER(D), GtkText(Desc).c_str());
   const bool Ok = RunDialog(D) == GTK_RESPONSE_OK;
   if (Ok) {
     if (PangoFontDescription* F = gtk_font_chooser_get_font_desc(GTK_FONT_CHOOSER(D))) {
@@ -297,8 +335,9 @@ bool TGtkWidgetSet::RunFontDialog(TFontSpec& Font) {
 TModalResult TGtkWidgetSet::MessageBox(const std::string& Caption, const std::string& Text, TMsgButtons Buttons) {
   GtkWidget* D = gtk_message_dialog_new(ActiveToplevel(), GTK_DIALOG_MODAL,
                                         Buttons == mbYesNo ? GTK_MESSAGE_QUESTION : GTK_MESSAGE_INFO,
-                                        Buttons == mbYesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s", Text.c_str());
-  gtk_window_set_title(GTK_WINDOW(D), Caption.c_str());
+                                        Buttons == mbYesNo ? GTK_BUTTONS_YES_NO : GTK_BUTTONS_OK, "%s",
+                                        GtkText(Text).c_str());
+  gtk_window_set_title(GTK_WINDOW(D), GtkText(Caption).c_str());
   const gint R = RunDialog(D);
   gtk_widget_destroy(D);
   if (Buttons == mbYesNo) return R == GTK_RESPONSE_YES ? mrYes : mrNo;
@@ -318,7 +357,8 @@ std::string TGtkWidgetSet::ClipboardText() {
 }
 
 void TGtkWidgetSet::SetClipboardText(const std::string& Text) {
-  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), Text.c_str(), static_cast<gint>(Text.size()));
+  const std::string Shown = GtkText(Text);
+  gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), Shown.c_str(), static_cast<gint>(Shown.size()));
 }
 
 bool TGtkWidgetSet::OpenDocument(const std::string& Target) {

@@ -143,7 +143,7 @@ class TGtkWindow : public TNativeWindow {
   void SetVisible(bool Value) override;
   void SetCaption(const std::string& Value) override {
     TXErrorTrap Trap;
-    if (FTop) gtk_window_set_title(GTK_WINDOW(FTop), Value.c_str());
+    if (FTop) gtk_window_set_title(GTK_WINDOW(FTop), GtkText(Value).c_str());
   }
   void SetMinSize(int32_t W, int32_t H) override;
   void SetModal(bool Value) override;
@@ -166,6 +166,8 @@ class TGtkWindow : public TNativeWindow {
   TPoint ClientPoint(double XRoot, double YRoot) const;
 
   static gboolean OnDraw(GtkWidget*, cairo_t* Cr, gpointer Self);
+  // Takes the areas of the shown child windows, which paint over them, out of a paint's rectangles.
+  void LeaveOutChildren(std::vector<TRect>& Rects) const;
   static gboolean OnLayerDraw(GtkWidget*, cairo_t* Cr, gpointer Self);
   static gboolean OnButtonPress(GtkWidget*, GdkEventButton* E, gpointer Self);
   static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* E, gpointer Self);
@@ -561,7 +563,9 @@ gboolean TGtkWindow::OnLayerDraw(GtkWidget*, cairo_t* Cr, gpointer Self) {
   cairo_restore(Cr);
   T->StartInputAfterPaint();
   ++GPaintCount;
-  return FALSE;
+  // The picture is the whole form: the client area, whose scene made it, is not asked to paint again
+  // (it would draw and present a new picture, and so on for as long as the form is open).
+  return TRUE;
 }
 
 gboolean TGtkWindow::OnDraw(GtkWidget* W, cairo_t* Cr, gpointer Self) {
@@ -582,12 +586,30 @@ gboolean TGtkWindow::OnDraw(GtkWidget* W, cairo_t* Cr, gpointer Self) {
     if (!gdk_cairo_get_clip_rectangle(Cr, &R)) return FALSE;
     Rects.push_back(TRect{R.x, R.y, R.x + R.width, R.y + R.height});
   }
+  // GTK draws a parent wherever a child window is drawn: a change in a scene would paint its form too.
+  T->LeaveOutChildren(Rects);
+  if (Rects.empty()) return FALSE;
   TCairoTarget Target(Cr);
   // Before the paint, which may free the window.
   T->StartInputAfterPaint();
   T->FControl->WMPaint(Target, Rects);
   ++GPaintCount;
   return FALSE;
+}
+
+void TGtkWindow::LeaveOutChildren(std::vector<TRect>& Rects) const {
+  GList* Children = gtk_container_get_children(GTK_CONTAINER(FClient));
+  std::vector<TRect> Outside;
+  for (GList* I = Children; I && !Rects.empty(); I = I->next) {
+    GtkWidget* C = GTK_WIDGET(I->data);
+    if (!gtk_widget_is_drawable(C)) continue;
+    GtkAllocation A;
+    gtk_widget_get_allocation(C, &A);
+    Outside.clear();
+    for (const TRect& R : Rects) SubtractRect(R, TRect{A.x, A.y, A.x + A.width, A.y + A.height}, Outside);
+    Rects.swap(Outside);
+  }
+  g_list_free(Children);
 }
 
 gboolean TGtkWindow::OnButtonPress(GtkWidget*, GdkEventButton* E, gpointer Self) {
@@ -750,7 +772,7 @@ gboolean TGtkWindow::OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboar
     HandleLoopException();
   }
   if (!Show || Text.empty()) return FALSE;
-  gtk_tooltip_set_text(Tip, Text.c_str());
+  gtk_tooltip_set_text(Tip, GtkText(Text).c_str());
   GdkRectangle R{Area.Left, Area.Top, Area.Width(), Area.Height()};
   gtk_tooltip_set_tip_area(Tip, &R);
   return TRUE;

@@ -6,6 +6,7 @@
 #include "engine2d/registry.h"
 #include "host/streams.h"
 #include "tests/controls2d/style_fixture.h"
+#include "tests/scoped_locale.h"
 
 namespace {
 
@@ -27,6 +28,8 @@ TEST_F(CompoundTest, TrackBarRowLaysOutCaptionEditorAndValue) {
   EXPECT_EQ(C->FindComponent("TrackBar"), C->TrackBar());
 }
 
+// Under every locale, as both libraries write every number: "12.35", not the "12,35" of de_DE nor the
+// "12\u066B35" of ps_AF.
 TEST_F(CompoundTest, ValueLabelFollowsFrequencyDigitsAndSuffix) {
   struct Case {
     float Frequency;
@@ -42,11 +45,15 @@ TEST_F(CompoundTest, ValueLabelFollowsFrequencyDigitsAndSuffix) {
   auto* C = Make<TpxCompoundTrackBar>();
   C->TrackBar()->SetMax(100);
   C->SetSuffix(u"%");
-  for (const Case& K : Cases) {
-    C->TrackBar()->SetFrequency(K.Frequency);
-    C->SetDecimalDigits(K.Digits);
-    C->SetValue(K.Value);
-    EXPECT_EQ(C->ValueLabel()->GetText(), K.Expected) << K.Value;
+  for (const char* Locale : {"C", "de_DE.UTF-8", "ps_AF"}) {
+    const TScopedLocale Users(Locale);
+    REQUIRE_LOCALE(Users);
+    for (const Case& K : Cases) {
+      C->TrackBar()->SetFrequency(K.Frequency);
+      C->SetDecimalDigits(K.Digits);
+      C->SetValue(K.Value);
+      EXPECT_EQ(C->ValueLabel()->GetText(), K.Expected) << Locale << ": " << K.Value;
+    }
   }
 }
 

@@ -149,7 +149,7 @@ TEST_F(DesignersTest, TheInspectorJoinsTheDesignCategory) {
 
 TEST_F(BridgeTest, TheTriggerEditorOffersItsTenValuesInOrder) {
   TOwned<TpxFloatAnimation> Ani(Create<TpxFloatAnimation>(nullptr));
-  TpxTriggerProperty E(Recorder, Ani.get(), *Ani->ClassType().FindProp("Trigger"));
+  TpxTriggerProperty E(Recorder, Ani.get(), Ani.get(), *Ani->ClassType().FindProp("Trigger"));
   EXPECT_EQ(E.Values(), (std::vector<std::string>{"IsMouseOver=true", "IsMouseOver=false", "IsFocused=true",
                                                   "IsFocused=false", "IsVisible=true", "IsVisible=false",
                                                   "IsDragOver=true", "IsDragOver=false", "IsOpen=true",
@@ -163,7 +163,7 @@ TEST_F(BridgeTest, TheTriggerEditorOffersItsTenValuesInOrder) {
 TEST_F(BridgeTest, AColourTextOpensTheBrushDialogOnItsColour) {
   TOwned<TolCube> Cube(Create<TolCube>(nullptr));
   Cube->Material()->SetDiffuse("#FF6839E4");
-  TolColorProperty E(Recorder, Cube->Material(), *Cube->Material()->ClassType().FindProp("Diffuse"));
+  TolColorProperty E(Recorder, Cube.get(), Cube->Material(), *Cube->Material()->ClassType().FindProp("Diffuse"));
   WhenModal([] {
     TpxBrushDesign* F = ShownForm<TpxBrushDesign>();
     ASSERT_NE(F, nullptr);
@@ -189,7 +189,7 @@ TEST_F(BridgeTest, A3DBitmapTakesTheLoadedPictureAndItsObjectTheFileName) {
   }
   TOwned<TolBitmapObject> Holder(Create<TolBitmapObject>(nullptr));
   Recorder.Selected = Holder.get();
-  TolBitmapProperty E(Recorder, Holder.get(), *Holder->ClassType().FindProp("Bitmap"));
+  TolBitmapProperty E(Recorder, Holder.get(), Holder.get(), *Holder->ClassType().FindProp("Bitmap"));
   WhenModal([&] {
     TpxBitmapEditor* B = OpenBitmapEditor();
     ASSERT_NE(B, nullptr);
@@ -213,7 +213,7 @@ TEST_F(BridgeTest, TheFontEditorTakesTheDialogsFamilyAndSize) {
   T->Font()->SetFamily("DejaVu Sans");
   T->Font()->SetSize(14.7f);
   T->Font()->SetStyle(pnFontBold);
-  TpxFontProperty E(Recorder, T.get(), *T->ClassType().FindProp("Font"));
+  TpxFontProperty E(Recorder, T.get(), T.get(), *T->ClassType().FindProp("Font"));
   EXPECT_EQ(E.Value(), "(Font)");
   DialogScript().Cancel();
   E.DoEdit();

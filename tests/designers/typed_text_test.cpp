@@ -1,12 +1,14 @@
 // Text a user types for a colour or a size, in each place that takes it: the property grid, the
 // inspector, the material designer's RGBA box and the brush designer's hexadecimal box. Text that is
-// taken sets the value; any other keeps the value and a message says why, in the user's words.
+// taken sets the value; any other keeps the value and a message says why, in the user's words; but not
+// for a designer that is going.
 #include <functional>
 #include <memory>
 #include <span>
 #include <string>
 
 #include "designers/brush_designer.h"
+#include "designers/design_forms.h"
 #include "designers/inspector.h"
 #include "designers/material_designer.h"
 #include "designers/property_editors.h"
@@ -14,6 +16,7 @@
 #include "engine2d/shapes.h"
 #include "host/eventloop.h"
 #include "host/forms.h"
+#include "host/headless/headless_loop.h"
 #include "host/utf.h"
 #include "scene3d/shapes3d.h"
 #include "tests/designers/designers_fixture.h"
@@ -122,8 +125,8 @@ class TypedText : public DesignersTest {
           Name = Path.substr(Dot + 1);
         }
         const TPropInfo& Prop = *Instance->ClassType().FindProp(Name);
-        std::unique_ptr<TPropertyEditor> E = Palette.CreateEditor(Recorder, Instance, Prop);
-        if (!E) E = std::make_unique<TPropertyEditor>(Recorder, Instance, Prop);  // the grid's plain editor
+        std::unique_ptr<TPropertyEditor> E = Palette.CreateEditor(Recorder, Component, Instance, Prop);
+        if (!E) E = std::make_unique<TPropertyEditor>(Recorder, Component, Instance, Prop);  // the grid's plain editor
         E->PutValue(Text);
         break;
       }
@@ -226,6 +229,88 @@ TEST_F(TypedText, ARectanglesAngle) {
   Check(AngleTexts, {plGrid, plInspector}, Rect, "RotateAngle", "RotateAngle", "30",
         [&] { return Rect->ClassType().FindProp("RotateAngle")->GetText(Rect); },
         [&](const std::string& V) { Rect->SetRotateAngle(std::stof(V)); });
+}
+
+// A designer that goes (freed, or closed with its close box, which frees it) while its box holds text it
+// cannot take, with the keyboard in that box: the box loses the keyboard as the designer goes, and a going
+// designer asks the user nothing. The free comes from the loop, as a timer's would.
+TEST_F(DesignersTest, AGoingDesignerAsksNothingOfTextItCannotTake) {
+  struct TCase {
+    const char* Name;
+    // Shows the designer, with the keyboard in the box it gives; gives what goes.
+    std::function<TComponent*(TpxRectangle* Rect, TpxTextBox*& Box)> Show;
+    std::function<void(TComponent* Shown)> Goes;
+  };
+  auto BrushDesigner = [](TpxRectangle* Rect, TpxTextBox*& Box) -> TComponent* {
+    ShowBrushDesigner(Rect->Fill(), Rect);
+    Box = SharedBrushDesigner()->textSolidHex;
+    return SharedBrushDesigner();
+  };
+  // An inspector beside the rectangle on its form, on its width.
+  auto Inspector = [](TpxRectangle* Rect, TpxTextBox*& Box) -> TComponent* {
+    auto* I = Create<TpxInspector>(Rect->Owner());
+    I->SetBounds(0, 0, 300, 400);
+    Rect->Parent()->AddObject(I);
+    I->SetSelectedObject(Rect);
+    for (int N = 0; N < I->GetCount(); ++N)
+      if (I->GetItem(N)->TagString == "Width") I->SetSelected(I->GetItem(N));
+    Box = I->TextEditor();
+    return I;
+  };
+  auto Freed = [](TComponent* Shown) { Free(Shown); };
+  const TCase Cases[] = {
+      {"the brush designer freed", BrushDesigner, Freed},
+      {"the brush designer closed with its close box", BrushDesigner,
+       [](TComponent* Shown) {
+         auto* Close = As<TpxCloseButton>(static_cast<TpxBrushDesign*>(Shown)->HudWindow1->FindResource("close"));
+         ASSERT_NE(Close, nullptr);
+         Close->MouseDown(mbLeft, {}, 2, 2);
+         Close->MouseUp(mbLeft, {}, 2, 2);
+       }},
+      {"the brush designer's window closed", BrushDesigner,
+       [](TComponent* Shown) { static_cast<TCustomForm*>(Shown)->WMClose(); }},
+      {"the material designer freed",
+       [](TpxRectangle*, TpxTextBox*& Box) -> TComponent* {
+         ShowModeless(SharedMaterialDesigner());
+         Box = SharedMaterialDesigner()->textRGBA;
+         return SharedMaterialDesigner();
+       },
+       Freed},
+      {"the inspector freed", Inspector, Freed},
+      {"the inspector's form freed", Inspector, [](TComponent* Shown) { Free(Shown->Owner()); }},
+  };
+  auto* Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
+  ASSERT_NE(Loop, nullptr);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TForm* Form = TCustomForm::CreateNew<TForm>(nullptr);
+    const TWeak<TForm> User = Form;
+    auto* Scene = Create<TpxScene>(Form);
+    Scene->SetParent(Form);
+    auto* Root = Create<TpxBackground>(Form);
+    Scene->AddObject(Root);
+    auto* Rect = Create<TpxRectangle>(Form);
+    Root->AddObject(Rect);
+    Form->Show();
+    TpxTextBox* Box = nullptr;
+    TComponent* Shown = C.Show(Rect, Box);
+    const TWeak<TComponent> Leaving = Shown;
+    Box->SetFocus();
+    ASSERT_TRUE(Box->IsFocused());
+    DialogScript().Button(mrOk);  // the answer to a message, should one come
+    Loop->ClearShownExceptions();
+    EventLoop().Post([&] {
+      Box->SetText(u"not a colour");
+      C.Goes(Shown);
+    });
+    EventLoop().ProcessMessages();
+    EventLoop().ProcessMessages();
+    EXPECT_FALSE(Leaving) << "it went";
+    EXPECT_TRUE(DialogScript().Messages.empty()) << DialogScript().Messages.front();
+    EXPECT_TRUE(Loop->ShownExceptions().empty()) << Loop->ShownExceptions().front();
+    DialogScript().Clear();
+    Free(User);
+  }
 }
 
 }  // namespace

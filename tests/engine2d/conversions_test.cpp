@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "host/sysutils.h"
+#include "tests/scoped_locale.h"
 
 namespace {
 
@@ -240,14 +241,14 @@ TEST(ConversionsText, PointAndRectText) {
 }
 
 TEST(ConversionsText, IndependentOfLocale) {
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "de_DE.UTF-8 locale not installed";
+  const TScopedLocale German("de_DE.UTF-8");
+  REQUIRE_LOCALE(German);
   EXPECT_EQ(FloatToString(0.5f), "0.500");
   EXPECT_EQ(FloatToString(-1234.5f), "-1234.500");
   EXPECT_EQ(StringToFloat("1.5"), 1.5f);
   EXPECT_THROW(StringToFloat("1,5"), EConvertError);
   EXPECT_EQ(PointToString(MakePoint(0.25f, 3)), "(0.250,3)");
   EXPECT_EQ(StringToRect("(1.5,2,3,4)"), MakeRect(1.5f, 2, 3, 4));
-  std::setlocale(LC_ALL, "C");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,6 +1,7 @@
 // The design-time editors in real windows on the default style, opened as a form designer's property
 // grid opens them and driven with the X pointer and keyboard (xdotool): what the user confirms reaches
-// the edited object, what the user cancels does not. Every editor leaves a screenshot.
+// the edited object, what the user cancels does not, and an editor that goes meanwhile takes nothing and
+// asks nothing. Every editor leaves a screenshot.
 #include <unistd.h>
 
 #include <filesystem>
@@ -23,6 +24,7 @@
 #include "engine2d/resources.h"
 #include "host/application.h"
 #include "host/eventloop.h"
+#include "host/timer.h"
 #include "host/utf.h"
 #include "resources/resources.h"
 #include "tests/chooser_pick.h"
@@ -42,11 +44,13 @@ struct TGridDesigner : IFormDesigner {
   std::string UniqueName(const std::string& BaseName) override { return BaseName; }
 };
 
-// The property's editor as the grid makes it, from the registration.
-std::unique_ptr<TPropertyEditor> GridEditor(TGridDesigner& D, TObject* Instance, const char* Property) {
+// The editor of a property of the component, or of its value object Instance, as the grid makes it from
+// the registration.
+std::unique_ptr<TPropertyEditor> GridEditor(TGridDesigner& D, TComponent* Component, TObject* Instance,
+                                            const char* Property) {
   static TDesignPalette Palette;
   if (Palette.Editors().empty()) Register(Palette);
-  return Palette.CreateEditor(D, Instance, *Instance->ClassType().FindProp(Property));
+  return Palette.CreateEditor(D, Component, Instance, *Instance->ClassType().FindProp(Property));
 }
 
 // The screen point of a point of a 2D object, in a scene window or on a layer of a 3D scene.
@@ -142,24 +146,48 @@ bool Near(uint32_t A, uint32_t B, int Tolerance) {
   return true;
 }
 
-// Answers the next message box with OK once it has painted; its text goes into Text and its picture is
-// kept under Shot.
-void AnswerMessage(std::string& Text, const std::string& Shot) {
-  AnswerNextDialog([&Text, Shot, Seen = 0, Done = false](GtkDialog* D) mutable {
-    if (Done) return true;
-    if (++Seen < 6) return false;  // a little time to paint
-    gchar* T = nullptr;
-    g_object_get(D, "text", &T, nullptr);
-    Text = T ? T : "";
-    g_free(T);
-    GdkRectangle R;
-    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(D)), &R);
-    Screenshot(TPoint{R.x, R.y}, R.width, R.height, Shot);
-    gtk_dialog_response(D, GTK_RESPONSE_OK);
-    Done = true;
-    return true;
-  });
-}
+// Answers every message box that comes while it lives, keeping its text: a message that must not come
+// cannot leave the test waiting for an answer.
+class TMessageWatch {
+ public:
+  TMessageWatch() : FSource(g_timeout_add(20, &Tick, this)) {}
+  ~TMessageWatch() { g_source_remove(FSource); }
+  TMessageWatch(const TMessageWatch&) = delete;
+  TMessageWatch& operator=(const TMessageWatch&) = delete;
+  std::vector<std::string> Texts;
+
+ private:
+  static gboolean Tick(gpointer Data) {
+    auto* Self = static_cast<TMessageWatch*>(Data);
+    GList* L = gtk_window_list_toplevels();
+    for (GList* I = L; I; I = I->next)
+      if (GTK_IS_MESSAGE_DIALOG(I->data) && gtk_widget_get_mapped(GTK_WIDGET(I->data))) {
+        gchar* T = nullptr;
+        g_object_get(I->data, "text", &T, nullptr);
+        Self->Texts.push_back(T ? T : "");
+        g_free(T);
+        gtk_dialog_response(GTK_DIALOG(I->data), GTK_RESPONSE_OK);
+      }
+    g_list_free(L);
+    return G_SOURCE_CONTINUE;
+  }
+  guint FSource;
+};
+
+// Frees an object once, Ms after it is made: what another window's timer does.
+struct TTimedFree {
+  TTimer* Timer = Create<TTimer>(nullptr);
+  TTimedFree(TObject* What, uint32_t Ms) {
+    Timer->SetInterval(Ms);
+    Timer->OnTimer = [this, Going = TWeak<TObject>(What)](TObject*) {
+      Timer->SetEnabled(false);
+      Free(Going.Get());
+    };
+  }
+  ~TTimedFree() { Free(Timer); }
+  TTimedFree(const TTimedFree&) = delete;
+  TTimedFree& operator=(const TTimedFree&) = delete;
+};
 
 // A form with an inspector on a rectangle (80 x 40) beside it, shown and given the keyboard.
 struct TInspectorHost {
@@ -205,10 +233,19 @@ class DesignersWindow : public ::testing::Test {
   TfrmMaterialDesign* ShowMaterialDesigner(TolCube* Cube) {
     Cube->Material()->SetDiffuse("#FF20A040");
     Grid.Selected = Cube;
-    GridEditor(Grid, Cube, "Material")->DoEdit();
+    GridEditor(Grid, Cube, Cube, "Material")->DoEdit();
     TfrmMaterialDesign* D = SharedMaterialDesigner();
     if (D) WaitShown(D);
     return D;
+  }
+
+  // A path with the data "M0,0 L1,1" on the host, the grid's selection.
+  TpxPath* AddPath(TSceneForm& Host) {
+    auto* Shape = Create<TpxPath>(Host.Form);
+    Host.Root->AddObject(Shape);
+    Shape->Data()->SetData("M0,0 L1,1");
+    Grid.Selected = Shape;
+    return Shape;
   }
 
   std::filesystem::path Dir;
@@ -225,7 +262,7 @@ TEST_F(DesignersWindow, AGradientStopColouredInTheBrushDialogReachesTheGradientO
   TpxGradient* G = R->Fill()->Gradient();
   ASSERT_GE(G->Points()->Count(), 2);
   const uint32_t Before = G->Points()->GetPoint(1)->IntColor();
-  auto Editor = GridEditor(Grid, R->Fill(), "Gradient");
+  auto Editor = GridEditor(Grid, R, R->Fill(), "Gradient");
   ASSERT_NE(Editor, nullptr);
 
   uint32_t Picked = 0;
@@ -267,7 +304,7 @@ TEST_F(DesignersWindow, TheModelessBrushDesignerEditsTheFillInPlace) {
   R->Stroke()->SetStyle(pnBrushNone);
   Host.ShowAndWait();
   Grid.Selected = R;
-  GridEditor(Grid, R, "Fill")->DoEdit();
+  GridEditor(Grid, R, R, "Fill")->DoEdit();
   TpxBrushDesign* F = SharedBrushDesigner();
   ASSERT_NE(F, nullptr);
   WaitShown(F);
@@ -295,12 +332,12 @@ TEST_F(DesignersWindow, AnEditorWindowThatAnotherProgramDestroysCloses) {
   auto* R = Host.Add<TpxRectangle>(20, 20, 120, 120, "#FF3070C0");
   Host.ShowAndWait();
   Grid.Selected = R;
-  GridEditor(Grid, R, "Fill")->DoEdit();
+  GridEditor(Grid, R, R, "Fill")->DoEdit();
   ASSERT_NE(SharedBrushDesigner(), nullptr);
   WaitShown(SharedBrushDesigner());
   ASSERT_TRUE(DestroyFromAnotherClient(SharedBrushDesigner()->Caption()));
   ASSERT_TRUE(PumpUntil([] { return SharedBrushDesigner() == nullptr; }));
-  GridEditor(Grid, R, "Fill")->DoEdit();
+  GridEditor(Grid, R, R, "Fill")->DoEdit();
   ASSERT_NE(SharedBrushDesigner(), nullptr);
   WaitShown(SharedBrushDesigner());
   SharedBrushDesigner()->Close();
@@ -309,7 +346,7 @@ TEST_F(DesignersWindow, AnEditorWindowThatAnotherProgramDestroysCloses) {
   R->Fill()->SetStyle(pnBrushGradient);
   TpxGradient* G = R->Fill()->Gradient();
   const uint32_t Before = G->Points()->GetPoint(1)->IntColor();
-  auto Editor = GridEditor(Grid, R->Fill(), "Gradient");
+  auto Editor = GridEditor(Grid, R, R->Fill(), "Gradient");
   bool Destroyed = false;
   InModal([] { return OpenForm<TpxBrushDesign>(); },
           [&] {
@@ -344,7 +381,7 @@ TEST_F(DesignersWindow, TheBitmapEditorCropsWhatIsLoadedAndOnlyOkKeepsIt) {
   auto* Image = Create<TpxImage>(Host.Form);
   Host.Root->AddObject(Image);
   Image->Bitmap()->SetSize(4, 4);
-  auto Editor = GridEditor(Grid, Image, "Bitmap");
+  auto Editor = GridEditor(Grid, Image, Image, "Bitmap");
   ASSERT_NE(Editor, nullptr);
 
   auto Drive = [&](bool Confirm) {
@@ -399,11 +436,8 @@ void TypePath(TpxPathDataDesigner* D, const std::string& Text) {
 TEST_F(DesignersWindow, APathTypedInThePathDesignerIsDrawnAndOkSetsIt) {
   REQUIRE_DISPLAY();
   TSceneForm Host("path host", TRect{20, 20, 220, 220});
-  auto* Shape = Create<TpxPath>(Host.Form);
-  Host.Root->AddObject(Shape);
-  Shape->Data()->SetData("M0,0 L1,1");
-  Grid.Selected = Shape;
-  auto Editor = GridEditor(Grid, Shape, "Data");
+  TpxPath* Shape = AddPath(Host);
+  auto Editor = GridEditor(Grid, Shape, Shape, "Data");
   ASSERT_NE(Editor, nullptr);
 
   InModal([] { return OpenPathDesigner(); },
@@ -497,7 +531,7 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
   REQUIRE_DISPLAY();
   TOwned<TpxResources> Res(Create<TpxResources>(nullptr));
   Grid.Selected = Res.get();
-  auto Editor = GridEditor(Grid, Res.get(), "Resource");
+  auto Editor = GridEditor(Grid, Res.get(), Res.get(), "Resource");
   ASSERT_NE(Editor, nullptr);
   const std::string Saved = (Dir / "red panels.pxstyle").string();
   constexpr uint32_t Red = 0xFFC03030u;
@@ -656,6 +690,104 @@ TEST_F(DesignersWindow, AWidthBelowZeroTypedInTheInspectorSaysWhyAndKeepsTheWidt
   EXPECT_EQ(TpxInspector::RowLabel(Width)->GetText(), u"80");
   EXPECT_EQ(H.Inspector->TextEditor()->GetText(), u"80") << "the box shows the width kept";
   Shot(H.Host.Form, "inspector_after_refused_width");
+}
+
+// A designer that goes while its colour box holds text that is no colour, with the keyboard in that box:
+// the brush designer closed with its close box (which frees it), the material designer freed by a timer.
+// The box loses the keyboard as the designer goes, and a going designer asks the user nothing.
+TEST_F(DesignersWindow, ADesignerThatGoesWithAColourTypedWrongAsksNothing) {
+  REQUIRE_DISPLAY();
+  TSceneForm Host("going designers' host", TRect{20, 20, 220, 220});
+  auto* R = Host.Add<TpxRectangle>(20, 20, 120, 120, "#FF3070C0");
+  Host.ShowAndWait();
+  TOwned<TolCube> Cube(Create<TolCube>(nullptr));
+  struct TCase {
+    const char* Name;
+    const char* ShotName;
+    std::function<TCustomForm*()> Show;
+    std::function<TpxTextBox*(TCustomForm*)> Box;
+    std::function<void(TCustomForm*, std::unique_ptr<TTimedFree>&)> Goes;
+  } Cases[] = {
+      {"the brush designer closed with its close box", "brush_designer_going",
+       [&]() -> TCustomForm* {
+         Grid.Selected = R;
+         GridEditor(Grid, R, R, "Fill")->DoEdit();
+         return SharedBrushDesigner();
+       },
+       [](TCustomForm* F) { return static_cast<TpxBrushDesign*>(F)->textSolidHex; },
+       [](TCustomForm* F, std::unique_ptr<TTimedFree>&) {
+         auto* Close = As<TpxVisualObject>(static_cast<TpxBrushDesign*>(F)->HudWindow1->FindResource("close"));
+         ASSERT_NE(Close, nullptr);
+         ASSERT_TRUE(Click(Close));
+       }},
+      {"the material designer freed by a timer", "material_designer_going",
+       [&]() -> TCustomForm* { return ShowMaterialDesigner(Cube.get()); },
+       [](TCustomForm* F) { return static_cast<TfrmMaterialDesign*>(F)->textRGBA; },
+       [](TCustomForm* F, std::unique_ptr<TTimedFree>& Timer) { Timer = std::make_unique<TTimedFree>(F, 100); }},
+  };
+  for (TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TCustomForm* F = C.Show();
+    ASSERT_NE(F, nullptr);
+    WaitShown(F);
+    const TWeak<TCustomForm> Going = F;
+    TpxTextBox* Box = C.Box(F);
+    ASSERT_TRUE(Click(ScreenAt(Box, 8, Box->Height() / 2)));
+    ASSERT_TRUE(PumpUntil([&] { return Box->IsFocused(); }));
+    ASSERT_TRUE(TypeOver("not a colour"));
+    ASSERT_TRUE(PumpUntil([&] { return Box->GetText() == u"not a colour"; }));
+    Shot(F, C.ShotName);
+    GtkHost()->Loop().ClearShownExceptions();
+    TMessageWatch Messages;
+    std::unique_ptr<TTimedFree> Timer;
+    C.Goes(F, Timer);
+    EXPECT_TRUE(PumpUntil([&] { return !Going; })) << "it went";
+    PumpFor(300);
+    EXPECT_TRUE(Messages.Texts.empty()) << Messages.Texts.front();
+    EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+  }
+  EXPECT_EQ(R->Fill()->GetColor(), "#FF3070C0");
+  EXPECT_EQ(Cube->Material()->GetDiffuse(), "#FF20A040");
+}
+
+// The path designer's Paste while another program owns the clipboard and answers 800 ms late: the wait
+// runs the loop. When a timer frees the designer meanwhile, the text that arrives goes nowhere, the run
+// ends cancelled and the path keeps its data; else the text arrives in the memo, and OK sets the path.
+TEST_F(DesignersWindow, APasteAnsweredLateReachesThePathDesignerUnlessItWentMeanwhile) {
+  REQUIRE_DISPLAY();
+  TSceneForm Host("late paste host", TRect{20, 20, 220, 220});
+  TpxPath* Shape = AddPath(Host);
+  auto Editor = GridEditor(Grid, Shape, Shape, "Data");
+  for (const bool FreedMeanwhile : {true, false}) {
+    SCOPED_TRACE(FreedMeanwhile ? "the designer freed meanwhile" : "nothing freed");
+    TLateClipboardOwner Owner("M0,0 L9,0 L9,9 Z", 800);
+    ASSERT_TRUE(Owner.Owns());
+    bool Waited = false;
+    InModal([] { return OpenPathDesigner(); },
+            [&] {
+              TpxPathDataDesigner* D = OpenPathDesigner();
+              ASSERT_NE(D, nullptr);
+              WaitShown(D);
+              const TWeak<TpxPathDataDesigner> Open = D;
+              std::unique_ptr<TTimedFree> Timer;
+              if (FreedMeanwhile) Timer = std::make_unique<TTimedFree>(D, 200);
+              const uint64_t Start = TimeGetTime64();
+              // Each time on another spot: a move to where the pointer is would wait for a motion.
+              auto* Paste = FormPart<TpxButton>(D, "Button1");
+              ASSERT_TRUE(Click(ScreenAt(Paste, FreedMeanwhile ? 10.f : 20.f, Paste->Height() / 2)));
+              Waited = TimeGetTime64() - Start >= 700;
+              if (!Open) return;
+              ASSERT_TRUE(PumpUntil([&] { return D->PathData->GetText() == u"M0,0 L9,0 L9,9 Z"; }));
+              Shot(D, "path_designer_late_paste");
+              ASSERT_TRUE(Click(FormPart<TpxButton>(D, "Button2")));
+              ASSERT_TRUE(PumpUntil([&] { return D->ModalResult() != mrNone; }));
+            });
+    Editor->DoEdit();
+    EXPECT_TRUE(Waited) << "the paste waited for the answer";
+    EXPECT_EQ(Shape->Data()->Count(), FreedMeanwhile ? 2 : 4) << Shape->Data()->GetData();
+    EXPECT_EQ(Grid.ModifiedCount, FreedMeanwhile ? 0 : 1);
+    EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+  }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "tests/chooser_pick.h"
 #include "tests/gtk/gtk_env.h"
 
+#include <gtest/gtest-spi.h>
+
 namespace {
 
 class GtkDialogs : public ::testing::Test {
@@ -182,6 +184,8 @@ TEST(GtkMimeDatabase, IsSettledWhenTheDisplayOpens) {
       ::testing::ExitedWithCode(0), "");
 }
 
+// A filter lists a file by its own name, in any case and whatever its bytes: a name that is not UTF-8
+// shows in the chooser as another (GIO's display name), which the filter does not go by.
 TEST_F(GtkDialogs, AFileFilterListsItsExtensionInAnyCase) {
   REQUIRE_DISPLAY();
   auto* Open = Create<TOpenDialog>(nullptr);
@@ -190,18 +194,28 @@ TEST_F(GtkDialogs, AFileFilterListsItsExtensionInAnyCase) {
     int Filter;
     const char* Name;
     bool Listed;
+    const char* Shown = nullptr;  // the chooser's name for it, when it is not the name
   };
-  const TCase Cases[] = {{0, "cube.3ds", true},   {0, "CUBE.3DS", true},  {0, "Cube.3Ds", true},
-                         {0, "barrel.MD3", true}, {0, "cube.3dsx", false}, {0, "cube.obj", false},
-                         {1, "ICON7.ICO", true},  {1, "iconA.ico", false}};
+  const std::string ModelShown = "mod\uFFFDl.3ds (invalid encoding)", NotesShown = "mod\uFFFDl.txt (invalid encoding)";
+  const TCase Cases[] = {{0, "cube.3ds", true},
+                         {0, "CUBE.3DS", true},
+                         {0, "Cube.3Ds", true},
+                         {0, "barrel.MD3", true},
+                         {0, "cube.3dsx", false},
+                         {0, "cube.obj", false},
+                         {0, "mod\xE9l.3ds", true, ModelShown.c_str()},
+                         {0, "mod\xE9l.txt", false, NotesShown.c_str()},
+                         {1, "ICON7.ICO", true},
+                         {1, "iconA.ico", false}};
   std::vector<std::string> Wrong;
   AnswerNextDialog([&](GtkDialog* D) {
     GSList* Filters = gtk_file_chooser_list_filters(GTK_FILE_CHOOSER(D));
     for (const TCase& C : Cases) {
+      const std::string Path = (Dir / C.Name).string();
       GtkFileFilterInfo Info{};
       Info.contains = GtkFileFilterFlags(GTK_FILE_FILTER_FILENAME | GTK_FILE_FILTER_DISPLAY_NAME);
-      Info.filename = C.Name;
-      Info.display_name = C.Name;
+      Info.filename = Path.c_str();
+      Info.display_name = C.Shown ? C.Shown : C.Name;
       auto* F = static_cast<GtkFileFilter*>(g_slist_nth_data(Filters, guint(C.Filter)));
       if (!F || bool(gtk_file_filter_filter(F, &Info)) != C.Listed) Wrong.push_back(C.Name);
     }
@@ -317,6 +331,24 @@ TEST_F(GtkDialogs, AnItemFreedWhileItsPopupMenuIsShownTakesNoClick) {
     ASSERT_TRUE(PumpUntil([] { return !ShownMenuEntry("Copy"); }));
   }
 }
+
+#ifndef NDEBUG
+// Text that is not UTF-8 reaching GTK is a fault of the code that made it: a debug build reports it. GTK
+// gets the text with U+FFFD for the byte, never the byte, which Pango would refuse with a warning of its
+// own and show as it likes.
+TEST_F(GtkDialogs, TextThatIsNotUtf8IsReportedAndReachesGtkRepaired) {
+  REQUIRE_DISPLAY();
+  std::string Shown;
+  AnswerMessage(Shown, "message_not_utf8_repaired", GTK_RESPONSE_YES);
+  TModalResult Answer = mrNone;
+  EXPECT_NONFATAL_FAILURE(Answer = MessageDlg("/caf\xE9/icon.png already exists.", mbYesNo),
+                          "GLib critical from Pictavo: Text that is not UTF-8 was passed to GTK: /caf\uFFFD/icon.png");
+  EXPECT_EQ(Answer, mrYes);
+  EXPECT_EQ(Shown, "/caf\uFFFD/icon.png already exists.");
+  EXPECT_NONFATAL_FAILURE(Clipboard().SetAsText("caf\xE9"), "not UTF-8 was passed to GTK: caf\uFFFD");
+  EXPECT_EQ(Clipboard().AsText(), "caf\uFFFD");
+}
+#endif
 
 TEST_F(GtkDialogs, TheClipboardKeepsText) {
   REQUIRE_DISPLAY();

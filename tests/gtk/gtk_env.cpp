@@ -8,6 +8,7 @@
 #include "host/modules.h"
 #include "resources/resources.h"
 #include "tests/glib_warnings.h"
+#include "tests/gtk/scene_form.h"
 
 namespace {
 TGtkHost* Host = nullptr;
@@ -74,6 +75,23 @@ void AnswerNextDialog(std::function<bool(GtkDialog*)> Act) {
         return G_SOURCE_CONTINUE;
       },
       new TPending{std::move(Act)});
+}
+
+void AnswerMessage(std::string& Text, const std::string& Shot, gint Response) {
+  AnswerNextDialog([&Text, Shot, Response, Seen = 0, Done = false](GtkDialog* D) mutable {
+    if (Done) return true;
+    if (++Seen < 6) return false;  // a little time to paint
+    gchar* T = nullptr;
+    g_object_get(D, "text", &T, nullptr);
+    Text = T ? T : "";
+    g_free(T);
+    GdkRectangle R;
+    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(D)), &R);
+    Screenshot(TPoint{R.x, R.y}, R.width, R.height, Shot);
+    gtk_dialog_response(D, Response);
+    Done = true;
+    return true;
+  });
 }
 
 GtkWidget* ShownMenuEntry(const std::string& Label) {

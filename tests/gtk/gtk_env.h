@@ -25,6 +25,9 @@ bool XDoTool(const std::string& Args);
 // Answers the next dialog GTK shows: Act runs on it every 20 ms until the dialog is closed (a chooser may
 // check a name in the background and ignore an answer given meanwhile); it returns whether it answered.
 void AnswerNextDialog(std::function<bool(GtkDialog*)> Act);
+// Answers the next message box with Response once it has painted; its text goes into Text and its picture
+// is kept under Shot.
+void AnswerMessage(std::string& Text, const std::string& Shot, gint Response = GTK_RESPONSE_OK);
 // The entry captioned Label in a menu that GTK shows; nil while there is none.
 GtkWidget* ShownMenuEntry(const std::string& Label);
 // The screen centre of that entry; false while there is none.

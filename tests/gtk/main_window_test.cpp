@@ -123,12 +123,20 @@ struct TMainWindow {
     DialogScript().File(Path);
     return Click(Control("btnLoad")) && WaitForRender(Before);
   }
-  // Loads through the Load button and GTK's own chooser, in which the file is picked as a user would; a
-  // chooser whose filter does not list it, or that does not take it within two seconds, is cancelled.
-  bool LoadThroughChooser(const std::string& Path) {
+  // Loads through the Load button and GTK's own chooser, in which the file is picked as a user would, under
+  // the chooser's Filter'th filter when it is given; a chooser whose filter does not list it, or that does
+  // not take it within two seconds, is cancelled.
+  bool LoadThroughChooser(const std::string& Path, int Filter = 0) {
     const uint64_t Before = F->RenderCount();
-    AnswerNextDialog([Pick = TChooserPick(Path), Tries = 0](GtkDialog* D) mutable {
+    AnswerNextDialog([Pick = TChooserPick(Path), Tries = 0, Filter](GtkDialog* D) mutable {
       GtkFileChooser* FC = GTK_FILE_CHOOSER(D);
+      if (Filter > 0) {
+        GSList* Filters = gtk_file_chooser_list_filters(FC);
+        if (gpointer Chosen = g_slist_nth_data(Filters, guint(Filter - 1)))
+          gtk_file_chooser_set_filter(FC, GTK_FILE_FILTER(Chosen));
+        g_slist_free(Filters);
+        Filter = 0;
+      }
       const bool Listed = gtk_file_chooser_get_filter(FC) && ChooserLists(FC, Pick.Path());
       const bool Picked = Listed && Pick.Selected(FC);
       if (Listed && !Picked && ++Tries < 100) return false;
@@ -599,6 +607,60 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   EXPECT_EQ(Wd, 256);
   EXPECT_TRUE(Saved == icontest::DecodePng(DirectPng, Wd, Ht));
   EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+}
+
+// A model whose name is not UTF-8, in a folder so named (an archive from an older system, unpacked), is
+// listed by GTK's open chooser under each filter for its kind, picked there and loaded; an icon is saved
+// beside it. The question before replacing that icon and the message about a model there that is not one
+// name the files in their display form, U+FFFD for the byte \xE9; no GLib, GTK or Pango warning comes.
+TEST(MainWindow, AModelWhoseNameIsNotUtf8OpensThroughTheChooserAndSavesBeside) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  W.ShowAndWait();
+  const fs::path Cafe = W.Dir / "caf\xE9";
+  fs::create_directory(Cafe);
+  const std::vector<uint8_t> Two =
+      b3ds::Scene({b3ds::OrangePaint(), b3ds::BoxObject("Left", {-2, 0, 0}, false, false, "Paint"),
+                   b3ds::BoxObject("Right", {2, 0, 0}, false, false, "Paint")});
+  const std::string Model = (Cafe / "mod\xE9l.3ds").string();
+  icontest::WriteAll(Model, Two.data(), Two.size());
+  // The load button's filters: all models, then 3DS files.
+  for (const int Filter : {1, 2}) {
+    SCOPED_TRACE(Filter);
+    ASSERT_TRUE(W.LoadThroughChooser(Model, Filter));
+    EXPECT_EQ(W.F->FileName(), Model);
+    EXPECT_EQ(W.F->MeshList->GetCount(), 2);
+  }
+  W.Shot("main_window_latin1_model");
+
+  const std::string Png = (Cafe / "mod\xE9l.png").string();
+  ASSERT_TRUE(W.Save("PNG Image", Png));
+  ASSERT_TRUE(PumpUntil([&] { return fs::exists(Png); }));
+  const std::vector<uint8_t> First = ReadAll(Png);
+  std::string Asked;
+  AnswerMessage(Asked, "main_window_latin1_replace", GTK_RESPONSE_YES);
+  ASSERT_TRUE(W.Save("PNG Image", Png));
+  ASSERT_TRUE(PumpUntil([&] { return !Asked.empty(); }));
+  EXPECT_EQ(Asked, W.Dir.string() + "/caf\uFFFD/mod\uFFFDl.png already exists.\nDo you want to replace it?");
+  EXPECT_TRUE(ReadAll(Png) == First) << "the same icon again";
+
+  const std::string Notes = "These are notes.\n";
+  const std::string NotAModel = (Cafe / "vid\xE9.3ds").string();
+  icontest::WriteAll(NotAModel, reinterpret_cast<const uint8_t*>(Notes.data()), Notes.size());
+  // The application's handler shows the error as a message box: heard here, not kept quietly.
+  std::string Said;
+  GtkHost()->Loop().SetQuiet(false);
+  AnswerMessage(Said, "main_window_latin1_not_a_model");
+  PumpFor(600);  // past the double-click time since the last click on the button
+  DialogScript().File(NotAModel);
+  const bool Clicked = W.Click(W.Control("btnLoad"));
+  const bool Shown = PumpUntil([&] { return !Said.empty(); });
+  GtkHost()->Loop().SetQuiet(true);
+  GtkHost()->Loop().ClearShownExceptions();
+  ASSERT_TRUE(Clicked && Shown);
+  EXPECT_EQ(Said, "vid\uFFFD.3ds is not a 3DS file");
+  EXPECT_EQ(W.F->FileName(), Model);
 }
 
 // A path typed into GTK's chooser while it opens reaches it whole, without a GTK critical: the first

@@ -135,6 +135,42 @@ TEST(SceneWindow3D, TheWindowShowsWhatAnOffscreenRenderOfTheSceneGives) {
   EXPECT_EQ(Differing(Screenshot(F.Origin(), 400, 260, "scene3d_window_resized"), Ref.get(), 2), 0);
 }
 
+// A transparent scene over a borderless form gives the form its picture: the lit cube where it is drawn,
+// nothing where its fill has no alpha (black where no compositor runs, which shows the premultiplied
+// pixels as they are);
+// the cube's change and the form's new size come with new pictures.
+TEST(SceneWindow3D, ATransparentSceneMakesItsFormShowItsFramesAndOnlyThem) {
+  REQUIRE_DISPLAY();
+  TCubeForm F("layered3d", TRect{60, 60, 60 + 320, 60 + 240});
+  if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
+  F.Form->SetBorderStyle(bsNone);
+  F.Scene->SetTransparency(true);
+  F.Scene->SetFillColor("#00000000");
+  F.ShowAndWait();
+  const bool Composited = gdk_screen_is_composited(gdk_screen_get_default());
+  auto Middle = [&](const std::string& Name) {
+    gdk_display_sync(gdk_display_get_default());
+    const int W = F.Scene->Width(), H = F.Scene->Height();
+    const std::vector<uint32_t> Shot = Screenshot(F.Origin(), W, H, Name);
+    if (!Composited) {
+      EXPECT_EQ(Shot[5 * W + 5], 0xFF000000u) << Name;
+    }
+    return Shot[(H / 2) * W + W / 2];
+  };
+  const uint32_t Lit = Middle("layered3d");
+  EXPECT_GT(Channel(Lit, 16), Channel(Lit, 0)) << std::hex << Lit;
+  F.Cube->Material()->SetDiffuseColor(0xFF3060D0);
+  EXPECT_TRUE(PumpUntil([&] {
+    const uint32_t C = Middle("layered3d_blue");
+    return Channel(C, 0) > Channel(C, 16);
+  })) << "the change reaches the form";
+  F.Form->SetBounds(60, 60, 200, 160);
+  EXPECT_TRUE(PumpUntil([&] {
+    const uint32_t C = Middle("layered3d_resized");
+    return F.Scene->Width() == 200 && F.Scene->GetCanvas()->Width() == 200 && Channel(C, 0) > Channel(C, 16);
+  })) << "the new size is drawn";
+}
+
 TEST(SceneWindow3D, RealPointerInputPicksDragsAndWheelsTheCube) {
   REQUIRE_DISPLAY();
   TCubeForm F("scene3d input", TRect{60, 60, 60 + 400, 60 + 300});

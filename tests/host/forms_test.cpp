@@ -16,14 +16,17 @@
 #include <vector>
 
 #include "host/application.h"
+#include "host/delivery.h"
 #include "host/dialogs.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
 #include "host/menus.h"
 #include "host/modules.h"
 #include "host/resources.h"
+#include "host/scoped.h"
 #include "host/streaming.h"
 #include "host/streams.h"
+#include "host/weak.h"
 #include "tests/exiting_control.h"
 
 namespace {
@@ -42,6 +45,17 @@ void TTestForm::Publish(TPublisher<TTestForm>& c) {
   c.Method("FormCreate", &TTestForm::FormCreate);
   c.Method("Save1Click", &TTestForm::Save1Click);
 }
+
+// Tells its destruction.
+class TDestroyProbe : public TComponent {
+  DECLARE_CLASS(TDestroyProbe, TComponent)
+ public:
+  TDestroyProbe(TComponent* AOwner, bool* Destroyed) : TComponent(AOwner), FDestroyed(Destroyed) {}
+  ~TDestroyProbe() override { *FDestroyed = true; }
+
+ private:
+  bool* FDestroyed;
+};
 
 // Forms whose resources are broken in different ways.
 class TBrokenForm : public TForm {
@@ -603,6 +617,40 @@ TEST_F(Forms, SaveDialogAddsTheExtensionAndAsksBeforeReplacing) {
   EXPECT_THROW(D->Execute(), EInvalidOperation);
   Free(D);
   std::filesystem::remove_all(Dir);
+}
+
+// A dialog or message box run from plain code runs a nested loop for a caller that reads on: what the
+// loop frees meanwhile (a posted call here) begins to go at once and is destroyed only with
+// DestroyDeferred, as a real box's loop would leave it.
+TEST_F(Forms, WhatADialogsLoopFreesFromPlainCodeWaitsForTheCaller) {
+  struct TRow {
+    const char* Name;
+    std::function<void()> Queue;    // the answer
+    std::function<void()> Run;
+  };
+  const TRow Rows[] = {
+      {"message box", [] { DialogScript().Button(mrOk); }, [] { MessageDlg("Shown"); }},
+      {"open dialog", [] { DialogScript().File("/tmp/picked.png"); },
+       [] { TOwned<TOpenDialog> D(Create<TOpenDialog>(nullptr)); D->Execute(); }},
+      {"colour dialog", [] { DialogScript().Color(0x123456); },
+       [] { TOwned<TColorDialog> D(Create<TColorDialog>(nullptr)); D->Execute(); }},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    bool Destroyed = false;
+    auto* Gone = Create<TDestroyProbe>(nullptr, &Destroyed);
+    const TWeak<TComponent> Link = Gone;
+    R.Queue();
+    DialogScript().Meanwhile([this, Gone] {
+      Loop->Post([Gone] { Free(Gone); });
+      Loop->ProcessMessages();
+    });
+    R.Run();
+    EXPECT_FALSE(Link) << "the free began in the loop";
+    EXPECT_FALSE(Destroyed) << "the caller still reads on";
+    DestroyDeferred();
+    EXPECT_TRUE(Destroyed);
+  }
 }
 
 TEST_F(Forms, ColourAndFontDialogsTakeTheirAnswers) {

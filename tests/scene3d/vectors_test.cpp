@@ -9,6 +9,7 @@
 #include <string>
 
 #include "host/sysutils.h"
+#include "tests/scoped_locale.h"
 
 namespace {
 
@@ -201,20 +202,23 @@ TEST(Vectors3D, EdgeCases) { RunEdgeCases(); }
 
 // Component text must not change with the user's locale.
 TEST(Vectors3D, EdgeCasesUnderACommaDecimalLocale) {
-  if (!std::setlocale(LC_ALL, "de_DE.UTF-8")) GTEST_SKIP() << "no de_DE.UTF-8 locale";
-  char Buf[16];
-  std::snprintf(Buf, sizeof Buf, "%.1f", 0.5);
-  const std::string LocaleText = Buf;
-  RunEdgeCases();
-  const std::string Written = FloatToString3D(0.25f);
+  std::string LocaleText, Written;
   float Read = 0;
   bool Raised = false;
-  try {
-    Read = StringToFloat("0.25");
-  } catch (const EConvertError&) {
-    Raised = true;
+  {
+    const TScopedLocale German("de_DE.UTF-8");
+    REQUIRE_LOCALE(German);
+    char Buf[16];
+    std::snprintf(Buf, sizeof Buf, "%.1f", 0.5);
+    LocaleText = Buf;
+    RunEdgeCases();
+    Written = FloatToString3D(0.25f);
+    try {
+      Read = StringToFloat("0.25");
+    } catch (const EConvertError&) {
+      Raised = true;
+    }
   }
-  std::setlocale(LC_ALL, "C");
   EXPECT_EQ(LocaleText, "0,5");  // the locale really uses a comma
   EXPECT_EQ(Written, "0.25");
   EXPECT_FALSE(Raised);

@@ -303,7 +303,7 @@ void TStage::CollectEditTargets(TComponent* Owner, TObject* Instance, const std:
                                 std::vector<TEditTarget>& Out) {
   for (const TPropInfo* P : Instance->ClassType().Props()) {
     if (const auto* B = FPalette.FindEditor(Instance, *P)) {
-      auto E = B->Factory(*this, Instance, *P);
+      auto E = B->Factory(*this, Owner, Instance, *P);
       if (E && E->GetAttributes().Contains(paDialog))
         Out.push_back({Owner, Instance, P, B->EditorName, Path + "." + P->Name + " (" + B->EditorName + ")"});
     }
@@ -357,7 +357,7 @@ void TStage::RunEdit(uint64_t Seq, uint64_t Pick) {
     ShowModeless(D);
     return;
   }
-  if (auto Editor = FPalette.CreateEditor(*this, E.Instance, *E.Prop)) Editor->DoEdit();
+  if (auto Editor = FPalette.CreateEditor(*this, E.Owner, E.Instance, *E.Prop)) Editor->DoEdit();
 }
 
 // ---------------------------------------------------------------------------------------------

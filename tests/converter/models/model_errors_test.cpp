@@ -236,12 +236,15 @@ TEST(ModelErrors, AnMD3FileCutAnywhereEndsEarly) {
 }
 
 // One message for all the textures a model is shown without: the model's name, then a line a texture,
-// at most TextureLinesShown lines and a count of the rest.
+// at most TextureLinesShown lines and a count of the rest. It is UTF-8 whatever the names' bytes.
 TEST(ModelErrors, TexturesLeftOutAreListedInOneMessage) {
   EXPECT_EQ(LeftOutTexturesMessage("/models/box.3ds", {{"rock.png", "is missing"}}),
             "box.3ds is shown without 1 texture:\nrock.png is missing");
   EXPECT_EQ(LeftOutTexturesMessage("box.3ds", {{"rock.png", "is missing"}, {"maps.png", "is a folder"}}),
             "box.3ds is shown without 2 textures:\nrock.png is missing\nmaps.png is a folder");
+  // Names from an older system, a Latin-1 byte in each, in their display form: U+FFFD for the byte.
+  EXPECT_EQ(LeftOutTexturesMessage("/mod\xE8les/bo\xEEte.3ds", {{"pi\xE8rre.png", "is missing"}}),
+            "bo\uFFFDte.3ds is shown without 1 texture:\npi\uFFFDrre.png is missing");
   std::vector<TLeftOutTexture> Many;
   for (int I = 0; I < 1200; ++I) Many.push_back({"t" + std::to_string(I) + ".png", "is missing"});
   const std::string Text = LeftOutTexturesMessage("box.3ds", Many);

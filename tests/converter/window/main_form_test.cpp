@@ -12,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -48,6 +49,7 @@
 #include "tests/converter/models/builder_md3.h"
 #include "tests/converter/icons/icon_test_util.h"
 #include "tests/scope_guards.h"
+#include "tests/scoped_locale.h"
 
 namespace {
 
@@ -568,6 +570,60 @@ TEST_F(MainForm, AnIconSaveThatTheDiskFailsKeepsTheOldFileAndSaysWhichAndWhy) {
       fs::remove(Existing);
     }
   }
+}
+
+// Under the user's locale, whatever its character set, and with names that are not UTF-8 (a folder from
+// an older system's archive, a model so named), what the window says is UTF-8 (each expected text is) and
+// names the file in its display form: a save the system refuses, with its reason in the locale's language;
+// the question before replacing a file in such a folder and the refusal there; a model of such a name that
+// is not one.
+TEST_F(MainForm, WhatTheWindowSaysIsUtf8AndNamesTheFileUnderEveryLocale) {
+  const struct {
+    const char* Locale;
+    std::string Denied;  // EACCES in the C library's words for the locale
+    std::string E9;      // the byte \xE9 of a name as shown: read in the locale's character set, or U+FFFD
+  } Locales[] = {
+      {"C", "Permission denied", "\uFFFD"},
+      {"de_DE.UTF-8", "Keine Berechtigung", "\uFFFD"},
+      {"fr_FR", "Permission non accord\u00E9e", "\u00E9"},  // ISO-8859-1: the C library says "accord\xE9e"
+      {"tr_TR.UTF-8", "Eri\u015Fim engellendi", "\uFFFD"},
+  };
+  const fs::path Cafe = Dir / "caf\xE9";
+  fs::create_directory(Cafe);
+  WriteFile(Cafe / "icon.png", {'o', 'l', 'd'});
+  const std::string Notes = "These are notes.\n";
+  WriteFile(Dir / "vid\xE9.3ds", std::vector<uint8_t>(Notes.begin(), Notes.end()));
+  SetFileWriteFault([](TFileWriteStep Step) { return Step == TFileWriteStep::Create ? EACCES : 0; });
+  const auto Said = [](const std::function<void()>& Act) {
+    try {
+      Act();
+    } catch (const Exception& E) {
+      return E.Message();
+    }
+    return std::string("nothing");
+  };
+  for (const auto& L : Locales) {
+    SCOPED_TRACE(L.Locale);
+    const TScopedLocale Users(L.Locale);
+    REQUIRE_LOCALE(Users);
+    DialogScript().Clear();
+    F->popupFormat->SetItemIndex(2);
+    DialogScript().File((Dir / "icon.png").string());
+    const std::string Refused = Said([&] { F->btnSaveClick(nullptr); });
+    DialogScript().File((Cafe / "icon.png").string());
+    DialogScript().Button(mrYes);
+    const std::string RefusedThere = Said([&] { F->btnSaveClick(nullptr); });
+    ASSERT_EQ(DialogScript().Messages.size(), 1u);
+    const std::string Question = DialogScript().Messages[0];
+    const std::string NotAModel = Said([&] { F->LoadModel((Dir / "vid\xE9.3ds").string()); });
+
+    const std::string CafeShown = Dir.string() + "/caf" + L.E9;
+    EXPECT_EQ(Refused, "Cannot write " + (Dir / "icon.png").string() + ": " + L.Denied);
+    EXPECT_EQ(Question, CafeShown + "/icon.png already exists.\nDo you want to replace it?");
+    EXPECT_EQ(RefusedThere, "Cannot write " + CafeShown + "/icon.png: " + L.Denied);
+    EXPECT_EQ(NotAModel, "vid" + L.E9 + ".3ds is not a 3DS file");
+  }
+  EXPECT_EQ(icontest::ReadAll((Cafe / "icon.png").string()), (std::vector<uint8_t>{'o', 'l', 'd'}));
 }
 
 TEST_F(MainForm, TheWheelZoomsTheCameraNoCloserThanTwoAndTheTrackKeepsItWithinItsRange) {
