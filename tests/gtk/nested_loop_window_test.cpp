@@ -26,7 +26,7 @@
 #include "tests/arriving_objects.h"
 #include "tests/chooser_pick.h"
 #include "tests/gtk/gtk_env.h"
-#include "tests/gtk/late_clipboard.h"
+#include "tests/gtk/foreign_client.h"
 #include "tests/gtk/scene_form.h"
 #include "tests/loop_rows.h"
 #include "tests/recording_designer.h"
