@@ -174,7 +174,8 @@ void TLineEditor::CutToClipboard() {
 
 void TLineEditor::PasteFromClipboard() {
   if (FReadOnly) return;
-  InsertText(ToSingleLine(HostClipboardText()));
+  const std::u16string T = ToSingleLine(HostClipboardText());
+  if (!EditGoing()) InsertText(T);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -84,6 +84,8 @@ class TLineEditor {
   virtual void EditRepaint() = 0;
   // OnTyping: after each edit made by typing or pasting from the keyboard.
   virtual void Typing() = 0;
+  // The control's free has begun: a wait for the clipboard runs the loop, whose handlers may free it.
+  virtual bool EditGoing() const = 0;
 
   // --- For the control's handlers, each called after the inherited one.
   // Keeps the caret and the selection within a text set from outside.

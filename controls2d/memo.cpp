@@ -685,6 +685,8 @@ void TpxMemo::CutToClipboard() {
 void TpxMemo::PasteFromClipboard() {
   if (FReadOnly) return;
   const std::u16string T = ToMemoLineEnds(HostClipboardText());
+  // The wait for the clipboard runs the loop, whose handlers may free the memo.
+  if (Freeing()) return;
   if (!SelectionEmpty()) {
     const TpxTextPos Start = GetSelStartPos();
     DeleteText(Start, GetSelLength(), {doMoveCaret, doUndoable});

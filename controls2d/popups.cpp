@@ -317,7 +317,7 @@ void TpxMessagePopup::ApplyPlacement() {
 
 TModalResult TpxMessagePopup::RunModal() {
   // The scene the popup left is asked again afterwards: a handler may have given it another root (a scene
-  // freed meanwhile has none).
+  // freed meanwhile has none), or freed the root.
   IpnScene* Scene = FScene;
   TNestedLoop Running;
   auto RootOf = [&]() -> TpxVisualObject* {
@@ -328,6 +328,6 @@ TModalResult TpxMessagePopup::RunModal() {
   const bool WasEnabled = Root ? Root->Enabled() : true;
   if (Root) Root->SetEnabled(false);
   const TModalResult Result = inherited::RunModal();
-  if (TpxVisualObject* R = RootOf()) R->SetEnabled(WasEnabled);
+  if (TpxVisualObject* R = RootOf(); R && !R->Freeing()) R->SetEnabled(WasEnabled);
   return Result;
 }

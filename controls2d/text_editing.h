@@ -112,7 +112,7 @@ void UpdateEditMenu(TPopupMenu* Menu, const TEditMenuState& State);
 // An editor's own menu shows unless a menu is assigned to the editor or its scene is being designed: one
 // right click shows one menu.
 bool ShowsOwnMenu(TpxVisualObject* Editor);
-// Shows the editor's menu at a screen point, for Editor.
+// Shows the editor's menu at a screen point, for Editor; nothing for an editor whose free has begun.
 void PopupEditMenu(TPopupMenu* Menu, TComponent* Editor, const TpxPoint& P);
 
 // The host clipboard holds text with LF line ends. Copied text: every CR LF and lone CR become LF.

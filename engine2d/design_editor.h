@@ -145,7 +145,10 @@ class TpxDesignEditor {
   void EndGripDrag();
   // The snap siblings, without those that went.
   const std::vector<TWeak<TpxVisualObject>>& LiveSnapObjects();
-  void AdoptLoaded(TpxObject* O);
+  // What a paste or a load goes into: the selection, else the root; nil when the tree has none.
+  TpxObject* LoadTarget();
+  // O goes under Into, or is the host's root when Into is nil; the designer names it.
+  void AdoptLoaded(TpxObject* O, TpxObject* Into);
   TpxRect GripRect(TpxVisualObject* O, int Grip) const;
 
   IpnDesignHost& FHost;

@@ -160,24 +160,31 @@ void TpxDesignEditor::Copy() {
   SetDesignClipboard(StreamText(S));
 }
 
-void TpxDesignEditor::AdoptLoaded(TpxObject* O) {
+TpxObject* TpxDesignEditor::LoadTarget() { return Selected ? Selected.Get() : FHost.DesignScene()->GetRoot(); }
+
+void TpxDesignEditor::AdoptLoaded(TpxObject* O, TpxObject* Into) {
   if (!O) return;
-  IpnScene* S = FHost.DesignScene();
-  if (TpxObject* Into = Selected ? Selected : S->GetRoot())
+  if (Into)
     O->SetParent(Into);
   else
-    S->AddObject(O);
+    FHost.DesignScene()->AddObject(O);
   if (TpxDesigner* D = Designer()) NameInsertedObject(O, D->UniqueName(Owner(), O->ClassName()));
 }
 
 void TpxDesignEditor::Paste() {
   if (DesignClipboard().empty()) return;
-  AdoptLoaded(LoadText(Owner(), DesignClipboard()));
+  TpxObject* O = LoadText(Owner(), DesignClipboard());
+  AdoptLoaded(O, LoadTarget());
 }
 
 void TpxDesignEditor::LoadFromFile() {
+  // The file dialog runs the loop, whose handlers may free the host (with its form) or the object to load
+  // into: then nothing is loaded.
+  const TWeak<TpxObject> Into = LoadTarget();
+  const bool IntoAnObject = Into;
   const std::string File = FHost.DesignPickFile();
-  if (File.empty()) return;
+  if (File.empty() || HostGoing() || (IntoAnObject && !Into)) return;
   TFileStream S(File, fmOpenRead);
-  AdoptLoaded(LoadObjectFromText(Owner(), S));
+  TpxObject* O = LoadObjectFromText(Owner(), S);
+  AdoptLoaded(O, Into);
 }

@@ -441,8 +441,11 @@ void TolScene::DoCopy(TObject*) {
 }
 
 void TolScene::DoPaste(TObject*) {
+  // The wait for the clipboard runs the loop, whose handlers may free the scene (with its form) or the
+  // selection to paste into: then nothing is pasted.
+  const TWeak<TolVisualObject> Into = FSelected.Get();
   const std::string T = Clipboard().AsText();
-  if (T.empty() || !FSelected) return;
+  if (T.empty() || !Into || Freeing()) return;
   try {
     TMemoryStream S;
     S.Write(T.data(), static_cast<int64_t>(T.size()));
@@ -453,9 +456,10 @@ void TolScene::DoPaste(TObject*) {
       return;
     }
     NameInsertedObject(O, DesignerName(Owner(), O->ClassName()));
-    FSelected->AddObject(O);
+    Into->AddObject(O);
     TellSelected(Owner(), O);
     TellModified(Owner());
+    if (Freeing()) return;
     if (TolVisualObject* V = O->AsVisualObject()) {
       SetClassCaptionText(V);
       SelectForDesign(V);
@@ -466,13 +470,17 @@ void TolScene::DoPaste(TObject*) {
 }
 
 void TolScene::DoLoadFromFile(TObject*) {
+  // The file dialog runs the loop, whose handlers may free the scene (with its form) or the object to load
+  // into: then nothing is loaded.
+  const TWeak<TolObject> Into = FSelected ? static_cast<TolObject*>(FSelected) : GetRoot();
+  const bool IntoAnObject = Into;
   TOwned<TOpenDialog> D(Create<TOpenDialog>(nullptr));
   D->SetFilter("Plenvo Files|*.plenvo");
-  if (!D->Execute()) return;
+  if (!D->Execute() || Freeing() || (IntoAnObject && !Into)) return;
   TFileStream S(D->FileName(), fmOpenRead);
   TolObject* O = LoadObjectFromText3D(Owner(), S);
   if (!O) return;
-  if (TolObject* Into = FSelected ? static_cast<TolObject*>(FSelected) : GetRoot())
+  if (Into)
     O->SetParent(Into);
   else
     AddObject(O);

@@ -750,9 +750,10 @@ TEST_F(DesignersWindow, ADesignerThatGoesWithAColourTypedWrongAsksNothing) {
   EXPECT_EQ(Cube->Material()->GetDiffuse(), "#FF20A040");
 }
 
-// The path designer's Paste while another program owns the clipboard and answers 800 ms late: the wait
-// runs the loop. When a timer frees the designer meanwhile, the text that arrives goes nowhere, the run
-// ends cancelled and the path keeps its data; else the text arrives in the memo, and OK sets the path.
+// The path designer's Paste while another program owns the clipboard and answers only once a timer saw the
+// request: the wait runs the loop. When the timer frees the designer first, the text that arrives goes
+// nowhere, the run ends cancelled and the path keeps its data; else the text arrives in the memo, and OK
+// sets the path.
 TEST_F(DesignersWindow, APasteAnsweredLateReachesThePathDesignerUnlessItWentMeanwhile) {
   REQUIRE_DISPLAY();
   TSceneForm Host("late paste host", TRect{20, 20, 220, 220});
@@ -760,8 +761,8 @@ TEST_F(DesignersWindow, APasteAnsweredLateReachesThePathDesignerUnlessItWentMean
   auto Editor = GridEditor(Grid, Shape, Shape, "Data");
   for (const bool FreedMeanwhile : {true, false}) {
     SCOPED_TRACE(FreedMeanwhile ? "the designer freed meanwhile" : "nothing freed");
-    TLateClipboardOwner Owner("M0,0 L9,0 L9,9 Z", 800);
-    ASSERT_TRUE(Owner.Owns());
+    TLateClipboard Clip("M0,0 L9,0 L9,9 Z");
+    ASSERT_TRUE(Clip.Owns());
     bool Waited = false;
     InModal([] { return OpenPathDesigner(); },
             [&] {
@@ -769,13 +770,20 @@ TEST_F(DesignersWindow, APasteAnsweredLateReachesThePathDesignerUnlessItWentMean
               ASSERT_NE(D, nullptr);
               WaitShown(D);
               const TWeak<TpxPathDataDesigner> Open = D;
-              std::unique_ptr<TTimedFree> Timer;
-              if (FreedMeanwhile) Timer = std::make_unique<TTimedFree>(D, 200);
-              const uint64_t Start = TimeGetTime64();
+              // Fires in the paste's wait, once the request came.
+              TOwned<TTimer> Timer(Create<TTimer>(nullptr));
+              Timer->SetInterval(10);
+              Timer->OnTimer = [&](TObject* Self) {
+                if (Clip.Asked() == 0) return;
+                static_cast<TTimer*>(Self)->SetEnabled(false);
+                if (FreedMeanwhile) Free(Open.Get());
+                Waited = true;
+                Clip.Answer();
+              };
               // Each time on another spot: a move to where the pointer is would wait for a motion.
               auto* Paste = FormPart<TpxButton>(D, "Button1");
               ASSERT_TRUE(Click(ScreenAt(Paste, FreedMeanwhile ? 10.f : 20.f, Paste->Height() / 2)));
-              Waited = TimeGetTime64() - Start >= 700;
+              ASSERT_TRUE(PumpUntil([&] { return Clip.Answered() > 0; }));
               if (!Open) return;
               ASSERT_TRUE(PumpUntil([&] { return D->PathData->GetText() == u"M0,0 L9,0 L9,9 Z"; }));
               Shot(D, "path_designer_late_paste");

@@ -4,9 +4,11 @@
 #include <X11/Xatom.h>
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
-#include <sys/select.h>
+#include <poll.h>
+#include <unistd.h>
 
-#include <chrono>
+#include <utility>
+#include <vector>
 
 bool DestroyFromAnotherClient(const std::string& Title) {
   Window Target = 0;
@@ -26,67 +28,95 @@ bool DestroyFromAnotherClient(const std::string& Title) {
   return true;
 }
 
-TLateClipboardOwner::TLateClipboardOwner(const std::string& Text, int Delay) : FText(Text), FDelay(Delay) {
-  FThread = std::thread([this] {
-    Serve();
-    FEnded = true;
-  });
-  // Owned once the server says so, or never when the connection failed.
-  const auto Until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  while (!FOwns && !FEnded && std::chrono::steady_clock::now() < Until) std::this_thread::yield();
+TLateClipboard::TLateClipboard(std::string Text) : FText(std::move(Text)) {
+  if (pipe(FWake) != 0) return;
+  std::promise<bool> Owning;
+  std::future<bool> Owns = Owning.get_future();
+  FThread = std::thread(&TLateClipboard::Run, this, std::move(Owning));
+  FOwns = Owns.get();
 }
 
-TLateClipboardOwner::~TLateClipboardOwner() {
-  FStop = true;
-  FThread.join();
+TLateClipboard::~TLateClipboard() {
+  if (FThread.joinable()) {
+    const char Quit = 'q';
+    (void)!write(FWake[1], &Quit, 1);
+    FThread.join();
+  }
+  for (int Fd : FWake)
+    if (Fd >= 0) close(Fd);
 }
 
-// Xlib on this thread's own connection only (Xlib is thread-safe since 1.8, and no other thread uses it).
-void TLateClipboardOwner::Serve() {
+void TLateClipboard::Answer() {
+  const char Go = 'a';
+  (void)!write(FWake[1], &Go, 1);
+}
+
+// The connection is the thread's own, from its opening to its closing.
+void TLateClipboard::Run(std::promise<bool> Owning) {
   Display* D = XOpenDisplay(nullptr);
-  if (!D) return;
+  if (!D) {
+    Owning.set_value(false);
+    return;
+  }
   const Window W = XCreateSimpleWindow(D, DefaultRootWindow(D), 0, 0, 1, 1, 0, 0, 0);
   const Atom Clipboard = XInternAtom(D, "CLIPBOARD", False);
   const Atom Utf8 = XInternAtom(D, "UTF8_STRING", False);
   const Atom Targets = XInternAtom(D, "TARGETS", False);
   XSetSelectionOwner(D, Clipboard, W, CurrentTime);
   XSync(D, False);
-  FOwns = XGetSelectionOwner(D, Clipboard) == W;
-  const int Fd = ConnectionNumber(D);
-  while (!FStop) {
-    if (!XPending(D)) {
-      fd_set Read;
-      FD_ZERO(&Read);
-      FD_SET(Fd, &Read);
-      timeval Tick{0, 20000};
-      select(Fd + 1, &Read, nullptr, nullptr, &Tick);
-      continue;
-    }
-    XEvent E;
-    XNextEvent(D, &E);
-    if (E.type != SelectionRequest) continue;
-    const XSelectionRequestEvent& R = E.xselectionrequest;
-    std::this_thread::sleep_for(std::chrono::milliseconds(FDelay));
-    XSelectionEvent Reply{};
-    Reply.type = SelectionNotify;
-    Reply.display = D;
-    Reply.requestor = R.requestor;
-    Reply.selection = R.selection;
-    Reply.target = R.target;
-    Reply.time = R.time;
-    Reply.property = R.property ? R.property : R.target;
-    if (R.target == Targets) {
-      Atom Offered[] = {Targets, Utf8, XA_STRING};
-      XChangeProperty(D, R.requestor, Reply.property, XA_ATOM, 32, PropModeReplace,
-                      reinterpret_cast<unsigned char*>(Offered), 3);
-    } else if (R.target == Utf8 || R.target == XA_STRING) {
-      XChangeProperty(D, R.requestor, Reply.property, R.target, 8, PropModeReplace,
+  const bool Owns = XGetSelectionOwner(D, Clipboard) == W;
+  Owning.set_value(Owns);
+
+  // Text for the text targets; the targets it has for TARGETS; a refusal (no property) for the rest.
+  auto Reply = [&](const XSelectionRequestEvent& R) {
+    XSelectionEvent N{};
+    N.type = SelectionNotify;
+    N.display = D;
+    N.requestor = R.requestor;
+    N.selection = R.selection;
+    N.target = R.target;
+    N.time = R.time;
+    N.property = None;
+    const Atom Property = R.property != None ? R.property : R.target;
+    if (!FText.empty() && (R.target == Utf8 || R.target == XA_STRING)) {
+      XChangeProperty(D, R.requestor, Property, R.target, 8, PropModeReplace,
                       reinterpret_cast<const unsigned char*>(FText.data()), static_cast<int>(FText.size()));
-    } else {
-      Reply.property = 0;
+      N.property = Property;
+    } else if (!FText.empty() && R.target == Targets) {
+      const Atom Have[] = {Targets, Utf8, XA_STRING};
+      XChangeProperty(D, R.requestor, Property, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(Have), 3);
+      N.property = Property;
     }
-    XSendEvent(D, R.requestor, False, 0, reinterpret_cast<XEvent*>(&Reply));
+    XSendEvent(D, R.requestor, False, NoEventMask, reinterpret_cast<XEvent*>(&N));
     XFlush(D);
+    ++FAnswered;
+  };
+
+  std::vector<XSelectionRequestEvent> Held;
+  bool Answering = false;
+  for (bool Running = Owns; Running;) {
+    pollfd Fds[2] = {{ConnectionNumber(D), POLLIN, 0}, {FWake[0], POLLIN, 0}};
+    // Events Xlib has read already are not on the connection any more: they go first.
+    if (XPending(D) == 0) poll(Fds, 2, -1);
+    while (XPending(D) > 0) {
+      XEvent E;
+      XNextEvent(D, &E);
+      if (E.type != SelectionRequest) continue;
+      ++FAsked;
+      if (Answering)
+        Reply(E.xselectionrequest);
+      else
+        Held.push_back(E.xselectionrequest);
+    }
+    char C = 0;
+    if (!(Fds[1].revents & POLLIN) || read(FWake[0], &C, 1) != 1) continue;
+    if (C == 'q') {
+      Running = false;
+    } else {
+      Answering = true;
+      for (const XSelectionRequestEvent& R : Held) Reply(R);
+      Held.clear();
+    }
   }
   XDestroyWindow(D, W);
   XCloseDisplay(D);

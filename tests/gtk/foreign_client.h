@@ -3,7 +3,7 @@
 #pragma once
 
 #include <atomic>
-#include <memory>
+#include <future>
 #include <string>
 #include <thread>
 
@@ -11,25 +11,32 @@
 // waits until the X server has done it; false when GTK shows no such window.
 bool DestroyFromAnotherClient(const std::string& Title);
 
-// Another program that owns the X clipboard with Text and answers each request for it only Delay ms after
-// the request came, as a busy program does: a read of the clipboard waits that long, running the loop
-// meanwhile. It serves from a thread of its own, on a connection of its own, until it goes.
-class TLateClipboardOwner {
+// Another program that owns CLIPBOARD on a connection of its own and holds every request for it until the
+// test lets it answer: a paste in the program waits for the answer in GTK's loop, which runs the program's
+// timers meanwhile. An empty Text refuses every request, as an owner with nothing the program can read.
+class TLateClipboard {
  public:
-  TLateClipboardOwner(const std::string& Text, int Delay);
-  ~TLateClipboardOwner();
-  TLateClipboardOwner(const TLateClipboardOwner&) = delete;
-  TLateClipboardOwner& operator=(const TLateClipboardOwner&) = delete;
-  // True once the X server has made it the clipboard's owner; false when it could not connect.
+  explicit TLateClipboard(std::string Text);
+  // Gives CLIPBOARD up and closes the connection.
+  ~TLateClipboard();
+  TLateClipboard(const TLateClipboard&) = delete;
+  TLateClipboard& operator=(const TLateClipboard&) = delete;
+
+  // Whether the X server made it the owner.
   bool Owns() const { return FOwns; }
+  // Answers the requests held so far, and every later one at once. Any thread.
+  void Answer();
+  // The requests that came, and those it answered.
+  int Asked() const { return FAsked.load(); }
+  int Answered() const { return FAnswered.load(); }
 
  private:
-  void Serve();
+  void Run(std::promise<bool> Owning);
 
-  std::string FText;
-  int FDelay;
-  std::atomic<bool> FOwns{false};
-  std::atomic<bool> FStop{false};
-  std::atomic<bool> FEnded{false};
+  const std::string FText;
+  int FWake[2] = {-1, -1};  // a pipe: 'a' answers, 'q' ends the thread
+  std::atomic<int> FAsked{0};
+  std::atomic<int> FAnswered{0};
+  bool FOwns = false;
   std::thread FThread;
 };
