@@ -686,7 +686,7 @@ void TpxMemo::PasteFromClipboard() {
   if (FReadOnly) return;
   const std::u16string T = ToMemoLineEnds(HostClipboardText());
   // The wait for the clipboard runs the loop, whose handlers may free the memo.
-  if (Freeing()) return;
+  if (Going(this)) return;
   if (!SelectionEmpty()) {
     const TpxTextPos Start = GetSelStartPos();
     DeleteText(Start, GetSelLength(), {doMoveCaret, doUndoable});

@@ -328,6 +328,6 @@ TModalResult TpxMessagePopup::RunModal() {
   const bool WasEnabled = Root ? Root->Enabled() : true;
   if (Root) Root->SetEnabled(false);
   const TModalResult Result = inherited::RunModal();
-  if (TpxVisualObject* R = RootOf(); R && !R->Freeing()) R->SetEnabled(WasEnabled);
+  if (TpxVisualObject* R = RootOf(); R && !Going(R)) R->SetEnabled(WasEnabled);
   return Result;
 }

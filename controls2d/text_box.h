@@ -65,7 +65,7 @@ class TpxTextBox : public TpxTextControl, public TLineEditor {
   float EditViewWidth() override;
   void EditRepaint() override;
   void Typing() override { OnTyping(this); }
-  bool EditGoing() const override { return Freeing(); }
+  bool EditGoing() const override { return Going(this); }
 
   bool FCaretHidden = false;
 

@@ -234,7 +234,7 @@ bool ShowsOwnMenu(TpxVisualObject* Editor) {
 
 void PopupEditMenu(TPopupMenu* Menu, TComponent* Editor, const TpxPoint& P) {
   // The menu's state asked the clipboard, whose wait runs the loop: a control freed meanwhile shows none.
-  if (Editor->Freeing()) return;
+  if (Going(Editor)) return;
   Menu->SetPopupComponent(Editor);
   Menu->Popup(Round(P.X), Round(P.Y));
 }

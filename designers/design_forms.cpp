@@ -39,18 +39,6 @@ void UnregisterFormTexts() {
   FormData().clear();
 }
 
-bool Going(const TObject* Object) {
-  auto Gone = [](const TObject* O) {
-    const auto* C = As<TComponent>(O);
-    return O->Freeing() || (C && C->IsDestroying());
-  };
-  for (const TObject* O = Object; O; O = As<TPersistent>(O) ? As<TPersistent>(O)->GetOwner() : nullptr)
-    if (Gone(O)) return true;
-  for (const TComponent* C = As<TComponent>(Object); C; C = C->GetParentComponent())
-    if (Gone(C)) return true;
-  return false;
-}
-
 TEditedObject::TEditedObject(std::initializer_list<TObject*> TargetAndHolders) {
   for (TObject* O : TargetAndHolders)
     if (O) FChain.emplace_back(O);

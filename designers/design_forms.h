@@ -15,13 +15,6 @@ void RegisterFormText(const std::string& Name);
 // Drops the data made by RegisterFormText.
 void UnregisterFormTexts();
 
-// True when the object's free has begun, or that of an owner or a parent above it (a component's owners,
-// an item's collection and its owner, a 2D or 3D object's parents, scene and window): it hears nothing
-// more, and nothing is written into it or asked of the user for it. What a nested loop freed stays in
-// memory until the code that ran the loop has returned (host/delivery.h), so that code may ask this of
-// what it held before the loop.
-bool Going(const TObject* Object);
-
 // What an editor writes into once a dialog it ran has returned: the edited object (a value object such as
 // a brush, a material, a bitmap or a path's data, or a component) and what holds it, nearest first (the
 // value object whose property it is, the component). The dialog's loop may free any of them. A value

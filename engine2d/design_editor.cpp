@@ -111,7 +111,7 @@ constexpr TpxColor PlaceColor = 0xFF5B91DE;
 TComponent* TpxDesignEditor::Owner() { return FHost.DesignScene()->GetOwner(); }
 TComponent* TpxDesignEditor::HostComponent() { return FHost.DesignScene()->GetComponent(); }
 
-bool TpxDesignEditor::HostGoing() { return HostComponent()->Freeing(); }
+bool TpxDesignEditor::HostGoing() { return Going(HostComponent()); }
 
 float TpxDesignEditor::Snap(float V) const { return SnapToGridStep(V, GridSize, SnapToGrid); }
 

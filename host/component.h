@@ -144,3 +144,10 @@ class TComponent : public TPersistent {
   std::unique_ptr<TNameIndex> FNames;  // built on the first search among many components
   TComponentState FComponentState;
 };
+
+// True when the object's free has begun, or that of an owner or a parent above it (a component's owners,
+// an item's collection and its owner, a 2D or 3D object's parents, scene and window): it hears nothing
+// more, and nothing is written into it or asked of the user for it. What a nested loop freed stays in
+// memory until the code that ran the loop has returned (host/delivery.h), so that code may ask this of
+// what it held before the loop.
+bool Going(const TObject* Object);

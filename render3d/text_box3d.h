@@ -84,7 +84,7 @@ class TolTextBox3D : public TolShape3D, public TLineEditor {
   float EditViewWidth() override { return Width(); }
   void EditRepaint() override { Repaint(); }
   void Typing() override { OnTyping(this); }
-  bool EditGoing() const override { return Freeing(); }
+  bool EditGoing() const override { return Going(this); }
 
  private:
   // The 1 x 1 canvas that measures and lays out the text in the box's font; nil without a 2D canvas class.

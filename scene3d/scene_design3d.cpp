@@ -445,7 +445,7 @@ void TolScene::DoPaste(TObject*) {
   // selection to paste into: then nothing is pasted.
   const TWeak<TolVisualObject> Into = FSelected.Get();
   const std::string T = Clipboard().AsText();
-  if (T.empty() || !Into || Freeing()) return;
+  if (T.empty() || !Into || Going(this)) return;
   try {
     TMemoryStream S;
     S.Write(T.data(), static_cast<int64_t>(T.size()));
@@ -459,7 +459,7 @@ void TolScene::DoPaste(TObject*) {
     Into->AddObject(O);
     TellSelected(Owner(), O);
     TellModified(Owner());
-    if (Freeing()) return;
+    if (Going(this)) return;
     if (TolVisualObject* V = O->AsVisualObject()) {
       SetClassCaptionText(V);
       SelectForDesign(V);
@@ -476,7 +476,7 @@ void TolScene::DoLoadFromFile(TObject*) {
   const bool IntoAnObject = Into;
   TOwned<TOpenDialog> D(Create<TOpenDialog>(nullptr));
   D->SetFilter("Plenvo Files|*.plenvo");
-  if (!D->Execute() || Freeing() || (IntoAnObject && !Into)) return;
+  if (!D->Execute() || Going(this) || (IntoAnObject && !Into)) return;
   TFileStream S(D->FileName(), fmOpenRead);
   TolObject* O = LoadObjectFromText3D(Owner(), S);
   if (!O) return;
@@ -512,7 +512,7 @@ void TolScene::InsertObject(const std::string& ClassName) {
       AddObject(O);
     TellSelected(Owner(), O);
     TellModified(Owner());
-    if (Freeing()) return;
+    if (Going(this)) return;
     TolVisualObject* V = O->AsVisualObject();
     if (!V) return;
     if (Into) SetClassCaptionText(V);
