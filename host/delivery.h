@@ -19,8 +19,9 @@
 // is every run by code that reads on once the loop returns (TNestedLoop), also from plain code. What the
 // nested loop's deliveries free waits until the code that started the loop, and every delivery around it,
 // has returned: that code reads whole memory after the loop, without naming what to keep. It asks weak
-// links, or Freeing, whether its own object and its target still stand, and writes nothing into a going
-// one. Memory freed during a long modal run waits until the run ends.
+// links, or Going (host/component.h), whether its own object and its target still stand, and writes
+// nothing into a going one. A component whose free waits has begun the frees of what it owns. Memory freed
+// during a long modal run waits until the run ends.
 //
 // Outside every loop (a form's set-up, a test, a start-up thread, anything before the loop runs) the code
 // that fires an event may be the libraries' own, still walking what the handler freed: every delivery
