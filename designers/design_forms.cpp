@@ -39,17 +39,6 @@ void UnregisterFormTexts() {
   FormData().clear();
 }
 
-TEditedObject::TEditedObject(std::initializer_list<TObject*> TargetAndHolders) {
-  for (TObject* O : TargetAndHolders)
-    if (O) FChain.emplace_back(O);
-}
-
-bool TEditedObject::Stands() const {
-  for (const TWeak<TObject>& O : FChain)
-    if (!O || Going(O)) return false;
-  return true;
-}
-
 bool InputQuery(const std::string& Caption, const std::string& Prompt, std::string& Value) {
   TDialogAnswer A;
   if (DialogScript().Take(TDialogAnswer::akText, A)) {

@@ -12,7 +12,6 @@
 #include <string>
 #include <vector>
 
-#include "designers/design_forms.h"
 #include "host/component.h"
 #include "host/weak.h"
 
@@ -71,7 +70,7 @@ class TPropertyEditor {
   TObject* Instance() const { return FInstance; }
   TComponent* Component() const { return FComponent; }
   const TPropInfo& Prop() const { return FProp; }
-  // True while the instance and its component stand: neither went nor is going (designers/design_forms.h).
+  // True while the instance and its component stand: neither went nor is going (host/component.h).
   bool Stands() const { return FEdited.Stands(); }
 
  protected:

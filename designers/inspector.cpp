@@ -7,7 +7,6 @@
 #include "controls2d/control_helpers.h"
 #include "designers/bitmap_editor.h"
 #include "designers/brush_designer.h"
-#include "designers/design_forms.h"
 #include "designers/form_designer.h"
 #include "designers/path_designer.h"
 #include "designers/typed_text.h"

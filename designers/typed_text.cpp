@@ -5,7 +5,6 @@
 #include <cmath>
 
 #include "controls2d/text_box.h"
-#include "designers/design_forms.h"
 #include "designers/property_editors.h"
 #include "engine2d/visual_object.h"
 #include "host/forms.h"

@@ -180,10 +180,10 @@ void TpxDesignEditor::Paste() {
 void TpxDesignEditor::LoadFromFile() {
   // The file dialog runs the loop, whose handlers may free the host (with its form) or the object to load
   // into: then nothing is loaded.
-  const TWeak<TpxObject> Into = LoadTarget();
-  const bool IntoAnObject = Into;
+  TpxObject* Into = LoadTarget();
+  const TEditedObject Target{Into, HostComponent()};
   const std::string File = FHost.DesignPickFile();
-  if (File.empty() || HostGoing() || (IntoAnObject && !Into)) return;
+  if (File.empty() || !Target.Stands()) return;
   TFileStream S(File, fmOpenRead);
   TpxObject* O = LoadObjectFromText(Owner(), S);
   AdoptLoaded(O, Into);

@@ -207,3 +207,14 @@ bool Going(const TObject* Object) {
     if (Gone(C)) return true;
   return false;
 }
+
+TEditedObject::TEditedObject(std::initializer_list<TObject*> TargetAndHolders) {
+  for (TObject* O : TargetAndHolders)
+    if (O) FChain.emplace_back(O);
+}
+
+bool TEditedObject::Stands() const {
+  for (const TWeak<TObject>& O : FChain)
+    if (!O || Going(O)) return false;
+  return true;
+}

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -151,3 +152,19 @@ class TComponent : public TPersistent {
 // memory until the code that ran the loop has returned (host/delivery.h), so that code may ask this of
 // what it held before the loop.
 bool Going(const TObject* Object);
+
+// What code writes into once a nested loop it ran (a dialog, a modal form, a wait for the clipboard) has
+// returned: the edited object (a value object such as a brush, a material, a bitmap or a path's data, an
+// object of a tree, or a component) and what holds it, nearest first (the value object whose property it
+// is, the component, the scene). The loop may free any of them. A value object held in an owning member
+// goes only when its holder is destroyed, and its own link still reads it while the holder is going; so
+// the target stands only while none of them went or is going.
+class TEditedObject {
+ public:
+  // The target, then what holds it; nil ones are left out.
+  TEditedObject(std::initializer_list<TObject*> TargetAndHolders);
+  bool Stands() const;
+
+ private:
+  std::vector<TWeak<TObject>> FChain;
+};

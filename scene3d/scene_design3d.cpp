@@ -443,9 +443,10 @@ void TolScene::DoCopy(TObject*) {
 void TolScene::DoPaste(TObject*) {
   // The wait for the clipboard runs the loop, whose handlers may free the scene (with its form) or the
   // selection to paste into: then nothing is pasted.
-  const TWeak<TolVisualObject> Into = FSelected.Get();
+  TolVisualObject* Into = FSelected;
+  const TEditedObject Target{Into, this};
   const std::string T = Clipboard().AsText();
-  if (T.empty() || !Into || Going(this)) return;
+  if (T.empty() || !Into || !Target.Stands()) return;
   try {
     TMemoryStream S;
     S.Write(T.data(), static_cast<int64_t>(T.size()));
@@ -472,11 +473,11 @@ void TolScene::DoPaste(TObject*) {
 void TolScene::DoLoadFromFile(TObject*) {
   // The file dialog runs the loop, whose handlers may free the scene (with its form) or the object to load
   // into: then nothing is loaded.
-  const TWeak<TolObject> Into = FSelected ? static_cast<TolObject*>(FSelected) : GetRoot();
-  const bool IntoAnObject = Into;
+  TolObject* Into = FSelected ? static_cast<TolObject*>(FSelected) : GetRoot();
+  const TEditedObject Target{Into, this};
   TOwned<TOpenDialog> D(Create<TOpenDialog>(nullptr));
   D->SetFilter("Plenvo Files|*.plenvo");
-  if (!D->Execute() || Going(this) || (IntoAnObject && !Into)) return;
+  if (!D->Execute() || !Target.Stands()) return;
   TFileStream S(D->FileName(), fmOpenRead);
   TolObject* O = LoadObjectFromText3D(Owner(), S);
   if (!O) return;
