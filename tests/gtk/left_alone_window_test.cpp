@@ -3,10 +3,15 @@
 // the libraries opens them, shown, painted and then left in the program's blocking loop with the pointer
 // away from them. The material designer, which turns two objects by its form text's looping animations,
 // draws at most one frame for each tick of its clock. Frames are counted, not timed.
+#include <algorithm>
+#include <string>
+#include <vector>
+
 #include "designers/designers_module.h"
 #include "host/modules.h"
 #include "resources/resources.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/scene_form.h"
 #include "tests/left_alone.h"
 
 namespace {
@@ -20,7 +25,15 @@ TEST(LeftAloneWindow, DrawsNothingOrOneFrameForEachTick) {
   for (const left_alone::TWindow& W : left_alone::Windows) {
     SCOPED_TRACE(W.Name);
     left_alone::TFigures F;
-    W.Open([&](TCustomForm* Form) { F = left_alone::ShowAndLeaveAlone(Form, 2000); });
+    std::vector<uint32_t> Shown;
+    W.Open([&](TCustomForm* Form) {
+      F = left_alone::ShowAndLeaveAlone(Form, 2000);
+      Shown = Screenshot(Form->ClientToScreen(TPoint{0, 0}), Form->ClientWidth(), Form->ClientHeight(),
+                         std::string("left_alone_") + W.Name);
+    });
+    // What it drew last still shows: a window that never drew would draw 0 frames too.
+    ASSERT_FALSE(Shown.empty());
+    EXPECT_TRUE(std::any_of(Shown.begin(), Shown.end(), [&](uint32_t C) { return C != Shown.front(); }));
     if (W.Animated) {
       EXPECT_GT(F.Frames, 0u) << "the animations are shown";
       EXPECT_LE(F.MostFramesInATick, 1);
