@@ -8,6 +8,15 @@
 
 namespace {
 
+// The form whose window shows Scene, which a popup placed from the scene's points opens from: a window
+// control's form, else the first form that owns the scene (a layer's).
+TCustomForm* FormShowing(IpnScene* Scene) {
+  TComponent* C = Scene ? Scene->GetComponent() : nullptr;
+  if (auto* Control = As<TControl>(C))
+    if (TCustomForm* F = Control->ParentForm()) return F;
+  return C ? OwnerForm(C) : nullptr;
+}
+
 // Runs one message, waiting for one when none is queued.
 void HandleOneMessage() {
   if (Application)
@@ -30,6 +39,7 @@ TpxPopupForm::TpxPopupForm(TComponent* AOwner) : TCustomForm(AOwner) {
 TWindowParams TpxPopupForm::CreateParams() {
   TWindowParams P = inherited::CreateParams();
   P.Popup = true;
+  P.PopupStays = FPopup && FPopup->StaysOpen();
   return P;
 }
 
@@ -109,7 +119,10 @@ void TpxPopup::Popup() {
     ClosePopup();
     return;
   }
+  TCustomForm* From = FormShowing(PlacementScene());
+  if (!From) From = OwnerForm(this);
   FPopupForm = TCustomForm::CreateNew<TpxPopupForm>(nullptr);
+  FPopupForm->SetPopupParent(From);
   FPopupForm->SetBounds(FPopupForm->Left(), FPopupForm->Top(), Round(Width()), Round(Height()));
   ApplyPlacement();
   FPopupForm->FPopup = this;
@@ -239,6 +252,12 @@ TpxVisualObject* TpxPopup::PlacementObject() const {
   return P ? P->AsVisualObject() : nullptr;
 }
 
+IpnScene* TpxPopup::PlacementScene() const {
+  if (TpxVisualObject* T = PlacementObject(); T && T->Scene()) return T->Scene();
+  // While open the popup's own scene is the popup scene: the target's place is in the scene it left.
+  return FPopupForm ? FSavedScene : FScene;
+}
+
 TpxPoint TpxPopup::PlacedPoint() {
   const float W = Width(), H = Height(), HO = FHorizontalOffset, VO = FVerticalOffset;
   const TpxRect R = FPlacementRectangle->GetRect();
@@ -267,10 +286,7 @@ TpxPoint TpxPopup::PlacedPoint() {
   }
   P = T->LocalToAbsolute(P);
   TPoint S{Trunc(P.X), Trunc(P.Y)};
-  IpnScene* Sc = T->Scene() ? T->Scene() : FScene;
-  // While open the popup's own scene is the popup scene: the target's place is in the scene it left.
-  if (!T->Scene() && FPopupForm) Sc = FSavedScene;
-  if (Sc) S = Sc->ClientToScreen(S);
+  if (IpnScene* Sc = PlacementScene()) S = Sc->ClientToScreen(S);
   return TpxPoint{static_cast<float>(S.X), static_cast<float>(S.Y)};
 }
 

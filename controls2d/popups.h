@@ -79,6 +79,8 @@ class TpxPopup : public TpxControl {
   // The target of the placement: PlacementTarget, else the visual parent the popup has (or had before
   // it opened).
   TpxVisualObject* PlacementObject() const;
+  // The scene whose client points the placement gives, turned into screen points.
+  IpnScene* PlacementScene() const;
   TpxPoint PlacedPoint();
   // What PopupModal runs.
   virtual TModalResult RunModal();

@@ -158,6 +158,7 @@ TWindowParams TCustomForm::CreateParams() {
   P.Borderless = FBorderStyle == bsNone;
   P.Sizeable = FBorderStyle == bsSizeable || FBorderStyle == bsSizeToolWin;
   P.StayOnTop = FFormStyle == fsStayOnTop;
+  if (FPopupParent && FPopupParent->HandleAllocated()) P.PopupParent = FPopupParent->Handle();
   return P;
 }
 

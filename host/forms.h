@@ -65,6 +65,10 @@ class TCustomForm : public TWinControl {
   void SetConstraints(TSizeConstraints* Value) { FConstraints->Assign(Value); }
   TMainMenu* Menu() const { return FMenu; }
   void SetMenu(TMainMenu* Value);
+  // The form a popup form opens from: it shows with that form's window, at points read from it. Taken
+  // when the window is made.
+  TCustomForm* PopupParent() const { return FPopupParent; }
+  void SetPopupParent(TCustomForm* Value) { FPopupParent = Value; }
   // The client area is the whole window: the menu bar, when there is one, lies above it.
   void SetClientWidth(int32_t Value) { SetWidth(Value); }
   void SetClientHeight(int32_t Value) { SetHeight(Value); }
@@ -123,6 +127,7 @@ class TCustomForm : public TWinControl {
   TOwned<TSizeConstraints> FConstraints;
   // The window shows no menu once it goes.
   TWeakNotify<TMainMenu> FMenu{[this](TMainMenu*) { ApplyMenu(); }};
+  TWeak<TCustomForm> FPopupParent;
   TModalResult FModalResult = mrNone;
   bool FModal = false;
   // The window of the modal run went: the run ends with a close that cannot be refused.

@@ -7,7 +7,10 @@
 // on the user-interface thread, from inside the event loop. A window that went from outside (another
 // program destroyed it) says so through WMNativeWindowGone, and its control frees it before that returns.
 // Coordinates are pixels: a form's bounds are screen coordinates, a child window's bounds are in its
-// parent's client area.
+// parent's client area. Where the window system gives windows no place on the screen (Wayland), a screen
+// point is one of the window it was read from: a form is not placed there (its bounds keep the place the
+// program gave it), and a popup form, placed at points that its popup parent's windows gave, shows
+// there relative to that parent.
 //
 // A native window is an object of the kernel, and the delivery rule (host/delivery.h) covers it: a window
 // that reads itself after passing a message passes it as a delivery, so a handler that frees the control
@@ -28,6 +31,7 @@
 class TWinControl;
 class TMenu;
 class TPopupMenu;
+class TNativeWindow;
 
 // Where a window paint puts its pixels: 32-bit premultiplied B, G, R, A rows copied to (X, Y).
 class IPaintTarget {
@@ -107,9 +111,15 @@ struct TWindowParams {
   bool Borderless = false;
   bool Sizeable = true;
   bool StayOnTop = false;
-  // A form shown above everything at its screen place, outside the window manager's care, with the
-  // pointer and keyboard grabbed while it shows: a press outside it deactivates it (WMDeactivate).
+  // A form shown above everything at its screen place, outside the window manager's care, taking the
+  // program's input while it shows: a press outside it, in the program or anywhere else, deactivates it
+  // (WMDeactivate).
   bool Popup = false;
+  // A popup that no press outside closes: it does not take input meant for other programs.
+  bool PopupStays = false;
+  // The window of the form a popup form opens from, which it is shown with: its place is a point of that
+  // window's (see above). Nil: the program's active window.
+  TNativeWindow* PopupParent = nullptr;
 };
 
 class TNativeWindow : public TObject {
@@ -168,7 +178,9 @@ class TWidgetSet {
 
   // Parent is nil for a form. The caller owns the window.
   virtual TNativeWindow* CreateNativeWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params) = 0;
-  // Shows the menu at the screen point; a chosen item's Click runs from the event loop.
+  // Shows the menu at the screen point, with the window that opens it (the one whose press, release or
+  // key is being handled, else the program's active window), which the point is one of; a chosen item's
+  // Click runs from the event loop.
   virtual void PopupMenu(TPopupMenu* Menu, int32_t X, int32_t Y) = 0;
   // The dialogs return false when the user cancels.
   virtual bool RunFileDialog(TFileDialogParams& Params) = 0;

@@ -22,6 +22,22 @@ struct TWindowParams;
 // GTK would read it.
 std::string GtkText(std::string_view Text);
 
+// What the window system gives that the native windows depend on, where X11 and Wayland differ: one
+// row per kind of display, the one in use read once the display is open.
+struct TDisplayRules {
+  // Top-level windows have a place on the screen, which the program sets and reads back (X11). Without
+  // (Wayland), a form keeps the place the program gave it, and a popup is placed relative to its parent.
+  bool ScreenPlaces;
+  // A popup that stays open on a press outside still takes the seat, so that input to other programs
+  // waits while it shows (X11). Where the window system ends a seat grab, popup and all, at the first
+  // press in another program (Wayland), such a popup takes none.
+  bool StayingPopupGrabs;
+};
+inline constexpr TDisplayRules X11Rules{true, true};
+inline constexpr TDisplayRules WaylandRules{false, false};
+// X11's rules on an X11 display, Wayland's on any other.
+const TDisplayRules& DisplayRules();
+
 // The native window of a control: a form's GtkWindow around a box with its menu bar and client area,
 // or a child control's GtkLayout placed in its parent's.
 TNativeWindow* NewGtkWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params);
@@ -31,6 +47,16 @@ void SetGtkScreenCursor(int16_t Cursor);
 
 // The GDK key of a virtual key (menus show their shortcuts with it); 0 for a key GDK lacks.
 guint KeyvalOf(uint16_t Key);
+
+// The window the user works in: the active toplevel, else a shown one; nil when none shows.
+GtkWindow* ActiveToplevel();
+
+// The toplevel GtkWindow a menu or popup opening from the window Top is shown with: Top's own, or for a
+// popup that holds no seat grab (Wayland stacks a grabbing popup only on a toplevel or a grabbing popup),
+// the one its parent is shown with, and so on; nil for nil.
+GtkWindow* PopupAnchor(GtkWindow* Top);
+// The menus shown with a window go before it hides: Wayland takes a window's popups down with a warning.
+void CloseMenusOf(GtkWindow* Top);
 
 // Appends the visible items under Parent to Shell, submenus included. A click reaches its item through
 // the event loop once the menu is gone, and only when the item still exists.

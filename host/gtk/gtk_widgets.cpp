@@ -54,18 +54,6 @@ void ItemActivated(GtkMenuItem*, gpointer Link) {
 
 void DropItemLink(gpointer Link, GClosure*) { delete static_cast<TItemLink*>(Link); }
 
-GtkWindow* ActiveToplevel() {
-  GtkWindow* Best = nullptr;
-  GList* L = gtk_window_list_toplevels();
-  for (GList* I = L; I; I = I->next) {
-    auto* W = GTK_WINDOW(I->data);
-    if (!gtk_widget_get_visible(GTK_WIDGET(W)) || gtk_window_get_window_type(W) != GTK_WINDOW_TOPLEVEL) continue;
-    if (gtk_window_is_active(W) || !Best) Best = W;
-  }
-  g_list_free(L);
-  return Best;
-}
-
 // How long a closed file chooser lives on, hidden: past the 150 ms of its name check.
 constexpr guint ChooserSettleMs = 200;
 
@@ -93,8 +81,27 @@ gboolean RealizeFocusForKey(GtkWidget* Dialog, GdkEventKey*, gpointer) {
   return GDK_EVENT_PROPAGATE;
 }
 
+// The menus shown, each with the toplevel it shows with.
+struct TShownMenu {
+  GtkWidget* Menu;
+  GtkWindow* Anchor;
+};
+std::vector<TShownMenu> ShownMenus;
+
+// The toplevel whose press, release or key is being handled, else the active one.
+GtkWindow* OpeningToplevel() {
+  GtkWindow* Top = nullptr;
+  if (GdkEvent* E = gtk_get_current_event()) {
+    GtkWidget* W = gtk_get_event_widget(E);
+    if (GtkWidget* T = W ? gtk_widget_get_toplevel(W) : nullptr; T && GTK_IS_WINDOW(T)) Top = GTK_WINDOW(T);
+    gdk_event_free(E);
+  }
+  return Top ? Top : ActiveToplevel();
+}
+
 // Destroys a popup menu once GTK is done with it.
 void PopupDone(GtkMenuShell* Menu, gpointer) {
+  std::erase_if(ShownMenus, [Menu](const TShownMenu& S) { return S.Menu == GTK_WIDGET(Menu); });
   g_idle_add(
       [](gpointer M) -> gboolean {
         gtk_widget_destroy(GTK_WIDGET(M));
@@ -144,6 +151,18 @@ gboolean ListsName(const GtkFileFilterInfo* Info, gpointer Patterns) {
 void DropNamePatterns(gpointer Patterns) { delete static_cast<TNamePatterns*>(Patterns); }
 
 }  // namespace
+
+GtkWindow* ActiveToplevel() {
+  GtkWindow* Best = nullptr;
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I; I = I->next) {
+    auto* W = GTK_WINDOW(I->data);
+    if (!gtk_widget_get_visible(GTK_WIDGET(W)) || gtk_window_get_window_type(W) != GTK_WINDOW_TOPLEVEL) continue;
+    if (gtk_window_is_active(W) || !Best) Best = W;
+  }
+  g_list_free(L);
+  return Best;
+}
 
 std::string GtkText(std::string_view Text) {
   Text = Text.substr(0, Text.find('\0'));
@@ -220,20 +239,33 @@ void TGtkWidgetSet::PopupMenu(TPopupMenu* Menu, int32_t X, int32_t Y) {
   g_object_ref_sink(M);
   FillMenu(GTK_MENU_SHELL(M), Menu->Items());
   g_signal_connect(M, "deactivate", G_CALLBACK(PopupDone), nullptr);
-  GdkWindow* Root = gdk_get_default_root_window();
-  GdkRectangle R{X, Y, 1, 1};
+  // The menu shows with the window it opens from, at the point as that window has it.
+  GtkWindow* Anchor = PopupAnchor(OpeningToplevel());
+  GdkWindow* On = Anchor ? gtk_widget_get_window(GTK_WIDGET(Anchor)) : nullptr;
+  if (!On) On = gdk_get_default_root_window();
+  gint OX = 0, OY = 0;
+  gdk_window_get_origin(On, &OX, &OY);
+  GdkRectangle R{X - OX, Y - OY, 1, 1};
+  ShownMenus.push_back(TShownMenu{M, Anchor});
   // GTK grabs the pointer of the event that opened the menu; a menu opened from code gets a press of its own.
   GdkEvent* Trigger = gtk_get_current_event();
   if (!Trigger) {
     Trigger = gdk_event_new(GDK_BUTTON_PRESS);
-    Trigger->button.window = GDK_WINDOW(g_object_ref(Root));
+    Trigger->button.window = GDK_WINDOW(g_object_ref(On));
     Trigger->button.time = GDK_CURRENT_TIME;
     Trigger->button.button = 3;
     if (GdkSeat* Seat = gdk_display_get_default_seat(gdk_display_get_default()))
       gdk_event_set_device(Trigger, gdk_seat_get_pointer(Seat));
   }
-  gtk_menu_popup_at_rect(GTK_MENU(M), Root, &R, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, Trigger);
+  gtk_menu_popup_at_rect(GTK_MENU(M), On, &R, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, Trigger);
   gdk_event_free(Trigger);
+}
+
+void CloseMenusOf(GtkWindow* Top) {
+  // A copy: each closes through PopupDone, which takes it off the list.
+  const std::vector<TShownMenu> Menus = ShownMenus;
+  for (const TShownMenu& S : Menus)
+    if (S.Anchor == Top) gtk_menu_shell_deactivate(GTK_MENU_SHELL(S.Menu));
 }
 
 bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {

@@ -161,6 +161,13 @@ class TGtkWindow : public TNativeWindow {
   bool SetLayered() override;
   void UpdateLayered(int32_t X, int32_t Y, int32_t W, int32_t H, const uint32_t* Bits) override;
 
+  bool IsTop(GtkWindow* W) const { return FTop && GTK_WINDOW(FTop) == W; }
+  // What a menu or popup opening from this form shows with (PopupAnchor).
+  GtkWindow* Anchor() const {
+    GtkWindow* Shown = FPopup && !FSeatGrabbed ? gtk_window_get_transient_for(GTK_WINDOW(FTop)) : nullptr;
+    return Shown ? Shown : GTK_WINDOW(FTop);
+  }
+
  private:
   void Connect(GtkWidget* W);
   TPoint ClientPoint(double XRoot, double YRoot) const;
@@ -196,8 +203,18 @@ class TGtkWindow : public TNativeWindow {
   static void OnDragLeave(GtkWidget*, GdkDragContext* C, guint Time, gpointer Self);
   static gboolean OnDragDrop(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
   static gboolean OnPopupPress(GtkWidget*, GdkEventButton* E, gpointer Self);
+  static gboolean OnPopupState(GtkWidget*, GdkEventWindowState* E, gpointer Self);
   static void ShowPopupWindow(GdkSeat*, GdkWindow* W, gpointer);
-  void GrabPopup(bool Value);
+  // Shows a popup with its anchor, at its place, taking the program's input (and the seat's, unless it
+  // stays open where a grab would end it).
+  void ShowPopup();
+  void HidePopup();
+  // Hides the popups and menus shown with this window, before it hides or goes.
+  void HideOwnPopups();
+  void GrabSeat();
+  // Lets go of what ShowPopup took.
+  void ReleasePopup();
+  bool SeatGrabs() const { return !FPopupStays || DisplayRules().StayingPopupGrabs; }
   static void OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* D, guint, guint Time, gpointer Self);
   // One step of a drag from another program, once its data is here.
   void ExternalDragStep(GdkDragContext* C, guint Time);
@@ -230,7 +247,12 @@ class TGtkWindow : public TNativeWindow {
   // The drag at a new point; a new drag starts afresh.
   TExternalDrag& DragAt(GdkDragContext* C, gint X, gint Y);
   bool FPopup = false;
+  bool FPopupStays = false;
+  // A popup: the window it opens from; the toplevel it shows with is the one it is transient for.
+  TWeak<TGtkWindow> FPopupParent;
+  // A shown popup holds GTK's grab, and the seat's.
   bool FGrabbed = false;
+  bool FSeatGrabbed = false;
   bool FFixedSize = false;  // a window the user cannot size takes the size its client area asks for
   TXWindowWatch FWatch{&XWindowGone, this};  // forms
 };
@@ -257,6 +279,8 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
   gtk_widget_set_has_tooltip(FClient, TRUE);
   if (Params.Kind == wkForm) {
     FPopup = Params.Popup;
+    FPopupStays = Params.PopupStays;
+    FPopupParent = static_cast<TGtkWindow*>(Params.PopupParent);
     FTop = gtk_window_new(FPopup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     FBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(FBox), FClient, TRUE, TRUE, 0);
@@ -278,6 +302,7 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
       // Presses outside the popup reach its window through the grab.
       gtk_widget_add_events(FTop, GDK_BUTTON_PRESS_MASK);
       g_signal_connect(FTop, "button-press-event", G_CALLBACK(OnPopupPress), this);
+      g_signal_connect(FTop, "window-state-event", G_CALLBACK(OnPopupState), this);
     }
   } else {
     gtk_widget_set_size_request(FClient, std::max(FBounds.Width(), 0), std::max(FBounds.Height(), 0));
@@ -295,7 +320,8 @@ void TGtkWindow::BeforeDestruction() {
   g_signal_handlers_disconnect_by_data(FInput, this);
   gtk_im_context_set_client_window(FInput, nullptr);
   if (TEventLoopBackend* L = GetEventLoopBackend()) L->RemovePostedFor(this);
-  GrabPopup(false);
+  HideOwnPopups();
+  ReleasePopup();
   if (FCaptured) gtk_grab_remove(FClient);
   g_signal_handlers_disconnect_by_data(FClient, this);
   if (FTop) {
@@ -336,7 +362,11 @@ void TGtkWindow::SetBounds(const TRect& R) {
   TXErrorTrap Trap;
   FBounds = R;
   if (FTop) {
-    if (FFixedSize) gtk_widget_set_size_request(FClient, std::max(R.Width(), 1), std::max(R.Height(), 1));
+    if (FFixedSize) {
+      gtk_widget_set_size_request(FClient, std::max(R.Width(), 1), std::max(R.Height(), 1));
+      // GTK keeps a window that the user cannot size at least as large as its default size.
+      gtk_window_set_default_size(GTK_WINDOW(FTop), std::max(R.Width(), 1), std::max(R.Height(), 1));
+    }
     gtk_window_move(GTK_WINDOW(FTop), R.Left, R.Top);
     gtk_window_resize(GTK_WINDOW(FTop), std::max(R.Width(), 1), std::max(R.Height(), 1));
   } else {
@@ -347,51 +377,111 @@ void TGtkWindow::SetBounds(const TRect& R) {
 
 void TGtkWindow::SetVisible(bool Value) {
   TXErrorTrap Trap;
+  if (FPopup) {
+    if (Value)
+      ShowPopup();
+    else
+      HidePopup();
+    return;
+  }
   GtkWidget* W = FTop ? FTop : FClient;
   if (!Value) {
-    GrabPopup(false);
+    HideOwnPopups();
     gtk_widget_hide(W);
     return;
   }
   gtk_widget_show(W);
   if (FTop) gtk_window_present(GTK_WINDOW(FTop));
-  GrabPopup(true);
 }
 
 void TGtkWindow::ShowPopupWindow(GdkSeat*, GdkWindow* W, gpointer) { gdk_window_show(W); }
 
-// A popup takes the pointer and the keyboard: presses anywhere come to it (those outside deactivate it)
-// and keys reach its focused control without the window manager's focus.
-void TGtkWindow::GrabPopup(bool Value) {
-  if (!FPopup || Value == FGrabbed) return;
-  TXErrorTrap Trap;
-  GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop));
-  if (!Value) {
-    FGrabbed = false;
-    gtk_grab_remove(FTop);
-    if (Seat) gdk_seat_ungrab(Seat);
-    return;
+// Wayland places a popup once, when it first shows, relative to the window it is transient for, from the
+// place its window has by then; a grab taken later than that would not make it a popup that the first
+// press in another program takes down. So the window gets its place and the seat before it shows.
+void TGtkWindow::ShowPopup() {
+  if (!gtk_window_get_transient_for(GTK_WINDOW(FTop))) {
+    GtkWindow* Anchor = PopupAnchor(FPopupParent ? GTK_WINDOW(FPopupParent->FTop) : ActiveToplevel());
+    gtk_window_set_transient_for(GTK_WINDOW(FTop), Anchor ? Anchor : PopupAnchor(ActiveToplevel()));
   }
+  gtk_widget_realize(FTop);
+  gdk_window_move(gtk_widget_get_window(FTop), FBounds.Left, FBounds.Top);
+  if (SeatGrabs()) GrabSeat();
+  gtk_widget_show(FTop);
+  gtk_window_present(GTK_WINDOW(FTop));
+  if (!FGrabbed) {
+    FGrabbed = true;
+    gtk_grab_add(FTop);
+  }
+}
+
+void TGtkWindow::HidePopup() {
+  HideOwnPopups();
+  ReleasePopup();
+  gtk_widget_hide(FTop);
+}
+
+void TGtkWindow::HideOwnPopups() {
+  if (!FTop) return;
+  CloseMenusOf(GTK_WINDOW(FTop));
+  // A copy: hiding touches no window's life, but the list is the windows'.
+  const std::vector<TGtkWindow*> Windows = LiveWindows;
+  for (TGtkWindow* W : Windows)
+    if (W->FPopup && gtk_window_get_transient_for(GTK_WINDOW(W->FTop)) == GTK_WINDOW(FTop) &&
+        gtk_widget_get_visible(W->FTop))
+      W->HidePopup();
+}
+
+// Presses anywhere in the program come to a popup (those outside deactivate it) and keys reach its
+// focused control without the window system's focus; with the seat, presses in other programs too.
+void TGtkWindow::GrabSeat() {
+  GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop));
   GdkWindow* W = gtk_widget_get_window(FTop);
-  if (!Seat || !W) return;
-  if (gdk_seat_grab(Seat, W, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, &ShowPopupWindow, nullptr) !=
-      GDK_GRAB_SUCCESS)
-    return;
-  FGrabbed = true;
-  gtk_grab_add(FTop);
+  if (!Seat || !W || FSeatGrabbed) return;
+  FSeatGrabbed = gdk_seat_grab(Seat, W, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, &ShowPopupWindow,
+                               nullptr) == GDK_GRAB_SUCCESS;
+}
+
+void TGtkWindow::ReleasePopup() {
+  if (!FPopup) return;
+  TXErrorTrap Trap;
+  if (FGrabbed) gtk_grab_remove(FTop);
+  FGrabbed = false;
+  if (FSeatGrabbed)
+    if (GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop))) gdk_seat_ungrab(Seat);
+  FSeatGrabbed = false;
 }
 
 gboolean TGtkWindow::OnPopupPress(GtkWidget*, GdkEventButton* E, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
-  const TRect& B = T->FBounds;
-  const int X = static_cast<int>(E->x_root), Y = static_cast<int>(E->y_root);
-  if (X >= B.Left && X < B.Right && Y >= B.Top && Y < B.Bottom) return FALSE;
+  // Inside is on the popup's own window: a press on another window of the program comes through GTK's
+  // grab, and one elsewhere through the seat's, with a place outside the popup's.
+  GdkWindow* W = gtk_widget_get_window(T->FTop);
+  if (E->window && gdk_window_get_toplevel(E->window) == W) {
+    gint X = 0, Y = 0;
+    gdk_window_get_origin(W, &X, &Y);
+    const double PX = E->x_root - X, PY = E->y_root - Y;
+    if (PX >= 0 && PY >= 0 && PX < gdk_window_get_width(W) && PY < gdk_window_get_height(W)) return FALSE;
+  }
   try {
     T->FControl->WMDeactivate();
   } catch (...) {
     HandleLoopException();
   }
   return TRUE;
+}
+
+gboolean TGtkWindow::OnPopupState(GtkWidget*, GdkEventWindowState* E, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  // The window system took a grabbing popup down itself: Wayland's does at a press in another program.
+  if (!T->FSeatGrabbed || !(E->changed_mask & E->new_window_state & GDK_WINDOW_STATE_WITHDRAWN)) return FALSE;
+  T->ReleasePopup();
+  try {
+    T->FControl->WMDeactivate();
+  } catch (...) {
+    HandleLoopException();
+  }
+  return FALSE;
 }
 
 void TGtkWindow::SetMinSize(int32_t W, int32_t H) {
@@ -748,9 +838,13 @@ gboolean TGtkWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer Self) {
 
 gboolean TGtkWindow::OnConfigure(GtkWidget*, GdkEventConfigure* E, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
-  gint X = E->x, Y = E->y;
-  if (GdkWindow* W = gtk_widget_get_window(T->FTop)) gdk_window_get_root_origin(W, &X, &Y);
-  const TRect R{X, Y, X + E->width, Y + E->height};
+  // The size the program gives and reads is the window's own, without the title bar and shadow that GTK
+  // draws around it in the same surface (on Wayland).
+  gint W = E->width, H = E->height;
+  gtk_window_get_size(GTK_WINDOW(T->FTop), &W, &H);
+  gint X = T->FBounds.Left, Y = T->FBounds.Top;
+  if (GdkWindow* G = gtk_widget_get_window(T->FTop); G && DisplayRules().ScreenPlaces) gdk_window_get_root_origin(G, &X, &Y);
+  const TRect R{X, Y, X + W, Y + H};
   T->FBounds = R;
   try {
     T->FControl->WMBoundsChanged(R);
@@ -910,6 +1004,12 @@ guint KeyvalOf(uint16_t Key) {
   for (const TKeyMap& K : KeyTable)
     if (K.Key == Key) return K.Keyval;
   return 0;
+}
+
+GtkWindow* PopupAnchor(GtkWindow* Top) {
+  for (TGtkWindow* W : LiveWindows)
+    if (W->IsTop(Top)) return W->Anchor();
+  return Top;
 }
 
 TNativeWindow* NewGtkWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params) {

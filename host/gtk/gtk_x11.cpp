@@ -75,6 +75,8 @@ void HandleEvent(GdkEvent* Event, gpointer) {
 }
 }  // namespace
 
+const TDisplayRules& DisplayRules() { return X11Display() ? X11Rules : WaylandRules; }
+
 void PrepareX11Display() {
   GdkDisplay* D = X11Display();
   if (!D) return;

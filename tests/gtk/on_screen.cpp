@@ -1,0 +1,180 @@
+// Apart from the tests: Xlib's macros (Bool, None) clash with the kernel's and GoogleTest's names.
+#include "tests/gtk/on_screen.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <gdk/gdkx.h>
+
+#include <cstdlib>
+
+#include "tests/event_pump.h"
+
+bool MovePointer(TPoint P) {
+  Display* D = XOpenDisplay(nullptr);
+  if (!D) return false;
+  XWarpPointer(D, 0, DefaultRootWindow(D), 0, 0, 0, 0, P.X, P.Y);
+  XSync(D, False);
+  XCloseDisplay(D);
+  return true;
+}
+
+void ParkPointer() {
+  Display* D = XOpenDisplay(nullptr);
+  if (!D) return;
+  XWindowAttributes A;
+  const bool Known = XGetWindowAttributes(D, DefaultRootWindow(D), &A);
+  XCloseDisplay(D);
+  if (Known) MovePointer(TPoint{A.width - 1, A.height - 1});
+}
+
+TScreenPicture GrabScreen() {
+  TScreenPicture S;
+  Display* D = XOpenDisplay(nullptr);
+  if (!D) return S;
+  const Window Root = DefaultRootWindow(D);
+  XWindowAttributes A;
+  if (XGetWindowAttributes(D, Root, &A)) {
+    if (XImage* I = XGetImage(D, Root, 0, 0, unsigned(A.width), unsigned(A.height), AllPlanes, ZPixmap)) {
+      S.W = A.width;
+      S.H = A.height;
+      S.Px.resize(static_cast<size_t>(S.W) * static_cast<size_t>(S.H));
+      for (int Y = 0; Y < S.H; ++Y)
+        for (int X = 0; X < S.W; ++X)
+          S.Px[static_cast<size_t>(Y) * static_cast<size_t>(S.W) + static_cast<size_t>(X)] =
+              uint32_t(XGetPixel(I, X, Y) & 0xFFFFFF);
+      XDestroyImage(I);
+    }
+  }
+  XCloseDisplay(D);
+  return S;
+}
+
+void KeepScreen(const TScreenPicture& S, const std::string& Name) {
+  const char* Dir = std::getenv("PICTAVO_SCREENSHOT_DIR");
+  if (!Dir || S.Px.empty()) return;
+  GdkPixbuf* P = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, S.W, S.H);
+  const int Stride = gdk_pixbuf_get_rowstride(P);
+  guchar* D = gdk_pixbuf_get_pixels(P);
+  for (int Y = 0; Y < S.H; ++Y)
+    for (int X = 0; X < S.W; ++X) {
+      const uint32_t C = S.At(X, Y);
+      guchar* Px = D + Y * Stride + X * 3;
+      Px[0] = guchar(C >> 16);
+      Px[1] = guchar(C >> 8);
+      Px[2] = guchar(C);
+    }
+  gdk_pixbuf_save(P, (std::string(Dir) + "/" + Name + ".png").c_str(), "png", nullptr, nullptr);
+  g_object_unref(P);
+}
+
+namespace {
+// What the X server holds of an X11 window: what it shows, as GTK drew it there.
+TOwnPicture ReadBack(GdkWindow* W) {
+  TOwnPicture R;
+  GdkPixbuf* P = gdk_pixbuf_get_from_window(W, 0, 0, gdk_window_get_width(W), gdk_window_get_height(W));
+  if (!P) return R;
+  R.W = gdk_pixbuf_get_width(P);
+  R.H = gdk_pixbuf_get_height(P);
+  const int Stride = gdk_pixbuf_get_rowstride(P), N = gdk_pixbuf_get_n_channels(P);
+  const bool Alpha = gdk_pixbuf_get_has_alpha(P);
+  const guchar* D = gdk_pixbuf_get_pixels(P);
+  R.Px.resize(static_cast<size_t>(R.W) * static_cast<size_t>(R.H));
+  for (int Y = 0; Y < R.H; ++Y)
+    for (int X = 0; X < R.W; ++X) {
+      const guchar* Px = D + Y * Stride + X * N;
+      R.Px[static_cast<size_t>(Y) * static_cast<size_t>(R.W) + static_cast<size_t>(X)] =
+          (uint32_t(Alpha ? Px[3] : 255) << 24) | (uint32_t(Px[0]) << 16) | (uint32_t(Px[1]) << 8) | Px[2];
+    }
+  g_object_unref(P);
+  return R;
+}
+}  // namespace
+
+TOwnPicture PictureOf(GtkWidget* W) {
+  TOwnPicture R;
+  if (!W || !gtk_widget_is_drawable(W)) return R;
+  // GTK draws text on X11 through the server, which may render it otherwise than into memory.
+  if (GDK_IS_X11_WINDOW(gtk_widget_get_window(W))) return ReadBack(gtk_widget_get_window(W));
+  R.W = gtk_widget_get_allocated_width(W);
+  R.H = gtk_widget_get_allocated_height(W);
+  // A toplevel's picture starts at its window's corner, outside what it allocates to itself.
+  if (gtk_widget_is_toplevel(W)) {
+    R.W = gdk_window_get_width(gtk_widget_get_window(W));
+    R.H = gdk_window_get_height(gtk_widget_get_window(W));
+  }
+  cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, R.W, R.H);
+  cairo_t* Cr = cairo_create(S);
+  gtk_widget_draw(W, Cr);
+  cairo_destroy(Cr);
+  cairo_surface_flush(S);
+  const unsigned char* D = cairo_image_surface_get_data(S);
+  const int Stride = cairo_image_surface_get_stride(S);
+  R.Px.resize(static_cast<size_t>(R.W) * static_cast<size_t>(R.H));
+  // Premultiplied, which the opaque pixels looked for are alike.
+  for (int Y = 0; Y < R.H; ++Y)
+    for (int X = 0; X < R.W; ++X)
+      R.Px[static_cast<size_t>(Y) * static_cast<size_t>(R.W) + static_cast<size_t>(X)] =
+          *reinterpret_cast<const uint32_t*>(D + Y * Stride + X * 4);
+  cairo_surface_destroy(S);
+  return R;
+}
+
+bool FindPicture(const TScreenPicture& Screen, const TOwnPicture& Pic, TPoint& At) {
+  struct TSample {
+    int X, Y;
+    uint32_t C;
+  };
+  std::vector<TSample> Opaque;
+  for (int Y = 0; Y < Pic.H; ++Y)
+    for (int X = 0; X < Pic.W; ++X)
+      if (const uint32_t C = Pic.Px[static_cast<size_t>(Y) * static_cast<size_t>(Pic.W) + static_cast<size_t>(X)];
+          (C >> 24) == 0xFF)
+        Opaque.push_back(TSample{X, Y, C & 0xFFFFFF});
+  if (Opaque.empty() || Pic.W > Screen.W || Pic.H > Screen.H) return false;
+  // A few samples spread over the picture turn most places down at once; the rest are checked only where
+  // those all hold.
+  std::vector<TSample> Probes;
+  const size_t Step = Opaque.size() / 64 + 1;
+  for (size_t I = 0; I < Opaque.size(); I += Step) Probes.push_back(Opaque[I]);
+  int Found = 0;
+  for (int Y = 0; Y + Pic.H <= Screen.H && Found < 2; ++Y)
+    for (int X = 0; X + Pic.W <= Screen.W && Found < 2; ++X) {
+      auto Holds = [&](const TSample& S) { return Screen.At(X + S.X, Y + S.Y) == S.C; };
+      bool Match = true;
+      for (const TSample& S : Probes)
+        if (!Holds(S)) {
+          Match = false;
+          break;
+        }
+      for (size_t I = 0; Match && I < Opaque.size(); ++I) Match = Holds(Opaque[I]);
+      if (!Match) continue;
+      ++Found;
+      At = TPoint{X, Y};
+    }
+  return Found == 1;
+}
+
+bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs) {
+  // The compositor shows a frame a little after GDK drew it, and a window may still be changing.
+  ParkPointer();
+  const bool Shown = PumpUntil([&] { return FindPicture(GrabScreen(), PictureOf(W), At); }, TimeoutMs);
+  // What the screen showed instead, for a look.
+  if (!Shown) KeepScreen(GrabScreen(), "not_on_screen");
+  return Shown;
+}
+
+bool ScreenOffsetOf(GtkWidget* W, TPoint& Offset, int TimeoutMs) {
+  TPoint At;
+  if (!WaitOnScreen(W, At, TimeoutMs)) return false;
+  gint X = 0, Y = 0;
+  gdk_window_get_origin(gtk_widget_get_window(W), &X, &Y);
+  // A widget without a window of its own lies inside its parent's.
+  if (!gtk_widget_get_has_window(W)) {
+    GtkAllocation A;
+    gtk_widget_get_allocation(W, &A);
+    X += A.x;
+    Y += A.y;
+  }
+  Offset = TPoint{At.X - X, At.Y - Y};
+  return true;
+}

@@ -1,0 +1,46 @@
+// Where the program's windows show on the test display's screen, read from the screen's own picture. On
+// X11 GDK's points are the screen's; on Wayland each toplevel has points of its own (its popups' too), and
+// only the picture tells where the compositor put it. The compositor of the Wayland lane draws its output
+// into an X window on the same display, one pixel for one, so an X client of the test's own reads both.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/types.h"
+
+// The screen as the test display shows it: 0xRRGGBB, rows from the top.
+struct TScreenPicture {
+  int W = 0, H = 0;
+  std::vector<uint32_t> Px;
+  uint32_t At(int X, int Y) const { return Px[static_cast<size_t>(Y) * static_cast<size_t>(W) + static_cast<size_t>(X)]; }
+};
+TScreenPicture GrabScreen();
+// Kept as a picture under Name when PICTAVO_SCREENSHOT_DIR names a folder.
+void KeepScreen(const TScreenPicture& S, const std::string& Name);
+
+// A picture of the program's own: 0xAARRGGBB; only its opaque pixels are looked for (a translucent one
+// shows blended with what lies under it).
+struct TOwnPicture {
+  int W = 0, H = 0;
+  std::vector<uint32_t> Px;
+};
+// What the widget shows, its top-left pixel that of its window: read back from an X11 window, drawn anew
+// by GTK elsewhere (Wayland gives nothing back). Empty when the widget does not show.
+TOwnPicture PictureOf(GtkWidget* W);
+
+// Where Pic's top-left pixel lies on the screen; false when Pic shows nowhere, or in more than one place.
+bool FindPicture(const TScreenPicture& Screen, const TOwnPicture& Pic, TPoint& At);
+// Moves the pointer to the screen point, as a user's hand does; false without the display.
+bool MovePointer(TPoint P);
+// Moves the pointer to the screen's bottom-right corner: a compositor draws it into the screen's picture.
+void ParkPointer();
+// Waits (running the loop) until the widget's picture shows on the screen, and gives its place there. The
+// pointer is parked first.
+bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs = 5000);
+// The screen place of GDK's point (0, 0) for the widget's toplevel: its GDK points, moved by this, are the
+// screen's.
+bool ScreenOffsetOf(GtkWidget* W, TPoint& Offset, int TimeoutMs = 5000);

@@ -1,0 +1,392 @@
+// Where forms and their popups show, read from the screen's own picture, the same way on X11 and on
+// Wayland (the Wayland lane runs these against a compositor drawing on the test display): a form shows
+// whole at the size the program gave it, and a combo box's list, a message popup, a popup box's menu and
+// a 3D scene's design menu open at their controls, take their clicks and close on Escape and on a press
+// outside them. A GDK point of a toplevel is a screen point moved by where the toplevel shows; the
+// pointer goes there through xdotool.
+#include <gdk/gdkwayland.h>
+#include <gtk/gtk.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "controls2d/combo_boxes.h"
+#include "controls2d/expanders.h"
+#include "controls2d/list_box.h"
+#include "controls2d/popups.h"
+#include "controls2d/text_control.h"
+#include "converter/window/converter_module.h"
+#include "converter/window/main_form.h"
+#include "engine2d/shapes.h"
+#include "host/forms.h"
+#include "render3d/canvas_directx.h"
+#include "render3d/render3d_module.h"
+#include "scene3d/designer3d.h"
+#include "scene3d/objects3d.h"
+#include "scene3d/shapes3d.h"
+#include "scene3d/scene3d.h"
+#include "tests/gtk/gtk_env.h"
+#include "tests/gtk/on_screen.h"
+#include "tests/gtk/scene_form.h"
+#include "tests/recording_designer.h"
+
+namespace {
+
+// A popup's offset from its control as shown against the one it should have.
+::testing::AssertionResult OffsetIs(TPoint Shown, TPoint Expected) {
+  auto Text = [](TPoint P) { return "(" + std::to_string(P.X) + ", " + std::to_string(P.Y) + ")"; };
+  if (Shown == Expected) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "shown at " << Text(Shown) << " from its control, not at " << Text(Expected);
+}
+
+GtkWindow* ToplevelTitled(const std::string& Caption) {
+  GtkWindow* Found = nullptr;
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I; I = I->next)
+    if (const char* T = gtk_window_get_title(GTK_WINDOW(I->data)); T && Caption == T) Found = GTK_WINDOW(I->data);
+  g_list_free(L);
+  return Found;
+}
+
+// A form's client area: the layout in its window's box, under the menu bar.
+GtkWidget* ClientOf(GtkWindow* Top) {
+  GtkWidget* Box = Top ? gtk_bin_get_child(GTK_BIN(Top)) : nullptr;
+  if (!Box || !GTK_IS_BOX(Box)) return nullptr;
+  GtkWidget* Found = nullptr;
+  GList* Children = gtk_container_get_children(GTK_CONTAINER(Box));
+  for (GList* I = Children; I; I = I->next)
+    if (GTK_IS_LAYOUT(I->data)) Found = GTK_WIDGET(I->data);
+  g_list_free(Children);
+  return Found;
+}
+
+// The shown window of a popup form, or of one of GTK's menus; nil while none shows.
+GtkWindow* ShownPopup(bool Menu) {
+  GtkWindow* Found = nullptr;
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I; I = I->next) {
+    auto* W = GTK_WINDOW(I->data);
+    if (gtk_window_get_window_type(W) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(GTK_WIDGET(W))) continue;
+    GtkWidget* Child = gtk_bin_get_child(GTK_BIN(W));
+    if (Menu ? Child && GTK_IS_MENU(Child) : ClientOf(W) != nullptr) Found = W;
+  }
+  g_list_free(L);
+  return Found;
+}
+
+// The top-left of what a window shows opaque, in its own pixels: a window may draw a shadow around it.
+TPoint OpaqueCorner(const TOwnPicture& P) {
+  TPoint C{P.W, P.H};
+  for (int Y = 0; Y < P.H; ++Y)
+    for (int X = 0; X < P.W; ++X)
+      if ((P.Px[static_cast<size_t>(Y) * static_cast<size_t>(P.W) + static_cast<size_t>(X)] >> 24) == 0xFF) {
+        C.X = std::min(C.X, X);
+        C.Y = std::min(C.Y, Y);
+      }
+  return C;
+}
+
+// Where the visible part of a popup's window shows on the screen.
+bool PopupCorner(GtkWindow* W, TPoint& At) {
+  GtkWidget* G = GTK_WIDGET(W);
+  TOwnPicture Pic;
+  ParkPointer();
+  const bool Shown = PumpUntil([&] {
+    Pic = PictureOf(G);
+    return FindPicture(GrabScreen(), Pic, At);
+  });
+  if (!Shown) {
+    KeepScreen(GrabScreen(), "placement_popup_not_found");
+    return false;
+  }
+  const TPoint C = OpaqueCorner(Pic);
+  At = TPoint{At.X + C.X, At.Y + C.Y};
+  return true;
+}
+
+TPoint Plus(TPoint A, TPoint B) { return TPoint{A.X + B.X, A.Y + B.Y}; }
+TPoint Minus(TPoint A, TPoint B) { return TPoint{A.X - B.X, A.Y - B.Y}; }
+
+// The real pointer and keys, at screen points.
+bool ClickOn(TPoint P, int Button = 1) {
+  if (!MovePointer(P)) return false;
+  PumpFor(80);
+  const bool Done = XDoTool("click " + std::to_string(Button));
+  PumpFor(80);
+  return Done;
+}
+bool PressKey(const std::string& Key) {
+  const bool Done = XDoTool("key " + Key);
+  PumpFor(80);
+  return Done;
+}
+
+// A screen point on none of the program's windows: a corner of the screen away from Avoid.
+TPoint Outside(const TRect& Avoid) {
+  const TScreenPicture S = GrabScreen();
+  for (const TPoint P : {TPoint{S.W - 8, S.H - 8}, TPoint{8, S.H - 8}, TPoint{S.W - 8, S.H / 2}})
+    if (P.X < Avoid.Left || P.X >= Avoid.Right || P.Y < Avoid.Top || P.Y >= Avoid.Bottom) return P;
+  return TPoint{8, S.H - 8};
+}
+
+// A scene form whose picture can only show in one place: corners marked in four colours over its
+// background.
+struct TMarkedForm : TSceneForm {
+  TMarkedForm(const std::string& Caption, TRect Bounds, TFormBorderStyle Border = bsSizeable)
+      : TSceneForm(Caption, Bounds) {
+    Form->SetBorderStyle(Border);
+    const float W = static_cast<float>(Bounds.Width()), H = static_cast<float>(Bounds.Height());
+    Mark(0, 0, "#FFE04030");
+    Mark(W - 12, 0, "#FF30C040");
+    Mark(0, H - 12, "#FFE0D020");
+    Mark(W - 12, H - 12, "#FFA040E0");
+  }
+  void Mark(float X, float Y, const char* Color) {
+    auto* R = Add<TpxRectangle>(X, Y, 12, 12, Color);
+    R->Stroke()->SetStyle(pnBrushNone);
+    Marks.push_back(R);
+  }
+  // Keeps the marks at the corners of a new size.
+  void Resize(int W, int H) {
+    Form->SetBounds(Form->Left(), Form->Top(), W, H);
+    Marks[1]->SetBounds(static_cast<float>(W) - 12, 0, 12, 12);
+    Marks[2]->SetBounds(0, static_cast<float>(H) - 12, 12, 12);
+    Marks[3]->SetBounds(static_cast<float>(W) - 12, static_cast<float>(H) - 12, 12, 12);
+  }
+  GtkWidget* Client() const { return ClientOf(Toplevel()); }
+  // GDK's points of the form are the screen's moved by this.
+  bool FindOffset(TPoint& O) const { return ScreenOffsetOf(Client(), O); }
+  std::vector<TpxRectangle*> Marks;
+};
+
+// GTK takes a Wayland compositor whenever one is named, also beside an X display (the Wayland lane of the
+// test command names one); else the X display.
+TEST(DisplayPick, GtkTakesTheWaylandCompositorWhenOneIsNamed) {
+  REQUIRE_DISPLAY();
+  if (std::getenv("GDK_BACKEND")) GTEST_SKIP() << "GDK_BACKEND chooses the back end";
+  const char* Named = std::getenv("WAYLAND_DISPLAY");
+  EXPECT_EQ(GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()), Named && *Named);
+}
+
+struct TFormSize {
+  TFormBorderStyle Border;
+  int W, H, NewW, NewH;
+};
+
+TEST(Placement, AFormIsTheSizeItIsGivenAndShowsWhole) {
+  REQUIRE_DISPLAY();
+  for (const TFormSize& Row : {TFormSize{bsSizeable, 360, 300, 400, 320}, TFormSize{bsSingle, 360, 300, 400, 320},
+                               TFormSize{bsNone, 360, 300, 400, 320}, TFormSize{bsSingle, 360, 300, 300, 240}, TFormSize{bsSizeable, 360, 300, 300, 240}}) {
+    const std::string Name = "size " + std::to_string(int(Row.Border));
+    TMarkedForm F(Name, TRect{60, 60, 60 + Row.W, 60 + Row.H}, Row.Border);
+    F.ShowAndWait();
+    PumpFor(200);
+    EXPECT_EQ(F.Form->Width(), Row.W) << Name;
+    EXPECT_EQ(F.Form->Height(), Row.H) << Name;
+    EXPECT_EQ(F.Scene->Width(), Row.W) << Name;
+    EXPECT_EQ(F.Scene->Height(), Row.H) << Name;
+    TPoint At;
+    EXPECT_TRUE(WaitOnScreen(F.Client(), At)) << Name << ": the client area does not show whole";
+
+    F.Resize(Row.NewW, Row.NewH);
+    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_allocated_width(F.Client()) == Row.NewW; })) << Name;
+    PumpFor(200);
+    EXPECT_EQ(F.Form->Width(), Row.NewW) << Name;
+    EXPECT_EQ(F.Form->Height(), Row.NewH) << Name;
+    EXPECT_EQ(F.Scene->Width(), Row.NewW) << Name;
+    EXPECT_EQ(F.Scene->Height(), Row.NewH) << Name;
+    EXPECT_TRUE(WaitOnScreen(F.Client(), At)) << Name << ": the resized client area does not show whole";
+    KeepScreen(GrabScreen(), "placement_form_" + std::to_string(int(Row.Border)));
+  }
+}
+
+TEST(Placement, TheMainWindowShowsWholeAndItsFormatMenuOpensAtTheBox) {
+  REQUIRE_DISPLAY();
+  StartModule(ConverterModule);
+  auto* F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
+  ShowFormAndWait(F, 400);
+  ASSERT_TRUE(PumpUntil([&] { return F->RenderCount() > 0; }));
+  PumpFor(300);
+  // Its client area is the size of its form, and all of it shows: the hint bar at the bottom of the view,
+  // "About..." at the right, the 48 x 48 preview and the whole of the larger ones.
+  EXPECT_EQ(F->Width(), 1082);
+  EXPECT_EQ(F->Height(), 695);
+  EXPECT_EQ(F->olScene1->Width(), 1082);
+  GtkWidget* Client = ClientOf(ToplevelTitled(F->Caption()));
+  TPoint Offset;
+  ASSERT_TRUE(ScreenOffsetOf(Client, Offset)) << "the main window does not show whole";
+  KeepScreen(GrabScreen(), "placement_main_window");
+
+  // The format menu opens over its box, its entries lined up with the box's top edge as the box places it.
+  TpxPopupBox* Box = F->popupFormat;
+  auto* Layer = dynamic_cast<TolVisualObject*>(Box->Scene()->GetComponent());
+  ASSERT_NE(Layer, nullptr);
+  const TpxRect R = Box->GetAbsoluteRect();
+  auto OnScreen = [&](float X, float Y) {
+    const TPoint Client{int(Layer->Position()->X() - Layer->Width() / 2 + X),
+                        int(Layer->Position()->Y() - Layer->Height() / 2 + Y)};
+    return Plus(F->olScene1->ClientToScreen(Client), Offset);
+  };
+  const int Count = Box->Items()->GetCount();
+  const TPoint Anchor = OnScreen(R.Left, R.Top + static_cast<float>(Trunc(Box->Height() / 2 - Count * 20.0f / 2)));
+  ASSERT_TRUE(ClickOn(OnScreen((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2)));
+  ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) != nullptr; }));
+  TPoint Menu;
+  ASSERT_TRUE(PopupCorner(ShownPopup(true), Menu));
+  KeepScreen(GrabScreen(), "placement_format_menu");
+  EXPECT_TRUE(OffsetIs(Minus(Menu, Anchor), TPoint{}));
+  // It takes its clicks: the second entry lies a row lower.
+  ASSERT_TRUE(ClickOn(Plus(Menu, TPoint{40, 32})));
+  ASSERT_TRUE(PumpUntil([&] { return Box->ItemIndex() == 1; }));
+  EXPECT_EQ(ShownPopup(true), nullptr);
+  Free(F);
+  PumpFor(50);
+}
+
+// A form with a combo box, its list opened by real clicks.
+struct TComboForm : TMarkedForm {
+  TpxStringComboBox* Combo = nullptr;
+  TPoint Offset;
+  TComboForm() : TMarkedForm("combo placement", TRect{60, 60, 420, 360}) {
+    Combo = Create<TpxStringComboBox>(Form);
+    Combo->SetParent(Root);
+    Combo->SetBounds(40, 30, 160, 23);
+    for (const char16_t* S : {u"Mac OS X Icon", u"Windows Icon", u"PNG Image"}) Combo->Items()->Add(S);
+    Combo->SetItemIndex(0);
+  }
+  void ShowAndFind() {
+    ShowAndWait();
+    ASSERT_TRUE(PumpUntil([&] { return Combo->StyleObject() != nullptr; }));
+    PumpFor(200);
+    ASSERT_TRUE(FindOffset(Offset));
+  }
+  TPoint At(TpxVisualObject* O, float X, float Y) const {
+    const TpxPoint P = O->LocalToAbsolute(TpxPoint{X, Y});
+    return Plus(O->Scene()->ClientToScreen(TPoint{int(P.X), int(P.Y)}), Offset);
+  }
+  bool Open() {
+    if (!ClickOn(At(Combo, 80, 11))) return false;
+    return PumpUntil([&] { return Combo->Popup()->IsOpen() && ShownPopup(false); });
+  }
+};
+
+TEST(Placement, AComboBoxListOpensUnderItsBoxTakesClicksAndClosesOnEscapeAndAPressOutside) {
+  REQUIRE_DISPLAY();
+  TComboForm F;
+  F.ShowAndFind();
+  ASSERT_TRUE(F.Open());
+  TPoint List;
+  ASSERT_TRUE(WaitOnScreen(GTK_WIDGET(ShownPopup(false)), List));
+  KeepScreen(GrabScreen(), "placement_combo_list");
+  EXPECT_TRUE(OffsetIs(Minus(List, F.At(F.Combo, 0, 0)), TPoint{0, 23}));
+  // A click on the third entry chooses it and closes the list.
+  TpxListBoxItem* Third = F.Combo->ListBox()->GetItem(2);
+  ASSERT_NE(Third, nullptr);
+  ASSERT_TRUE(ClickOn(F.At(Third, 40, 8)));
+  ASSERT_TRUE(PumpUntil([&] { return !F.Combo->Popup()->IsOpen(); }));
+  EXPECT_EQ(F.Combo->ItemIndex(), 2);
+  PumpFor(600);
+
+  const TRect Avoid{0, 0, F.At(F.Marks[3], 12, 12).X + 8, F.At(F.Marks[3], 12, 12).Y + 8};
+  struct TWayOut {
+    const char* Name;
+    std::function<bool()> Do;
+  };
+  for (const TWayOut& Way : {TWayOut{"Escape", [] { return PressKey("Escape"); }},
+                             TWayOut{"a press on its form", [&] { return ClickOn(F.At(F.Root, 300, 250)); }},
+                             TWayOut{"a press outside the program", [&] { return ClickOn(Outside(Avoid)); }}}) {
+    ASSERT_TRUE(F.Open()) << Way.Name;
+    PumpFor(300);
+    ASSERT_TRUE(Way.Do()) << Way.Name;
+    EXPECT_TRUE(PumpUntil([&] { return !F.Combo->Popup()->IsOpen(); })) << Way.Name << " leaves the list open";
+    EXPECT_TRUE(PumpUntil([] { return ShownPopup(false) == nullptr; })) << Way.Name;
+    EXPECT_EQ(F.Combo->ItemIndex(), 2) << Way.Name;
+    PumpFor(600);
+  }
+}
+
+TEST(Placement, AFormThatGoesWhileItsListOrMenuShowsTakesThemAlong) {
+  REQUIRE_DISPLAY();
+  for (const bool Menu : {false, true}) {
+    TComboForm F;
+    auto* Box = Create<TpxPopupBox>(F.Form);
+    Box->SetParent(F.Root);
+    Box->SetBounds(40, 90, 160, 22);
+    for (const char16_t* S : {u"One", u"Two"}) Box->Items()->Add(S);
+    F.ShowAndFind();
+    if (Menu) {
+      ASSERT_TRUE(ClickOn(F.At(Box, 80, 11)));
+    } else {
+      ASSERT_TRUE(F.Open());
+    }
+    ASSERT_TRUE(PumpUntil([&] { return ShownPopup(Menu) != nullptr; })) << Menu;
+    PumpFor(200);
+    // Freed from the loop while the popup shows: the popup goes first, quietly.
+    EventLoop().Post([&] {
+      Free(F.Form);
+      F.Form = nullptr;
+    });
+    EXPECT_TRUE(PumpUntil([&] { return ShownPopup(Menu) == nullptr; })) << Menu;
+    PumpFor(200);
+  }
+}
+
+TEST(Placement, AMessagePopupShowsAtTheTopOfItsFormCentred) {
+  REQUIRE_DISPLAY();
+  TMarkedForm F("message placement", TRect{60, 60, 560, 360});
+  F.ShowAndWait();
+  TPoint Offset;
+  ASSERT_TRUE(F.FindOffset(Offset));
+  auto* M = Create<TpxMessagePopup>(F.Form);
+  M->SetBounds(0, 0, 300, 120);
+  F.Scene->AddObject(M);
+  auto* Back = Create<TpxRectangle>(M);
+  Back->SetParent(M);
+  Back->SetBounds(0, 0, 300, 120);
+  Back->Fill()->SetColor("#FF20A0A0");
+  M->SetIsOpen(true);
+  ASSERT_TRUE(PumpUntil([] { return ShownPopup(false) != nullptr; }));
+  PumpFor(600);  // it slides in
+  TPoint At;
+  ASSERT_TRUE(WaitOnScreen(GTK_WIDGET(ShownPopup(false)), At));
+  KeepScreen(GrabScreen(), "placement_message");
+  EXPECT_TRUE(OffsetIs(Minus(At, Plus(F.Form->ClientToScreen(TPoint{0, 0}), Offset)), TPoint{100, 0}));
+  M->SetIsOpen(false);
+  EXPECT_TRUE(PumpUntil([] { return ShownPopup(false) == nullptr; }));
+}
+
+TEST(Placement, A3DScenesDesignMenuOpensAtThePointer) {
+  REQUIRE_DISPLAY();
+  StartModule(Render3DModule);
+  if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
+  auto* Designer = new TRecordingDesigner<TolDesigner, TolObject>();
+  Designer3D = Designer;
+  TForm* Form = nullptr;
+  auto* Scene = DesignedScene<TolScene>(Form, TRect{60, 60, 540, 380});
+  Form->SetCaption("design menu placement");
+  Scene->SetFillColor("#FF305878");
+  auto* Marker = Create<TolCube>(Form);
+  Scene->AddObject(Marker);
+  ShowFormAndWait(Form, 300);
+  TPoint Offset;
+  ASSERT_TRUE(ScreenOffsetOf(ClientOf(ToplevelTitled("design menu placement")), Offset));
+  const TPoint Press = Plus(Scene->ClientToScreen(TPoint{30, 30}), Offset);
+  ASSERT_TRUE(ClickOn(Press, 3));
+  ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) != nullptr; }));
+  TPoint Menu;
+  ASSERT_TRUE(PopupCorner(ShownPopup(true), Menu));
+  KeepScreen(GrabScreen(), "placement_design_menu");
+  EXPECT_TRUE(OffsetIs(Minus(Menu, Press), TPoint{}));
+  ASSERT_TRUE(PressKey("Escape"));
+  EXPECT_TRUE(PumpUntil([] { return ShownPopup(true) == nullptr; }));
+  Free(Form);
+  Designer3D = nullptr;
+  Free(Designer);
+  PumpFor(50);
+}
+
+}  // namespace
