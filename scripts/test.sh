@@ -18,10 +18,14 @@ cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$JOBS" --target pictavo test_start
 
 XVFB_PID=""
+WESTON_PID=""
 DISPLAY_FILE="$(mktemp)"
+WAYLAND_RUNTIME="$(mktemp -d)"
 cleanup() {
+  if [ -n "$WESTON_PID" ]; then kill "$WESTON_PID" 2>/dev/null || true; wait "$WESTON_PID" 2>/dev/null || true; fi
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
   rm -f "$DISPLAY_FILE"
+  rm -rf "$WAYLAND_RUNTIME"
 }
 trap cleanup EXIT
 # Xvfb picks a free display number itself (other runs may share the machine) and writes it once it listens.
@@ -43,8 +47,36 @@ else
   echo "No Xvfb display came up: the window tests fail under CI and are skipped elsewhere"
 fi
 export GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GTK_IM_MODULE=gtk-im-context-simple
+# X11 is the reference: GTK would take a Wayland compositor named in the environment instead.
+unset WAYLAND_DISPLAY
 ctest --preset test -j "$JOBS"
 ctest --preset tsan -j "$JOBS" -R '^test_start$'
+
+# The window tests of size and popup placement, and the program itself, again on a Wayland compositor:
+# weston, its output a window over the whole Xvfb screen, passing X input (xdotool's) on to its clients, so
+# that the tests read and drive it as they do X11. The lane fails, saying why, when weston does not start.
+WAYLAND_NAME="pictavo-$$"
+if [ -n "${DISPLAY:-}" ]; then
+  chmod 700 "$WAYLAND_RUNTIME"
+  XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" weston --backend=x11-backend.so --use-pixman --width=1280 --height=1024 \
+    --socket="$WAYLAND_NAME" --config="$PICTAVO_ROOT/scripts/weston.ini" >"$WAYLAND_RUNTIME/weston.log" 2>&1 &
+  WESTON_PID=$!
+  for _ in $(seq 100); do
+    [ -S "$WAYLAND_RUNTIME/$WAYLAND_NAME" ] && break
+    kill -0 "$WESTON_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+fi
+if [ ! -S "$WAYLAND_RUNTIME/$WAYLAND_NAME" ]; then
+  echo "The Wayland lane cannot run: weston did not start on the Xvfb display '${DISPLAY:-}'"
+  cat "$WAYLAND_RUNTIME/weston.log" 2>/dev/null || true
+  exit 1
+fi
+echo "Wayland lane on weston $WAYLAND_NAME, drawing on $DISPLAY"
+XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" WAYLAND_DISPLAY="$WAYLAND_NAME" ctest --preset wayland
+kill "$WESTON_PID" 2>/dev/null || true
+wait "$WESTON_PID" 2>/dev/null || true
+WESTON_PID=""
 # A minute of the soak from a fixed seed, run by the soak program the build above made; it starts an Xvfb
 # display of its own.
 SOAK_PROGRAM="$PICTAVO_ROOT/build/test/tests/pictavo_soak" bash "$PICTAVO_ROOT/scripts/soak.sh" 60 1

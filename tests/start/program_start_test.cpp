@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/gtk/on_screen.h"
 #include "tests/start/first_picture.h"
 #include "tests/start/startup_id.h"
 #include "tests/start/window_destroyed.h"
@@ -34,10 +36,11 @@ struct TRun {
   int Status = -1;   // the exit status when the program ended by itself, else -1
 };
 
-// Starts the program with Extra added to the environment (ahead of the test's own, so it wins) and gathers
-// its error output until Done holds for it (asked at least every half second), or until the program ends,
-// or a minute passes; then ends it.
-TRun RunProgram(const std::vector<std::string>& Extra, const std::function<bool(const std::string&)>& Done) {
+// Starts the program with Extra added to the environment (ahead of the test's own, so it wins) and the
+// variables named in Unset left out, and gathers its error output until Done holds for it (asked at least
+// every half second), or until the program ends, or a minute passes; then ends it.
+TRun RunProgram(const std::vector<std::string>& Extra, const std::function<bool(const std::string&)>& Done,
+                const std::vector<std::string>& Unset = {}) {
   TRun Run;
   int Pipe[2];
   if (::pipe(Pipe) != 0) return Run;
@@ -46,7 +49,10 @@ TRun RunProgram(const std::vector<std::string>& Extra, const std::function<bool(
   posix_spawn_file_actions_adddup2(&Actions, Pipe[1], 2);
   posix_spawn_file_actions_addclose(&Actions, Pipe[0]);
   std::vector<std::string> Env = Extra;
-  for (char** E = environ; *E; ++E) Env.emplace_back(*E);
+  for (char** E = environ; *E; ++E) {
+    const std::string Var = *E;
+    if (std::ranges::none_of(Unset, [&](const std::string& N) { return Var.starts_with(N + "="); })) Env.push_back(Var);
+  }
   std::vector<char*> Envp;
   for (std::string& E : Env) Envp.push_back(E.data());
   Envp.push_back(nullptr);
@@ -170,6 +176,42 @@ TEST(ProgramStart, TheProgramEndsQuietlyWhenAnotherProgramDestroysItsWindow) {
       EXPECT_EQ(Run.Said.find(Said), std::string::npos) << Run.Said;
     EXPECT_FALSE(SanitizerReported(Run.Said)) << Run.Said;
   }
+}
+
+// Where only a Wayland compositor runs (no X display named), the program starts, shows its window there
+// and says nothing: no GDK or GTK warning. The Wayland lane of the test command runs this against the
+// compositor it starts, which draws on the test display, so the test reads the window off that display.
+TEST(ProgramOnWayland, ShowsItsWindowWhereOnlyAWaylandCompositorRuns) {
+  if (!std::getenv("WAYLAND_DISPLAY")) GTEST_SKIP() << "no Wayland compositor: the test command's Wayland lane has one";
+  const TScreenPicture Before = GrabScreen();
+  ASSERT_FALSE(Before.Px.empty()) << "the compositor's display cannot be read";
+  // The area that changed from the empty desktop: the window, with the title bar and shadow GTK draws.
+  TRect Changed;
+  auto Shown = [&] {
+    const TScreenPicture Now = GrabScreen();
+    if (Now.W != Before.W || Now.H != Before.H) return false;
+    Changed = TRect{Now.W, Now.H, 0, 0};
+    for (int Y = 0; Y < Now.H; ++Y)
+      for (int X = 0; X < Now.W; ++X)
+        if (Now.At(X, Y) != Before.At(X, Y)) Changed = TRect{std::min(Changed.Left, X), std::min(Changed.Top, Y),
+                                                             std::max(Changed.Right, X + 1), std::max(Changed.Bottom, Y + 1)};
+    return Changed.Width() >= 1082 && Changed.Height() >= 695;
+  };
+  bool Seen = false;
+  const TRun Run = RunProgram(
+      {},
+      [&](const std::string&) {
+        // Half a second more for its first frames once it shows.
+        if (Seen) KeepScreen(GrabScreen(), "program_on_wayland");
+        if (Seen) return true;
+        Seen = Shown();
+        return false;
+      },
+      {"DISPLAY"});
+  EXPECT_TRUE(Seen) << "no window showed within a minute: " << Run.Said;
+  EXPECT_EQ(Run.Status, -1) << "the program ended by itself: " << Run.Said;
+  for (const char* Said : {"WARNING **", "CRITICAL **"}) EXPECT_EQ(Run.Said.find(Said), std::string::npos) << Run.Said;
+  EXPECT_FALSE(SanitizerReported(Run.Said)) << Run.Said;
 }
 
 }  // namespace
