@@ -14,7 +14,16 @@
 // screen's RGBA visual and shows a copy of the scene's buffer as its whole picture, without a paint of
 // its client area; where no compositor runs, the window system shows the same pixels opaque. On X11 a
 // form's X window that another program destroys is told to its control at once, and what still names it
-// is trapped (gtk_internal.h).
+// is trapped (gtk_internal.h). A form's size is its GtkWindow's own, without the title bar and shadow
+// that GTK may draw around it in the same surface (Wayland's).
+//
+// Popups. A popup form and a menu show with the toplevel of the window they open from, transient for it,
+// at points read from that window: on Wayland, where windows have no place on the screen, those points
+// are the toplevel's own and the compositor places the popup relative to it. A shown popup takes GTK's
+// grab, so that a press anywhere in the program reaches it, and the seat's, so that a press in another
+// program does too (the compositor then takes the popup down, which it hears as such a press), unless it
+// stays open where that grab would end it (gtk_internal.h's rules). A window that hides or goes takes
+// its popups and menus down first.
 //
 // A window that reads itself after passing a key or typed text to its control passes it as a delivery
 // (the delivery rule, host/widgetset.h). What stays beside the rule, and why: the

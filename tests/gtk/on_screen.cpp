@@ -119,6 +119,16 @@ TOwnPicture PictureOf(GtkWidget* W) {
   return R;
 }
 
+namespace {
+// A pixel drawn again may come out a level apart from the one shown where a paint of part of the window
+// smoothed an edge.
+bool Alike(uint32_t A, uint32_t B) {
+  for (int Shift : {0, 8, 16})
+    if (std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)) > 2) return false;
+  return true;
+}
+}  // namespace
+
 bool FindPicture(const TScreenPicture& Screen, const TOwnPicture& Pic, TPoint& At) {
   struct TSample {
     int X, Y;
@@ -139,7 +149,7 @@ bool FindPicture(const TScreenPicture& Screen, const TOwnPicture& Pic, TPoint& A
   int Found = 0;
   for (int Y = 0; Y + Pic.H <= Screen.H && Found < 2; ++Y)
     for (int X = 0; X + Pic.W <= Screen.W && Found < 2; ++X) {
-      auto Holds = [&](const TSample& S) { return Screen.At(X + S.X, Y + S.Y) == S.C; };
+      auto Holds = [&](const TSample& S) { return Alike(Screen.At(X + S.X, Y + S.Y), S.C); };
       bool Match = true;
       for (const TSample& S : Probes)
         if (!Holds(S)) {

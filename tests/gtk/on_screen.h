@@ -32,7 +32,8 @@ struct TOwnPicture {
 // by GTK elsewhere (Wayland gives nothing back). Empty when the widget does not show.
 TOwnPicture PictureOf(GtkWidget* W);
 
-// Where Pic's top-left pixel lies on the screen; false when Pic shows nowhere, or in more than one place.
+// Where Pic's top-left pixel lies on the screen, each pixel within two levels of its own; false when Pic
+// shows nowhere, or in more than one place.
 bool FindPicture(const TScreenPicture& Screen, const TOwnPicture& Pic, TPoint& At);
 // Moves the pointer to the screen point, as a user's hand does; false without the display.
 bool MovePointer(TPoint P);

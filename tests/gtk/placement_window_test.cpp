@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "controls2d/buttons.h"
 #include "controls2d/combo_boxes.h"
 #include "controls2d/expanders.h"
 #include "controls2d/list_box.h"
@@ -21,6 +22,7 @@
 #include "controls2d/text_control.h"
 #include "converter/window/converter_module.h"
 #include "converter/window/main_form.h"
+#include "designers/designers_module.h"
 #include "engine2d/shapes.h"
 #include "host/forms.h"
 #include "render3d/canvas_directx.h"
@@ -29,9 +31,11 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/shapes3d.h"
 #include "scene3d/scene3d.h"
+#include "resources/resources.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
+#include "tests/left_alone.h"
 #include "tests/recording_designer.h"
 
 namespace {
@@ -204,6 +208,28 @@ TEST(Placement, AFormIsTheSizeItIsGivenAndShowsWhole) {
   }
 }
 
+// Every editor and the windows of both trees, opened as a user of the libraries opens them, show whole at
+// the size of their form. Windows of transparent scenes show nothing opaque to find.
+TEST(Placement, EveryEditorAndSceneWindowShowsWholeAtTheSizeOfItsForm) {
+  REQUIRE_DISPLAY();
+  StartModule(ResourcesModule);
+  StartModule(DesignersModule);
+  for (const left_alone::TWindow& W : left_alone::Windows) {
+    if (std::string(W.Name).starts_with("Transparent")) continue;
+    SCOPED_TRACE(W.Name);
+    W.Open([&](TCustomForm* Form) {
+      ASSERT_TRUE(PumpUntil([&] { return Form->HandleAllocated() && ToplevelTitled(Form->Caption()); }));
+      GtkWidget* Client = ClientOf(ToplevelTitled(Form->Caption()));
+      ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Client); }));
+      PumpFor(300);
+      EXPECT_EQ(gtk_widget_get_allocated_width(Client), Form->ClientWidth());
+      TPoint At;
+      EXPECT_TRUE(WaitOnScreen(GTK_WIDGET(ToplevelTitled(Form->Caption())), At)) << "it does not show whole";
+      KeepScreen(GrabScreen(), std::string("placement_") + W.Name);
+    });
+  }
+}
+
 TEST(Placement, TheMainWindowShowsWholeAndItsFormatMenuOpensAtTheBox) {
   REQUIRE_DISPLAY();
   StartModule(ConverterModule);
@@ -335,7 +361,8 @@ TEST(Placement, AFormThatGoesWhileItsListOrMenuShowsTakesThemAlong) {
   }
 }
 
-TEST(Placement, AMessagePopupShowsAtTheTopOfItsFormCentred) {
+// Shown modally, as a message is: it stays open whatever is pressed outside it, and its button ends the run.
+TEST(Placement, AMessagePopupShowsAtTheTopOfItsFormCentredAndTakesItsClicks) {
   REQUIRE_DISPLAY();
   TMarkedForm F("message placement", TRect{60, 60, 560, 360});
   F.ShowAndWait();
@@ -348,14 +375,27 @@ TEST(Placement, AMessagePopupShowsAtTheTopOfItsFormCentred) {
   Back->SetParent(M);
   Back->SetBounds(0, 0, 300, 120);
   Back->Fill()->SetColor("#FF20A0A0");
-  M->SetIsOpen(true);
-  ASSERT_TRUE(PumpUntil([] { return ShownPopup(false) != nullptr; }));
-  PumpFor(600);  // it slides in
-  TPoint At;
-  ASSERT_TRUE(WaitOnScreen(GTK_WIDGET(ShownPopup(false)), At));
-  KeepScreen(GrabScreen(), "placement_message");
-  EXPECT_TRUE(OffsetIs(Minus(At, Plus(F.Form->ClientToScreen(TPoint{0, 0}), Offset)), TPoint{100, 0}));
-  M->SetIsOpen(false);
+  auto* Ok = Create<TpxButton>(M);
+  Ok->SetParent(M);
+  Ok->SetBounds(200, 84, 80, 24);
+  Ok->SetText(u"OK");
+  Ok->SetModalResult(mrOk);
+  EventLoop().Post([&] {
+    ASSERT_TRUE(PumpUntil([] { return ShownPopup(false) != nullptr; }));
+    PumpFor(600);  // it slides in
+    TPoint At;
+    ASSERT_TRUE(WaitOnScreen(GTK_WIDGET(ShownPopup(false)), At));
+    KeepScreen(GrabScreen(), "placement_message");
+    const TPoint Client = Plus(F.Form->ClientToScreen(TPoint{0, 0}), Offset);
+    EXPECT_TRUE(OffsetIs(Minus(At, Client), TPoint{100, 0}));
+    // A press on the form below it changes nothing.
+    ASSERT_TRUE(ClickOn(Plus(Client, TPoint{250, 250})));
+    PumpFor(200);
+    EXPECT_TRUE(M->IsOpen());
+    ASSERT_TRUE(ClickOn(Plus(At, TPoint{240, 96})));
+  });
+  EXPECT_EQ(M->PopupModal(), mrOk);
+  EXPECT_FALSE(M->IsOpen());
   EXPECT_TRUE(PumpUntil([] { return ShownPopup(false) == nullptr; }));
 }
 
