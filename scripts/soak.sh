@@ -39,11 +39,7 @@ trap cleanup EXIT
 
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$WORK/display" 2>/dev/null &
 XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$WORK/display" ] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || break
-  sleep 0.1
-done
+wait_until "$XVFB_PID" test -s "$WORK/display" || true
 DISPLAY_NUM="$(head -n 1 "$WORK/display" | tr -d '[:space:]')"
 if [ -z "$DISPLAY_NUM" ]; then echo "soak: no Xvfb display came up" >&2; exit 1; fi
 

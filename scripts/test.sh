@@ -33,11 +33,7 @@ trap cleanup EXIT
 # display while the server resets.
 Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$DISPLAY_FILE" 2>/dev/null &
 XVFB_PID=$!
-for _ in $(seq 100); do
-  [ -s "$DISPLAY_FILE" ] && break
-  kill -0 "$XVFB_PID" 2>/dev/null || break
-  sleep 0.1
-done
+wait_until "$XVFB_PID" test -s "$DISPLAY_FILE" || true
 DISPLAY_NUM="$(head -n 1 "$DISPLAY_FILE" | tr -d '[:space:]')"
 if [ -n "$DISPLAY_NUM" ]; then
   export DISPLAY=":$DISPLAY_NUM"
@@ -61,11 +57,7 @@ if [ -n "${DISPLAY:-}" ]; then
   XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" weston --backend=x11-backend.so --use-pixman --width=1280 --height=1024 \
     --socket="$WAYLAND_NAME" --config="$PICTAVO_ROOT/scripts/weston.ini" >"$WAYLAND_RUNTIME/weston.log" 2>&1 &
   WESTON_PID=$!
-  for _ in $(seq 100); do
-    [ -S "$WAYLAND_RUNTIME/$WAYLAND_NAME" ] && break
-    kill -0 "$WESTON_PID" 2>/dev/null || break
-    sleep 0.1
-  done
+  wait_until "$WESTON_PID" test -S "$WAYLAND_RUNTIME/$WAYLAND_NAME" || true
 fi
 if [ ! -S "$WAYLAND_RUNTIME/$WAYLAND_NAME" ]; then
   echo "The Wayland lane cannot run: weston did not start on the Xvfb display '${DISPLAY:-}'"

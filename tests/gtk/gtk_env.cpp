@@ -37,6 +37,15 @@ class TGtkEnvironment : public ::testing::Environment {
 
 TGtkHost* GtkHost() { return Host; }
 
+GtkWindow* ToplevelTitled(const std::string& Title) {
+  GtkWindow* Found = nullptr;
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I; I = I->next)
+    if (const char* T = gtk_window_get_title(GTK_WINDOW(I->data)); T && Title == T) Found = GTK_WINDOW(I->data);
+  g_list_free(L);
+  return Found;
+}
+
 bool XDoTool(const std::string& Args) {
   const std::string Cmd = "xdotool " + Args + " >/dev/null 2>&1";
   return std::system(Cmd.c_str()) == 0;

@@ -20,6 +20,8 @@ TGtkHost* GtkHost();
 
 #define REQUIRE_DISPLAY() REQUIRE_DISPLAY_FOR(GtkHost(), "the window tests")
 
+// The program's window titled Title; nil when none is.
+GtkWindow* ToplevelTitled(const std::string& Title);
 // Runs xdotool with the given arguments on the test display; true when it succeeded.
 bool XDoTool(const std::string& Args);
 // Answers the next dialog GTK shows: Act runs on it every 20 ms until the dialog is closed (a chooser may

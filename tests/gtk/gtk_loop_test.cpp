@@ -17,15 +17,6 @@
 
 namespace {
 
-GtkWindow* ToplevelTitled(const std::string& Title) {
-  GtkWindow* Found = nullptr;
-  GList* L = gtk_window_list_toplevels();
-  for (GList* I = L; I; I = I->next)
-    if (const char* T = gtk_window_get_title(GTK_WINDOW(I->data)); T && Title == T) Found = GTK_WINDOW(I->data);
-  g_list_free(L);
-  return Found;
-}
-
 TEST(GtkLoop, AGLibWarningOrCriticalFailsTheWindowTestThatCausedIt) {
   REQUIRE_DISPLAY();
   EXPECT_NONFATAL_FAILURE(g_warning("a stray warning"), "GLib warning from ?: a stray warning");

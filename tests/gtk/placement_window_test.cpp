@@ -47,15 +47,6 @@ namespace {
   return ::testing::AssertionFailure() << "shown at " << Text(Shown) << " from its control, not at " << Text(Expected);
 }
 
-GtkWindow* ToplevelTitled(const std::string& Caption) {
-  GtkWindow* Found = nullptr;
-  GList* L = gtk_window_list_toplevels();
-  for (GList* I = L; I; I = I->next)
-    if (const char* T = gtk_window_get_title(GTK_WINDOW(I->data)); T && Caption == T) Found = GTK_WINDOW(I->data);
-  g_list_free(L);
-  return Found;
-}
-
 // A form's client area: the layout in its window's box, under the menu bar.
 GtkWidget* ClientOf(GtkWindow* Top) {
   GtkWidget* Box = Top ? gtk_bin_get_child(GTK_BIN(Top)) : nullptr;
@@ -129,12 +120,13 @@ bool PressKey(const std::string& Key) {
   return Done;
 }
 
-// A screen point on none of the program's windows: a corner of the screen away from Avoid.
+// A screen point on none of the program's windows: a corner of the screen away from Avoid, the screen
+// rectangle of the one window shown.
 TPoint Outside(const TRect& Avoid) {
   const TScreenPicture S = GrabScreen();
-  for (const TPoint P : {TPoint{S.W - 8, S.H - 8}, TPoint{8, S.H - 8}, TPoint{S.W - 8, S.H / 2}})
+  for (const TPoint P : {TPoint{S.W - 8, S.H - 8}, TPoint{8, S.H - 8}, TPoint{S.W - 8, 8}, TPoint{8, 8}})
     if (P.X < Avoid.Left || P.X >= Avoid.Right || P.Y < Avoid.Top || P.Y >= Avoid.Bottom) return P;
-  return TPoint{8, S.H - 8};
+  return TPoint{S.W - 8, S.H - 8};
 }
 
 // A scene form whose picture can only show in one place: corners marked in four colours over its
@@ -317,7 +309,9 @@ TEST(Placement, AComboBoxListOpensUnderItsBoxTakesClicksAndClosesOnEscapeAndAPre
   EXPECT_EQ(F.Combo->ItemIndex(), 2);
   PumpFor(600);
 
-  const TRect Avoid{0, 0, F.At(F.Marks[3], 12, 12).X + 8, F.At(F.Marks[3], 12, 12).Y + 8};
+  // The form with room for a title bar and a shadow around it.
+  const TPoint TopLeft = F.At(F.Root, 0, 0), BottomRight = F.At(F.Marks[3], 12, 12);
+  const TRect Avoid{TopLeft.X - 60, TopLeft.Y - 60, BottomRight.X + 60, BottomRight.Y + 60};
   struct TWayOut {
     const char* Name;
     std::function<bool()> Do;

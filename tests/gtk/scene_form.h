@@ -58,14 +58,7 @@ struct TSceneForm {
     return O;
   }
 
-  GtkWindow* Toplevel() const {
-    GtkWindow* Found = nullptr;
-    GList* L = gtk_window_list_toplevels();
-    for (GList* I = L; I; I = I->next)
-      if (const char* T = gtk_window_get_title(GTK_WINDOW(I->data)); T && Form->Caption() == T) Found = GTK_WINDOW(I->data);
-    g_list_free(L);
-    return Found;
-  }
+  GtkWindow* Toplevel() const { return ToplevelTitled(Form->Caption()); }
 
   void ShowAndWait() { ShowFormAndWait(Form, 50); }
 };
