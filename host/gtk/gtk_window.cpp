@@ -161,12 +161,20 @@ class TGtkWindow : public TNativeWindow {
   bool SetLayered() override;
   void UpdateLayered(int32_t X, int32_t Y, int32_t W, int32_t H, const uint32_t* Bits) override;
 
+  GtkWidget* Top() const { return FTop; }
   bool IsTop(GtkWindow* W) const { return FTop && GTK_WINDOW(FTop) == W; }
   // What a menu or popup opening from this form shows with (PopupAnchor).
-  GtkWindow* Anchor() const {
-    GtkWindow* Shown = FPopup && !FSeatGrabbed ? gtk_window_get_transient_for(GTK_WINDOW(FTop)) : nullptr;
-    return Shown ? Shown : GTK_WINDOW(FTop);
-  }
+  virtual GtkWindow* Anchor() const { return GTK_WINDOW(FTop); }
+
+ protected:
+  // Hides the popups and menus shown with this window, before it hides or goes.
+  void HideOwnPopups();
+  // The window Anchor, which this one may show with, hides or goes.
+  virtual void AnchorHides(GtkWindow* Anchor) { (void)Anchor; }
+
+  TWinControl* FControl;
+  GtkWidget* FTop = nullptr;  // forms: the GtkWindow
+  TRect FBounds;
 
  private:
   void Connect(GtkWidget* W);
@@ -202,31 +210,15 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnDragMotion(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
   static void OnDragLeave(GtkWidget*, GdkDragContext* C, guint Time, gpointer Self);
   static gboolean OnDragDrop(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
-  static gboolean OnPopupPress(GtkWidget*, GdkEventButton* E, gpointer Self);
-  static gboolean OnPopupState(GtkWidget*, GdkEventWindowState* E, gpointer Self);
-  static void ShowPopupWindow(GdkSeat*, GdkWindow* W, gpointer);
-  // Shows a popup with its anchor, at its place, taking the program's input (and the seat's, unless it
-  // stays open where a grab would end it).
-  void ShowPopup();
-  void HidePopup();
-  // Hides the popups and menus shown with this window, before it hides or goes.
-  void HideOwnPopups();
-  void GrabSeat();
-  // Lets go of what ShowPopup took.
-  void ReleasePopup();
-  bool SeatGrabs() const { return !FPopupStays || DisplayRules().StayingPopupGrabs; }
   static void OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* D, guint, guint Time, gpointer Self);
   // One step of a drag from another program, once its data is here.
   void ExternalDragStep(GdkDragContext* C, guint Time);
   void ExternalDrop(GdkDragContext* C, guint Time);
 
-  TWinControl* FControl;
   TGtkWindow* FParent;
-  GtkWidget* FTop = nullptr;     // forms: the GtkWindow
   GtkWidget* FBox = nullptr;     // forms: menu bar above the client area
   GtkWidget* FMenuBar = nullptr;
   GtkWidget* FClient = nullptr;  // the GtkLayout that is the control's client area
-  TRect FBounds;
   TCursor FCursor = crDefault;
   bool FCaptured = false;
   cairo_surface_t* FLayer = nullptr;  // a layered form's picture
@@ -246,13 +238,6 @@ class TGtkWindow : public TNativeWindow {
   } FDrag;
   // The drag at a new point; a new drag starts afresh.
   TExternalDrag& DragAt(GdkDragContext* C, gint X, gint Y);
-  bool FPopup = false;
-  bool FPopupStays = false;
-  // A popup: the window it opens from; the toplevel it shows with is the one it is transient for.
-  TWeak<TGtkWindow> FPopupParent;
-  // A shown popup holds GTK's grab, and the seat's.
-  bool FGrabbed = false;
-  bool FSeatGrabbed = false;
   bool FFixedSize = false;  // a window the user cannot size takes the size its client area asks for
   TXWindowWatch FWatch{&XWindowGone, this};  // forms
 };
@@ -271,17 +256,14 @@ struct TLastPress {
 } LastPress;
 
 TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowParams& Params)
-    : FControl(Control), FParent(Parent), FBounds(Params.Bounds) {
+    : FControl(Control), FBounds(Params.Bounds), FParent(Parent) {
   LiveWindows.push_back(this);
   // Kept until the window's memory goes: a signal handler still running after the window's free reads it.
   FClient = GTK_WIDGET(g_object_ref_sink(gtk_layout_new(nullptr, nullptr)));
   gtk_widget_set_can_focus(FClient, TRUE);
   gtk_widget_set_has_tooltip(FClient, TRUE);
   if (Params.Kind == wkForm) {
-    FPopup = Params.Popup;
-    FPopupStays = Params.PopupStays;
-    FPopupParent = static_cast<TGtkWindow*>(Params.PopupParent);
-    FTop = gtk_window_new(FPopup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
+    FTop = gtk_window_new(Params.Popup ? GTK_WINDOW_POPUP : GTK_WINDOW_TOPLEVEL);
     FBox = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
     gtk_box_pack_end(GTK_BOX(FBox), FClient, TRUE, TRUE, 0);
     gtk_container_add(GTK_CONTAINER(FTop), FBox);
@@ -298,12 +280,6 @@ TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowPa
     g_signal_connect(FTop, "configure-event", G_CALLBACK(OnConfigure), this);
     g_signal_connect(FTop, "realize", G_CALLBACK(OnTopRealize), this);
     g_signal_connect(FTop, "unrealize", G_CALLBACK(OnTopUnrealize), this);
-    if (FPopup) {
-      // Presses outside the popup reach its window through the grab.
-      gtk_widget_add_events(FTop, GDK_BUTTON_PRESS_MASK);
-      g_signal_connect(FTop, "button-press-event", G_CALLBACK(OnPopupPress), this);
-      g_signal_connect(FTop, "window-state-event", G_CALLBACK(OnPopupState), this);
-    }
   } else {
     gtk_widget_set_size_request(FClient, std::max(FBounds.Width(), 0), std::max(FBounds.Height(), 0));
     gtk_layout_put(GTK_LAYOUT(Parent->FClient), FClient, FBounds.Left, FBounds.Top);
@@ -321,7 +297,6 @@ void TGtkWindow::BeforeDestruction() {
   gtk_im_context_set_client_window(FInput, nullptr);
   if (TEventLoopBackend* L = GetEventLoopBackend()) L->RemovePostedFor(this);
   HideOwnPopups();
-  ReleasePopup();
   if (FCaptured) gtk_grab_remove(FClient);
   g_signal_handlers_disconnect_by_data(FClient, this);
   if (FTop) {
@@ -377,13 +352,6 @@ void TGtkWindow::SetBounds(const TRect& R) {
 
 void TGtkWindow::SetVisible(bool Value) {
   TXErrorTrap Trap;
-  if (FPopup) {
-    if (Value)
-      ShowPopup();
-    else
-      HidePopup();
-    return;
-  }
   GtkWidget* W = FTop ? FTop : FClient;
   if (!Value) {
     HideOwnPopups();
@@ -394,94 +362,12 @@ void TGtkWindow::SetVisible(bool Value) {
   if (FTop) gtk_window_present(GTK_WINDOW(FTop));
 }
 
-void TGtkWindow::ShowPopupWindow(GdkSeat*, GdkWindow* W, gpointer) { gdk_window_show(W); }
-
-// Wayland places a popup once, when it first shows, relative to the window it is transient for, from the
-// place its window has by then; a grab taken later than that would not make it a popup that the first
-// press in another program takes down. So the window gets its place and the seat before it shows.
-void TGtkWindow::ShowPopup() {
-  if (!gtk_window_get_transient_for(GTK_WINDOW(FTop))) {
-    GtkWindow* Anchor = PopupAnchor(FPopupParent ? GTK_WINDOW(FPopupParent->FTop) : ActiveToplevel());
-    gtk_window_set_transient_for(GTK_WINDOW(FTop), Anchor ? Anchor : PopupAnchor(ActiveToplevel()));
-  }
-  gtk_widget_realize(FTop);
-  gdk_window_move(gtk_widget_get_window(FTop), FBounds.Left, FBounds.Top);
-  if (SeatGrabs()) GrabSeat();
-  gtk_widget_show(FTop);
-  gtk_window_present(GTK_WINDOW(FTop));
-  if (!FGrabbed) {
-    FGrabbed = true;
-    gtk_grab_add(FTop);
-  }
-}
-
-void TGtkWindow::HidePopup() {
-  HideOwnPopups();
-  ReleasePopup();
-  gtk_widget_hide(FTop);
-}
-
 void TGtkWindow::HideOwnPopups() {
   if (!FTop) return;
   CloseMenusOf(GTK_WINDOW(FTop));
   // A copy: hiding touches no window's life, but the list is the windows'.
   const std::vector<TGtkWindow*> Windows = LiveWindows;
-  for (TGtkWindow* W : Windows)
-    if (W->FPopup && gtk_window_get_transient_for(GTK_WINDOW(W->FTop)) == GTK_WINDOW(FTop) &&
-        gtk_widget_get_visible(W->FTop))
-      W->HidePopup();
-}
-
-// Presses anywhere in the program come to a popup (those outside deactivate it) and keys reach its
-// focused control without the window system's focus; with the seat, presses in other programs too.
-void TGtkWindow::GrabSeat() {
-  GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop));
-  GdkWindow* W = gtk_widget_get_window(FTop);
-  if (!Seat || !W || FSeatGrabbed) return;
-  FSeatGrabbed = gdk_seat_grab(Seat, W, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, &ShowPopupWindow,
-                               nullptr) == GDK_GRAB_SUCCESS;
-}
-
-void TGtkWindow::ReleasePopup() {
-  if (!FPopup) return;
-  TXErrorTrap Trap;
-  if (FGrabbed) gtk_grab_remove(FTop);
-  FGrabbed = false;
-  if (FSeatGrabbed)
-    if (GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop))) gdk_seat_ungrab(Seat);
-  FSeatGrabbed = false;
-}
-
-gboolean TGtkWindow::OnPopupPress(GtkWidget*, GdkEventButton* E, gpointer Self) {
-  auto* T = static_cast<TGtkWindow*>(Self);
-  // Inside is on the popup's own window: a press on another window of the program comes through GTK's
-  // grab, and one elsewhere through the seat's, with a place outside the popup's.
-  GdkWindow* W = gtk_widget_get_window(T->FTop);
-  if (E->window && gdk_window_get_toplevel(E->window) == W) {
-    gint X = 0, Y = 0;
-    gdk_window_get_origin(W, &X, &Y);
-    const double PX = E->x_root - X, PY = E->y_root - Y;
-    if (PX >= 0 && PY >= 0 && PX < gdk_window_get_width(W) && PY < gdk_window_get_height(W)) return FALSE;
-  }
-  try {
-    T->FControl->WMDeactivate();
-  } catch (...) {
-    HandleLoopException();
-  }
-  return TRUE;
-}
-
-gboolean TGtkWindow::OnPopupState(GtkWidget*, GdkEventWindowState* E, gpointer Self) {
-  auto* T = static_cast<TGtkWindow*>(Self);
-  // The window system took a grabbing popup down itself: Wayland's does at a press in another program.
-  if (!T->FSeatGrabbed || !(E->changed_mask & E->new_window_state & GDK_WINDOW_STATE_WITHDRAWN)) return FALSE;
-  T->ReleasePopup();
-  try {
-    T->FControl->WMDeactivate();
-  } catch (...) {
-    HandleLoopException();
-  }
-  return FALSE;
+  for (TGtkWindow* W : Windows) W->AnchorHides(GTK_WINDOW(FTop));
 }
 
 void TGtkWindow::SetMinSize(int32_t W, int32_t H) {
@@ -996,6 +882,150 @@ void TGtkWindow::OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelect
     T->ExternalDragStep(C, Time);
 }
 
+// ---------------------------------------------------------------------------------------------
+// Popup forms
+
+// A popup form's window: a GTK popup shown with the toplevel of the window it opens from, at its place
+// there, taking the program's input while it shows (GTK's grab), and the seat's unless it stays open
+// where a grab would end it; a press outside it deactivates it.
+class TGtkPopupWindow : public TGtkWindow {
+ public:
+  TGtkPopupWindow(TWinControl* Control, const TWindowParams& Params);
+  void BeforeDestruction() override;
+  void SetVisible(bool Value) override;
+  GtkWindow* Anchor() const override;
+
+ protected:
+  void AnchorHides(GtkWindow* Anchor) override;
+
+ private:
+  // Wayland places a popup once, when it first shows, relative to the window it is transient for, from
+  // the place its window has by then; a grab taken later than that would not make it a popup that the
+  // first press in another program takes down. So the window gets its place and the seat before it shows.
+  void Show();
+  void Hide();
+  // Presses anywhere in the program come to the popup and keys reach its focused control without the
+  // window system's focus; with the seat, presses in other programs too.
+  void GrabSeat();
+  // Lets go of what Show took.
+  void Release();
+  static void ShowGrabbedWindow(GdkSeat*, GdkWindow* W, gpointer);
+  static gboolean OnPress(GtkWidget*, GdkEventButton* E, gpointer Self);
+  static gboolean OnState(GtkWidget*, GdkEventWindowState* E, gpointer Self);
+  void Deactivated();
+
+  bool FStays;
+  // The window it opens from; the toplevel it shows with is the one it is transient for.
+  TWeak<TGtkWindow> FOpener;
+  bool FGrabbed = false;
+  bool FSeatGrabbed = false;
+};
+
+TGtkPopupWindow::TGtkPopupWindow(TWinControl* Control, const TWindowParams& Params)
+    : TGtkWindow(Control, nullptr, Params), FStays(Params.PopupStays) {
+  FOpener = static_cast<TGtkWindow*>(Params.PopupParent);
+  // Presses outside the popup reach its window through the grabs.
+  gtk_widget_add_events(FTop, GDK_BUTTON_PRESS_MASK);
+  g_signal_connect(FTop, "button-press-event", G_CALLBACK(OnPress), this);
+  g_signal_connect(FTop, "window-state-event", G_CALLBACK(OnState), this);
+}
+
+void TGtkPopupWindow::BeforeDestruction() {
+  Release();
+  TGtkWindow::BeforeDestruction();
+}
+
+void TGtkPopupWindow::SetVisible(bool Value) {
+  TXErrorTrap Trap;
+  if (Value)
+    Show();
+  else
+    Hide();
+}
+
+GtkWindow* TGtkPopupWindow::Anchor() const {
+  // Wayland stacks a grabbing popup only on a toplevel or on a grabbing popup.
+  GtkWindow* Shown = FSeatGrabbed ? nullptr : gtk_window_get_transient_for(GTK_WINDOW(FTop));
+  return Shown ? Shown : GTK_WINDOW(FTop);
+}
+
+void TGtkPopupWindow::AnchorHides(GtkWindow* Anchor) {
+  if (gtk_window_get_transient_for(GTK_WINDOW(FTop)) == Anchor && gtk_widget_get_visible(FTop)) Hide();
+}
+
+void TGtkPopupWindow::Show() {
+  if (!gtk_window_get_transient_for(GTK_WINDOW(FTop))) {
+    GtkWindow* Anchor = PopupAnchor(FOpener ? GTK_WINDOW(FOpener->Top()) : ActiveToplevel());
+    gtk_window_set_transient_for(GTK_WINDOW(FTop), Anchor ? Anchor : PopupAnchor(ActiveToplevel()));
+  }
+  gtk_widget_realize(FTop);
+  gdk_window_move(gtk_widget_get_window(FTop), FBounds.Left, FBounds.Top);
+  if (!FStays || DisplayRules().StayingPopupGrabs) GrabSeat();
+  gtk_widget_show(FTop);
+  gtk_window_present(GTK_WINDOW(FTop));
+  if (!FGrabbed) {
+    FGrabbed = true;
+    gtk_grab_add(FTop);
+  }
+}
+
+void TGtkPopupWindow::Hide() {
+  HideOwnPopups();
+  Release();
+  gtk_widget_hide(FTop);
+}
+
+void TGtkPopupWindow::GrabSeat() {
+  GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop));
+  GdkWindow* W = gtk_widget_get_window(FTop);
+  if (!Seat || !W || FSeatGrabbed) return;
+  FSeatGrabbed = gdk_seat_grab(Seat, W, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, &ShowGrabbedWindow,
+                               nullptr) == GDK_GRAB_SUCCESS;
+}
+
+void TGtkPopupWindow::Release() {
+  TXErrorTrap Trap;
+  if (FGrabbed) gtk_grab_remove(FTop);
+  FGrabbed = false;
+  if (FSeatGrabbed)
+    if (GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop))) gdk_seat_ungrab(Seat);
+  FSeatGrabbed = false;
+}
+
+void TGtkPopupWindow::ShowGrabbedWindow(GdkSeat*, GdkWindow* W, gpointer) { gdk_window_show(W); }
+
+gboolean TGtkPopupWindow::OnPress(GtkWidget*, GdkEventButton* E, gpointer Self) {
+  auto* T = static_cast<TGtkPopupWindow*>(Self);
+  // Inside is on the popup's own window: a press on another window of the program comes through GTK's
+  // grab, and one elsewhere through the seat's, with a place outside the popup's.
+  GdkWindow* W = gtk_widget_get_window(T->FTop);
+  if (E->window && gdk_window_get_toplevel(E->window) == W) {
+    gint X = 0, Y = 0;
+    gdk_window_get_origin(W, &X, &Y);
+    const double PX = E->x_root - X, PY = E->y_root - Y;
+    if (PX >= 0 && PY >= 0 && PX < gdk_window_get_width(W) && PY < gdk_window_get_height(W)) return FALSE;
+  }
+  T->Deactivated();
+  return TRUE;
+}
+
+gboolean TGtkPopupWindow::OnState(GtkWidget*, GdkEventWindowState* E, gpointer Self) {
+  auto* T = static_cast<TGtkPopupWindow*>(Self);
+  // The window system took a grabbing popup down itself: Wayland's does at a press in another program.
+  if (!T->FSeatGrabbed || !(E->changed_mask & E->new_window_state & GDK_WINDOW_STATE_WITHDRAWN)) return FALSE;
+  T->Release();
+  T->Deactivated();
+  return FALSE;
+}
+
+void TGtkPopupWindow::Deactivated() {
+  try {
+    FControl->WMDeactivate();
+  } catch (...) {
+    HandleLoopException();
+  }
+}
+
 }  // namespace
 
 guint KeyvalOf(uint16_t Key) {
@@ -1013,6 +1043,7 @@ GtkWindow* PopupAnchor(GtkWindow* Top) {
 }
 
 TNativeWindow* NewGtkWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params) {
+  if (Params.Kind == wkForm && Params.Popup) return new TGtkPopupWindow(Control, Params);
   return new TGtkWindow(Control, static_cast<TGtkWindow*>(Parent), Params);
 }
 
