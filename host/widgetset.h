@@ -115,7 +115,8 @@ struct TWindowParams {
   // program's input while it shows: a press outside it, in the program or anywhere else, deactivates it
   // (WMDeactivate).
   bool Popup = false;
-  // A popup that no press outside closes: it does not take input meant for other programs.
+  // A popup that no press outside closes: where a grab of the input meant for other programs would end
+  // it at their first press (Wayland), it takes none.
   bool PopupStays = false;
   // The window of the form a popup form opens from, which it is shown with: its place is a point of that
   // window's (see above). Nil: the program's active window.

@@ -195,7 +195,7 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer Self);
   static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer Self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Self);
-  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure* E, gpointer Self);
+  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer Self);
   static gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* T, gpointer Self);
   static void OnRealize(GtkWidget*, gpointer Self);
   static void OnTopRealize(GtkWidget*, gpointer Self);
@@ -722,11 +722,11 @@ gboolean TGtkWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer Self) {
   return TRUE;
 }
 
-gboolean TGtkWindow::OnConfigure(GtkWidget*, GdkEventConfigure* E, gpointer Self) {
+gboolean TGtkWindow::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
   // The size the program gives and reads is the window's own, without the title bar and shadow that GTK
   // draws around it in the same surface (on Wayland).
-  gint W = E->width, H = E->height;
+  gint W = 0, H = 0;
   gtk_window_get_size(GTK_WINDOW(T->FTop), &W, &H);
   gint X = T->FBounds.Left, Y = T->FBounds.Top;
   if (GdkWindow* G = gtk_widget_get_window(T->FTop); G && DisplayRules().ScreenPlaces) gdk_window_get_root_origin(G, &X, &Y);
@@ -954,10 +954,8 @@ void TGtkPopupWindow::AnchorHides(GtkWindow* Anchor) {
 }
 
 void TGtkPopupWindow::Show() {
-  if (!gtk_window_get_transient_for(GTK_WINDOW(FTop))) {
-    GtkWindow* Anchor = PopupAnchor(FOpener ? GTK_WINDOW(FOpener->Top()) : ActiveToplevel());
-    gtk_window_set_transient_for(GTK_WINDOW(FTop), Anchor ? Anchor : PopupAnchor(ActiveToplevel()));
-  }
+  if (!gtk_window_get_transient_for(GTK_WINDOW(FTop)))
+    gtk_window_set_transient_for(GTK_WINDOW(FTop), PopupAnchor(FOpener ? GTK_WINDOW(FOpener->Top()) : ActiveToplevel()));
   gtk_widget_realize(FTop);
   gdk_window_move(gtk_widget_get_window(FTop), FBounds.Left, FBounds.Top);
   if (!FStays || DisplayRules().StayingPopupGrabs) GrabSeat();

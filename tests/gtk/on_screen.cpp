@@ -6,6 +6,7 @@
 #include <gdk/gdkx.h>
 
 #include <cstdlib>
+#include <utility>
 
 #include "tests/event_pump.h"
 
@@ -164,13 +165,18 @@ bool FindPicture(const TScreenPicture& Screen, const TOwnPicture& Pic, TPoint& A
   return Found == 1;
 }
 
-bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs) {
+bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs, TOwnPicture* Shown) {
   // The compositor shows a frame a little after GDK drew it, and a window may still be changing.
   ParkPointer();
-  const bool Shown = PumpUntil([&] { return FindPicture(GrabScreen(), PictureOf(W), At); }, TimeoutMs);
+  TOwnPicture Pic;
+  const bool Found = PumpUntil([&] {
+    Pic = PictureOf(W);
+    return FindPicture(GrabScreen(), Pic, At);
+  }, TimeoutMs);
   // What the screen showed instead, for a look.
-  if (!Shown) KeepScreen(GrabScreen(), "not_on_screen");
-  return Shown;
+  if (!Found) KeepScreen(GrabScreen(), "not_on_screen");
+  if (Shown) *Shown = std::move(Pic);
+  return Found;
 }
 
 bool ScreenOffsetOf(GtkWidget* W, TPoint& Offset, int TimeoutMs) {

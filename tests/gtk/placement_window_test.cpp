@@ -3,7 +3,7 @@
 // whole at the size the program gave it, and a combo box's list, a message popup, a popup box's menu and
 // a 3D scene's design menu open at their controls, take their clicks and close on Escape and on a press
 // outside them. A GDK point of a toplevel is a screen point moved by where the toplevel shows; the
-// pointer goes there through xdotool.
+// pointer is moved there, and clicks and keys go through xdotool.
 #include <gdk/gdkwayland.h>
 #include <gtk/gtk.h>
 
@@ -87,17 +87,8 @@ TPoint OpaqueCorner(const TOwnPicture& P) {
 
 // Where the visible part of a popup's window shows on the screen.
 bool PopupCorner(GtkWindow* W, TPoint& At) {
-  GtkWidget* G = GTK_WIDGET(W);
   TOwnPicture Pic;
-  ParkPointer();
-  const bool Shown = PumpUntil([&] {
-    Pic = PictureOf(G);
-    return FindPicture(GrabScreen(), Pic, At);
-  });
-  if (!Shown) {
-    KeepScreen(GrabScreen(), "placement_popup_not_found");
-    return false;
-  }
+  if (!WaitOnScreen(GTK_WIDGET(W), At, 5000, &Pic)) return false;
   const TPoint C = OpaqueCorner(Pic);
   At = TPoint{At.X + C.X, At.Y + C.Y};
   return true;
