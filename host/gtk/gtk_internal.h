@@ -1,6 +1,7 @@
 // What the files of the GTK back end share; nothing outside host/gtk includes it. The native window
-// class lives in gtk_window.cpp with the input facts it reads (keys, cursors, buttons); the menus,
-// dialogs and the rest of the widget set in gtk_widgets.cpp.
+// class (gtk_window.h) lives in gtk_window.cpp with the input facts it reads (keys, cursors, buttons), a
+// popup form's in gtk_popup_window.cpp; the menus, dialogs and the rest of the widget set in
+// gtk_widgets.cpp.
 #pragma once
 
 #include <gtk/gtk.h>

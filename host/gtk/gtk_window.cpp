@@ -9,6 +9,7 @@
 #include "host/forms.h"
 #include "host/gtk/gtk_host.h"
 #include "host/gtk/gtk_internal.h"
+#include "host/gtk/gtk_window.h"
 #include "host/menus.h"
 
 namespace {
@@ -132,115 +133,6 @@ class TCairoTarget : public IPaintTarget {
   cairo_t* FCr;
 };
 
-class TGtkWindow : public TNativeWindow {
- public:
-  TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowParams& Params);
-  // Off the screen, out of GTK's grabs and signals and with its posted messages taken back, at once.
-  void BeforeDestruction() override;
-  ~TGtkWindow() override;
-
-  void SetBounds(const TRect& R) override;
-  void SetVisible(bool Value) override;
-  void SetCaption(const std::string& Value) override {
-    TXErrorTrap Trap;
-    if (FTop) gtk_window_set_title(GTK_WINDOW(FTop), GtkText(Value).c_str());
-  }
-  void SetMinSize(int32_t W, int32_t H) override;
-  void SetModal(bool Value) override;
-  void SetMenu(TMenu* Menu) override;
-  void Invalidate(const TRect* R) override;
-  void Update() override;
-  void SetCursor(TCursor Cursor) override;
-  // Shows the screen cursor when one is set, else the window's own.
-  void ApplyCursor();
-  void SetCapture(bool Value) override;
-  void SetFocus() override;
-  bool Focused() const override { return gtk_widget_is_focus(FClient); }
-  TPoint ClientToScreen(TPoint P) const override;
-  void SetAcceptFiles(bool Value) override;
-  bool SetLayered() override;
-  void UpdateLayered(int32_t X, int32_t Y, int32_t W, int32_t H, const uint32_t* Bits) override;
-
-  GtkWidget* Top() const { return FTop; }
-  bool IsTop(GtkWindow* W) const { return FTop && GTK_WINDOW(FTop) == W; }
-  // What a menu or popup opening from this form shows with (PopupAnchor).
-  virtual GtkWindow* Anchor() const { return GTK_WINDOW(FTop); }
-
- protected:
-  // Hides the popups and menus shown with this window, before it hides or goes.
-  void HideOwnPopups();
-  // The window Anchor, which this one may show with, hides or goes.
-  virtual void AnchorHides(GtkWindow* Anchor) { (void)Anchor; }
-
-  TWinControl* FControl;
-  GtkWidget* FTop = nullptr;  // forms: the GtkWindow
-  TRect FBounds;
-
- private:
-  void Connect(GtkWidget* W);
-  TPoint ClientPoint(double XRoot, double YRoot) const;
-
-  static gboolean OnDraw(GtkWidget*, cairo_t* Cr, gpointer Self);
-  // Takes the areas of the shown child windows, which paint over them, out of a paint's rectangles.
-  void LeaveOutChildren(std::vector<TRect>& Rects) const;
-  static gboolean OnLayerDraw(GtkWidget*, cairo_t* Cr, gpointer Self);
-  static gboolean OnButtonPress(GtkWidget*, GdkEventButton* E, gpointer Self);
-  static gboolean OnButtonRelease(GtkWidget*, GdkEventButton* E, gpointer Self);
-  static gboolean OnMotion(GtkWidget*, GdkEventMotion* E, gpointer Self);
-  static gboolean OnScroll(GtkWidget*, GdkEventScroll* E, gpointer Self);
-  static gboolean OnLeave(GtkWidget*, GdkEventCrossing* E, gpointer Self);
-  static gboolean OnKeyPress(GtkWidget*, GdkEventKey* E, gpointer Self);
-  static gboolean OnKeyRelease(GtkWidget*, GdkEventKey* E, gpointer Self);
-  static gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer Self);
-  static gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer Self);
-  static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer Self);
-  static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Self);
-  static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer Self);
-  static gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* T, gpointer Self);
-  static void OnRealize(GtkWidget*, gpointer Self);
-  static void OnTopRealize(GtkWidget*, gpointer Self);
-  static void OnTopUnrealize(GtkWidget*, gpointer Self);
-  // Another program destroyed the X window: the control lets go of this window, and frees it.
-  static void XWindowGone(void* Self);
-  // Hands the input method the window, once the window is realized.
-  void StartInput();
-  // Has the input started after the paint under way, when it is the window's first.
-  void StartInputAfterPaint();
-  static void OnCommit(GtkIMContext*, const gchar* Text, gpointer Self);
-  static gboolean OnDragMotion(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
-  static void OnDragLeave(GtkWidget*, GdkDragContext* C, guint Time, gpointer Self);
-  static gboolean OnDragDrop(GtkWidget*, GdkDragContext* C, gint X, gint Y, guint Time, gpointer Self);
-  static void OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelectionData* D, guint, guint Time, gpointer Self);
-  // One step of a drag from another program, once its data is here.
-  void ExternalDragStep(GdkDragContext* C, guint Time);
-  void ExternalDrop(GdkDragContext* C, guint Time);
-
-  TGtkWindow* FParent;
-  GtkWidget* FBox = nullptr;     // forms: menu bar above the client area
-  GtkWidget* FMenuBar = nullptr;
-  GtkWidget* FClient = nullptr;  // the GtkLayout that is the control's client area
-  TCursor FCursor = crDefault;
-  bool FCaptured = false;
-  cairo_surface_t* FLayer = nullptr;  // a layered form's picture
-  // Typed text comes through the input method, so dead keys and compose sequences give their characters.
-  GtkIMContext* FInput = nullptr;
-  // The input method gets the window at the window's first key or after its first paint rather than when
-  // it is realized: the process's first input context starts GLib's worker threads, which a first paint
-  // must not wait for (see the program's start sequence).
-  bool FInputStarted = false;
-  bool FFocused = false;
-  // A drag from another program: its data is fetched once, at its first motion over the window.
-  struct TExternalDrag {
-    GdkDragContext* Context = nullptr;  // compared only, never used: it may be gone
-    bool Requested = false, HaveData = false, DropPending = false, Dropped = false;
-    int32_t X = 0, Y = 0;
-    TExternalDragData Data;
-  } FDrag;
-  // The drag at a new point; a new drag starts afresh.
-  TExternalDrag& DragAt(GdkDragContext* C, gint X, gint Y);
-  bool FFixedSize = false;  // a window the user cannot size takes the size its client area asks for
-  TXWindowWatch FWatch{&XWindowGone, this};  // forms
-};
 
 // The cursor that every window shows over its own while it is not crDefault, and the windows that show it.
 TCursor ScreenCursor = crDefault;
@@ -254,6 +146,8 @@ struct TLastPress {
   guint Button = 0;
   bool WasDouble = false;
 } LastPress;
+
+}  // namespace
 
 TGtkWindow::TGtkWindow(TWinControl* Control, TGtkWindow* Parent, const TWindowParams& Params)
     : FControl(Control), FBounds(Params.Bounds), FParent(Parent) {
@@ -882,149 +776,6 @@ void TGtkWindow::OnDragData(GtkWidget*, GdkDragContext* C, gint, gint, GtkSelect
     T->ExternalDragStep(C, Time);
 }
 
-// ---------------------------------------------------------------------------------------------
-// Popup forms
-
-// A popup form's window: a GTK popup shown with the toplevel of the window it opens from, at its place
-// there, taking the program's input while it shows (GTK's grab), and the seat's unless it stays open
-// where a grab would end it; a press outside it deactivates it.
-class TGtkPopupWindow : public TGtkWindow {
- public:
-  TGtkPopupWindow(TWinControl* Control, const TWindowParams& Params);
-  void BeforeDestruction() override;
-  void SetVisible(bool Value) override;
-  GtkWindow* Anchor() const override;
-
- protected:
-  void AnchorHides(GtkWindow* Anchor) override;
-
- private:
-  // Wayland places a popup once, when it first shows, relative to the window it is transient for, from
-  // the place its window has by then; a grab taken later than that would not make it a popup that the
-  // first press in another program takes down. So the window gets its place and the seat before it shows.
-  void Show();
-  void Hide();
-  // Presses anywhere in the program come to the popup and keys reach its focused control without the
-  // window system's focus; with the seat, presses in other programs too.
-  void GrabSeat();
-  // Lets go of what Show took.
-  void Release();
-  static void ShowGrabbedWindow(GdkSeat*, GdkWindow* W, gpointer);
-  static gboolean OnPress(GtkWidget*, GdkEventButton* E, gpointer Self);
-  static gboolean OnState(GtkWidget*, GdkEventWindowState* E, gpointer Self);
-  void Deactivated();
-
-  bool FStays;
-  // The window it opens from; the toplevel it shows with is the one it is transient for.
-  TWeak<TGtkWindow> FOpener;
-  bool FGrabbed = false;
-  bool FSeatGrabbed = false;
-};
-
-TGtkPopupWindow::TGtkPopupWindow(TWinControl* Control, const TWindowParams& Params)
-    : TGtkWindow(Control, nullptr, Params), FStays(Params.PopupStays) {
-  FOpener = static_cast<TGtkWindow*>(Params.PopupParent);
-  // Presses outside the popup reach its window through the grabs.
-  gtk_widget_add_events(FTop, GDK_BUTTON_PRESS_MASK);
-  g_signal_connect(FTop, "button-press-event", G_CALLBACK(OnPress), this);
-  g_signal_connect(FTop, "window-state-event", G_CALLBACK(OnState), this);
-}
-
-void TGtkPopupWindow::BeforeDestruction() {
-  Release();
-  TGtkWindow::BeforeDestruction();
-}
-
-void TGtkPopupWindow::SetVisible(bool Value) {
-  TXErrorTrap Trap;
-  if (Value)
-    Show();
-  else
-    Hide();
-}
-
-GtkWindow* TGtkPopupWindow::Anchor() const {
-  // Wayland stacks a grabbing popup only on a toplevel or on a grabbing popup.
-  GtkWindow* Shown = FSeatGrabbed ? nullptr : gtk_window_get_transient_for(GTK_WINDOW(FTop));
-  return Shown ? Shown : GTK_WINDOW(FTop);
-}
-
-void TGtkPopupWindow::AnchorHides(GtkWindow* Anchor) {
-  if (gtk_window_get_transient_for(GTK_WINDOW(FTop)) == Anchor && gtk_widget_get_visible(FTop)) Hide();
-}
-
-void TGtkPopupWindow::Show() {
-  if (!gtk_window_get_transient_for(GTK_WINDOW(FTop)))
-    gtk_window_set_transient_for(GTK_WINDOW(FTop), PopupAnchor(FOpener ? GTK_WINDOW(FOpener->Top()) : ActiveToplevel()));
-  gtk_widget_realize(FTop);
-  gdk_window_move(gtk_widget_get_window(FTop), FBounds.Left, FBounds.Top);
-  if (!FStays || DisplayRules().StayingPopupGrabs) GrabSeat();
-  gtk_widget_show(FTop);
-  gtk_window_present(GTK_WINDOW(FTop));
-  if (!FGrabbed) {
-    FGrabbed = true;
-    gtk_grab_add(FTop);
-  }
-}
-
-void TGtkPopupWindow::Hide() {
-  HideOwnPopups();
-  Release();
-  gtk_widget_hide(FTop);
-}
-
-void TGtkPopupWindow::GrabSeat() {
-  GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop));
-  GdkWindow* W = gtk_widget_get_window(FTop);
-  if (!Seat || !W || FSeatGrabbed) return;
-  FSeatGrabbed = gdk_seat_grab(Seat, W, GDK_SEAT_CAPABILITY_ALL, TRUE, nullptr, nullptr, &ShowGrabbedWindow,
-                               nullptr) == GDK_GRAB_SUCCESS;
-}
-
-void TGtkPopupWindow::Release() {
-  TXErrorTrap Trap;
-  if (FGrabbed) gtk_grab_remove(FTop);
-  FGrabbed = false;
-  if (FSeatGrabbed)
-    if (GdkSeat* Seat = gdk_display_get_default_seat(gtk_widget_get_display(FTop))) gdk_seat_ungrab(Seat);
-  FSeatGrabbed = false;
-}
-
-void TGtkPopupWindow::ShowGrabbedWindow(GdkSeat*, GdkWindow* W, gpointer) { gdk_window_show(W); }
-
-gboolean TGtkPopupWindow::OnPress(GtkWidget*, GdkEventButton* E, gpointer Self) {
-  auto* T = static_cast<TGtkPopupWindow*>(Self);
-  // Inside is on the popup's own window: a press on another window of the program comes through GTK's
-  // grab, and one elsewhere through the seat's, with a place outside the popup's.
-  GdkWindow* W = gtk_widget_get_window(T->FTop);
-  if (E->window && gdk_window_get_toplevel(E->window) == W) {
-    gint X = 0, Y = 0;
-    gdk_window_get_origin(W, &X, &Y);
-    const double PX = E->x_root - X, PY = E->y_root - Y;
-    if (PX >= 0 && PY >= 0 && PX < gdk_window_get_width(W) && PY < gdk_window_get_height(W)) return FALSE;
-  }
-  T->Deactivated();
-  return TRUE;
-}
-
-gboolean TGtkPopupWindow::OnState(GtkWidget*, GdkEventWindowState* E, gpointer Self) {
-  auto* T = static_cast<TGtkPopupWindow*>(Self);
-  // The window system took a grabbing popup down itself: Wayland's does at a press in another program.
-  if (!T->FSeatGrabbed || !(E->changed_mask & E->new_window_state & GDK_WINDOW_STATE_WITHDRAWN)) return FALSE;
-  T->Release();
-  T->Deactivated();
-  return FALSE;
-}
-
-void TGtkPopupWindow::Deactivated() {
-  try {
-    FControl->WMDeactivate();
-  } catch (...) {
-    HandleLoopException();
-  }
-}
-
-}  // namespace
 
 guint KeyvalOf(uint16_t Key) {
   if ((Key >= 'A' && Key <= 'Z') || (Key >= '0' && Key <= '9')) return Key >= 'A' ? GDK_KEY_a + (Key - 'A') : Key;
@@ -1041,7 +792,7 @@ GtkWindow* PopupAnchor(GtkWindow* Top) {
 }
 
 TNativeWindow* NewGtkWindow(TWinControl* Control, TNativeWindow* Parent, const TWindowParams& Params) {
-  if (Params.Kind == wkForm && Params.Popup) return new TGtkPopupWindow(Control, Params);
+  if (Params.Kind == wkForm && Params.Popup) return NewGtkPopupWindow(Control, Params);
   return new TGtkWindow(Control, static_cast<TGtkWindow*>(Parent), Params);
 }
 
