@@ -3,7 +3,8 @@
 
 #include <functional>
 
-// Runs the event loop until Done holds or TimeoutMs passed; returns Done's last answer.
-bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 5000);
+// Runs the event loop until Done holds or TimeoutMs passed; returns Done's last answer. The default bound
+// holds on a machine busy with twice as many jobs as it has cores: a wait that succeeds returns at once.
+bool PumpUntil(const std::function<bool()>& Done, int TimeoutMs = 20000);
 // Runs the event loop for Ms milliseconds.
 void PumpFor(int Ms);

@@ -257,6 +257,12 @@ void TGtkWidgetSet::PopupMenu(TPopupMenu* Menu, int32_t X, int32_t Y) {
     if (GdkSeat* Seat = gdk_display_get_default_seat(gdk_display_get_default()))
       gdk_event_set_device(Trigger, gdk_seat_get_pointer(Seat));
   }
+  // GTK takes a release within half a second of the trigger's time, the pointer having come into the menu
+  // from outside, for the end of the press that opened it. A menu opened at a click's release or by a key
+  // has no such press: its trigger carries no time, so that a quick pick is not taken for one (KWin and
+  // mutter lost it so).
+  if (Trigger->type == GDK_BUTTON_RELEASE) Trigger->button.time = GDK_CURRENT_TIME;
+  if (Trigger->type == GDK_KEY_PRESS || Trigger->type == GDK_KEY_RELEASE) Trigger->key.time = GDK_CURRENT_TIME;
   gtk_menu_popup_at_rect(GTK_MENU(M), On, &R, GDK_GRAVITY_NORTH_WEST, GDK_GRAVITY_NORTH_WEST, Trigger);
   gdk_event_free(Trigger);
 }

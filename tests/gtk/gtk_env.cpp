@@ -5,6 +5,8 @@
 #include <thread>
 
 #include "controls2d/controls2d_module.h"
+#include "host/delivery.h"
+#include "host/forms.h"
 #include "host/modules.h"
 #include "resources/resources.h"
 #include "tests/glib_warnings.h"
@@ -13,11 +15,36 @@
 namespace {
 TGtkHost* Host = nullptr;
 
+// A window test that fails part way returns before it freed what it made: its forms (and with them
+// their popups and menus) and any menu left open go before the next test, which would otherwise meet
+// them on the screen and under the pointer.
+class TClearAfterFailure : public ::testing::EmptyTestEventListener {
+  void OnTestEnd(const ::testing::TestInfo& Info) override {
+    if (!Host || !Info.result()->Failed()) return;
+    while (Screen->FormCount() > 0) Free(Screen->Forms(0));
+    GList* L = gtk_window_list_toplevels();
+    for (GList* I = L; I; I = I->next)
+      if (GtkWidget* Child = gtk_bin_get_child(GTK_BIN(I->data)); Child && GTK_IS_MENU(Child))
+        gtk_menu_shell_deactivate(GTK_MENU_SHELL(Child));
+    g_list_free(L);
+    DestroyDeferred();
+    PumpUntil([] { return !AnyWindowMapped(); });
+  }
+  static bool AnyWindowMapped() {
+    bool Mapped = false;
+    GList* L = gtk_window_list_toplevels();
+    for (GList* I = L; I; I = I->next) Mapped = Mapped || gtk_widget_get_mapped(GTK_WIDGET(I->data));
+    g_list_free(L);
+    return Mapped;
+  }
+};
+
 class TGtkEnvironment : public ::testing::Environment {
  public:
   void SetUp() override {
     FailTestsOnGLibWarnings();
     if (!GtkDisplayAvailable()) return;
+    ::testing::UnitTest::GetInstance()->listeners().Append(new TClearAfterFailure);
     Host = new TGtkHost();
     Host->Loop().SetQuiet(true);
     // The controls take their looks from the default style among the program's resources.

@@ -89,13 +89,10 @@ TOwnPicture ReadBack(GdkWindow* W) {
   g_object_unref(P);
   return R;
 }
-}  // namespace
 
-TOwnPicture PictureOf(GtkWidget* W) {
+// What GTK draws of the widget now; it must be sized, as it is at the end of a frame.
+TOwnPicture DrawnNow(GtkWidget* W) {
   TOwnPicture R;
-  if (!W || !gtk_widget_is_drawable(W)) return R;
-  // GTK draws text on X11 through the server, which may render it otherwise than into memory.
-  if (GDK_IS_X11_WINDOW(gtk_widget_get_window(W))) return ReadBack(gtk_widget_get_window(W));
   R.W = gtk_widget_get_allocated_width(W);
   R.H = gtk_widget_get_allocated_height(W);
   // A toplevel's picture starts at its window's corner, outside what it allocates to itself.
@@ -118,6 +115,40 @@ TOwnPicture PictureOf(GtkWidget* W) {
           *reinterpret_cast<const uint32_t*>(D + Y * Stride + X * 4);
   cairo_surface_destroy(S);
   return R;
+}
+
+// Drawn anew at the end of the next frame of the widget's window, once GTK has sized what the frame
+// shows: a window that a compositor just resized is still to be sized before that.
+TOwnPicture DrawnAtFrameEnd(GtkWidget* W) {
+  struct TAsk {
+    GtkWidget* W;
+    TOwnPicture Pic;
+    bool Done = false;
+  } Ask{W, {}, false};
+  GdkFrameClock* Clock = gtk_widget_get_frame_clock(W);
+  if (!Clock) return Ask.Pic;
+  g_object_ref(W);
+  g_object_ref(Clock);
+  const gulong Id = g_signal_connect(Clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer Data) {
+                                       auto* A = static_cast<TAsk*>(Data);
+                                       if (gtk_widget_is_drawable(A->W)) A->Pic = DrawnNow(A->W);
+                                       A->Done = true;
+                                     }),
+                                     &Ask);
+  gdk_frame_clock_request_phase(Clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+  PumpUntil([&] { return Ask.Done || !gtk_widget_is_drawable(W); });
+  g_signal_handler_disconnect(Clock, Id);
+  g_object_unref(Clock);
+  g_object_unref(W);
+  return Ask.Pic;
+}
+}  // namespace
+
+TOwnPicture PictureOf(GtkWidget* W) {
+  if (!W || !gtk_widget_is_drawable(W)) return TOwnPicture{};
+  // GTK draws text on X11 through the server, which may render it otherwise than into memory.
+  if (GDK_IS_X11_WINDOW(gtk_widget_get_window(W))) return ReadBack(gtk_widget_get_window(W));
+  return DrawnAtFrameEnd(W);
 }
 
 namespace {
@@ -163,6 +194,15 @@ bool FindPicture(const TScreenPicture& Screen, const TOwnPicture& Pic, TPoint& A
       At = TPoint{X, Y};
     }
   return Found == 1;
+}
+
+bool WaitFrameShown(GtkWidget* W, int TimeoutMs) {
+  return PumpUntil([W] {
+    GdkWindow* G = gtk_widget_get_mapped(W) ? gtk_widget_get_window(gtk_widget_get_toplevel(W)) : nullptr;
+    GdkFrameClock* Clock = G ? gdk_window_get_frame_clock(G) : nullptr;
+    GdkFrameTimings* T = Clock ? gdk_frame_clock_get_timings(Clock, gdk_frame_clock_get_frame_counter(Clock)) : nullptr;
+    return T && gdk_frame_timings_get_complete(T);
+  }, TimeoutMs);
 }
 
 bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs, TOwnPicture* Shown) {

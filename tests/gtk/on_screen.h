@@ -39,9 +39,13 @@ bool FindPicture(const TScreenPicture& Screen, const TOwnPicture& Pic, TPoint& A
 bool MovePointer(TPoint P);
 // Moves the pointer to the screen's bottom-right corner: a compositor draws it into the screen's picture.
 void ParkPointer();
+// Waits (running the loop) until the window system has shown the latest frame of the widget's window:
+// it reported that frame presented (a compositor), or took it in (X11 without one). False while the
+// widget is not mapped.
+bool WaitFrameShown(GtkWidget* W, int TimeoutMs = 20000);
 // Waits (running the loop) until the widget's picture shows on the screen, and gives its place there, and
 // the picture found when Shown is given. The pointer is parked first.
-bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs = 5000, TOwnPicture* Shown = nullptr);
+bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs = 20000, TOwnPicture* Shown = nullptr);
 // The screen place of GDK's point (0, 0) for the widget's toplevel: its GDK points, moved by this, are the
 // screen's.
-bool ScreenOffsetOf(GtkWidget* W, TPoint& Offset, int TimeoutMs = 5000);
+bool ScreenOffsetOf(GtkWidget* W, TPoint& Offset, int TimeoutMs = 20000);

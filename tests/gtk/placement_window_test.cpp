@@ -23,6 +23,7 @@
 #include "converter/window/converter_module.h"
 #include "converter/window/main_form.h"
 #include "designers/designers_module.h"
+#include "engine2d/animation.h"
 #include "engine2d/shapes.h"
 #include "host/forms.h"
 #include "render3d/canvas_directx.h"
@@ -37,6 +38,7 @@
 #include "tests/gtk/scene_form.h"
 #include "tests/left_alone.h"
 #include "tests/recording_designer.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
@@ -58,6 +60,33 @@ GtkWidget* ClientOf(GtkWindow* Top) {
   g_list_free(Children);
   return Found;
 }
+
+// Whether the compositor sizes the toplevel of W itself: a tiling one gives each window its tile, as any
+// does to a maximised or full-screen one. The size the program gives a form does not hold there.
+bool SizeIsTheCompositors(GtkWidget* W) {
+  GdkWindow* G = W ? gtk_widget_get_window(gtk_widget_get_toplevel(W)) : nullptr;
+  return G && (gdk_window_get_state(G) &
+               (GDK_WINDOW_STATE_TILED | GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN)) != 0;
+}
+
+// The form, the scene over its whole client area and GTK's client area have one size, whoever chose it.
+::testing::AssertionResult SizeIsTheFormsOwn(TCustomForm* Form, GtkWidget* Client, TWinControl* Scene) {
+  const int W = gtk_widget_get_allocated_width(Client), H = gtk_widget_get_allocated_height(Client);
+  if (Form->ClientWidth() == W && Form->ClientHeight() == H && Scene->Width() == W && Scene->Height() == H)
+    return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "GTK's client area " << W << " x " << H << ", the form's "
+                                       << Form->ClientWidth() << " x " << Form->ClientHeight() << ", its scene "
+                                       << Scene->Width() << " x " << Scene->Height();
+}
+
+// Checks that cannot apply where the compositor decides, gathered while the rest runs: the test then ends
+// skipped, naming them, once all that applies has passed.
+struct TNotApplied {
+  std::string Why;
+  void Add(const std::string& Check) { Why += (Why.empty() ? "" : "; ") + Check; }
+};
+#define SKIP_WHAT_DID_NOT_APPLY(N) \
+  if (!(N).Why.empty()) GTEST_SKIP() << "where the compositor decides: " << (N).Why
 
 // The shown window of a popup form, or of one of GTK's menus; nil while none shows.
 GtkWindow* ShownPopup(bool Menu) {
@@ -88,7 +117,7 @@ TPoint OpaqueCorner(const TOwnPicture& P) {
 // Where the visible part of a popup's window shows on the screen.
 bool PopupCorner(GtkWindow* W, TPoint& At) {
   TOwnPicture Pic;
-  if (!WaitOnScreen(GTK_WIDGET(W), At, 5000, &Pic)) return false;
+  if (!WaitOnScreen(GTK_WIDGET(W), At, 20000, &Pic)) return false;
   const TPoint C = OpaqueCorner(Pic);
   At = TPoint{At.X + C.X, At.Y + C.Y};
   return true;
@@ -112,12 +141,16 @@ bool PressKey(const std::string& Key) {
 }
 
 // A screen point on none of the program's windows: a corner of the screen away from Avoid, the screen
-// rectangle of the one window shown.
-TPoint Outside(const TRect& Avoid) {
+// rectangle of the one window shown; false when the window leaves none free (a compositor gave it the
+// whole screen).
+bool Outside(const TRect& Avoid, TPoint& Found) {
   const TScreenPicture S = GrabScreen();
   for (const TPoint P : {TPoint{S.W - 8, S.H - 8}, TPoint{8, S.H - 8}, TPoint{S.W - 8, 8}, TPoint{8, 8}})
-    if (P.X < Avoid.Left || P.X >= Avoid.Right || P.Y < Avoid.Top || P.Y >= Avoid.Bottom) return P;
-  return TPoint{S.W - 8, S.H - 8};
+    if (P.X < Avoid.Left || P.X >= Avoid.Right || P.Y < Avoid.Top || P.Y >= Avoid.Bottom) {
+      Found = P;
+      return true;
+    }
+  return false;
 }
 
 // A scene form whose picture can only show in one place: corners marked in four colours over its
@@ -166,29 +199,35 @@ struct TFormSize {
 
 TEST(Placement, AFormIsTheSizeItIsGivenAndShowsWhole) {
   REQUIRE_DISPLAY();
+  TNotApplied NotApplied;
   for (const TFormSize& Row : {TFormSize{bsSizeable, 360, 300, 400, 320}, TFormSize{bsSingle, 360, 300, 400, 320},
                                TFormSize{bsNone, 360, 300, 400, 320}, TFormSize{bsSingle, 360, 300, 300, 240}, TFormSize{bsSizeable, 360, 300, 300, 240}}) {
     const std::string Name = "size " + std::to_string(int(Row.Border));
     TMarkedForm F(Name, TRect{60, 60, 60 + Row.W, 60 + Row.H}, Row.Border);
     F.ShowAndWait();
-    PumpFor(200);
-    EXPECT_EQ(F.Form->Width(), Row.W) << Name;
-    EXPECT_EQ(F.Form->Height(), Row.H) << Name;
-    EXPECT_EQ(F.Scene->Width(), Row.W) << Name;
-    EXPECT_EQ(F.Scene->Height(), Row.H) << Name;
     TPoint At;
     EXPECT_TRUE(WaitOnScreen(F.Client(), At)) << Name << ": the client area does not show whole";
+    EXPECT_TRUE(PumpUntil([&] { return SizeIsTheFormsOwn(F.Form, F.Client(), F.Scene); }))
+        << Name << ": " << SizeIsTheFormsOwn(F.Form, F.Client(), F.Scene).message();
+    if (SizeIsTheCompositors(F.Client())) {
+      // The compositor keeps its size for the window, the one it had and the one it is asked for.
+      NotApplied.Add(Name + " is " + std::to_string(Row.W) + " x " + std::to_string(Row.H) + " and then " +
+                     std::to_string(Row.NewW) + " x " + std::to_string(Row.NewH));
+      continue;
+    }
+    EXPECT_EQ(F.Form->Width(), Row.W) << Name;
+    EXPECT_EQ(F.Form->Height(), Row.H) << Name;
 
     F.Resize(Row.NewW, Row.NewH);
-    ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_allocated_width(F.Client()) == Row.NewW; })) << Name;
-    PumpFor(200);
+    ASSERT_TRUE(PumpUntil([&] {
+      return gtk_widget_get_allocated_width(F.Client()) == Row.NewW && SizeIsTheFormsOwn(F.Form, F.Client(), F.Scene);
+    })) << Name << ": " << SizeIsTheFormsOwn(F.Form, F.Client(), F.Scene).message();
     EXPECT_EQ(F.Form->Width(), Row.NewW) << Name;
     EXPECT_EQ(F.Form->Height(), Row.NewH) << Name;
-    EXPECT_EQ(F.Scene->Width(), Row.NewW) << Name;
-    EXPECT_EQ(F.Scene->Height(), Row.NewH) << Name;
     EXPECT_TRUE(WaitOnScreen(F.Client(), At)) << Name << ": the resized client area does not show whole";
     KeepScreen(GrabScreen(), "placement_form_" + std::to_string(int(Row.Border)));
   }
+  SKIP_WHAT_DID_NOT_APPLY(NotApplied);
 }
 
 // Every editor and the windows of both trees, opened as a user of the libraries opens them, show whole at
@@ -204,8 +243,9 @@ TEST(Placement, EveryEditorAndSceneWindowShowsWholeAtTheSizeOfItsForm) {
       ASSERT_TRUE(PumpUntil([&] { return Form->HandleAllocated() && ToplevelTitled(Form->Caption()); }));
       GtkWidget* Client = ClientOf(ToplevelTitled(Form->Caption()));
       ASSERT_TRUE(PumpUntil([&] { return gtk_widget_get_mapped(Client); }));
-      PumpFor(300);
-      EXPECT_EQ(gtk_widget_get_allocated_width(Client), Form->ClientWidth());
+      // A busy machine takes its time to size and draw a window: the check waits for it.
+      EXPECT_TRUE(PumpUntil([&] { return gtk_widget_get_allocated_width(Client) == Form->ClientWidth(); }))
+          << gtk_widget_get_allocated_width(Client) << " against " << Form->ClientWidth();
       TPoint At;
       EXPECT_TRUE(WaitOnScreen(GTK_WIDGET(ToplevelTitled(Form->Caption())), At)) << "it does not show whole";
       KeepScreen(GrabScreen(), std::string("placement_") + W.Name);
@@ -217,17 +257,23 @@ TEST(Placement, TheMainWindowShowsWholeAndItsFormatMenuOpensAtTheBox) {
   REQUIRE_DISPLAY();
   StartModule(ConverterModule);
   auto* F = static_cast<TfrmMain*>(CreateForm(TfrmMain::StaticClass()));
+  const TAtScopeEnd FreeTheForm([F] { Free(F); });
   ShowFormAndWait(F, 400);
   ASSERT_TRUE(PumpUntil([&] { return F->RenderCount() > 0; }));
-  PumpFor(300);
   // Its client area is the size of its form, and all of it shows: the hint bar at the bottom of the view,
   // "About..." at the right, the 48 x 48 preview and the whole of the larger ones.
-  EXPECT_EQ(F->Width(), 1082);
-  EXPECT_EQ(F->Height(), 695);
-  EXPECT_EQ(F->olScene1->Width(), 1082);
   GtkWidget* Client = ClientOf(ToplevelTitled(F->Caption()));
   TPoint Offset;
   ASSERT_TRUE(ScreenOffsetOf(Client, Offset)) << "the main window does not show whole";
+  EXPECT_TRUE(PumpUntil([&] { return SizeIsTheFormsOwn(F, Client, F->olScene1); }))
+      << SizeIsTheFormsOwn(F, Client, F->olScene1).message();
+  TNotApplied NotApplied;
+  if (SizeIsTheCompositors(Client)) {
+    NotApplied.Add("the main window is 1082 x 695");
+  } else {
+    EXPECT_EQ(F->Width(), 1082);
+    EXPECT_EQ(F->Height(), 695);
+  }
   KeepScreen(GrabScreen(), "placement_main_window");
 
   // The format menu opens over its box, its entries lined up with the box's top edge as the box places it.
@@ -242,18 +288,30 @@ TEST(Placement, TheMainWindowShowsWholeAndItsFormatMenuOpensAtTheBox) {
   };
   const int Count = Box->Items()->GetCount();
   const TPoint Anchor = OnScreen(R.Left, R.Top + static_cast<float>(Trunc(Box->Height() / 2 - Count * 20.0f / 2)));
-  ASSERT_TRUE(ClickOn(OnScreen((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2)));
+  const TPoint OnTheBox = OnScreen((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
+  ASSERT_TRUE(ClickOn(OnTheBox));
   ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) != nullptr; }));
   TPoint Menu;
   ASSERT_TRUE(PopupCorner(ShownPopup(true), Menu));
   KeepScreen(GrabScreen(), "placement_format_menu");
   EXPECT_TRUE(OffsetIs(Minus(Menu, Anchor), TPoint{}));
-  // It takes its clicks: the second entry lies a row lower.
-  ASSERT_TRUE(ClickOn(Plus(Menu, TPoint{40, 32})));
+  ASSERT_TRUE(PressKey("Escape"));
+  ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) == nullptr; }));
+
+  // It takes a quick pick: the hand leaves the box as it clicks, and comes back to click the second entry,
+  // a row lower, as soon as the menu shows. The menu opened at the end of the click on the box: the pick's
+  // release is not taken for the end of that click (GTK waits half a second for it after a press).
+  ASSERT_TRUE(MovePointer(OnTheBox));
+  PumpFor(80);
+  ASSERT_TRUE(XDoTool("click 1"));
+  ParkPointer();
+  ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) != nullptr; }));
+  ASSERT_TRUE(WaitFrameShown(GTK_WIDGET(ShownPopup(true))));
+  ASSERT_TRUE(MovePointer(Plus(Anchor, TPoint{40, 32})));
+  ASSERT_TRUE(XDoTool("click 1"));
   ASSERT_TRUE(PumpUntil([&] { return Box->ItemIndex() == 1; }));
-  EXPECT_EQ(ShownPopup(true), nullptr);
-  Free(F);
-  PumpFor(50);
+  EXPECT_TRUE(PumpUntil([] { return ShownPopup(true) == nullptr; }));
+  SKIP_WHAT_DID_NOT_APPLY(NotApplied);
 }
 
 // A form with a combo box, its list opened by real clicks.
@@ -270,7 +328,6 @@ struct TComboForm : TMarkedForm {
   void ShowAndFind() {
     ShowAndWait();
     ASSERT_TRUE(PumpUntil([&] { return Combo->StyleObject() != nullptr; }));
-    PumpFor(200);
     ASSERT_TRUE(FindOffset(Offset));
   }
   TPoint At(TpxVisualObject* O, float X, float Y) const {
@@ -298,26 +355,34 @@ TEST(Placement, AComboBoxListOpensUnderItsBoxTakesClicksAndClosesOnEscapeAndAPre
   ASSERT_TRUE(ClickOn(F.At(Third, 40, 8)));
   ASSERT_TRUE(PumpUntil([&] { return !F.Combo->Popup()->IsOpen(); }));
   EXPECT_EQ(F.Combo->ItemIndex(), 2);
+  // The next click on the box comes after the double-click time, as a new click.
   PumpFor(600);
 
   // The form with room for a title bar and a shadow around it.
-  const TPoint TopLeft = F.At(F.Root, 0, 0), BottomRight = F.At(F.Marks[3], 12, 12);
+  const TPoint TopLeft = F.At(F.Root, 0, 0), BottomRight = Plus(TopLeft, TPoint{F.Form->ClientWidth(), F.Form->ClientHeight()});
   const TRect Avoid{TopLeft.X - 60, TopLeft.Y - 60, BottomRight.X + 60, BottomRight.Y + 60};
+  TPoint Away;
+  const bool RoomOutside = Outside(Avoid, Away);
+  TNotApplied NotApplied;
+  if (!RoomOutside) NotApplied.Add("a press outside the program (its window takes the whole screen)");
   struct TWayOut {
     const char* Name;
     std::function<bool()> Do;
+    bool Applies;
   };
-  for (const TWayOut& Way : {TWayOut{"Escape", [] { return PressKey("Escape"); }},
-                             TWayOut{"a press on its form", [&] { return ClickOn(F.At(F.Root, 300, 250)); }},
-                             TWayOut{"a press outside the program", [&] { return ClickOn(Outside(Avoid)); }}}) {
+  for (const TWayOut& Way : {TWayOut{"Escape", [] { return PressKey("Escape"); }, true},
+                             TWayOut{"a press on its form", [&] { return ClickOn(F.At(F.Root, 300, 250)); }, true},
+                             TWayOut{"a press outside the program", [&] { return ClickOn(Away); }, RoomOutside}}) {
+    if (!Way.Applies) continue;
     ASSERT_TRUE(F.Open()) << Way.Name;
-    PumpFor(300);
+    ASSERT_TRUE(WaitFrameShown(GTK_WIDGET(ShownPopup(false)))) << Way.Name;
     ASSERT_TRUE(Way.Do()) << Way.Name;
     EXPECT_TRUE(PumpUntil([&] { return !F.Combo->Popup()->IsOpen(); })) << Way.Name << " leaves the list open";
     EXPECT_TRUE(PumpUntil([] { return ShownPopup(false) == nullptr; })) << Way.Name;
     EXPECT_EQ(F.Combo->ItemIndex(), 2) << Way.Name;
-    PumpFor(600);
+    PumpFor(600);  // past the double-click time
   }
+  SKIP_WHAT_DID_NOT_APPLY(NotApplied);
 }
 
 TEST(Placement, AFormThatGoesWhileItsListOrMenuShowsTakesThemAlong) {
@@ -335,7 +400,7 @@ TEST(Placement, AFormThatGoesWhileItsListOrMenuShowsTakesThemAlong) {
       ASSERT_TRUE(F.Open());
     }
     ASSERT_TRUE(PumpUntil([&] { return ShownPopup(Menu) != nullptr; })) << Menu;
-    PumpFor(200);
+    ASSERT_TRUE(WaitFrameShown(GTK_WIDGET(ShownPopup(Menu)))) << Menu;
     // Freed from the loop while the popup shows: the popup goes first, quietly.
     EventLoop().Post([&] {
       Free(F.Form);
@@ -367,12 +432,15 @@ TEST(Placement, AMessagePopupShowsAtTheTopOfItsFormCentredAndTakesItsClicks) {
   Ok->SetModalResult(mrOk);
   EventLoop().Post([&] {
     ASSERT_TRUE(PumpUntil([] { return ShownPopup(false) != nullptr; }));
-    PumpFor(600);  // it slides in
+    // It slides in: its button is in place once the animations' clock rests.
+    ASSERT_TRUE(PumpUntil([] { return !AniThread() || !AniThread()->Enabled(); }));
     TPoint At;
     ASSERT_TRUE(WaitOnScreen(GTK_WIDGET(ShownPopup(false)), At));
     KeepScreen(GrabScreen(), "placement_message");
     const TPoint Client = Plus(F.Form->ClientToScreen(TPoint{0, 0}), Offset);
-    EXPECT_TRUE(OffsetIs(Minus(At, Client), TPoint{100, 0}));
+    // Centred over the form: (500 - 300) / 2 = 100 for the form as given, the same of the width a
+    // compositor gave it.
+    EXPECT_TRUE(OffsetIs(Minus(At, Client), TPoint{(F.Form->Width() - 300) / 2, 0}));
     // A press on the form below it changes nothing.
     ASSERT_TRUE(ClickOn(Plus(Client, TPoint{250, 250})));
     PumpFor(200);
@@ -389,9 +457,11 @@ TEST(Placement, A3DScenesDesignMenuOpensAtThePointer) {
   StartModule(Render3DModule);
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   auto* Designer = new TRecordingDesigner<TolDesigner, TolObject>();
-  Designer3D = Designer;
+  const TAtScopeEnd FreeTheDesigner([Designer] { Free(Designer); });
+  const TScopedGlobal Designing(Designer3D, static_cast<TolDesigner*>(Designer));
   TForm* Form = nullptr;
   auto* Scene = DesignedScene<TolScene>(Form, TRect{60, 60, 540, 380});
+  const TAtScopeEnd FreeTheForm([&Form] { Free(Form); });
   Form->SetCaption("design menu placement");
   Scene->SetFillColor("#FF305878");
   auto* Marker = Create<TolCube>(Form);
@@ -408,10 +478,6 @@ TEST(Placement, A3DScenesDesignMenuOpensAtThePointer) {
   EXPECT_TRUE(OffsetIs(Minus(Menu, Press), TPoint{}));
   ASSERT_TRUE(PressKey("Escape"));
   EXPECT_TRUE(PumpUntil([] { return ShownPopup(true) == nullptr; }));
-  Free(Form);
-  Designer3D = nullptr;
-  Free(Designer);
-  PumpFor(50);
 }
 
 }  // namespace
