@@ -44,7 +44,8 @@ DISPLAY_NUM="$(head -n 1 "$WORK/display" | tr -d '[:space:]')"
 if [ -z "$DISPLAY_NUM" ]; then echo "soak: no Xvfb display came up" >&2; exit 1; fi
 
 # The program's world is the run's folder: its home, its settings and its current folder, so that a
-# dialog answered at random writes nowhere else; links open nothing.
+# dialog answered at random writes nowhere else; links open nothing. Its locale is UTF-8, GTK's texts
+# untranslated, whatever the caller's.
 mkdir -p "$WORK/home" "$WORK/bin"
 printf '#!/bin/sh\nexit 0\n' >"$WORK/bin/xdg-open"
 chmod +x "$WORK/bin/xdg-open"
@@ -52,7 +53,7 @@ echo "soak: ${SOAK_SECONDS} s from seed ${SOAK_SEED} on Xvfb display :$DISPLAY_N
 STATUS=0
 (
   cd "$WORK"
-  env DISPLAY=":$DISPLAY_NUM" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" \
+  env -u LANGUAGE LC_ALL=C.UTF-8 DISPLAY=":$DISPLAY_NUM" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" \
     XDG_DATA_HOME="$WORK/home/.local/share" XDG_CACHE_HOME="$WORK/home/.cache" PATH="$WORK/bin:$PATH" \
     GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GTK_IM_MODULE=gtk-im-context-simple G_SLICE=always-malloc \
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=print_suppressions=0 \
