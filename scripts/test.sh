@@ -35,7 +35,7 @@ cleanup() {
   fi
   if [ "$Status" -ne 0 ] && [ "$STAGE" -ge 0 ]; then
     local Rest=("${STAGES[@]:$((STAGE + 1))}")
-    echo "test: the stage \"${STAGES[$STAGE]}\" failed (exit status $Status)"
+    echo "test: stopped in the stage \"${STAGES[$STAGE]}\" (exit status $Status)"
     if [ ${#Rest[@]} -gt 0 ]; then
       printf 'test: not run:'
       printf ' "%s"' "${Rest[@]}"
@@ -45,6 +45,9 @@ cleanup() {
   exit "$Status"
 }
 trap cleanup EXIT
+# Stopped by hand (Ctrl+C) or by a signal, the run still cleans up as above.
+trap 'exit 130' INT
+trap 'exit 143' TERM
 
 stage "setup"
 bash "$PICTAVO_ROOT/scripts/setup.sh"

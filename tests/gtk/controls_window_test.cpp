@@ -9,6 +9,7 @@
 #include "controls2d/colour_controls.h"
 #include "controls2d/window_frames.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -54,9 +55,8 @@ bool Near(uint32_t A, uint32_t B, int Tolerance) {
 
 // Waits for the scene's next paint to reach the X server.
 void WaitForPaint(uint64_t Before) {
-  PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }, 2000);
-  gdk_display_sync(gdk_display_get_default());
-  PumpFor(50);
+  PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; });
+  WaitDrawn();
 }
 
 TEST(ControlsWindow, DraggingInThePickerAndTheQuadPicksTheColourTheBoxShows) {

@@ -19,6 +19,7 @@
 #include "scene3d/shapes3d.h"
 #include "tests/design_handle_probe.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
 #include "tests/recording_designer.h"
 #include "tests/scope_guards.h"
@@ -100,8 +101,7 @@ TEST(DesignWindow, A2DSelectionShowsItsFrameAndGripsAndTheMouseMovesAndResizesIt
   ASSERT_TRUE(P.Click(90, 70));
   ASSERT_TRUE(PumpUntil([&] { return D.F.Scene->GetSelected() == D.A; }));
   EXPECT_EQ(D.Designer->Log[0], "select A []");
-  PumpFor(100);
-  gdk_display_sync(gdk_display_get_default());
+  WaitDrawn();
   std::vector<uint32_t> Shot = Screenshot(P.Origin, 420, 300, "design2d_selected");
   // The dashed frame runs along the object's edge in the frame colour; the corner grips are white
   // circles outlined in it, and the rotation grip stands 10 above the top centre.
@@ -113,8 +113,7 @@ TEST(DesignWindow, A2DSelectionShowsItsFrameAndGripsAndTheMouseMovesAndResizesIt
 
   // Hovering over a grip shows it red.
   ASSERT_TRUE(P.MoveTo(140, 100));
-  PumpFor(100);
-  gdk_display_sync(gdk_display_get_default());
+  WaitDrawn();
   EXPECT_EQ(Screenshot(P.Origin, 420, 300)[100 * 420 + 140], 0xFFFF0000u);
 
   // A drag moves A down by 79: its bottom edge comes to 1 above B's top (y 180) and snaps onto it.
@@ -157,8 +156,7 @@ TEST(DesignWindow, A2DSelectionShowsItsFrameAndGripsAndTheMouseMovesAndResizesIt
   ASSERT_TRUE(P.MoveTo(90, 70));
   ASSERT_TRUE(XDoTool("mousedown 1"));
   for (int I = 1; I <= 4; ++I) ASSERT_TRUE(P.MoveTo(90 + I * 50, 70 + I * 10));
-  PumpFor(100);
-  gdk_display_sync(gdk_display_get_default());
+  WaitDrawn();
   Shot = Screenshot(P.Origin, 420, 300, "design2d_place_target");
   EXPECT_EQ(D.F.Scene->GetDesignPlaceObject(), D.Box);
   EXPECT_EQ(Shot[22 * 420 + 241], 0xFF5B91DEu) << "the caption box above the target";
@@ -189,8 +187,7 @@ TEST(DesignWindow, TheRightButtonOpensTheDesignMenuWhichInsertsAnObjectWhereItOp
   EXPECT_FLOAT_EQ(E->Position()->Y(), 80);
   EXPECT_EQ(D.Designer->Log, (std::vector<std::string>{"select Box []", "name TpxEllipse", "select Ellipse1 []",
                                                        "modified"}));
-  PumpFor(100);
-  gdk_display_sync(gdk_display_get_default());
+  WaitDrawn();
   Screenshot(P.Origin, 420, 300, "design2d_inserted");
 }
 
@@ -244,8 +241,7 @@ struct TDesignForm3D {
   }
   void Frame() {
     Scene->Invalidate();
-    PumpFor(100);
-    gdk_display_sync(gdk_display_get_default());
+    WaitDrawn();
   }
 };
 

@@ -30,6 +30,7 @@
 #include "tests/chooser_pick.h"
 #include "tests/gtk/foreign_client.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -118,8 +119,7 @@ void WaitShown(TCustomForm* F) {
 
 // The form's client area from the X server.
 std::vector<uint32_t> Shot(TCustomForm* F, const std::string& Name) {
-  gdk_display_sync(gdk_display_get_default());
-  PumpFor(100);
+  WaitDrawn();
   return Screenshot(F->ClientToScreen(TPoint{0, 0}), F->ClientWidth(), F->ClientHeight(), Name);
 }
 
@@ -316,7 +316,6 @@ TEST_F(DesignersWindow, TheModelessBrushDesignerEditsTheFillInPlace) {
   ASSERT_TRUE(PumpUntil([&] { return R->Fill()->GetSolidColor() == 0xFFC03030u; })) << R->Fill()->GetColor();
   EXPECT_EQ(F->textSolidR->Value(), 0xC0);
   Shot(F, "brush_designer");
-  PumpFor(100);
   const std::vector<uint32_t> P = Screenshot(Middle(R), 1, 1);
   EXPECT_TRUE(Near(P[0], 0xFFC03030u, 8)) << std::hex << P[0];
   F->Close();
@@ -446,7 +445,6 @@ TEST_F(DesignersWindow, APathTypedInThePathDesignerIsDrawnAndOkSetsIt) {
             ASSERT_NO_FATAL_FAILURE(TypePath(D, "M0,0 L40,0 L20,40 Z"));
             ASSERT_TRUE(PumpUntil([&] { return D->previewPath->Data()->Count() == 4; }));
             // The triangle points down: the middle of its upper part is drawn in the preview's fill.
-            PumpFor(150);
             const std::vector<uint32_t> P = Shot(D, "path_designer");
             const TpxPoint Inside = D->previewPath->LocalToAbsolute(
                 TpxPoint{D->previewPath->Width() / 2, D->previewPath->Height() * 0.25f});
@@ -609,7 +607,7 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
   P->SetBounds(20, 20, 120, 80);
   Other.Root->AddObject(P);
   Other.ShowAndWait();
-  PumpFor(100);
+  WaitDrawn();
   const std::vector<uint32_t> Px = Screenshot(Middle(P), 1, 1);
   EXPECT_TRUE(Near(Px[0], Red, 8)) << std::hex << Px[0];
   Other.Scene->SetStyle(nullptr);
@@ -634,7 +632,6 @@ TEST_F(DesignersWindow, AColourTypedInTheMaterialDesignerReachesTheMaterial) {
   EXPECT_EQ(D->CubeMaterial()->GetAmbient(), "#FF0000FF");
   EXPECT_EQ(M->GetDiffuse(), "#FF20A040");
   EXPECT_EQ(D->numB->Value(), 255);
-  PumpFor(300);
   Shot(D, "material_designer");
   D->SetMaterial(nullptr);
   D->Close();

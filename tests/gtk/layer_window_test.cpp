@@ -10,6 +10,7 @@
 #include "controls2d/list_box.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/text_control.h"
+#include "engine2d/animation.h"
 #include "host/forms.h"
 #include "render3d/canvas_directx.h"
 #include "render3d/object_layer.h"
@@ -17,6 +18,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -87,7 +89,7 @@ struct TLayerForm : TScene3DForm {
     return XDoTool("mousemove --sync " + std::to_string(O.X + X) + " " + std::to_string(O.Y + Y));
   }
   std::vector<uint32_t> Shot(const std::string& Name) const {
-    gdk_display_sync(gdk_display_get_default());
+    WaitDrawn();
     return Screenshot(Origin(), 480, 360, Name);
   }
 };
@@ -119,7 +121,7 @@ TEST(LayerWindow3D, ControlsOnAGUILayerTakeRealInputAndTheCubeBehindIsStillPicke
   // Hovering the button starts its hover animation: the button's pixels change, the rest of the layer not.
   ASSERT_TRUE(F.MoveTo(100, 35));
   ASSERT_TRUE(PumpUntil([&] { return F.Button->IsMouseOver(); }));
-  PumpFor(400);
+  ASSERT_TRUE(PumpUntil([] { return !AniThread() || !AniThread()->Enabled(); })) << "the hover animation ends";
   const std::vector<uint32_t> Hover = F.Shot("layer_window_hover");
   EXPECT_GT(Changed(Idle, Hover, TRect{20, 20, 180, 50}), 50);
   EXPECT_EQ(Changed(Idle, Hover, TRect{0, 60, 200, 360}), 0);
@@ -154,7 +156,7 @@ TEST(LayerWindow3D, ControlsOnAGUILayerTakeRealInputAndTheCubeBehindIsStillPicke
   ASSERT_TRUE(XDoTool("click 1"));
   ASSERT_TRUE(PumpUntil([&] { return F.CubeDowns == 1; }));
   EXPECT_FALSE(F.Button->IsMouseOver());
-  PumpFor(300);
+  PumpUntil([] { return !AniThread() || !AniThread()->Enabled(); });
   F.Shot("layer_window_after");
 }
 
@@ -183,8 +185,7 @@ TEST(LayerWindow3D, DockedLayersFollowTheWindowWhenItIsResized) {
   const uint64_t Before = TGtkWidgetSet::PaintCount();
   F.Form->SetBounds(40, 40, 560, 420);
   ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before && F.Scene->GetCanvas()->Width() == 560; }));
-  PumpFor(300);
-  gdk_display_sync(gdk_display_get_default());
+  WaitDrawn();
   Check(560, 420, "layer_docking_resized");
 }
 

@@ -21,7 +21,9 @@
 #include "controls2d/text_control.h"
 #include "controls2d/toggles.h"
 #include "controls2d/tree_view.h"
+#include "engine2d/animation.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -63,10 +65,12 @@ class ListsAndPopupsWindow : public ::testing::Test {
     Settle();
     Origin = Scene->ClientToScreen(TPoint{0, 0});
   }
-  // Lets the X server and the animations catch up.
+  // Lets Ms pass (a double-click time), the animations reach their end and the X server take the frame
+  // that shows it.
   static void Settle(int Ms = 120) {
-    gdk_display_sync(gdk_display_get_default());
     PumpFor(Ms);
+    PumpUntil([] { return !AniThread() || !AniThread()->Enabled(); });
+    WaitDrawn();
   }
   // Screen point of a point of a visual object.
   TPoint At(TpxVisualObject* O, float X, float Y) const {

@@ -38,6 +38,7 @@
 #include "tests/converter/models/builder_md3.h"
 #include "tests/converter/icons/icon_test_util.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
 #include "tests/gtk/shown_cursor.h"
 
@@ -114,7 +115,7 @@ struct TMainWindow {
     return PumpUntil([&] { return F->RenderCount() > Before; }, 4000);
   }
   std::vector<uint32_t> Shot(const std::string& Name) const {
-    gdk_display_sync(gdk_display_get_default());
+    WaitDrawn();
     return Screenshot(Origin(), F->ClientWidth(), F->ClientHeight(), Name);
   }
   // Loads through the Load button, the dialog answered with Path.
@@ -158,7 +159,7 @@ struct TMainWindow {
   }
   // The view around the model, as the window shows it now.
   std::vector<uint32_t> ModelShot(const std::string& Name) const {
-    gdk_display_sync(gdk_display_get_default());
+    WaitDrawn();
     const TPoint O = Origin();
     const int Side = 400;
     return Screenshot(TPoint{O.X + F->ClientWidth() / 2 - Side / 2, O.Y + F->ClientHeight() / 2 - Side / 2}, Side,

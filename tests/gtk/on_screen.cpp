@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "host/eventloop.h"
 #include "tests/event_pump.h"
 
 bool MovePointer(TPoint P) {
@@ -203,6 +204,42 @@ bool WaitFrameShown(GtkWidget* W, int TimeoutMs) {
     GdkFrameTimings* T = Clock ? gdk_frame_clock_get_timings(Clock, gdk_frame_clock_get_frame_counter(Clock)) : nullptr;
     return T && gdk_frame_timings_get_complete(T);
   }, TimeoutMs);
+}
+
+void WaitDrawn() {
+  // A change posted to the loop asks for its repaint as it runs.
+  PumpUntil([] { return !EventLoop().ProcessMessages(); });
+  // Each frame draws what was asked for before it began.
+  struct TFrame {
+    GdkFrameClock* Clock;
+    gulong Id;
+    bool Done;
+  };
+  std::vector<TFrame> Frames;
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I; I = I->next) {
+    GdkFrameClock* Clock = gtk_widget_get_mapped(GTK_WIDGET(I->data)) ? gtk_widget_get_frame_clock(GTK_WIDGET(I->data)) : nullptr;
+    if (!Clock) continue;
+    bool Seen = false;
+    for (const TFrame& F : Frames) Seen = Seen || F.Clock == Clock;
+    if (!Seen) Frames.push_back(TFrame{GDK_FRAME_CLOCK(g_object_ref(Clock)), 0, false});
+  }
+  g_list_free(L);
+  for (TFrame& F : Frames) {
+    F.Id = g_signal_connect(F.Clock, "after-paint",
+                            G_CALLBACK(+[](GdkFrameClock*, gpointer Done) { *static_cast<bool*>(Done) = true; }), &F.Done);
+    gdk_frame_clock_request_phase(F.Clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+  }
+  PumpUntil([&] {
+    for (const TFrame& F : Frames)
+      if (!F.Done) return false;
+    return true;
+  });
+  for (TFrame& F : Frames) {
+    g_signal_handler_disconnect(F.Clock, F.Id);
+    g_object_unref(F.Clock);
+  }
+  gdk_display_sync(gdk_display_get_default());
 }
 
 bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs, TOwnPicture* Shown) {

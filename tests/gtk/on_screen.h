@@ -43,6 +43,10 @@ void ParkPointer();
 // it reported that frame presented (a compositor), or took it in (X11 without one). False while the
 // widget is not mapped.
 bool WaitFrameShown(GtkWidget* W, int TimeoutMs = 20000);
+// Runs the loop until what is ready has run and every shown window of the program has drawn a frame
+// since, taken in by the X server: the screen then shows what the program holds now. Reaching the state
+// to draw is the test's (a change made, an animation at its end).
+void WaitDrawn();
 // Waits (running the loop) until the widget's picture shows on the screen, and gives its place there, and
 // the picture found when Shown is given. The pointer is parked first.
 bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs = 20000, TOwnPicture* Shown = nullptr);

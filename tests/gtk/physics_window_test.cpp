@@ -16,6 +16,7 @@
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
 #include "tests/scene3d/spot_bitmap.h"
 
@@ -95,7 +96,7 @@ TEST(PhysicsWindow, AFountainRisesAndADroppedCubeLandsInARealTimeScene) {
   const uint64_t Drawn = TGtkWidgetSet::PaintCount();
   Scene->Invalidate();
   ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Drawn; }));
-  gdk_display_sync(gdk_display_get_default());
+  WaitDrawn();
   const std::vector<uint32_t> Shot = Screenshot(Scene->ClientToScreen(TPoint{0, 0}), W, H, "physics_window");
 
   EXPECT_NE(Scene->Physics(), nullptr);
