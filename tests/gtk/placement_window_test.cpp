@@ -224,6 +224,14 @@ TEST(Placement, AFormIsTheSizeItIsGivenAndShowsWhole) {
     })) << Name << ": " << SizeIsTheFormsOwn(F.Form, F.Client(), F.Scene).message();
     EXPECT_EQ(F.Form->Width(), Row.NewW) << Name;
     EXPECT_EQ(F.Form->Height(), Row.NewH) << Name;
+    // The window grows from where it shows; a compositor that placed it near the screen's edge leaves the
+    // larger size cut by that edge.
+    const TScreenPicture Screen = GrabScreen();
+    if (At.X + Row.NewW > Screen.W || At.Y + Row.NewH > Screen.H) {
+      NotApplied.Add(Name + " shows whole at " + std::to_string(Row.NewW) + " x " + std::to_string(Row.NewH) +
+                     " (placed at " + std::to_string(At.X) + ", " + std::to_string(At.Y) + ")");
+      continue;
+    }
     EXPECT_TRUE(WaitOnScreen(F.Client(), At)) << Name << ": the resized client area does not show whole";
     KeepScreen(GrabScreen(), "placement_form_" + std::to_string(int(Row.Border)));
   }
