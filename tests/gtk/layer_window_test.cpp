@@ -10,7 +10,6 @@
 #include "controls2d/list_box.h"
 #include "controls2d/range_controls.h"
 #include "controls2d/text_control.h"
-#include "engine2d/animation.h"
 #include "host/forms.h"
 #include "render3d/canvas_directx.h"
 #include "render3d/object_layer.h"
@@ -121,7 +120,7 @@ TEST(LayerWindow3D, ControlsOnAGUILayerTakeRealInputAndTheCubeBehindIsStillPicke
   // Hovering the button starts its hover animation: the button's pixels change, the rest of the layer not.
   ASSERT_TRUE(F.MoveTo(100, 35));
   ASSERT_TRUE(PumpUntil([&] { return F.Button->IsMouseOver(); }));
-  ASSERT_TRUE(PumpUntil([] { return !AniThread() || !AniThread()->Enabled(); })) << "the hover animation ends";
+  ASSERT_TRUE(PumpUntil(AnimationsRest)) << "the hover animation ends";
   const std::vector<uint32_t> Hover = F.Shot("layer_window_hover");
   EXPECT_GT(Changed(Idle, Hover, TRect{20, 20, 180, 50}), 50);
   EXPECT_EQ(Changed(Idle, Hover, TRect{0, 60, 200, 360}), 0);
@@ -156,7 +155,7 @@ TEST(LayerWindow3D, ControlsOnAGUILayerTakeRealInputAndTheCubeBehindIsStillPicke
   ASSERT_TRUE(XDoTool("click 1"));
   ASSERT_TRUE(PumpUntil([&] { return F.CubeDowns == 1; }));
   EXPECT_FALSE(F.Button->IsMouseOver());
-  PumpUntil([] { return !AniThread() || !AniThread()->Enabled(); });
+  PumpUntil(AnimationsRest);
   F.Shot("layer_window_after");
 }
 

@@ -21,7 +21,6 @@
 #include "controls2d/text_control.h"
 #include "controls2d/toggles.h"
 #include "controls2d/tree_view.h"
-#include "engine2d/animation.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
@@ -69,7 +68,7 @@ class ListsAndPopupsWindow : public ::testing::Test {
   // that shows it.
   static void Settle(int Ms = 120) {
     PumpFor(Ms);
-    PumpUntil([] { return !AniThread() || !AniThread()->Enabled(); });
+    PumpUntil(AnimationsRest);
     WaitDrawn();
   }
   // Screen point of a point of a visual object.

@@ -6,7 +6,10 @@
 #include <gdk/gdkx.h>
 
 #include <cstdlib>
+#include <functional>
+#include <memory>
 #include <utility>
+#include <vector>
 
 #include "host/eventloop.h"
 #include "tests/event_pump.h"
@@ -118,30 +121,52 @@ TOwnPicture DrawnNow(GtkWidget* W) {
   return R;
 }
 
-// Drawn anew at the end of the next frame of the widget's window, once GTK has sized what the frame
-// shows: a window that a compositor just resized is still to be sized before that.
+// The end of the next frame of a widget's window, once GTK has sized and drawn what that frame shows
+// (a window that a compositor just resized is still to be sized before it). AtEnd runs there, when the
+// widget can be drawn.
+class TNextFrameEnd {
+ public:
+  explicit TNextFrameEnd(GtkWidget* W, std::function<void(GtkWidget*)> AtEnd = {})
+      : FWidget(GTK_WIDGET(g_object_ref(W))), FAtEnd(std::move(AtEnd)) {
+    if (GdkFrameClock* C = gtk_widget_get_frame_clock(W)) {
+      FClock = GDK_FRAME_CLOCK(g_object_ref(C));
+      FId = g_signal_connect(FClock, "after-paint", G_CALLBACK(AfterPaint), this);
+      gdk_frame_clock_request_phase(FClock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+    }
+  }
+  ~TNextFrameEnd() {
+    if (FClock) {
+      g_signal_handler_disconnect(FClock, FId);
+      g_object_unref(FClock);
+    }
+    g_object_unref(FWidget);
+  }
+  TNextFrameEnd(const TNextFrameEnd&) = delete;
+  TNextFrameEnd& operator=(const TNextFrameEnd&) = delete;
+  // The frame ended, or none will come: the widget has no frame clock or no longer shows.
+  bool Over() const { return FDone || !FClock || !gtk_widget_is_drawable(FWidget); }
+
+ private:
+  static void AfterPaint(GdkFrameClock*, gpointer Data) {
+    auto* Self = static_cast<TNextFrameEnd*>(Data);
+    if (Self->FDone) return;
+    Self->FDone = true;
+    if (Self->FAtEnd && gtk_widget_is_drawable(Self->FWidget)) Self->FAtEnd(Self->FWidget);
+  }
+
+  GtkWidget* FWidget;
+  std::function<void(GtkWidget*)> FAtEnd;
+  GdkFrameClock* FClock = nullptr;
+  gulong FId = 0;
+  bool FDone = false;
+};
+
+// Drawn anew at the end of the next frame of the widget's window.
 TOwnPicture DrawnAtFrameEnd(GtkWidget* W) {
-  struct TAsk {
-    GtkWidget* W;
-    TOwnPicture Pic;
-    bool Done = false;
-  } Ask{W, {}, false};
-  GdkFrameClock* Clock = gtk_widget_get_frame_clock(W);
-  if (!Clock) return Ask.Pic;
-  g_object_ref(W);
-  g_object_ref(Clock);
-  const gulong Id = g_signal_connect(Clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer Data) {
-                                       auto* A = static_cast<TAsk*>(Data);
-                                       if (gtk_widget_is_drawable(A->W)) A->Pic = DrawnNow(A->W);
-                                       A->Done = true;
-                                     }),
-                                     &Ask);
-  gdk_frame_clock_request_phase(Clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
-  PumpUntil([&] { return Ask.Done || !gtk_widget_is_drawable(W); });
-  g_signal_handler_disconnect(Clock, Id);
-  g_object_unref(Clock);
-  g_object_unref(W);
-  return Ask.Pic;
+  TOwnPicture Pic;
+  const TNextFrameEnd End(W, [&Pic](GtkWidget* Drawn) { Pic = DrawnNow(Drawn); });
+  PumpUntil([&] { return End.Over(); });
+  return Pic;
 }
 }  // namespace
 
@@ -210,35 +235,16 @@ void WaitDrawn() {
   // A change posted to the loop asks for its repaint as it runs.
   PumpUntil([] { return !EventLoop().ProcessMessages(); });
   // Each frame draws what was asked for before it began.
-  struct TFrame {
-    GdkFrameClock* Clock;
-    gulong Id;
-    bool Done;
-  };
-  std::vector<TFrame> Frames;
+  std::vector<std::unique_ptr<TNextFrameEnd>> Ends;
   GList* L = gtk_window_list_toplevels();
-  for (GList* I = L; I; I = I->next) {
-    GdkFrameClock* Clock = gtk_widget_get_mapped(GTK_WIDGET(I->data)) ? gtk_widget_get_frame_clock(GTK_WIDGET(I->data)) : nullptr;
-    if (!Clock) continue;
-    bool Seen = false;
-    for (const TFrame& F : Frames) Seen = Seen || F.Clock == Clock;
-    if (!Seen) Frames.push_back(TFrame{GDK_FRAME_CLOCK(g_object_ref(Clock)), 0, false});
-  }
+  for (GList* I = L; I; I = I->next)
+    if (gtk_widget_get_mapped(GTK_WIDGET(I->data))) Ends.push_back(std::make_unique<TNextFrameEnd>(GTK_WIDGET(I->data)));
   g_list_free(L);
-  for (TFrame& F : Frames) {
-    F.Id = g_signal_connect(F.Clock, "after-paint",
-                            G_CALLBACK(+[](GdkFrameClock*, gpointer Done) { *static_cast<bool*>(Done) = true; }), &F.Done);
-    gdk_frame_clock_request_phase(F.Clock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
-  }
   PumpUntil([&] {
-    for (const TFrame& F : Frames)
-      if (!F.Done) return false;
+    for (const auto& E : Ends)
+      if (!E->Over()) return false;
     return true;
   });
-  for (TFrame& F : Frames) {
-    g_signal_handler_disconnect(F.Clock, F.Id);
-    g_object_unref(F.Clock);
-  }
   gdk_display_sync(gdk_display_get_default());
 }
 

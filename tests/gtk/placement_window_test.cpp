@@ -23,7 +23,6 @@
 #include "converter/window/converter_module.h"
 #include "converter/window/main_form.h"
 #include "designers/designers_module.h"
-#include "engine2d/animation.h"
 #include "engine2d/shapes.h"
 #include "host/forms.h"
 #include "render3d/canvas_directx.h"
@@ -441,7 +440,7 @@ TEST(Placement, AMessagePopupShowsAtTheTopOfItsFormCentredAndTakesItsClicks) {
   EventLoop().Post([&] {
     ASSERT_TRUE(PumpUntil([] { return ShownPopup(false) != nullptr; }));
     // It slides in: its button is in place once the animations' clock rests.
-    ASSERT_TRUE(PumpUntil([] { return !AniThread() || !AniThread()->Enabled(); }));
+    ASSERT_TRUE(PumpUntil(AnimationsRest));
     TPoint At;
     ASSERT_TRUE(WaitOnScreen(GTK_WIDGET(ShownPopup(false)), At));
     KeepScreen(GrabScreen(), "placement_message");

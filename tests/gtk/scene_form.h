@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine2d/animation.h"
 #include "engine2d/control.h"
 #include "engine2d/scene.h"
 #include "engine2d/shapes.h"
@@ -26,6 +27,10 @@ inline void ShowFormAndWait(TForm* Form, int SettleMs) {
   PumpFor(SettleMs);
   gdk_display_sync(gdk_display_get_default());
 }
+
+// Whether the 2D animations' clock rests: it runs only while an animation does, so a hover or a slide-in
+// has reached its end once it rests.
+inline bool AnimationsRest() { return !AniThread() || !AniThread()->Enabled(); }
 
 // A form built in code with a scene over its whole client area and a background root.
 struct TSceneForm {
