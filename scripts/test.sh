@@ -82,8 +82,10 @@ export DISPLAY=":$DISPLAY_NUM"
 echo "Window tests run on Xvfb display $DISPLAY"
 # X11 is the reference: GTK would take a Wayland compositor named in the environment instead.
 unset WAYLAND_DISPLAY
-# What the tests write for themselves goes into the run's folder, removed at exit.
-mkdir -p "$RUN_DIR/tmp"
+# What the tests write for themselves goes into the run's folder, removed at exit. It is open as /tmp is:
+# run as root, the tests open files there as an ordinary user too.
+chmod 755 "$RUN_DIR"
+mkdir -m 1777 "$RUN_DIR/tmp"
 
 stage "tests"
 TMPDIR="$RUN_DIR/tmp" ctest --preset test -j "$JOBS"
