@@ -11,8 +11,8 @@ PACKAGES=(
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool libxtst-dev libxfixes-dev libxdamage-dev imagemagick
-  # the Wayland lane's compositor, drawing on the test display
-  weston
+  # the Wayland lane's compositor, drawing on the test display, and the X11 lane's window manager
+  weston openbox
   # every locale, made ready: the tests run under de_DE.UTF-8, fr_FR (ISO-8859-1), tr_TR.UTF-8, ps_AF and
   # ja_JP.eucJP as a user's environment sets them
   locales-all

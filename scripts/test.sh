@@ -9,7 +9,7 @@ cd "$PICTAVO_ROOT"
 
 # The stages in their order. The first that fails ends the run, which then names those that did not run.
 STAGES=("setup" "sanitizer build" "fuzz build" "ThreadSanitizer build" "test display" "tests"
-        "start tests under ThreadSanitizer" "Wayland lane" "soak")
+        "start tests under ThreadSanitizer" "window manager lane" "Wayland lane" "soak")
 STAGE=-1
 stage() {
   local I
@@ -20,11 +20,13 @@ stage() {
 }
 
 XVFB_PID=""
+WM_PID=""
 WESTON_PID=""
 RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/pictavo-test-XXXXXX")"
 cleanup() {
   local Status=$?
   if [ -n "$WESTON_PID" ]; then kill "$WESTON_PID" 2>/dev/null || true; wait "$WESTON_PID" 2>/dev/null || true; fi
+  if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null || true; wait "$WM_PID" 2>/dev/null || true; fi
   if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
   rm -rf "$RUN_DIR"
   # Run by root in someone else's clone, what the run made there goes back to the clone's owner.
@@ -91,6 +93,28 @@ stage "tests"
 TMPDIR="$RUN_DIR/tmp" ctest --preset test -j "$JOBS"
 stage "start tests under ThreadSanitizer"
 TMPDIR="$RUN_DIR/tmp" ctest --preset tsan -j "$JOBS" -R '^test_start$'
+
+# The window tests of size and popup placement and those of the window frames, again on X11 under a window
+# manager, as on every X11 desktop: openbox, started on the test display with its own default settings (not
+# the account's) and stopped before the next lane, whose compositor would otherwise be one of its windows.
+stage "window manager lane"
+WM_HOME="$RUN_DIR/wm"
+mkdir -m 700 "$WM_HOME"
+XDG_CONFIG_HOME="$WM_HOME" XDG_CACHE_HOME="$WM_HOME" XDG_DATA_HOME="$WM_HOME" XDG_STATE_HOME="$WM_HOME" \
+  openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml --startup "touch $WM_HOME/ready" \
+  >"$WM_HOME/openbox.log" 2>&1 &
+WM_PID=$!
+wait_until "$WM_PID" test -e "$WM_HOME/ready" || true
+if [ ! -e "$WM_HOME/ready" ]; then
+  echo "The window manager lane cannot run: openbox did not start on the Xvfb display $DISPLAY"
+  cat "$WM_HOME/openbox.log" 2>/dev/null || true
+  exit 1
+fi
+echo "Window manager lane under openbox on $DISPLAY"
+TMPDIR="$RUN_DIR/tmp" ctest --preset window-manager
+kill "$WM_PID" 2>/dev/null || true
+wait "$WM_PID" 2>/dev/null || true
+WM_PID=""
 
 # The window tests of size and popup placement, and the program itself, again on a Wayland compositor:
 # weston, its output a window over the whole Xvfb screen, passing X input (xdotool's) on to its clients, so

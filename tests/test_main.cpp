@@ -21,7 +21,10 @@ class TDestroyDeferredAfterEachTest : public ::testing::EmptyTestEventListener {
 // ctest and a program run by hand. GTK and the tools the tests start (xdotool reads its arguments in the
 // caller's locale) get a UTF-8 locale and GTK's own texts untranslated; GTK's records (recently used
 // files, settings) and every cache go into a home of the program's own, removed at its end, so the
-// account's stay as they were. Input goes through GTK's own input method, not the desktop's.
+// account's stay as they were. Input goes through GTK's own input method, not the desktop's. Windows
+// draw at scale 1, so that a point of a window is a pixel of the screen that the tests read and point at;
+// the text scale is 1 unless PICTAVO_TEST_TEXT_SCALE asks for another (a run of the test command tries
+// the program's windows at a larger text).
 class TTestWorld {
  public:
   TTestWorld() {
@@ -32,6 +35,9 @@ class TTestWorld {
     setenv("GSETTINGS_BACKEND", "memory", 1);
     setenv("NO_AT_BRIDGE", "1", 1);
     setenv("GTK_IM_MODULE", "gtk-im-context-simple", 1);
+    setenv("GDK_SCALE", "1", 1);
+    const char* TextScale = std::getenv("PICTAVO_TEST_TEXT_SCALE");
+    setenv("GDK_DPI_SCALE", TextScale && *TextScale ? TextScale : "1", 1);
     const char* Tmp = std::getenv("TMPDIR");
     std::string Home = std::string(Tmp && *Tmp ? Tmp : "/tmp") + "/pictavo-test-home-XXXXXX";
     if (!mkdtemp(Home.data())) {

@@ -193,6 +193,7 @@ void TGtkWindow::BeforeDestruction() {
   HideOwnPopups();
   if (FCaptured) gtk_grab_remove(FClient);
   g_signal_handlers_disconnect_by_data(FClient, this);
+  StopWaitingMove();
   if (FTop) {
     g_signal_handlers_disconnect_by_data(FTop, this);
     gtk_widget_destroy(FTop);
@@ -229,6 +230,7 @@ void TGtkWindow::Connect(GtkWidget* W) {
 
 void TGtkWindow::SetBounds(const TRect& R) {
   TXErrorTrap Trap;
+  const TRect Before = FBounds;
   FBounds = R;
   if (FTop) {
     if (FFixedSize) {
@@ -236,12 +238,51 @@ void TGtkWindow::SetBounds(const TRect& R) {
       // GTK keeps a window that the user cannot size at least as large as its default size.
       gtk_window_set_default_size(GTK_WINDOW(FTop), std::max(R.Width(), 1), std::max(R.Height(), 1));
     }
-    gtk_window_move(GTK_WINDOW(FTop), R.Left, R.Top);
+    const bool Sized = R.Width() != Before.Width() || R.Height() != Before.Height();
     gtk_window_resize(GTK_WINDOW(FTop), std::max(R.Width(), 1), std::max(R.Height(), 1));
+    // GTK sends a shown window's move at once, and its new size with its size hints at the next frame's
+    // layout. A window manager answers the move with the size the window has then, which GTK takes for
+    // the answer to the resize: it keeps that size, and gives a fixed-size window its hints back. So the
+    // move follows the size, at the end of that frame.
+    if (FMoveClock || (Sized && gtk_widget_get_mapped(FTop)))
+      MoveAfterFrame(TPoint{R.Left, R.Top});
+    else
+      gtk_window_move(GTK_WINDOW(FTop), R.Left, R.Top);
   } else {
     gtk_widget_set_size_request(FClient, std::max(R.Width(), 0), std::max(R.Height(), 0));
     gtk_layout_move(GTK_LAYOUT(FParent->FClient), FClient, R.Left, R.Top);
   }
+}
+
+void TGtkWindow::MoveAfterFrame(TPoint To) {
+  FMoveTo = To;
+  if (FMoveClock) return;
+  GdkFrameClock* Clock = gtk_widget_get_frame_clock(FTop);
+  if (!Clock) {
+    gtk_window_move(GTK_WINDOW(FTop), To.X, To.Y);
+    return;
+  }
+  FMoveClock = GDK_FRAME_CLOCK(g_object_ref(Clock));
+  g_signal_connect(FMoveClock, "after-paint", G_CALLBACK(OnMoveFrameEnd), this);
+  gdk_frame_clock_request_phase(FMoveClock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+}
+
+bool TGtkWindow::StopWaitingMove() {
+  if (!FMoveClock) return false;
+  g_signal_handlers_disconnect_by_data(FMoveClock, this);
+  g_object_unref(FMoveClock);
+  FMoveClock = nullptr;
+  return true;
+}
+
+void TGtkWindow::MoveNow() {
+  // A window no longer shown keeps the place for when it shows again.
+  if (StopWaitingMove() && gtk_widget_get_realized(FTop)) gtk_window_move(GTK_WINDOW(FTop), FMoveTo.X, FMoveTo.Y);
+}
+
+void TGtkWindow::OnMoveFrameEnd(GdkFrameClock*, gpointer Self) {
+  TXErrorTrap Trap;
+  static_cast<TGtkWindow*>(Self)->MoveNow();
 }
 
 void TGtkWindow::SetVisible(bool Value) {
@@ -250,6 +291,8 @@ void TGtkWindow::SetVisible(bool Value) {
   if (!Value) {
     HideOwnPopups();
     gtk_widget_hide(W);
+    // Hidden, it takes its place when it shows again.
+    MoveNow();
     return;
   }
   gtk_widget_show(W);
@@ -660,7 +703,12 @@ void TGtkWindow::OnRealize(GtkWidget* W, gpointer Self) {
 
 void TGtkWindow::OnTopRealize(GtkWidget* W, gpointer Self) { static_cast<TGtkWindow*>(Self)->FWatch.Start(W); }
 
-void TGtkWindow::OnTopUnrealize(GtkWidget*, gpointer Self) { static_cast<TGtkWindow*>(Self)->FWatch.Stop(); }
+void TGtkWindow::OnTopUnrealize(GtkWidget*, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  T->FWatch.Stop();
+  // Its frame clock goes with it.
+  T->MoveNow();
+}
 
 void TGtkWindow::XWindowGone(void* Self) {
   auto* T = static_cast<TGtkWindow*>(Self);

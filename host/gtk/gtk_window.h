@@ -120,6 +120,16 @@ class TGtkWindow : public TNativeWindow {
   // The drag at a new point; a new drag starts afresh.
   TExternalDrag& DragAt(GdkDragContext* C, gint X, gint Y);
   bool FFixedSize = false;  // a window the user cannot size takes the size its client area asks for
+  // A shown form's move that waits for the end of the frame that sends its new size (SetBounds): the clock
+  // of that frame while one waits, and the place.
+  void MoveAfterFrame(TPoint To);
+  // Moves a form whose move waits, and stops waiting.
+  void MoveNow();
+  // Stops waiting, without the move; false when no move waited.
+  bool StopWaitingMove();
+  static void OnMoveFrameEnd(GdkFrameClock*, gpointer Self);
+  GdkFrameClock* FMoveClock = nullptr;
+  TPoint FMoveTo;
   TXWindowWatch FWatch{&XWindowGone, this};  // forms
 };
 

@@ -10,6 +10,7 @@
 #include "host/modules.h"
 #include "resources/resources.h"
 #include "tests/glib_warnings.h"
+#include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -50,6 +51,12 @@ class TGtkEnvironment : public ::testing::Environment {
     // The controls take their looks from the default style among the program's resources.
     StartModule(ResourcesModule);
     StartModule(Controls2DModule);
+    // The window manager lane's tests check what holds under a manager's frames: without one they would
+    // pass as they do on the bare display.
+    if (const char* Lane = std::getenv("PICTAVO_TEST_WINDOW_MANAGER"); Lane && *Lane)
+      ASSERT_FALSE(WindowManagerName().empty())
+          << "No window manager runs on the display " << gdk_display_get_name(gdk_display_get_default())
+          << ": scripts/test.sh starts one for this lane";
   }
   void TearDown() override {
     if (!Host) return;

@@ -11,6 +11,7 @@
 #include "host/modules.h"
 #include "resources/resources.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/on_screen.h"
 #include "tests/gtk/scene_form.h"
 #include "tests/left_alone.h"
 
@@ -21,7 +22,7 @@ TEST(LeftAloneWindow, DrawsNothingOrOneFrameForEachTick) {
   StartModule(ResourcesModule);
   StartModule(DesignersModule);
   // In the screen's far corner, the pointer hovers over none of them.
-  ASSERT_TRUE(XDoTool("mousemove --sync 1279 1023"));
+  ParkPointer();
   for (const left_alone::TWindow& W : left_alone::Windows) {
     SCOPED_TRACE(W.Name);
     left_alone::TFigures F;

@@ -348,9 +348,8 @@ TEST_F(ListsAndPopupsWindow, MessagePopupsShowAtTheTopOfTheFormAndClose) {
     Ok->SetBounds(200, 84, 80, 24);
     Ok->SetText(u"OK");
     Ok->SetModalResult(mrOk);
-    TModalResult R = mrNone;
     // Shown modally: the rest of the scene takes no input until OK is clicked.
-    EventLoop().Post([&] {
+    const TModalResult R = PopupModalWith(M, [&] {
       PumpUntil([&] { return M->IsOpen(); });
       Settle(500);  // the message slides in
       TpxPopupForm* F = M->PopupForm();
@@ -362,7 +361,6 @@ TEST_F(ListsAndPopupsWindow, MessagePopupsShowAtTheTopOfTheFormAndClose) {
       Shot(std::string("message_") + Icon, TRect{Origin.X, Origin.Y, Origin.X + 500, Origin.Y + 300});
       ClickAt(At(Ok, 40, 12));
     });
-    R = M->PopupModal();
     EXPECT_EQ(R, mrOk) << Icon;
     EXPECT_FALSE(M->IsOpen());
     EXPECT_TRUE(Root->Enabled());

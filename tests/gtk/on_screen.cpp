@@ -6,13 +6,22 @@
 #include <gdk/gdkx.h>
 
 #include <cstdlib>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include "host/eventloop.h"
 #include "tests/event_pump.h"
+
+std::string WindowManagerName() {
+  GdkScreen* S = gdk_screen_get_default();
+  if (!S || !GDK_IS_X11_SCREEN(S)) return {};
+  const std::string Name = gdk_x11_screen_get_window_manager_name(S);
+  return Name == "unknown" ? std::string() : Name;
+}
 
 bool MovePointer(TPoint P) {
   Display* D = XOpenDisplay(nullptr);
@@ -178,6 +187,56 @@ TOwnPicture PictureOf(GtkWidget* W) {
 }
 
 namespace {
+// The widget's pictures, the newest first, one taken at the end of each frame its window draws: a
+// compositor shows a frame a little after it was drawn, a busy one some frames later, so a widget that
+// animates shows one of its last pictures rather than the newest.
+class TRecentPictures {
+ public:
+  explicit TRecentPictures(GtkWidget* W) : FWidget(GTK_WIDGET(g_object_ref(W))) {
+    if (GdkFrameClock* C = gtk_widget_get_frame_clock(W)) {
+      FClock = GDK_FRAME_CLOCK(g_object_ref(C));
+      FId = g_signal_connect(FClock, "after-paint", G_CALLBACK(AfterPaint), this);
+    }
+  }
+  ~TRecentPictures() {
+    if (FClock) {
+      g_signal_handler_disconnect(FClock, FId);
+      g_object_unref(FClock);
+    }
+    g_object_unref(FWidget);
+  }
+  TRecentPictures(const TRecentPictures&) = delete;
+  TRecentPictures& operator=(const TRecentPictures&) = delete;
+
+  void Add(TOwnPicture P) {
+    if (P.Px.empty()) return;
+    FPictures.push_front(std::move(P));
+    if (FPictures.size() > Kept) FPictures.pop_back();
+  }
+  // The newest of them that the screen shows whole, and where; nil when it shows none.
+  TOwnPicture* FindOn(const TScreenPicture& Screen, TPoint& At) {
+    for (TOwnPicture& P : FPictures)
+      if (FindPicture(Screen, P, At)) return &P;
+    return nullptr;
+  }
+
+ private:
+  static constexpr size_t Kept = 12;
+  static void AfterPaint(GdkFrameClock*, gpointer Data) {
+    auto* Self = static_cast<TRecentPictures*>(Data);
+    GtkWidget* W = Self->FWidget;
+    if (!gtk_widget_is_drawable(W)) return;
+    Self->Add(GDK_IS_X11_WINDOW(gtk_widget_get_window(W)) ? ReadBack(gtk_widget_get_window(W)) : DrawnNow(W));
+  }
+
+  GtkWidget* FWidget;
+  GdkFrameClock* FClock = nullptr;
+  gulong FId = 0;
+  std::deque<TOwnPicture> FPictures;
+};
+}  // namespace
+
+namespace {
 // A pixel drawn again may come out a level apart from the one shown where a paint of part of the window
 // smoothed an edge.
 bool Alike(uint32_t A, uint32_t B) {
@@ -249,16 +308,21 @@ void WaitDrawn() {
 }
 
 bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs, TOwnPicture* Shown) {
-  // The compositor shows a frame a little after GDK drew it, and a window may still be changing.
+  // A window may still be changing, and the compositor shows a frame after GDK drew it.
   ParkPointer();
-  TOwnPicture Pic;
+  if (!W) return false;
+  std::optional<TRecentPictures> Recent;
+  TOwnPicture* Match = nullptr;
   const bool Found = PumpUntil([&] {
-    Pic = PictureOf(W);
-    return FindPicture(GrabScreen(), Pic, At);
+    if (!gtk_widget_get_realized(W)) return false;
+    if (!Recent) Recent.emplace(W);
+    Recent->Add(PictureOf(W));
+    Match = Recent->FindOn(GrabScreen(), At);
+    return Match != nullptr;
   }, TimeoutMs);
   // What the screen showed instead, for a look.
   if (!Found) KeepScreen(GrabScreen(), "not_on_screen");
-  if (Shown) *Shown = std::move(Pic);
+  if (Shown) *Shown = Match ? std::move(*Match) : TOwnPicture{};
   return Found;
 }
 

@@ -35,6 +35,8 @@ TOwnPicture PictureOf(GtkWidget* W);
 // Where Pic's top-left pixel lies on the screen, each pixel within two levels of its own; false when Pic
 // shows nowhere, or in more than one place.
 bool FindPicture(const TScreenPicture& Screen, const TOwnPicture& Pic, TPoint& At);
+// The name of the window manager that runs on the X display; empty when none does (or on Wayland).
+std::string WindowManagerName();
 // Moves the pointer to the screen point, as a user's hand does; false without the display.
 bool MovePointer(TPoint P);
 // Moves the pointer to the screen's bottom-right corner: a compositor draws it into the screen's picture.

@@ -101,6 +101,25 @@ GtkWindow* ShownPopup(bool Menu) {
   return Found;
 }
 
+// The screen centre of entry Index of a shown menu, read from the entry as GTK laid it out (its rows take
+// the height of the desktop's font and text size): its place in the menu's window, and where that window
+// shows.
+bool MenuEntryCentre(GtkWindow* MenuWindow, int Index, TPoint& At) {
+  GtkWidget* Menu = gtk_bin_get_child(GTK_BIN(MenuWindow));
+  GList* Entries = gtk_container_get_children(GTK_CONTAINER(Menu));
+  auto* Entry = static_cast<GtkWidget*>(g_list_nth_data(Entries, static_cast<guint>(Index)));
+  g_list_free(Entries);
+  TPoint Offset;
+  if (!Entry || !ScreenOffsetOf(GTK_WIDGET(MenuWindow), Offset)) return false;
+  gint X = 0, Y = 0, OX = 0, OY = 0;
+  if (!gtk_widget_translate_coordinates(Entry, GTK_WIDGET(MenuWindow), gtk_widget_get_allocated_width(Entry) / 2,
+                                        gtk_widget_get_allocated_height(Entry) / 2, &X, &Y))
+    return false;
+  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(MenuWindow)), &OX, &OY);
+  At = TPoint{OX + X + Offset.X, OY + Y + Offset.Y};
+  return true;
+}
+
 // The top-left of what a window shows opaque, in its own pixels: a window may draw a shadow around it.
 TPoint OpaqueCorner(const TOwnPicture& P) {
   TPoint C{P.W, P.H};
@@ -169,9 +188,9 @@ struct TMarkedForm : TSceneForm {
     R->Stroke()->SetStyle(pnBrushNone);
     Marks.push_back(R);
   }
-  // Keeps the marks at the corners of a new size.
-  void Resize(int W, int H) {
-    Form->SetBounds(Form->Left(), Form->Top(), W, H);
+  // Keeps the marks at the corners of a new size; moves the form by (Dx, Dy) at once.
+  void Resize(int W, int H, int Dx = 0, int Dy = 0) {
+    Form->SetBounds(Form->Left() + Dx, Form->Top() + Dy, W, H);
     Marks[1]->SetBounds(static_cast<float>(W) - 12, 0, 12, 12);
     Marks[2]->SetBounds(0, static_cast<float>(H) - 12, 12, 12);
     Marks[3]->SetBounds(static_cast<float>(W) - 12, static_cast<float>(H) - 12, 12, 12);
@@ -191,17 +210,21 @@ TEST(DisplayPick, GtkTakesTheWaylandCompositorWhenOneIsNamed) {
   EXPECT_EQ(GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()), Named && *Named);
 }
 
+// A form at (60, 60) of W x H, given NewW x NewH and moved by (Dx, Dy) in one call.
 struct TFormSize {
   TFormBorderStyle Border;
-  int W, H, NewW, NewH;
+  int W, H, NewW, NewH, Dx, Dy;
 };
 
 TEST(Placement, AFormIsTheSizeItIsGivenAndShowsWhole) {
   REQUIRE_DISPLAY();
   TNotApplied NotApplied;
-  for (const TFormSize& Row : {TFormSize{bsSizeable, 360, 300, 400, 320}, TFormSize{bsSingle, 360, 300, 400, 320},
-                               TFormSize{bsNone, 360, 300, 400, 320}, TFormSize{bsSingle, 360, 300, 300, 240}, TFormSize{bsSizeable, 360, 300, 300, 240}}) {
-    const std::string Name = "size " + std::to_string(int(Row.Border));
+  const TFormSize Rows[] = {{bsSizeable, 360, 300, 400, 320, 0, 0}, {bsSingle, 360, 300, 400, 320, 0, 0},
+                            {bsNone, 360, 300, 400, 320, 0, 0},     {bsSingle, 360, 300, 300, 240, 0, 0},
+                            {bsSizeable, 360, 300, 300, 240, 0, 0}, {bsSingle, 360, 300, 300, 240, 40, 20}};
+  for (const TFormSize& Row : Rows) {
+    const std::string Name = "size " + std::to_string(int(Row.Border)) + " to " + std::to_string(Row.NewW) + " x " +
+                             std::to_string(Row.NewH) + (Row.Dx || Row.Dy ? " moved" : "");
     TMarkedForm F(Name, TRect{60, 60, 60 + Row.W, 60 + Row.H}, Row.Border);
     F.ShowAndWait();
     TPoint At;
@@ -217,12 +240,24 @@ TEST(Placement, AFormIsTheSizeItIsGivenAndShowsWhole) {
     EXPECT_EQ(F.Form->Width(), Row.W) << Name;
     EXPECT_EQ(F.Form->Height(), Row.H) << Name;
 
-    F.Resize(Row.NewW, Row.NewH);
+    const TPoint Was{F.Form->Left(), F.Form->Top()};
+    F.Resize(Row.NewW, Row.NewH, Row.Dx, Row.Dy);
     ASSERT_TRUE(PumpUntil([&] {
       return gtk_widget_get_allocated_width(F.Client()) == Row.NewW && SizeIsTheFormsOwn(F.Form, F.Client(), F.Scene);
     })) << Name << ": " << SizeIsTheFormsOwn(F.Form, F.Client(), F.Scene).message();
     EXPECT_EQ(F.Form->Width(), Row.NewW) << Name;
     EXPECT_EQ(F.Form->Height(), Row.NewH) << Name;
+    // Where windows have places on the screen, the form's is its window's outer corner, a window
+    // manager's frame included.
+    if (!GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) {
+      GdkRectangle Frame{};
+      EXPECT_TRUE(PumpUntil([&] {
+        gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(F.Toplevel())), &Frame);
+        return Frame.x == Was.X + Row.Dx && Frame.y == Was.Y + Row.Dy && F.Form->Left() == Frame.x &&
+               F.Form->Top() == Frame.y;
+      })) << Name << ": the window at " << Frame.x << ", " << Frame.y << ", the form at " << F.Form->Left() << ", "
+          << F.Form->Top() << ", given " << Was.X + Row.Dx << ", " << Was.Y + Row.Dy;
+    }
     // The window grows from where it shows; a compositor that placed it near the screen's edge leaves the
     // larger size cut by that edge.
     const TScreenPicture Screen = GrabScreen();
@@ -232,7 +267,7 @@ TEST(Placement, AFormIsTheSizeItIsGivenAndShowsWhole) {
       continue;
     }
     EXPECT_TRUE(WaitOnScreen(F.Client(), At)) << Name << ": the resized client area does not show whole";
-    KeepScreen(GrabScreen(), "placement_form_" + std::to_string(int(Row.Border)));
+    KeepScreen(GrabScreen(), "placement_form_" + std::to_string(&Row - Rows));
   }
   SKIP_WHAT_DID_NOT_APPLY(NotApplied);
 }
@@ -302,11 +337,14 @@ TEST(Placement, TheMainWindowShowsWholeAndItsFormatMenuOpensAtTheBox) {
   ASSERT_TRUE(PopupCorner(ShownPopup(true), Menu));
   KeepScreen(GrabScreen(), "placement_format_menu");
   EXPECT_TRUE(OffsetIs(Minus(Menu, Anchor), TPoint{}));
+  // The menu opens at the same place each time.
+  TPoint Second;
+  ASSERT_TRUE(MenuEntryCentre(ShownPopup(true), 1, Second));
   ASSERT_TRUE(PressKey("Escape"));
   ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) == nullptr; }));
 
-  // It takes a quick pick: the hand leaves the box as it clicks, and comes back to click the second entry,
-  // a row lower, as soon as the menu shows. The menu opened at the end of the click on the box: the pick's
+  // It takes a quick pick: the hand leaves the box as it clicks, and comes back to click the second entry
+  // as soon as the menu shows. The menu opened at the end of the click on the box: the pick's
   // release is not taken for the end of that click (GTK waits half a second for it after a press).
   ASSERT_TRUE(MovePointer(OnTheBox));
   PumpFor(80);
@@ -314,7 +352,7 @@ TEST(Placement, TheMainWindowShowsWholeAndItsFormatMenuOpensAtTheBox) {
   ParkPointer();
   ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) != nullptr; }));
   ASSERT_TRUE(WaitFrameShown(GTK_WIDGET(ShownPopup(true))));
-  ASSERT_TRUE(MovePointer(Plus(Anchor, TPoint{40, 32})));
+  ASSERT_TRUE(MovePointer(Second));
   ASSERT_TRUE(XDoTool("click 1"));
   ASSERT_TRUE(PumpUntil([&] { return Box->ItemIndex() == 1; }));
   EXPECT_TRUE(PumpUntil([] { return ShownPopup(true) == nullptr; }));
@@ -437,7 +475,7 @@ TEST(Placement, AMessagePopupShowsAtTheTopOfItsFormCentredAndTakesItsClicks) {
   Ok->SetBounds(200, 84, 80, 24);
   Ok->SetText(u"OK");
   Ok->SetModalResult(mrOk);
-  EventLoop().Post([&] {
+  EXPECT_EQ(PopupModalWith(M, [&] {
     ASSERT_TRUE(PumpUntil([] { return ShownPopup(false) != nullptr; }));
     // It slides in: its button is in place once the animations' clock rests.
     ASSERT_TRUE(PumpUntil(AnimationsRest));
@@ -452,9 +490,10 @@ TEST(Placement, AMessagePopupShowsAtTheTopOfItsFormCentredAndTakesItsClicks) {
     ASSERT_TRUE(ClickOn(Plus(Client, TPoint{250, 250})));
     PumpFor(200);
     EXPECT_TRUE(M->IsOpen());
-    ASSERT_TRUE(ClickOn(Plus(At, TPoint{240, 96})));
-  });
-  EXPECT_EQ(M->PopupModal(), mrOk);
+    // The popup's window is its scene's client area.
+    const TpxPoint OnOk = Ok->LocalToAbsolute(TpxPoint{Ok->Width() / 2, Ok->Height() / 2});
+    ASSERT_TRUE(ClickOn(Plus(At, TPoint{Trunc(OnOk.X), Trunc(OnOk.Y)})));
+  }), mrOk);
   EXPECT_FALSE(M->IsOpen());
   EXPECT_TRUE(PumpUntil([] { return ShownPopup(false) == nullptr; }));
 }

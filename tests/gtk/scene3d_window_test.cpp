@@ -294,8 +294,9 @@ TEST(SceneWindow3D, FilesDraggedInThroughGtkReachTheObjectUnderThePointer) {
   F.ShowAndWait();
   TDragSource Source({"file:///tmp/first%20model.3ds", "file:///tmp/second.md3"});
   PumpFor(300);
+  // The source's client area, inside any frame a window manager gives it.
   gint SX = 0, SY = 0;
-  gtk_window_get_position(GTK_WINDOW(Source.Window), &SX, &SY);
+  gdk_window_get_origin(gtk_widget_get_window(Source.Window), &SX, &SY);
   const TPoint O = F.Origin();
   auto Move = [](int X, int Y) { return XDoTool("mousemove --sync " + std::to_string(X) + " " + std::to_string(Y)); };
   ASSERT_TRUE(Move(SX + 60, SY + 60));

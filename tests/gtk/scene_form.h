@@ -5,9 +5,11 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "controls2d/popups.h"
 #include "engine2d/animation.h"
 #include "engine2d/control.h"
 #include "engine2d/scene.h"
@@ -31,6 +33,19 @@ inline void ShowFormAndWait(TForm* Form, int SettleMs) {
 // Whether the 2D animations' clock rests: it runs only while an animation does, so a hover or a slide-in
 // has reached its end once it rests.
 inline bool AnimationsRest() { return !AniThread() || !AniThread()->Enabled(); }
+
+// Runs the popup modally, and Work inside that run once the popup shows. The run ends with what Work's
+// click gave it; when no result came within the wait's limit (the click missed, or Work stopped at a failed
+// check), it ends with mrCancel, so that the test fails at its check of the result instead of holding.
+inline TModalResult PopupModalWith(TpxPopup* Popup, const std::function<void()>& Work) {
+  EventLoop().Post([Popup, Work] {
+    Work();
+    // The run reads the result once this returns.
+    auto Ended = [Popup] { return !Popup->PopupForm() || Popup->PopupForm()->ModalResult() != mrNone; };
+    if (!PumpUntil(Ended)) Popup->PopupForm()->SetModalResult(mrCancel);
+  });
+  return Popup->PopupModal();
+}
 
 // A form built in code with a scene over its whole client area and a background root.
 struct TSceneForm {

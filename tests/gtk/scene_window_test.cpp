@@ -128,7 +128,9 @@ TEST(SceneWindow, ATransparentSceneMakesItsFormShowOnlyWhatItPaints) {
   auto* R = F.Add<TpxRectangle>(90, 70, 60, 40, "#FF2040C0");
   R->Stroke()->SetStyle(pnBrushNone);
   F.ShowAndWait();
-  const std::vector<uint32_t> Shot = Screenshot(TPoint{120, 90}, 240, 180);
+  // Where the client area shows, whether a window manager placed the form or not.
+  const TPoint O = F.Scene->ClientToScreen(TPoint{0, 0});
+  const std::vector<uint32_t> Shot = Screenshot(O, 240, 180);
   const bool Composited = gdk_screen_is_composited(gdk_screen_get_default());
   // Without a compositor the window system shows the premultiplied pixels as they are: nothing painted is
   // black, the half-transparent ellipse is its colour at half strength, the opaque rectangle is itself.
@@ -146,7 +148,7 @@ TEST(SceneWindow, ATransparentSceneMakesItsFormShowOnlyWhatItPaints) {
   ASSERT_TRUE(PumpUntil([&] { return TGtkWidgetSet::PaintCount() > Before; }));
   gdk_display_sync(gdk_display_get_default());
   PumpFor(30);
-  EXPECT_EQ(Screenshot(TPoint{120, 90}, 240, 180)[90 * 240 + 120], 0xFF20C040u);
+  EXPECT_EQ(Screenshot(O, 240, 180)[90 * 240 + 120], 0xFF20C040u);
 }
 
 }  // namespace
