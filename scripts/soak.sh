@@ -45,7 +45,7 @@ if [ -z "$DISPLAY_NUM" ]; then echo "soak: no Xvfb display came up" >&2; exit 1;
 
 # The program's world is the run's folder: its home, its settings and its current folder, so that a
 # dialog answered at random writes nowhere else; links open nothing. Its locale is UTF-8, GTK's texts
-# untranslated, whatever the caller's.
+# untranslated, and its windows and text at scale 1, whatever the caller's, so that a seed replays alike.
 mkdir -p "$WORK/home" "$WORK/bin"
 printf '#!/bin/sh\nexit 0\n' >"$WORK/bin/xdg-open"
 chmod +x "$WORK/bin/xdg-open"
@@ -56,6 +56,7 @@ STATUS=0
   env -u LANGUAGE LC_ALL=C.UTF-8 DISPLAY=":$DISPLAY_NUM" HOME="$WORK/home" XDG_CONFIG_HOME="$WORK/home/.config" \
     XDG_DATA_HOME="$WORK/home/.local/share" XDG_CACHE_HOME="$WORK/home/.cache" PATH="$WORK/bin:$PATH" \
     GSETTINGS_BACKEND=memory NO_AT_BRIDGE=1 GTK_IM_MODULE=gtk-im-context-simple G_SLICE=always-malloc \
+    GDK_SCALE=1 GDK_DPI_SCALE=1 \
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 LSAN_OPTIONS=print_suppressions=0 \
     UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
     timeout -s KILL "$((SOAK_SECONDS + 600))" "$SOAK_PROGRAM" "$SOAK_SECONDS" "$SOAK_SEED" "$WORK" 2>"$WORK/stderr.log"
