@@ -208,8 +208,10 @@ class TRecentPictures {
   TRecentPictures(const TRecentPictures&) = delete;
   TRecentPictures& operator=(const TRecentPictures&) = delete;
 
+  // A picture like the newest adds nothing.
   void Add(TOwnPicture P) {
     if (P.Px.empty()) return;
+    if (!FPictures.empty() && FPictures.front().W == P.W && FPictures.front().Px == P.Px) return;
     FPictures.push_front(std::move(P));
     if (FPictures.size() > Kept) FPictures.pop_back();
   }
@@ -234,9 +236,7 @@ class TRecentPictures {
   gulong FId = 0;
   std::deque<TOwnPicture> FPictures;
 };
-}  // namespace
 
-namespace {
 // A pixel drawn again may come out a level apart from the one shown where a paint of part of the window
 // smoothed an edge.
 bool Alike(uint32_t A, uint32_t B) {
