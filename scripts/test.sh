@@ -23,11 +23,29 @@ XVFB_PID=""
 WM_PID=""
 WESTON_PID=""
 RUN_DIR="$(mktemp -d "${TMPDIR:-/tmp}/pictavo-test-XXXXXX")"
+# Stops the helper process whose id the named variable holds, if one runs, and clears the variable.
+stop_helper() {
+  local -n Pid=$1
+  if [ -n "$Pid" ]; then kill "$Pid" 2>/dev/null || true; wait "$Pid" 2>/dev/null || true; fi
+  Pid=""
+}
+# Waits until the lane's helper process (PID, writing to LOG) is up, which the command after them tells;
+# ends the run, naming the lane and showing the log, when it does not come up.
+helper_up_for_lane() {
+  local Lane=$1 Helper=$2 Pid=$3 Log=$4
+  shift 4
+  wait_until "$Pid" "$@" || true
+  if ! "$@"; then
+    echo "The $Lane cannot run: $Helper did not start on the Xvfb display $DISPLAY"
+    cat "$Log" 2>/dev/null || true
+    exit 1
+  fi
+}
 cleanup() {
   local Status=$?
-  if [ -n "$WESTON_PID" ]; then kill "$WESTON_PID" 2>/dev/null || true; wait "$WESTON_PID" 2>/dev/null || true; fi
-  if [ -n "$WM_PID" ]; then kill "$WM_PID" 2>/dev/null || true; wait "$WM_PID" 2>/dev/null || true; fi
-  if [ -n "$XVFB_PID" ]; then kill "$XVFB_PID" 2>/dev/null || true; wait "$XVFB_PID" 2>/dev/null || true; fi
+  stop_helper WESTON_PID
+  stop_helper WM_PID
+  stop_helper XVFB_PID
   rm -rf "$RUN_DIR"
   # Run by root in someone else's clone, what the run made there goes back to the clone's owner.
   local Owner
@@ -104,17 +122,10 @@ XDG_CONFIG_HOME="$WM_HOME" XDG_CACHE_HOME="$WM_HOME" XDG_DATA_HOME="$WM_HOME" XD
   openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml --startup "touch $WM_HOME/ready" \
   >"$WM_HOME/openbox.log" 2>&1 &
 WM_PID=$!
-wait_until "$WM_PID" test -e "$WM_HOME/ready" || true
-if [ ! -e "$WM_HOME/ready" ]; then
-  echo "The window manager lane cannot run: openbox did not start on the Xvfb display $DISPLAY"
-  cat "$WM_HOME/openbox.log" 2>/dev/null || true
-  exit 1
-fi
+helper_up_for_lane "window manager lane" openbox "$WM_PID" "$WM_HOME/openbox.log" test -e "$WM_HOME/ready"
 echo "Window manager lane under openbox on $DISPLAY"
 TMPDIR="$RUN_DIR/tmp" ctest --preset window-manager
-kill "$WM_PID" 2>/dev/null || true
-wait "$WM_PID" 2>/dev/null || true
-WM_PID=""
+stop_helper WM_PID
 
 # The window tests of size and popup placement, and the program itself, again on a Wayland compositor:
 # weston, its output a window over the whole Xvfb screen, passing X input (xdotool's) on to its clients, so
@@ -126,17 +137,11 @@ mkdir -m 700 "$WAYLAND_RUNTIME"
 XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" weston --backend=x11-backend.so --use-pixman --width=1280 --height=1024 \
   --socket="$WAYLAND_NAME" --config="$PICTAVO_ROOT/scripts/weston.ini" >"$WAYLAND_RUNTIME/weston.log" 2>&1 &
 WESTON_PID=$!
-wait_until "$WESTON_PID" test -S "$WAYLAND_RUNTIME/$WAYLAND_NAME" || true
-if [ ! -S "$WAYLAND_RUNTIME/$WAYLAND_NAME" ]; then
-  echo "The Wayland lane cannot run: weston did not start on the Xvfb display $DISPLAY"
-  cat "$WAYLAND_RUNTIME/weston.log" 2>/dev/null || true
-  exit 1
-fi
+helper_up_for_lane "Wayland lane" weston "$WESTON_PID" "$WAYLAND_RUNTIME/weston.log" \
+  test -S "$WAYLAND_RUNTIME/$WAYLAND_NAME"
 echo "Wayland lane on weston $WAYLAND_NAME, drawing on $DISPLAY"
 TMPDIR="$RUN_DIR/tmp" XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" WAYLAND_DISPLAY="$WAYLAND_NAME" ctest --preset wayland
-kill "$WESTON_PID" 2>/dev/null || true
-wait "$WESTON_PID" 2>/dev/null || true
-WESTON_PID=""
+stop_helper WESTON_PID
 
 # A minute of the soak from a fixed seed, run by the soak program the build above made; it starts an Xvfb
 # display of its own, and keeps its folder when it fails.

@@ -148,12 +148,11 @@ void MoveSizeAndClose() {
   ASSERT_TRUE(P.Drag({{120, 10}, {140, 20}, {160, 30}, {180, 50}}));
   ASSERT_TRUE(PumpUntil([&] { return F.Form->Left() == 210 && F.Form->Top() == 160; }))
       << F.Form->Left() << "," << F.Form->Top();
-  // A form's place is its window's outer corner, a window manager's frame included.
-  GdkRectangle Frame{};
+  TPoint Frame;
   ASSERT_TRUE(PumpUntil([&] {
-    gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(F.Toplevel())), &Frame);
-    return Frame.x == 210 && Frame.y == 160;
-  })) << Frame.x << "," << Frame.y;
+    Frame = FrameCorner(GTK_WIDGET(F.Toplevel()));
+    return Frame == TPoint{210, 160};
+  })) << Frame.X << "," << Frame.Y;
 
   // A drag on the size grip in the bottom-right corner sizes it.
   ASSERT_TRUE(P.Drag({{292, 212}, {310, 220}, {342, 252}}));

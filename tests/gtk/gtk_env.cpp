@@ -53,10 +53,11 @@ class TGtkEnvironment : public ::testing::Environment {
     StartModule(Controls2DModule);
     // The window manager lane's tests check what holds under a manager's frames: without one they would
     // pass as they do on the bare display.
-    if (const char* Lane = std::getenv("PICTAVO_TEST_WINDOW_MANAGER"); Lane && *Lane)
+    if (const char* Lane = std::getenv("PICTAVO_TEST_WINDOW_MANAGER"); Lane && *Lane) {
       ASSERT_FALSE(WindowManagerName().empty())
           << "No window manager runs on the display " << gdk_display_get_name(gdk_display_get_default())
           << ": scripts/test.sh starts one for this lane";
+    }
   }
   void TearDown() override {
     if (!Host) return;
@@ -155,17 +156,20 @@ GtkWidget* ShownMenuEntry(const std::string& Label) {
   return Found;
 }
 
+TPoint GdkCentreOf(GtkWidget* W) {
+  GtkWidget* Top = gtk_widget_get_toplevel(W);
+  int X = 0, Y = 0;
+  gtk_widget_translate_coordinates(W, Top, gtk_widget_get_allocated_width(W) / 2,
+                                   gtk_widget_get_allocated_height(W) / 2, &X, &Y);
+  gint OX = 0, OY = 0;
+  gdk_window_get_origin(gtk_widget_get_window(Top), &OX, &OY);
+  return TPoint{OX + X, OY + Y};
+}
+
 bool MenuEntryAt(const std::string& Label, TPoint& At) {
   GtkWidget* W = ShownMenuEntry(Label);
   if (!W) return false;
-  GtkWidget* Top = gtk_widget_get_toplevel(W);
-  GtkAllocation A;
-  gtk_widget_get_allocation(W, &A);
-  int X = 0, Y = 0;
-  gtk_widget_translate_coordinates(W, Top, A.width / 2, A.height / 2, &X, &Y);
-  gint OX = 0, OY = 0;
-  gdk_window_get_origin(gtk_widget_get_window(Top), &OX, &OY);
-  At = TPoint{OX + X, OY + Y};
+  At = GdkCentreOf(W);
   return true;
 }
 

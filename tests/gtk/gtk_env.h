@@ -30,6 +30,8 @@ void AnswerNextDialog(std::function<bool(GtkDialog*)> Act);
 // Answers the next message box with Response once it has painted; its text goes into Text and its picture
 // is kept under Shot.
 void AnswerMessage(std::string& Text, const std::string& Shot, gint Response = GTK_RESPONSE_OK);
+// The centre of a shown widget in GDK's points: the screen's on X11, its toplevel's own on Wayland.
+TPoint GdkCentreOf(GtkWidget* W);
 // The entry captioned Label in a menu that GTK shows; nil while there is none.
 GtkWidget* ShownMenuEntry(const std::string& Label);
 // The screen centre of that entry; false while there is none.

@@ -130,44 +130,63 @@ TOwnPicture DrawnNow(GtkWidget* W) {
   return R;
 }
 
-// The end of the next frame of a widget's window, once GTK has sized and drawn what that frame shows
-// (a window that a compositor just resized is still to be sized before it). AtEnd runs there, when the
-// widget can be drawn.
-class TNextFrameEnd {
+// The ends of the frames of a widget's window while this lives, once GTK has sized and drawn what each
+// frame shows (a window that a compositor just resized is still to be sized before it). AtEnd runs at
+// each, when the widget can be drawn.
+class TFrameEnds {
  public:
-  explicit TNextFrameEnd(GtkWidget* W, std::function<void(GtkWidget*)> AtEnd = {})
+  TFrameEnds(GtkWidget* W, std::function<void(GtkWidget*)> AtEnd)
       : FWidget(GTK_WIDGET(g_object_ref(W))), FAtEnd(std::move(AtEnd)) {
     if (GdkFrameClock* C = gtk_widget_get_frame_clock(W)) {
       FClock = GDK_FRAME_CLOCK(g_object_ref(C));
       FId = g_signal_connect(FClock, "after-paint", G_CALLBACK(AfterPaint), this);
-      gdk_frame_clock_request_phase(FClock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
     }
   }
-  ~TNextFrameEnd() {
+  ~TFrameEnds() {
     if (FClock) {
       g_signal_handler_disconnect(FClock, FId);
       g_object_unref(FClock);
     }
     g_object_unref(FWidget);
   }
-  TNextFrameEnd(const TNextFrameEnd&) = delete;
-  TNextFrameEnd& operator=(const TNextFrameEnd&) = delete;
-  // The frame ended, or none will come: the widget has no frame clock or no longer shows.
-  bool Over() const { return FDone || !FClock || !gtk_widget_is_drawable(FWidget); }
+  TFrameEnds(const TFrameEnds&) = delete;
+  TFrameEnds& operator=(const TFrameEnds&) = delete;
+  // Whether a frame will come: the widget has a frame clock and shows.
+  bool Coming() const { return FClock && gtk_widget_is_drawable(FWidget); }
+  // Asks for a frame, which the window would not draw while nothing changes.
+  void AskForOne() {
+    if (FClock) gdk_frame_clock_request_phase(FClock, GDK_FRAME_CLOCK_PHASE_AFTER_PAINT);
+  }
 
  private:
   static void AfterPaint(GdkFrameClock*, gpointer Data) {
-    auto* Self = static_cast<TNextFrameEnd*>(Data);
-    if (Self->FDone) return;
-    Self->FDone = true;
-    if (Self->FAtEnd && gtk_widget_is_drawable(Self->FWidget)) Self->FAtEnd(Self->FWidget);
+    auto* Self = static_cast<TFrameEnds*>(Data);
+    if (gtk_widget_is_drawable(Self->FWidget)) Self->FAtEnd(Self->FWidget);
   }
 
   GtkWidget* FWidget;
   std::function<void(GtkWidget*)> FAtEnd;
   GdkFrameClock* FClock = nullptr;
   gulong FId = 0;
+};
+
+// The end of the next frame of a widget's window; AtEnd runs there, when the widget can be drawn.
+class TNextFrameEnd {
+ public:
+  explicit TNextFrameEnd(GtkWidget* W, std::function<void(GtkWidget*)> AtEnd = {})
+      : FEnds(W, [this, AtEnd = std::move(AtEnd)](GtkWidget* Drawn) {
+          if (FDone) return;
+          FDone = true;
+          if (AtEnd) AtEnd(Drawn);
+        }) {
+    FEnds.AskForOne();
+  }
+  // The frame ended, or none will come.
+  bool Over() const { return FDone || !FEnds.Coming(); }
+
+ private:
   bool FDone = false;
+  TFrameEnds FEnds;
 };
 
 // Drawn anew at the end of the next frame of the widget's window.
@@ -177,12 +196,15 @@ TOwnPicture DrawnAtFrameEnd(GtkWidget* W) {
   PumpUntil([&] { return End.Over(); });
   return Pic;
 }
+
+// What an X11 window shows, read back; elsewhere nothing is read back.
+bool ReadsBack(GtkWidget* W) { return GDK_IS_X11_WINDOW(gtk_widget_get_window(W)); }
 }  // namespace
 
 TOwnPicture PictureOf(GtkWidget* W) {
   if (!W || !gtk_widget_is_drawable(W)) return TOwnPicture{};
   // GTK draws text on X11 through the server, which may render it otherwise than into memory.
-  if (GDK_IS_X11_WINDOW(gtk_widget_get_window(W))) return ReadBack(gtk_widget_get_window(W));
+  if (ReadsBack(W)) return ReadBack(gtk_widget_get_window(W));
   return DrawnAtFrameEnd(W);
 }
 
@@ -192,21 +214,10 @@ namespace {
 // animates shows one of its last pictures rather than the newest.
 class TRecentPictures {
  public:
-  explicit TRecentPictures(GtkWidget* W) : FWidget(GTK_WIDGET(g_object_ref(W))) {
-    if (GdkFrameClock* C = gtk_widget_get_frame_clock(W)) {
-      FClock = GDK_FRAME_CLOCK(g_object_ref(C));
-      FId = g_signal_connect(FClock, "after-paint", G_CALLBACK(AfterPaint), this);
-    }
-  }
-  ~TRecentPictures() {
-    if (FClock) {
-      g_signal_handler_disconnect(FClock, FId);
-      g_object_unref(FClock);
-    }
-    g_object_unref(FWidget);
-  }
-  TRecentPictures(const TRecentPictures&) = delete;
-  TRecentPictures& operator=(const TRecentPictures&) = delete;
+  explicit TRecentPictures(GtkWidget* W)
+      : FEnds(W, [this](GtkWidget* Drawn) {
+          Add(ReadsBack(Drawn) ? ReadBack(gtk_widget_get_window(Drawn)) : DrawnNow(Drawn));
+        }) {}
 
   // A picture like the newest adds nothing.
   void Add(TOwnPicture P) {
@@ -224,17 +235,8 @@ class TRecentPictures {
 
  private:
   static constexpr size_t Kept = 12;
-  static void AfterPaint(GdkFrameClock*, gpointer Data) {
-    auto* Self = static_cast<TRecentPictures*>(Data);
-    GtkWidget* W = Self->FWidget;
-    if (!gtk_widget_is_drawable(W)) return;
-    Self->Add(GDK_IS_X11_WINDOW(gtk_widget_get_window(W)) ? ReadBack(gtk_widget_get_window(W)) : DrawnNow(W));
-  }
-
-  GtkWidget* FWidget;
-  GdkFrameClock* FClock = nullptr;
-  gulong FId = 0;
   std::deque<TOwnPicture> FPictures;
+  TFrameEnds FEnds;
 };
 
 // A pixel drawn again may come out a level apart from the one shown where a paint of part of the window
@@ -324,6 +326,12 @@ bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs, TOwnPicture* Shown) {
   if (!Found) KeepScreen(GrabScreen(), "not_on_screen");
   if (Shown) *Shown = Match ? std::move(*Match) : TOwnPicture{};
   return Found;
+}
+
+TPoint FrameCorner(GtkWidget* W) {
+  GdkRectangle Frame{};
+  gdk_window_get_frame_extents(gtk_widget_get_window(gtk_widget_get_toplevel(W)), &Frame);
+  return TPoint{Frame.x, Frame.y};
 }
 
 bool ScreenOffsetOf(GtkWidget* W, TPoint& Offset, int TimeoutMs) {

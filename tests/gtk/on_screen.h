@@ -52,6 +52,9 @@ void WaitDrawn();
 // Waits (running the loop) until the widget's picture shows on the screen, and gives its place there, and
 // the picture found when Shown is given. The pointer is parked first.
 bool WaitOnScreen(GtkWidget* W, TPoint& At, int TimeoutMs = 20000, TOwnPicture* Shown = nullptr);
+// The outer corner of the widget's toplevel, a window manager's frame included, in GDK's points: what a
+// form's place means.
+TPoint FrameCorner(GtkWidget* W);
 // The screen place of GDK's point (0, 0) for the widget's toplevel: its GDK points, moved by this, are the
 // screen's.
 bool ScreenOffsetOf(GtkWidget* W, TPoint& Offset, int TimeoutMs = 20000);

@@ -101,25 +101,6 @@ GtkWindow* ShownPopup(bool Menu) {
   return Found;
 }
 
-// The screen centre of entry Index of a shown menu, read from the entry as GTK laid it out (its rows take
-// the height of the desktop's font and text size): its place in the menu's window, and where that window
-// shows.
-bool MenuEntryCentre(GtkWindow* MenuWindow, int Index, TPoint& At) {
-  GtkWidget* Menu = gtk_bin_get_child(GTK_BIN(MenuWindow));
-  GList* Entries = gtk_container_get_children(GTK_CONTAINER(Menu));
-  auto* Entry = static_cast<GtkWidget*>(g_list_nth_data(Entries, static_cast<guint>(Index)));
-  g_list_free(Entries);
-  TPoint Offset;
-  if (!Entry || !ScreenOffsetOf(GTK_WIDGET(MenuWindow), Offset)) return false;
-  gint X = 0, Y = 0, OX = 0, OY = 0;
-  if (!gtk_widget_translate_coordinates(Entry, GTK_WIDGET(MenuWindow), gtk_widget_get_allocated_width(Entry) / 2,
-                                        gtk_widget_get_allocated_height(Entry) / 2, &X, &Y))
-    return false;
-  gdk_window_get_origin(gtk_widget_get_window(GTK_WIDGET(MenuWindow)), &OX, &OY);
-  At = TPoint{OX + X + Offset.X, OY + Y + Offset.Y};
-  return true;
-}
-
 // The top-left of what a window shows opaque, in its own pixels: a window may draw a shadow around it.
 TPoint OpaqueCorner(const TOwnPicture& P) {
   TPoint C{P.W, P.H};
@@ -143,6 +124,20 @@ bool PopupCorner(GtkWindow* W, TPoint& At) {
 
 TPoint Plus(TPoint A, TPoint B) { return TPoint{A.X + B.X, A.Y + B.Y}; }
 TPoint Minus(TPoint A, TPoint B) { return TPoint{A.X - B.X, A.Y - B.Y}; }
+
+// The screen centre of entry Index of a shown menu, read from the entry as GTK laid it out (its rows take
+// the height of the desktop's font and text size): its place in the menu's window, and where that window
+// shows.
+bool MenuEntryCentre(GtkWindow* MenuWindow, int Index, TPoint& At) {
+  GtkWidget* Menu = gtk_bin_get_child(GTK_BIN(MenuWindow));
+  GList* Entries = gtk_container_get_children(GTK_CONTAINER(Menu));
+  auto* Entry = static_cast<GtkWidget*>(g_list_nth_data(Entries, static_cast<guint>(Index)));
+  g_list_free(Entries);
+  TPoint Offset;
+  if (!Entry || !ScreenOffsetOf(GTK_WIDGET(MenuWindow), Offset)) return false;
+  At = Plus(GdkCentreOf(Entry), Offset);
+  return true;
+}
 
 // The real pointer and keys, at screen points.
 bool ClickOn(TPoint P, int Button = 1) {
@@ -247,16 +242,15 @@ TEST(Placement, AFormIsTheSizeItIsGivenAndShowsWhole) {
     })) << Name << ": " << SizeIsTheFormsOwn(F.Form, F.Client(), F.Scene).message();
     EXPECT_EQ(F.Form->Width(), Row.NewW) << Name;
     EXPECT_EQ(F.Form->Height(), Row.NewH) << Name;
-    // Where windows have places on the screen, the form's is its window's outer corner, a window
-    // manager's frame included.
+    // Where windows have places on the screen, the form is where it was put.
     if (!GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) {
-      GdkRectangle Frame{};
+      const TPoint Given{Was.X + Row.Dx, Was.Y + Row.Dy};
+      TPoint Frame;
       EXPECT_TRUE(PumpUntil([&] {
-        gdk_window_get_frame_extents(gtk_widget_get_window(GTK_WIDGET(F.Toplevel())), &Frame);
-        return Frame.x == Was.X + Row.Dx && Frame.y == Was.Y + Row.Dy && F.Form->Left() == Frame.x &&
-               F.Form->Top() == Frame.y;
-      })) << Name << ": the window at " << Frame.x << ", " << Frame.y << ", the form at " << F.Form->Left() << ", "
-          << F.Form->Top() << ", given " << Was.X + Row.Dx << ", " << Was.Y + Row.Dy;
+        Frame = FrameCorner(GTK_WIDGET(F.Toplevel()));
+        return Frame == Given && F.Form->Left() == Frame.X && F.Form->Top() == Frame.Y;
+      })) << Name << ": the window at " << Frame.X << ", " << Frame.Y << ", the form at " << F.Form->Left() << ", "
+          << F.Form->Top() << ", given " << Given.X << ", " << Given.Y;
     }
     // The window grows from where it shows; a compositor that placed it near the screen's edge leaves the
     // larger size cut by that edge.
