@@ -13,7 +13,9 @@
 //
 // The file is outside input: a file that does not start with the main chunk, a malformed file, or a
 // model whose meshes cannot be placed in single precision (model_import.h), raises E3DSError (or
-// EReadError for a cut stream) and changes neither the holder nor the bitmap list.
+// EReadError for a cut stream) and changes neither the holder nor the bitmap list. A vertex that is no
+// finite number fails its mesh only when a face uses it; else it is dropped, taking no part in the
+// mesh's extents.
 #pragma once
 
 #include <cstdint>
