@@ -69,6 +69,14 @@ void Validate(TMesh3DS& M) {
   KeepMarked(M.VertexFlags, Keep);
 }
 
+// The group that gives the mesh its material: the first that colours one of its faces, since a group
+// without faces (some files start each object with an empty, unnamed one) colours nothing.
+const TObjMat3DS* MaterialGroupOf(const TMesh3DS& M) {
+  for (const TObjMat3DS& G : M.MaterialGroups)
+    if (std::any_of(G.Faces.begin(), G.Faces.end(), [&M](uint16_t F) { return F < M.FaceCount(); })) return &G;
+  return nullptr;
+}
+
 int LowestBit(uint32_t G) { return std::countr_zero(G); }
 
 // The cross product of the edges from A, times Scale; in double, so that no edge overflows.
@@ -300,7 +308,7 @@ class T3DSImporter : public TModelImporter {
       // What it dropped may leave too few vertices.
       if (!Qualifies(*M)) continue;
       // Extracting the material here lets a broken one reject the file before any mesh is made.
-      if (!M->MaterialGroups.empty()) FFile.MaterialList().FindMaterial(M->MaterialGroups[0].Name);
+      if (const TObjMat3DS* Group = MaterialGroupOf(*M)) FFile.MaterialList().FindMaterial(Group->Name);
       FMeshes.push_back(M);
       for (const TPoint3DS& P : M->Vertices) Join(P.X, P.Y, P.Z);
     }
@@ -340,8 +348,9 @@ class T3DSImporter : public TModelImporter {
 
  private:
   void ApplyMaterial(const TMesh3DS& Source, TPreparedMesh& Mesh) {
-    if (Source.MaterialGroups.empty()) return;
-    const TMaterial3DS* Mat = FFile.MaterialList().FindMaterial(Source.MaterialGroups[0].Name);
+    const TObjMat3DS* Group = MaterialGroupOf(Source);
+    if (!Group) return;
+    const TMaterial3DS* Mat = FFile.MaterialList().FindMaterial(Group->Name);
     if (!Mat) return;
     const TColor3DS& D = Mat->DiffuseColor;
     Mesh.HasDiffuse = true;

@@ -289,6 +289,39 @@ TEST(Load3DSModel, AVertexThatIsNoNumberTakesNoPartUnlessAFaceUsesIt) {
   }
 }
 
+// A mesh takes the material of its first group that colours one of its faces; a group that colours none
+// (no faces, or only indices past the mesh's two) gives nothing.
+TEST(Load3DSModel, AMeshTakesTheMaterialOfItsFirstGroupThatColoursAFace) {
+  constexpr TolColor Red = 0xFFFF0000u, Blue = 0xFF0000FFu;
+  struct TCase {
+    const char* Name;
+    Bytes Groups;
+    TolColor Diffuse;  // 0: neither material's
+  };
+  const TCase Cases[] = {
+      {"the first colours a face", Cat({MaterialGroup("Red", {1}), MaterialGroup("Blue", {0})}), Red},
+      {"an empty unnamed one first", Cat({MaterialGroup("", {}), MaterialGroup("Blue", {0, 1})}), Blue},
+      {"an empty named one first", Cat({MaterialGroup("Red", {}), MaterialGroup("Blue", {1})}), Blue},
+      {"one past the faces first", Cat({MaterialGroup("Red", {2, 7}), MaterialGroup("Blue", {0})}), Blue},
+      {"none colours a face", Cat({MaterialGroup("Red", {}), MaterialGroup("Blue", {2})}), 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TModel M;
+    M.Load(Scene({DiffuseMaterial("Red", 1, 0, 0), DiffuseMaterial("Blue", 0, 0, 1),
+                  MeshObject("Quad", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}),
+                                      Faces({{0, 1, 2, 0}, {2, 1, 3, 0}}, {C.Groups})})}));
+    ASSERT_EQ(M.Count(), 1);
+    const TolColor Diffuse = M.Mesh(0)->Material()->DiffuseColor();
+    if (C.Diffuse) {
+      EXPECT_EQ(Diffuse, C.Diffuse);
+    } else {
+      EXPECT_NE(Diffuse, Red);
+      EXPECT_NE(Diffuse, Blue);
+    }
+  }
+}
+
 TEST(Load3DSModel, MeshesArePlacedAndSizedInsideAModelWhoseLargestExtentIsOne) {
   // A box 4 wide, a mesh flat in X and one flat in Z; a hidden mesh and a two-vertex mesh far away
   // take no part.
