@@ -48,11 +48,14 @@ struct TMD3Checks {
   }
 };
 
+// Count records at At. An empty array is not sought: it may point anywhere, even before the file.
 template <class T>
-void ReadRecords(TStream& Stream, std::vector<T>& Items, int64_t Count) {
+void ReadRecords(TStream& Stream, int64_t At, std::vector<T>& Items, int64_t Count) {
   static_assert(std::is_trivially_copyable_v<T>);
   Items.assign(size_t(Count), T{});
-  if (Count > 0) Stream.ReadBuffer(Items.data(), Count * int64_t(sizeof(T)));
+  if (Count == 0) return;
+  Stream.SetPosition(At);
+  Stream.ReadBuffer(Items.data(), Count * int64_t(sizeof(T)));
 }
 
 struct TNormalTable {
@@ -145,13 +148,10 @@ int64_t ReadSurface(TStream& Stream, const TMD3Checks& Check, size_t K, int64_t 
   Check.CheckInside(K, "texture coordinates", M.TexCoordOffset, M.VertexCount, sizeof(TMD3TexCoord), Extent);
   Check.CheckInside(K, "vertices", M.VertexOffset, VertexTotal, sizeof(TMD3Triangle), Extent);
 
-  ReadRecords(Stream, M.Skins, M.SkinCount);
-  Stream.SetPosition(S + M.FaceOffset);
-  ReadRecords(Stream, M.Faces, M.FaceCount);
-  Stream.SetPosition(S + M.TexCoordOffset);
-  ReadRecords(Stream, M.TexCoords, M.VertexCount);
-  Stream.SetPosition(S + M.VertexOffset);
-  ReadRecords(Stream, M.Vertices, M.VertexCount);
+  ReadRecords(Stream, S + MeshHeaderSize, M.Skins, M.SkinCount);
+  ReadRecords(Stream, S + M.FaceOffset, M.Faces, M.FaceCount);
+  ReadRecords(Stream, S + M.TexCoordOffset, M.TexCoords, M.VertexCount);
+  ReadRecords(Stream, S + M.VertexOffset, M.Vertices, M.VertexCount);
 
   for (size_t T = 0; T < M.Faces.size(); ++T) {
     for (int32_t I : {M.Faces[T].A, M.Faces[T].B, M.Faces[T].C}) {
@@ -180,9 +180,8 @@ void TFileMD3::LoadFromStream(TStream& Stream) {
   std::vector<TMD3Tag> NewTags;
   std::vector<TMD3MeshData> NewMeshes(size_t(H.MeshCount));
   if (H.FrameCount > 0) {
-    ReadRecords(Stream, NewBones, 1);
-    Stream.SetPosition(TagsAt);
-    ReadRecords(Stream, NewTags, H.TagCount);
+    ReadRecords(Stream, FramesAt, NewBones, 1);
+    ReadRecords(Stream, TagsAt, NewTags, H.TagCount);
   }
 
   int64_t S = TagsAt + H.TagCount * TagsPerFrame;

@@ -6,10 +6,10 @@
 //
 // The file is outside input. Before anything is allocated or used, LoadFromStream checks the
 // identifier "IDP3" and version 15, every count against the bytes that are there, every offset
-// against the surface that holds it and every face index against the surface's vertex count; a
-// file that breaks any of them raises EMD3Error, carrying its fault for the file's user
-// (model_errors.h), and leaves the reader empty. After a load that succeeds, every surface in
-// Meshes keeps these promises, so its consumers need no checks:
+// against the surface that holds it (but an empty array's, which is never followed) and every face
+// index against the surface's vertex count; a file that breaks any of them raises EMD3Error,
+// carrying its fault for the file's user (model_errors.h), and leaves the reader empty. After a load
+// that succeeds, every surface in Meshes keeps these promises, so its consumers need no checks:
 // - FrameCount >= 1 and 0 <= VertexCount <= MaxMD3Vertices (indices fit 16 bits);
 // - TexCoords and Vertices (frame 0) hold VertexCount entries, Faces FaceCount, Skins SkinCount;
 // - every face index lies in 0 .. VertexCount - 1.

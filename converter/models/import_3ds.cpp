@@ -37,14 +37,44 @@ bool Qualifies(const TMesh3DS& M) { return !M.Hidden && M.VertexCount() > 2; }
   throw EModelFault<E3DSError>("Mesh \"" + M.Name + "\" " + What, TModelFault::Damaged("mesh \"" + M.Name + "\" " + What));
 }
 
-// Everything that the conversion reads from a mesh must be usable before any object is made.
-void Validate(const TMesh3DS& M) {
+bool Finite(const TPoint3DS& P) { return std::isfinite(P.X) && std::isfinite(P.Y) && std::isfinite(P.Z); }
+
+// The entries whose index Keep marks (or lies past it), in their order.
+template <class T>
+void KeepMarked(std::vector<T>& Items, const std::vector<bool>& Keep) {
+  size_t Kept = 0;
+  for (size_t I = 0; I < Items.size(); ++I)
+    if (I >= Keep.size() || Keep[I]) Items[Kept++] = Items[I];
+  Items.resize(Kept);
+}
+
+// Everything that the conversion reads from a mesh must be usable before any object is made. A vertex
+// that is no finite number harms nothing while no face uses it: it is dropped, so that it takes no part
+// in the mesh's extents, and the faces and texture coordinates follow the vertices that stay.
+void Validate(TMesh3DS& M) {
   const size_t N = M.VertexCount();
   for (const TFace3DS& F : M.Faces)
     if (F.A >= N || F.B >= N || F.C >= N) RaiseBadMesh(M, "has a face whose vertex index is out of range");
-  for (const TPoint3DS& P : M.Vertices)
-    if (!std::isfinite(P.X) || !std::isfinite(P.Y) || !std::isfinite(P.Z))
-      RaiseBadMesh(M, "has a vertex that is not a finite number");
+  if (std::all_of(M.Vertices.begin(), M.Vertices.end(), Finite)) return;
+  std::vector<bool> Keep(N);
+  for (size_t I = 0; I < N; ++I) Keep[I] = Finite(M.Vertices[I]);
+  for (const TFace3DS& F : M.Faces)
+    if (!Keep[F.A] || !Keep[F.B] || !Keep[F.C]) RaiseBadMesh(M, "has a vertex that is not a finite number");
+  std::vector<uint16_t> NewIndex(N);
+  for (size_t I = 0, Kept = 0; I < N; ++I)
+    if (Keep[I]) NewIndex[I] = uint16_t(Kept++);
+  for (TFace3DS& F : M.Faces) F.A = NewIndex[F.A], F.B = NewIndex[F.B], F.C = NewIndex[F.C];
+  KeepMarked(M.Vertices, Keep);
+  KeepMarked(M.TexCoords, Keep);
+  KeepMarked(M.VertexFlags, Keep);
+}
+
+// The group that gives the mesh its material: the first that colours one of its faces, since a group
+// without faces (some files start each object with an empty, unnamed one) colours nothing.
+const TObjMat3DS* MaterialGroupOf(const TMesh3DS& M) {
+  for (const TObjMat3DS& G : M.MaterialGroups)
+    if (std::any_of(G.Faces.begin(), G.Faces.end(), [&M](uint16_t F) { return F < M.FaceCount(); })) return &G;
+  return nullptr;
 }
 
 int LowestBit(uint32_t G) { return std::countr_zero(G); }
@@ -275,8 +305,10 @@ class T3DSImporter : public TModelImporter {
       TMesh3DS* M = Objects.GetMesh(I);
       if (!M || !Qualifies(*M)) continue;
       Validate(*M);
+      // What it dropped may leave too few vertices.
+      if (!Qualifies(*M)) continue;
       // Extracting the material here lets a broken one reject the file before any mesh is made.
-      if (!M->MaterialGroups.empty()) FFile.MaterialList().FindMaterial(M->MaterialGroups[0].Name);
+      if (const TObjMat3DS* Group = MaterialGroupOf(*M)) FFile.MaterialList().FindMaterial(Group->Name);
       FMeshes.push_back(M);
       for (const TPoint3DS& P : M->Vertices) Join(P.X, P.Y, P.Z);
     }
@@ -316,8 +348,9 @@ class T3DSImporter : public TModelImporter {
 
  private:
   void ApplyMaterial(const TMesh3DS& Source, TPreparedMesh& Mesh) {
-    if (Source.MaterialGroups.empty()) return;
-    const TMaterial3DS* Mat = FFile.MaterialList().FindMaterial(Source.MaterialGroups[0].Name);
+    const TObjMat3DS* Group = MaterialGroupOf(Source);
+    if (!Group) return;
+    const TMaterial3DS* Mat = FFile.MaterialList().FindMaterial(Group->Name);
     if (!Mat) return;
     const TColor3DS& D = Mat->DiffuseColor;
     Mesh.HasDiffuse = true;

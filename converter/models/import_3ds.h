@@ -3,7 +3,8 @@
 // The holder's children and the bitmap list's bitmaps are replaced by one TolMesh per visible mesh
 // of the file (a mesh whose vertex splitting needs more than 16-bit indices becomes several meshes
 // of the same name and material), sized and placed so that the whole model's largest extent is 1.
-// Normals follow the file's smoothing groups. A mesh whose faces disagree on the side they face is
+// Normals follow the file's smoothing groups. A mesh takes the material of its first material group
+// that colours one of its faces. A mesh whose faces disagree on the side they face is
 // drawn from both sides (TwoSide), each face lit as the side of its surface that it shows. A
 // material's texture is looked for by its base name in the model file's folder, exactly first and
 // then without regard to case. A texture is kept within TTextureLimits: halved as it is decoded until
@@ -13,7 +14,9 @@
 //
 // The file is outside input: a file that does not start with the main chunk, a malformed file, or a
 // model whose meshes cannot be placed in single precision (model_import.h), raises E3DSError (or
-// EReadError for a cut stream) and changes neither the holder nor the bitmap list.
+// EReadError for a cut stream) and changes neither the holder nor the bitmap list. A vertex that is no
+// finite number fails its mesh only when a face uses it; else it is dropped, taking no part in the
+// mesh's extents.
 #pragma once
 
 #include <cstdint>

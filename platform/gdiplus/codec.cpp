@@ -5,7 +5,9 @@
 #include <initializer_list>
 #include <new>
 #include <string>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 #include "platform/gdiplus/codec_internal.h"
 
@@ -51,10 +53,18 @@ TPixelSink::TPixelSink(int32_t Width, int32_t Height, int Halvings, TGpDecodeRep
       FOutHeight(int32_t(GpHalved(Height, Halvings))),
       FReport(Report) {
   int64_t Bytes = int64_t(FOutWidth) * FOutHeight * 4;
-  if (Halvings == 0)
+  if (Halvings == 0) {
     FFull.emplace(Width, Height);
-  else
-    FSums.assign(size_t(FOutWidth) * FOutHeight * 4, 0), Bytes *= 5;  // the sums and the picture they give
+  } else {
+    // A block of 2^24 pixels sums to less than 2^32 a channel, its mean's rounding included.
+    const size_t Count = size_t(FOutWidth) * FOutHeight * 4;
+    if (2 * Halvings <= 24)
+      FSums.emplace<std::vector<uint32_t>>(Count, 0);
+    else
+      FSums.emplace<std::vector<uint64_t>>(Count, 0);
+    // The sums and the picture they give.
+    Bytes *= 1 + std::visit([](const auto& Sums) { return int64_t(sizeof Sums[0]); }, FSums);
+  }
   FReport.LargestBuffer = std::max(FReport.LargestBuffer, Bytes);
 }
 
@@ -66,12 +76,16 @@ void TPixelSink::Put(int32_t Y, int32_t X0, int32_t Step, const uint32_t* Pixels
     for (int32_t I = 0; I < Count; ++I) Row[X0 + I * Step] = Pixels[I];
     return;
   }
-  uint32_t* Sums = FSums.data() + size_t(Y >> FHalvings) * FOutWidth * 4;
-  for (int32_t I = 0; I < Count; ++I) {
-    const uint32_t P = Pixels[I];
-    uint32_t* S = Sums + size_t((X0 + I * Step) >> FHalvings) * 4;
-    S[0] += P & 0xFF, S[1] += (P >> 8) & 0xFF, S[2] += (P >> 16) & 0xFF, S[3] += P >> 24;
-  }
+  std::visit(
+      [&](auto& All) {
+        auto* Sums = All.data() + size_t(Y >> FHalvings) * FOutWidth * 4;
+        for (int32_t I = 0; I < Count; ++I) {
+          const uint32_t P = Pixels[I];
+          auto* S = Sums + size_t((X0 + I * Step) >> FHalvings) * 4;
+          S[0] += P & 0xFF, S[1] += (P >> 8) & 0xFF, S[2] += (P >> 16) & 0xFF, S[3] += P >> 24;
+        }
+      },
+      FSums);
 }
 
 void TPixelSink::PutAll(const TGpBitmap& Whole) {
@@ -82,17 +96,22 @@ TGpBitmap TPixelSink::Take() {
   if (FFull) return std::move(*FFull);
   TGpBitmap Out(FOutWidth, FOutHeight);
   const int32_t Block = int32_t(1) << FHalvings;
-  for (int32_t Y = 0; Y < FOutHeight; ++Y) {
-    // A block at the right or bottom edge holds only the pixels left there.
-    const uint32_t Rows = uint32_t(std::min(Block, FHeight - Y * Block));
-    const uint32_t* S = FSums.data() + size_t(Y) * FOutWidth * 4;
-    uint32_t* Row = Out.ScanLine(Y);
-    for (int32_t X = 0; X < FOutWidth; ++X, S += 4) {
-      const uint32_t N = Rows * uint32_t(std::min(Block, FWidth - X * Block));
-      auto Mean = [N](uint32_t Sum) { return (Sum + N / 2) / N; };
-      Row[X] = Mean(S[0]) | (Mean(S[1]) << 8) | (Mean(S[2]) << 16) | (Mean(S[3]) << 24);
-    }
-  }
+  std::visit(
+      [&](const auto& All) {
+        using TSum = std::decay_t<decltype(All[0])>;
+        for (int32_t Y = 0; Y < FOutHeight; ++Y) {
+          // A block at the right or bottom edge holds only the pixels left there.
+          const TSum Rows = TSum(std::min(Block, FHeight - Y * Block));
+          const TSum* S = All.data() + size_t(Y) * FOutWidth * 4;
+          uint32_t* Row = Out.ScanLine(Y);
+          for (int32_t X = 0; X < FOutWidth; ++X, S += 4) {
+            const TSum N = Rows * TSum(std::min(Block, FWidth - X * Block));
+            auto Mean = [N](TSum Sum) { return uint32_t((Sum + N / 2) / N); };
+            Row[X] = Mean(S[0]) | (Mean(S[1]) << 8) | (Mean(S[2]) << 16) | (Mean(S[3]) << 24);
+          }
+        }
+      },
+      FSums);
   FSums = {};
   return Out;
 }

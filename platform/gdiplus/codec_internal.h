@@ -5,6 +5,7 @@
 #include <optional>
 #include <span>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/gdiplus/bitmap.h"
@@ -48,7 +49,8 @@ class TPixelSink {
   int FHalvings;
   int32_t FOutWidth, FOutHeight;
   std::optional<TGpBitmap> FFull;
-  std::vector<uint32_t> FSums;  // B, G, R, A a halved pixel
+  // B, G, R, A a halved pixel, in the narrowest width that a block's sums cannot overflow.
+  std::variant<std::vector<uint32_t>, std::vector<uint64_t>> FSums;
   TGpDecodeReport& FReport;
 };
 

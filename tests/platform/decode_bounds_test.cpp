@@ -203,6 +203,26 @@ TEST(GpDecodeBounds, HalvingsBringBothSidesWithinTheSide) {
   }
 }
 
+// A block's sums hold every pixel of the largest picture. 16384 x 4096 white, one bit a pixel, within 4
+// a side is halved 12 times into blocks of 4096 x 4096 = 2^24 pixels, whose sums of 255 (2^32 - 2^24)
+// just fit 32 bits; within 2, 13 times into blocks of 8192 x 4096 = 2^25 pixels, whose sums (2^33 - 2^25)
+// do not. Each block stays white.
+TEST(GpDecodeBounds, TheSumsOfTheLargestBlocksKeepTheirColour) {
+  const Bytes White = imgfix::GrayPng(16384, 4096, 1, false, [](uint32_t, uint32_t) { return 1; });
+  struct TCase {
+    int32_t MaxSide;
+    int32_t Width;
+  } Cases[] = {{4, 4}, {2, 2}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.MaxSide);
+    const TDecoded R = DecodeFile(White, TGpDecodeOptions{C.MaxSide, 0});
+    ASSERT_TRUE(R.Image);
+    ASSERT_EQ(R.Image->Width(), C.Width);
+    ASSERT_EQ(R.Image->Height(), 1);
+    EXPECT_TRUE(ImageMatches(*R.Image, [](int, int) { return 0xFFFFFFFFu; }, 0));
+  }
+}
+
 // A progression in which scans repeat work, or far more scans than the bytes of the file pay for, is
 // refused from its markers, before any coefficient is decoded.
 TEST(GpDecodeBounds, AJpegWhoseScansItsBytesDoNotWarrantIsRefusedUnread) {

@@ -45,7 +45,7 @@ inline Bytes Chunk(uint16_t Id, std::initializer_list<Bytes> Parts = {}) {
   return Cat({U16(Id), U32(uint32_t(Body.size() + 6)), Body});
 }
 
-inline Bytes Vertices(std::initializer_list<TPoint3DS> Points) {
+inline Bytes Vertices(const std::vector<TPoint3DS>& Points) {
   Bytes R = U16(uint16_t(Points.size()));
   for (const TPoint3DS& P : Points) R = Cat({R, F32(P.X), F32(P.Y), F32(P.Z)});
   return Chunk(Chunk3DS::VertexList, {R});

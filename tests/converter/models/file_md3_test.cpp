@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 
 #include "converter/models/file_md3.h"
@@ -173,6 +174,38 @@ int32_t Get32(const Bytes& B, size_t Offset) {
   uint32_t V = 0;
   for (int I = 0; I < 4; ++I) V |= uint32_t(B[Offset + I]) << (8 * I);
   return int32_t(V);
+}
+
+// An empty array is not read, so its offset may point anywhere: before the file (its surface starts at
+// 164, after the header and one frame) as well as past it. The surface after it reads as usual.
+TEST(FileMD3, AnEmptyArrayMayPointAnywhere) {
+  Surface NoFaces = Triangle("no faces");
+  NoFaces.Faces.clear();
+  struct TCase {
+    const char* Name;
+    Surface First;
+    std::vector<size_t> Fields;
+    int32_t Offset;
+  } Cases[] = {
+      {"faces just before the file", NoFaces, {at::SurfFaceOffset}, -165},
+      {"faces far before it", NoFaces, {at::SurfFaceOffset}, INT32_MIN},
+      {"vertices before it", Surface{}, {at::SurfTexCoordOffset, at::SurfVertexOffset}, -1000},
+      {"vertices past it", Surface{}, {at::SurfTexCoordOffset, at::SurfVertexOffset}, INT32_MAX},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Model M;
+    M.Surfaces = {C.First, Triangle("after")};
+    std::vector<size_t> Starts;
+    Bytes B = Build(M, &Starts);
+    ASSERT_EQ(Starts[0], 164u);
+    for (size_t Field : C.Fields) Patch32(B, Starts[0] + Field, C.Offset);
+    TFileMD3 F;
+    ASSERT_NO_THROW(Load(F, B));
+    ASSERT_EQ(F.Meshes.size(), 2u);
+    ExpectSurface(F.Meshes[0], C.First);
+    ExpectSurface(F.Meshes[1], M.Surfaces[1]);
+  }
 }
 
 TEST(FileMD3, RejectsMalformedFilesAndIsLeftEmpty) {

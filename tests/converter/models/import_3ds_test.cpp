@@ -230,6 +230,98 @@ TEST(Load3DSModel, TextureCoordinatesThatAreNotFiniteAreZero) {
   }
 }
 
+// A vertex that is no number harms nothing while no face uses it: it takes no part in the mesh, its
+// extents or what is drawn, and the faces and texture coordinates keep their own vertices (each vertex's
+// U is its index in the file). A finite vertex that no face uses still counts. Each mesh is the model,
+// so its vertex (X, Y) in the file lands at (X / Extent X - 0.5, Y / Extent Y - 0.5).
+TEST(Load3DSModel, AVertexThatIsNoNumberTakesNoPartUnlessAFaceUsesIt) {
+  constexpr float Nan = NAN, Inf = INFINITY;
+  struct TCase {
+    const char* Name;
+    std::vector<TPoint3DS> Points;
+    std::vector<TFace3DS> Faces;
+    bool Refused;
+    std::vector<float> U;  // of the mesh's vertices, in order; no mesh when empty
+    float Extent[2];
+  };
+  const TCase Cases[] = {
+      {"unused, between used ones", {{0, 0, 0}, {Nan, 0, 0}, {4, 0, 0}, {0, 2, 0}}, {{0, 2, 3, 0}}, false,
+       {0, 2, 3}, {4, 2}},
+      {"unused infinities, last", {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {-Inf, Nan, Inf}}, {{0, 1, 2, 0}}, false,
+       {0, 1, 2}, {4, 2}},
+      {"unused and finite: it counts", {{0, 0, 0}, {Nan, 1, 1}, {4, 0, 0}, {0, 2, 0}, {0, 8, 0}}, {{0, 2, 3, 0}},
+       false, {0, 2, 3, 4}, {4, 8}},
+      {"no face and no number: no mesh", {{Nan, 0, 0}, {0, Nan, 0}, {4, 2, Inf}}, {}, false, {}, {}},
+      {"used by a face", {{0, 0, 0}, {4, 0, 0}, {0, 2, 0}, {Nan, 2, 0}}, {{0, 1, 2, 0}, {1, 3, 2, 0}}, true, {}, {}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Bytes Coordinates = U16(uint16_t(C.Points.size()));
+    for (size_t I = 0; I < C.Points.size(); ++I) Coordinates = Cat({Coordinates, F32(float(I)), F32(0)});
+    const Bytes File =
+        Scene({MeshObject("Part", {Vertices(C.Points), Chunk(TexCoords, {Coordinates}), Faces(C.Faces)})});
+    TModel M;
+    if (C.Refused) {
+      try {
+        M.Load(File);
+        ADD_FAILURE() << "no error";
+      } catch (const E3DSError& E) {
+        EXPECT_EQ(E.Message(), "Mesh \"Part\" has a vertex that is not a finite number");
+      }
+      continue;
+    }
+    ASSERT_NO_THROW(M.Load(File));
+    ASSERT_EQ(M.Count(), C.U.empty() ? 0 : 1);
+    if (C.U.empty()) continue;
+    const TolMesh& Mesh = *M.Mesh(0);
+    const float Largest = std::max(C.Extent[0], C.Extent[1]);
+    EXPECT_FLOAT_EQ(Mesh.Width(), C.Extent[0] / Largest);
+    EXPECT_FLOAT_EQ(Mesh.Height(), C.Extent[1] / Largest);
+    const std::vector<TolTexVertexNormal>& V = Mesh.Data()->Vertices;
+    ASSERT_EQ(V.size(), C.U.size());
+    for (size_t I = 0; I < V.size(); ++I) {
+      ASSERT_EQ(V[I].U, C.U[I]) << I;
+      const TPoint3DS& P = C.Points[size_t(C.U[I])];
+      EXPECT_FLOAT_EQ(V[I].X, P.X / C.Extent[0] - 0.5f) << I;
+      EXPECT_FLOAT_EQ(V[I].Y, P.Y / C.Extent[1] - 0.5f) << I;
+    }
+    EXPECT_EQ(Mesh.Data()->Indices, (std::vector<uint16_t>{0, 2, 1}));
+  }
+}
+
+// A mesh takes the material of its first group that colours one of its faces; a group that colours none
+// (no faces, or only indices past the mesh's two) gives nothing.
+TEST(Load3DSModel, AMeshTakesTheMaterialOfItsFirstGroupThatColoursAFace) {
+  constexpr TolColor Red = 0xFFFF0000u, Blue = 0xFF0000FFu;
+  struct TCase {
+    const char* Name;
+    Bytes Groups;
+    TolColor Diffuse;  // 0: neither material's
+  };
+  const TCase Cases[] = {
+      {"the first colours a face", Cat({MaterialGroup("Red", {1}), MaterialGroup("Blue", {0})}), Red},
+      {"an empty unnamed one first", Cat({MaterialGroup("", {}), MaterialGroup("Blue", {0, 1})}), Blue},
+      {"an empty named one first", Cat({MaterialGroup("Red", {}), MaterialGroup("Blue", {1})}), Blue},
+      {"one past the faces first", Cat({MaterialGroup("Red", {2, 7}), MaterialGroup("Blue", {0})}), Blue},
+      {"none colours a face", Cat({MaterialGroup("Red", {}), MaterialGroup("Blue", {2})}), 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TModel M;
+    M.Load(Scene({DiffuseMaterial("Red", 1, 0, 0), DiffuseMaterial("Blue", 0, 0, 1),
+                  MeshObject("Quad", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {1, 1, 0}}),
+                                      Faces({{0, 1, 2, 0}, {2, 1, 3, 0}}, {C.Groups})})}));
+    ASSERT_EQ(M.Count(), 1);
+    const TolColor Diffuse = M.Mesh(0)->Material()->DiffuseColor();
+    if (C.Diffuse) {
+      EXPECT_EQ(Diffuse, C.Diffuse);
+    } else {
+      EXPECT_NE(Diffuse, Red);
+      EXPECT_NE(Diffuse, Blue);
+    }
+  }
+}
+
 TEST(Load3DSModel, MeshesArePlacedAndSizedInsideAModelWhoseLargestExtentIsOne) {
   // A box 4 wide, a mesh flat in X and one flat in Z; a hidden mesh and a two-vertex mesh far away
   // take no part.
@@ -328,7 +420,8 @@ TEST(Load3DSModel, BadFilesRaiseAndChangeNothing) {
       {"face index past the vertices",
        Scene({MeshObject("Ok", {CubeVertices(), Faces(CubeFaces)}),
               MeshObject("Bad", {Vertices({{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 3, 0}})})})},
-      {"vertex not a number", Scene({MeshObject("NaN", {Vertices({{0, 0, 0}, {NAN, 0, 0}, {0, 1, 0}})})})},
+      {"vertex not a number",
+       Scene({MeshObject("NaN", {Vertices({{0, 0, 0}, {NAN, 0, 0}, {0, 1, 0}}), Faces({{0, 1, 2, 0}})})})},
       {"cut short", Bytes(CutCube.begin(), CutCube.end() - 20)},
       {"text", Bytes(Text.begin(), Text.end())},
       {"empty", Bytes{}},
