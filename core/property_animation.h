@@ -1,7 +1,8 @@
 // The property animations of both trees: between a start and a stop value of one kind, written to
 // one property of the parent named by a dotted path ("Fill.Color", "Position.Y"). The path is
-// resolved at the first start and kept; with StartFromCurrent each start first reads the start value
-// from that property. Each tree's class (TpxFloatAnimation, TolColorAnimation, ...) derives from
+// resolved at the first start and kept while the object that holds the property lives
+// (core/property_path.h); with StartFromCurrent each start first reads the start value from that
+// property. Each tree's class (TpxFloatAnimation, TolColorAnimation, ...) derives from
 // TPropertyAnimation<its animation class, a kind>, names that base PropertyAnimation_ in its class
 // declaration and publishes PublishValues.
 //
@@ -37,12 +38,13 @@ class TPropertyAnimation : public Base {
   void SetStopValue(TValue Value) { FValues.SetStop(Value); }
   bool StartFromCurrent() const { return FStartFromCurrent; }
   void SetStartFromCurrent(bool Value) { FStartFromCurrent = Value; }
-  // A change after the first start does not move the animation to another property.
+  // A change after the first start does not move the animation to another property while that
+  // property's object lives.
   const std::string& PropertyName() const { return FPropertyName; }
   void SetPropertyName(const std::string& Value) { FPropertyName = Value; }
   bool AnimatesProperty(std::string_view Name) const override { return SameText(FPropertyName, Name); }
   // The object that owns the animated property, and that property's name; nil and empty until the
-  // first start.
+  // first start, and nil once that object went.
   TObject* Target() const { return FTarget.Instance; }
   const std::string& TargetProperty() const { return FTarget.Path; }
 

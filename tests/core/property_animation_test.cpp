@@ -1,5 +1,6 @@
 // The property animations of both trees, one row a kind and tree: each passes its target from the start
-// value through the eased midpoint to the stop value, backwards with Inverse and round again with Loop.
+// value through the eased midpoint to the stop value, backwards with Inverse and round again with Loop,
+// and keeps its target no longer than the object that holds the property lives.
 #include "core/property_animation.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +10,11 @@
 
 #include "engine2d/animations.h"
 #include "engine2d/brushes.h"
+#include "engine2d/shapes.h"
 #include "engine2d/value_types.h"
 #include "host/headless/headless_loop.h"
 #include "scene3d/animation3d.h"
+#include "scene3d/shapes3d.h"
 #include "tests/engine2d/fake_scene.h"
 #include "tests/scene3d/fake_scene3d.h"
 
@@ -213,6 +216,98 @@ TEST(PropertyAnimation, ColourTextThatDoesNotParseKeepsTheColourInBothTrees) {
     EXPECT_EQ(GetPropText(A, "StartValue"), "#80102030");
     SetPropText(A, "StartValue", "255");
     EXPECT_EQ(GetPropText(A, "StartValue"), "#000000FF");
+  }
+}
+
+// An animation moved from parent A to parent C, in one tree; its property is the parent's own or one of
+// a value object the parent owns (a shape's brush, a cube's material), which goes with A.
+struct TMoveCase {
+  const char* Name;
+  const char* PropertyName;
+  TComponent* (*MakeParent)(TTrees&);  // a child of the tree's root
+  TComponent* (*MakeAnimation)();
+  // What each parent's property is given first, and what it shows at the eased fraction 0, 0.25 and 1
+  // of a 1 s quadratic pass.
+  const char* Initial;
+  const char* Start;
+  const char* Mid;
+  const char* Stop;
+};
+
+template <class P>
+TComponent* ChildOf(TComponent* Root) {
+  auto* Obj = Create<P>(nullptr);
+  Obj->SetParentComponent(Root);
+  return Obj;
+}
+
+template <class A>
+TComponent* MakeAnimation() {
+  return Create<A>(nullptr);
+}
+
+const TMoveCase MoveCases[] = {
+    {"2D float", "Amount", [](TTrees& T) { return ChildOf<TTarget2D>(T.Root2D); }, &MakeAnimation<TpxFloatAnimation>,
+     "0", "10", "12.5", "20"},
+    {"3D float", "Amount", [](TTrees& T) { return ChildOf<TTarget3D>(T.Root3D); }, &MakeAnimation<TolFloatAnimation>,
+     "0", "10", "12.5", "20"},
+    // 255 x 0.25 = 63.75, so 0x3F.
+    {"2D colour of the fill", "Fill.Color", [](TTrees& T) { return ChildOf<TpxRectangle>(T.Root2D); },
+     &MakeAnimation<TpxColorAnimation>, "#FF808080", "#FF000000", "#FF3F3F3F", "#FFFFFFFF"},
+    {"3D colour of the material", "Material.Diffuse", [](TTrees& T) { return ChildOf<TolCube>(T.Root3D); },
+     &MakeAnimation<TolColorAnimation>, "#FF808080", "#FF000000", "#FF3F3F3F", "#FFFFFFFF"},
+};
+
+TEST(PropertyAnimation, KeepsItsTargetWhileItLivesAndFindsItAgainFromTheNewParentOnceItWent) {
+  for (const TMoveCase& Row : MoveCases) {
+    SCOPED_TRACE(Row.Name);
+    TTrees T;
+    TComponent* A = Row.MakeParent(T);
+    TComponent* C = Row.MakeParent(T);
+    for (TComponent* P : {A, C}) SetPropText(P, Row.PropertyName, Row.Initial);
+    TComponent* Anim = Row.MakeAnimation();
+    SetPropText(Anim, "PropertyName", Row.PropertyName);
+    SetPropText(Anim, "StartValue", Row.Start);
+    SetPropText(Anim, "StopValue", Row.Stop);
+    auto* Core = dynamic_cast<TAnimationCore*>(Anim);
+    Core->SetDuration(1);
+    Core->SetInterpolation(pnInterpolationQuadratic);
+    Anim->SetParentComponent(A);
+
+    std::vector<std::string> Seen;
+    auto See = [&](bool WithA) {
+      Seen.push_back((WithA ? "A " + GetPropText(A, Row.PropertyName) + ", " : std::string()) + "C " +
+                     GetPropText(C, Row.PropertyName));
+    };
+    Core->Start();
+    See(true);
+    Core->ClockStep(0, 0.5f);
+    See(true);
+    // Moved, it still writes the property it found first, for as long as that lives.
+    Anim->SetParentComponent(C);
+    Core->ClockStep(0, 0.5f);
+    See(true);
+    Core->Start();
+    See(true);
+    // The object that held the property goes under the running animation: no step writes anywhere.
+    Free(A);
+    Core->ClockStep(0, 0.5f);
+    See(false);
+    Core->Stop();
+    See(false);
+    // The next start finds the property from the parent the animation has now.
+    Core->Start();
+    See(false);
+    Core->ClockStep(0, 0.5f);
+    See(false);
+    Core->ClockStep(0, 0.5f);
+    See(false);
+    EXPECT_FALSE(Core->Running());
+
+    const std::string I = Row.Initial, S = Row.Start, M = Row.Mid, E = Row.Stop;
+    EXPECT_EQ(Seen, (std::vector<std::string>{"A " + S + ", C " + I, "A " + M + ", C " + I, "A " + E + ", C " + I,
+                                              "A " + S + ", C " + I, "C " + I, "C " + I, "C " + S, "C " + M,
+                                              "C " + E}));
   }
 }
 
