@@ -1,7 +1,8 @@
 // The look of a styled object in either tree (the 2D control, the 3D widget): a clone of a template,
 // found by name, that becomes the object's first, locked, unstored child. Both trees keep it alike:
-// - a template is usable when it is visual and does not hold the object itself (a clone of it would
-//   clone the object into its own look, again at every lookup);
+// - a template is usable when it is visual, does not hold the object itself, and the object does not
+//   stand inside a clone of it, directly or through the clones of other templates: a clone of it there
+//   would hold again what asks for it, and so without end;
 // - a template is named by Resource, or by the class: the class name without its first three letters,
 //   plus "style";
 // - a new lookup is asked for (Renew) and made once, at the next Apply: the clone found replaces the
@@ -23,17 +24,29 @@ inline std::string ClassStyleName(const std::string& ClassName) {
   return (ClassName.size() > 3 ? ClassName.substr(3) : std::string()) + "style";
 }
 
-// Whether Template may give Styled its look.
-template <class TObj>
-bool UsableStyleTemplate(const TObj* Template, const TObj* Styled) {
-  return Template && Template->IsVisual() && !Template->IsInSubtree(Styled);
+// Whether Template may give Styled its look. Each styled ancestor whose style object holds Styled says
+// which template that clone came from.
+template <class TStyled, class TObj>
+bool UsableStyleTemplate(const TObj* Template, const TStyled& Styled) {
+  if (!Template || !Template->IsVisual() || Template->IsInSubtree(&Styled)) return false;
+  for (const TObj* In = &Styled; const TObj* A = In->Parent(); In = A)
+    if (const TStyled* S = As<TStyled>(A); S && S->StyleObject() == In && S->StyleTemplate() == Template)
+      return false;
+  return true;
 }
+
+// A clone, owned by the styled object and not yet its child, and the template it was made from.
+template <class TVisual>
+struct TStyleClone {
+  TVisual* Object = nullptr;
+  TVisual* Template = nullptr;
+};
 
 // What the trees differ by. TStyled is the tree's styled class, TVisual its visual object class.
 template <class TStyled, class TVisual>
 struct TStyleRules {
-  // A clone of the first usable template, owned by Styled and not yet its child; nil when none is.
-  TVisual* (*Lookup)(TStyled& Styled);
+  // A clone of the first usable template; an empty one when none is.
+  TStyleClone<TVisual> (*Lookup)(TStyled& Styled);
   // Makes the clone Styled's first, locked, unstored child, laid out over all of it.
   void (*Attach)(TStyled& Styled, TVisual& Style);
   // Binds the named parts of the style just attached.
@@ -50,6 +63,12 @@ class TStyleLink {
     TVisual* S = FObject;
     return S && S->Parent() == &Styled ? S : nullptr;
   }
+  // The template the style object was cloned from; nil without a style object, and once the template
+  // is gone.
+  template <class TStyled>
+  TVisual* Template(const TStyled& Styled) const {
+    return Object(Styled) ? FTemplate.Get() : nullptr;
+  }
   void Renew() { FWanted = true; }
   bool Wanted() const { return FWanted; }
 
@@ -60,15 +79,16 @@ class TStyleLink {
     if (!FWanted) return false;
     FWanted = false;
     try {
-      TVisual* New = Rules.Lookup(Styled);
-      if (!New) return true;
+      const TStyleClone<TVisual> New = Rules.Lookup(Styled);
+      if (!New.Object) return true;
       TGuard Guard(&Styled);
       if (TVisual* Old = Object(Styled)) {
         FObject = nullptr;
         Free(Old);
       }
-      Rules.Attach(Styled, *New);
-      FObject = New;
+      Rules.Attach(Styled, *New.Object);
+      FObject = New.Object;
+      FTemplate = New.Template;
       Rules.BindParts(Styled);
     } catch (...) {
       // A style that cannot be had leaves the object as it was.
@@ -78,5 +98,6 @@ class TStyleLink {
 
  private:
   TWeak<TVisual> FObject;
+  TWeak<TVisual> FTemplate;
   bool FWanted = true;
 };

@@ -44,11 +44,13 @@ void TpxControl::SetResource(const std::string& Value) {
 // The scene's style resources, the default style, then the process-wide list, by Resource; then the
 // scene's style resources and the default style, each by Resource, then by the class. A clone found by
 // Resource at first sight loses its resource name.
-TpxVisualObject* TpxControl::LookupStyle() {
+TStyleClone<TpxVisualObject> TpxControl::LookupStyle() {
   TpxResources* Res = FScene ? FScene->GetStyle() : nullptr;
   TpxObject* SceneRoot = Res ? Res->Root() : nullptr;
-  auto Usable = [this](TpxObject* O) { return UsableStyleTemplate<TpxObject>(O, this); };
-  auto Clone = [this](TpxObject* Template) { return CloneObject(Template, this)->AsVisualObject(); };
+  auto Usable = [this](TpxObject* O) { return UsableStyleTemplate(O, *this); };
+  auto Clone = [this](TpxObject* Template) {
+    return TStyleClone<TpxVisualObject>{CloneObject(Template, this)->AsVisualObject(), Template->AsVisualObject()};
+  };
 
   if (!FResource.empty()) {
     TpxObject* Candidate = nullptr;
@@ -56,8 +58,8 @@ TpxVisualObject* TpxControl::LookupStyle() {
     if (!Candidate && DefaultStyle) Candidate = DefaultStyle->FindResource(FResource);
     if (!Candidate) Candidate = FindStyleResource(FResource);
     if (Usable(Candidate)) {
-      TpxVisualObject* C = Clone(Candidate);
-      C->SetResourceName(std::string());
+      TStyleClone<TpxVisualObject> C = Clone(Candidate);
+      C.Object->SetResourceName(std::string());
       return C;
     }
   }
@@ -70,7 +72,7 @@ TpxVisualObject* TpxControl::LookupStyle() {
       if (TpxObject* F = Root->FindResource(FResource); Usable(F)) return Clone(F);
     if (TpxObject* F = Root->FindResource(ClassName); Usable(F)) return Clone(F);
   }
-  return nullptr;
+  return {};
 }
 
 namespace {

@@ -26,6 +26,8 @@ class TpxControl : public TpxVisualObject {
 
   // The clone that gives the control its look; nil until a lookup succeeded.
   TpxObject* StyleObject() const { return FStyle.Object(*this); }
+  // The template that StyleObject was cloned from; nil without one, and once the template is gone.
+  TpxObject* StyleTemplate() const { return FStyle.Template(*this); }
   // The class name without its first three letters, plus "style".
   std::string ClassStyleName() const { return ::ClassStyleName(ClassName()); }
 
@@ -52,7 +54,7 @@ class TpxControl : public TpxVisualObject {
   std::string FResource;
 
  private:
-  TpxVisualObject* LookupStyle();
+  TStyleClone<TpxVisualObject> LookupStyle();
   static const TStyleRules<TpxControl, TpxVisualObject> StyleRules;
   TStyleLink<TpxVisualObject> FStyle;
 };

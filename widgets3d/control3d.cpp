@@ -76,15 +76,16 @@ void TolControl::SetResource(const std::string& Value) {
 }
 
 // The process-wide list by Resource, then the default styles by the class.
-TolVisualObject* TolControl::LookupStyle() {
-  auto Clone = [this](TolObject* Template) -> TolVisualObject* {
-    if (!UsableStyleTemplate<TolObject>(Template, this)) return nullptr;
-    return CloneObject3D(Template, this)->AsVisualObject();
+TStyleClone<TolVisualObject> TolControl::LookupStyle() {
+  auto Clone = [this](TolObject* Template) -> TStyleClone<TolVisualObject> {
+    if (!UsableStyleTemplate(Template, *this)) return {};
+    return {CloneObject3D(Template, this)->AsVisualObject(), Template->AsVisualObject()};
   };
   if (!FResource.empty())
-    if (TolVisualObject* C = Clone(FindStyleResource3D(FResource))) return C;
+    if (TStyleClone<TolVisualObject> C = Clone(FindStyleResource3D(FResource)); C.Object) return C;
   LoadDefaultStyle3D();
-  return DefaultStyle3D ? Clone(DefaultStyle3D->FindObjectByResourceName(ClassStyleName())) : nullptr;
+  if (!DefaultStyle3D) return {};
+  return Clone(DefaultStyle3D->FindObjectByResourceName(ClassStyleName()));
 }
 
 const TStyleRules<TolControl, TolVisualObject> TolControl::StyleRules{

@@ -54,6 +54,8 @@ class TolControl : public TolVisualObject {
   void SetResource(const std::string& Value);
   // The style clone, the first child; nil until a style was applied.
   TolVisualObject* StyleObject() const { return FStyle.Object(*this); }
+  // The template that StyleObject was cloned from; nil without one, and once the template is gone.
+  TolVisualObject* StyleTemplate() const { return FStyle.Template(*this); }
   // The class name without its first three letters, plus "style" (TolButton: "Buttonstyle").
   std::string ClassStyleName() const { return ::ClassStyleName(ClassName()); }
 
@@ -79,7 +81,7 @@ class TolControl : public TolVisualObject {
 
  private:
   TolPoint PointInParent(float X, float Y);
-  TolVisualObject* LookupStyle();
+  TStyleClone<TolVisualObject> LookupStyle();
   static const TStyleRules<TolControl, TolVisualObject> StyleRules;
 
   // In the order of the widget's fields.

@@ -6,7 +6,9 @@
 #include "fake_scene.h"
 #include "host/resources.h"
 #include "host/streaming.h"
+#include "host/utf.h"
 #include "recording_canvas.h"
+#include "tests/style_cycles.h"
 
 namespace {
 
@@ -18,6 +20,9 @@ class TpxTestButton : public TpxControl {
   TpxContent* Text = nullptr;
   int PartsApplied = 0;
   bool UpdatesDisabledInParts = false;
+  void ApplyStyle() override {
+    if (WithinStyleNestingLimit(*this)) TpxControl::ApplyStyle();
+  }
 
  protected:
   void ApplyStyleParts() override {
@@ -257,6 +262,53 @@ TEST_F(ControlTest, TemplateHoldingTheControlItselfIsNotUsed) {
   Outer->AddObject(B);
   B->SetResource("loop");
   EXPECT_EQ(HintOf(B), u"default class");
+}
+
+TEST_F(ControlTest, ATemplateIsNeverAppliedInsideItsOwnClone) {
+  static const std::string Empty = "object TpxVisualObject\nend\n";  // the resource points into it
+  UseDefault(Empty);
+  TRecordingCanvas Canvas(100, 100);
+  Scene.Canvas = &Canvas;
+  Scene.UpdateRects.push_back(TpxRect{0, 0, 100, 100});
+  auto Paint = [](TpxTestButton* B) {
+    B->BeforePaint();
+    B->Paint();
+    B->PaintChildren();
+  };
+  auto Looks = [](TpxTestButton* B) {
+    return LookChain(B, [](TpxTestButton* C) { return Utf16ToUtf8(HintOf(C)); });
+  };
+  auto StyleOf = [](const std::vector<TStyleCycleCase::TTemplate>& Templates) {
+    return StyleCycleText(Templates, "TpxVisualObject", "TpxTestButton", "Hint");
+  };
+  for (const TStyleCycleCase& C : StyleCycleCases()) {
+    SCOPED_TRACE(C.What);
+    UseSceneStyle(StyleOf(C.Templates));
+    auto* B = Make();
+    B->SetResource(C.Resource);
+    Paint(B);
+    EXPECT_EQ(Looks(B), C.Looks);
+    // A second paint adds no level, nor does one after the templates were read anew and the old ones
+    // went.
+    Paint(B);
+    EXPECT_EQ(Looks(B), C.Looks);
+    UseSceneStyle(StyleOf(C.Templates));
+    B->UpdateStyle();
+    Paint(B);
+    EXPECT_EQ(Looks(B), C.Looks);
+  }
+
+  // A button among another's own children, not inside its look, takes the same template.
+  UseSceneStyle(StyleOf({{"panel", nullptr}}));
+  auto* Outer = Make();
+  auto* Inner = Create<TpxTestButton>(nullptr);
+  Outer->AddObject(Inner);
+  Outer->SetResource("panel");
+  Inner->SetResource("panel");
+  Paint(Outer);
+  EXPECT_EQ(HintOf(Outer), u"panel");
+  EXPECT_EQ(HintOf(Inner), u"panel");
+  Scene.Canvas = nullptr;
 }
 
 TEST_F(ControlTest, BrokenOrMissingDefaultStyleLeavesTheControlBare) {

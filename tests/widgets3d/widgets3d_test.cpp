@@ -9,6 +9,8 @@
 #include "host/streams.h"
 #include "scene3d/primitives3d.h"
 #include "tests/scene3d/scene3d_test_util.h"
+#include "tests/scope_guards.h"
+#include "tests/style_cycles.h"
 #include "tests/widgets3d/widget_fixture.h"
 
 namespace {
@@ -132,6 +134,59 @@ TEST_F(WidgetTest, AResourceNamesAnotherTemplateAtOnceButNotWhileTheWidgetIsRead
   // The clone is not written with the widget.
   EXPECT_EQ(SaveText(Read).find("labelstyle', "), std::string::npos);
   EXPECT_EQ(SaveText(Read).find("object TolDummy"), std::string::npos);
+}
+
+class TolTestButton : public TolButton {
+  DECLARE_CLASS(TolTestButton, TolButton)
+ public:
+  using TolButton::TolButton;
+  void ApplyStyle() override {
+    if (WithinStyleNestingLimit(*this)) TolButton::ApplyStyle();
+  }
+};
+
+TEST_F(WidgetTest, ATemplateIsNeverAppliedInsideItsOwnClone) {
+  RegisterClasses<TolTestButton>();
+  // The test's default styles in place of the program's, which are read again after it.
+  TAtScopeEnd Restore([] {
+    FreeDefaultStyle3D();
+    UnRegisterClasses<TolTestButton>();
+  });
+  auto UseStyles = [](const std::vector<TStyleCycleCase::TTemplate>& Templates) {
+    FreeDefaultStyle3D();
+    const std::string Text = StyleCycleText(Templates, "TolDummy", "TolTestButton");
+    TReadOnlyMemoryStream In(Text.data(), int64_t(Text.size()));
+    DefaultStyle3D = LoadObjectFromText3D(nullptr, In);
+    ASSERT_NE(DefaultStyle3D, nullptr);
+  };
+  auto Looks = [](TolTestButton* B) {
+    return LookChain(B, [](TolTestButton* C) {
+      return C->StyleObject() ? C->StyleObject()->ResourceName() : std::string("(none)");
+    });
+  };
+  auto Canvas = RecordingCanvas(400, 300);
+  for (const TStyleCycleCase& C : StyleCycleCases()) {
+    SCOPED_TRACE(C.What);
+    UseStyles(C.Templates);
+    TFakeScene3D S(Canvas.get());
+    auto* B = S.Add(Create<TolTestButton>(nullptr));
+    B->SetResource(C.Resource);
+    // A frame styles at least the buttons that the frame before brought.
+    for (int Frame = 0; Frame < 4; ++Frame) S.Render();
+    EXPECT_EQ(Looks(B), C.Looks);
+    S.Render();
+    EXPECT_EQ(Looks(B), C.Looks);
+  }
+
+  // A button among another's own children, not inside its look, takes the same template.
+  UseStyles({{"panel", nullptr}});
+  auto* Outer = Add<TolTestButton>(100, 50);
+  auto* Inner = Create<TolTestButton>(nullptr);
+  Outer->AddObject(Inner);
+  Outer->SetResource("panel");
+  Inner->SetResource("panel");
+  EXPECT_EQ(Looks(Outer), "panel");
+  EXPECT_EQ(Looks(Inner), "panel");
 }
 
 TEST_F(WidgetTest, AWidgetIsHitOnItsFlatRectangleOnly) {
