@@ -41,7 +41,9 @@ PICTAVO_ENUM(TFilerFlag, ffInherited, ffChildPos, ffInline)
 using TFilerFlags = TSet<TFilerFlag>;
 
 // Objects, lists and collections nested deeper than this are refused by the readers (and by the
-// writer, so that it never writes what cannot be read back).
+// writer, so that it never writes what cannot be read back). The levels of a stream held in a
+// property count on from those of the stream that holds it: a load is refused as a whole when the
+// streams read for it nest deeper together, whichever reader comes past the limit.
 constexpr int MaxStreamDepth = 128;
 
 // ---------------------------------------------------------------------------------------------
@@ -173,7 +175,6 @@ class TReader : public TFiler {
   TWeak<TComponent> FParent;
   TWeak<TComponent> FRoot;
   TWeak<TComponent> FCurrent;
-  int FDepth = 0;
   std::string FPropName;  // the defined property being looked for
   bool FPropFound = false;
   std::vector<TWeak<TComponent>> FLoaded;
@@ -247,7 +248,6 @@ class TWriter : public TFiler {
   TComponent* FRoot = nullptr;
   TComponent* FRootAncestor = nullptr;
   std::string FPropPath;  // prefix of sub-object properties ("Fill.")
-  int FDepth = 0;
 };
 
 // ---------------------------------------------------------------------------------------------

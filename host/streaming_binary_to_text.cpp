@@ -91,7 +91,7 @@ class TTextWriter {
   TTextWriter(TReader& R, std::string& S) : FR(R), FS(S) {}
 
   void Object(int Level) {
-    TLevel<EReadError> L(FDepth);
+    TLevel L(RaiseTooDeep<EReadError>);
     TFilerFlags Flags;
     int Pos;
     FR.ReadPrefix(Flags, Pos);
@@ -189,7 +189,7 @@ class TTextWriter {
         return;
       }
       case vaList: {
-        TLevel<EReadError> L(FDepth);
+        TLevel L(RaiseTooDeep<EReadError>);
         FR.ReadListBegin();
         FS += '(';
         while (!FR.EndOfList()) {
@@ -202,7 +202,7 @@ class TTextWriter {
         return;
       }
       case vaCollection: {
-        TLevel<EReadError> L(FDepth);
+        TLevel L(RaiseTooDeep<EReadError>);
         FR.ReadValue();
         FS += '<';
         while (!FR.EndOfList()) {
@@ -225,7 +225,6 @@ class TTextWriter {
 
   TReader& FR;
   std::string& FS;
-  int FDepth = 0;
 };
 
 }  // namespace

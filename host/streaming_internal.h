@@ -1,6 +1,6 @@
 // What the four parts of component streaming share (reader, writer, binary to text, text to
-// binary): the signature, the nesting guard, little-endian fields, the 80-bit extended type and the
-// error that has already been reported. Private to host/streaming_*.cpp.
+// binary): the signature, the one nesting count of them all, little-endian fields, the 80-bit
+// extended type and the error that has already been reported. Private to host/streaming_*.cpp.
 #pragma once
 
 #include <charconv>
@@ -22,21 +22,42 @@ PICTAVO_EXCEPTION(EReadErrorReported, EReadError)
 
 [[noreturn]] inline void InvalidValue() { throw EReadError("Invalid property value"); }
 
-// Counts one level of nesting for the lifetime of the object.
-template <class E>
+constexpr const char* TooDeep = "Objects, lists or collections nested too deeply";
+
+// The nesting of everything that streams on this thread. A reader that a setter or a defined
+// property starts while another reads (a style held in a binary property, or given as text) runs on
+// the same stack, and so do the writers and conversions it starts: each continues the count of the
+// one running, and the limit bounds the whole. A refused level refuses the outermost operation too,
+// even where code in between took the error for a failed inner load and went on: the level count
+// refuses every further level, and the reader checks once more before it finishes.
+struct TNesting {
+  int Depth = 0;
+  bool Refused = false;  // since a level was refused; cleared when the outermost level ends
+};
+inline thread_local TNesting Nesting;
+
+// Counts one level of nesting for the lifetime of the object; Raise, which must throw, refuses it.
 class TLevel {
  public:
-  explicit TLevel(int& Depth) : FDepth(Depth) {
-    if (FDepth >= MaxStreamDepth) throw E("Objects, lists or collections nested too deeply");
-    ++FDepth;
+  template <class F>
+  explicit TLevel(F Raise) {
+    if (Nesting.Refused || Nesting.Depth >= MaxStreamDepth) {
+      Nesting.Refused = true;
+      Raise();
+    }
+    ++Nesting.Depth;
   }
-  ~TLevel() { --FDepth; }
+  ~TLevel() {
+    if (--Nesting.Depth == 0) Nesting.Refused = false;
+  }
   TLevel(const TLevel&) = delete;
   TLevel& operator=(const TLevel&) = delete;
-
- private:
-  int& FDepth;
 };
+
+template <class E>
+[[noreturn]] void RaiseTooDeep() {
+  throw E(TooDeep);
+}
 
 inline uint64_t LoadLE(const uint8_t* P, int N) {
   uint64_t V = 0;

@@ -297,7 +297,7 @@ void TReader::SkipValue() {
   TValueType T = ReadValue();
   switch (T) {
     case vaList: {
-      TLevel<EReadError> L(FDepth);
+      TLevel L(RaiseTooDeep<EReadError>);
       while (!EndOfList()) SkipValue();
       ReadListEnd();
       return;
@@ -321,7 +321,7 @@ void TReader::SkipValue() {
       }
       return;
     case vaCollection: {
-      TLevel<EReadError> L(FDepth);
+      TLevel L(RaiseTooDeep<EReadError>);
       SkipCollectionBody();
       return;
     }
@@ -331,7 +331,7 @@ void TReader::SkipValue() {
 
 void TReader::ReadCollection(TCollection* Collection) {
   CheckValue(vaCollection);
-  TLevel<EReadError> L(FDepth);
+  TLevel L(RaiseTooDeep<EReadError>);
   Collection->BeginUpdate();
   try {
     Collection->Clear();
@@ -391,7 +391,7 @@ void TReader::EndRead(bool Failed) {
 }
 
 TComponent* TReader::ReadRootComponent(TComponent* ARoot) {
-  TLevel<EReadError> L(FDepth);
+  TLevel L(RaiseTooDeep<EReadError>);
   ReadSignature();
   TFilerFlags Flags;
   int Pos;
@@ -419,12 +419,17 @@ TComponent* TReader::ReadRootComponent(TComponent* ARoot) {
     FCurrent = ARoot;
     ReadData(ARoot);
     FCurrent = nullptr;
+    // A read that a setter (or Loaded, below) started may have been refused for depth, and its
+    // failure taken by the code that started it: then this read is refused whole, before Loaded runs
+    // and after.
+    if (Nesting.Refused) RaiseTooDeep<EReadError>();
     FixupReferences();
     for (TComponent* C : FLoaded)
       if (C) C->SetReading(false);
     for (size_t I = 0; I < FLoaded.size(); ++I)
       if (TComponent* C = FLoaded[I]) C->Loaded();
     if (!FRoot) throw EReadError("The root component was freed while it was read");
+    if (Nesting.Refused) RaiseTooDeep<EReadError>();
   } catch (...) {
     bool RootAlive = FRoot == ARoot;
     FCurrent = nullptr;
@@ -441,7 +446,7 @@ TComponent* TReader::ReadRootComponent(TComponent* ARoot) {
 }
 
 TComponent* TReader::ReadComponent(TComponent* Component) {
-  TLevel<EReadError> L(FDepth);
+  TLevel L(RaiseTooDeep<EReadError>);
   TFilerFlags Flags;
   int Pos;
   ReadPrefix(Flags, Pos);

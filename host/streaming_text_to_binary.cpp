@@ -34,7 +34,7 @@ class TTextParser {
     if (FText.substr(0, 3) == "\xEF\xBB\xBF") FPos = 3;
     FW.WriteSignature();
     Next();
-    Object(0);
+    Object(false);
   }
   size_t Consumed() const { return FEnd; }
 
@@ -219,8 +219,9 @@ class TTextParser {
     return S;
   }
 
-  void Object(int Depth) {
-    if (Depth >= MaxStreamDepth) Error("Objects, lists or collections nested too deeply");
+  // The root's "end" is the text's last token: nothing after it is read.
+  void Object(bool Nested) {
+    TLevel L([this] { Error(TooDeep); });
     TFilerFlags Flags;
     if (IsIdent("inherited")) Flags.Include(ffInherited);
     else if (IsIdent("inline")) Flags.Include(ffInline);
@@ -248,24 +249,24 @@ class TTextParser {
     FW.WritePrefix(Flags, Pos);
     FW.WriteStr(ClassName);
     FW.WriteStr(ObjName);
-    Properties(Depth);
+    Properties();
     FW.WriteListEnd();
-    while (IsObjectStart()) Object(Depth + 1);
+    while (IsObjectStart()) Object(true);
     if (!IsIdent("end")) Error("'end' expected");
     FEnd = FPos;
     FW.WriteListEnd();
-    if (Depth > 0) Next();
+    if (Nested) Next();
   }
 
-  void Properties(int Depth) {
+  void Properties() {
     while (AtProperty()) {
       FW.WriteStr(Name(true));
       Expect('=');
-      Value(Depth);
+      Value();
     }
   }
 
-  void Value(int Depth) {
+  void Value() {
     switch (FKind) {
       case tkInteger: FW.WriteInteger(FInt); Next(); return;
       case tkFloat: FW.WriteDouble(FFloat); Next(); return;
@@ -297,24 +298,24 @@ class TTextParser {
       FW.WriteStr("");
       Next();
     } else if (IsSym('(')) {
-      if (Depth + 1 >= MaxStreamDepth) Error("Objects, lists or collections nested too deeply");
+      TLevel L([this] { Error(TooDeep); });
       Next();
       FW.WriteListBegin();
-      while (!IsSym(')')) Value(Depth + 1);
+      while (!IsSym(')')) Value();
       FW.WriteListEnd();
       Next();
     } else if (IsSym('{')) {
       Binary();
       Next();
     } else if (IsSym('<')) {
-      if (Depth + 1 >= MaxStreamDepth) Error("Objects, lists or collections nested too deeply");
+      TLevel L([this] { Error(TooDeep); });
       Next();
       FW.WriteValue(vaCollection);
       while (!IsSym('>')) {
         if (!IsIdent("item")) Error("'item' expected");
         Next();
         FW.WriteListBegin();
-        Properties(Depth + 1);
+        Properties();
         if (!IsIdent("end")) Error("'end' expected");
         Next();
         FW.WriteListEnd();

@@ -183,7 +183,7 @@ void TWriter::WriteBinary(const void* Data, int64_t Size) {
 }
 
 void TWriter::WriteCollection(TCollection* Value) {
-  TLevel<EWriteError> L(FDepth);
+  TLevel L(RaiseTooDeep<EWriteError>);
   WriteValue(vaCollection);
   std::string OldPath;
   OldPath.swap(FPropPath);
@@ -284,7 +284,7 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo& Prop, TPersi
       }
       auto* Per = As<TPersistent>(Sub);
       if (!Per) return;
-      TLevel<EWriteError> L(FDepth);
+      TLevel L(RaiseTooDeep<EWriteError>);
       std::string OldPath = FPropPath;
       FPropPath += Prop.Name + ".";
       try {
@@ -342,7 +342,7 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* Ancestor) {
 }
 
 void TWriter::WriteComponent(TComponent* Component, TComponent* Ancestor) {
-  TLevel<EWriteError> L(FDepth);
+  TLevel L(RaiseTooDeep<EWriteError>);
   bool WasWriting = Component->ComponentState().Contains(csWriting);
   Component->SetWriting(true);
   try {

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "engine2d/control.h"
 #include "engine2d/registry.h"
 #include "engine2d/resources.h"
 #include "fake_scene.h"
+#include "host/scoped.h"
 #include "host/streaming.h"
 
 namespace {
@@ -26,6 +30,77 @@ const std::string StyleText =
     "    end\n"
     "  end\n"
     "end\n";
+
+using TWrite = std::function<void(TWriter&)>;
+
+// The bytes a writer puts down.
+std::string Written(const TWrite& Write) {
+  TMemoryStream S;
+  {
+    TWriter W(S);
+    Write(W);
+    W.FlushBuffer();
+  }
+  return std::string(reinterpret_cast<const char*>(S.Memory()), static_cast<size_t>(S.Size()));
+}
+
+// Styles nested in styles, a chain of Levels objects, each one level of nesting: a root
+// TpxVisualObject with the ResourceName "nested", under it a TpxResources whose "ResourcesBin" holds
+// the next root, and so on. The innermost object is a root when Levels is odd, else a TpxResources
+// with the properties that Last writes. Built outside in, in one pass.
+std::string NestedStyles(int Levels, const TWrite& Last = nullptr) {
+  const TWrite Root = [](TWriter& W) {
+    W.WriteSignature();
+    W.WriteStr("TpxVisualObject");
+    W.WriteStr("");
+    W.WriteStr("ResourceName");
+    W.WriteString("nested");
+    W.WriteListEnd();
+  };
+  const TWrite Res = [](TWriter& W) {
+    W.WriteStr("TpxResources");
+    W.WriteStr("");
+  };
+  // Then the byte count of the inner stream (32 bits) and the stream.
+  const std::string Head = Written([&](TWriter& W) {
+    Root(W);
+    Res(W);
+    W.WriteStr("ResourcesBin");
+    W.WriteValue(vaBinary);
+  });
+  // The ends of the resources' properties and children, and of the root's children.
+  const std::string Tail = Written([](TWriter& W) {
+    for (int I = 0; I < 3; ++I) W.WriteListEnd();
+  });
+  const std::string Innermost = Written([&](TWriter& W) {
+    Root(W);
+    if (Levels % 2 == 0) {
+      Res(W);
+      if (Last) Last(W);
+      W.WriteListEnd();
+      W.WriteListEnd();
+    }
+    W.WriteListEnd();
+  });
+  const int Wraps = (Levels - 1) / 2;
+  std::string S;
+  for (int Below = Wraps - 1; Below >= 0; --Below) {
+    S += Head;
+    const size_t Inner = Below * (Head.size() + 4 + Tail.size()) + Innermost.size();
+    for (int B = 0; B < 4; ++B) S += static_cast<char>((Inner >> (8 * B)) & 0xFF);
+  }
+  S += Innermost;
+  for (int I = 0; I < Wraps; ++I) S += Tail;
+  return S;
+}
+
+// The levels of the longest chain from C down, through the components each owns and a style's root.
+int ChainLevels(TComponent* C) {
+  int Below = 0;
+  for (int I = 0; I < C->ComponentCount(); ++I) Below = std::max(Below, ChainLevels(C->Components(I)));
+  if (auto* R = As<TpxResources>(C); R && R->Root()) Below = std::max(Below, ChainLevels(R->Root()));
+  return 1 + Below;
+}
 
 class StyleResourcesTest : public ::testing::Test {
  protected:
@@ -156,6 +231,64 @@ TEST_F(StyleResourcesTest, StoreResourceTextWritesTheTreeBack) {
   EXPECT_EQ(Scene.UpdateResourceCalls, 1);
   ASSERT_NE(Res->Root(), nullptr);
   EXPECT_FLOAT_EQ(Res->Root()->AsVisualObject()->Width(), 520);
+}
+
+// Every reader that one load starts continues the nesting count of the reader that started it: a
+// style read from "ResourcesBin" or from its text while a stream is read adds its levels to that
+// stream's. Past the limit the whole load is refused and nothing of it stays.
+TEST_F(StyleResourcesTest, StylesNestedInStylesCountTowardsOneNestingLimit) {
+  const TWrite TwoLevelText = [](TWriter& W) {
+    W.WriteStr("Resource.Strings");
+    W.WriteListBegin();
+    for (const char* Line : {"object TpxVisualObject", "object TpxVisualObject", "end", "end"}) W.WriteString(Line);
+    W.WriteListEnd();
+  };
+  struct Case {
+    const char* What;
+    int Levels;  // of the chain; a style text at its end adds its own two
+    TWrite Last;
+    bool Loads;
+  };
+  const Case Cases[] = {
+      {"as deep as allowed", MaxStreamDepth, nullptr, true},
+      {"one level more", MaxStreamDepth + 1, nullptr, false},
+      {"style text ending as deep as allowed", MaxStreamDepth - 2, TwoLevelText, true},
+      {"style text ending one level deeper", MaxStreamDepth, TwoLevelText, false},
+      {"5,000 styles in styles", 10000, nullptr, false},
+  };
+  const std::string TooDeep = "Objects, lists or collections nested too deeply";
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    const std::string Bytes = NestedStyles(C.Levels, C.Last);
+    TMemoryStream Binary, Text;
+    Binary.Write(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    Binary.SetPosition(0);
+    ObjectBinaryToText(Binary, Text);
+    for (TMemoryStream* S : {&Binary, &Text}) {
+      const bool AsText = S == &Text;
+      SCOPED_TRACE(AsText ? "text" : "binary");
+      S->SetPosition(0);
+      TOwned<TComponent> Owner(Create<TComponent>(nullptr));
+      TpxObject* Read = AsText ? LoadObjectFromText(Owner.get(), *S) : LoadObjectFromBinary(Owner.get(), *S);
+      if (C.Loads) {
+        ASSERT_NE(Read, nullptr);
+        EXPECT_EQ(ChainLevels(Read), C.Levels + (C.Last ? 2 : 0));
+      } else {
+        EXPECT_EQ(Read, nullptr);
+        EXPECT_EQ(Owner->ComponentCount(), 0);
+        EXPECT_EQ(FindStyleResource("nested"), nullptr);
+      }
+    }
+    // A form's reader, which has no error hook, tells why.
+    Binary.SetPosition(0);
+    try {
+      Free(TReader(Binary).ReadRootComponent(nullptr));
+      EXPECT_TRUE(C.Loads);
+    } catch (const EReadError& E) {
+      EXPECT_FALSE(C.Loads);
+      EXPECT_EQ(E.Message(), TooDeep);
+    }
+  }
 }
 
 }  // namespace

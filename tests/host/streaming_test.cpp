@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "host/collection.h"
+#include "host/scoped.h"
 
 namespace {
 
@@ -198,10 +199,44 @@ void TSNode::Publish(TPublisher<TSNode>& c) {
   c.Method("NodeClicked", &TSNode::NodeClicked);
 }
 
+// Holds another holder in a binary property, as a stream of its own that a reader and a writer of
+// its own read and write. A read that fails leaves none held, as a loader that gives nil.
+class TSHolder : public TComponent {
+  DECLARE_PUBLISHED(TSHolder, TComponent)
+ public:
+  using TComponent::TComponent;
+  ~TSHolder() override { Free(Held); }
+  TSHolder* Held = nullptr;
+  std::string Raw;  // a stream written in place of Held's
+
+  void DefineProperties(TFiler* Filer) override {
+    inherited::DefineProperties(Filer);
+    Filer->DefineBinaryProperty(
+        "Held",
+        [this](TStream& S) {
+          try {
+            Held = As<TSHolder>(TReader(S).ReadRootComponent(nullptr));
+          } catch (const Exception&) {
+          }
+        },
+        [this](TStream& S) {
+          if (!Raw.empty()) {
+            S.WriteBuffer(Raw.data(), static_cast<int64_t>(Raw.size()));
+            return;
+          }
+          TWriter W(S);
+          W.WriteRootComponent(Held);
+          W.FlushBuffer();
+        },
+        Held || !Raw.empty());
+  }
+};
+void TSHolder::Publish(TPublisher<TSHolder>&) {}
+
 class StreamingTest : public ::testing::Test {
  protected:
-  void SetUp() override { RegisterClasses<TSNode>(); }
-  void TearDown() override { UnRegisterClasses<TSNode>(); }
+  void SetUp() override { RegisterClasses<TSNode, TSHolder>(); }
+  void TearDown() override { UnRegisterClasses<TSNode, TSHolder>(); }
 };
 
 std::string BinaryToText(TMemoryStream& Bin) {
@@ -539,6 +574,57 @@ TEST_F(StreamingTest, DeepNestingIsRefused) {
   Bin.SetPosition(0);
   EXPECT_THROW(Free(TReader(Bin).ReadRootComponent(nullptr)), EReadError);
   EXPECT_THROW(BinaryToText(Bin), EReadError);
+}
+
+// A stream held in a property nests on from the stream that holds it: the writer writes a chain of
+// holders as deep as the reader takes, and refuses one level more; the reader refuses the whole of
+// such a chain, although each holder takes the failure of the read below it for nothing held.
+TEST_F(StreamingTest, AStreamHeldInAPropertyCountsOnFromTheOneHoldingIt) {
+  auto Chain = [](int Levels) {
+    TSHolder* Top = nullptr;
+    for (int I = 0; I < Levels; ++I) {
+      auto* H = Create<TSHolder>(nullptr);
+      H->Held = Top;
+      Top = H;
+    }
+    return TOwned<TSHolder>(Top);
+  };
+  auto Levels = [](TSHolder* H) {
+    int N = 0;
+    for (; H; H = H->Held) ++N;
+    return N;
+  };
+  auto Write = [](TSHolder* H) {
+    TMemoryStream Bin;
+    TWriter W(Bin);
+    W.WriteRootComponent(H);
+    W.FlushBuffer();
+    return std::string(Bin.Bytes().begin(), Bin.Bytes().end());
+  };
+  auto Read = [](const std::string& Bytes) {
+    TReadOnlyMemoryStream In(Bytes.data(), static_cast<int64_t>(Bytes.size()));
+    return TOwned<TSHolder>(As<TSHolder>(TReader(In).ReadRootComponent(nullptr)));
+  };
+  const std::string TooDeep = "Objects, lists or collections nested too deeply";
+
+  TOwned<TSHolder> Deepest = Chain(MaxStreamDepth);
+  EXPECT_EQ(Levels(Read(Write(Deepest.get())).get()), MaxStreamDepth);
+  try {
+    Write(Chain(MaxStreamDepth + 1).get());
+    ADD_FAILURE() << "written";
+  } catch (const EWriteError& E) {
+    EXPECT_EQ(E.Message(), TooDeep);
+  }
+
+  TSHolder* Last = Deepest.get();
+  while (Last->Held) Last = Last->Held;
+  Last->Raw = Write(Chain(1).get());
+  try {
+    Read(Write(Deepest.get()));
+    ADD_FAILURE() << "read";
+  } catch (const EReadError& E) {
+    EXPECT_EQ(E.Message(), TooDeep);
+  }
 }
 
 TEST_F(StreamingTest, BadBinaryRaisesCleanErrors) {
