@@ -147,8 +147,9 @@ TpxScrollBox::TpxScrollBox(TComponent* AOwner) : TpxControl(AOwner) {
   FContent->SetClipChildren(true);
   FContent->SetStored(false);
   FContent->SetLocked(true);
-  auto MakeBar = [this](TpxOrientation O) {
-    auto* B = Create<TpxScrollBar>(this);
+  auto MakeBar = [this](TWeak<TpxScrollBar>& Link, TpxOrientation O) {
+    // Linked before it is parented, so that it joins the box itself rather than the scrolled content.
+    TpxScrollBar* B = Link = Create<TpxScrollBar>(this);
     B->SetParent(this);
     B->OnChange = [this](TObject*) { Realign(); };
     B->SetOrientation(O);
@@ -158,10 +159,9 @@ TpxScrollBox::TpxScrollBox(TComponent* AOwner) : TpxControl(AOwner) {
       B->SetHeight(16);
     else
       B->SetWidth(16);
-    return B;
   };
-  FHScrollBar = MakeBar(pnHorizontal);
-  FVScrollBar = MakeBar(pnVertical);
+  MakeBar(FHScrollBar, pnHorizontal);
+  MakeBar(FVScrollBar, pnVertical);
   SetClipChildren(true);
 }
 
