@@ -151,7 +151,10 @@ TpxScrollBox::TpxScrollBox(TComponent* AOwner) : TpxControl(AOwner) {
     // Linked before it is parented, so that it joins the box itself rather than the scrolled content.
     TpxScrollBar* B = Link = Create<TpxScrollBar>(this);
     B->SetParent(this);
-    B->OnChange = [this](TObject*) { Realign(); };
+    // The layout under way places the content at the new value.
+    B->OnChange = [this](TObject*) {
+      if (!FAligning) Realign();
+    };
     B->SetOrientation(O);
     B->SetLocked(true);
     B->SetStored(false);
@@ -225,9 +228,7 @@ void TpxScrollBox::Realign() {
   Hb->SetEnabled(Cw > W);
   Hb->Position()->SetPoint(TpxPoint{0, H - Hb->Height()});
   Hb->SetWidth(!Vb->Enabled() && FAutoHide ? W : W - Vb->Width());
-  Hb->SetMin(C.Left);
-  Hb->SetMax(C.Right);
-  Hb->SetViewportSize(Vb->Enabled() && Cw > W ? W - Vb->Width() : W);
+  Hb->SetContentRange(C.Left, C.Right, Vb->Enabled() && Cw > W ? W - Vb->Width() : W);
   Hb->SetSmallChange(5);
   if (FAutoHide) Hb->SetVisible(Hb->Enabled());
   Hb->BringToFront();
@@ -235,8 +236,7 @@ void TpxScrollBox::Realign() {
   Vb->SetEnabled(Ch > H);
   Vb->Position()->SetPoint(TpxPoint{W - Vb->Width(), 0});
   Vb->SetHeight(!Hb->Enabled() && FAutoHide ? H : H - Hb->Height());
-  Vb->SetMax(Ch);
-  Vb->SetViewportSize(Hb->Enabled() && Ch > H ? H - Hb->Height() : H);
+  Vb->SetContentRange(Vb->Min(), Ch, Hb->Enabled() && Ch > H ? H - Hb->Height() : H);
   Vb->SetSmallChange(5);
   if (FAutoHide) Vb->SetVisible(Vb->Enabled());
   Vb->BringToFront();
