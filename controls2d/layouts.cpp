@@ -147,10 +147,14 @@ TpxScrollBox::TpxScrollBox(TComponent* AOwner) : TpxControl(AOwner) {
   FContent->SetClipChildren(true);
   FContent->SetStored(false);
   FContent->SetLocked(true);
-  auto MakeBar = [this](TpxOrientation O) {
-    auto* B = Create<TpxScrollBar>(this);
+  auto MakeBar = [this](TWeak<TpxScrollBar>& Link, TpxOrientation O) {
+    // Linked before it is parented, so that it joins the box itself rather than the scrolled content.
+    TpxScrollBar* B = Link = Create<TpxScrollBar>(this);
     B->SetParent(this);
-    B->OnChange = [this](TObject*) { Realign(); };
+    // The layout under way places the content at the new value.
+    B->OnChange = [this](TObject*) {
+      if (!FAligning) Realign();
+    };
     B->SetOrientation(O);
     B->SetLocked(true);
     B->SetStored(false);
@@ -158,10 +162,9 @@ TpxScrollBox::TpxScrollBox(TComponent* AOwner) : TpxControl(AOwner) {
       B->SetHeight(16);
     else
       B->SetWidth(16);
-    return B;
   };
-  FHScrollBar = MakeBar(pnHorizontal);
-  FVScrollBar = MakeBar(pnVertical);
+  MakeBar(FHScrollBar, pnHorizontal);
+  MakeBar(FVScrollBar, pnVertical);
   SetClipChildren(true);
 }
 
@@ -225,9 +228,7 @@ void TpxScrollBox::Realign() {
   Hb->SetEnabled(Cw > W);
   Hb->Position()->SetPoint(TpxPoint{0, H - Hb->Height()});
   Hb->SetWidth(!Vb->Enabled() && FAutoHide ? W : W - Vb->Width());
-  Hb->SetMin(C.Left);
-  Hb->SetMax(C.Right);
-  Hb->SetViewportSize(Vb->Enabled() && Cw > W ? W - Vb->Width() : W);
+  Hb->SetContentRange(C.Left, C.Right, Vb->Enabled() && Cw > W ? W - Vb->Width() : W);
   Hb->SetSmallChange(5);
   if (FAutoHide) Hb->SetVisible(Hb->Enabled());
   Hb->BringToFront();
@@ -235,8 +236,7 @@ void TpxScrollBox::Realign() {
   Vb->SetEnabled(Ch > H);
   Vb->Position()->SetPoint(TpxPoint{W - Vb->Width(), 0});
   Vb->SetHeight(!Hb->Enabled() && FAutoHide ? H : H - Hb->Height());
-  Vb->SetMax(Ch);
-  Vb->SetViewportSize(Hb->Enabled() && Ch > H ? H - Hb->Height() : H);
+  Vb->SetContentRange(Vb->Min(), Ch, Hb->Enabled() && Ch > H ? H - Hb->Height() : H);
   Vb->SetSmallChange(5);
   if (FAutoHide) Vb->SetVisible(Vb->Enabled());
   Vb->BringToFront();

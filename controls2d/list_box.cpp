@@ -248,18 +248,23 @@ TpxListBoxItem* TpxListBox::SettleEnd(int Index) {
   TpxRect R = GetContentRect();
   const float Room = R.Bottom - R.Top;
   bool Outgrow = false;
+  // Whether rows that end at Total leave the bar's value past their last start, so that the layout moves
+  // the value back, and every row with it.
+  auto ValueMoves = [&](float Total) { return BarShown && Total - Room < Bar->Value(); };
   if (First) {
-    // The rows from the front until they outgrow the room, or all of them; a long walk is the layout's.
+    // The rows from the front until they outgrow the room by the bar's value at least, or all of them; a
+    // long walk is the layout's.
     float Sum = 0;
     int K = 0;
-    for (; K < Count && K < 256 && !(Sum > Room); ++K) Sum += Extent(static_cast<TpxListBoxItem*>(FContent->GetChild(K)));
-    if (!(Sum > Room) && K < Count) return nullptr;
+    auto Enough = [&] { return Sum > Room && !ValueMoves(Sum); };
+    for (; K < Count && K < 256 && !Enough(); ++K) Sum += Extent(static_cast<TpxListBoxItem*>(FContent->GetChild(K)));
+    if (!Enough() && (K < Count || ValueMoves(Sum))) return nullptr;
     Outgrow = Sum > Room;
   } else {
     // The rows before the last stay where the last layout put them, and the last ends them.
     if (BarShown ? Bar->Value() != FPlacedScroll : FPlacedScroll != 0) return nullptr;
     const float End = It->Position()->Y() - It->Padding()->Top() + FPlacedScroll + Extent(It);
-    if (std::fabs(End - Room) < 0.01f) return nullptr;
+    if (std::fabs(End - Room) < 0.01f || ValueMoves(End)) return nullptr;
     Outgrow = End > Room;
   }
   // The bar that comes or goes changes every row's width: the whole layout.
@@ -300,11 +305,17 @@ void TpxListBox::BeforePaint() {
   LayOutIfDue();
 }
 
-void TpxListBox::Clear() {
-  BeginUpdate();
+void TpxListBox::FreeItems() {
   if (FContent)
     for (TpxObject* C : FContent->ChildrenBackwards())
       if (auto* It = As<TpxListBoxItem>(C)) Free(It);
+}
+
+void TpxListBox::Clear() {
+  BeginUpdate();
+  FreeItems();
+  // Items added in the same update start at the top, not where the old ones were scrolled to.
+  if (TpxScrollBar* Bar = GetVScrollBar()) Bar->SetValue(Bar->Min());
   EndUpdate();
 }
 
@@ -343,10 +354,11 @@ void TpxListBox::ApplyStyleParts() {
   inherited::ApplyStyleParts();
   if (TpxScrollBar* B = GetVScrollBar()) {
     // Inside an update the rows wait for EndUpdate's layout, which places them at the bar's value then.
+    // A layout under way places them at the new value itself.
     B->OnChange = [this](TObject*) {
       if (FUpdateCount > 0)
         FScrollHeld = true;
-      else
+      else if (!FAligning)
         PositionItems();
     };
     if (Is<TpxHorzListBox>()) {
@@ -427,6 +439,8 @@ float TpxListBox::EqualizeGroups(bool Horizontal) {
 void TpxListBox::FitBar(TpxScrollBar* Bar, TpxRect& R, float Total, bool Horizontal) {
   if (!Bar) return;
   const float Room = Horizontal ? R.Right - R.Left : R.Bottom - R.Top;
+  // Also while hidden: a list that fits scrolls by nothing.
+  Bar->SetContentRange(Bar->Min(), Total, Room);
   Bar->SetVisible(Total > Room);
   if (!Bar->Visible()) return;
   Bar->SetOrientation(Horizontal ? pnHorizontal : pnVertical);
@@ -434,8 +448,6 @@ void TpxListBox::FitBar(TpxScrollBar* Bar, TpxRect& R, float Total, bool Horizon
     Bar->SetHeight(FScrollBarSize);
   else
     Bar->SetWidth(FScrollBarSize);
-  Bar->SetMax(Total);
-  Bar->SetViewportSize(Room);
   if (const int N = GetCount(); N > 0) Bar->SetSmallChange(Total / static_cast<float>(N));
   if (Horizontal) {
     Bar->SetBounds(R.Left, R.Bottom - Bar->Height(), R.Right - R.Left, Bar->Height());

@@ -111,6 +111,7 @@ class TpxListBox : public TpxControl {
 
   // Places the items for the scroll bar's value, without changing sizes.
   virtual void PositionItems();
+  // Frees every item and scrolls to the top.
   virtual void Clear();
   // A layout that is due runs first: inside the update the items keep the numbers it gives them.
   virtual void BeginUpdate() {
@@ -143,6 +144,8 @@ class TpxListBox : public TpxControl {
   void ApplyStyleParts() override;
   // The removal rule for an item of this list.
   void ItemGoes(TpxListBoxItem* Item);
+  // Frees every item, from the last to the first, each by the removal rule; the bar stays where it is.
+  void FreeItems();
   // After items went from one end only: the item at that end, placed and numbered as the due layout
   // would, when Index asks for it and that can be told without the whole layout; else nil.
   TpxListBoxItem* SettleEnd(int Index);

@@ -181,13 +181,6 @@ void TpxMemo::ArrangeScrollBars() {
                    Ht - 2 * ScrollBarMargin - (H->Visible() || Design ? H->Height() : 0)});
 }
 
-// Sets only what changes: every change makes the bar lay its parts out again.
-static void SetBarRange(TpxScrollBar* B, float Max, float Viewport) {
-  if (B->Max() != Max) B->SetMax(Max);
-  Viewport = std::min(Viewport, B->Max() - B->Min());
-  if (B->ViewportSize() != Viewport) B->SetViewportSize(Viewport);
-}
-
 void TpxMemo::UpdateScrollBars() {
   if ((!Parent() && !FScene) || FUpdatingBars) return;
   TpxScrollBar* V = GetVScrollBar();
@@ -198,20 +191,13 @@ void TpxMemo::UpdateScrollBars() {
   for (int Pass = 0; Pass < 2; ++Pass) {
     const float Visible = VisibleLineCount();
     const auto N = static_cast<float>(LinesCount());
-    SetBarRange(V, N, N == 0 ? 0 : Visible);
-    // The bar keeps its value at or above its minimum; asking it for less would only notify again.
-    if (FirstVisibleLine() + Visible > N && V->Value() != std::max(N - Visible, V->Min())) V->SetValue(N - Visible);
+    V->SetContentRange(V->Min(), N, N == 0 ? 0 : Visible);
     V->SetVisible(Visible < V->Max() - V->Min() + 1 && V->Max() != V->Min());
     const float HMax = LineWidth(FLongestLine) + 5;
     const float CW = std::max(ContentWidth(), 0.0f);
-    // A hidden bar keeps its old range: nothing scrolls by it.
-    if (IsWrapping() || !(CW < HMax + 1 && HMax != 0)) {
-      H->SetVisible(false);
-    } else {
-      H->SetMin(0);
-      SetBarRange(H, HMax, CW);
-      H->SetVisible(true);
-    }
+    // While the lines wrap, nothing scrolls sideways: the hidden bar keeps its old range.
+    if (!IsWrapping()) H->SetContentRange(0, HMax, CW);
+    H->SetVisible(!IsWrapping() && CW < HMax + 1 && HMax != 0);
     // A hidden child leaves its parent as it was: the content takes the room of a bar that went.
     if (V->Visible() != WasV || H->Visible() != WasH)
       if (TpxVisualObject* Parent = VisualPart(V->Parent())) Parent->Realign();

@@ -1,5 +1,6 @@
 #include "controls2d/range_controls.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "controls2d/control_helpers.h"
@@ -17,10 +18,14 @@ bool StoreFinite(float& Field, float Value) {
 }
 
 // The maximum stays above the minimum, and the viewport inside the range.
-bool StoreMax(float& Max, float& Viewport, float Min, float Value) {
-  if (!StoreFinite(Max, Value)) return false;
+void KeepRange(float Min, float& Max, float& Viewport) {
   if (Max < Min) Max = Min + 0.001f;
   if (Viewport > Max - Min) Viewport = Max - Min;
+}
+
+bool StoreMax(float& Max, float& Viewport, float Min, float Value) {
+  if (!StoreFinite(Max, Value)) return false;
+  KeepRange(Min, Max, Viewport);
   return true;
 }
 
@@ -338,6 +343,20 @@ void TpxScrollBar::SetMin(float Value) {
 
 void TpxScrollBar::SetViewportSize(float Value) {
   if (StoreViewport(FViewportSize, FMin, FMax, Value)) Realign();
+}
+
+void TpxScrollBar::SetContentRange(float AMin, float AMax, float AViewportSize) {
+  const float WasMin = FMin, WasMax = FMax, WasViewport = FViewportSize;
+  StoreFinite(FMin, AMin);
+  StoreFinite(FMax, AMax);
+  StoreFinite(FViewportSize, AViewportSize);
+  KeepRange(FMin, FMax, FViewportSize);
+  // Kept as SetValue keeps a value: raised to the minimum, then lowered to the last start of the viewport.
+  const float Kept = std::min(std::max(FValue, FMin), FMax - FViewportSize);
+  if (Kept != FValue)
+    SetValue(Kept);
+  else if (FMin != WasMin || FMax != WasMax || FViewportSize != WasViewport)
+    Realign();
 }
 
 void TpxScrollBar::SetOrientation(TpxOrientation Value) {

@@ -151,6 +151,10 @@ class TpxScrollBar : public TpxRangeData<TpxScrollBar> {
   void SetMax(float Value);
   float ViewportSize() const { return FViewportSize; }
   void SetViewportSize(float Value);
+  // The setters of the range leave the value where it was, also past the new end. A scrolled container
+  // gives its content's extent here instead: the range as those setters make it, and the value moved
+  // back inside it (firing OnChange), so that the content never scrolls past its ends.
+  void SetContentRange(float AMin, float AMax, float AViewportSize);
   TpxOrientation Orientation() const { return FOrientation; }
   void SetOrientation(TpxOrientation Value);
   float SmallChange() const { return FSmallChange; }

@@ -143,7 +143,8 @@ void TpxStringListBox::RebuildItems() {
     ++FUpdateCount;
     try {
       TFlagGuard Guard(FAligning);
-      Clear();
+      // The lines made anew keep the list's place, as far as they reach: it is not cleared.
+      FreeItems();
       AddTextItems(this, FItems.get(), FItemHeight, "listboxtextstyle", FTextAlign);
     } catch (...) {
       --FUpdateCount;

@@ -283,6 +283,8 @@ void TpxTreeView::Clear() {
   if (!FContent) return;
   for (TpxObject* C : FContent->ChildrenBackwards())
     if (auto* It = As<TpxTreeViewItem>(C)) Free(It);
+  // Items added in the same update start at the top, not where the old ones were scrolled to.
+  if (FVScrollBar) FVScrollBar->SetValue(FVScrollBar->Min());
 }
 
 void TpxTreeView::EndUpdate() {
@@ -323,7 +325,10 @@ void TpxTreeView::SetVScrollBarWidth(float Value) {
   if (!IsLoading()) Realign();
 }
 
-void TpxTreeView::ScrollChange(TObject*) { PositionItems(); }
+void TpxTreeView::ScrollChange(TObject*) {
+  // The layout under way places the items at the new value.
+  if (!FAligning) PositionItems();
+}
 
 TpxRect TpxTreeView::ContentArea() {
   TpxVisualObject* Bg = VisualPart(FindResource("background"));
@@ -361,15 +366,13 @@ void TpxTreeView::LayOut() {
   }
   if (FVScrollBar) {
     const float H = Q.Bottom - Q.Top;
+    // Also while hidden: a tree that fits scrolls by nothing.
+    FVScrollBar->SetContentRange(FVScrollBar->Min(), T, H);
     FVScrollBar->SetVisible(T > H);
     if (FVScrollBar->Visible()) {
-      FVScrollBar->SetMax(T);
-      FVScrollBar->SetViewportSize(H);
       if (N > 0) FVScrollBar->SetSmallChange(T / static_cast<float>(N));
       FVScrollBar->SetBounds(Q.Right - FVScrollBar->Width(), Q.Top, FVScrollBar->Width(), H);
       Q.Right = FVScrollBar->Position()->X();
-    } else {
-      FVScrollBar->SetValue(0);
     }
   }
   PlaceItems(Q);

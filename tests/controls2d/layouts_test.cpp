@@ -81,6 +81,9 @@ TEST_F(LayoutsTest, ScrollBoxShowsTheBarsItsChildrenNeed) {
   EXPECT_FLOAT_EQ(V->ViewportSize(), 200);
   V->SetValue(150);
   EXPECT_FLOAT_EQ(B->Content()->Position()->Y(), -150);
+  // The bars belong to the box: they stay at its edges while the content moves.
+  EXPECT_EQ(V->Parent(), B);
+  EXPECT_FLOAT_EQ(V->GetAbsoluteRect().Top, B->GetAbsoluteRect().Top);
   bool Handled = false;
   B->MouseWheel({}, 120, Handled);
   EXPECT_TRUE(Handled);

@@ -215,6 +215,63 @@ TEST_F(ListBoxTest, ClearingWalksTheSelectionDownAndDestroyedItemsLeaveTheList) 
   EXPECT_EQ(L->Content()->GetChildrenCount(), 2);
 }
 
+// A list scrolled to its end and then shortened shows its new last rows, however its items went; one that
+// fits shows its top, and a cleared list starts at the top, also when it is filled again in the same update.
+TEST_F(ListBoxTest, AShortenedListShowsItsNewEndAndAClearedOneStartsAtTheTop) {
+  auto Add = [](TpxListBox* L, int N) {
+    for (int I = 0; I < N; ++I) {
+      auto* It = Create<TpxListBoxItem>(nullptr);
+      It->SetHeight(19);
+      It->SetParent(L);
+    }
+  };
+  // Items freed one by one outside an update, the item at that end read after each.
+  auto FreeOneByOne = [](TpxListBox* L, int N, bool FromFront) {
+    for (int I = 0; I < N; ++I) {
+      Free(L->GetItem(FromFront ? 0 : L->GetCount() - 1));
+      ASSERT_NE(L->GetItem(FromFront ? 0 : L->GetCount() - 1), nullptr);
+    }
+  };
+  struct TCase {
+    const char* Name;
+    std::function<void(TpxListBox*)> Shorten;
+    int Left;
+    float Value;  // the bar's: the rows of 19 end there plus the content's 96
+  } Cases[] = {
+      {"ten freed inside an update",
+       [](TpxListBox* L) {
+         L->BeginUpdate();
+         for (int I = 0; I < 10; ++I) Free(L->Content()->GetChild(L->Content()->GetChildrenCount() - 1));
+         L->EndUpdate();
+       },
+       10, 10 * 19 - 96},
+      {"ten freed from the end", [&](TpxListBox* L) { FreeOneByOne(L, 10, false); }, 10, 10 * 19 - 96},
+      {"ten freed from the front", [&](TpxListBox* L) { FreeOneByOne(L, 10, true); }, 10, 10 * 19 - 96},
+      {"all but four freed: they fit", [&](TpxListBox* L) { FreeOneByOne(L, 16, false); }, 4, 0},
+      {"cleared", [](TpxListBox* L) { L->Clear(); }, 0, 0},
+      {"cleared and filled again in one update",
+       [&](TpxListBox* L) {
+         L->BeginUpdate();
+         L->Clear();
+         Add(L, 20);
+         L->EndUpdate();
+       },
+       20, 0},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    auto* L = Make<TpxListBox>();
+    Add(L, 20);
+    TpxScrollBar* Bar = L->GetVScrollBar();
+    Bar->SetValue(1000);
+    ASSERT_FLOAT_EQ(Bar->Value(), 20 * 19 - 96);
+    C.Shorten(L);
+    ASSERT_EQ(L->GetCount(), C.Left);
+    EXPECT_FLOAT_EQ(Bar->Value(), C.Value);
+    for (int I = 0; I < C.Left; ++I) EXPECT_FLOAT_EQ(L->GetItem(I)->Position()->Y(), 19.0f * I - C.Value) << I;
+  }
+}
+
 // Items are found by the numbers the last layout gave them, also after one moved or went, until the next
 // layout numbers them anew.
 TEST_F(ListBoxTest, ItemsAreFoundByTheirNumbersAfterMovesAndRemovals) {
@@ -369,7 +426,7 @@ TEST_F(ListBoxTest, ItemsAddedOutsideAnUpdateAreLaidOutForTheirFirstReader) {
 
 // Counted, not timed: clearing frees the items last to first, and a selection on the last item walks up
 // with them, scrolling as it goes; inside the clear's update that scrolling places no rows, and the list
-// still ends as the walk leaves it, scrolled to its first item.
+// ends scrolled no further than its rows reach.
 TEST_F(ListBoxTest, ASelectionWalkingUpInsideAnUpdatePlacesNoRowsAndEndsWhereItWould) {
   auto* L = MakeList<TPlacedList>(std::vector<float>(20, 19));
   Listen(L);
@@ -383,11 +440,14 @@ TEST_F(ListBoxTest, ASelectionWalkingUpInsideAnUpdatePlacesNoRowsAndEndsWhereItW
   for (int I = 19; I >= 10; --I) Free(L->GetItem(I));
   EXPECT_EQ(L->Placements, 0);
   EXPECT_FLOAT_EQ(Bar->Value(), 171);
+  // The walk left the view past the ten rows' end: the layout moves it back to that end (190 - 96), item 9
+  // at the bottom.
   L->EndUpdate();
   EXPECT_EQ(L->ItemIndex(), 9);
-  EXPECT_FLOAT_EQ(L->GetItem(9)->Position()->Y(), 0);
-  EXPECT_FLOAT_EQ(L->GetItem(0)->Position()->Y(), -171);
-  EXPECT_FLOAT_EQ(L->GetSelectionPart()->Position()->Y(), 2);
+  EXPECT_FLOAT_EQ(Bar->Value(), 94);
+  EXPECT_FLOAT_EQ(L->GetItem(9)->Position()->Y(), 171 - 94);
+  EXPECT_FLOAT_EQ(L->GetItem(0)->Position()->Y(), -94);
+  EXPECT_FLOAT_EQ(L->GetSelectionPart()->Position()->Y(), 2 + 171 - 94);
   L->Placements = 0;
   L->Clear();
   EXPECT_EQ(L->Placements, 0);
@@ -418,7 +478,7 @@ TEST_F(ListBoxTest, ItemsFreedFromEitherEndAreReadAsAFullLayoutPlacesThem) {
       {"first, bar shown", 20, true, 0, 0, 0},        {"first, scrolled", 20, true, 0, 0, 30},
       {"first, fixed height", 20, true, 0, 25, 0},    {"first, no bar", 4, true, -1, 0, 0},
       {"last, bar shown", 20, false, 0, 0, 0},        {"last, selection on the last", 20, false, 19, 0, -1},
-      {"last, scrolled to the end", 20, false, 0, 0, 284},
+      {"last, scrolled to the end", 20, false, 0, 0, 284},   {"first, scrolled to the end", 20, true, 0, 0, 360},
   };
   using TGeometry = std::vector<float>;
   auto Geometry = [](TpxListBoxItem* It) {

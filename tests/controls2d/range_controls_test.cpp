@@ -204,6 +204,46 @@ TEST_F(RangeTest, ScrollBarKeepsItsValueBelowMaxLessTheViewportAndStepsWithItsBu
   EXPECT_NEAR(S->Value(), (Track->Width() / 4 + 1) / Track->Width() * 80, 0.001);
 }
 
+// The range setters leave the value where it was, also past the new end; a content's range moves it back
+// inside, announcing the move once, and pushes it into the track.
+TEST_F(RangeTest, AContentRangeKeepsTheValueInsideWhereTheRangeSettersLeaveIt) {
+  auto* S = Make<TpxScrollBar>(200, 16);
+  S->SetMax(100);
+  S->SetViewportSize(10);
+  S->SetValue(90);
+  S->SetMax(50);
+  EXPECT_FLOAT_EQ(S->Value(), 90);
+  S->SetMax(100);
+  ApplyStyles(S);
+  auto* Track = As<TpxTrack>(S->FindResource("htrack"));
+  ASSERT_NE(Track, nullptr);
+  const float NaN = std::numeric_limits<float>::quiet_NaN();
+  struct TCase {
+    float Min, Max, Viewport;  // given
+    float Value, Viewport2;    // kept
+    int Changes;
+  } Cases[] = {
+      {0, 50, 10, 40, 10, 1},    // 50 - 10
+      {0, 50, 10, 40, 10, 0},    // as it was: no event
+      {0, 80, 10, 40, 10, 0},    // a longer content keeps the place
+      {0, 30, 40, 0, 30, 1},     // all of it fits: the viewport is the range, the value its start
+      {-20, 30, 10, 0, 10, 0},   // 0 lies within -20 .. 30 - 10
+      {-20, 5, 10, -5, 10, 1},   // 5 - 10
+      {NaN, NaN, NaN, -5, 10, 0},  // refused, as the setters refuse it
+  };
+  int Changes = 0;
+  S->OnChange = [&](TObject*) { ++Changes; };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.Min << " " << C.Max << " " << C.Viewport);
+    Changes = 0;
+    S->SetContentRange(C.Min, C.Max, C.Viewport);
+    EXPECT_FLOAT_EQ(S->Value(), C.Value);
+    EXPECT_FLOAT_EQ(S->ViewportSize(), C.Viewport2);
+    EXPECT_EQ(Changes, C.Changes);
+    EXPECT_FLOAT_EQ(Track->Value(), C.Value);
+  }
+}
+
 TEST_F(RangeTest, ProgressIndicatorFollowsTheValueAndHidesWhenTiny) {
   auto* P = Make<TpxProgressBar>();
   TpxVisualObject* H = Part(P, "hindicator");

@@ -23,7 +23,9 @@
 #include "converter/window/main_form.h"
 #include "converter/icons/ico_writer.h"
 #include "engine2d/bitmap.h"
+#include "engine2d/conversions.h"
 #include "engine2d/image_shapes.h"
+#include "engine2d/shapes.h"
 #include "host/dialogs.h"
 #include "host/utf.h"
 #include "render3d/canvas_directx.h"
@@ -76,12 +78,17 @@ struct TMainWindow {
     ASSERT_TRUE(PumpUntil([&] { return F->RenderCount() > 0; }));
   }
   TPoint Origin() const { return F->olScene1->ClientToScreen(TPoint{0, 0}); }
+  // The window rectangle of a 2D object on its screen layer.
+  static TpxRect WindowRectOf(TpxVisualObject* O) {
+    auto* Layer = dynamic_cast<TolVisualObject*>(O->Scene()->GetComponent());
+    TpxRect R = O->GetAbsoluteRect();
+    RectOffset(R, Layer->Position()->X() - Layer->Width() / 2, Layer->Position()->Y() - Layer->Height() / 2);
+    return R;
+  }
   // The window point of a 2D object's centre on its screen layer.
   TPoint PointOf(TpxVisualObject* O) const {
-    auto* Layer = dynamic_cast<TolVisualObject*>(O->Scene()->GetComponent());
-    const TpxRect R = O->GetAbsoluteRect();
-    return TPoint{int(Layer->Position()->X() - Layer->Width() / 2 + (R.Left + R.Right) / 2),
-                  int(Layer->Position()->Y() - Layer->Height() / 2 + (R.Top + R.Bottom) / 2)};
+    const TpxRect R = WindowRectOf(O);
+    return TPoint{int((R.Left + R.Right) / 2), int((R.Top + R.Bottom) / 2)};
   }
   bool MoveTo(TPoint P) const {
     const TPoint O = Origin();
@@ -608,6 +615,88 @@ TEST(MainWindow, AFileThatFailsToLoadChangesNothingAndSaysWhy) {
   EXPECT_EQ(Wd, 256);
   EXPECT_TRUE(Saved == icontest::DecodePng(DirectPng, Wd, Ht));
   EXPECT_TRUE(GtkHost()->Loop().ShownExceptions().empty());
+}
+
+// A mesh list scrolled to its end by the wheel shows its first rows once the next model is in, whether that
+// model has fewer meshes or more: each row inside the list shows on the screen, its name on its light
+// band, at the place read from the row's widgets.
+TEST(MainWindow, TheMeshListShowsItsFirstRowsAfterALoadWhereverTheLastWasScrolled) {
+  REQUIRE_WINDOW_3D();
+  TMainWindow W;
+  ASSERT_FALSE(W.Dir.empty());
+  TfrmMain* F = W.F;
+  W.ShowAndWait();
+  // Boxes in rows of seven, named by their model and number.
+  auto Model = [&W](const std::string& Name, int Boxes) {
+    b3ds::Bytes Objects;
+    for (int I = 0; I < Boxes; ++I)
+      Objects = b3ds::Cat({Objects, b3ds::BoxObject(Name + " " + std::to_string(I + 1),
+                                                    {3.0f * float(I % 7), 0, 3.0f * float(I / 7)}, false, false)});
+    const b3ds::Bytes Bytes = b3ds::Scene({Objects});
+    const std::string File = (W.Dir / (Name + ".3ds")).string();
+    icontest::WriteAll(File, Bytes.data(), Bytes.size());
+    return File;
+  };
+  const std::string Many = Model("many", 41), Fewer = Model("fewer", 21);
+  TpxListBox* List = F->MeshList;
+  // The rows that lie wholly inside the list's visible content, by number; each must show on the screen:
+  // most of its name's rectangle the band's light grey, and some of it dark text.
+  auto RowsShown = [&](const std::string& Shot) {
+    const std::vector<uint32_t> Px = W.Shot(Shot);
+    const TpxRect In = TMainWindow::WindowRectOf(List->Content());
+    std::vector<int> Rows;
+    for (int I = 0; I < List->GetCount(); ++I) {
+      TpxListBoxItem* It = List->GetItem(I);
+      const TpxRect R = TMainWindow::WindowRectOf(It);
+      if (R.Top < In.Top - 0.5f || R.Bottom > In.Bottom + 0.5f) continue;
+      TpxVisualObject* Name = nullptr;
+      for (TpxVisualObject* C : It->VisualChildren())
+        if (C->InheritsFrom(TpxText::StaticClass())) Name = C;
+      EXPECT_NE(Name, nullptr) << I;
+      if (!Name) continue;
+      const TpxRect T = TMainWindow::WindowRectOf(Name);
+      int Band = 0, Text = 0, All = 0;
+      for (int Y = int(std::ceil(T.Top)); Y < int(T.Bottom); ++Y)
+        for (int X = int(std::ceil(T.Left)); X < int(T.Right); ++X, ++All) {
+          const uint32_t C = Px[size_t(Y) * size_t(F->ClientWidth()) + size_t(X)];
+          const int R8 = Channel(C, 16), G8 = Channel(C, 8), B8 = Channel(C, 0);
+          Band += std::abs(R8 - 0xF0) <= 2 && std::abs(G8 - 0xF0) <= 2 && std::abs(B8 - 0xF0) <= 2;
+          Text += R8 < 0x60 && G8 < 0x60 && B8 < 0x60;
+        }
+      EXPECT_GT(Band * 2, All) << "row " << I << " shows its band";
+      EXPECT_GT(Text, 0) << "row " << I << " shows its name";
+      Rows.push_back(I);
+    }
+    return Rows;
+  };
+  // The first rows that fit in the list's content, 26 high each.
+  auto FirstRows = [&] {
+    std::vector<int> Rows(size_t(List->Content()->Height() / 26));
+    for (size_t I = 0; I < Rows.size(); ++I) Rows[I] = int(I);
+    return Rows;
+  };
+  ASSERT_TRUE(W.Load(Many));
+  for (const std::string& Next : {Fewer, Many}) {
+    SCOPED_TRACE(Next);
+    TpxScrollBar* Bar = List->GetVScrollBar();
+    ASSERT_TRUE(Bar->Visible());
+    ASSERT_TRUE(W.MoveTo(W.PointOf(List)));
+    const float End = Bar->Max() - Bar->ViewportSize();
+    for (int Turn = 0; Turn < 200 && Bar->Value() < End; ++Turn) {
+      const float Was = Bar->Value();
+      ASSERT_TRUE(XDoTool("click 5"));
+      ASSERT_TRUE(PumpUntil([&] { return Bar->Value() != Was; }));
+    }
+    ASSERT_FLOAT_EQ(Bar->Value(), End);
+    const std::string Shot = "main_window_mesh_list_" + std::to_string(List->GetCount());
+    const std::vector<int> Scrolled = RowsShown(Shot + "_scrolled");
+    ASSERT_FALSE(Scrolled.empty());
+    EXPECT_EQ(Scrolled.back(), List->GetCount() - 1) << "the last row shows at the end";
+
+    ASSERT_TRUE(W.Load(Next));
+    EXPECT_FLOAT_EQ(Bar->Value(), 0);
+    EXPECT_EQ(RowsShown(Shot + "_then_" + std::to_string(List->GetCount())), FirstRows());
+  }
 }
 
 // A model whose name is not UTF-8, in a folder so named (an archive from an older system, unpacked), is
