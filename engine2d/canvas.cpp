@@ -16,6 +16,8 @@ const char* const SCantSelectObject = "Can't select an object into DC";
 const TpxCanvasClass* DefaultCanvasClass = nullptr;
 const TClassInfo* DefaultFilterClass = nullptr;
 
+double StepsToAPixel(double Apart) { return std::max(std::ceil((1 - 1e-6) / Apart), 1.0); }
+
 // ---------------------------------------------------------------------------------------------
 // Construction
 
@@ -109,20 +111,38 @@ void TpxCanvas::CopyToBits(void* Dest) {
   std::memcpy(Dest, FBufferBits, static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) * 4);
 }
 
-TRect TpxCanvas::VisiblePart(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, TPoint Reach) const {
+TpxConvexPolygon TpxCanvas::ShownArea() const {
+  double X0 = 0, Y0 = 0, X1 = FWidth, Y1 = FHeight;
+  if (FClipped) {
+    if (FClipRects.empty()) return {};
+    double CX0 = HUGE_VAL, CY0 = HUGE_VAL, CX1 = -HUGE_VAL, CY1 = -HUGE_VAL;
+    for (const TpxRect& R : FClipRects) {
+      CX0 = std::min<double>(CX0, R.Left), CY0 = std::min<double>(CY0, R.Top);
+      CX1 = std::max<double>(CX1, R.Right), CY1 = std::max<double>(CY1, R.Bottom);
+    }
+    X0 = std::max(X0, CX0), Y0 = std::max(Y0, CY0), X1 = std::min(X1, CX1), Y1 = std::min(Y1, CY1);
+  }
   const TpxMatrix& M = FMatrix;
   const double Det = double(M.m00) * M.m11 - double(M.m01) * M.m10;
-  const double DW = double(ADest.Right) - ADest.Left, DH = double(ADest.Bottom) - ADest.Top;
-  if (!(std::fabs(Det) > 0) || !(DW > 0) || !(DH > 0) || AWidth < 1 || AHeight < 1) return {};
-  // The canvas's corners in the image's pixels; doubles, so that a far part of a wide image keeps them.
-  const double W = FWidth, H = FHeight;
-  double X0 = HUGE_VAL, Y0 = HUGE_VAL, X1 = -HUGE_VAL, Y1 = -HUGE_VAL;
-  for (const auto& [CX, CY] : {std::pair<double, double>{0, 0}, {W, 0}, {0, H}, {W, H}}) {
-    const double PX = CX - M.m20, PY = CY - M.m21;
-    const double X = ((PX * M.m11 - PY * M.m10) / Det - ADest.Left) * AWidth / DW;
-    const double Y = ((PY * M.m00 - PX * M.m01) / Det - ADest.Top) * AHeight / DH;
-    X0 = std::min(X0, X), X1 = std::max(X1, X), Y0 = std::min(Y0, Y), Y1 = std::max(Y1, Y);
+  if (!(std::fabs(Det) > 0) || !(X1 > X0) || !(Y1 > Y0)) return {};
+  TpxConvexPolygon Area = TpxConvexPolygon::Rectangle(X0, Y0, X1, Y1);
+  for (int I = 0; I < Area.Count; ++I) {
+    auto& [X, Y] = Area.Corners[I];
+    const double PX = X - M.m20, PY = Y - M.m21;
+    X = (PX * M.m11 - PY * M.m10) / Det;
+    Y = (PY * M.m00 - PX * M.m01) / Det;
+    if (!std::isfinite(X) || !std::isfinite(Y)) return {};
   }
+  return Area;
+}
+
+TRect TpxCanvas::VisiblePart(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, TPoint Reach) const {
+  const double DW = double(ADest.Right) - ADest.Left, DH = double(ADest.Bottom) - ADest.Top;
+  double X0, Y0, X1, Y1;
+  if (!(DW > 0) || !(DH > 0) || AWidth < 1 || AHeight < 1 || !ShownArea().Bounds(X0, Y0, X1, Y1)) return {};
+  // In the image's pixels.
+  X0 = (X0 - ADest.Left) * AWidth / DW, X1 = (X1 - ADest.Left) * AWidth / DW;
+  Y0 = (Y0 - ADest.Top) * AHeight / DH, Y1 = (Y1 - ADest.Top) * AHeight / DH;
   if (!std::isfinite(X0) || !std::isfinite(X1) || !std::isfinite(Y0) || !std::isfinite(Y1)) return {};
   auto Span = [](double Lo, double Hi, int32_t Grow, int32_t Size, int32_t& A, int32_t& B) {
     A = static_cast<int32_t>(std::clamp(std::floor(Lo) - Grow, 0.0, double(Size)));
@@ -132,6 +152,45 @@ TRect TpxCanvas::VisiblePart(const TpxRect& ADest, int32_t AWidth, int32_t AHeig
   TRect R;
   if (!Span(X0, X1, Reach.X, AWidth, R.Left, R.Right) || !Span(Y0, Y1, Reach.Y, AHeight, R.Top, R.Bottom)) return {};
   return R;
+}
+
+void TpxCanvas::ShownTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows,
+                           const std::function<void(double I, double J)>& Draw) const {
+  double PX = Pitch.X, PY = Pitch.Y;
+  if (!std::isfinite(PX) || PX == 0) PX = 1, Cols = std::min(Cols, 0.0);
+  if (!std::isfinite(PY) || PY == 0) PY = 1, Rows = std::min(Rows, 0.0);
+  TpxConvexPolygon Area = ShownArea();
+  double U0, V0, U1, V1;
+  if (!(Cols >= 0) || !(Rows >= 0) || Area.Count == 0) return;
+  // In tile units: tile (I, J) spans I + ULo .. I + UHi across and J + VLo .. J + VHi down.
+  for (int K = 0; K < Area.Count; ++K) Area.Corners[K].X /= PX, Area.Corners[K].Y /= PY;
+  const double ULo = std::min(Tile.Left / PX, Tile.Right / PX), UHi = std::max(Tile.Left / PX, Tile.Right / PX);
+  const double VLo = std::min(Tile.Top / PY, Tile.Bottom / PY), VHi = std::max(Tile.Top / PY, Tile.Bottom / PY);
+  // On the target one column on moves by A pixels, one row down by B: neighbouring columns lie
+  // |A x B| / |B| apart, neighbouring rows |A x B| / |A|.
+  const TpxMatrix& M = FMatrix;
+  const double AX = PX * M.m00, AY = PX * M.m01, BX = PY * M.m10, BY = PY * M.m11;
+  const double Cross = std::fabs(AX * BY - AY * BX);
+  const double StepI = StepsToAPixel(Cross / std::hypot(BX, BY)), StepJ = StepsToAPixel(Cross / std::hypot(AX, AY));
+  // The tiles from 0 to Last, whole multiples of Step, that reach into Lo .. Hi, a tile spanning TLo .. THi
+  // about its index: how many, and the first.
+  auto Span = [](double Lo, double Hi, double TLo, double THi, double Last, double Step, double& First) {
+    const double A = std::max(std::floor(Lo - THi) + 1, 0.0), B = std::min(std::ceil(Hi - TLo) - 1, Last);
+    First = std::ceil(A / Step) * Step;
+    const double Count = First <= B ? std::floor((B - First) / Step) + 1 : 0;
+    return Count >= 1 ? static_cast<int64_t>(std::min(Count, 0x1p62)) : int64_t{0};
+  };
+  if (!Area.Bounds(U0, V0, U1, V1)) return;
+  double IFirst, JFirst;
+  for (int64_t N = 0, NI = Span(U0, U1, ULo, UHi, Cols, StepI, IFirst); N < NI; ++N) {
+    const double I = IFirst + static_cast<double>(N) * StepI;
+    TpxConvexPolygon Column = Area;
+    Column.Cut(1, 0, -(I + ULo));
+    Column.Cut(-1, 0, I + UHi);
+    if (!Column.Bounds(U0, V0, U1, V1)) continue;
+    for (int64_t K = 0, NJ = Span(V0, V1, VLo, VHi, Rows, StepJ, JFirst); K < NJ; ++K)
+      Draw(I, JFirst + static_cast<double>(K) * StepJ);
+  }
 }
 
 TpxRect TpxCanvas::PartRect(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, const TRect& Part) {

@@ -2,6 +2,7 @@
 // clip bookkeeping and stroke settings; and the process-wide default canvas and filter classes.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include <cstdint>
@@ -39,6 +40,11 @@ class IpnBufferTarget {
   // Copies W x H pixels to (X, Y); Bits is the first pixel to copy, Stride the pixels per source row.
   virtual void CopyPixels(int32_t X, int32_t Y, const uint32_t* Bits, int32_t Stride, int32_t W, int32_t H) = 0;
 };
+
+// The fewest of a row of steps, each Apart pixels long on the target, that span a pixel: 1 for steps a pixel
+// long or more. Neighbours nearer than a pixel cannot be told apart; within a millionth of a pixel counts
+// as a pixel, since sizes in singles land there.
+double StepsToAPixel(double Apart);
 
 // One saved state. Handle is the back end's state, -1 for a free entry.
 struct TpxCanvasSaveState {
@@ -139,10 +145,21 @@ class TpxCanvas : public TPersistent {
   void ClearRect(const TpxRect& ARect, uint32_t AColor);
   // Copies Width x Height pixels of an own buffer to Dest.
   void CopyToBits(void* Dest);
+  // What the canvas shows, the pixels of its buffer inside its clip, in the coordinates Matrix maps onto
+  // the canvas; empty when it shows nothing or Matrix folds the plane onto a line.
+  TpxConvexPolygon ShownArea() const;
   // The whole pixels of an AWidth x AHeight image drawn onto ADest (in the coordinates Matrix maps onto
   // the canvas) that the canvas shows, grown by Reach pixels of the image across and down and kept inside
   // the image; empty when none shows. A surface too large to make paints through such a part.
   TRect VisiblePart(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, TPoint Reach) const;
+  // The tiles of a lattice that show: tile (I, J), for whole I in 0 .. Cols and J in 0 .. Rows, covers Tile
+  // moved by (I x Pitch.X, J x Pitch.Y). Draw (I, J) runs, columns outer, for the tiles that reach into
+  // what the canvas shows, and along each axis only for every so many from 0 that two drawn ones lie at
+  // least a pixel apart on the target: nearer ones cannot be told apart. Tiles of an axis whose pitch is
+  // 0 or not finite land on one another: only the first is drawn. Counts are doubles, as a lattice may
+  // have more tiles a side than an integer holds; the tiles drawn are bounded by the pixels shown.
+  void ShownTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows,
+                  const std::function<void(double I, double J)>& Draw) const;
   // Where the pixels Part of an AWidth x AHeight image drawn onto ADest land: the rectangle to draw a
   // bitmap of just those pixels onto.
   static TpxRect PartRect(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, const TRect& Part);

@@ -309,6 +309,47 @@ float RectFit(TpxRect& R, const TpxRect& Bound) {
   return Ratio;
 }
 
+TpxConvexPolygon TpxConvexPolygon::Rectangle(double Left, double Top, double Right, double Bottom) {
+  TpxConvexPolygon P;
+  P.Corners[0] = {Left, Top};
+  P.Corners[1] = {Right, Top};
+  P.Corners[2] = {Right, Bottom};
+  P.Corners[3] = {Left, Bottom};
+  P.Count = 4;
+  return P;
+}
+
+void TpxConvexPolygon::Cut(double A, double B, double C) {
+  std::array<TCorner, Capacity> Kept;
+  int N = 0;
+  auto Keep = [&](const TCorner& P) {
+    if (N < Capacity) Kept[N++] = P;
+  };
+  for (int I = 0; I < Count; ++I) {
+    const TCorner& P = Corners[I];
+    const TCorner& Q = Corners[(I + 1) % Count];
+    const double DP = A * P.X + B * P.Y + C, DQ = A * Q.X + B * Q.Y + C;
+    if (DP >= 0) Keep(P);
+    if ((DP >= 0 && DQ < 0) || (DP < 0 && DQ >= 0)) {
+      const double T = DP / (DP - DQ);
+      Keep({P.X + T * (Q.X - P.X), P.Y + T * (Q.Y - P.Y)});
+    }
+  }
+  Corners = Kept;
+  Count = N;
+}
+
+bool TpxConvexPolygon::Bounds(double& Left, double& Top, double& Right, double& Bottom) const {
+  if (Count == 0) return false;
+  Left = Right = Corners[0].X;
+  Top = Bottom = Corners[0].Y;
+  for (int I = 1; I < Count; ++I) {
+    Left = std::min(Left, Corners[I].X), Right = std::max(Right, Corners[I].X);
+    Top = std::min(Top, Corners[I].Y), Bottom = std::max(Bottom, Corners[I].Y);
+  }
+  return true;
+}
+
 // ---------------------------------------------------------------------------------------------
 // Matrices and vectors.
 

@@ -3,6 +3,7 @@
 // and a tokenizer. No state, and nothing on the paint path allocates.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -137,6 +138,23 @@ TpxRect RectIntersect(const TpxRect& A, const TpxRect& B);
 TpxRect RectCenter(TpxRect& R, const TpxRect& Bound);
 // Shrinks R to fit Bound (never enlarges) and centres it; returns the ratio R / Bound.
 float RectFit(TpxRect& R, const TpxRect& Bound);
+
+// A convex polygon in doubles, for what a view shows of a plane: a rectangle cut by half-planes. Doubles,
+// so that a far part of a wide object keeps its place. Each cut adds at most one corner.
+struct TpxConvexPolygon {
+  struct TCorner {
+    double X = 0, Y = 0;
+  };
+  static constexpr int Capacity = 24;
+  std::array<TCorner, Capacity> Corners{};
+  int Count = 0;
+
+  static TpxConvexPolygon Rectangle(double Left, double Top, double Right, double Bottom);
+  // Keeps the part where A x + B y + C >= 0; a cut with NaN in it keeps nothing.
+  void Cut(double A, double B, double C);
+  // The smallest and largest x and y of the corners; false when none is left.
+  bool Bounds(double& Left, double& Top, double& Right, double& Bottom) const;
+};
 
 // ---------------------------------------------------------------------------------------------
 // Matrices and vectors.

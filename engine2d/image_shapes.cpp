@@ -1,5 +1,7 @@
 #include "engine2d/image_shapes.h"
 
+#include <cmath>
+
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
 #include "host/utf.h"
@@ -19,6 +21,16 @@ void Clipped(TpxCanvas* C, const TpxRect& L, F&& Draw) {
   }
   C->RestoreCanvas(State);
 }
+
+// How many tiles a side beyond the first: Extent / Tile rounded, as Round does it, in a double, which
+// holds any such count.
+double TilesBeyondFirst(float Extent, float Tile) {
+  const float Q = Extent / Tile;
+  return std::isnan(Q) ? 0 : std::nearbyint(double(Q));
+}
+
+// A stroke reaches half its thickness past the path, a mitred corner up to the miter limit (10) times that.
+constexpr float MiterReach = 5;
 
 }  // namespace
 
@@ -118,12 +130,11 @@ void TpxImage::Paint() {
         break;
       case pnImageTile:
         Clipped(C, L, [&] {
-          const int32_t Cols = Round(W / bw), Rows = Round(H / bh);
-          for (int32_t Col = 0; Col <= Cols; ++Col)
-            for (int32_t Row = 0; Row <= Rows; ++Row) {
-              const float X = Col * bw, Y = Row * bh;
-              Draw(P, TpxRect{X, Y, X + bw, Y + bh}, true);
-            }
+          C->ShownTiles(P, TpxPoint{bw, bh}, TilesBeyondFirst(W, bw), TilesBeyondFirst(H, bh),
+                        [&](double Col, double Row) {
+                          const float X = float(Col) * bw, Y = float(Row) * bh;
+                          Draw(P, TpxRect{X, Y, X + bw, Y + bh}, true);
+                        });
         });
         break;
     }
@@ -209,11 +220,13 @@ void TpxPath::Paint() {
         const float BW = RectWidth(B), BH = RectHeight(B);
         // Flat bounds give no tile size: nothing to repeat.
         if (!(BW > 0) || !(BH > 0)) break;
+        const TpxPoint Pitch{BW + 2 * S.Left, BH + 2 * S.Top};
+        TpxRect Tile = Shifted(0, 0);
+        const float Reach = Stroke()->Style() != pnBrushNone ? MiterReach * std::fabs(StrokeThickness()) : 0;
+        RectInflate(Tile, Reach, Reach);
         Clipped(C, L, [&] {
-          const int32_t Cols = Round(Width() / BW), Rows = Round(Height() / BH);
-          for (int32_t Col = 0; Col <= Cols; ++Col)
-            for (int32_t Row = 0; Row <= Rows; ++Row)
-              Draw(Shifted((BW + 2 * S.Left) * Col, (BH + 2 * S.Top) * Row));
+          C->ShownTiles(Tile, Pitch, TilesBeyondFirst(Width(), BW), TilesBeyondFirst(Height(), BH),
+                        [&](double Col, double Row) { Draw(Shifted(Pitch.X * float(Col), Pitch.Y * float(Row))); });
         });
         break;
       }

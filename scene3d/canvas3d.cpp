@@ -1,6 +1,7 @@
 #include "scene3d/canvas3d.h"
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 #include <numbers>
 
@@ -229,6 +230,41 @@ void TolCanvas::Pick(bool ScreenProjection, float X, float Y, TolVector& Positio
   }
   Position = Origin;
   Direction = VectorNormalize3D(VectorSubtract3D(Origin, Point));
+}
+
+TolShownPlane TolCanvas::ShownPlane(const TpxRect& R) {
+  const bool Screen = GetState(olStateScreenProjection);
+  const TolMatrix M = MatrixMultiply3D(Screen ? FWorldMatrix : MatrixMultiply3D(FWorldMatrix, FViewMatrix),
+                                       Screen ? GetScreenProjectionMatrix() : GetProjectionMatrix());
+  // A point (x, y) of the plane goes to clip space coordinate C as x Ax[C] + y Ay[C] + A1[C].
+  double Ax[4], Ay[4], A1[4];
+  for (int C = 0; C < 4; ++C) Ax[C] = M.At(0, C), Ay[C] = M.At(1, C), A1[C] = M.At(3, C);
+  TolShownPlane S;
+  S.Part = TpxConvexPolygon::Rectangle(R.Left, R.Top, R.Right, R.Bottom);
+  // Inside: -w <= x <= w, -w <= y <= w, 0 <= z <= w.
+  auto Cut = [&](int C, double Sign) {
+    S.Part.Cut(Ax[3] + Sign * Ax[C], Ay[3] + Sign * Ay[C], A1[3] + Sign * A1[C]);
+  };
+  Cut(0, 1), Cut(0, -1), Cut(1, 1), Cut(1, -1), Cut(2, -1);
+  S.Part.Cut(Ax[2], Ay[2], A1[2]);
+  const double W = FWidth, H = FHeight;
+  double LastX = NAN, LastY = NAN;
+  for (int K = 0; K <= S.Part.Count && S.Part.Count > 0; ++K) {
+    const auto& P = S.Part.Corners[K % S.Part.Count];
+    double V[4];
+    for (int C = 0; C < 4; ++C) V[C] = P.X * Ax[C] + P.Y * Ay[C] + A1[C];
+    if (!(V[3] > 0)) continue;
+    const double X = (V[0] / V[3] + 1) / 2 * W, Y = (1 - V[1] / V[3]) / 2 * H;
+    if (!std::isnan(LastX)) S.Outline += std::hypot(X - LastX, Y - LastY);
+    LastX = X, LastY = Y;
+    // The target's pixels per unit along the plane's x and y, here.
+    const double Q = V[3] * V[3];
+    S.UnitX = std::max(S.UnitX, std::hypot((Ax[0] * V[3] - V[0] * Ax[3]) / Q * W / 2,
+                                           (Ax[1] * V[3] - V[1] * Ax[3]) / Q * H / 2));
+    S.UnitY = std::max(S.UnitY, std::hypot((Ay[0] * V[3] - V[0] * Ay[3]) / Q * W / 2,
+                                           (Ay[1] * V[3] - V[1] * Ay[3]) / Q * H / 2));
+  }
+  return S;
 }
 
 void TolCanvas::FillRect(const TpxRect& ARect, float Depth, float Opacity) {

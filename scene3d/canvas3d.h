@@ -59,6 +59,17 @@ struct TolCachedBitmap {
 TolMatrix CameraProjectionMatrix3D(float Width, float Height);
 TolMatrix ScreenProjectionMatrix3D(float Width, float Height);
 
+// What the view shows of a plane.
+struct TolShownPlane {
+  // In the plane's coordinates; no corners when none of it shows.
+  TpxConvexPolygon Part;
+  // The length of the part's outline on the target, in pixels.
+  double Outline = 0;
+  // The most pixels on the target that a unit along the plane's x, and along its y, spans at a corner of
+  // the part: there, nearest the eye, steps along the plane lie farthest apart.
+  double UnitX = 0, UnitY = 0;
+};
+
 class TolCanvas : public TPersistent {
   DECLARE_CLASS(TolCanvas, TPersistent)
  public:
@@ -172,6 +183,9 @@ class TolCanvas : public TPersistent {
   // The ray through the canvas pixel (X, Y) (X right, Y down) for screen or camera projection;
   // Direction is normalized.
   void Pick(bool ScreenProjection, float X, float Y, TolVector& Position, TolVector& Direction);
+  // What the view shows of the rectangle R of the plane z = 0 of the world (SetMatrix), through the
+  // projection in effect: the part in front of the eye, within the depth range and inside the target.
+  TolShownPlane ShownPlane(const TpxRect& R);
   // ARect as a FillPolygon of its outline, Depth deep.
   void FillRect(const TpxRect& ARect, float Depth, float Opacity);
 

@@ -1,8 +1,11 @@
 #include "scene3d/shapes3d.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <utility>
 
+#include "engine2d/canvas.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/random.h"
 
@@ -118,24 +121,67 @@ void TolGrid::Render() {
   M->SetBitmap(std::string());
   const float Opacity = GetAbsoluteOpacity();
   const float W = Width() / 2, H = Height() / 2;
+  auto Major = [&](float F) { return Frac(F) == 0 && Frac(F / FMarks) == 0; };
   // Both directions fade minor lines by the absolute opacity, so that a grid inside a faded parent
   // fades evenly.
   auto LineColorAt = [&](float F) {
-    const float Q = F / FMarks;
-    const bool Major = Frac(F) == 0 && Frac(Q) == 0;
-    return Major ? ApplyOpacity((FLineColor & 0x00FFFFFF) | 0xA0000000, Opacity)
-                 : ApplyOpacity(FLineColor, Opacity);
+    return Major(F) ? ApplyOpacity((FLineColor & 0x00FFFFFF) | 0xA0000000, Opacity)
+                    : ApplyOpacity(FLineColor, Opacity);
   };
-  for (float F = 0; F < W; F = F + FFrequency) {
-    M->SetDiffuseColor(LineColorAt(F));
-    C->DrawLine(Vec(F, -H, 0), Vec(F, H, 0), Opacity);
-    C->DrawLine(Vec(-F, -H, 0), Vec(-F, H, 0), Opacity);
-  }
-  for (float F = 0; F < H; F = F + FFrequency) {
-    M->SetDiffuseColor(LineColorAt(F));
-    C->DrawLine(Vec(-W, F, 0), Vec(W, F, 0), Opacity);
-    C->DrawLine(Vec(-W, -F, 0), Vec(W, -F, 0), Opacity);
-  }
+  if (!std::isfinite(W) || !std::isfinite(H)) return;
+  const TolShownPlane Shown = C->ShownPlane(TpxRect{-W, -H, W, H});
+  double X0, Y0, X1, Y1;
+  if (!Shown.Part.Bounds(X0, Y0, X1, Y1)) return;
+  // Lines are counted by index, f = i x Frequency for i = 0, 1, .. while f < Half, each drawn at f and -f:
+  // those that cross the view (Lo .. Hi across them), and of those only every so many when neighbours
+  // would lie nearer than a pixel on the target, or more of them would cross the view than its outline
+  // has pixels to tell them apart. The minor lines go first.
+  const double Frequency = FFrequency;
+  auto Place = [&](double I) { return I == 0 ? 0.0f : static_cast<float>(I * Frequency); };
+  auto Lines = [&](float Half, double Lo, double Hi, double Unit, auto&& DrawAt) {
+    if (!(Half > 0)) return;
+    const double End = std::floor(Half / Frequency) + 1;
+    // The indices of the lines at f, and at -f, that cross Lo .. Hi, and one more each side for rounding.
+    auto Crossing = [&](double From, double To, double& A, double& B) {
+      A = std::max(std::ceil(From / Frequency) - 1, 0.0);
+      B = std::min(std::floor(To / Frequency) + 1, End);
+      return A <= B ? B - A + 1 : 0.0;
+    };
+    double PA, PB, NA, NB;
+    const double Count = Crossing(Lo, Hi, PA, PB) + Crossing(-Hi, -Lo, NA, NB);
+    if (!(Count > 0)) return;
+    double Step = std::max(StepsToAPixel(Unit * Frequency), std::ceil(Count / (Shown.Outline + 1)));
+    const double Marks = std::nearbyint(FMarks / Frequency);
+    if (Step > 1 && Marks >= 1 && Major(Place(Marks))) Step = Marks * std::ceil(Step / Marks);
+    const double A = PA <= PB ? (NA <= NB ? std::min(PA, NA) : PA) : NA;
+    const double B = PA <= PB ? (NA <= NB ? std::max(PB, NB) : PB) : NB;
+    const double First = std::ceil(A / Step) * Step;
+    const double N = First <= B ? std::floor((B - First) / Step) + 1 : 0;
+    float Last = NAN;
+    for (int64_t K = 0; K < N; ++K) {
+      const double I = First + static_cast<double>(K) * Step;
+      const float F = Place(I);
+      if (!(F < Half)) break;
+      const bool AtF = PA <= I && I <= PB, AtMinusF = NA <= I && I <= NB;
+      // An index whose place rounds to the last one's draws the same line.
+      if (F == Last || (!AtF && !AtMinusF)) continue;
+      Last = F;
+      M->SetDiffuseColor(LineColorAt(F));
+      if (AtF) DrawAt(F);
+      if (AtMinusF) DrawAt(-F);
+    }
+  };
+  // A line far longer than the view loses its place where the renderer cuts it to the view in single
+  // precision: it ends at most four times the view's extent past the view.
+  auto Within = [](float Half, double Lo, double Hi) {
+    const double Pad = 4 * (Hi - Lo);
+    return std::pair(static_cast<float>(std::max<double>(-Half, Lo - Pad)),
+                     static_cast<float>(std::min<double>(Half, Hi + Pad)));
+  };
+  const auto [Bottom, Top] = Within(H, Y0, Y1);
+  const auto [Left, Right] = Within(W, X0, X1);
+  Lines(W, X0, X1, Shown.UnitX, [&](float X) { C->DrawLine(Vec(X, Bottom, 0), Vec(X, Top, 0), Opacity); });
+  Lines(H, Y0, Y1, Shown.UnitY, [&](float Y) { C->DrawLine(Vec(Left, Y, 0), Vec(Right, Y, 0), Opacity); });
 }
 
 bool TolGrid::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {

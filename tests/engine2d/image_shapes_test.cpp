@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <filesystem>
+#include <functional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -20,6 +24,11 @@
 namespace {
 
 std::string F(float V) { return FloatToString(V); }
+
+TpxPoint MapPoint(const TpxMatrix& M, float X, float Y) {
+  const TpxVector V = VectorTransform(MakeVector(X, Y), M);
+  return TpxPoint{V.X, V.Y};
+}
 
 class TPlaceCanvas : public TRecordingCanvas {
   DECLARE_CLASS(TPlaceCanvas, TRecordingCanvas)
@@ -89,15 +98,21 @@ TEST_F(ImageShapesTest, WrapModesPlaceTheWholeBitmap) {
   }
 }
 
-TEST_F(ImageShapesTest, TileCoversTheObjectAndOneMoreColumnAndRowClipped) {
+TEST_F(ImageShapesTest, TileCoversTheObjectClippedAndDrawsNoTileOutsideIt) {
   auto* I = Add<TpxImage>(100, 40);
   I->Bitmap()->SetSize(10, 10);
   I->SetWrapMode(pnImageTile);
   const TLog Log = PaintLog(I);
-  ASSERT_EQ(Log.size(), 11u * 5u + 3u);
-  EXPECT_EQ(Log[1], "IntersectClipRect");
-  EXPECT_EQ(Log[2], "DrawBitmap 10x10 (0,0,10,10) (0,0,10,10) 1 fast");
-  EXPECT_EQ(Log[Log.size() - 2], "DrawBitmap 10x10 (0,0,10,10) (100,40,110,50) 1 fast");
+  // Columns 0 .. round(100 / 10) and rows 0 .. round(40 / 10), column by column; the eleventh column and
+  // the fifth row lie wholly outside the object's clip and are not drawn.
+  TLog Expected{"Save 100", "IntersectClipRect"};
+  for (int Col = 0; Col < 10; ++Col)
+    for (int Row = 0; Row < 4; ++Row)
+      Expected.push_back("DrawBitmap 10x10 (0,0,10,10) " +
+                         RectToString(TpxRect{10.0f * Col, 10.0f * Row, 10.0f * Col + 10, 10.0f * Row + 10}) +
+                         " 1 fast");
+  Expected.push_back("Restore 100");
+  EXPECT_EQ(Log, Expected);
 }
 
 TEST_F(ImageShapesTest, MarginsDrawNineSlicesWhateverTheWrapMode) {
@@ -183,6 +198,115 @@ TEST_F(ImageShapesTest, PathTilesRepeatTheBoundsWithTheStrokeInsetBetween) {
   // A flat path has no tile size and draws nothing.
   P->Data()->SetData("M 0,0 L 10,0");
   EXPECT_TRUE(PaintLog(P).empty());
+}
+
+// Keeps where each tile is drawn (a path's fill; its stroke goes the same place) and stops a paint that
+// draws more tiles than any target shows, so that an endless one fails rather than hangs.
+class TTileCanvas : public TRecordingCanvas {
+  DECLARE_CLASS(TTileCanvas, TRecordingCanvas)
+ public:
+  using TRecordingCanvas::TRecordingCanvas;
+  static constexpr size_t Cap = 200000;
+  std::vector<TpxRect> Tiles;
+  void DrawBitmap(TpxBitmap*, const TpxRect&, const TpxRect& D, float, bool) override { Tile(D); }
+  void FillPath(TpxPathData*, const TpxRect& R, float) override { Tile(R); }
+  void DrawPath(TpxPathData*, const TpxRect&, float) override {}
+
+ private:
+  void Tile(const TpxRect& R) {
+    if (Tiles.size() == Cap) throw std::length_error("more tiles than any target shows");
+    Tiles.push_back(R);
+  }
+};
+
+using TileBoundTest = ShapePaintTest<TTileCanvas>;
+
+// Tiles far smaller than their object, on the fixture's 300 x 300 canvas: the paint ends, draws no tile
+// outside what the canvas shows, and of tiles nearer than a pixel on the target draws every so many from
+// the first, at the places the tiling gives them.
+TEST_F(TileBoundTest, TinyTilesEndInsideTheClipAtLeastAPixelApart) {
+  auto Image = [this](float Side) {
+    auto* I = Add<TpxImage>(Side, Side);
+    I->SetWrapMode(pnImageTile);
+    return static_cast<TpxVisualObject*>(I);
+  };
+  auto Path = [this](bool Stroked) {
+    auto* P = Add<TpxPath>(200, 200);
+    P->Data()->SetData("M 0,0 L 0.01,0.01");
+    if (!Stroked) P->Stroke()->SetStyle(pnBrushNone);
+    P->SetWrapMode(pnPathTile);
+    return static_cast<TpxVisualObject*>(P);
+  };
+  const float Turn = DegToRad(30);
+  TpxMatrix Quarter = IdentityMatrix, Turned = IdentityMatrix;
+  Quarter.m00 = Quarter.m11 = 0.25f;
+  Turned.m00 = Turned.m11 = std::cos(Turn);
+  Turned.m01 = std::sin(Turn), Turned.m10 = -std::sin(Turn);
+  struct TCase {
+    const char* Name;
+    std::function<TpxVisualObject*()> Make;
+    TpxMatrix Matrix;
+    TpxRect Clip;    // the part of the canvas painted, and of it the object, in pixels
+    float Reach;     // pixels a tile's drawing reaches past its rectangle
+    size_t Tiles;    // how many are drawn; 0: at most Bound
+    size_t Bound;
+  } Cases[] = {
+      // One tile on each pixel of the canvas: 300 a side.
+      {"1 x 1 image over 100,000 x 100,000", [&] { return Image(100000); }, IdentityMatrix, {0, 0, 300, 300}, 0,
+       300 * 300, 0},
+      // Painted into an update region: one on each of its pixels.
+      {"1 x 1 image over 100,000 x 100,000 updating a part", [&] { return Image(100000); }, IdentityMatrix,
+       {50, 60, 80, 100}, 0, 30 * 40, 0},
+      // A tile is a quarter pixel: every fourth, 0, 4, .. 96 of 0 .. 100 a side.
+      {"1 x 1 image over 100 x 100 at a quarter scale", [&] { return Image(100); }, Quarter, {0, 0, 25, 25}, 0,
+       25 * 25, 0},
+      // Without stroke a tile is 0.01 pixels: every hundredth of 0 .. round(200 / 0.01) a side, 0, 100, ..
+      // 20000 (its single 0.01 puts the last on the clip's edge, to within rounding).
+      {"0.01 path over 200 x 200", [&] { return Path(false); }, IdentityMatrix, {0, 0, 200, 200}, 0, 201 * 201,
+       0},
+      // The stroke of 1 insets the path by 0.5, puts tiles 1.01 apart and reaches 5 past them (a mitred
+      // corner, ten times half the stroke): tiles 0 .. 202 a side, those with 0.5 + 1.01 i - 5 < 200.
+      {"0.01 path over 200 x 200 stroked", [&] { return Path(true); }, IdentityMatrix, {0, 0, 200, 200}, 5,
+       203 * 203, 0},
+      // Turned, the tiles that reach into the canvas: its area, and along its edges at most two a pixel.
+      {"1 x 1 image over 100,000 x 100,000 turned", [&] { return Image(100000); }, Turned, {0, 0, 300, 300}, 0, 0,
+       300 * 300 + 4 * 300 * 2},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TpxVisualObject* O = C.Make();
+    Canvas->Tiles.clear();
+    Canvas->ResetClipRect();
+    Canvas->SetMatrix(IdentityMatrix);
+    Canvas->IntersectClipRect(C.Clip);
+    Canvas->SetMatrix(C.Matrix);
+    EXPECT_NO_THROW(PaintLog(O));
+    const std::vector<TpxRect>& Tiles = Canvas->Tiles;
+    if (C.Tiles)
+      EXPECT_EQ(Tiles.size(), C.Tiles);
+    else
+      EXPECT_LE(Tiles.size(), C.Bound);
+    // Every tile reaches into the clip, to within the rounding of its place.
+    TpxRect Clip = C.Clip;
+    RectInflate(Clip, 0.001f, 0.001f);
+    std::set<float> Lefts, Tops;
+    size_t Outside = 0, Near = 0;
+    for (const TpxRect& T : Tiles) {
+      Lefts.insert(T.Left), Tops.insert(T.Top);
+      TpxRect OnTarget = PolygonBounds(std::vector<TpxPoint>{
+          MapPoint(C.Matrix, T.Left, T.Top), MapPoint(C.Matrix, T.Right, T.Top),
+          MapPoint(C.Matrix, T.Left, T.Bottom), MapPoint(C.Matrix, T.Right, T.Bottom)});
+      RectInflate(OnTarget, C.Reach, C.Reach);
+      Outside += !(OnTarget.Right > Clip.Left && OnTarget.Bottom > Clip.Top && OnTarget.Left < Clip.Right &&
+                   OnTarget.Top < Clip.Bottom);
+    }
+    EXPECT_EQ(Outside, 0u);
+    // Drawn neighbours lie a pixel apart or more along each axis.
+    const float Scale = std::hypot(C.Matrix.m00, C.Matrix.m01);
+    for (const std::set<float>* Edges : {&Lefts, &Tops})
+      for (auto A = Edges->begin(), B = std::next(A); B != Edges->end(); ++A, ++B) Near += (*B - *A) * Scale < 0.999f;
+    EXPECT_EQ(Near, 0u);
+  }
 }
 
 TEST_F(ImageShapesTest, EmptyPathDrawsOnlyTheDesignFrameAndIsHitAnywhere) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -53,6 +54,8 @@ class TRecordingCanvas3D : public TolCanvas {
     TolMatrix World;
   };
   std::vector<TDraw> Draws;
+  // A draw past this many throws: a paint that would never end fails instead.
+  size_t MaxDraws = SIZE_MAX;
 
   void Note(const std::string& Entry) {
     Log.push_back(Entry);
@@ -137,6 +140,7 @@ class TRecordingCanvas3D : public TolCanvas {
   }
   void DetachBuffer() override { Note("DetachBuffer"); }
   void Drawn(const char* Kind, const TolVector& A, const TolVector& B, float Opacity) {
+    if (Draws.size() >= MaxDraws) throw std::length_error("more draws than any frame needs");
     Note(Kind);
     Draws.push_back({Kind, A, B, Opacity, Material()->DiffuseColor(), WorldMatrix()});
   }

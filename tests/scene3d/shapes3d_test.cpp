@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -21,12 +22,20 @@ namespace {
 // ---------------------------------------------------------------------------------------------
 // Grid
 
+// The canvas's camera Height above (X, Y) of the grid's plane, looking straight down with the plane's Y
+// up on the target.
+void LookDown(TolCanvas* C, float X, float Y, float Height) {
+  C->SetCameraView(TolMatrix{1, 0, 0, 0, 0, 0, -1, 0, 0, 1, 0, 0, X, Y, Height, 1});
+}
+
 TEST(GridTest, TenBySixGridDrawsItsLinesWithMajorsAtTheMarks) {
   auto Canvas = RecordingCanvas();
   auto G = Make<TolGrid>();
   G->SetWidth(10);
   G->SetHeight(6);
   G->SetCanvas(Canvas.get());
+  // The whole grid in view, 6 pixels a unit.
+  LookDown(Canvas.get(), 0, 0, 20);
   G->Render();
   EXPECT_FALSE(Canvas->Material()->Lighting());
   const TolColor Major = 0xA0505050, Minor = 0x50505050;
@@ -64,12 +73,75 @@ TEST(GridTest, FadedParentFadesMajorAndMinorLinesInBothDirections) {
   G->SetWidth(4);
   G->SetHeight(4);
   G->SetCanvas(Canvas.get());
+  LookDown(Canvas.get(), 0, 0, 20);
   G->Render();
   ASSERT_FALSE(Canvas->Draws.empty());
   for (const auto& D : Canvas->Draws) {
     const bool Major = D.A.X == 0 && D.B.X == 0 ? true : D.A.Y == 0 && D.B.Y == 0;
     EXPECT_EQ(D.Diffuse, ApplyOpacity(Major ? 0xA0505050 : 0x50505050, 0.5f));
     EXPECT_EQ(D.Opacity, 0.5f);
+  }
+}
+
+// Lines are counted by index and drawn at i x Frequency: a grid far wider or finer than its view ends its
+// paint with no more lines than the target can tell apart, those in view. On the 200 x 100 canvas a family
+// of parallel lines is drawn at most once for each pixel of the view's outline, 2 x (200 + 100), and one
+// more, each index's place twice (at f and -f) and one index more each end: 2 x (601 + 2) lines a family.
+// A line far longer than the view ends near it, where the renderer's singles still place it: within 4
+// times the view's extent past the view (from 20 up 16.6 either side: 16.6 + 4 x 33.2).
+TEST(GridTest, ABoundlessGridEndsWithTheLinesTheViewCanTellApart) {
+  struct TCase {
+    const char* Name;
+    float Side, Frequency, EyeX, EyeHeight;
+    // Lines parallel to Y that must be drawn, and the step between drawn ones along x when not 1.
+    float From, To, Apart;
+  } Cases[] = {
+      // 16.6 units either side in view, 6 pixels apart: all of them.
+      {"width 1e8", 1e8f, 1, 0, 20, -16, 16, 1},
+      // 10 x 10 in view, lines 0.6 millionths (0.006) of a pixel apart: only the major lines, 4 apart.
+      {"width 10 at frequency 1e-7", 10, 1e-7f, 0, 20, -4, 4, 4},
+      {"width 10 at frequency 0.001", 10, 0.001f, 0, 20, -4, 4, 4},
+      // Close up, far from the centre: the lines near the eye, 24 pixels apart, all show.
+      {"width 1e8 close up", 1e8f, 1, 100000, 5, 99996, 100004, 1},
+  };
+  constexpr float Reach = 150;
+  constexpr size_t MostAFamily = 2 * (2 * (200 + 100) + 1 + 2);
+  for (const TCase& T : Cases) {
+    SCOPED_TRACE(T.Name);
+    auto Canvas = RecordingCanvas();
+    Canvas->MaxDraws = 10 * MostAFamily;
+    auto G = Make<TolGrid>();
+    G->SetWidth(T.Side);
+    G->SetHeight(T.Side);
+    G->SetFrequency(T.Frequency);
+    G->SetCanvas(Canvas.get());
+    LookDown(Canvas.get(), T.EyeX, 0, T.EyeHeight);
+    EXPECT_NO_THROW(G->Render());
+    std::vector<float> Across, Down;
+    size_t Far = 0;
+    for (const auto& D : Canvas->Draws) {
+      const bool IsAcross = D.A.X == D.B.X;
+      (IsAcross ? Across : Down).push_back(IsAcross ? D.A.X : D.A.Y);
+      Far += IsAcross ? std::max(std::fabs(D.A.Y), std::fabs(D.B.Y)) > Reach
+                      : std::max(std::fabs(D.A.X - T.EyeX), std::fabs(D.B.X - T.EyeX)) > Reach;
+    }
+    EXPECT_EQ(Far, 0u);
+    EXPECT_LE(Across.size(), MostAFamily);
+    EXPECT_LE(Down.size(), MostAFamily);
+    // Each at the place of its index, each place once (the centre lines twice: at 0 and -0).
+    size_t Misplaced = 0;
+    for (float X : Across) Misplaced += X != static_cast<float>(std::nearbyint(X / double(T.Frequency)) * T.Frequency);
+    EXPECT_EQ(Misplaced, 0u);
+    std::vector<float> Places = Across;
+    std::sort(Places.begin(), Places.end());
+    EXPECT_EQ(std::adjacent_find(Places.begin(), Places.end(), [](float A, float B) { return A == B && A != 0; }),
+              Places.end());
+    size_t Missing = 0, Between = 0;
+    for (float X = T.From; X <= T.To; X += T.Apart)
+      Missing += std::find(Across.begin(), Across.end(), X) == Across.end();
+    for (float X : Across) Between += std::fmod(X, T.Apart) != 0;
+    EXPECT_EQ(Missing, 0u);
+    EXPECT_EQ(Between, 0u);
   }
 }
 
