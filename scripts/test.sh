@@ -134,11 +134,18 @@ stage "Wayland lane"
 WAYLAND_RUNTIME="$RUN_DIR/wayland"
 WAYLAND_NAME="pictavo-$$"
 mkdir -m 700 "$WAYLAND_RUNTIME"
-XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" weston --backend=x11-backend.so --use-pixman --width=1280 --height=1024 \
+# weston listens before it runs: the lane starts once weston's scene, which it tells through its debug
+# protocol, holds its shell's desktop. By then it has run, its X11 back end has taken the pointer's entry
+# into its window, and the windows of the lane show on that desktop.
+XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" weston --debug --backend=x11-backend.so --use-pixman --width=1280 --height=1024 \
   --socket="$WAYLAND_NAME" --config="$PICTAVO_ROOT/scripts/weston.ini" >"$WAYLAND_RUNTIME/weston.log" 2>&1 &
 WESTON_PID=$!
-helper_up_for_lane "Wayland lane" weston "$WESTON_PID" "$WAYLAND_RUNTIME/weston.log" \
-  test -S "$WAYLAND_RUNTIME/$WAYLAND_NAME"
+weston_shows_its_desktop() {
+  local Scene
+  Scene="$(XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" WAYLAND_DISPLAY="$WAYLAND_NAME" timeout 10 weston-debug scene-graph 2>/dev/null)"
+  [[ "$Scene" == *"background for output"* ]]
+}
+helper_up_for_lane "Wayland lane" weston "$WESTON_PID" "$WAYLAND_RUNTIME/weston.log" weston_shows_its_desktop
 echo "Wayland lane on weston $WAYLAND_NAME, drawing on $DISPLAY"
 TMPDIR="$RUN_DIR/tmp" XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" WAYLAND_DISPLAY="$WAYLAND_NAME" ctest --preset wayland
 stop_helper WESTON_PID

@@ -10,6 +10,7 @@
 #include "controls2d/window_frames.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/on_screen.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -17,25 +18,16 @@ namespace {
 // The real pointer over a scene; points are the scene's client coordinates where the pointer starts.
 struct TPointer {
   TpxScene* Scene;
-  static bool At(TPoint Screen) {
-    const bool Ok = XDoTool("mousemove --sync " + std::to_string(Screen.X) + " " + std::to_string(Screen.Y));
-    PumpFor(30);
-    return Ok;
-  }
-  static bool Button(const char* Action) {
-    const bool Ok = XDoTool(std::string(Action) + " 1");
-    PumpFor(30);
-    return Ok;
-  }
   // Presses at the first point, moves through the others and releases at the last. The path is fixed
-  // on the screen when the drag starts: a dragged form moves under it.
-  bool Drag(const std::vector<TPoint>& Path) {
+  // on the screen when the drag starts: a dragged form moves under it, so only the press is aimed at it.
+  ::testing::AssertionResult Drag(const std::vector<TPoint>& Path) {
     const TPoint O = Scene->ClientToScreen(TPoint{0, 0});
     auto Screen = [&](TPoint P) { return TPoint{O.X + P.X, O.Y + P.Y}; };
-    if (!At(Screen(Path.front())) || !Button("mousedown")) return false;
-    for (size_t I = 1; I < Path.size(); ++I)
-      if (!At(Screen(Path[I]))) return false;
-    return Button("mouseup");
+    ::testing::AssertionResult Done = PressAt({WindowOf(Scene->ParentForm()), Screen(Path.front())});
+    for (size_t I = 1; I < Path.size() && Done; ++I)
+      if (!PointerAlong(Screen(Path[I]))) Done = ::testing::AssertionFailure() << "no X display";
+    if (::testing::AssertionResult Released = ReleaseButton(); Done) Done = Released;
+    return Done;
   }
 };
 

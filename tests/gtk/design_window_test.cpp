@@ -20,6 +20,7 @@
 #include "tests/design_handle_probe.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/on_screen.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 #include "tests/recording_designer.h"
 #include "tests/scope_guards.h"
@@ -29,33 +30,24 @@ namespace {
 using TDesigner2D = TRecordingDesigner<TpxDesigner, TpxObject>;
 using TDesigner3D = TRecordingDesigner<TolDesigner, TolObject>;
 
-// Pointer moves and clicks at points of a window's client area.
+// Pointer moves and clicks at points of a window's client area, whose top-left shows at Origin.
 struct TPointer {
+  GtkWidget* Window;
   TPoint Origin;
-  bool MoveTo(int X, int Y) const {
-    const bool Ok = XDoTool("mousemove --sync " + std::to_string(Origin.X + X) + " " + std::to_string(Origin.Y + Y));
-    PumpFor(30);
-    return Ok;
+  TAim At(int X, int Y) const { return TAim{Window, TPoint{Origin.X + X, Origin.Y + Y}}; }
+  ::testing::AssertionResult MoveTo(int X, int Y) const { return PointerTo(At(X, Y)); }
+  // Presses at (X, Y), moves to (X2, Y2) in steps, and releases there.
+  ::testing::AssertionResult Drag(int X, int Y, int X2, int Y2, const std::string& Keys = {}) const {
+    std::vector<TAim> Path;
+    for (int I = 0; I <= 4; ++I) Path.push_back(At(X + (X2 - X) * I / 4, Y + (Y2 - Y) * I / 4));
+    return DragThrough(Path, Keys);
   }
-  // Presses at (X, Y), moves to (X2, Y2) in steps GTK does not merge, and releases there.
-  bool Drag(int X, int Y, int X2, int Y2, const std::string& Keys = {}) const {
-    bool Ok = MoveTo(X, Y);
-    if (!Keys.empty()) Ok = Ok && XDoTool("keydown " + Keys);
-    Ok = Ok && XDoTool("mousedown 1");
-    PumpFor(30);
-    for (int I = 1; I <= 4; ++I) Ok = Ok && MoveTo(X + (X2 - X) * I / 4, Y + (Y2 - Y) * I / 4);
-    Ok = Ok && XDoTool("mouseup 1");
-    if (!Keys.empty()) Ok = Ok && XDoTool("keyup " + Keys);
-    PumpFor(50);
-    return Ok;
-  }
-  bool Click(int X, int Y, int Button = 1, const std::string& Keys = {}) const {
-    bool Ok = MoveTo(X, Y);
-    if (!Keys.empty()) Ok = Ok && XDoTool("keydown " + Keys);
-    Ok = Ok && XDoTool("click " + std::to_string(Button));
-    if (!Keys.empty()) Ok = Ok && XDoTool("keyup " + Keys);
-    PumpFor(50);
-    return Ok;
+  ::testing::AssertionResult Click(int X, int Y, int Button = 1, const std::string& Keys = {}) const {
+    ::testing::AssertionResult Done = MoveTo(X, Y);
+    if (Done && !Keys.empty() && !XDoTool("keydown " + Keys)) Done = ::testing::AssertionFailure() << "xdotool keydown";
+    if (Done) Done = ClickAt(At(X, Y), Button);
+    if (!Keys.empty() && !XDoTool("keyup " + Keys) && Done) Done = ::testing::AssertionFailure() << "xdotool keyup";
+    return Done;
   }
 };
 
@@ -97,7 +89,7 @@ TEST(DesignWindow, A2DSelectionShowsItsFrameAndGripsAndTheMouseMovesAndResizesIt
   REQUIRE_DISPLAY();
   TDesignForm2D D("design 2d");
   D.F.ShowAndWait();
-  const TPointer P{D.F.Scene->ClientToScreen(TPoint{0, 0})};
+  const TPointer P{WindowOf(D.F.Form), D.F.Scene->ClientToScreen(TPoint{0, 0})};
   ASSERT_TRUE(P.Click(90, 70));
   ASSERT_TRUE(PumpUntil([&] { return D.F.Scene->GetSelected() == D.A; }));
   EXPECT_EQ(D.Designer->Log[0], "select A []");
@@ -153,8 +145,7 @@ TEST(DesignWindow, A2DSelectionShowsItsFrameAndGripsAndTheMouseMovesAndResizesIt
 
   // An Alt-drag over the box shows its caption and places A into it.
   D.F.Scene->DesignEditor().SnapToLines = true;
-  ASSERT_TRUE(P.MoveTo(90, 70));
-  ASSERT_TRUE(XDoTool("mousedown 1"));
+  ASSERT_TRUE(PressAt(P.At(90, 70)));
   for (int I = 1; I <= 4; ++I) ASSERT_TRUE(P.MoveTo(90 + I * 50, 70 + I * 10));
   WaitDrawn();
   Shot = Screenshot(P.Origin, 420, 300, "design2d_place_target");
@@ -162,7 +153,7 @@ TEST(DesignWindow, A2DSelectionShowsItsFrameAndGripsAndTheMouseMovesAndResizesIt
   EXPECT_EQ(Shot[22 * 420 + 241], 0xFF5B91DEu) << "the caption box above the target";
   ASSERT_TRUE(XDoTool("keydown alt"));
   ASSERT_TRUE(P.MoveTo(291, 111));
-  ASSERT_TRUE(XDoTool("mouseup 1"));
+  ASSERT_TRUE(ReleaseButton());
   ASSERT_TRUE(XDoTool("keyup alt"));
   ASSERT_TRUE(PumpUntil([&] { return D.A->Parent() == D.Box; }));
 }
@@ -171,7 +162,7 @@ TEST(DesignWindow, TheRightButtonOpensTheDesignMenuWhichInsertsAnObjectWhereItOp
   REQUIRE_DISPLAY();
   TDesignForm2D D("design 2d menu");
   D.F.ShowAndWait();
-  const TPointer P{D.F.Scene->ClientToScreen(TPoint{0, 0})};
+  const TPointer P{WindowOf(D.F.Form), D.F.Scene->ClientToScreen(TPoint{0, 0})};
   ASSERT_TRUE(P.Click(300, 100));
   ASSERT_TRUE(PumpUntil([&] { return D.F.Scene->GetSelected() == D.Box; }));
   D.Designer->Log.clear();
@@ -250,7 +241,7 @@ TEST(DesignWindow, A3DSelectionShowsItsGizmoAndTheMouseMovesResizesAndInserts) {
   TDesignForm3D D("design 3d");
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   ShowFormAndWait(D.Form, 100);
-  const TPointer P{D.Scene->ClientToScreen(TPoint{0, 0})};
+  const TPointer P{WindowOf(D.Form), D.Scene->ClientToScreen(TPoint{0, 0})};
   const int XA = D.Column(D.A, 160);
   ASSERT_GE(XA, 0);
   ASSERT_TRUE(P.Click(XA, 160));
@@ -329,7 +320,7 @@ TEST(DesignWindow, AnObjectLayerEditsIts2DTreeWithTheMouseInsideTheDesigned3DSce
   B->SetBounds(60, 200, 80, 40);
   B->Fill()->SetColor("#FF40C040");
   ShowFormAndWait(D.Form, 100);
-  const TPointer P{D.Scene->ClientToScreen(TPoint{0, 0})};
+  const TPointer P{WindowOf(D.Form), D.Scene->ClientToScreen(TPoint{0, 0})};
   // A first click selects the layer; one on its empty buffer makes the layout root that fills it.
   ASSERT_TRUE(P.Click(100, 150));
   ASSERT_TRUE(PumpUntil([&] { return D.Scene->Selected() == Layer; }));

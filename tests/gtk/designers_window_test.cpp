@@ -31,6 +31,7 @@
 #include "tests/gtk/foreign_client.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/on_screen.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -60,31 +61,27 @@ TPoint ScreenAt(TpxVisualObject* O, float X, float Y) {
   return O->Scene()->ClientToScreen(TPoint{static_cast<int32_t>(A.X), static_cast<int32_t>(A.Y)});
 }
 TPoint Middle(TpxVisualObject* O) { return ScreenAt(O, O->Width() / 2, O->Height() / 2); }
-
-std::string At(TPoint P) { return std::to_string(P.X) + " " + std::to_string(P.Y); }
+// The pointer's aim at that point, in the window that shows the object.
+TAim AimAt(TpxVisualObject* O, float X, float Y) { return TAim{WindowOf(O), ScreenAt(O, X, Y)}; }
 
 // A click with the real pointer. A click on the spot of the one before waits out the double-click time,
 // so that it counts as a click of its own.
-bool Click(TPoint P) {
+::testing::AssertionResult Click(const TAim& Aim) {
   constexpr uint64_t DoubleClickGap = 600;
   static TPoint Last{-1, -1};
   static uint64_t LastTime = 0;
   const uint64_t Since = TimeGetTime64() - LastTime;
-  if (P.X == Last.X && P.Y == Last.Y && Since < DoubleClickGap) PumpFor(static_cast<int>(DoubleClickGap - Since));
-  const bool Ok = XDoTool("mousemove --sync " + At(P) + " click 1");
-  Last = P;
+  if (Aim.At == Last && Since < DoubleClickGap) PumpFor(static_cast<int>(DoubleClickGap - Since));
+  ::testing::AssertionResult Done = ClickAt(Aim);
+  Last = Aim.At;
   LastTime = TimeGetTime64();
-  PumpFor(30);
-  return Ok;
+  return Done;
 }
-bool Click(TpxVisualObject* O) { return Click(Middle(O)); }
+::testing::AssertionResult Click(TpxVisualObject* O) { return Click(AimAt(O, O->Width() / 2, O->Height() / 2)); }
 
-bool Drag(TPoint From, TPoint To) {
-  const bool Ok = XDoTool("mousemove --sync " + At(From) + " mousedown 1") &&
-                  XDoTool("mousemove --sync " + At(TPoint{(From.X + To.X) / 2, (From.Y + To.Y) / 2})) &&
-                  XDoTool("mousemove --sync " + At(To) + " mouseup 1");
-  PumpFor(30);
-  return Ok;
+// A left drag from one aim to another in the same window, through the point halfway.
+::testing::AssertionResult Drag(const TAim& From, const TAim& To) {
+  return DragThrough({From, {From.On, TPoint{(From.At.X + To.At.X) / 2, (From.At.Y + To.At.Y) / 2}}, To});
 }
 
 // Turns the mouse wheel over a scrolled view until the item's row is inside it.
@@ -93,11 +90,8 @@ bool WheelIntoView(TpxVisualObject* View, TpxVisualObject* Item) {
     return ScreenAt(Item, 0, 0).Y >= ScreenAt(View, 0, 0).Y &&
            ScreenAt(Item, 0, Item->Height()).Y <= ScreenAt(View, 0, View->Height()).Y - 4;
   };
-  if (!XDoTool("mousemove --sync " + At(Middle(View)))) return false;
-  for (int N = 0; N < 60 && !Shown(); ++N) {
-    XDoTool("click 5");
-    PumpFor(40);
-  }
+  for (int N = 0; N < 60 && !Shown(); ++N)
+    if (!ClickAt(AimAt(View, View->Width() / 2, View->Height() / 2), 5)) return false;
   return Shown();
 }
 
@@ -209,7 +203,7 @@ struct TInspectorHost {
   }
   // Clicks the row; true once its text box has the keyboard.
   bool EditRow(TpxTreeViewItem* Row) {
-    return Click(ScreenAt(Row, 30, Row->Height() / 2)) &&
+    return Click(AimAt(Row, 30, Row->Height() / 2)) &&
            PumpUntil([&] { return Inspector->TextEditor()->Visible() && Inspector->TextEditor()->IsFocused(); });
   }
 };
@@ -273,10 +267,10 @@ TEST_F(DesignersWindow, AGradientStopColouredInTheBrushDialogReachesTheGradientO
     EXPECT_TRUE(F->tabGradient->Visible());
     EXPECT_FALSE(F->tabSolid->Visible());
     const TpxRect Stop = F->gradEditor->GetPointRect(1);
-    ASSERT_TRUE(Click(ScreenAt(F->gradEditor, (Stop.Left + Stop.Right) / 2, (Stop.Top + Stop.Bottom) / 2)));
+    ASSERT_TRUE(Click(AimAt(F->gradEditor, (Stop.Left + Stop.Right) / 2, (Stop.Top + Stop.Bottom) / 2)));
     ASSERT_TRUE(PumpUntil([&] { return F->gradEditor->CurrentPoint() == 1; }));
     // Saturated, fairly light: far from the white the stop had.
-    ASSERT_TRUE(Click(ScreenAt(F->gradQuad, F->gradQuad->Width() * 0.9f, F->gradQuad->Height() * 0.4f)));
+    ASSERT_TRUE(Click(AimAt(F->gradQuad, F->gradQuad->Width() * 0.9f, F->gradQuad->Height() * 0.4f)));
     ASSERT_TRUE(PumpUntil([&] { return F->gradEditor->Gradient()->Points()->GetPoint(1)->IntColor() != Before; }));
     Picked = F->gradEditor->Gradient()->Points()->GetPoint(1)->IntColor();
     if (Confirm) Shot(F, "brush_dialog");
@@ -353,7 +347,7 @@ TEST_F(DesignersWindow, AnEditorWindowThatAnotherProgramDestroysCloses) {
             ASSERT_NE(F, nullptr);
             WaitShown(F);
             // A colour picked, which the end of the run must not keep.
-            ASSERT_TRUE(Click(ScreenAt(F->gradQuad, F->gradQuad->Width() * 0.9f, F->gradQuad->Height() * 0.4f)));
+            ASSERT_TRUE(Click(AimAt(F->gradQuad, F->gradQuad->Width() * 0.9f, F->gradQuad->Height() * 0.4f)));
             Destroyed = DestroyFromAnotherClient(F->Caption());
             EXPECT_TRUE(PumpUntil([&] { return F->ModalResult() != mrNone; }));
           });
@@ -400,7 +394,7 @@ TEST_F(DesignersWindow, TheBitmapEditorCropsWhatIsLoadedAndOnlyOkKeepsIt) {
     // The frame's lower right corner goes to the middle of the picture: the left, red half stays.
     TpxSelection* C = E->CropFrame();
     const float S = E->Scale();
-    ASSERT_TRUE(Drag(ScreenAt(C, C->Width(), C->Height()), ScreenAt(E->Preview, 100 * S - 1, 90 * S)));
+    ASSERT_TRUE(Drag(AimAt(C, C->Width(), C->Height()), AimAt(E->Preview, 100 * S - 1, 90 * S)));
     ASSERT_TRUE(PumpUntil([&] { return E->CropFrame()->Width() < 0.5f * 200 * S; })) << E->CropFrame()->Width();
     if (Confirm) Shot(E, "bitmap_editor");
     ASSERT_TRUE(Click(Confirm ? E->btnOk : FormPart<TpxButton>(E, "Button2")));
@@ -499,7 +493,7 @@ TEST_F(DesignersWindow, AValueTypedOrChosenInTheInspectorReachesTheObject) {
 
   TpxTreeViewItem* Enabled = H.Row("Enabled");
   ASSERT_NE(Enabled, nullptr);
-  ASSERT_TRUE(Click(ScreenAt(Enabled, 30, Enabled->Height() / 2)));
+  ASSERT_TRUE(Click(AimAt(Enabled, 30, Enabled->Height() / 2)));
   ASSERT_TRUE(PumpUntil([&] { return I->PopupEditor()->Visible(); }));
   Shot(H.Host.Form, "inspector");
   EXPECT_EQ(I->PopupEditor()->GetText(), u"True");
@@ -546,7 +540,7 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
             auto* Item = As<TpxTreeViewItem>(Panel->LinkedObject);
             ASSERT_NE(Item, nullptr);
             ASSERT_TRUE(WheelIntoView(S->ObjectsTree, Item));
-            ASSERT_TRUE(Click(ScreenAt(Item, 40, Item->Height() / 2)));
+            ASSERT_TRUE(Click(AimAt(Item, 40, Item->Height() / 2)));
             ASSERT_TRUE(PumpUntil([&] { return S->Inspector->SelectedObject() == Panel; }));
             EXPECT_FALSE(Panel->AsVisualObject()->DesignHide()) << "the template is shown";
             // The inspector's Fill row, scrolled into view, and its "Edit...".
@@ -555,7 +549,7 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
               if (S->Inspector->GetItem(N)->TagString == "Fill") Fill = S->Inspector->GetItem(N);
             ASSERT_NE(Fill, nullptr);
             ASSERT_TRUE(WheelIntoView(S->Inspector, Fill));
-            ASSERT_TRUE(Click(ScreenAt(Fill, 40, Fill->Height() / 2)));
+            ASSERT_TRUE(Click(AimAt(Fill, 40, Fill->Height() / 2)));
             ASSERT_TRUE(PumpUntil([&] { return S->Inspector->ButtonEditor()->Visible(); }));
             Shot(S, "style_designer");
             ASSERT_TRUE(Click(S->Inspector->ButtonEditor()));
@@ -646,7 +640,7 @@ TEST_F(DesignersWindow, AColourTypedWrongInTheMaterialDesignerSaysWhyAndKeepsThe
   TfrmMaterialDesign* D = ShowMaterialDesigner(Cube.get());
   ASSERT_NE(D, nullptr);
   // Off the box's middle, where the test before left the pointer: a move to where it is would wait.
-  ASSERT_TRUE(Click(ScreenAt(D->textRGBA, 8, D->textRGBA->Height() / 2)));
+  ASSERT_TRUE(Click(AimAt(D->textRGBA, 8, D->textRGBA->Height() / 2)));
   ASSERT_TRUE(PumpUntil([&] { return D->textRGBA->IsFocused(); }));
   ASSERT_TRUE(TypeOver("#FF00"));
   std::string Message;
@@ -729,7 +723,7 @@ TEST_F(DesignersWindow, ADesignerThatGoesWithAColourTypedWrongAsksNothing) {
     WaitShown(F);
     const TWeak<TCustomForm> Going = F;
     TpxTextBox* Box = C.Box(F);
-    ASSERT_TRUE(Click(ScreenAt(Box, 8, Box->Height() / 2)));
+    ASSERT_TRUE(Click(AimAt(Box, 8, Box->Height() / 2)));
     ASSERT_TRUE(PumpUntil([&] { return Box->IsFocused(); }));
     ASSERT_TRUE(TypeOver("not a colour"));
     ASSERT_TRUE(PumpUntil([&] { return Box->GetText() == u"not a colour"; }));
@@ -779,7 +773,7 @@ TEST_F(DesignersWindow, APasteAnsweredLateReachesThePathDesignerUnlessItWentMean
               };
               // Each time on another spot: a move to where the pointer is would wait for a motion.
               auto* Paste = FormPart<TpxButton>(D, "Button1");
-              ASSERT_TRUE(Click(ScreenAt(Paste, FreedMeanwhile ? 10.f : 20.f, Paste->Height() / 2)));
+              ASSERT_TRUE(Click(AimAt(Paste, FreedMeanwhile ? 10.f : 20.f, Paste->Height() / 2)));
               ASSERT_TRUE(PumpUntil([&] { return Clip.Answered() > 0; }));
               if (!Open) return;
               ASSERT_TRUE(PumpUntil([&] { return D->PathData->GetText() == u"M0,0 L9,0 L9,9 Z"; }));

@@ -17,6 +17,7 @@
 #include "host/weak.h"
 #include "tests/chooser_pick.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/pointer.h"
 
 #include <gtest/gtest-spi.h>
 
@@ -313,14 +314,8 @@ TEST_F(GtkDialogs, AnItemFreedWhileItsPopupMenuIsShownTakesNoClick) {
     ASSERT_TRUE(PumpUntil([&] { return !Item; }));
     EventLoop().RemoveTimer(Timer);
 
-    TPoint At;
-    ASSERT_TRUE(MenuEntryAt("Copy", At)) << "the menu stays shown";
-    // xdotool's wait for the move never ends when the pointer is there already (from the round before).
-    if (Screen->CursorPos() != At) {
-      ASSERT_TRUE(XDoTool("mousemove --sync " + std::to_string(At.X) + " " + std::to_string(At.Y)));
-    }
-    PumpFor(150);
-    ASSERT_TRUE(XDoTool("click 1"));
+    ASSERT_EQ(ShownMenuEntry("Copy"), Entry) << "the menu stays shown";
+    ASSERT_TRUE(ClickAt({Entry, GdkCentreOf(Entry)}));
     ASSERT_TRUE(PumpUntil([&] { return Activations == 1; }));
     // The click goes through the event loop: a callback posted after it runs after it.
     bool Turned = false;

@@ -5,12 +5,16 @@
 #include <thread>
 
 #include "controls2d/controls2d_module.h"
+#include "engine2d/scene_intf.h"
+#include "engine2d/visual_object.h"
 #include "host/delivery.h"
 #include "host/forms.h"
 #include "host/modules.h"
 #include "resources/resources.h"
+#include "scene3d/visual_object3d.h"
 #include "tests/glib_warnings.h"
 #include "tests/gtk/on_screen.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -79,6 +83,41 @@ GtkWindow* ToplevelTitled(const std::string& Title) {
     if (const char* T = gtk_window_get_title(GTK_WINDOW(I->data)); T && Title == T) Found = GTK_WINDOW(I->data);
   g_list_free(L);
   return Found;
+}
+
+GtkWidget* ClientOf(GtkWindow* Top) {
+  GtkWidget* Box = Top ? gtk_bin_get_child(GTK_BIN(Top)) : nullptr;
+  if (!Box || !GTK_IS_BOX(Box)) return nullptr;
+  GtkWidget* Found = nullptr;
+  GList* Children = gtk_container_get_children(GTK_CONTAINER(Box));
+  for (GList* I = Children; I; I = I->next)
+    if (GTK_IS_LAYOUT(I->data)) Found = GTK_WIDGET(I->data);
+  g_list_free(Children);
+  return Found;
+}
+
+GtkWindow* ShownPopup(bool Menu) {
+  GtkWindow* Found = nullptr;
+  GList* L = gtk_window_list_toplevels();
+  for (GList* I = L; I; I = I->next) {
+    auto* W = GTK_WINDOW(I->data);
+    if (gtk_window_get_window_type(W) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(GTK_WIDGET(W))) continue;
+    GtkWidget* Child = gtk_bin_get_child(GTK_BIN(W));
+    if (Menu ? Child && GTK_IS_MENU(Child) : ClientOf(W) != nullptr) Found = W;
+  }
+  g_list_free(L);
+  return Found;
+}
+
+GtkWidget* WindowOf(const TCustomForm* Form) {
+  return GTK_WIDGET(Form->Caption().empty() ? ShownPopup(false) : ToplevelTitled(Form->Caption()));
+}
+
+GtkWidget* WindowOf(TpxVisualObject* O) {
+  TComponent* C = O->Scene() ? O->Scene()->GetComponent() : nullptr;
+  if (auto* Layer = dynamic_cast<TolVisualObject*>(C)) C = dynamic_cast<TComponent*>(Layer->Scene());
+  auto* Control = dynamic_cast<TControl*>(C);
+  return Control && Control->ParentForm() ? WindowOf(Control->ParentForm()) : nullptr;
 }
 
 bool XDoTool(const std::string& Args) {
@@ -166,23 +205,13 @@ TPoint GdkCentreOf(GtkWidget* W) {
   return TPoint{OX + X, OY + Y};
 }
 
-bool MenuEntryAt(const std::string& Label, TPoint& At) {
-  GtkWidget* W = ShownMenuEntry(Label);
-  if (!W) return false;
-  At = GdkCentreOf(W);
-  return true;
-}
-
-// Walks a shown menu with the pointer: each caption in turn is pointed at (opening its submenu), the
-// last one clicked.
-bool ChooseFromMenu(const std::vector<std::string>& Path) {
+::testing::AssertionResult ChooseFromMenu(const std::vector<std::string>& Path) {
   for (size_t I = 0; I < Path.size(); ++I) {
-    TPoint At;
-    if (!PumpUntil([&] { return MenuEntryAt(Path[I], At); })) return false;
-    if (!XDoTool("mousemove --sync " + std::to_string(At.X) + " " + std::to_string(At.Y))) return false;
-    PumpFor(150);
-    if (I + 1 == Path.size() && !XDoTool("click 1")) return false;
+    GtkWidget* Entry = nullptr;
+    if (!PumpUntil([&] { return (Entry = ShownMenuEntry(Path[I])) != nullptr; }))
+      return ::testing::AssertionFailure() << "no menu shows \"" << Path[I] << "\"";
+    const TAim Aim{Entry, GdkCentreOf(Entry)};
+    if (::testing::AssertionResult Done = I + 1 == Path.size() ? ClickAt(Aim) : PointerTo(Aim); !Done) return Done;
   }
-  PumpFor(100);
-  return true;
+  return ::testing::AssertionSuccess();
 }

@@ -18,6 +18,7 @@
 #include "scene3d/primitives3d.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/on_screen.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -83,9 +84,9 @@ struct TLayerForm : TScene3DForm {
   }
   // The layer repaints its whole buffer once after the first frame; then all is still.
   void ShowAndWait() { TScene3DForm::ShowAndWait(300); }
-  bool MoveTo(int X, int Y) const {
+  TAim Aim(int X, int Y) const {
     const TPoint O = Origin();
-    return XDoTool("mousemove --sync " + std::to_string(O.X + X) + " " + std::to_string(O.Y + Y));
+    return TAim{GTK_WIDGET(Toplevel()), TPoint{O.X + X, O.Y + Y}};
   }
   std::vector<uint32_t> Shot(const std::string& Name) const {
     WaitDrawn();
@@ -118,7 +119,7 @@ TEST(LayerWindow3D, ControlsOnAGUILayerTakeRealInputAndTheCubeBehindIsStillPicke
   EXPECT_GT(Changed(Idle, std::vector<uint32_t>(Idle.size(), 0xFF404448u), TRect{20, 20, 180, 50}), 500);
 
   // Hovering the button starts its hover animation: the button's pixels change, the rest of the layer not.
-  ASSERT_TRUE(F.MoveTo(100, 35));
+  ASSERT_TRUE(PointerTo(F.Aim(100, 35)));
   ASSERT_TRUE(PumpUntil([&] { return F.Button->IsMouseOver(); }));
   ASSERT_TRUE(PumpUntil(AnimationsRest)) << "the hover animation ends";
   const std::vector<uint32_t> Hover = F.Shot("layer_window_hover");
@@ -126,33 +127,23 @@ TEST(LayerWindow3D, ControlsOnAGUILayerTakeRealInputAndTheCubeBehindIsStillPicke
   EXPECT_EQ(Changed(Idle, Hover, TRect{0, 60, 200, 360}), 0);
 
   // A click on the button.
-  ASSERT_TRUE(XDoTool("click 1"));
+  ASSERT_TRUE(ClickAt(F.Aim(100, 35)));
   ASSERT_TRUE(PumpUntil([&] { return F.Clicks == 1; }));
 
   // Dragging the track bar's thumb from its left end to the right.
-  ASSERT_TRUE(F.MoveTo(26, 80));
-  PumpFor(50);
-  ASSERT_TRUE(XDoTool("mousedown 1"));
-  PumpFor(50);
-  for (int X = 40; X <= 160; X += 20) {
-    ASSERT_TRUE(F.MoveTo(X, 80));
-    PumpFor(30);
-  }
-  ASSERT_TRUE(XDoTool("mouseup 1"));
+  ASSERT_TRUE(PressAt(F.Aim(26, 80)));
+  for (int X = 40; X <= 160; X += 20) ASSERT_TRUE(PointerTo(F.Aim(X, 80)));
+  ASSERT_TRUE(ReleaseButton());
   ASSERT_TRUE(PumpUntil([&] { return !F.Track->IsMouseOver() || F.Track->Value() > 50; }));
   EXPECT_GT(F.Track->Value(), 50);
   // Picking the third item of the list.
-  ASSERT_TRUE(F.MoveTo(100, 160));
-  PumpFor(50);
-  ASSERT_TRUE(XDoTool("click 1"));
+  ASSERT_TRUE(ClickAt(F.Aim(100, 160)));
   ASSERT_TRUE(PumpUntil([&] { return F.List->ItemIndex() == 2; }));
   EXPECT_EQ(F.Clicks, 1);
   EXPECT_EQ(F.CubeDowns, 0);
 
   // Where no control is, the cube behind takes the press.
-  ASSERT_TRUE(F.MoveTo(340, 180));
-  PumpFor(50);
-  ASSERT_TRUE(XDoTool("click 1"));
+  ASSERT_TRUE(ClickAt(F.Aim(340, 180)));
   ASSERT_TRUE(PumpUntil([&] { return F.CubeDowns == 1; }));
   EXPECT_FALSE(F.Button->IsMouseOver());
   PumpUntil(AnimationsRest);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "controls2d/buttons.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -46,8 +47,7 @@ TEST(LeakCheck, ALeakInAWindowsClickHandlerIsReported) {
         F.Root->AddObject(Button);
         F.ShowAndWait();
         const TPoint At = F.Scene->ClientToScreen(TPoint{100, 40});
-        XDoTool("mousemove --sync " + std::to_string(At.X) + " " + std::to_string(At.Y) + " click 1");
-        std::exit(PumpUntil([&] { return Clicked; }) ? 0 : 3);
+        std::exit(ClickAt({GTK_WIDGET(F.Toplevel()), At}) && PumpUntil([&] { return Clicked; }) ? 0 : 3);
       },
       Leaked, "LeakSanitizer: detected memory leaks.*LeakAnObjectAndAString");
 }

@@ -23,6 +23,7 @@
 #include "controls2d/tree_view.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/on_screen.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -71,19 +72,12 @@ class ListsAndPopupsWindow : public ::testing::Test {
     PumpUntil(AnimationsRest);
     WaitDrawn();
   }
-  // Screen point of a point of a visual object.
-  TPoint At(TpxVisualObject* O, float X, float Y) const {
+  // The pointer's aim at a point of a visual object, in the window that shows it.
+  static TAim At(TpxVisualObject* O, float X, float Y) {
     const TpxPoint P = O->LocalToAbsolute(TpxPoint{X, Y});
     IpnScene* S = O->Scene();
-    return S ? S->ClientToScreen(TPoint{static_cast<int>(P.X), static_cast<int>(P.Y)}) : TPoint{};
+    return TAim{WindowOf(O), S ? S->ClientToScreen(TPoint{static_cast<int>(P.X), static_cast<int>(P.Y)}) : TPoint{}};
   }
-  // xdotool's wait for the move never ends when the pointer is there already.
-  static bool MoveTo(TPoint P) {
-    const TPoint Now = Screen->CursorPos();
-    if (Now.X == P.X && Now.Y == P.Y) return true;
-    return XDoTool("mousemove --sync " + std::to_string(P.X) + " " + std::to_string(P.Y));
-  }
-  static bool ClickAt(TPoint P) { return MoveTo(P) && XDoTool("click 1"); }
   static bool Key(const std::string& Keys) { return XDoTool("key " + Keys); }
   void FocusForm() {
     ASSERT_TRUE(XDoTool("search --name '^" + Form->Caption() + "$' windowfocus --sync"));
@@ -122,7 +116,7 @@ TEST_F(ListsAndPopupsWindow, ComboBoxOpensItsListWindowAndPicksWithMouseAndKeys)
   TpxPopupForm* F = C->Popup()->PopupForm();
   ASSERT_NE(F, nullptr);
   // The list's window opens under the box, as wide as the box.
-  const TPoint Below = At(C, 0, 23);
+  const TPoint Below = At(C, 0, 23).At;
   EXPECT_EQ(F->Left(), Below.X);
   EXPECT_EQ(F->Top(), Below.Y);
   EXPECT_EQ(F->Width(), 160);
@@ -161,14 +155,8 @@ TEST_F(ListsAndPopupsWindow, ComboBoxOpensItsListWindowAndPicksWithMouseAndKeys)
 
 // The menu the window system shows; nil while none is mapped.
 GtkMenuShell* ShownMenu() {
-  GtkMenuShell* Shown = nullptr;
-  GList* L = gtk_window_list_toplevels();
-  for (GList* I = L; I; I = I->next)
-    if (gtk_widget_get_mapped(GTK_WIDGET(I->data)))
-      if (GtkWidget* Child = gtk_bin_get_child(GTK_BIN(I->data)); Child && GTK_IS_MENU(Child))
-        Shown = GTK_MENU_SHELL(Child);
-  g_list_free(L);
-  return Shown;
+  GtkWindow* Shown = ShownPopup(true);
+  return Shown ? GTK_MENU_SHELL(gtk_bin_get_child(GTK_BIN(Shown))) : nullptr;
 }
 
 TEST_F(ListsAndPopupsWindow, PopupBoxPicksFromTheNativeMenuWithMouseAndKeys) {
@@ -187,12 +175,8 @@ TEST_F(ListsAndPopupsWindow, PopupBoxPicksFromTheNativeMenuWithMouseAndKeys) {
   ASSERT_EQ(g_list_length(Items), 3u);
   GtkWidget* Third = GTK_WIDGET(g_list_nth_data(Items, 2));
   g_list_free(Items);
-  GtkAllocation A;
-  gtk_widget_get_allocation(Third, &A);
-  gint X = 0, Y = 0;
-  gdk_window_get_origin(gtk_widget_get_window(Third), &X, &Y);
   Shot("popup_box_menu", TRect{Origin.X, Origin.Y, Origin.X + 360, Origin.Y + 200});
-  ASSERT_TRUE(ClickAt(TPoint{X + A.x + A.width / 2, Y + A.y + A.height / 2}));
+  ASSERT_TRUE(ClickAt({Third, GdkCentreOf(Third)}));
   ASSERT_TRUE(PumpUntil([&] { return B->ItemIndex() == 2; }));
   EXPECT_EQ(B->GetText(), u"PNG Image");
   ASSERT_TRUE(PumpUntil([&] { return ShownMenu() == nullptr; }));
@@ -306,18 +290,15 @@ TEST_F(ListsAndPopupsWindow, DropTargetTakesAFileDroppedFromAnotherWindow) {
   Settle(200);
   gint SX = 0, SY = 0;
   gdk_window_get_origin(gtk_widget_get_window(Source.Window), &SX, &SY);
-  ASSERT_TRUE(MoveTo(TPoint{SX + 60, SY + 60}));
-  ASSERT_TRUE(XDoTool("mousedown 1"));
-  Settle(50);
+  ASSERT_TRUE(PressAt({Source.Window, TPoint{SX + 60, SY + 60}}));
   // The drag starts past GTK's threshold and follows the pointer to the target.
-  const TPoint To = At(D, 75, 65);
-  for (int I = 1; I <= 10; ++I) {
-    ASSERT_TRUE(MoveTo(TPoint{SX + 60 + (To.X - SX - 60) * I / 10, SY + 60 + (To.Y - SY - 60) * I / 10}));
-    Settle(30);
-  }
+  const TPoint To = At(D, 75, 65).At;
+  for (int I = 1; I <= 10; ++I)
+    ASSERT_TRUE(PointerAlong(TPoint{SX + 60 + (To.X - SX - 60) * I / 10, SY + 60 + (To.Y - SY - 60) * I / 10}));
   // Over the target the drag lights it up.
   ASSERT_TRUE(PumpUntil([&] { return D->IsDragOver(); }));
   Settle(200);
+  // GTK takes the drop's release itself, apart from its widgets.
   ASSERT_TRUE(XDoTool("mouseup 1"));
   ASSERT_TRUE(PumpUntil([&] { return !Dropped.empty(); }, 10000));
   ASSERT_EQ(Dropped.size(), 1u);
@@ -359,7 +340,7 @@ TEST_F(ListsAndPopupsWindow, MessagePopupsShowAtTheTopOfTheFormAndClose) {
       EXPECT_EQ(F->Top(), Origin.Y);
       EXPECT_FALSE(Root->Enabled());
       Shot(std::string("message_") + Icon, TRect{Origin.X, Origin.Y, Origin.X + 500, Origin.Y + 300});
-      ClickAt(At(Ok, 40, 12));
+      ASSERT_TRUE(ClickAt(At(Ok, 40, 12)));
     });
     EXPECT_EQ(R, mrOk) << Icon;
     EXPECT_FALSE(M->IsOpen());
@@ -392,10 +373,9 @@ TEST_F(ListsAndPopupsWindow, CheckBoxTrackScrollBarAndListFollowTheRealMouseAndK
   // Dragging the track's thumb from the left end to the middle.
   TpxVisualObject* Thumb = Track->GetThumb();
   ASSERT_NE(Thumb, nullptr);
-  ASSERT_TRUE(MoveTo(At(Thumb, Thumb->Width() / 2, Thumb->Height() / 2)));
-  ASSERT_TRUE(XDoTool("mousedown 1"));
-  for (int I = 1; I <= 5; ++I) ASSERT_TRUE(MoveTo(At(Thumb, Thumb->Width() / 2 + 20.f * I, Thumb->Height() / 2)));
-  ASSERT_TRUE(XDoTool("mouseup 1"));
+  std::vector<TAim> Path{At(Thumb, Thumb->Width() / 2, Thumb->Height() / 2)};
+  for (int I = 1; I <= 5; ++I) Path.push_back({Path[0].On, TPoint{Path[0].At.X + 20 * I, Path[0].At.Y}});
+  ASSERT_TRUE(DragThrough(Path));
   ASSERT_TRUE(PumpUntil([&] { return Track->Value() > 0.3f; }));
   EXPECT_LT(Track->Value(), 0.8f);
 
@@ -403,10 +383,9 @@ TEST_F(ListsAndPopupsWindow, CheckBoxTrackScrollBarAndListFollowTheRealMouseAndK
   TpxVisualObject* BarThumb = VisualPart(Bar->FindResource("thumb"));
   ASSERT_NE(BarThumb, nullptr);
   const float Before = Bar->Value();
-  ASSERT_TRUE(MoveTo(At(BarThumb, BarThumb->Width() / 2, BarThumb->Height() / 2)));
-  ASSERT_TRUE(XDoTool("mousedown 1"));
-  for (int I = 1; I <= 5; ++I) ASSERT_TRUE(MoveTo(At(BarThumb, BarThumb->Width() / 2 + 12.f * I, BarThumb->Height() / 2)));
-  ASSERT_TRUE(XDoTool("mouseup 1"));
+  Path = {At(BarThumb, BarThumb->Width() / 2, BarThumb->Height() / 2)};
+  for (int I = 1; I <= 5; ++I) Path.push_back({Path[0].On, TPoint{Path[0].At.X + 12 * I, Path[0].At.Y}});
+  ASSERT_TRUE(DragThrough(Path));
   ASSERT_TRUE(PumpUntil([&] { return Bar->Value() > Before; }));
 
   // A click on the third line, then the keys.

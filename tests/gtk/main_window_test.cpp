@@ -41,6 +41,7 @@
 #include "tests/converter/icons/icon_test_util.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/on_screen.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 #include "tests/gtk/shown_cursor.h"
 
@@ -90,33 +91,19 @@ struct TMainWindow {
     const TpxRect R = WindowRectOf(O);
     return TPoint{int((R.Left + R.Right) / 2), int((R.Top + R.Bottom) / 2)};
   }
-  bool MoveTo(TPoint P) const {
+  // The pointer's aim at the window point P.
+  TAim Aim(TPoint P) const {
     const TPoint O = Origin();
-    return XDoTool("mousemove --sync " + std::to_string(O.X + P.X) + " " + std::to_string(O.Y + P.Y));
+    return TAim{WindowOf(F), TPoint{O.X + P.X, O.Y + P.Y}};
   }
-  // A real click on the object; the pointer rests there first so that the layer sees it arrive.
-  bool Click(TpxVisualObject* O) const {
-    if (!MoveTo(PointOf(O))) return false;
-    PumpFor(60);
-    const bool Done = XDoTool("click 1");
-    PumpFor(60);
-    return Done;
-  }
-  // A left drag through the window points, each step let through on its own; Keys are held meanwhile.
-  bool Drag(const std::vector<TPoint>& Path, const std::string& Keys = {}) const {
-    if (!MoveTo(Path.front())) return false;
-    PumpFor(50);
-    if (!Keys.empty() && !XDoTool("keydown " + Keys)) return false;
-    bool Ok = XDoTool("mousedown 1");
-    PumpFor(50);
-    for (size_t I = 1; I < Path.size() && Ok; ++I) {
-      Ok = MoveTo(Path[I]);
-      PumpFor(40);
-    }
-    Ok = XDoTool("mouseup 1") && Ok;
-    if (!Keys.empty()) Ok = XDoTool("keyup " + Keys) && Ok;
-    PumpFor(50);
-    return Ok;
+  ::testing::AssertionResult MoveTo(TPoint P) const { return PointerTo(Aim(P)); }
+  // A real click on the object, once the layer has seen the pointer arrive.
+  ::testing::AssertionResult Click(TpxVisualObject* O) const { return ClickAt(Aim(PointOf(O))); }
+  // A left drag through the window points; Keys are held meanwhile.
+  ::testing::AssertionResult Drag(const std::vector<TPoint>& Path, const std::string& Keys = {}) const {
+    std::vector<TAim> Aims;
+    for (const TPoint& P : Path) Aims.push_back(Aim(P));
+    return DragThrough(Aims, Keys);
   }
   bool WaitForRender(uint64_t Before) const {
     return PumpUntil([&] { return F->RenderCount() > Before; }, 4000);
@@ -155,14 +142,12 @@ struct TMainWindow {
   }
   // Loads a file that fails through the Load button; true once its message has been shown. A click
   // right after the last one on the button would make a double click: the double-click time is waited
-  // out first. The pointer leaves the button afterwards (a move to where it already is would wait for
-  // a motion that never comes).
+  // out first.
   bool LoadFailing(const std::string& Path) {
     PumpFor(600);
     GtkHost()->Loop().ClearShownExceptions();
     DialogScript().File(Path);
-    return Click(Control("btnLoad")) && PumpUntil([] { return !GtkHost()->Loop().ShownExceptions().empty(); }) &&
-           MoveTo(TPoint{F->ClientWidth() / 2, 100});
+    return Click(Control("btnLoad")) && PumpUntil([] { return !GtkHost()->Loop().ShownExceptions().empty(); });
   }
   // The view around the model, as the window shows it now.
   std::vector<uint32_t> ModelShot(const std::string& Name) const {
@@ -342,9 +327,7 @@ TEST(MainWindow, RealInputPicksOrbitsMovesZoomsAndWorksThePanels) {
 
   // A click on the cube selects its entry: wireframe in the view, solid in the previews.
   const std::vector<uint32_t> Solid = icontest::PixelsOf(*F->image256->Bitmap());
-  ASSERT_TRUE(W.MoveTo(Centre));
-  PumpFor(60);
-  ASSERT_TRUE(XDoTool("click 1"));
+  ASSERT_TRUE(ClickAt(W.Aim(Centre)));
   ASSERT_TRUE(PumpUntil([&] { return F->MeshList->ItemIndex() == 0; }));
   auto* Cube = dynamic_cast<TolShape*>(F->MeshOwner->GetChild(0));
   EXPECT_EQ(Cube->Material()->FillMode(), olWireframe);
@@ -375,8 +358,7 @@ TEST(MainWindow, RealInputPicksOrbitsMovesZoomsAndWorksThePanels) {
   EXPECT_FLOAT_EQ(F->CameraZ->RotateAngle()->Z(), Z0 + 60) << "moving the model does not orbit";
 
   // The wheel brings the camera closer, stopping at 2 units; the zoom track follows.
-  ASSERT_TRUE(W.MoveTo(From));
-  ASSERT_TRUE(XDoTool("click --repeat 40 --delay 5 4"));
+  ASSERT_TRUE(ClickAt(W.Aim(From), 4, 40));
   ASSERT_TRUE(PumpUntil([&] { return F->Camera1->Position()->Y() == -2; }));
   EXPECT_EQ(F->TrackBar1->Value(), -2);
 
@@ -803,8 +785,6 @@ TEST(MainWindow, APathTypedWhileTheChooserOpensReachesItWhole) {
       EXPECT_EQ(W.F->FileName(), Md3File);
     }
     EXPECT_EQ(W.F->MeshList->GetCount(), C.Meshes);
-    // Off the button: a move to where the pointer is would wait for a motion that never comes.
-    ASSERT_TRUE(W.MoveTo(TPoint{W.F->ClientWidth() / 2, 100}));
   }
   PumpFor(300);
   W.Shot("main_window_typed_path");

@@ -32,6 +32,16 @@ bool MovePointer(TPoint P) {
   return true;
 }
 
+void RealignNestedPointer() {
+  Display* D = XOpenDisplay(nullptr);
+  if (!D) return;
+  if (XGrabPointer(D, DefaultRootWindow(D), False, 0, GrabModeAsync, GrabModeAsync, None, None, CurrentTime) ==
+      GrabSuccess)
+    XUngrabPointer(D, CurrentTime);
+  XSync(D, False);
+  XCloseDisplay(D);
+}
+
 void ParkPointer() {
   Display* D = XOpenDisplay(nullptr);
   if (!D) return;

@@ -39,6 +39,13 @@ bool FindPicture(const TScreenPicture& Screen, const TOwnPicture& Pic, TPoint& A
 std::string WindowManagerName();
 // Moves the pointer to the screen point, as a user's hand does; false without the display.
 bool MovePointer(TPoint P);
+// Puts the pointer of a compositor drawing into a window of the X display (the Wayland lane's weston) back
+// where the X pointer is. Its X11 back end moves its own pointer by the X pointer's steps, counted from
+// where it last saw the pointer enter its window or move in it; before it saw any, from the window's
+// corner, with its own pointer at (100, 100). An entry it passes over (one with a button down, or with a
+// second keyboard group active) leaves the two apart. A grab of the X pointer and its end make the
+// pointer leave that window and enter it again, where the compositor takes the X pointer's place.
+void RealignNestedPointer();
 // Moves the pointer to the screen's bottom-right corner: a compositor draws it into the screen's picture.
 void ParkPointer();
 // Waits (running the loop) until the window system has shown the latest frame of the widget's window:

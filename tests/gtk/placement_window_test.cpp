@@ -34,6 +34,7 @@
 #include "resources/resources.h"
 #include "tests/gtk/gtk_env.h"
 #include "tests/gtk/on_screen.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 #include "tests/left_alone.h"
 #include "tests/recording_designer.h"
@@ -46,18 +47,6 @@ namespace {
   auto Text = [](TPoint P) { return "(" + std::to_string(P.X) + ", " + std::to_string(P.Y) + ")"; };
   if (Shown == Expected) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << "shown at " << Text(Shown) << " from its control, not at " << Text(Expected);
-}
-
-// A form's client area: the layout in its window's box, under the menu bar.
-GtkWidget* ClientOf(GtkWindow* Top) {
-  GtkWidget* Box = Top ? gtk_bin_get_child(GTK_BIN(Top)) : nullptr;
-  if (!Box || !GTK_IS_BOX(Box)) return nullptr;
-  GtkWidget* Found = nullptr;
-  GList* Children = gtk_container_get_children(GTK_CONTAINER(Box));
-  for (GList* I = Children; I; I = I->next)
-    if (GTK_IS_LAYOUT(I->data)) Found = GTK_WIDGET(I->data);
-  g_list_free(Children);
-  return Found;
 }
 
 // Whether the compositor sizes the toplevel of W itself: a tiling one gives each window its tile, as any
@@ -87,20 +76,6 @@ struct TNotApplied {
 #define SKIP_WHAT_DID_NOT_APPLY(N) \
   if (!(N).Why.empty()) GTEST_SKIP() << "where the compositor decides: " << (N).Why
 
-// The shown window of a popup form, or of one of GTK's menus; nil while none shows.
-GtkWindow* ShownPopup(bool Menu) {
-  GtkWindow* Found = nullptr;
-  GList* L = gtk_window_list_toplevels();
-  for (GList* I = L; I; I = I->next) {
-    auto* W = GTK_WINDOW(I->data);
-    if (gtk_window_get_window_type(W) != GTK_WINDOW_POPUP || !gtk_widget_get_mapped(GTK_WIDGET(W))) continue;
-    GtkWidget* Child = gtk_bin_get_child(GTK_BIN(W));
-    if (Menu ? Child && GTK_IS_MENU(Child) : ClientOf(W) != nullptr) Found = W;
-  }
-  g_list_free(L);
-  return Found;
-}
-
 // The top-left of what a window shows opaque, in its own pixels: a window may draw a shadow around it.
 TPoint OpaqueCorner(const TOwnPicture& P) {
   TPoint C{P.W, P.H};
@@ -125,28 +100,21 @@ bool PopupCorner(GtkWindow* W, TPoint& At) {
 TPoint Plus(TPoint A, TPoint B) { return TPoint{A.X + B.X, A.Y + B.Y}; }
 TPoint Minus(TPoint A, TPoint B) { return TPoint{A.X - B.X, A.Y - B.Y}; }
 
-// The screen centre of entry Index of a shown menu, read from the entry as GTK laid it out (its rows take
-// the height of the desktop's font and text size): its place in the menu's window, and where that window
+// The centre of entry Index of a shown menu, read from the entry as GTK laid it out (its rows take the
+// height of the desktop's font and text size): its place in the menu's window, and where that window
 // shows.
-bool MenuEntryCentre(GtkWindow* MenuWindow, int Index, TPoint& At) {
+bool MenuEntryCentre(GtkWindow* MenuWindow, int Index, TAim& Aim) {
   GtkWidget* Menu = gtk_bin_get_child(GTK_BIN(MenuWindow));
   GList* Entries = gtk_container_get_children(GTK_CONTAINER(Menu));
   auto* Entry = static_cast<GtkWidget*>(g_list_nth_data(Entries, static_cast<guint>(Index)));
   g_list_free(Entries);
   TPoint Offset;
   if (!Entry || !ScreenOffsetOf(GTK_WIDGET(MenuWindow), Offset)) return false;
-  At = Plus(GdkCentreOf(Entry), Offset);
+  Aim = TAim{Entry, Plus(GdkCentreOf(Entry), Offset), Offset};
   return true;
 }
 
-// The real pointer and keys, at screen points.
-bool ClickOn(TPoint P, int Button = 1) {
-  if (!MovePointer(P)) return false;
-  PumpFor(80);
-  const bool Done = XDoTool("click " + std::to_string(Button));
-  PumpFor(80);
-  return Done;
-}
+// The real keys.
 bool PressKey(const std::string& Key) {
   const bool Done = XDoTool("key " + Key);
   PumpFor(80);
@@ -324,15 +292,15 @@ TEST(Placement, TheMainWindowShowsWholeAndItsFormatMenuOpensAtTheBox) {
   };
   const int Count = Box->Items()->GetCount();
   const TPoint Anchor = OnScreen(R.Left, R.Top + static_cast<float>(Trunc(Box->Height() / 2 - Count * 20.0f / 2)));
-  const TPoint OnTheBox = OnScreen((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2);
-  ASSERT_TRUE(ClickOn(OnTheBox));
+  const TAim OnTheBox{Client, OnScreen((R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2), Offset};
+  ASSERT_TRUE(ClickAt(OnTheBox));
   ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) != nullptr; }));
   TPoint Menu;
   ASSERT_TRUE(PopupCorner(ShownPopup(true), Menu));
   KeepScreen(GrabScreen(), "placement_format_menu");
   EXPECT_TRUE(OffsetIs(Minus(Menu, Anchor), TPoint{}));
   // The menu opens at the same place each time.
-  TPoint Second;
+  TAim Second{};
   ASSERT_TRUE(MenuEntryCentre(ShownPopup(true), 1, Second));
   ASSERT_TRUE(PressKey("Escape"));
   ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) == nullptr; }));
@@ -340,14 +308,12 @@ TEST(Placement, TheMainWindowShowsWholeAndItsFormatMenuOpensAtTheBox) {
   // It takes a quick pick: the hand leaves the box as it clicks, and comes back to click the second entry
   // as soon as the menu shows. The menu opened at the end of the click on the box: the pick's
   // release is not taken for the end of that click (GTK waits half a second for it after a press).
-  ASSERT_TRUE(MovePointer(OnTheBox));
-  PumpFor(80);
-  ASSERT_TRUE(XDoTool("click 1"));
+  ASSERT_TRUE(ClickAt(OnTheBox));
   ParkPointer();
   ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) != nullptr; }));
   ASSERT_TRUE(WaitFrameShown(GTK_WIDGET(ShownPopup(true))));
-  ASSERT_TRUE(MovePointer(Second));
-  ASSERT_TRUE(XDoTool("click 1"));
+  Second.On = GTK_WIDGET(ShownPopup(true));
+  ASSERT_TRUE(ClickAt(Second));
   ASSERT_TRUE(PumpUntil([&] { return Box->ItemIndex() == 1; }));
   EXPECT_TRUE(PumpUntil([] { return ShownPopup(true) == nullptr; }));
   SKIP_WHAT_DID_NOT_APPLY(NotApplied);
@@ -369,13 +335,15 @@ struct TComboForm : TMarkedForm {
     ASSERT_TRUE(PumpUntil([&] { return Combo->StyleObject() != nullptr; }));
     ASSERT_TRUE(FindOffset(Offset));
   }
-  TPoint At(TpxVisualObject* O, float X, float Y) const {
+  // A point of the object on the screen, in the window On (the form's unless given).
+  TAim At(TpxVisualObject* O, float X, float Y, GtkWidget* On = nullptr) const {
     const TpxPoint P = O->LocalToAbsolute(TpxPoint{X, Y});
-    return Plus(O->Scene()->ClientToScreen(TPoint{int(P.X), int(P.Y)}), Offset);
+    return TAim{On ? On : Client(), Plus(O->Scene()->ClientToScreen(TPoint{int(P.X), int(P.Y)}), Offset), Offset};
   }
-  bool Open() {
-    if (!ClickOn(At(Combo, 80, 11))) return false;
-    return PumpUntil([&] { return Combo->Popup()->IsOpen() && ShownPopup(false); });
+  ::testing::AssertionResult Open() {
+    if (::testing::AssertionResult Clicked = ClickAt(At(Combo, 80, 11)); !Clicked) return Clicked;
+    if (PumpUntil([&] { return Combo->Popup()->IsOpen() && ShownPopup(false); })) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "the list does not open";
   }
 };
 
@@ -387,18 +355,18 @@ TEST(Placement, AComboBoxListOpensUnderItsBoxTakesClicksAndClosesOnEscapeAndAPre
   TPoint List;
   ASSERT_TRUE(WaitOnScreen(GTK_WIDGET(ShownPopup(false)), List));
   KeepScreen(GrabScreen(), "placement_combo_list");
-  EXPECT_TRUE(OffsetIs(Minus(List, F.At(F.Combo, 0, 0)), TPoint{0, 23}));
+  EXPECT_TRUE(OffsetIs(Minus(List, F.At(F.Combo, 0, 0).At), TPoint{0, 23}));
   // A click on the third entry chooses it and closes the list.
   TpxListBoxItem* Third = F.Combo->ListBox()->GetItem(2);
   ASSERT_NE(Third, nullptr);
-  ASSERT_TRUE(ClickOn(F.At(Third, 40, 8)));
+  ASSERT_TRUE(ClickAt(F.At(Third, 40, 8, GTK_WIDGET(ShownPopup(false)))));
   ASSERT_TRUE(PumpUntil([&] { return !F.Combo->Popup()->IsOpen(); }));
   EXPECT_EQ(F.Combo->ItemIndex(), 2);
   // The next click on the box comes after the double-click time, as a new click.
   PumpFor(600);
 
   // The form with room for a title bar and a shadow around it.
-  const TPoint TopLeft = F.At(F.Root, 0, 0), BottomRight = Plus(TopLeft, TPoint{F.Form->ClientWidth(), F.Form->ClientHeight()});
+  const TPoint TopLeft = F.At(F.Root, 0, 0).At, BottomRight = Plus(TopLeft, TPoint{F.Form->ClientWidth(), F.Form->ClientHeight()});
   const TRect Avoid{TopLeft.X - 60, TopLeft.Y - 60, BottomRight.X + 60, BottomRight.Y + 60};
   TPoint Away;
   const bool RoomOutside = Outside(Avoid, Away);
@@ -406,12 +374,13 @@ TEST(Placement, AComboBoxListOpensUnderItsBoxTakesClicksAndClosesOnEscapeAndAPre
   if (!RoomOutside) NotApplied.Add("a press outside the program (its window takes the whole screen)");
   struct TWayOut {
     const char* Name;
-    std::function<bool()> Do;
+    std::function<::testing::AssertionResult()> Do;
     bool Applies;
   };
-  for (const TWayOut& Way : {TWayOut{"Escape", [] { return PressKey("Escape"); }, true},
-                             TWayOut{"a press on its form", [&] { return ClickOn(F.At(F.Root, 300, 250)); }, true},
-                             TWayOut{"a press outside the program", [&] { return ClickOn(Away); }, RoomOutside}}) {
+  for (const TWayOut& Way :
+       {TWayOut{"Escape", [] { return ::testing::AssertionResult(PressKey("Escape")); }, true},
+        TWayOut{"a press on its form", [&] { return ClickAt(F.At(F.Root, 300, 250)); }, true},
+        TWayOut{"a press outside the program", [&] { return ClickAt({nullptr, Away}); }, RoomOutside}}) {
     if (!Way.Applies) continue;
     ASSERT_TRUE(F.Open()) << Way.Name;
     ASSERT_TRUE(WaitFrameShown(GTK_WIDGET(ShownPopup(false)))) << Way.Name;
@@ -434,7 +403,7 @@ TEST(Placement, AFormThatGoesWhileItsListOrMenuShowsTakesThemAlong) {
     for (const char16_t* S : {u"One", u"Two"}) Box->Items()->Add(S);
     F.ShowAndFind();
     if (Menu) {
-      ASSERT_TRUE(ClickOn(F.At(Box, 80, 11)));
+      ASSERT_TRUE(ClickAt(F.At(Box, 80, 11)));
     } else {
       ASSERT_TRUE(F.Open());
     }
@@ -473,20 +442,21 @@ TEST(Placement, AMessagePopupShowsAtTheTopOfItsFormCentredAndTakesItsClicks) {
     ASSERT_TRUE(PumpUntil([] { return ShownPopup(false) != nullptr; }));
     // It slides in: its button is in place once the animations' clock rests.
     ASSERT_TRUE(PumpUntil(AnimationsRest));
-    TPoint At;
-    ASSERT_TRUE(WaitOnScreen(GTK_WIDGET(ShownPopup(false)), At));
+    GtkWidget* Popup = GTK_WIDGET(ShownPopup(false));
+    TPoint PopupOffset;
+    ASSERT_TRUE(ScreenOffsetOf(Popup, PopupOffset));
     KeepScreen(GrabScreen(), "placement_message");
+    // The popup's window is its scene's client area.
+    const TPoint At = Plus(M->PopupForm()->ClientToScreen(TPoint{0, 0}), PopupOffset);
     const TPoint Client = Plus(F.Form->ClientToScreen(TPoint{0, 0}), Offset);
     // Centred over the form: (500 - 300) / 2 = 100 for the form as given, the same of the width a
     // compositor gave it.
     EXPECT_TRUE(OffsetIs(Minus(At, Client), TPoint{(F.Form->Width() - 300) / 2, 0}));
     // A press on the form below it changes nothing.
-    ASSERT_TRUE(ClickOn(Plus(Client, TPoint{250, 250})));
-    PumpFor(200);
+    ASSERT_TRUE(ClickAt({F.Client(), Plus(Client, TPoint{250, 250}), Offset}));
     EXPECT_TRUE(M->IsOpen());
-    // The popup's window is its scene's client area.
     const TpxPoint OnOk = Ok->LocalToAbsolute(TpxPoint{Ok->Width() / 2, Ok->Height() / 2});
-    ASSERT_TRUE(ClickOn(Plus(At, TPoint{Trunc(OnOk.X), Trunc(OnOk.Y)})));
+    ASSERT_TRUE(ClickAt({Popup, Plus(At, TPoint{Trunc(OnOk.X), Trunc(OnOk.Y)}), PopupOffset}));
   }), mrOk);
   EXPECT_FALSE(M->IsOpen());
   EXPECT_TRUE(PumpUntil([] { return ShownPopup(false) == nullptr; }));
@@ -510,7 +480,7 @@ TEST(Placement, A3DScenesDesignMenuOpensAtThePointer) {
   TPoint Offset;
   ASSERT_TRUE(ScreenOffsetOf(ClientOf(ToplevelTitled("design menu placement")), Offset));
   const TPoint Press = Plus(Scene->ClientToScreen(TPoint{30, 30}), Offset);
-  ASSERT_TRUE(ClickOn(Press, 3));
+  ASSERT_TRUE(ClickAt({ClientOf(ToplevelTitled("design menu placement")), Press, Offset}, 3));
   ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) != nullptr; }));
   TPoint Menu;
   ASSERT_TRUE(PopupCorner(ShownPopup(true), Menu));

@@ -18,6 +18,7 @@
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -177,14 +178,12 @@ TEST(SceneWindow3D, RealPointerInputPicksDragsAndWheelsTheCube) {
   if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
   F.ShowAndWait();
   const TPoint O = F.Origin();
-  auto MoveTo = [&](int X, int Y) {
-    return XDoTool("mousemove --sync " + std::to_string(O.X + X) + " " + std::to_string(O.Y + Y));
-  };
+  auto At = [&](int X, int Y) { return TAim{GTK_WIDGET(F.Toplevel()), TPoint{O.X + X, O.Y + Y}}; };
   TInputCube* C = F.Cube;
   // The press reaches the cube with the pick ray in its own coordinates: the ray enters the box.
-  ASSERT_TRUE(MoveTo(200, 150));
+  ASSERT_TRUE(PointerTo(At(200, 150)));
   ASSERT_TRUE(PumpUntil([&] { return C->IsMouseOver(); }));
-  ASSERT_TRUE(XDoTool("mousedown 1"));
+  ASSERT_TRUE(PressAt(At(200, 150)));
   ASSERT_TRUE(PumpUntil([&] { return C->Saw("down 0"); }));
   TolVector Hit;
   ASSERT_TRUE(RayCastBoxIntersect3D(*C, C->DownPos, C->DownDir, Hit));
@@ -200,26 +199,21 @@ TEST(SceneWindow3D, RealPointerInputPicksDragsAndWheelsTheCube) {
     if (C->Pressed()) C->Position()->SetX(C->Position()->X() + 0.05f);
   };
   // GTK merges the motions that wait together: each step is let through on its own.
-  for (int X = 210; X <= 300; X += 15) {
-    ASSERT_TRUE(MoveTo(X, 160));
-    PumpFor(30);
-  }
+  for (int X = 210; X <= 300; X += 15) ASSERT_TRUE(PointerTo(At(X, 160)));
   ASSERT_TRUE(PumpUntil([&] { return C->Moves >= 3; }));
   EXPECT_EQ(F.Scene->Captured(), C);
-  ASSERT_TRUE(XDoTool("mouseup 1"));
+  ASSERT_TRUE(ReleaseButton());
   ASSERT_TRUE(PumpUntil([&] { return C->Saw("up 0"); }));
   EXPECT_EQ(F.Scene->Captured(), nullptr);
   EXPECT_GT(C->Position()->X(), 0.1f);
 
   // The wheel over the cube: button 4 turns up by one notch.
-  ASSERT_TRUE(MoveTo(210, 150));
-  PumpFor(50);
-  ASSERT_TRUE(XDoTool("click 4"));
+  ASSERT_TRUE(ClickAt(At(210, 150), 4));
   ASSERT_TRUE(PumpUntil([&] { return C->Wheels > 0; }));
   EXPECT_TRUE(C->Saw("wheel 120"));
 
   // Leaving the window leaves the cube.
-  ASSERT_TRUE(MoveTo(-40, 150));
+  ASSERT_TRUE(PointerTo({nullptr, TPoint{O.X - 40, O.Y + 150}}));
   ASSERT_TRUE(PumpUntil([&] { return !C->IsMouseOver(); }));
 }
 
@@ -298,17 +292,12 @@ TEST(SceneWindow3D, FilesDraggedInThroughGtkReachTheObjectUnderThePointer) {
   gint SX = 0, SY = 0;
   gdk_window_get_origin(gtk_widget_get_window(Source.Window), &SX, &SY);
   const TPoint O = F.Origin();
-  auto Move = [](int X, int Y) { return XDoTool("mousemove --sync " + std::to_string(X) + " " + std::to_string(Y)); };
-  ASSERT_TRUE(Move(SX + 60, SY + 60));
-  PumpFor(50);
-  ASSERT_TRUE(XDoTool("mousedown 1"));
-  PumpFor(50);
+  ASSERT_TRUE(PressAt({Source.Window, TPoint{SX + 60, SY + 60}}));
   // Past the drag threshold, then over the cube in steps so that GTK sees the motion.
-  for (int I = 1; I <= 10; ++I) {
-    ASSERT_TRUE(Move(SX + 60 + (O.X + 200 - SX - 60) * I / 10, SY + 60 + (O.Y + 150 - SY - 60) * I / 10));
-    PumpFor(40);
-  }
+  for (int I = 1; I <= 10; ++I)
+    ASSERT_TRUE(PointerAlong(TPoint{SX + 60 + (O.X + 200 - SX - 60) * I / 10, SY + 60 + (O.Y + 150 - SY - 60) * I / 10}));
   ASSERT_TRUE(PumpUntil([&] { return F.Cube->IsDragOver(); }, 3000));
+  // GTK takes the drop's release itself, apart from its widgets.
   ASSERT_TRUE(XDoTool("mouseup 1"));
   ASSERT_TRUE(PumpUntil([&] { return !F.Cube->Dropped.empty(); }, 3000));
   EXPECT_EQ(F.Cube->Dropped, (std::vector<std::u16string>{u"/tmp/first model.3ds", u"/tmp/second.md3"}));

@@ -117,6 +117,7 @@ struct TScene3DForm {
 
   void ShowAndWait(int SettleMs = 100) { ShowFormAndWait(Form, SettleMs); }
   TPoint Origin() const { return Scene->ClientToScreen(TPoint{0, 0}); }
+  GtkWindow* Toplevel() const { return ToplevelTitled(Form->Caption()); }
 };
 
 // The X server's pixels of a screen rectangle, as 0xAARRGGBB. Kept as a picture under Name (the running

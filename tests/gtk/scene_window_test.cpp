@@ -10,6 +10,7 @@
 #include "engine2d/shapes.h"
 #include "tests/engine2d/probe_object.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -58,27 +59,25 @@ TEST(SceneWindow, RealPointerAndKeysReachTheObjects) {
   A->HandlesWheel = true;
   F.ShowAndWait();
   const TPoint O = F.Scene->ClientToScreen(TPoint{0, 0});
-  auto MoveTo = [&](int X, int Y) {
-    return XDoTool("mousemove --sync " + std::to_string(O.X + X) + " " + std::to_string(O.Y + Y));
-  };
+  auto At = [&](int X, int Y) { return TAim{GTK_WIDGET(F.Toplevel()), TPoint{O.X + X, O.Y + Y}}; };
 
-  ASSERT_TRUE(MoveTo(50, 50));
+  ASSERT_TRUE(PointerTo(At(50, 50)));
   ASSERT_TRUE(PumpUntil([&] { return A->Saw("enter"); }));
-  ASSERT_TRUE(XDoTool("click 1"));
+  ASSERT_TRUE(ClickAt(At(50, 50)));
   ASSERT_TRUE(PumpUntil([&] { return A->Saw("click"); }));
   EXPECT_TRUE(A->Saw("down 30,30"));
   EXPECT_TRUE(A->Saw("up 30,30"));
   EXPECT_EQ(F.Scene->GetFocused(), A) << "a press focuses a focusable object";
   // A double click within GTK's time and distance: its second press carries the double flag.
-  ASSERT_TRUE(XDoTool("click --repeat 2 --delay 60 1"));
+  ASSERT_TRUE(ClickAt(At(50, 50), 1, 2));
   ASSERT_TRUE(PumpUntil([&] { return A->Saw("down 30,30 double"); }));
 
   // The wheel reaches the object under the pointer: button 4 turns up.
-  ASSERT_TRUE(XDoTool("click 4"));
+  ASSERT_TRUE(ClickAt(At(50, 50), 4));
   ASSERT_TRUE(PumpUntil([&] { return A->Saw("wheel 120"); }));
 
   // Moving over B leaves A; a right press on B shows no click.
-  ASSERT_TRUE(MoveTo(260, 60));
+  ASSERT_TRUE(PointerTo(At(260, 60)));
   ASSERT_TRUE(PumpUntil([&] { return B->Saw("enter") && A->Saw("leave"); }));
 
   // Keys go to the focused object (A) through XTEST once the form has the X focus.
@@ -106,12 +105,13 @@ TEST(SceneWindow, TheHoverLookEndsWhenThePointerLeavesTheWindow) {
   auto Look = [&](const char* Name) { return Screenshot(TPoint{O.X, O.Y + 30}, 120, 40, Name); };
   const std::vector<uint32_t> Resting = Look("hover_resting");
   // Off the window first, so the pointer's way in starts outside it.
-  ASSERT_TRUE(XDoTool("mousemove --sync " + std::to_string(O.X - 30) + " " + std::to_string(O.Y + 50)));
-  ASSERT_TRUE(XDoTool("mousemove --sync " + std::to_string(O.X + 10) + " " + std::to_string(O.Y + 50)));
+  const TAim Outside{nullptr, TPoint{O.X - 30, O.Y + 50}};
+  ASSERT_TRUE(PointerTo(Outside));
+  ASSERT_TRUE(PointerTo({GTK_WIDGET(F.Toplevel()), TPoint{O.X + 10, O.Y + 50}}));
   ASSERT_TRUE(PumpUntil([&] { return B->IsMouseOver(); }));
   ASSERT_TRUE(PumpUntil([&] { return Look("hover_lit") != Resting; })) << "the button shows that it is hovered";
   // Out through the left edge, where the button touches it: no move lands on the empty scene.
-  ASSERT_TRUE(XDoTool("mousemove --sync " + std::to_string(O.X - 30) + " " + std::to_string(O.Y + 50)));
+  ASSERT_TRUE(PointerTo(Outside));
   ASSERT_TRUE(PumpUntil([&] { return !B->IsMouseOver(); }));
   EXPECT_EQ(F.Scene->Hovered(), nullptr);
   EXPECT_TRUE(PumpUntil([&] { return Look("hover_left") == Resting; })) << "the resting look comes back";

@@ -8,6 +8,7 @@
 #include "render3d/canvas_directx.h"
 #include "render3d/text_box3d.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -51,7 +52,8 @@ struct TTextBoxForm : TScene3DForm {
                         static_cast<int32_t>(std::lround(CY + (WZ - O.Z) * 100 / (D.Z - O.Z)))};
     return Scene->ClientToScreen(Client);
   }
-  static std::string At(TPoint P) { return std::to_string(P.X) + " " + std::to_string(P.Y); }
+  // The pointer's aim at that pixel.
+  TAim AimAt(float X, float Y) const { return TAim{GTK_WIDGET(Toplevel()), ScreenOf(X, Y)}; }
 };
 
 std::string ClipboardText() {
@@ -71,7 +73,7 @@ TEST(TextBox3DWindow, TypeSelectWithTheMouseCopyAndPaste) {
   TolTextBox3D* B = F.Box;
 
   // A click on the box focuses it.
-  ASSERT_TRUE(XDoTool("mousemove --sync " + F.At(F.ScreenOf(1, 1)) + " click 1"));
+  ASSERT_TRUE(ClickAt(F.AimAt(1, 1)));
   ASSERT_TRUE(PumpUntil([&] { return B->IsFocused(); }));
   ASSERT_TRUE(XDoTool("type --delay 20 'Hello 3D world'"));
   ASSERT_TRUE(PumpUntil([&] { return B->Text() == u"Hello 3D world"; })) << Utf16ToUtf8(B->Text());
@@ -80,13 +82,10 @@ TEST(TextBox3DWindow, TypeSelectWithTheMouseCopyAndPaste) {
   // Drag from the middle of the space before "3D" to the middle of the space after it: "3D" and the
   // spaces' halves do not reach past the middles, so exactly "3D" is selected.
   const float From = (B->TextPos(5) + B->TextPos(6)) / 2 + 0.05f, To = (B->TextPos(8) + B->TextPos(9)) / 2 - 0.05f;
-  ASSERT_TRUE(XDoTool("mousemove --sync " + F.At(F.ScreenOf(From, 1)) + " mousedown 1"));
+  ASSERT_TRUE(PressAt(F.AimAt(From, 1)));
   ASSERT_TRUE(PumpUntil([&] { return B->Selecting(); }));
-  for (int I = 1; I <= 4; ++I) {
-    ASSERT_TRUE(XDoTool("mousemove --sync " + F.At(F.ScreenOf(From + (To - From) * float(I) / 4, 1))));
-    PumpFor(30);
-  }
-  ASSERT_TRUE(XDoTool("mouseup 1"));
+  for (int I = 1; I <= 4; ++I) ASSERT_TRUE(PointerTo(F.AimAt(From + (To - From) * float(I) / 4, 1)));
+  ASSERT_TRUE(ReleaseButton());
   ASSERT_TRUE(PumpUntil([&] { return !B->Selecting(); }));
   EXPECT_EQ(Utf16ToUtf8(B->GetSelText()), "3D");
 

@@ -9,6 +9,7 @@
 #include "host/utf.h"
 #include "tests/gtk/extra_keys.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 
 namespace {
@@ -25,12 +26,13 @@ struct TEditForm : TSceneForm {
     Memo->SetBounds(20, 60, 300, 160);
     Root->AddObject(Memo);
   }
-  // Clicks an object at a point of its own, with the real pointer.
-  bool Click(TpxVisualObject* O, float X, float Y) {
+  // The pointer's aim at a point of an object's own.
+  TAim At(TpxVisualObject* O, float X, float Y) const {
     const TpxPoint A = O->LocalToAbsolute(TpxPoint{X, Y});
-    const TPoint S = Scene->ClientToScreen(TPoint{static_cast<int32_t>(A.X), static_cast<int32_t>(A.Y)});
-    return XDoTool("mousemove --sync " + std::to_string(S.X) + " " + std::to_string(S.Y) + " click 1");
+    return TAim{GTK_WIDGET(Toplevel()), Scene->ClientToScreen(TPoint{static_cast<int32_t>(A.X), static_cast<int32_t>(A.Y)})};
   }
+  // Clicks an object at a point of its own, with the real pointer.
+  ::testing::AssertionResult Click(TpxVisualObject* O, float X, float Y) const { return ClickAt(At(O, X, Y)); }
 };
 
 TEST(TextEditWindow, TypedTextDeadKeysComposeAndClipboard) {
@@ -96,11 +98,7 @@ TEST(TextEditWindow, MemoWithASelectionOnScreen) {
   ASSERT_TRUE(XDoTool("search --name '^editors$' windowfocus --sync"));
   PumpFor(50);
   // Drag from inside the first line to inside the second.
-  const TpxPoint From = F.Memo->LocalToAbsolute(TpxPoint{60, 8}), To = F.Memo->LocalToAbsolute(TpxPoint{100, 22});
-  const TPoint A = F.Scene->ClientToScreen(TPoint{static_cast<int32_t>(From.X), static_cast<int32_t>(From.Y)});
-  const TPoint B = F.Scene->ClientToScreen(TPoint{static_cast<int32_t>(To.X), static_cast<int32_t>(To.Y)});
-  ASSERT_TRUE(XDoTool("mousemove --sync " + std::to_string(A.X) + " " + std::to_string(A.Y) + " mousedown 1"));
-  ASSERT_TRUE(XDoTool("mousemove --sync " + std::to_string(B.X) + " " + std::to_string(B.Y) + " mouseup 1"));
+  ASSERT_TRUE(DragThrough({F.At(F.Memo, 60, 8), F.At(F.Memo, 100, 22)}));
   ASSERT_TRUE(PumpUntil([&] { return !F.Memo->GetSelText().empty() && F.Memo->GetSelText().find(u'\n') != std::u16string::npos; }))
       << Utf16ToUtf8(F.Memo->GetSelText());
   PumpFor(100);

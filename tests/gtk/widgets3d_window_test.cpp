@@ -10,6 +10,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/pointer.h"
 #include "tests/gtk/scene_form.h"
 #include "widgets3d/widgets3d.h"
 
@@ -97,16 +98,18 @@ struct TWidgetForm {
     const TolPoint P = O->LocalToAbsolute(MakePoint3D(X, Y, 0));
     return TPoint{int32_t(P.X), int32_t(P.Y)};
   }
-  bool MoveTo(TPoint P) {
+  // The window point P on the screen.
+  TAim Aim(TPoint P) const {
     const TPoint O = Origin();
-    return XDoTool("mousemove --sync " + std::to_string(O.X + P.X) + " " + std::to_string(O.Y + P.Y));
+    return TAim{GTK_WIDGET(ToplevelTitled(Form->Caption())), TPoint{O.X + P.X, O.Y + P.Y}};
   }
   // The pointer steps to P with the button held, each step on its own (GTK merges waiting motions).
-  bool DragTo(TPoint From, TPoint To, int Steps = 8) {
+  ::testing::AssertionResult DragTo(TPoint From, TPoint To, int Steps = 8) {
     for (int I = 1; I <= Steps; ++I)
-      if (!MoveTo(TPoint{From.X + (To.X - From.X) * I / Steps, From.Y + (To.Y - From.Y) * I / Steps})) return false;
-      else PumpFor(25);
-    return true;
+      if (auto Moved = PointerTo(Aim(TPoint{From.X + (To.X - From.X) * I / Steps, From.Y + (To.Y - From.Y) * I / Steps}));
+          !Moved)
+        return Moved;
+    return ::testing::AssertionSuccess();
   }
   std::vector<uint32_t> Shot(const std::string& Name) {
     PumpFor(300);  // the style animations end and the frame reaches the server
@@ -149,27 +152,25 @@ TEST(Widgets3DWindow, TheWidgetsShowTheirDefaultStylesAndAnswerRealInput) {
   EXPECT_LT(Brightest(S, CheckMark, 2), 0x80);
 
   // A click on the button.
-  ASSERT_TRUE(F.MoveTo(TWidgetForm::At(F.Button)));
+  ASSERT_TRUE(PointerTo(F.Aim(TWidgetForm::At(F.Button))));
   ASSERT_TRUE(PumpUntil([&] { return F.Button->IsMouseOver(); }));
-  ASSERT_TRUE(XDoTool("mousedown 1"));
+  ASSERT_TRUE(PressAt(F.Aim(TWidgetForm::At(F.Button))));
   ASSERT_TRUE(PumpUntil([&] { return F.Button->IsPressed(); }));
   F.Shot("widgets3d_pressed");
-  ASSERT_TRUE(XDoTool("mouseup 1"));
+  ASSERT_TRUE(ReleaseButton());
   ASSERT_TRUE(PumpUntil([&] { return F.Clicks == 1; }));
   EXPECT_FALSE(F.Button->IsPressed());
   // Pressed, moved off and released outside: no click.
-  ASSERT_TRUE(XDoTool("mousedown 1"));
+  ASSERT_TRUE(PressAt(F.Aim(TWidgetForm::At(F.Button))));
   ASSERT_TRUE(PumpUntil([&] { return F.Button->IsPressed(); }));
   ASSERT_TRUE(F.DragTo(TWidgetForm::At(F.Button), TPoint{470, 200}, 4));
   ASSERT_TRUE(PumpUntil([&] { return !F.Button->IsPressed(); }));
-  ASSERT_TRUE(XDoTool("mouseup 1"));
+  ASSERT_TRUE(ReleaseButton());
   PumpFor(100);
   EXPECT_EQ(F.Clicks, 1);
 
   // Check boxes by a click on their text.
-  auto Click = [&](TolVisualObject* O) {
-    return F.MoveTo(TWidgetForm::At(O)) && XDoTool("click 1");
-  };
+  auto Click = [&](TolVisualObject* O) { return ClickAt(F.Aim(TWidgetForm::At(O))); };
   ASSERT_TRUE(Click(F.Check));
   ASSERT_TRUE(PumpUntil([&] { return F.Check->IsChecked(); }));
   ASSERT_TRUE(Click(F.Radio[1]));
@@ -182,23 +183,19 @@ TEST(Widgets3DWindow, TheWidgetsShowTheirDefaultStylesAndAnswerRealInput) {
 
   // The window moves by its title, taking its widgets along.
   const TPoint Title = TWidgetForm::At(F.Window, -60, -90);
-  ASSERT_TRUE(F.MoveTo(Title));
-  PumpFor(50);
-  ASSERT_TRUE(XDoTool("mousedown 1"));
+  ASSERT_TRUE(PressAt(F.Aim(Title)));
   ASSERT_TRUE(PumpUntil([&] { return F.Scene->Captured() == F.Window; }));
   ASSERT_TRUE(F.DragTo(Title, TPoint{Title.X + 40, Title.Y + 20}));
-  ASSERT_TRUE(XDoTool("mouseup 1"));
+  ASSERT_TRUE(ReleaseButton());
   ASSERT_TRUE(PumpUntil([&] { return F.Scene->Captured() == nullptr; }));
   EXPECT_EQ(F.Window->Position()->GetPoint(), MakePoint3D(220, 190, 0));
 
   // The grip in its corner makes the window larger about its centre.
   const TPoint Corner = TWidgetForm::At(F.Grip);
-  ASSERT_TRUE(F.MoveTo(Corner));
-  PumpFor(50);
-  ASSERT_TRUE(XDoTool("mousedown 1"));
+  ASSERT_TRUE(PressAt(F.Aim(Corner)));
   ASSERT_TRUE(PumpUntil([&] { return F.Scene->Captured() == F.Grip; }));
   ASSERT_TRUE(F.DragTo(Corner, TPoint{Corner.X + 20, Corner.Y + 10}));
-  ASSERT_TRUE(XDoTool("mouseup 1"));
+  ASSERT_TRUE(ReleaseButton());
   ASSERT_TRUE(PumpUntil([&] { return F.Scene->Captured() == nullptr; }));
   EXPECT_EQ(F.Window->Width(), 320);
   EXPECT_EQ(F.Window->Height(), 240);
