@@ -178,10 +178,12 @@ void TolGrid::Render() {
     return std::pair(static_cast<float>(std::max<double>(-Half, Lo - Pad)),
                      static_cast<float>(std::min<double>(Half, Hi + Pad)));
   };
-  const auto [Bottom, Top] = Within(H, Y0, Y1);
-  const auto [Left, Right] = Within(W, X0, X1);
-  Lines(W, X0, X1, Shown.UnitX, [&](float X) { C->DrawLine(Vec(X, Bottom, 0), Vec(X, Top, 0), Opacity); });
-  Lines(H, Y0, Y1, Shown.UnitY, [&](float Y) { C->DrawLine(Vec(Left, Y, 0), Vec(Right, Y, 0), Opacity); });
+  const std::pair<float, float> Vertical = Within(H, Y0, Y1);
+  const std::pair<float, float> Horizontal = Within(W, X0, X1);
+  Lines(W, X0, X1, Shown.UnitX,
+        [&](float X) { C->DrawLine(Vec(X, Vertical.first, 0), Vec(X, Vertical.second, 0), Opacity); });
+  Lines(H, Y0, Y1, Shown.UnitY,
+        [&](float Y) { C->DrawLine(Vec(Horizontal.first, Y, 0), Vec(Horizontal.second, Y, 0), Opacity); });
 }
 
 bool TolGrid::RayCastIntersect(const TolVector& RayPos, const TolVector& RayDir, TolVector& Hit) {
