@@ -30,8 +30,8 @@ T* AncestorOf(const TpxObject* O) {
 void TpxListBoxItem::Publish(TPublisher<TpxListBoxItem>&) {}
 
 TpxListBoxItem::TpxListBoxItem(TComponent* AOwner) : TpxControl(AOwner) {
-  SetHeight(19);
-  SetWidth(19);
+  TpxListBoxItem::SetHeight(19);
+  TpxListBoxItem::SetWidth(19);
   SetHitTest(false);
 }
 
