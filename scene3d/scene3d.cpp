@@ -369,7 +369,7 @@ bool TakesParts(const TolScene& S) { return !S.DesignTime() && !S.Transparency()
 // the pair that wastes least.
 std::vector<TRect> MergeClip(std::span<const TRect> Rects) {
   constexpr size_t MostParts = 4, MostGathered = 16;
-  constexpr int64_t LittleWaste = 64 * 64;
+  constexpr int64_t LittleWaste = int64_t{64} * 64;
   std::vector<TRect> R;
   auto Area = [](const TRect& A) { return int64_t(A.Width()) * A.Height(); };
   size_t BestI = 0, BestJ = 1;
