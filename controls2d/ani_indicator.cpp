@@ -60,6 +60,7 @@ void TpxAniIndicator::Publish(TPublisher<TpxAniIndicator>& c) {
 
 TpxAniIndicator::TpxAniIndicator(TComponent* AOwner) : TpxControl(AOwner) {
   FLayout = Create<TpxVisualObject>(this);
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the indicator, which frees it
   FLayout->SetParent(this);
   FLayout->SetAlign(vaContents);
   FLayout->SetLocked(true);
@@ -67,6 +68,7 @@ TpxAniIndicator::TpxAniIndicator(TComponent* AOwner) : TpxControl(AOwner) {
   FLayout->SetHitTest(false);
   FLayout->SetStored(false);
   FAnimation = Create<TSweepAnimation>(this, this);
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the indicator, which frees it
   FAnimation->SetParent(FLayout);
   FAnimation->SetLoop(true);
   FAnimation->SetStartValue(0);

@@ -54,6 +54,7 @@ void TpxComboBox::Publish(TPublisher<TpxComboBox>& c) {
 
 TpxComboBox::TpxComboBox(TComponent* AOwner) : TpxControl(AOwner) {
   FPopup = Create<TpxPopup>(this);
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the combo box, which frees it
   FPopup->SetPlacementTarget(this);
   FPopup->SetStaysOpen(false);
   FPopup->SetStored(false);
@@ -61,6 +62,7 @@ TpxComboBox::TpxComboBox(TComponent* AOwner) : TpxControl(AOwner) {
   FPopup->SetLocked(true);
   FPopup->SetDesignHide(true);
   FListBox = Create<TpxComboListBox>(this);
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the combo box, which frees it
   FListBox->SetParent(FPopup);
   FListBox->FComboBox = this;
   FListBox->SetStored(false);

@@ -25,6 +25,7 @@ TpxExpander::TpxExpander(TComponent* AOwner) : TpxTextControl(AOwner) {
   FContent->Padding()->SetTop(25);
   // Known before it is parented, so that AddObject keeps it out of the content.
   FButton = Create<TpxExpanderButton>(this);
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the expander, which frees it
   FButton->SetParent(this);
   FButton->SetStored(false);
   FButton->SetWidth(24);

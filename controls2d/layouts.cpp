@@ -149,6 +149,7 @@ TpxScrollBox::TpxScrollBox(TComponent* AOwner) : TpxControl(AOwner) {
   FContent->SetLocked(true);
   auto MakeBar = [this](TWeak<TpxScrollBar>& Link, TpxOrientation O) {
     // Linked before it is parented, so that it joins the box itself rather than the scrolled content.
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the box, which frees it
     TpxScrollBar* B = Link = Create<TpxScrollBar>(this);
     B->SetParent(this);
     // The layout under way places the content at the new value.

@@ -30,8 +30,8 @@ T* AncestorOf(const TpxObject* O) {
 void TpxListBoxItem::Publish(TPublisher<TpxListBoxItem>&) {}
 
 TpxListBoxItem::TpxListBoxItem(TComponent* AOwner) : TpxControl(AOwner) {
-  SetHeight(19);
-  SetWidth(19);
+  TpxListBoxItem::SetHeight(19);
+  TpxListBoxItem::SetWidth(19);
   SetHitTest(false);
 }
 
@@ -270,6 +270,7 @@ TpxListBoxItem* TpxListBox::SettleEnd(int Index) {
   // The bar that comes or goes changes every row's width: the whole layout.
   if (Bar && Outgrow != BarShown) return nullptr;
   TFlagGuard Guard(FAligning);
+  // NOLINTNEXTLINE(clang-analyzer-core.CallAndMessage): BarShown holds only with a bar, and nothing here sets either again
   if (BarShown) R.Right = Bar->Position()->X();
   const float W = (R.Right - R.Left) / static_cast<float>(FColumns);
   if (FItemHeight != 0) It->SetBounds(It->Position()->X(), It->Position()->Y(), It->Width(), FItemHeight);

@@ -239,7 +239,7 @@ TpxTextPos TpxMemo::MovePos(TpxTextPos Pos, int32_t Count) const {
   int32_t Start, Length;
   LineRange(Pos.Line, Start, Length);
   Pos.Column = std::clamp(Pos.Column, 0, Length);
-  auto At = [&](int32_t Column) { return T[static_cast<size_t>(Start - 1 + Column)]; };
+  auto At = [&](int32_t Column) { return T[static_cast<size_t>(Start - 1) + static_cast<size_t>(Column)]; };
   auto InPair = [&](int32_t Column) { return Column > 0 && IsLowSurrogate(At(Column)) && IsHighSurrogate(At(Column - 1)); };
   // A CR LF pair or a surrogate pair stepped over counts two.
   if (Count < 0) {
@@ -302,7 +302,7 @@ TpxTextPos TpxMemo::SnapPos(TpxTextPos Pos, bool Forward) const {
   if (N == 0) return {};
   Pos.Line = std::clamp(Pos.Line, 0, N - 1);
   Pos.Column = std::clamp(Pos.Column, 0, LineTextLength(Pos.Line));
-  const size_t I = static_cast<size_t>(FLinesBegs[static_cast<size_t>(Pos.Line)] - 1 + Pos.Column);
+  const size_t I = static_cast<size_t>(FLinesBegs[static_cast<size_t>(Pos.Line)] - 1) + static_cast<size_t>(Pos.Column);
   if (SplitsPair(GetText(), I)) Pos.Column += Forward ? 1 : -1;
   return Pos;
 }

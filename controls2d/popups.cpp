@@ -128,6 +128,7 @@ void TpxPopup::Popup() {
   FPopupForm->FPopup = this;
   FPopupForm->FClosingForm = false;
   FPopupScene = Create<TpxScene>(FPopupForm);
+  // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the popup form, which the popup releases as it closes or goes
   FPopupScene->SetTransparency(true);
   FPopupScene->SetParent(FPopupForm);
   FPopupScene->SetAlign(alClient);

@@ -144,6 +144,7 @@ bool RouteCharacter(IKeyHost<TObj, TVisual>& Host, const TKeyRules<TVisual>& Rul
   uint16_t K = 0;
   char16_t C = Char;
   RouteKeyDown(Host, Rules, K, C, Shift);
+  // cppcheck-suppress identicalConditionAfterEarlyExit ; a weak link that the KeyDown may clear, tested again
   if (!Pressed || Host.KeyFocused() != Pressed.Get()) return false;
   K = 0;
   C = Char;

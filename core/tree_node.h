@@ -299,6 +299,7 @@ class TTreeNode {
   void TearDownNode(F&& ForgetHost) {
     LeaveHost();
     ForgetHost();
+    // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall): Free tears down first, overrides and all; a destructor, only a half-made object
     Self()->DeleteChildren();
     ForgetHost();
   }

@@ -62,7 +62,9 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
   Label->SetText(Utf8ToUtf16(Prompt));
   Root->AddObject(Label);
   auto* Edit = Create<TpxTextBox>(F.get());
+  // cppcheck-suppress nullPointerRedundantCheck ; just made: the later test is of a weak link the nested run may clear
   Edit->SetBounds(10, 32, 300, 22);
+  // cppcheck-suppress nullPointerRedundantCheck ; just made: the later test is of a weak link the nested run may clear
   Edit->SetText(Utf8ToUtf16(Value));
   Root->AddObject(Edit);
   auto* Ok = Create<TpxButton>(F.get());
@@ -75,6 +77,7 @@ bool InputQuery(const std::string& Caption, const std::string& Prompt, std::stri
   Cancel->SetText(u"Cancel");
   Cancel->SetModalResult(mrCancel);
   Root->AddObject(Cancel);
+  // cppcheck-suppress nullPointerRedundantCheck ; just made: the later test is of a weak link the nested run may clear
   Edit->SetFocus();
   const TWeak<TpxTextBox> Typed = Edit;
   if (F->ShowModal() != mrOk || !Typed) return false;

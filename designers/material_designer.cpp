@@ -199,6 +199,7 @@ void TfrmMaterialDesign::btnAddBitmapClick(TObject*) {
   TOwned<TpxBitmapEditor> E(Create<TpxBitmapEditor>(nullptr));
   // The designer or its scene may go while the editor runs.
   const TWeak<TfrmMaterialDesign> Self = this;
+  // cppcheck-suppress identicalConditionAfterEarlyExit ; a weak link that the nested run may clear, tested again
   if (E->ShowModal() != mrOk || !Self || !FScene) return;
   TOwned<TpxBitmap> B(Create<TpxBitmap>(1, 1));
   E->SaveToBitmap(B.get());

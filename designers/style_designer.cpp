@@ -58,6 +58,7 @@ bool EditStyleResources(TpxResources* Resources) {
   // The style may go while the designer runs.
   const TWeak<TpxResources> Target = Resources;
   TOwned<TpxStyleDesigner> F(Create<TpxStyleDesigner>(nullptr));
+  // cppcheck-suppress danglingLifetime ; a weak link: it reads nil once F frees the form
   Current = F.get();
   F->DesignScene->SetDesignTime(true);
   if (TpxObject* Root = F->StyleRoot()) Root->DeleteChildren();

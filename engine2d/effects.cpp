@@ -67,7 +67,7 @@ void FillAndBlur(TpxBitmap* Bitmap, TpxColor Color, int32_t Radius) {
     Plane[I] = static_cast<uint8_t>(Bits[I] >> 24);
   }
   StackBlurPlane(Plane.data(), Bitmap->Width(), Bitmap->Height(), Radius);
-  for (size_t I = 0; I < N; ++I) Bits[I] = (uint32_t{Plane[I]} * 0x01010101u) & (0xFF000000u | Follow);
+  for (size_t I = 0; I < N; ++I) Bits[I] = (static_cast<uint32_t>(Plane[I]) * 0x01010101u) & (0xFF000000u | Follow);
   Bitmap->SetNeedUpdate(true);
 }
 

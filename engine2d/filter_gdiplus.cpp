@@ -67,7 +67,7 @@ struct TEncodedPicture {
   std::vector<uint8_t> Bytes;
 };
 struct TRecentEncodes {
-  static constexpr size_t MaxPixels = 128 * 128;
+  static constexpr size_t MaxPixels = size_t{128} * 128;
   static constexpr size_t MaxPictures = 8;
   std::mutex Lock;
   std::vector<TEncodedPicture> Newest;  // newest first

@@ -39,7 +39,11 @@ void TpxObjectList::Insert(int Index, TObject* Item) {
   }
   if (Count == Capacity) Grow();
   if (Index < Count)
-    std::memmove(Items + Index + 1, Items + Index, static_cast<size_t>(Count - Index) * sizeof(TObject*));
+    // NOLINTNEXTLINE(clang-analyzer-core.NonNullParamChecker): Grow left room for one more, as the capacity is never negative
+    std::memmove(Items + Index + 1, Items + Index,
+                 // NOLINTNEXTLINE(bugprone-sizeof-expression): the entries are pointers
+                 static_cast<size_t>(Count - Index) * sizeof(TObject*));
+  // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): Grow left room for one more, as the capacity is never negative
   Items[Index] = Item;
   ++Count;
 }
@@ -51,6 +55,7 @@ void TpxObjectList::Delete(int Index) {
   }
   --Count;
   if (Index < Count)
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the entries are pointers
     std::memmove(Items + Index, Items + Index + 1, static_cast<size_t>(Count - Index) * sizeof(TObject*));
 }
 
@@ -82,6 +87,7 @@ void TpxObjectList::SetCapacity(int NewCapacity) {
     std::free(Items);
     Items = nullptr;
   } else {
+    // NOLINTNEXTLINE(bugprone-sizeof-expression): the entries are pointers
     void* P = std::realloc(Items, static_cast<size_t>(NewCapacity) * sizeof(TObject*));
     if (!P) throw std::bad_alloc();
     Items = static_cast<TObject**>(P);
@@ -95,6 +101,7 @@ void TpxObjectList::SetCount(int NewCount) {
     return;
   }
   if (NewCount > Capacity) SetCapacity(NewCount);
+  // NOLINTNEXTLINE(clang-analyzer-core.NullDereference): SetCapacity made room for NewCount, as the capacity is never negative
   for (int I = Count; I < NewCount; ++I) Items[I] = nullptr;
   Count = NewCount;
 }

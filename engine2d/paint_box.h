@@ -16,6 +16,7 @@ class TpxPaintBox : public TpxVisualObject {
   void Paint() override;
 
   // Takes the place of the inherited paint event, which passes a rectangle as well.
+  // cppcheck-suppress duplInheritedMember ; hides the inherited event on purpose, as its published name does
   TpxPaintEvent OnPaint;
 };
 

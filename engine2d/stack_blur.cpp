@@ -107,7 +107,7 @@ void BlurLanes(const uint8_t* Src, uint8_t* Dst, size_t Pitch, size_t Lanes, int
   int32_t StackPointer = Radius;
   for (int32_t X = 0; X < Length; ++X) {
     uint8_t* Target = Dst + static_cast<size_t>(X) * Pitch;
-    for (size_t L = 0; L < Lanes; ++L) Target[L] = static_cast<uint8_t>((uint64_t{Sum[L]} * Magic) >> Shift);
+    for (size_t L = 0; L < Lanes; ++L) Target[L] = static_cast<uint8_t>((static_cast<uint64_t>(Sum[L]) * Magic) >> Shift);
 
     int32_t StackStart = StackPointer - Radius;
     if (StackStart < 0) StackStart += Div;

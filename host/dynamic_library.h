@@ -12,6 +12,7 @@
 #pragma once
 
 // A pointer of the function's own type, named as the function.
+// NOLINTNEXTLINE(bugprone-macro-parentheses): Name is the name declared, where no parentheses can stand
 #define PICTAVO_ENTRY_POINT(Name) decltype(&::Name) Name = nullptr;
 // "&& the pointer was bound", from the handle named Library.
 #define PICTAVO_BIND_ENTRY_POINT(Name) &&BindEntryPoint(Library, Name, #Name)

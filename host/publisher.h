@@ -23,15 +23,13 @@
 // nil for an abstract class or one with neither.
 template <class C>
 TObject* DefaultFactory(TComponent* Owner) {
-  if constexpr (std::is_abstract_v<C>) {
-    (void)Owner;
-    return nullptr;
-  } else if constexpr (std::is_constructible_v<C, TComponent*>) {
+  if constexpr (std::is_constructible_v<C, TComponent*>) {
     return new C(Owner);
   } else if constexpr (std::is_default_constructible_v<C>) {
     (void)Owner;
     return new C();
   } else {
+    // An abstract class is constructible in neither way.
     (void)Owner;
     return nullptr;
   }

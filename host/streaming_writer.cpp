@@ -237,11 +237,12 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo& Prop, TPersi
       int64_t V = Prop.GetOrd(Instance);
       if (Ancestor ? V == Prop.GetOrd(Ancestor) : Prop.IsDefaultValue(Instance)) return;
       WritePropName(Prop.Name);
-      if (Prop.Kind == pkInteger) WriteInteger(V);
-      else if (Prop.Kind == pkBool) WriteBoolean(V != 0);
+      if (Prop.Kind == pkBool) WriteBoolean(V != 0);
       else if (Prop.Kind == pkSet) WriteSet(*Prop.Enum, static_cast<uint32_t>(V));
-      else if (V >= 0 && V < Prop.Enum->Count()) WriteIdent(Prop.Enum->Names[static_cast<size_t>(V)]);
-      else WriteInteger(V);
+      else if (Prop.Kind == pkEnum && V >= 0 && V < Prop.Enum->Count())
+        WriteIdent(Prop.Enum->Names[static_cast<size_t>(V)]);
+      else
+        WriteInteger(V);  // an integer, or an enumeration's value without a name
       return;
     }
     case pkSingle: {

@@ -18,11 +18,8 @@ class Exception : public std::exception {
   std::string FMessage;
 };
 
-#define PICTAVO_EXCEPTION(Name, Base)            \
-  class Name : public Base {                     \
-   public:                                       \
-    using Base::Base;                            \
-  };
+// NOLINTNEXTLINE(bugprone-macro-parentheses): a class's name and its base, where no parentheses can stand
+#define PICTAVO_EXCEPTION(Name, Base) class Name : public Base { public: using Base::Base; };
 
 PICTAVO_EXCEPTION(EConvertError, Exception)
 PICTAVO_EXCEPTION(EListError, Exception)

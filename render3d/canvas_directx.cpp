@@ -219,6 +219,7 @@ void TolDirectXCanvas::CreateBuffers() {
 }
 
 void TolDirectXCanvas::RecordStates() {
+  // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall): no class derives from TolDirectXCanvas
   for (int S = 0; S < CanvasStateCount3D; ++S) ApplyState(static_cast<TolCanvasState>(S));
 }
 

@@ -82,6 +82,7 @@ class TolDirectXCanvas : public TolCanvas {
   void BeforeDestruction() override;
 
   void MaterialChanged(TObject* Sender) override;
+  // cppcheck-suppress virtualCallInConstructor ; no class derives from TolDirectXCanvas
   void ApplyState(TolCanvasState State) override;
   void SetProjection(TolCanvasState State) override;
   TolMatrix GetProjectionMatrix() override;

@@ -128,7 +128,7 @@ void TolDirectXCanvas::FillCube(const TolVector& Center, const TolVector& Size, 
     }
     const uint16_t B = uint16_t(4 * F);
     const uint16_t Tri[6] = {B, uint16_t(B + 1), uint16_t(B + 3), uint16_t(B + 3), uint16_t(B + 1), uint16_t(B + 2)};
-    std::copy(Tri, Tri + 6, I + 6 * F);
+    std::copy(Tri, Tri + 6, I + 6 * F);  // NOLINT(bugprone-implicit-widening-of-multiplication-result): F is 0 to 5
   }
   DrawBatch(TD3DPrimitiveType::TriangleList, V, 24, I, 36, 12);
 }

@@ -146,9 +146,9 @@ void TolBufferLayer::Publish(TPublisher<TolBufferLayer>& c) {
 
 TolBufferLayer::TolBufferLayer(TComponent* AOwner) : TolCustomLayer(AOwner) {
   SetTwoSide(true);
-  SetWidth(4);
-  SetDepth(3);
-  SetHeight(1);
+  TolBufferLayer::SetWidth(4);
+  TolBufferLayer::SetDepth(3);
+  TolBufferLayer::SetHeight(1);
   FLayerMesh.reset(Create<TolMeshData>());
   for (int I = 0; I < 2; ++I)
     for (int J = 0; J < 2; ++J)

@@ -118,6 +118,7 @@ void TolCanvas::CreateBackBuffer() {
 void TolCanvas::FreeBackBuffer() {
   if (FBufferAttached) {
     FBufferAttached = false;
+    // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall): BeforeDestruction detached it before the destructor
     DetachBuffer();
   }
   FBufferBits.reset();

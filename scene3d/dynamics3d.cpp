@@ -465,10 +465,10 @@ void TolParticleEmitter::BuildQuad(int Index, const TolParticle& P, const TolMat
   const TpxRect T = FRect->GetRect();
   const float Us[4] = {T.Left, T.Right, T.Right, T.Left};
   const float Vs[4] = {T.Top, T.Top, T.Bottom, T.Bottom};
-  TolColorTexVertexNormal* V = &FVertices[Index * 4];
+  TolColorTexVertexNormal* V = &FVertices[static_cast<size_t>(Index) * 4];
   for (int K = 0; K < 4; ++K) V[K] = MakeColorTexVertexNormal(Corner[K].X, Corner[K].Y, Corner[K].Z, 0, 0, 0, Color, Us[K], Vs[K]);
   const uint16_t B = static_cast<uint16_t>(Index * 4);
-  uint16_t* I = &FIndices[Index * 6];
+  uint16_t* I = &FIndices[static_cast<size_t>(Index) * 6];
   I[0] = B;
   I[1] = B + 1;
   I[2] = B + 2;
@@ -499,8 +499,8 @@ void TolParticleEmitter::Render() {
     if (HasCamera && P) {
       BuildQuad(I, *P, Inverse, Right, Up, Dir);
     } else {
-      std::fill_n(&FVertices[I * 4], 4, TolColorTexVertexNormal{});
-      std::fill_n(&FIndices[I * 6], 6, uint16_t(0));
+      std::fill_n(&FVertices[static_cast<size_t>(I) * 4], 4, TolColorTexVertexNormal{});
+      std::fill_n(&FIndices[static_cast<size_t>(I) * 6], 6, uint16_t(0));
     }
   }
   Canvas->SetState(olStateZTestOff);

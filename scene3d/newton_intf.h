@@ -19,6 +19,7 @@
   X(NewtonAddBodyImpulse) X(NewtonConstraintCreateUpVector)
 
 struct TNewtonEntryPoints {
+// NOLINTNEXTLINE(bugprone-macro-parentheses): the argument names the member, it is no expression
 #define NEWTON_POINTER(Name) decltype(&::Name) Name = nullptr;
   NEWTON_ENTRY_POINTS(NEWTON_POINTER)
 #undef NEWTON_POINTER

@@ -106,6 +106,7 @@ void TolObject::ClearScene() {
 
 void TolObject::AssignScene(IolScene* Value) {
   if (Value == FScene) return;
+  // NOLINTNEXTLINE(clang-analyzer-optin.cplusplus.VirtualCall): BeforeDestruction left the scene before the destructor
   if (FScene) LeavingScene();
   FScene = Value;
 }

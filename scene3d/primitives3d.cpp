@@ -412,7 +412,7 @@ TolImage::TolImage(TComponent* AOwner) : TolCustomMesh(AOwner) {
   FQuad->Indices = {0, 3, 1, 3, 2, 1};
   SetWidth(4);
   SetHeight(0.1f);
-  SetDepth(3);
+  TolImage::SetDepth(3);
 }
 
 void TolImage::SetDepth(float Value) { inherited::SetDepth(Projection() == olProjectionScreen ? 0.1f : Value); }

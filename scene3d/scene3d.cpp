@@ -85,18 +85,18 @@ TolScene::TolScene(TComponent* AOwner) : TCustomControl(AOwner) {
     O->SetStored(false);
   };
   FDesignCameraZ = Create<TolDummy>(this);
-  Rig(FDesignCameraZ);
+  Rig(FDesignCameraZ);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the scene, which frees it
   AddObject(FDesignCameraZ);
   FDesignCameraX = Create<TolDummy>(this);
-  Rig(FDesignCameraX);
+  Rig(FDesignCameraX);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the scene, which frees it
   FDesignCameraX->SetParent(FDesignCameraZ);
   FDesignCameraX->RotateAngle()->SetX(20);
   FDesignCamera = Create<TolCamera>(this);
-  Rig(FDesignCamera);
+  Rig(FDesignCamera);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the scene, which frees it
   FDesignCamera->SetParent(FDesignCameraX);
   FDesignCamera->Position()->SetPoint(MakePoint3D(0, -20, 0));
   FDesignGrid = Create<TolGrid>(this);
-  FDesignGrid->SetWidth(50);
+  FDesignGrid->SetWidth(50);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the scene, which frees it
   FDesignGrid->SetHeight(50);
   FDesignGrid->SetFrequency(1);
   FDesignGrid->SetMarks(4);
@@ -369,7 +369,7 @@ bool TakesParts(const TolScene& S) { return !S.DesignTime() && !S.Transparency()
 // the pair that wastes least.
 std::vector<TRect> MergeClip(std::span<const TRect> Rects) {
   constexpr size_t MostParts = 4, MostGathered = 16;
-  constexpr int64_t LittleWaste = 64 * 64;
+  constexpr int64_t LittleWaste = int64_t{64} * 64;
   std::vector<TRect> R;
   auto Area = [](const TRect& A) { return int64_t(A.Width()) * A.Height(); };
   size_t BestI = 0, BestJ = 1;

@@ -249,6 +249,7 @@ bool TolScene::HintAt(TPoint P, std::string& Text, TRect& Area) {
 void TolScene::BeginObjectDrag(TolVisualObject* AObject) {
   if (!GObjectDragControl) {
     GObjectDragControl = Create<TolObjectDragControl>(this);
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): owned by the scene, which frees it
     GObjectDragControl->SetVisible(false);
     GObjectDragControl->OnEndDrag = [](TObject* Sender, TObject*, int32_t, int32_t) {
       static_cast<TolObjectDragControl*>(Sender)->Carried = nullptr;

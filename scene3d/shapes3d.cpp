@@ -88,7 +88,7 @@ void TolGrid::Publish(TPublisher<TolGrid>& c) {
   c.String("LineColor", &TolGrid::GetLineColor, &TolGrid::SetLineColor);
 }
 
-TolGrid::TolGrid(TComponent* AOwner) : TolVisualObject(AOwner) { SetDepth(0); }
+TolGrid::TolGrid(TComponent* AOwner) : TolVisualObject(AOwner) { TolGrid::SetDepth(0); }
 
 TolGrid::~TolGrid() = default;
 

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds everything with the sanitizers and the fuzz targets, and runs every
-# test. The window tests run on an Xvfb display of their own, started here for the whole run and stopped
-# at exit. Each test program sets its own locale, home and settings (tests/test_main.cpp), so the run
-# passes in whatever locale and account it is started, and leaves the account's files as they were.
+# Installs what is missing, analyses the project's sources (scripts/analyse.sh), builds everything with the
+# sanitizers and the fuzz targets, and runs every test. The window tests run on an Xvfb display of their
+# own, started here for the whole run and stopped at exit. Each test program sets its own locale, home and
+# settings (tests/test_main.cpp), so the run passes in whatever locale and account it is started, and leaves
+# the account's files as they were.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 cd "$PICTAVO_ROOT"
 
 # The stages in their order. The first that fails ends the run, which then names those that did not run.
-STAGES=("setup" "sanitizer build" "fuzz build" "ThreadSanitizer build" "test display" "tests"
-        "start tests under ThreadSanitizer" "window manager lane" "Wayland lane" "soak")
+STAGES=("setup" "static analysis" "sanitizer build" "fuzz build" "ThreadSanitizer build" "test display"
+        "tests" "start tests under ThreadSanitizer" "window manager lane" "Wayland lane" "soak")
 STAGE=-1
 stage() {
   local I
@@ -72,8 +73,13 @@ trap 'exit 143' TERM
 stage "setup"
 bash "$PICTAVO_ROOT/scripts/setup.sh"
 
-stage "sanitizer build"
+# The analysers read the compile commands that the sanitizer build's configure writes. No source includes a
+# file the build generates, so they run before anything is built, and a finding ends the run early.
+stage "static analysis"
 cmake --preset test >/dev/null
+bash "$PICTAVO_ROOT/scripts/analyse.sh"
+
+stage "sanitizer build"
 cmake --build --preset test -j "$JOBS"
 # The fuzz targets build with clang in a preset of their own, so a change that breaks them is red here;
 # their corpora run among the tests of the test build.

@@ -32,7 +32,7 @@ void TolControl::Publish(TPublisher<TolControl>& c) {
 TolControl::TolControl(TComponent* AOwner) : TolVisualObject(AOwner) {
   SetZWrite(false);
   SetProjection(olProjectionScreen);
-  SetDepth(1);
+  TolControl::SetDepth(1);
   SetWidth(100);
   SetHeight(30);
 }

@@ -68,6 +68,7 @@ void TolFrame::BeforeDestruction() {
 }
 
 void TolFrame::GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) {
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call): skips TolObject's on purpose: the borrowed root is not streamed
   TComponent::GetChildren(Proc, Root);
 }
 

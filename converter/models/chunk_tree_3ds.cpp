@@ -382,6 +382,7 @@ struct TMapKind3DS {
 
 template <auto Set>
 constexpr TMapKind3DS MapKind(uint16_t Map, uint16_t Mask, std::optional<uint16_t> MapData, uint16_t MaskData) {
+  // cppcheck-suppress returnDanglingLifetime ; addresses of functions, which never go
   return {Map, Mask, MapData, MaskData, &MapPart<Set>, &MaskPart<Set>};
 }
 

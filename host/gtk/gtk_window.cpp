@@ -457,7 +457,8 @@ void TGtkWindow::UpdateLayered(int32_t X, int32_t Y, int32_t W, int32_t H, const
   cairo_surface_flush(FLayer);
   unsigned char* Dest = cairo_image_surface_get_data(FLayer);
   const int DS = cairo_image_surface_get_stride(FLayer);
-  for (int32_t R = 0; R < H; ++R) std::memcpy(Dest + static_cast<size_t>(R) * DS, Bits + static_cast<size_t>(R) * W, W * 4u);
+  for (int32_t R = 0; R < H; ++R)
+    std::memcpy(Dest + static_cast<size_t>(R) * DS, Bits + static_cast<size_t>(R) * W, static_cast<size_t>(W) * 4);
   cairo_surface_mark_dirty(FLayer);
   if (X != FBounds.Left || Y != FBounds.Top || W != FBounds.Width() || H != FBounds.Height())
     SetBounds(TRect{X, Y, X + W, Y + H});

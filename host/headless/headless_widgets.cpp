@@ -28,7 +28,7 @@ class TSurfaceTarget : public TPixelBufferTarget<TSurfaceTarget> {
 THeadlessWindow::THeadlessWindow(THeadlessWidgetSet& Set, TWinControl* AControl, THeadlessWindow* AParent,
                                  const TWindowParams& AParams)
     : Control(AControl), Parent(AParent), Params(AParams), FSet(Set) {
-  SetBounds(AParams.Bounds);
+  THeadlessWindow::SetBounds(AParams.Bounds);
   FSet.FWindows.push_back(this);
 }
 
@@ -44,7 +44,7 @@ void THeadlessWindow::SetBounds(const TRect& R) {
   Bounds = R;
   if (!Sized) return;
   Pixels.assign(static_cast<size_t>(std::max(R.Width(), 0)) * std::max(R.Height(), 0), 0);
-  Invalidate(nullptr);
+  Invalidate(nullptr);  // NOLINT(clang-analyzer-optin.cplusplus.VirtualCall): no class derives from THeadlessWindow
 }
 
 void THeadlessWindow::Invalidate(const TRect* R) {

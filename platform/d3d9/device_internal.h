@@ -148,6 +148,7 @@ inline TRange StageRange(TD3DTextureStageState S) {
     case T::ColorOp:
     case T::AlphaOp:
       return {1, 4};
+    // NOLINTNEXTLINE(bugprone-branch-clone): two enumerations, texture arguments and transform flags, both span 0 to 2
     case T::ColorArg1:
     case T::ColorArg2:
     case T::AlphaArg1:

@@ -46,6 +46,7 @@ uint32_t ScalePixel(uint32_t P, double Coverage) {
   if (Coverage >= 1) return P;
   uint32_t R = 0;
   for (int Shift = 0; Shift < 32; Shift += 8) {
+    // NOLINTNEXTLINE(bugprone-incorrect-roundings): Coverage lies in (0, 1): a product never negative
     uint32_t V = uint32_t(((P >> Shift) & 0xFF) * Coverage + 0.5);
     R |= std::min(V, 255u) << Shift;
   }

@@ -37,6 +37,8 @@ struct TAxis {
       };
       if (Lo < 0) Add(0, std::min(Hi, 0.0) - Lo);
       double K0 = std::max(0.0, std::floor(Lo)), K1 = std::min(double(N) - 1, std::ceil(Hi) - 1);
+      // The bounds may lie far beyond the source, past what an int holds.
+      // NOLINTNEXTLINE(clang-analyzer-security.FloatLoopCounter): counts whole numbers under 2^31, exact in a double
       for (double K = K0; K <= K1; ++K) Add(int32_t(K), std::min(Hi, K + 1) - std::max(Lo, K));
       if (Hi > N) Add(N - 1, Hi - std::max(Lo, double(N)));
     }
@@ -163,7 +165,7 @@ void AreaReduce(const TGpBitmap& Src, double SX, double SY, double SW, double SH
     SlotRow[S] = Row;
     float* Out = SlotData[S].data();
     const uint8_t* In = reinterpret_cast<const uint8_t*>(Src.ScanLine(Row));
-    for (int32_t I = 0; I < DW; ++I) {
+    for (size_t I = 0; I < size_t(DW); ++I) {
       float B = 0, G = 0, R = 0, A = 0;
       for (size_t T = Cols.First[I]; T < Cols.First[I + 1]; ++T) {
         const uint8_t* P = In + size_t(Cols.Taps[T].Index) * 4;
@@ -190,7 +192,7 @@ void AreaReduce(const TGpBitmap& Src, double SX, double SY, double SW, double SH
       for (size_t K = 0; K < Acc.size(); ++K) Acc[K] += Row[K] * W;
     }
     uint8_t* Out = reinterpret_cast<uint8_t*>(Dst.ScanLine(J));
-    for (int32_t I = 0; I < DW; ++I) {
+    for (size_t I = 0; I < size_t(DW); ++I) {
       auto Byte = [](float V) { return uint8_t(std::clamp(V + 0.5f, 0.0f, 255.0f)); };
       uint8_t A = Byte(Acc[I * 4 + 3]);
       Out[I * 4] = std::min(Byte(Acc[I * 4]), A);

@@ -78,6 +78,7 @@ btTransform FromMatrix(const float* M, btVector3& Scale) {
   btVector3 Axis[3];
   const btVector3 Unit[3] = {btVector3(1, 0, 0), btVector3(0, 1, 0), btVector3(0, 0, 1)};
   for (int I = 0; I < 3; ++I) {
+    // NOLINTNEXTLINE(bugprone-implicit-widening-of-multiplication-result): I is 0, 1 or 2
     Axis[I] = btVector3(M[I * 4], M[I * 4 + 1], M[I * 4 + 2]);
     Scale[I] = Axis[I].length();
     if (!(Scale[I] > 1e-12f)) {
@@ -101,7 +102,7 @@ void ToMatrix(const btTransform& T, const btVector3& Scale, float* M) {
   const btMatrix3x3& B = T.getBasis();
   for (int I = 0; I < 3; ++I) {
     const btVector3 Axis = B.getColumn(I) * Scale[I];
-    M[I * 4] = Axis.x();
+    M[I * 4] = Axis.x();  // NOLINT(bugprone-implicit-widening-of-multiplication-result): I is 0, 1 or 2
     M[I * 4 + 1] = Axis.y();
     M[I * 4 + 2] = Axis.z();
     M[I * 4 + 3] = 0;
@@ -388,8 +389,8 @@ NEWTON_API int NewtonCollisionCollide(const NewtonWorld* World, int MaxSize, con
                    [](const auto& L, const auto& R) { return L.Depth > R.Depth; });
   const int N = std::min(MaxSize, static_cast<int>(Collector.Found.size()));
   for (int I = 0; I < N; ++I) {
-    if (Contacts) Store(Collector.Found[I].Point, Contacts + I * 3);
-    if (Normals) Store(Collector.Found[I].Normal, Normals + I * 3);
+    if (Contacts) Store(Collector.Found[I].Point, Contacts + size_t(I) * 3);
+    if (Normals) Store(Collector.Found[I].Normal, Normals + size_t(I) * 3);
     if (Penetration) Penetration[I] = Collector.Found[I].Depth;
   }
   return N;
