@@ -68,6 +68,15 @@ struct TModel {
     S.SetPosition(0);
     Load3DSModel(FileName, Bitmaps.get(), S, nullptr, Holder.get());
   }
+  // B read and built beside the holder's model, as the window does before it decides to load it.
+  std::unique_ptr<TModelImporter> Prepared(const Bytes& B, const std::string& FileName = "/nonexistent/model.3ds") {
+    TMemoryStream S;
+    S.WriteBuffer(B.data(), int64_t(B.size()));
+    S.SetPosition(0);
+    std::unique_ptr<TModelImporter> Importer = New3DSImporter(FileName, Bitmaps.get(), nullptr, Holder.get());
+    Importer->Prepare(S);
+    return Importer;
+  }
   int Count() const { return Holder->GetChildrenCount(); }
   TolMesh* Mesh(int I) const { return dynamic_cast<TolMesh*>(Holder->GetChild(I)); }
 };
@@ -544,14 +553,9 @@ TEST(Load3DSModel, AModelFitsTheViewWhileItsSecondSideOverItsLargestIsANormalSin
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const Bytes B = Scene({MeshObject("Extreme", {Triangle(C.Points[0], C.Points[1], C.Points[2])})});
-    TMemoryStream S;
-    S.WriteBuffer(B.data(), int64_t(B.size()));
-    S.SetPosition(0);
     TModel M;
     const std::unique_ptr<TModelImporter> Importer =
-        New3DSImporter("/nonexistent/extreme.3ds", M.Bitmaps.get(), nullptr, M.Holder.get());
-    Importer->Prepare(S);
+        M.Prepared(Scene({MeshObject("Extreme", {Triangle(C.Points[0], C.Points[1], C.Points[2])})}));
     EXPECT_TRUE(Importer->HasMeshToDraw());
     EXPECT_EQ(Importer->FitsTheView(), C.Fits);
   }
@@ -587,14 +591,8 @@ TEST(Load3DSModel, AModelHasAMeshToDrawWhileOneFaceHasArea) {
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TMemoryStream S;
-    S.WriteBuffer(C.File.data(), int64_t(C.File.size()));
-    S.SetPosition(0);
     TModel M;
-    const std::unique_ptr<TModelImporter> Importer =
-        New3DSImporter("/nonexistent/line.3ds", M.Bitmaps.get(), nullptr, M.Holder.get());
-    Importer->Prepare(S);
-    EXPECT_EQ(Importer->HasMeshToDraw(), C.ToDraw);
+    EXPECT_EQ(M.Prepared(C.File)->HasMeshToDraw(), C.ToDraw);
   }
 }
 

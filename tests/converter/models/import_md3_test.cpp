@@ -28,6 +28,15 @@ struct TModel {
     S.SetPosition(0);
     LoadMD3Meshes("model.md3", Bitmaps.get(), S, nullptr, Holder.get());
   }
+  // B read and built beside the holder's model, as the window does before it decides to load it.
+  std::unique_ptr<TModelImporter> Prepared(const Bytes& B) {
+    TMemoryStream S;
+    S.WriteBuffer(B.data(), int64_t(B.size()));
+    S.SetPosition(0);
+    std::unique_ptr<TModelImporter> Importer = NewMD3Importer("model.md3", Bitmaps.get(), Holder.get());
+    Importer->Prepare(S);
+    return Importer;
+  }
   int Count() const { return Holder->GetChildrenCount(); }
   TolMesh* Mesh(int I) const { return dynamic_cast<TolMesh*>(Holder->GetChild(I)); }
 };
@@ -155,13 +164,8 @@ TEST(LoadMD3Meshes, TheWidestAndThinnestTriangleFitsTheView) {
   Model M;
   M.Surfaces = {Triangle("sliver")};
   M.Surfaces[0].Vertices = {{-32768, 0, 0}, {32767, 0, 0}, {0, 1, 0}};
-  const Bytes B = Build(M);
-  TMemoryStream S;
-  S.WriteBuffer(B.data(), int64_t(B.size()));
-  S.SetPosition(0);
   TModel T;
-  const std::unique_ptr<TModelImporter> Importer = NewMD3Importer("sliver.md3", T.Bitmaps.get(), T.Holder.get());
-  Importer->Prepare(S);
+  const std::unique_ptr<TModelImporter> Importer = T.Prepared(Build(M));
   EXPECT_TRUE(Importer->HasMeshToDraw());
   EXPECT_TRUE(Importer->FitsTheView());
 }
@@ -189,14 +193,8 @@ TEST(LoadMD3Meshes, AFrameCollapsedToAPointOrALineHasNothingToDraw) {
     SCOPED_TRACE(C.Name);
     Model M;
     M.Surfaces = C.Surfaces;
-    const Bytes B = Build(M);
-    TMemoryStream S;
-    S.WriteBuffer(B.data(), int64_t(B.size()));
-    S.SetPosition(0);
     TModel T;
-    const std::unique_ptr<TModelImporter> Importer = NewMD3Importer("point.md3", T.Bitmaps.get(), T.Holder.get());
-    Importer->Prepare(S);
-    EXPECT_EQ(Importer->HasMeshToDraw(), C.ToDraw);
+    EXPECT_EQ(T.Prepared(Build(M))->HasMeshToDraw(), C.ToDraw);
   }
 }
 
