@@ -1,5 +1,7 @@
 #include "controls2d/layouts.h"
 
+#include <algorithm>
+
 #include "controls2d/control_helpers.h"
 #include "engine2d/image_shapes.h"
 
@@ -215,31 +217,42 @@ void TpxScrollBox::Realign() {
   TFlagGuard Guard(FAligning);
   if (!FHScrollBar || !FVScrollBar || !FContent) return;
   const float W = Width(), H = Height();
-  TpxRect C{0, 0, W, H};
+  // The children's extent, from the origin: the scrolled area is its union with the visible window.
+  TpxRect E{0, 0, 0, 0};
   for (TpxVisualObject* O : FContent->VisualChildren()) {
     if (!O->Visible() || O == FHScrollBar || O == FVScrollBar) continue;
     TpxRect R = O->GetLocalRect();
     RectOffset(R, O->Position()->X(), O->Position()->Y());
-    C = RectUnion(C, R);
+    E = RectUnion(E, R);
   }
+  const TpxRect C = RectUnion(TpxRect{0, 0, W, H}, E);
   const float Cw = C.Right - C.Left, Ch = C.Bottom - C.Top;
 
   TpxScrollBar* Hb = FHScrollBar;
   TpxScrollBar* Vb = FVScrollBar;
-  Hb->SetEnabled(Cw > W);
+  // A bar that shows takes room beside the other one, so a content that fits one way may not fit beside
+  // the other bar. Both are settled from the content alone before either is sized: the bars the box
+  // showed before have no say.
+  auto Wider = [&E](float Room) { return std::max(E.Right, Room) - std::min(E.Left, 0.0f) > Room; };
+  auto Taller = [&E](float Room) { return std::max(E.Bottom, Room) - std::min(E.Top, 0.0f) > Room; };
+  bool HOn = Wider(W), VOn = Taller(H);
+  if (HOn && !VOn) VOn = Taller(std::max(H - Hb->Height(), 0.0f));
+  if (VOn && !HOn) HOn = Wider(std::max(W - Vb->Width(), 0.0f));
+
+  Hb->SetEnabled(HOn);
   Hb->Position()->SetPoint(TpxPoint{0, H - Hb->Height()});
-  Hb->SetWidth(!Vb->Enabled() && FAutoHide ? W : W - Vb->Width());
-  Hb->SetContentRange(C.Left, C.Right, Vb->Enabled() && Cw > W ? W - Vb->Width() : W);
+  Hb->SetWidth(!VOn && FAutoHide ? W : W - Vb->Width());
+  Hb->SetContentRange(C.Left, C.Right, VOn && HOn ? W - Vb->Width() : W);
   Hb->SetSmallChange(5);
-  if (FAutoHide) Hb->SetVisible(Hb->Enabled());
+  if (FAutoHide) Hb->SetVisible(HOn);
   Hb->BringToFront();
 
-  Vb->SetEnabled(Ch > H);
+  Vb->SetEnabled(VOn);
   Vb->Position()->SetPoint(TpxPoint{W - Vb->Width(), 0});
-  Vb->SetHeight(!Hb->Enabled() && FAutoHide ? H : H - Hb->Height());
-  Vb->SetContentRange(Vb->Min(), Ch, Hb->Enabled() && Ch > H ? H - Hb->Height() : H);
+  Vb->SetHeight(!HOn && FAutoHide ? H : H - Hb->Height());
+  Vb->SetContentRange(Vb->Min(), Ch, HOn && VOn ? H - Hb->Height() : H);
   Vb->SetSmallChange(5);
-  if (FAutoHide) Vb->SetVisible(Vb->Enabled());
+  if (FAutoHide) Vb->SetVisible(VOn);
   Vb->BringToFront();
 
   FContent->Position()->SetPoint(

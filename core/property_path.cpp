@@ -1,6 +1,7 @@
 #include "core/property_path.h"
 
 #include <algorithm>
+#include <string_view>
 
 #include "host/object.h"
 #include "host/sysutils.h"
@@ -11,16 +12,17 @@ void TPropertyTarget::Resolve(TObject* Root, const std::string& PropertyName, bo
   if (Stands || !Root || PropertyName.empty()) return;
   FResolved = true;
   TObject* Found = Root;
-  Path = PropertyName;
-  size_t Dot;
-  while ((Dot = Path.find('.')) != std::string::npos) {
-    const std::string Segment = Trim(std::string_view(Path).substr(0, Dot));
-    Path.erase(0, Dot + 1);
-    if (!Found) continue;
-    const TPropInfo* P = Found->ClassType().FindProp(Segment);
-    if (P && (P->Kind == pkObject || P->Kind == pkComponent) && P->GetObj) Found = P->GetObj(Found);
+  // Walked by index, so that each segment costs its own length whatever the path's.
+  const std::string_view Name = PropertyName;
+  size_t Start = 0, Dot;
+  while ((Dot = Name.find('.', Start)) != std::string_view::npos) {
+    if (Found) {
+      const TPropInfo* P = Found->ClassType().FindProp(Trim(Name.substr(Start, Dot - Start)));
+      if (P && (P->Kind == pkObject || P->Kind == pkComponent) && P->GetObj) Found = P->GetObj(Found);
+    }
+    Start = Dot + 1;
   }
-  if (TrimLast) Path = Trim(Path);
+  Path = TrimLast ? Trim(Name.substr(Start)) : std::string(Name.substr(Start));
   Instance = Found;
   // One whose free has begun reads nil at once, and counts as gone.
   FFound = Found != nullptr;

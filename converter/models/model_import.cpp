@@ -105,8 +105,38 @@ void TModelImporter::AddPreparedMeshes() {
   }
 }
 
+namespace {
+
+// A prepared mesh holds singles within -0.5 .. 0.5 of its own box, which the renderer scales by the
+// mesh's sizes (at most 1, the model's largest side, on each axis the mesh spans) and places. Rounded
+// to them, a coordinate moves by at most 2^-26 (half the spacing of the singles from 0.25 to 0.5) and a
+// corner by sqrt(3) times that, so corners that lay on one line in the file lie within
+// 2 x 1.74 x 2^-26 < 2^-24 of one after. A face whose corners lie within 2^-23 of one line has no area
+// that those singles tell from none; drawn, it is at most 2^-23 of the model wide, an eight-thousandth of
+// a pixel in a frame of 1,024.
+constexpr double LeastFaceHeight = 0x1p-23;
+
+bool HasArea(const TolTexVertexNormal& A, const TolTexVertexNormal& B, const TolTexVertexNormal& C) {
+  const double U[3] = {double(B.X) - A.X, double(B.Y) - A.Y, double(B.Z) - A.Z};
+  const double V[3] = {double(C.X) - A.X, double(C.Y) - A.Y, double(C.Z) - A.Z};
+  const double W[3] = {double(C.X) - B.X, double(C.Y) - B.Y, double(C.Z) - B.Z};
+  const double N[3] = {U[1] * V[2] - U[2] * V[1], U[2] * V[0] - U[0] * V[2], U[0] * V[1] - U[1] * V[0]};
+  auto Square = [](const double (&D)[3]) { return D[0] * D[0] + D[1] * D[1] + D[2] * D[2]; };
+  // Twice the area over the longest side is the height over it; compared squared.
+  return Square(N) > LeastFaceHeight * LeastFaceHeight * std::max({Square(U), Square(V), Square(W)});
+}
+
+}  // namespace
+
 bool TModelImporter::HasMeshToDraw() const {
-  return std::any_of(FMeshes.begin(), FMeshes.end(), [](const TPreparedMesh& M) { return M.Data.Indices.size() >= 3; });
+  // The readers keep every index within its mesh. The first face with area ends the search.
+  return std::any_of(FMeshes.begin(), FMeshes.end(), [](const TPreparedMesh& M) {
+    const std::vector<TolTexVertexNormal>& V = M.Data.Vertices;
+    const std::vector<uint16_t>& I = M.Data.Indices;
+    for (size_t T = 0; T + 2 < I.size(); T += 3)
+      if (HasArea(V[I[T]], V[I[T + 1]], V[I[T + 2]])) return true;
+    return false;
+  });
 }
 
 bool TModelImporter::FitsTheView() const {

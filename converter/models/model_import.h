@@ -88,7 +88,9 @@ class TModelImporter {
     Prepare(Source);
     Commit();
   }
-  // Whether the prepared model has a triangle to draw.
+  // Whether the prepared model has a triangle with area to draw: one whose corners do not lie on one
+  // line within the rounding of its coordinates to the singles the renderer keeps. A model with no
+  // face, or whose faces all collapsed to lines or points, draws nothing.
   bool HasMeshToDraw() const;
   // Whether the prepared model, shrunk or grown to fit the view, keeps two sides that can be drawn.
   bool FitsTheView() const;

@@ -108,7 +108,7 @@ class TfrmMain : public TForm {
   void FormDestroy(TObject* Sender);
   void btnLoadClick(TObject* Sender);
   // Loads a .3ds or .md3 file (extension in any case). A load that fails (no such file, another kind of
-  // file, a file that cannot be read, a model with nothing to draw) changes nothing and raises
+  // file, a file that cannot be read, a model with no face that has area) changes nothing and raises
   // EModelFileError, whose message names the file and says why.
   void LoadModel(const std::string& FileName);
   // One list entry per child of MeshOwner, nothing selected.

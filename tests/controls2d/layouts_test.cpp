@@ -1,6 +1,9 @@
 // Layouts, the grid, the scaled layout and the scroll box.
 #include "controls2d/layouts.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "engine2d/shapes.h"
 #include "tests/controls2d/style_fixture.h"
 #include "tests/engine2d/recording_canvas.h"
@@ -96,6 +99,65 @@ TEST_F(LayoutsTest, ScrollBoxShowsTheBarsItsChildrenNeed) {
   const TpxRect Clip = B->Content()->GetClipRect();
   EXPECT_FLOAT_EQ(Clip.Right - Clip.Left, 200 - V->Width());
   EXPECT_FLOAT_EQ(Clip.Bottom - Clip.Top, 200 - H->Height());
+}
+
+// Each bar takes room beside the other, so a content that fits one way may not fit beside the other bar.
+// Both bars are settled in one layout, whatever the box showed before: a box grown until its content
+// fits and shrunk back shows the bars of a fresh one. The box is 200 x 150 and each bar 16 thick, so
+// the room beside a bar is 184 wide or 134 high.
+TEST_F(LayoutsTest, ScrollBoxSettlesBothBarsInOneLayout) {
+  const struct {
+    float W, H;  // the child's size, at (0, 0)
+    bool HOn, VOn;
+  } Cases[] = {
+      {450, 500, true, true},    // too large both ways
+      {190, 200, true, true},    // too high; then 190 > 184 beside the vertical bar
+      {184, 200, false, true},   // too high; 184 fits beside the vertical bar
+      {250, 140, true, true},    // too wide; then 140 > 134 above the horizontal bar
+      {250, 134, true, false},   // too wide; 134 fits above the horizontal bar
+      {190, 140, false, false},  // fits while neither bar shows
+  };
+  auto Bars = [](TpxScrollBox* B) {
+    std::vector<float> S;
+    for (TpxScrollBar* Bar : {B->HScrollBar(), B->VScrollBar()})
+      S.insert(S.end(), {static_cast<float>(Bar->Enabled()), static_cast<float>(Bar->Visible()), Bar->Position()->X(),
+                         Bar->Position()->Y(), Bar->Width(), Bar->Height(), Bar->Min(), Bar->Max(),
+                         Bar->ViewportSize()});
+    return S;
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(testing::Message() << C.W << " x " << C.H);
+    auto* Fresh = Make<TpxScrollBox>(200, 150);
+    Child(Fresh, 0, 0, C.W, C.H);
+    TpxScrollBar* H = Fresh->HScrollBar();
+    TpxScrollBar* V = Fresh->VScrollBar();
+    EXPECT_EQ(H->Enabled(), C.HOn);
+    EXPECT_EQ(H->Visible(), C.HOn);
+    EXPECT_EQ(V->Enabled(), C.VOn);
+    EXPECT_EQ(V->Visible(), C.VOn);
+    EXPECT_FLOAT_EQ(H->Width(), C.VOn ? 184 : 200);
+    EXPECT_FLOAT_EQ(V->Height(), C.HOn ? 134 : 150);
+    // A viewport is narrowed only while both bars show.
+    EXPECT_FLOAT_EQ(H->ViewportSize(), C.HOn && C.VOn ? 184 : 200);
+    EXPECT_FLOAT_EQ(V->ViewportSize(), C.HOn && C.VOn ? 134 : 150);
+    EXPECT_FLOAT_EQ(H->Max(), std::max(C.W, 200.0f));
+    EXPECT_FLOAT_EQ(V->Max(), std::max(C.H, 150.0f));
+    const TpxRect Clip = Fresh->Content()->GetClipRect();
+    EXPECT_FLOAT_EQ(Clip.Right - Clip.Left, C.VOn ? 184 : 200);
+    EXPECT_FLOAT_EQ(Clip.Bottom - Clip.Top, C.HOn ? 134 : 150);
+
+    auto* Resized = Make<TpxScrollBox>(200, 150);
+    Child(Resized, 0, 0, C.W, C.H);
+    Resized->SetBounds(0, 0, std::max(C.W, 200.0f), std::max(C.H, 150.0f));
+    ASSERT_FALSE(Resized->HScrollBar()->Visible());
+    ASSERT_FALSE(Resized->VScrollBar()->Visible());
+    Resized->SetBounds(0, 0, 200, 150);
+    EXPECT_EQ(Bars(Resized), Bars(Fresh));
+    // Settled: another layout moves nothing.
+    const std::vector<float> Settled = Bars(Fresh);
+    Fresh->Realign();
+    EXPECT_EQ(Bars(Fresh), Settled);
+  }
 }
 
 // Without AutoHide both bars stay in view and are only disabled when not needed; switching it while

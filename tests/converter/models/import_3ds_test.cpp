@@ -68,6 +68,15 @@ struct TModel {
     S.SetPosition(0);
     Load3DSModel(FileName, Bitmaps.get(), S, nullptr, Holder.get());
   }
+  // B read and built beside the holder's model, as the window does before it decides to load it.
+  std::unique_ptr<TModelImporter> Prepared(const Bytes& B, const std::string& FileName = "/nonexistent/model.3ds") {
+    TMemoryStream S;
+    S.WriteBuffer(B.data(), int64_t(B.size()));
+    S.SetPosition(0);
+    std::unique_ptr<TModelImporter> Importer = New3DSImporter(FileName, Bitmaps.get(), nullptr, Holder.get());
+    Importer->Prepare(S);
+    return Importer;
+  }
   int Count() const { return Holder->GetChildrenCount(); }
   TolMesh* Mesh(int I) const { return dynamic_cast<TolMesh*>(Holder->GetChild(I)); }
 };
@@ -544,16 +553,46 @@ TEST(Load3DSModel, AModelFitsTheViewWhileItsSecondSideOverItsLargestIsANormalSin
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    const Bytes B = Scene({MeshObject("Extreme", {Triangle(C.Points[0], C.Points[1], C.Points[2])})});
-    TMemoryStream S;
-    S.WriteBuffer(B.data(), int64_t(B.size()));
-    S.SetPosition(0);
     TModel M;
     const std::unique_ptr<TModelImporter> Importer =
-        New3DSImporter("/nonexistent/extreme.3ds", M.Bitmaps.get(), nullptr, M.Holder.get());
-    Importer->Prepare(S);
+        M.Prepared(Scene({MeshObject("Extreme", {Triangle(C.Points[0], C.Points[1], C.Points[2])})}));
     EXPECT_TRUE(Importer->HasMeshToDraw());
     EXPECT_EQ(Importer->FitsTheView(), C.Fits);
+  }
+}
+
+// A model has a mesh to draw while one of its faces has area: corners that are not on one line within
+// the rounding of the mesh's coordinates to singles in its box of -0.5 .. 0.5 (2^-23 of the box). Each
+// axis fills the box, so a sliver along an axis is as wide as any face; only a face across the box can be
+// thin there.
+TEST(Load3DSModel, AModelHasAMeshToDrawWhileOneFaceHasArea) {
+  const Bytes Diagonal = Triangle({0, 0, 0}, {1, 1, 1}, {2, 2, 2});
+  struct TCase {
+    const char* Name;
+    Bytes File;
+    bool ToDraw;
+  };
+  const TCase Cases[] = {
+      {"on the box's diagonal", Scene({MeshObject("Line", {Diagonal})}), false},
+      // In singles the middle corner's Z is -0.16666669, its X and Y -0.16666667: 1.2E-8 off the line.
+      {"on a line, off it by the rounding",
+       Scene({MeshObject("Line", {Triangle({0.1f, 0.7f, 0.3f}, {0.2f, 1.0f, 0.7f}, {0.4f, 1.6f, 1.5f})})}), false},
+      {"two corners at one place", Scene({MeshObject("Line", {Triangle({0, 0, 0}, {0, 0, 0}, {1, 1, 0})})}), false},
+      {"a point", Scene({MeshObject("Point", {Triangle({5, 5, 5}, {5, 5, 5}, {5, 5, 5})})}), false},
+      {"every mesh a line", Scene({MeshObject("A", {Diagonal}), MeshObject("B", {Diagonal})}), false},
+      // 1E-6 off the box's diagonal in Y: 7E-7 of the box from the line, over 2^-23 = 1.2E-7.
+      {"a sliver a millionth wide",
+       Scene({MeshObject("Sliver", {Triangle({0, 0, 0}, {1, 1, 0}, {0.5f, 0.500001f, 0})})}), true},
+      {"one mesh a line, the other a face", Scene({MeshObject("A", {Diagonal}), MeshObject("B", {Triangle()})}), true},
+      {"a line and a face in one mesh",
+       Scene({MeshObject("AB", {Vertices({{0, 0, 0}, {1, 1, 1}, {2, 2, 2}, {0, 2, 0}}),
+                                Faces({{0, 1, 2, 0}, {0, 2, 3, 0}})})}),
+       true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TModel M;
+    EXPECT_EQ(M.Prepared(C.File)->HasMeshToDraw(), C.ToDraw);
   }
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "converter/models/model_import.h"
 #include "scene3d/bitmap3d.h"
@@ -26,6 +27,15 @@ struct TModel {
     S.WriteBuffer(B.data(), int64_t(B.size()));
     S.SetPosition(0);
     LoadMD3Meshes("model.md3", Bitmaps.get(), S, nullptr, Holder.get());
+  }
+  // B read and built beside the holder's model, as the window does before it decides to load it.
+  std::unique_ptr<TModelImporter> Prepared(const Bytes& B) {
+    TMemoryStream S;
+    S.WriteBuffer(B.data(), int64_t(B.size()));
+    S.SetPosition(0);
+    std::unique_ptr<TModelImporter> Importer = NewMD3Importer("model.md3", Bitmaps.get(), Holder.get());
+    Importer->Prepare(S);
+    return Importer;
   }
   int Count() const { return Holder->GetChildrenCount(); }
   TolMesh* Mesh(int I) const { return dynamic_cast<TolMesh*>(Holder->GetChild(I)); }
@@ -154,15 +164,38 @@ TEST(LoadMD3Meshes, TheWidestAndThinnestTriangleFitsTheView) {
   Model M;
   M.Surfaces = {Triangle("sliver")};
   M.Surfaces[0].Vertices = {{-32768, 0, 0}, {32767, 0, 0}, {0, 1, 0}};
-  const Bytes B = Build(M);
-  TMemoryStream S;
-  S.WriteBuffer(B.data(), int64_t(B.size()));
-  S.SetPosition(0);
   TModel T;
-  const std::unique_ptr<TModelImporter> Importer = NewMD3Importer("sliver.md3", T.Bitmaps.get(), T.Holder.get());
-  Importer->Prepare(S);
+  const std::unique_ptr<TModelImporter> Importer = T.Prepared(Build(M));
   EXPECT_TRUE(Importer->HasMeshToDraw());
   EXPECT_TRUE(Importer->FitsTheView());
+}
+
+// A frame whose every coordinate holds the same value (a frame never written, filled with 0xCDCD), or
+// whose surfaces lie on a line, has no face with area and so nothing to draw; a face beside them draws.
+TEST(LoadMD3Meshes, AFrameCollapsedToAPointOrALineHasNothingToDraw) {
+  const int16_t Unwritten = int16_t(0xCDCD);
+  Surface Point = Box(false, "point");
+  for (Vertex& V : Point.Vertices) V = {Unwritten, Unwritten, Unwritten};
+  Surface Line = Triangle("line");
+  Line.Vertices = {{0, 0, 0}, {64, 64, 64}, {128, 128, 128}};
+  struct TCase {
+    const char* Name;
+    std::vector<Surface> Surfaces;
+    bool ToDraw;
+  };
+  const TCase Cases[] = {
+      {"a point", {Point}, false},
+      {"a line", {Line}, false},
+      {"a point and a line", {Point, Line}, false},
+      {"a point, a line and a triangle", {Point, Line, Triangle()}, true},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    Model M;
+    M.Surfaces = C.Surfaces;
+    TModel T;
+    EXPECT_EQ(T.Prepared(Build(M))->HasMeshToDraw(), C.ToDraw);
+  }
 }
 
 TEST(LoadMD3Meshes, BadFilesRaiseAClearErrorAndChangeNothing) {

@@ -271,6 +271,13 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
   Faceless.Surfaces = {bmd3::Triangle("flat")};
   Faceless.Surfaces[0].Faces.clear();
   WriteFile(Dir / "faceless.md3", bmd3::Build(Faceless));
+  // Faces without area: an MD3 frame never written, 0xCDCD in every coordinate, and a 3DS triangle on a
+  // line.
+  bmd3::Model Unwritten;
+  Unwritten.Surfaces = {bmd3::Box(false)};
+  for (bmd3::Vertex& V : Unwritten.Surfaces[0].Vertices) V = {-12851, -12851, -12851};
+  WriteFile(Dir / "unwritten.md3", bmd3::Build(Unwritten));
+  WriteFile(Dir / "online.3ds", Scene({MeshObject("Line", {Triangle({0, 0, 0}, {1, 2, 3}, {2, 4, 6})})}));
   // Too thin to show: a triangle 6E38 wide and 1 high, which fitted to the view is 1.7E-39 high. An MD3
   // cannot be so: its coordinates are 16-bit 64ths of a unit, its sides at most 65,535 to 1.
   WriteFile(Dir / "sliver.3ds", Scene({MeshObject("Sliver", {Triangle({-3e38f, 0, 0}, {3e38f, 0, 0}, {0, 1, 0})})}));
@@ -290,6 +297,8 @@ TEST_F(MainForm, ALoadThatFailsKeepsTheModelAndSaysWhy) {
       {Dir / "points.3ds", "points.3ds has no mesh to draw"},
       {Dir / "bare.md3", "bare.md3 has no mesh to draw"},
       {Dir / "faceless.md3", "faceless.md3 has no mesh to draw"},
+      {Dir / "unwritten.md3", "unwritten.md3 has no mesh to draw"},
+      {Dir / "online.3ds", "online.3ds has no mesh to draw"},
       {Dir / "sliver.3ds", "sliver.3ds cannot be drawn: shrunk to fit the view, it is too thin to show"},
   };
   fs::create_directory(Dir / "models");
