@@ -7,22 +7,19 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdint>
-#include <fstream>
 #include <initializer_list>
 #include <numbers>
 #include <string>
 
+#include "bench/resident_memory.h"
 #include "bench/scene_form3d.h"
 #include "host/application.h"
-#include "host/headless/headless_loop.h"
 #include "host/modules.h"
 #include "render3d/canvas_directx.h"
 #include "render3d/render3d_module.h"
-#include "scene3d/animation3d.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/objects3d.h"
-#include "scene3d/primitives3d.h"
+#include "tests/render3d/animated_font_size.h"
 
 namespace {
 
@@ -132,17 +129,9 @@ void TextLine(benchmark::State& State) {
   StopModules();
 }
 
-double ResidentMB(const char* Field) {
-  std::ifstream Status("/proc/self/status");
-  std::string Line;
-  while (std::getline(Status, Line))
-    if (Line.rfind(Field, 0) == 0) return std::stod(Line.substr(std::string(Field).size())) / 1024;
-  return 0;
-}
-
 // A text in a real-time scene of 400 x 300 whose Font.Size a looping animation drives from 10 to 30 over
-// two seconds, 600 frames at 60 a second, each frame where a real clock puts it (up to a millisecond
-// early or late, so that no two loops pass the same sizes). Counters: the atlases the scene's canvas
+// two seconds, 600 frames at 60 a second where a real clock places them (tests/render3d/
+// animated_font_size.h). Counters: the atlases the scene's canvas
 // keeps, their pixels' bytes (each has a texture of the same size besides), the growth of the process's
 // resident memory over the frames and over the last 300 of them (the second half of the animation's
 // loops), and its peak.
@@ -159,28 +148,17 @@ void AnimatedTextSize(benchmark::State& State) {
   auto* Text = Create<TolText>(Form);
   Text->SetParent(Root);
   Text->SetText(u"Pictavo renders icons");
-  auto* A = Create<TolFloatAnimation>(Form);
-  A->SetParent(Text);
-  A->SetPropertyName("Font.Size");
-  A->SetStartValue(10);
-  A->SetStopValue(30);
-  A->SetDuration(2);
-  A->SetLoop(true);
   Form->Show();
   Scene->SetRealTime(true);
-  A->Start();
+  AnimateFontSize(Text, Form);
   auto* Canvas = dynamic_cast<TolDirectXCanvas*>(Scene->GetCanvas());
   double Before = 0, Half = 0;
-  uint32_t Seed = 1;
   for (auto _ : State) {
     Before = ResidentMB("VmRSS:");
-    uint64_t Shown = 0;
+    TRealClockFrames Frames(Loop);
     for (int Frame = 1; Frame <= 600; ++Frame) {
       if (Frame == 301) Half = ResidentMB("VmRSS:");
-      Seed = Seed * 1664525u + 1013904223u;
-      const uint64_t Due = uint64_t(std::lround(Frame * 1000.0 / 60 + double(Seed >> 16) / 65536.0 * 2 - 1));
-      Loop.Advance(Due - Shown);
-      Shown = Due;
+      Frames.Next();
       bool Done = true;
       Application->OnIdle(Application, Done);
     }

@@ -29,11 +29,16 @@ class TLruCache {
   }
   // Value under Key, the most recently used, in place of an entry of that key.
   V& Put(const K& Key, V Value) {
-    if (V* Old = Find(Key)) return *Old = std::move(Value);
-    Trim(FCapacity - 1);
-    FEntries.emplace_front(Key, std::move(Value));
-    FIndex.emplace(Key, FEntries.begin());
-    return FEntries.front().second;
+    V* Slot = Find(Key);
+    if (Slot) {
+      *Slot = std::move(Value);
+    } else {
+      Trim(FCapacity - 1);
+      FEntries.emplace_front(Key, std::move(Value));
+      FIndex.emplace(Key, FEntries.begin());
+      Slot = &FEntries.front().second;
+    }
+    return *Slot;
   }
   size_t Capacity() const { return FCapacity; }
   // At least 1; drops the least recently used entries beyond it.

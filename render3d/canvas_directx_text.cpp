@@ -101,8 +101,9 @@ const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, Tol
   }
   if (!BuildAtlas(Drawn, Record)) return nullptr;
   // The atlas it replaces, or the least recently used one that makes room, goes with its texture.
-  if (Found) return &(*Found = std::move(Record));
-  return &FFontCache.Put(Key, std::move(Record));
+  if (!Found) return &FFontCache.Put(Key, std::move(Record));
+  *Found = std::move(Record);
+  return Found;
 }
 
 bool TolDirectXCanvas::BuildAtlas(const TGpFont& Font, TolInternalFont& F) {

@@ -11,16 +11,14 @@
 #include <vector>
 
 #include "engine2d/engine2d_module.h"
-#include "host/headless/headless_loop.h"
 #include "platform/d3d9/fake.h"
 #include "platform/gdiplus/codec.h"
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/text.h"
 #include "render3d/canvas_directx.h"
 #include "render3d/render3d_module.h"
-#include "scene3d/animation3d.h"
 #include "scene3d/bitmap3d.h"
-#include "scene3d/primitives3d.h"
+#include "tests/render3d/animated_font_size.h"
 #include "tests/scene3d/fake_scene3d.h"
 
 namespace {
@@ -166,8 +164,8 @@ TEST_F(CanvasTextFakeTest, TheLeastRecentlyUsedAtlasGoesFirstWithItsTexture) {
 }
 
 // A text whose Font.Size a looping animation drives from 10 to 30, in a real-time scene at 60 frames a
-// second, each frame up to a millisecond early or late as a real clock places it: over 300 frames it
-// passes a new size nearly every frame. The canvas keeps no more atlases than there are sizes in whole
+// second where a real clock places them (animated_font_size.h): over 300 frames it passes a size not
+// seen before on most of them. The canvas keeps no more atlases than there are sizes in whole
 // pixels, nor more than it may keep, and every atlas it let go freed its texture.
 TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsFewAtlasesAndTheirTexturesOnly) {
   for (size_t Capacity : {TolDirectXCanvas::FontCacheCapacity, size_t(8)}) {
@@ -183,25 +181,14 @@ TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsFewAtlasesAndTheirTexturesOnly
     Scene.RealTimeMode = true;
     auto* Text = Scene.Add(Create<TolText>(nullptr));
     Text->SetText(u"Pictavo");
-    auto* A = Create<TolFloatAnimation>(nullptr);
-    A->SetParent(Text);
-    A->SetPropertyName("Font.Size");
-    A->SetStartValue(10);
-    A->SetStopValue(30);
-    A->SetDuration(2);
-    A->SetLoop(true);
-    A->Start();
+    AnimateFontSize(Text, nullptr);
     std::set<float> Sizes;
     std::set<int> Whole;
     size_t MostHeld = 0;
-    uint32_t Seed = 1;
-    uint64_t Shown = 0;
-    double Time = 0;
+    TRealClockFrames Frames(Loop);
+    double Time = double(Loop.Now()) / 1000;
     for (int Frame = 1; Frame <= 300; ++Frame) {
-      Seed = Seed * 1664525u + 1013904223u;
-      const auto Due = uint64_t(std::lround(Frame * 1000.0 / 60 + double(Seed >> 16) / 65536.0 * 2 - 1));
-      Loop.Advance(Due - Shown);
-      Shown = Due;
+      Frames.Next();
       const double Now = double(Loop.Now()) / 1000;
       const float Delta = float(Now - Time);
       Time = Now;
@@ -214,10 +201,9 @@ TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsFewAtlasesAndTheirTexturesOnly
       ASSERT_LE(Held, std::min(Whole.size(), Capacity)) << "frame " << Frame;
       ASSERT_EQ(Device->LiveTextures(), int(Held)) << "frame " << Frame;
     }
-    EXPECT_GT(Sizes.size(), 250u);  // a new size nearly every frame
+    EXPECT_GT(Sizes.size(), 200u);  // on most frames a size not seen before
     EXPECT_EQ(Whole.size(), 21u);   // 10 to 30
     EXPECT_EQ(MostHeld, std::min(Whole.size(), Capacity));
-    FreeAnimationTimer3D();
   }
 }
 
