@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/resident_memory.h"
 #include "converter/icons/icon_render.h"
 #include "converter/program/start_sequence.h"
 #include "converter/icons/icns_writer.h"
@@ -242,14 +243,7 @@ std::string WriteManyMeshesMD3(const fs::path& Dir, int Count) {
   return Model.string();
 }
 
-// The process's resident size and its peak since the last reset, in MB.
-double ResidentMB(const char* Field) {
-  std::ifstream Status("/proc/self/status");
-  std::string Line;
-  while (std::getline(Status, Line))
-    if (Line.rfind(Field, 0) == 0) return std::stod(Line.substr(std::string(Field).size())) / 1024;
-  return 0;
-}
+// Resets the peak that ResidentMB("VmHWM:") reads.
 void ResetPeak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 // The process's private memory (pages no other process maps), in MB.

@@ -1,7 +1,8 @@
 // One 1024 x 1024 frame of a lit 50,000-triangle mesh through the Direct3D canvas of a bitmap,
 // including the read-back into the bitmap's pixels; the same frame of one mesh on either side of what
 // one draw holds (43,690 triangles, 65,535 vertices), against which a larger mesh goes in batches; a
-// line of 100 glyphs from an atlas that exists.
+// line of 100 glyphs from an atlas that exists; the glyph atlases and memory that a text whose font size
+// an animation drives leaves after 600 real-time frames.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -10,11 +11,15 @@
 #include <numbers>
 #include <string>
 
+#include "bench/resident_memory.h"
+#include "bench/scene_form3d.h"
+#include "host/application.h"
 #include "host/modules.h"
 #include "render3d/canvas_directx.h"
 #include "render3d/render3d_module.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/objects3d.h"
+#include "tests/render3d/animated_font_size.h"
 
 namespace {
 
@@ -124,8 +129,56 @@ void TextLine(benchmark::State& State) {
   StopModules();
 }
 
+// A text in a real-time scene of 400 x 300 whose Font.Size a looping animation drives from 10 to 30 over
+// two seconds, 600 frames at 60 a second where a real clock places them (tests/render3d/
+// animated_font_size.h). Counters: the atlases the scene's canvas
+// keeps, their pixels' bytes (each has a texture of the same size besides), the growth of the process's
+// resident memory over the frames and over the last 300 of them (the second half of the animation's
+// loops), and its peak.
+void AnimatedTextSize(benchmark::State& State) {
+  StartModule(Render3DModule);
+  if (!Direct3D9Object()) {
+    State.SkipWithError("no EGL display");
+    StopModules();
+    return;
+  }
+  THeadlessEventLoop Loop;
+  TEventLoopScope LoopScope(&Loop);
+  const auto [Form, Scene, Root] = MakeSceneForm3D(400, 300);
+  auto* Text = Create<TolText>(Form);
+  Text->SetParent(Root);
+  Text->SetText(u"Pictavo renders icons");
+  Form->Show();
+  Scene->SetRealTime(true);
+  AnimateFontSize(Text, Form);
+  auto* Canvas = dynamic_cast<TolDirectXCanvas*>(Scene->GetCanvas());
+  double Before = 0, Half = 0;
+  for (auto _ : State) {
+    Before = ResidentMB("VmRSS:");
+    TRealClockFrames Frames(Loop);
+    for (int Frame = 1; Frame <= 600; ++Frame) {
+      if (Frame == 301) Half = ResidentMB("VmRSS:");
+      Frames.Next();
+      bool Done = true;
+      Application->OnIdle(Application, Done);
+    }
+  }
+  double Bytes = 0;
+  for (const auto& [Font, F] : Canvas->FontCache()) Bytes += 4.0 * F.Atlas->Width() * F.Atlas->Height();
+  State.counters["atlases"] = double(Canvas->FontCache().Size());
+  State.counters["atlas_MB"] = Bytes / 1e6;
+  State.counters["resident_growth_MB"] = ResidentMB("VmRSS:") - Before;
+  State.counters["last_300_growth_MB"] = ResidentMB("VmRSS:") - Half;
+  State.counters["peak_MB"] = ResidentMB("VmHWM:");
+  Free(Form);
+  while (Loop.ProcessMessages()) {
+  }
+  StopModules();
+}
+
 }  // namespace
 
+BENCHMARK(AnimatedTextSize)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(TextLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MeshAtTheRings)

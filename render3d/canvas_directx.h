@@ -14,8 +14,13 @@
 #include <span>
 #include <vector>
 
+#include "host/lru_cache.h"
+#include "host/scoped.h"
 #include "platform/d3d9/d3d9.h"
+#include "scene3d/bitmap3d.h"
 #include "scene3d/canvas3d.h"
+
+class TGpFont;
 
 // Makes the process's Direct3D object from a runtime's entry points: the extended one first when it
 // is offered, else (or when it fails, which then switches the extended path off for good) the plain
@@ -52,16 +57,23 @@ struct TCharCoord {
   int32_t A = 0, C = 0;
 };
 
-// The glyphs of one font (family, size and style) that texts have used, rendered once into an atlas:
-// white, with the glyphs' coverage in alpha. Glyph k is character code 32 + k; a character beyond the
-// basic plane (U+10000 and up, a surrogate pair in a text) is kept by its code in Supplementary.
-struct TolInternalFont {
+// What a glyph atlas is drawn from, and so what the canvas keeps its atlases by: the installed family
+// that a font's family resolves to (the generic sans serif where none does), the em in whole pixels
+// and the style. Fonts that give the same share one atlas: "tahoma" and "Tahoma", 12 and 12.3.
+struct TolAtlasFont {
   std::string Family;
-  float Size = 0;
-  TolFontStyle Style = olFontRegular;
+  int32_t Em = 0;
+  int Style = 0;  // GpFontStyle bits
+  auto operator<=>(const TolAtlasFont&) const = default;
+};
+
+// The glyphs of one atlas font that texts have used, rendered once into an atlas: white, with the
+// glyphs' coverage in alpha. Glyph k is character code 32 + k; a character beyond the basic plane
+// (U+10000 and up, a surrogate pair in a text) is kept by its code in Supplementary.
+struct TolInternalFont {
   std::vector<TCharCoord> Glyphs;
   std::map<char32_t, TCharCoord> Supplementary;
-  TolBitmap* Atlas = nullptr;  // owned
+  TOwned<TolBitmap> Atlas;  // its texture goes with it
 };
 
 class TolDirectXCanvas : public TolCanvas {
@@ -118,11 +130,18 @@ class TolDirectXCanvas : public TolCanvas {
   // character, a lone surrogate shows as U+FFFD.
   void FillText(const std::u16string& AText, float X, float Y, float Opacity) override;
   TolPoint MeasureText(const std::u16string& AText) override;
-  // The index in FontCache of the atlas of Font holding every character of Text, built or rebuilt
-  // as needed; -1 without a device, or when the font cannot be loaded or its glyphs do not fit an
-  // atlas of 2048 x 1024.
-  int GetFont(const std::u16string& Text, TolFont* Font);
-  const std::vector<TolInternalFont>& FontCache() const { return FFontCache; }
+  // The atlas of Font holding every character of Text, built or rebuilt as needed; nil without a
+  // device, or when the font cannot be loaded or its glyphs do not fit an atlas of 2048 x 1024. It
+  // stays until GetFont is asked for another atlas font.
+  const TolInternalFont* GetFont(const std::u16string& Text, TolFont* Font);
+  // The atlases, the most recently used first, at most FontCacheCapacity of them: far more fonts than
+  // the texts of a scene use in a frame (3D text comes from text objects and the design hints), and
+  // every whole size an animation from 10 to 30 passes through, so that a size that moves on every
+  // frame leaves memory flat. A frame that used more would draw the same, building some atlases again.
+  static constexpr size_t FontCacheCapacity = 32;
+  using TolFontCache = TLruCache<TolAtlasFont, TolInternalFont>;
+  const TolFontCache& FontCache() const { return FFontCache; }
+  void SetFontCacheCapacity(size_t Value) { FFontCache.SetCapacity(Value); }
 
   TD3DPresentParameters BuildPresentParameters(TolWindowHandle Window) const;
 
@@ -152,7 +171,9 @@ class TolDirectXCanvas : public TolCanvas {
   // VertexBase and IndexBase receive where it starts. False when it cannot be written.
   bool WriteBatch(const TolColorTexVertexNormal* Vertices, uint32_t VertexCount, const uint16_t* Indices,
                   uint32_t IndexCount, int32_t& VertexBase, int32_t& IndexBase);
-  bool BuildAtlas(TolInternalFont& Font);
+  // Draws the glyphs in use into a new atlas; false, leaving F as it was, when Font draws nothing or
+  // they do not fit.
+  bool BuildAtlas(const TGpFont& Font, TolInternalFont& F);
   // The frame (a window's back buffer, resolved when multisampled, or a bitmap's target) into the
   // read-back surface, which for a bitmap canvas is the bitmap's pixels; given Parts, only those.
   bool ReadBack(std::span<const TD3DRect> Parts = {});
@@ -182,7 +203,7 @@ class TolDirectXCanvas : public TolCanvas {
   std::unique_ptr<TD3DSurface> FDepthSurface;
   std::array<std::unique_ptr<TD3DStateBlock>, CanvasStateCount3D> FStateBlocks;
   uint32_t FMaxLights = 0;
-  std::vector<TolInternalFont> FFontCache;
+  TolFontCache FFontCache{FontCacheCapacity};
   bool FFrameValid = false;  // the read-back surface holds a finished frame
   bool FFrameKept = false;   // and the back buffer still holds it: a frame may draw only its clip
   // The parts of the target this frame draws; none: the whole target. Each draw runs once, under the

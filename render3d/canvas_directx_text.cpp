@@ -6,7 +6,6 @@
 #include <utility>
 #include <vector>
 
-#include "host/sysutils.h"
 #include "host/utf.h"
 #include "platform/gdiplus/bitmap.h"
 #include "platform/gdiplus/text.h"
@@ -65,50 +64,50 @@ std::vector<std::pair<char32_t, TCharCoord*>> GlyphsInUse(TolInternalFont& F) {
   return R;
 }
 
+// The font an atlas of Font is drawn with: its family as the text layer resolves it (the generic sans
+// serif where it resolves to none), its size rounded to whole pixels (held within 0 and one past the
+// largest em that the glyph source takes, a NaN size at 0: both out of its range), its style.
+TGpFont AtlasFontOf(const TolFont& Font) {
+  TGpFontFamily Family(Font.Family());
+  if (!Family.IsValid()) Family = TGpFontFamily::GenericSansSerif();
+  const float Size = Font.Size();
+  const float Em = Size >= 0 ? std::nearbyint(std::min(Size, float(TGpGlyphSource::MaxGlyphEm) + 1)) : 0;
+  return TGpFont(Family, Em, GlyphStyles[std::clamp(int(Font.Style()), 0, 3)], TGpUnit::Pixel);
+}
+
 }  // namespace
 
 void TolDirectXCanvas::BeforeDestruction() {
-  for (TolInternalFont& F : FFontCache) FreeAndNil(F.Atlas);
-  FFontCache.clear();
+  FFontCache.Clear();
   inherited::BeforeDestruction();
 }
 
-int TolDirectXCanvas::GetFont(const std::u16string& Text, TolFont* Font) {
-  if (!FDevice || !Font) return -1;
-  int Found = -1;
-  for (size_t I = 0; I < FFontCache.size() && Found < 0; ++I) {
-    const TolInternalFont& F = FFontCache[I];
-    if (SameText(F.Family, Font->Family()) && F.Size == Font->Size() && F.Style == Font->Style()) Found = int(I);
-  }
-  // Built on a copy: a build that fails leaves the cached record as it was.
+const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, TolFont* Font) {
+  if (!FDevice || !Font) return nullptr;
+  const TGpFont Drawn = AtlasFontOf(*Font);
+  const TolAtlasFont Key{Drawn.Family().Name(), int32_t(Drawn.Size()), Drawn.Style()};
+  TolInternalFont* Found = FFontCache.Find(Key);
+  // Built on a copy of the glyphs: a build that fails leaves the cached atlas as it was.
   TolInternalFont Record;
-  if (Found >= 0) {
-    Record = FFontCache[size_t(Found)];
+  if (Found) {
+    Record.Glyphs = Found->Glyphs;
+    Record.Supplementary = Found->Supplementary;
     if (!MarkGlyphs(Record, Text)) return Found;
   } else {
-    Record.Family = Font->Family();
-    Record.Size = Font->Size();
-    Record.Style = Font->Style();
     Record.Glyphs.resize(InitialGlyphs);
     for (TCharCoord& G : Record.Glyphs) G.InUse = true;
     // The text's own characters beyond 127 too, so that its first drawing shows them.
     MarkGlyphs(Record, Text);
   }
-  if (!BuildAtlas(Record)) return -1;
-  if (Found >= 0) {
-    FFontCache[size_t(Found)] = Record;
-    return Found;
-  }
-  FFontCache.push_back(Record);
-  return int(FFontCache.size()) - 1;
+  if (!BuildAtlas(Drawn, Record)) return nullptr;
+  // The atlas it replaces, or the least recently used one that makes room, goes with its texture.
+  if (!Found) return &FFontCache.Put(Key, std::move(Record));
+  *Found = std::move(Record);
+  return Found;
 }
 
-bool TolDirectXCanvas::BuildAtlas(TolInternalFont& F) {
-  TGpFontFamily Family(F.Family);
-  if (!Family.IsValid()) Family = TGpFontFamily::GenericSansSerif();
-  const int Style = GlyphStyles[std::clamp(int(F.Style), 0, 3)];
-  const float Em = std::nearbyint(std::clamp(F.Size, 0.0f, float(TGpGlyphSource::MaxGlyphEm) + 1));
-  TGpGlyphSource Source(TGpFont(Family, Em, Style, TGpUnit::Pixel));
+bool TolDirectXCanvas::BuildAtlas(const TGpFont& Font, TolInternalFont& F) {
+  TGpGlyphSource Source(Font);
   if (!Source.IsValid()) return false;
   const int32_t CellHeight = Source.Height();
   const std::vector<std::pair<char32_t, TCharCoord*>> Used = GlyphsInUse(F);
@@ -161,25 +160,23 @@ bool TolDirectXCanvas::BuildAtlas(TolInternalFont& F) {
     X += CX + 1;
   }
 
-  auto* Atlas = Create<TolBitmap>(W, H);
+  F.Atlas.reset(Create<TolBitmap>(W, H));
   uint32_t* Pixels = nullptr;
-  if (Atlas->Map(Pixels, true)) {
+  if (F.Atlas->Map(Pixels, true)) {
     // White everywhere, the coverage (any channel of the premultiplied white) as alpha.
     const uint32_t* Src = reinterpret_cast<const uint32_t*>(Image.Bits());
     for (size_t I = 0, N = size_t(W) * size_t(H); I < N; ++I)
       Pixels[I] = Src[I] ? ((Src[I] & 0xFF) << 24) | 0x00FFFFFF : 0x00FFFFFF;
-    Atlas->Unmap();
+    F.Atlas->Unmap();
   }
-  Free(F.Atlas);
-  F.Atlas = Atlas;
   return true;
 }
 
 TolPoint TolDirectXCanvas::MeasureText(const std::u16string& AText) {
   if (AText.empty()) return TolPoint{};
-  const int Index = GetFont(AText, Font());
-  if (Index < 0) return TolPoint{};
-  const TolInternalFont& F = FFontCache[size_t(Index)];
+  const TolInternalFont* Found = GetFont(AText, Font());
+  if (!Found) return TolPoint{};
+  const TolInternalFont& F = *Found;
   const float AW = float(F.Atlas->Width()), AH = float(F.Atlas->Height());
   const TCharCoord& Space = F.Glyphs[0];
   float X = 0, Width = 0;
@@ -200,9 +197,9 @@ void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, f
     X = std::nearbyint(X + M.m30) - M.m30;
     Y = std::nearbyint(Y + M.m31) - M.m31;
   }
-  const int Index = GetFont(AText, Font());
-  if (Index < 0 || !CanDraw()) return;
-  const TolInternalFont& F = FFontCache[size_t(Index)];
+  const TolInternalFont* Found = GetFont(AText, Font());
+  if (!Found || !CanDraw()) return;
+  const TolInternalFont& F = *Found;
   const float AW = float(F.Atlas->Width()), AH = float(F.Atlas->Height());
   const TolColor K = CurrentColor(Opacity);
   std::vector<TolColorTexVertexNormal> V;
@@ -234,8 +231,8 @@ void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, f
     X += float(G->C) + W;
   }
   if (V.empty()) return;
-  UpdateBitmap(F.Atlas);
-  TD3DTexture* T = TextureOf(GetCachedBitmapHandle(F.Atlas));
+  UpdateBitmap(F.Atlas.get());
+  TD3DTexture* T = TextureOf(GetCachedBitmapHandle(F.Atlas.get()));
   if (T) {
     SetState(olStateTexModulate);
     FDevice->SetTexture(0, T);

@@ -58,7 +58,11 @@ TD3DResult TD3DSurfaceBase::UnlockRect() {
 }
 
 TD3DTextureBase::TD3DTextureBase(std::shared_ptr<TD3DDeviceLink> ALink, const TD3DSurfaceDesc& ADesc)
-    : TD3DResourceBase(std::move(ALink), true), FDesc(ADesc) {}
+    : TD3DResourceBase(std::move(ALink), true), FDesc(ADesc) {
+  ++Link()->LiveTextures;
+}
+
+TD3DTextureBase::~TD3DTextureBase() { --Link()->LiveTextures; }
 
 TD3DResult TD3DTextureBase::GetLevelDesc(uint32_t Level, TD3DSurfaceDesc& Desc) {
   if (Level != 0) return Invalid;

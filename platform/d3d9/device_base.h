@@ -84,6 +84,7 @@ class TD3DResourceBase;
 struct TD3DDeviceLink {
   TD3DDeviceBase* Device = nullptr;
   int LiveDefaultResources = 0;  // what a plain Reset requires to be freed
+  int LiveTextures = 0;
 };
 
 class TD3DResourceBase {
@@ -134,6 +135,7 @@ class TD3DSurfaceBase : public TD3DSurface, public TD3DResourceBase {
 class TD3DTextureBase : public TD3DTexture, public TD3DResourceBase {
  public:
   TD3DTextureBase(std::shared_ptr<TD3DDeviceLink> ALink, const TD3DSurfaceDesc& ADesc);
+  ~TD3DTextureBase() override;
   TD3DResult GetLevelDesc(uint32_t Level, TD3DSurfaceDesc& Desc) override;
   TD3DResult LockRect(uint32_t Level, TD3DLockedRect& Locked, uint32_t Flags,
                       const TD3DRect* Rect = nullptr) override;
@@ -311,6 +313,8 @@ class TD3DDeviceBase : public TD3DDevice {
   uint32_t StreamOffset() const { return FStreamOffset; }
   uint32_t StreamStride() const { return FStreamStride; }
   TD3DIndexBufferBase* Indices() const { return FIndices; }
+  // The textures made on this device and not yet freed.
+  int LiveTextures() const { return FLink->LiveTextures; }
 
   // --- Called by resources.
   void Released(TD3DResourceBase* Resource);

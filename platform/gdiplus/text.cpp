@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/lru_cache.h"
 #include "host/utf.h"
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/internal.h"
@@ -38,9 +39,10 @@ struct TFontSystem {
   FcConfig* Config;
   PangoFontMap* FontMap;
   // A family is resolved (a fontconfig match and listing) and a face's metrics read from its tables once:
-  // every text draws and measures with both, and the configuration does not change while it lives.
+  // every text draws and measures with both, and the configuration does not change while it lives. The
+  // metrics are kept for the sizes used last only, since a size an animation drives differs every frame.
   std::map<std::pair<std::string, bool>, TResolvedFamily> Families;
-  std::map<std::tuple<std::string, int, double>, TMetrics> Metrics;
+  TLruCache<std::tuple<std::string, int, double>, TMetrics> Metrics{GpFontMetricsCapacity};
 };
 
 // The 2D engine's set-up, from GpStartup to GpShutdown, on whichever thread starts and uses it.
@@ -95,8 +97,8 @@ uint16_t ReadU16(const char* P) { return uint16_t((uint8_t(P[0]) << 8) | uint8_t
 TMetrics MetricsOf(PangoContext* Ctx, const PangoFontDescription* Desc, const std::string& Family, int Style,
                    double Em) {
   const auto Key = std::make_tuple(Family, Style & GpFontStyle::BoldItalic, Em);
-  std::map<std::tuple<std::string, int, double>, TMetrics>& Known = Fonts().Metrics;
-  if (const auto It = Known.find(Key); It != Known.end()) return It->second;
+  auto& Known = Fonts().Metrics;
+  if (const TMetrics* Kept = Known.Find(Key)) return *Kept;
   TMetrics M;
   PangoFont* Font = pango_context_load_font(Ctx, Desc);
   if (Font) {
@@ -120,7 +122,7 @@ TMetrics MetricsOf(PangoContext* Ctx, const PangoFontDescription* Desc, const st
     }
   }
   // Only what the face's own tables say is kept: the fallback asks the context, whose matrix may differ.
-  if (M.LineSpacing > 0 && M.Ascent > 0) Known.emplace(Key, M);
+  if (M.LineSpacing > 0 && M.Ascent > 0) Known.Put(Key, M);
   if (!(M.LineSpacing > 0) || !(M.Ascent > 0)) {
     PangoFontMetrics* PM = pango_context_get_metrics(Ctx, Desc, nullptr);
     M.Ascent = pango_font_metrics_get_ascent(PM) / double(PANGO_SCALE);
@@ -331,6 +333,8 @@ void GpShutdown() {
   delete GFonts;
   GFonts = nullptr;
 }
+
+size_t GpFontMetricsKept() { return Fonts().Metrics.Size(); }
 
 // Families
 

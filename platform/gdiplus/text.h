@@ -2,6 +2,7 @@
 // (DrawString, MeasureString) and turned into outlines by TGpPath::AddString.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -17,6 +18,12 @@
 void GpStartup();
 // Frees what GpStartup built.
 void GpShutdown();
+
+// The line metrics of a face at a size are read from its tables once and kept for the sizes used last,
+// at most GpFontMetricsCapacity of them: far more fonts and sizes than a frame's texts use.
+inline constexpr size_t GpFontMetricsCapacity = 64;
+// How many are kept now.
+size_t GpFontMetricsKept();
 
 // Font style bits; Underline and Strikeout add to any of the first four.
 namespace GpFontStyle {

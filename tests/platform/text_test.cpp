@@ -105,6 +105,19 @@ TEST(GpText, MeasuresWithTheWindowsFontMetrics) {
   EXPECT_EQ(Measure(u"", "Arial", 20, {3, 4, 100, 100}), (TGpRectF{3, 4, 0, 0}));
 }
 
+// A size that moves on with every text (an animated font) keeps the metrics of the sizes used last only;
+// a size whose metrics went measures as it did.
+TEST(GpText, MetricsAreKeptForTheSizesUsedLastOnly) {
+  const TGpRectF First = Measure(u"Hello", "Arial", 20, {0, 0, 0, 0});
+  EXPECT_NEAR(First.Height, ArialLineAt20, 0.01);
+  for (int K = 0; K < 100; ++K) {
+    Measure(u"Hello", "Arial", 10 + 0.01f * float(K), {0, 0, 0, 0});
+    ASSERT_LE(GpFontMetricsKept(), GpFontMetricsCapacity) << K;
+  }
+  EXPECT_EQ(GpFontMetricsKept(), GpFontMetricsCapacity);
+  EXPECT_EQ(Measure(u"Hello", "Arial", 20, {0, 0, 0, 0}), First);
+}
+
 TEST(GpText, AlignmentPlacesEachLineAndTheBlock) {
   using enum TGpStringAlignment;
   const double W = HelloAt20, H = ArialLineAt20;

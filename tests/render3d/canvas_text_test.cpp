@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,8 @@
 #include "render3d/canvas_directx.h"
 #include "render3d/render3d_module.h"
 #include "scene3d/bitmap3d.h"
+#include "tests/render3d/animated_font_size.h"
+#include "tests/scene3d/fake_scene3d.h"
 
 namespace {
 
@@ -36,6 +39,8 @@ class CanvasTextFakeTest : public ::testing::Test {
     Free(Bitmap);
     ReleaseDirect3D();
   }
+  // The atlas used last.
+  const TolInternalFont& Newest() const { return Canvas->FontCache().begin()->second; }
   void Frame(TolCanvasState Projection) {
     Canvas->ResetScene();
     ASSERT_TRUE(Canvas->BeginScene());
@@ -50,42 +55,156 @@ class CanvasTextFakeTest : public ::testing::Test {
 
 TEST_F(CanvasTextFakeTest, AnAtlasIsBuiltPerFontAndRebuiltOnlyForMissingGlyphs) {
   EXPECT_EQ(Canvas->MeasureText(u""), TolPoint{});
-  EXPECT_TRUE(Canvas->FontCache().empty());  // an empty text builds nothing
+  EXPECT_TRUE(Canvas->FontCache().Empty());  // an empty text builds nothing
 
   const TolPoint Size = Canvas->MeasureText(u"Hello");
-  ASSERT_EQ(Canvas->FontCache().size(), 1u);
-  const TolInternalFont& F = Canvas->FontCache()[0];
+  ASSERT_EQ(Canvas->FontCache().Size(), 1u);
+  const TolInternalFont& F = Newest();
   EXPECT_EQ(F.Glyphs.size(), 96u);  // codes 32 to 127, all at once
   EXPECT_TRUE(std::all_of(F.Glyphs.begin(), F.Glyphs.end(), [](const TCharCoord& G) { return G.InUse; }));
   EXPECT_GT(Size.X, 0);
   EXPECT_GT(Size.Y, 0);
-  const TolBitmap* First = F.Atlas;
+  const TolBitmap* First = F.Atlas.get();
   Canvas->MeasureText(u"~ world {}");
-  EXPECT_EQ(Canvas->FontCache()[0].Atlas, First);
+  EXPECT_EQ(Newest().Atlas.get(), First);
 
   // A character beyond 127 rebuilds once and widens the glyph table up to it.
   Canvas->MeasureText(u"caf\u00e9");
-  const TolBitmap* Second = Canvas->FontCache()[0].Atlas;
+  const TolBitmap* Second = Newest().Atlas.get();
   EXPECT_NE(Second, First);
-  EXPECT_EQ(Canvas->FontCache()[0].Glyphs.size(), size_t(0xE9 - 31));
+  EXPECT_EQ(Newest().Glyphs.size(), size_t(0xE9 - 31));
   Canvas->MeasureText(u"caf\u00e9");
-  EXPECT_EQ(Canvas->FontCache()[0].Atlas, Second);
+  EXPECT_EQ(Newest().Atlas.get(), Second);
 
   // The family's letter case does not matter; size and style do.
   Canvas->Font()->SetFamily("TAHOMA");
   Canvas->MeasureText(u"a");
-  EXPECT_EQ(Canvas->FontCache().size(), 1u);
+  EXPECT_EQ(Canvas->FontCache().Size(), 1u);
   Canvas->Font()->SetSize(13);
   Canvas->MeasureText(u"a");
   Canvas->Font()->SetStyle(olFontBold);
   Canvas->MeasureText(u"a");
-  EXPECT_EQ(Canvas->FontCache().size(), 3u);
+  EXPECT_EQ(Canvas->FontCache().Size(), 3u);
 
   // A new font gets the text's own characters with its first atlas.
   Canvas->Font()->SetSize(20);
   Canvas->MeasureText(u"\u00e9");
-  EXPECT_EQ(Canvas->FontCache().size(), 4u);
-  EXPECT_TRUE(Canvas->FontCache()[3].Glyphs[0xE9 - 32].InUse);
+  EXPECT_EQ(Canvas->FontCache().Size(), 4u);
+  EXPECT_TRUE(Newest().Glyphs[0xE9 - 32].InUse);
+}
+
+// Fonts are kept by what their atlas is drawn from: the family as it resolves, the size rounded to
+// whole pixels (halves to even), the style.
+TEST_F(CanvasTextFakeTest, FontsThatDrawTheSameGlyphsShareAnAtlas) {
+  const struct {
+    const char* Family;
+    float Size;
+    TolFontStyle Style;
+    bool Shares;  // the atlas of Tahoma 12 regular
+  } Cases[] = {
+      {"Tahoma", 12.3f, olFontRegular, true},   // rounds to 12
+      {"tAHOMA", 11.5f, olFontRegular, true},   // 11.5 to 12, ties to even; the letter case never counts
+      {"Tahoma", 12.5f, olFontRegular, true},   // 12.5 to 12
+      {"Tahoma", 12.51f, olFontRegular, false},  // 13
+      {"Tahoma", 13.5f, olFontRegular, false},  // 14
+      {"Tahoma", 12, olFontBold, false},
+  };
+  const TolInternalFont* Twelve = Canvas->GetFont(u"a", Canvas->Font());
+  ASSERT_NE(Twelve, nullptr);
+  const TolBitmap* Atlas = Twelve->Atlas.get();
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::string(C.Family) + " " + std::to_string(C.Size));
+    Canvas->Font()->SetFamily(C.Family);
+    Canvas->Font()->SetSize(C.Size);
+    Canvas->Font()->SetStyle(C.Style);
+    const TolInternalFont* F = Canvas->GetFont(u"a", Canvas->Font());
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(F->Atlas.get() == Atlas, C.Shares);
+  }
+  EXPECT_EQ(Canvas->FontCache().Size(), 4u);  // 12, 13, 14 and 12 bold
+}
+
+// The canvas keeps the atlases used last: one used again stays, the one used longest ago goes first,
+// its texture with it, also when it is the texture the device drew with last.
+TEST_F(CanvasTextFakeTest, TheLeastRecentlyUsedAtlasGoesFirstWithItsTexture) {
+  auto* Device = dynamic_cast<TD3DDeviceBase*>(Canvas->Device());
+  ASSERT_NE(Device, nullptr);
+  Canvas->SetFontCacheCapacity(2);
+  Frame(olStateScreenProjection);
+  const auto Draw = [&](float Size) {
+    Canvas->Font()->SetSize(Size);
+    Canvas->FillText(u"ab", 0, 0, 1);
+    return Canvas->GetFont(u"ab", Canvas->Font())->Atlas.get();
+  };
+  const TolBitmap* Ten = Draw(10);
+  Draw(11);
+  EXPECT_EQ(Draw(10), Ten);
+  Draw(12);  // 11 goes
+  EXPECT_EQ(Draw(10), Ten);
+  EXPECT_EQ(Canvas->FontCache().Size(), 2u);
+  EXPECT_EQ(Device->LiveTextures(), 2);
+  Draw(11);  // 12 goes, then 10
+  Draw(13);
+  EXPECT_NE(Draw(10), Ten);
+  ASSERT_EQ(Fake->Draws.size(), 8u);
+  for (const TD3DFakeDraw& D : Fake->Draws) EXPECT_NE(D.Texture, nullptr);
+
+  // One atlas at a time: each text drops the atlas of the text before, which the device still holds.
+  Canvas->SetFontCacheCapacity(1);
+  EXPECT_EQ(Device->LiveTextures(), 1);
+  for (float Size : {20.0f, 21.0f, 20.0f}) {
+    Fake->Draws.clear();
+    Draw(Size);
+    ASSERT_EQ(Fake->Draws.size(), 1u);
+    EXPECT_EQ(Fake->Draws[0].Texture, Device->Texture());
+    EXPECT_EQ(Device->LiveTextures(), 1);
+  }
+  Free(Canvas);
+  Canvas = nullptr;
+}
+
+// A text whose Font.Size a looping animation drives from 10 to 30, in a real-time scene at 60 frames a
+// second where a real clock places them (animated_font_size.h): over 300 frames it passes a size not
+// seen before on most of them. The canvas keeps no more atlases than there are sizes in whole
+// pixels, nor more than it may keep, and every atlas it let go freed its texture.
+TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsFewAtlasesAndTheirTexturesOnly) {
+  for (size_t Capacity : {TolDirectXCanvas::FontCacheCapacity, size_t(8)}) {
+    SCOPED_TRACE(Capacity);
+    Free(Canvas);
+    Canvas = Create<TolDirectXCanvas>(Bitmap);
+    auto* Device = dynamic_cast<TD3DDeviceBase*>(Canvas->Device());
+    ASSERT_NE(Device, nullptr);
+    Canvas->SetFontCacheCapacity(Capacity);
+    THeadlessEventLoop Loop;
+    TEventLoopScope LoopScope(&Loop);
+    TFakeScene3D Scene(Canvas);
+    Scene.RealTimeMode = true;
+    auto* Text = Scene.Add(Create<TolText>(nullptr));
+    Text->SetText(u"Pictavo");
+    AnimateFontSize(Text, nullptr);
+    std::set<float> Sizes;
+    std::set<int> Whole;
+    size_t MostHeld = 0;
+    TRealClockFrames Frames(Loop);
+    double Time = double(Loop.Now()) / 1000;
+    for (int Frame = 1; Frame <= 300; ++Frame) {
+      Frames.Next();
+      const double Now = double(Loop.Now()) / 1000;
+      const float Delta = float(Now - Time);
+      Time = Now;
+      Text->ProcessTick(float(Time), Delta);
+      Scene.Render();
+      Sizes.insert(Text->Font()->Size());
+      Whole.insert(int(std::nearbyint(Text->Font()->Size())));
+      const size_t Held = Canvas->FontCache().Size();
+      MostHeld = std::max(MostHeld, Held);
+      ASSERT_LE(Held, std::min(Whole.size(), Capacity)) << "frame " << Frame;
+      ASSERT_EQ(Device->LiveTextures(), int(Held)) << "frame " << Frame;
+    }
+    EXPECT_GT(Sizes.size(), 200u);  // on most frames a size not seen before
+    EXPECT_EQ(Whole.size(), 21u);   // 10 to 30
+    EXPECT_EQ(MostHeld, std::min(Whole.size(), Capacity));
+  }
 }
 
 // A character beyond the basic plane comes as a surrogate pair: one glyph, kept by its code, that
@@ -95,7 +214,7 @@ TEST_F(CanvasTextFakeTest, ASurrogatePairIsOneGlyph) {
   Canvas->FillText(u"a\U0001F600b", 0, 0, 1);
   ASSERT_EQ(Fake->Draws.size(), 1u);
   EXPECT_EQ(Fake->Draws[0].NumVertices, 12u);  // three quads
-  const TolInternalFont& F = Canvas->FontCache()[0];
+  const TolInternalFont& F = Newest();
   EXPECT_EQ(F.Glyphs.size(), 96u);
   ASSERT_EQ(F.Supplementary.size(), 1u);
   EXPECT_TRUE(F.Supplementary.at(0x1F600).InUse);
@@ -108,7 +227,7 @@ TEST_F(CanvasTextFakeTest, ASurrogatePairIsOneGlyph) {
   Canvas->FillText(std::u16string(u"a") + char16_t(0xD83D) + u"b", 0, 0, 1);
   ASSERT_EQ(Fake->Draws.size(), 1u);
   EXPECT_EQ(Fake->Draws[0].NumVertices, 12u);
-  EXPECT_TRUE(Canvas->FontCache()[0].Glyphs[0xFFFD - 32].InUse);
+  EXPECT_TRUE(Newest().Glyphs[0xFFFD - 32].InUse);
 }
 
 TEST_F(CanvasTextFakeTest, FontsThatCannotBeHeldDrawAndMeasureNothing) {
@@ -116,9 +235,9 @@ TEST_F(CanvasTextFakeTest, FontsThatCannotBeHeldDrawAndMeasureNothing) {
     SCOPED_TRACE(Size);
     Canvas->Font()->SetSize(Size);
     EXPECT_EQ(Canvas->MeasureText(u"Hello"), TolPoint{});
-    EXPECT_EQ(Canvas->GetFont(u"Hello", Canvas->Font()), -1);
+    EXPECT_EQ(Canvas->GetFont(u"Hello", Canvas->Font()), nullptr);
   }
-  EXPECT_TRUE(Canvas->FontCache().empty());
+  EXPECT_TRUE(Canvas->FontCache().Empty());
 }
 
 TEST_F(CanvasTextFakeTest, ATextIsOneDrawOfQuadsOnOneLine) {
@@ -141,8 +260,7 @@ TEST_F(CanvasTextFakeTest, ATextIsOneDrawOfQuadsOnOneLine) {
   }
   // The line ends where MeasureText says it does: the last quad's right edge lies one pixel of margin
   // and the glyph's C width before it.
-  const TolInternalFont& F = Canvas->FontCache()[0];
-  const TCharCoord& U = F.Glyphs[u'u' - 32];
+  const TCharCoord& U = Newest().Glyphs[u'u' - 32];
   EXPECT_FLOAT_EQ(V[19 - 2].X - 0.5f + float(U.C), 5 + Canvas->MeasureText(u"Hi\nyou").X);
 }
 
@@ -153,7 +271,7 @@ TEST_F(CanvasTextFakeTest, ScreenTextStartsOnAWholePixelAfterTheWorldTranslation
   Canvas->SetMatrix(M);
   Canvas->FillText(u"W", 5, 0, 1);
   ASSERT_EQ(Fake->Draws.size(), 1u);
-  const int32_t A = Canvas->FontCache()[0].Glyphs[u'W' - 32].A;
+  const int32_t A = Newest().Glyphs[u'W' - 32].A;
   // Origin 4.7, which the translation puts on pixel 15; the quad's edge half a pixel further.
   EXPECT_NEAR(Fake->Draws[0].Vertices()[0].X, 4.7f + float(A) + 0.5f, 1e-5f);
 }
@@ -163,8 +281,8 @@ TEST_F(CanvasTextFakeTest, CameraTextLiesInThePlaneYZeroAtFiftyPixelsAUnit) {
   Canvas->FillText(u"I", 0, 0, 1);
   ASSERT_EQ(Fake->Draws.size(), 1u);
   const std::vector<TD3DFakeVertex> V = Fake->Draws[0].Vertices();
-  const TCharCoord& G = Canvas->FontCache()[0].Glyphs[u'I' - 32];
-  const TolBitmap* Atlas = Canvas->FontCache()[0].Atlas;
+  const TCharCoord& G = Newest().Glyphs[u'I' - 32];
+  const TolBitmap* Atlas = Newest().Atlas.get();
   const float H = (G.V1 - G.V0) * float(Atlas->Height());
   for (const TD3DFakeVertex& P : V) EXPECT_EQ(P.Y, 0);
   EXPECT_FLOAT_EQ(V[0].Z, 0.02f * H);  // the glyph's top is up
@@ -193,7 +311,7 @@ TEST_F(CanvasTextFakeTest, WithoutADeviceNothingIsBuilt) {
   ASSERT_EQ(Canvas->Device(), nullptr);
   Canvas->FillText(u"Hello", 0, 0, 1);
   EXPECT_EQ(Canvas->MeasureText(u"Hello"), TolPoint{});
-  EXPECT_TRUE(Canvas->FontCache().empty());
+  EXPECT_TRUE(Canvas->FontCache().Empty());
 }
 
 // The same on the OpenGL back end, with the 2D text layer as the measure.
@@ -254,9 +372,10 @@ TEST_F(CanvasTextTest, GlyphMetricsAreThoseOfThe2DTextLayer) {
 TEST_F(CanvasTextTest, AtlasGlyphsAreWhiteCoverageWithAClearMargin) {
   Canvas->Font()->SetSize(24);
   Canvas->Font()->SetStyle(olFontItalic);
-  ASSERT_EQ(Canvas->GetFont(u"x", Canvas->Font()), 0);
-  const TolInternalFont& F = Canvas->FontCache()[0];
-  const TolBitmap* A = F.Atlas;
+  const TolInternalFont* Found = Canvas->GetFont(u"x", Canvas->Font());
+  ASSERT_NE(Found, nullptr);
+  const TolInternalFont& F = *Found;
+  const TolBitmap* A = F.Atlas.get();
   const int AW = A->Width(), AH = A->Height();
   int Inked = 0;
   for (int I = 0; I < AW * AH; ++I) {
@@ -275,6 +394,50 @@ TEST_F(CanvasTextTest, AtlasGlyphsAreWhiteCoverageWithAClearMargin) {
     for (int Y = Y0; Y < Y1; ++Y)
       for (int X : {X0, X1}) ASSERT_EQ(A->Pixels()[Y * AW + X] >> 24, 0u) << "glyph " << K + 32 << " at " << X << "," << Y;
   }
+}
+
+// Six fonts drawn twice in one frame, on a canvas that keeps two atlases (each text drops one and the
+// second round builds them all again) and on one that keeps them all: the same picture.
+TEST_F(CanvasTextTest, AtlasesLetGoAndBuiltAgainDrawTheSamePicture) {
+  constexpr int PW = 400, PH = 200;
+  const struct {
+    const char* Family;
+    float Size;
+    TolFontStyle Style;
+  } Fonts[] = {{"Tahoma", 12, olFontRegular},       {"Tahoma", 17.4f, olFontBold},
+               {"Tahoma", 22, olFontItalic},        {"DejaVu Serif", 15, olFontRegular},
+               {"Liberation Mono", 19, olFontBoldItalic}, {"Tahoma", 30, olFontRegular}};
+  const auto Picture = [&](size_t Capacity) {
+    TolBitmap* B = Create<TolBitmap>(PW, PH);
+    auto* C = dynamic_cast<TolDirectXCanvas*>(B->GetCanvas());
+    C->SetFontCacheCapacity(Capacity);
+    C->ResetScene();
+    EXPECT_TRUE(C->BeginScene());
+    C->Clear(0xFF000000);
+    C->SetState(olStateScreenProjection);
+    C->SetState(olStateZTestOff);
+    C->Material()->SetLighting(false);
+    for (int Round = 0; Round < 2; ++Round) {
+      float Y = 4;
+      for (const auto& F : Fonts) {
+        C->Font()->SetFamily(F.Family);
+        C->Font()->SetSize(F.Size);
+        C->Font()->SetStyle(F.Style);
+        C->Material()->SetDiffuseColor(Round == 0 ? 0xFFFFFFFF : 0xFF40A0FF);
+        C->FillText(u"Glyph atlas " + std::u16string(1, char16_t(u'A' + Round)), 6 + 180 * float(Round), Y, 1);
+        Y += F.Size + 12;
+        EXPECT_LE(C->FontCache().Size(), Capacity);
+      }
+    }
+    C->EndScene();
+    std::vector<uint32_t> Pixels(B->Pixels(), B->Pixels() + PW * PH);
+    SavePicture(TGpBitmap::Wrap(B->Pixels(), PW, PH), Capacity < 6 ? "atlases_bounded.png" : "atlases_all.png");
+    Free(B);
+    return Pixels;
+  };
+  const std::vector<uint32_t> Bounded = Picture(2), All = Picture(64);
+  EXPECT_GT(std::count_if(All.begin(), All.end(), [](uint32_t P) { return (P & 0xFFFFFF) != 0; }), 3000);
+  EXPECT_EQ(std::mismatch(Bounded.begin(), Bounded.end(), All.begin()).first - Bounded.begin(), PW * PH);
 }
 
 TEST_F(CanvasTextTest, ALineOfTextLooksLikeThe2DLayersText) {

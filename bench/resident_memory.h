@@ -1,0 +1,14 @@
+// The process's memory as /proc reports it, for the benchmarks that watch it grow.
+#pragma once
+
+#include <fstream>
+#include <string>
+
+// A field of /proc/self/status ("VmRSS:" the resident size, "VmHWM:" its peak since the last reset), in MB.
+inline double ResidentMB(const char* Field) {
+  std::ifstream Status("/proc/self/status");
+  std::string Line;
+  while (std::getline(Status, Line))
+    if (Line.rfind(Field, 0) == 0) return std::stod(Line.substr(std::string(Field).size())) / 1024;
+  return 0;
+}
