@@ -40,11 +40,71 @@ PICTAVO_ENUM(TValueType, vaNull, vaList, vaInt8, vaInt16, vaInt32, vaExtended, v
 PICTAVO_ENUM(TFilerFlag, ffInherited, ffChildPos, ffInline)
 using TFilerFlags = TSet<TFilerFlag>;
 
-// Objects, lists and collections nested deeper than this are refused by the readers (and by the
-// writer, so that it never writes what cannot be read back). The levels of a stream held in a
-// property count on from those of the stream that holds it: a load is refused as a whole when the
-// streams read for it nest deeper together, whichever reader comes past the limit.
+// Objects, lists and collections nested deeper than this are refused by the readers, and by the
+// writer, so that it never writes what cannot be read back. What a level is, the same for the reader,
+// the writer and both conversions, in either form:
+// - an object is one level below the object that holds it (the root is at level 1);
+// - a list and a collection are each one level below the object, item or list that holds them;
+// - a collection's items stand on the collection's level, and a sub-object's properties ("Fill.Color")
+//   are properties of the object that holds the sub-object: neither takes a level;
+// - a stream held in a property (a style in "ResourcesBin") counts on from the level of the object
+//   that holds it: a load is refused as a whole when the streams read for it nest deeper together,
+//   whichever reader comes past the limit.
 constexpr int MaxStreamDepth = 128;
+
+// The levels that one reader or writer has open, followed from the values as they go by, so that no
+// part of streaming counts levels of its own. An object opens at its prefix (ReadPrefix, WritePrefix,
+// also where the prefix is empty) and closes at the second end marker after it (the end of its
+// properties, then of its children); a list and a collection open at their value type (vaList,
+// vaCollection) and close at their end marker. Opening a level past the limit raises Refuse's error.
+// A structure left open (a read or write that failed) gives its level back when the reader or writer
+// goes, or when the property being read is skipped.
+class TStreamLevels {
+ public:
+  using TRefuse = void (*)();
+  explicit TStreamLevels(TRefuse Refuse) : FRefuse(Refuse) {}
+  ~TStreamLevels() { Rewind(0); }
+  TStreamLevels(const TStreamLevels&) = delete;
+  TStreamLevels& operator=(const TStreamLevels&) = delete;
+
+  void Object();
+  void Value(TValueType Type);  // after the type of a value
+  void End();                   // after an end marker
+
+  // A property's value: it closes no structure that was open before it, and Rewind, or the end of the
+  // scope, closes what it left open.
+  class TScope {
+   public:
+    explicit TScope(TStreamLevels& Levels) : FLevels(Levels), FMark(Levels.FOpen.size()), FOldFloor(Levels.FFloor) {
+      FLevels.FFloor = FMark;
+    }
+    ~TScope() {
+      Rewind();
+      FLevels.FFloor = FOldFloor;
+    }
+    TScope(const TScope&) = delete;
+    TScope& operator=(const TScope&) = delete;
+    void Rewind() { FLevels.Rewind(FMark); }
+
+   private:
+    TStreamLevels& FLevels;
+    size_t FMark;
+    size_t FOldFloor;
+  };
+
+ private:
+  struct TOpen {
+    uint8_t Ends;     // end markers still to come
+    bool Counted;     // false for a collection's item
+    bool Collection;  // its lists are its items
+  };
+  void Open(TOpen Structure);
+  void Rewind(size_t Mark);
+
+  std::vector<TOpen> FOpen;
+  size_t FFloor = 0;
+  TRefuse FRefuse;
+};
 
 // ---------------------------------------------------------------------------------------------
 // The reader of the binary form.
@@ -97,6 +157,7 @@ class TReader : public TFiler {
 
   // Raises EReadError "Invalid stream format" unless the next four bytes are "TPF0".
   void ReadSignature();
+  // Begins an object, and its level (see TStreamLevels).
   void ReadPrefix(TFilerFlags& Flags, int& AChildPos);
   // A short string: class names, component names, property names, identifiers.
   std::string ReadStr();
@@ -180,6 +241,7 @@ class TReader : public TFiler {
   std::vector<TWeak<TComponent>> FLoaded;
   std::vector<TFixup> FFixups;
   bool FReading = false;  // between BeginRead and EndRead
+  TStreamLevels FLevels;
 };
 
 // ---------------------------------------------------------------------------------------------
@@ -205,6 +267,7 @@ class TWriter : public TFiler {
   void WriteProperties(TPersistent* Instance, TPersistent* Ancestor = nullptr);
 
   void WriteSignature();
+  // Begins an object, and its level (see TStreamLevels).
   void WritePrefix(TFilerFlags Flags, int AChildPos);
   void WriteStr(std::string_view S);  // short string; raises EWriteError beyond 255 bytes
 
@@ -248,6 +311,7 @@ class TWriter : public TFiler {
   TComponent* FRoot = nullptr;
   TComponent* FRootAncestor = nullptr;
   std::string FPropPath;  // prefix of sub-object properties ("Fill.")
+  TStreamLevels FLevels;
 };
 
 // ---------------------------------------------------------------------------------------------

@@ -91,7 +91,6 @@ class TTextWriter {
   TTextWriter(TReader& R, std::string& S) : FR(R), FS(S) {}
 
   void Object(int Level) {
-    TLevel L(RaiseTooDeep<EReadError>);
     TFilerFlags Flags;
     int Pos;
     FR.ReadPrefix(Flags, Pos);
@@ -189,7 +188,6 @@ class TTextWriter {
         return;
       }
       case vaList: {
-        TLevel L(RaiseTooDeep<EReadError>);
         FR.ReadListBegin();
         FS += '(';
         while (!FR.EndOfList()) {
@@ -202,7 +200,6 @@ class TTextWriter {
         return;
       }
       case vaCollection: {
-        TLevel L(RaiseTooDeep<EReadError>);
         FR.ReadValue();
         FS += '<';
         while (!FR.EndOfList()) {

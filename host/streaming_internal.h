@@ -36,24 +36,6 @@ struct TNesting {
 };
 inline thread_local TNesting Nesting;
 
-// Counts one level of nesting for the lifetime of the object; Raise, which must throw, refuses it.
-class TLevel {
- public:
-  template <class F>
-  explicit TLevel(F Raise) {
-    if (Nesting.Refused || Nesting.Depth >= MaxStreamDepth) {
-      Nesting.Refused = true;
-      Raise();
-    }
-    ++Nesting.Depth;
-  }
-  ~TLevel() {
-    if (--Nesting.Depth == 0) Nesting.Refused = false;
-  }
-  TLevel(const TLevel&) = delete;
-  TLevel& operator=(const TLevel&) = delete;
-};
-
 template <class E>
 [[noreturn]] void RaiseTooDeep() {
   throw E(TooDeep);

@@ -15,7 +15,7 @@
 
 using namespace streaming_detail;
 
-TReader::TReader(TStream& Stream, int BufSize) : FStream(Stream) {
+TReader::TReader(TStream& Stream, int BufSize) : FStream(Stream), FLevels(RaiseTooDeep<EReadError>) {
   FBuf.resize(static_cast<size_t>(std::clamp(BufSize, 16, 1 << 20)));
   FBase = FStream.Position();
   FStreamSize = FStream.Size();
@@ -104,6 +104,7 @@ void TReader::ReadSignature() {
 }
 
 void TReader::ReadPrefix(TFilerFlags& Flags, int& AChildPos) {
+  FLevels.Object();
   Flags = TFilerFlags();
   AChildPos = 0;
   uint8_t B = PeekByte();
@@ -132,17 +133,23 @@ TValueType TReader::NextValue() {
 TValueType TReader::ReadValue() {
   TValueType T = NextValue();
   ++FBufPos;
+  FLevels.Value(T);
   return T;
 }
 
 void TReader::CheckValue(TValueType Value) {
   if (NextValue() != Value) InvalidValue();
   ++FBufPos;
+  FLevels.Value(Value);
 }
 
 bool TReader::EndOfList() { return PeekByte() == vaNull; }
 void TReader::ReadListBegin() { CheckValue(vaList); }
-void TReader::ReadListEnd() { CheckValue(vaNull); }
+
+void TReader::ReadListEnd() {
+  CheckValue(vaNull);
+  FLevels.End();
+}
 
 int64_t TReader::ReadIntPayload(TValueType T) {
   uint8_t B[8];
@@ -296,12 +303,10 @@ void TReader::SkipCollectionBody() {
 void TReader::SkipValue() {
   TValueType T = ReadValue();
   switch (T) {
-    case vaList: {
-      TLevel L(RaiseTooDeep<EReadError>);
+    case vaList:
       while (!EndOfList()) SkipValue();
       ReadListEnd();
       return;
-    }
     case vaInt8: SkipBytes(1); return;
     case vaInt16: SkipBytes(2); return;
     case vaInt32: case vaSingle: SkipBytes(4); return;
@@ -320,18 +325,13 @@ void TReader::SkipValue() {
       while (!ReadStr().empty()) {
       }
       return;
-    case vaCollection: {
-      TLevel L(RaiseTooDeep<EReadError>);
-      SkipCollectionBody();
-      return;
-    }
+    case vaCollection: SkipCollectionBody(); return;
     default: InvalidValue();
   }
 }
 
 void TReader::ReadCollection(TCollection* Collection) {
   CheckValue(vaCollection);
-  TLevel L(RaiseTooDeep<EReadError>);
   Collection->BeginUpdate();
   try {
     Collection->Clear();
@@ -391,11 +391,14 @@ void TReader::EndRead(bool Failed) {
 }
 
 TComponent* TReader::ReadRootComponent(TComponent* ARoot) {
-  TLevel L(RaiseTooDeep<EReadError>);
+  const TStreamLevels::TScope Stream(FLevels);
   ReadSignature();
   TFilerFlags Flags;
   int Pos;
   ReadPrefix(Flags, Pos);
+  // The root's level lasts until the whole load ends, its fix-ups and Loaded included: what they load
+  // nests below it, and a level refused anywhere below is still known at the checks at the end.
+  const TStreamLevels::TScope Below(FLevels);
   std::string ClassName = ReadStr();
   bool Created = false;
   if (!ARoot) {
@@ -446,7 +449,6 @@ TComponent* TReader::ReadRootComponent(TComponent* ARoot) {
 }
 
 TComponent* TReader::ReadComponent(TComponent* Component) {
-  TLevel L(RaiseTooDeep<EReadError>);
   TFilerFlags Flags;
   int Pos;
   ReadPrefix(Flags, Pos);
@@ -524,6 +526,7 @@ void TReader::ReadProperty(TPersistent* Instance) {
   std::string Path = ReadStr();
   if (Path.empty()) throw EReadError("Invalid property name");
   int64_t Start = Position();
+  TStreamLevels::TScope Value(FLevels);
   try {
     ReadPropPath(Instance, Path);
   } catch (const EReadErrorReported&) {
@@ -532,6 +535,7 @@ void TReader::ReadProperty(TPersistent* Instance) {
     std::string Where = DescribeComponent(FCurrent) + "." + Path;
     PropertyError(E.Message(), Where);
     try {
+      Value.Rewind();
       SetPosition(Start);
       SkipValue();
     } catch (const Exception& E2) {

@@ -1,6 +1,6 @@
-// Component text to the binary component form: a parser over untrusted text (bounded nesting,
-// checked numbers and string codes, a clear error with the line number) that writes through the
-// writer, so both forms always agree.
+// Component text to the binary component form: a parser over untrusted text (checked numbers and
+// string codes, a clear error with the line number) that writes through the writer, so both forms
+// always agree, down to the levels of nesting that the writer follows and bounds.
 #include "host/streaming.h"
 
 #include <algorithm>
@@ -206,6 +206,17 @@ class TTextParser {
   // A property line: an identifier followed by "=".
   bool AtProperty() { return FKind == tkIdent && PeekChar() == '='; }
 
+  // The writer follows the levels: where it refuses one, the text names the line that opens it.
+  template <class F>
+  void Open(int Line, F Write) {
+    try {
+      Write();
+    } catch (const EWriteError& E) {
+      FTokLine = Line;
+      Error(E.Message());
+    }
+  }
+
   void Expect(char C) {
     if (!IsSym(C)) Error(std::string("'") + C + "' expected");
     Next();
@@ -221,7 +232,7 @@ class TTextParser {
 
   // The root's "end" is the text's last token: nothing after it is read.
   void Object(bool Nested) {
-    TLevel L([this] { Error(TooDeep); });
+    const int Line = FTokLine;
     TFilerFlags Flags;
     if (IsIdent("inherited")) Flags.Include(ffInherited);
     else if (IsIdent("inline")) Flags.Include(ffInline);
@@ -246,7 +257,7 @@ class TTextParser {
       Next();
       Expect(']');
     }
-    FW.WritePrefix(Flags, Pos);
+    Open(Line, [&] { FW.WritePrefix(Flags, Pos); });
     FW.WriteStr(ClassName);
     FW.WriteStr(ObjName);
     Properties();
@@ -298,9 +309,8 @@ class TTextParser {
       FW.WriteStr("");
       Next();
     } else if (IsSym('(')) {
-      TLevel L([this] { Error(TooDeep); });
+      Open(FTokLine, [&] { FW.WriteListBegin(); });
       Next();
-      FW.WriteListBegin();
       while (!IsSym(')')) Value();
       FW.WriteListEnd();
       Next();
@@ -308,9 +318,8 @@ class TTextParser {
       Binary();
       Next();
     } else if (IsSym('<')) {
-      TLevel L([this] { Error(TooDeep); });
+      Open(FTokLine, [&] { FW.WriteValue(vaCollection); });
       Next();
-      FW.WriteValue(vaCollection);
       while (!IsSym('>')) {
         if (!IsIdent("item")) Error("'item' expected");
         Next();

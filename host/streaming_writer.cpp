@@ -15,7 +15,9 @@
 using namespace streaming_detail;
 
 TWriter::TWriter(TStream& Stream, int BufSize)
-    : FStream(Stream), FBufSize(static_cast<size_t>(std::clamp(BufSize, 16, 1 << 20))) {
+    : FStream(Stream),
+      FBufSize(static_cast<size_t>(std::clamp(BufSize, 16, 1 << 20))),
+      FLevels(RaiseTooDeep<EWriteError>) {
   FBuf.reserve(FBufSize);
 }
 
@@ -49,6 +51,7 @@ void TWriter::FlushBuffer() {
 int64_t TWriter::Position() const { return FStream.Position() + static_cast<int64_t>(FBuf.size()); }
 
 void TWriter::WriteValue(TValueType Value) {
+  FLevels.Value(Value);
   auto B = static_cast<uint8_t>(Value);
   WriteBuffer(&B, 1);
 }
@@ -67,6 +70,7 @@ void TWriter::WriteLength(int64_t Count) {
 void TWriter::WriteSignature() { WriteBuffer(Signature, 4); }
 
 void TWriter::WritePrefix(TFilerFlags Flags, int AChildPos) {
+  FLevels.Object();
   if (Flags.Empty()) return;
   auto B = static_cast<uint8_t>(0xF0 | (Flags.Bits() & 0x07));
   WriteBuffer(&B, 1);
@@ -81,7 +85,10 @@ void TWriter::WriteStr(std::string_view S) {
 }
 
 void TWriter::WriteListBegin() { WriteValue(vaList); }
-void TWriter::WriteListEnd() { WriteValue(vaNull); }
+void TWriter::WriteListEnd() {
+  WriteValue(vaNull);
+  FLevels.End();
+}
 
 void TWriter::WriteInteger(int64_t Value) {
   uint8_t B[9];
@@ -183,7 +190,6 @@ void TWriter::WriteBinary(const void* Data, int64_t Size) {
 }
 
 void TWriter::WriteCollection(TCollection* Value) {
-  TLevel L(RaiseTooDeep<EWriteError>);
   WriteValue(vaCollection);
   std::string OldPath;
   OldPath.swap(FPropPath);
@@ -285,7 +291,6 @@ void TWriter::WriteProperty(TPersistent* Instance, const TPropInfo& Prop, TPersi
       }
       auto* Per = As<TPersistent>(Sub);
       if (!Per) return;
-      TLevel L(RaiseTooDeep<EWriteError>);
       std::string OldPath = FPropPath;
       FPropPath += Prop.Name + ".";
       try {
@@ -343,7 +348,6 @@ void TWriter::WriteProperties(TPersistent* Instance, TPersistent* Ancestor) {
 }
 
 void TWriter::WriteComponent(TComponent* Component, TComponent* Ancestor) {
-  TLevel L(RaiseTooDeep<EWriteError>);
   bool WasWriting = Component->ComponentState().Contains(csWriting);
   Component->SetWriting(true);
   try {
@@ -377,6 +381,7 @@ void TWriter::WriteComponent(TComponent* Component, TComponent* Ancestor) {
 }
 
 void TWriter::WriteDescendent(TComponent* Root, TComponent* Ancestor) {
+  const TStreamLevels::TScope Stream(FLevels);
   FRoot = Root;
   FRootAncestor = Ancestor;
   WriteSignature();
@@ -389,6 +394,7 @@ void TWriter::DefineProperty(const std::string& Name, std::function<void(TReader
   (void)ReadData;
   if (!HasData || !WriteData) return;
   WritePropName(Name);
+  const TStreamLevels::TScope Value(FLevels);
   WriteData(*this);
 }
 

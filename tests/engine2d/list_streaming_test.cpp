@@ -64,4 +64,21 @@ TEST(ListStreaming, StringListsRoundTripThroughComponentText) {
             "object TTestItems\nend\n");
 }
 
+// A list's strings go in once all are read: one that fails half-way is skipped whole.
+TEST(ListStreaming, AListThatFailsHalfWayKeepsTheStringsItHad) {
+  RegisterClasses<TTestItems>();
+  const TAtScopeEnd Unregister([] { UnRegisterClasses<TTestItems>(); });
+  const std::string Text =
+      "object TTestItems\n"
+      "  Items.strings = ('a' 'b')\n"
+      "  Items.strings = ('c' 1 'd')\n"
+      "end\n";
+  TReadOnlyMemoryStream S(Text.data(), static_cast<int64_t>(Text.size()));
+  const TOwned<TTestItems> O(As<TTestItems>(LoadObjectFromText(nullptr, S)));
+  ASSERT_NE(O, nullptr);
+  ASSERT_EQ(O->Items()->GetCount(), 2);
+  EXPECT_EQ(O->Items()->Get(0), u"a");
+  EXPECT_EQ(O->Items()->Get(1), u"b");
+}
+
 }  // namespace

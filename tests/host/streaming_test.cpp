@@ -627,6 +627,88 @@ TEST_F(StreamingTest, AStreamHeldInAPropertyCountsOnFromTheOneHoldingIt) {
   }
 }
 
+// The text parser, the reader, the writer and the conversion back to text count the same levels: at
+// the limit each takes the stream, or the tree, and all give back the same; one object more around
+// it, each refuses it.
+TEST_F(StreamingTest, EveryFormCountsTheSameLevels) {
+  struct Case {
+    const char* What;
+    int Objects;          // nested, the root included
+    const char* Deepest;  // the deepest object's properties, in text
+    int Levels;           // the objects', and those its properties open
+  };
+  const Case Cases[] = {
+      {"objects", MaxStreamDepth, "", MaxStreamDepth},
+      {"a sub-object's properties are its object's own", MaxStreamDepth,
+       "Fill.Color = 'red'\nFill.Offset.Point = '(1,2)'\n", MaxStreamDepth + 0},
+      {"a list", MaxStreamDepth - 1, "Lines = (\n  'a'\n  'b')\n", MaxStreamDepth - 1 + 1},
+      {"a collection, its items on its level", MaxStreamDepth - 1,
+       "Items = <\n  item\n    Caption = 'x'\n  end\n  item\n  end>\n", MaxStreamDepth - 1 + 1},
+  };
+  auto Indent = [](int Level) { return std::string(static_cast<size_t>(Level) * 2, ' '); };
+  auto Indented = [](std::string_view Lines, const std::string& By) {
+    std::string S;
+    for (size_t From = 0, To; (To = Lines.find('\n', From)) != std::string_view::npos; From = To + 1)
+      S += By + std::string(Lines.substr(From, To + 1 - From));
+    return S;
+  };
+  const std::string TooDeep = "Objects, lists or collections nested too deeply";
+  for (const Case& C : Cases) {
+    SCOPED_TRACE(C.What);
+    ASSERT_EQ(C.Levels, MaxStreamDepth);
+    std::string Text;
+    for (int I = 0; I < C.Objects; ++I) Text += Indent(I) + "object TSNode\n";
+    Text += Indented(C.Deepest, Indent(C.Objects));
+    for (int I = C.Objects - 1; I >= 0; --I) Text += Indent(I) + "end\n";
+
+    TMemoryStream Bin;
+    TextToBinary(Text, Bin);
+    EXPECT_EQ(BinaryToText(Bin), Text);
+    Bin.SetPosition(0);
+    TOwned<TComponent> Read(TReader(Bin).ReadRootComponent(nullptr));
+    TMemoryStream Written;
+    TWriter(Written).WriteRootComponent(Read.get());
+    EXPECT_EQ(BinaryToText(Written), Text);
+
+    // One object more, around all of it.
+    const std::string Deeper = "object TSNode\n" + Indented(Text, Indent(1)) + "end\n";
+    TMemoryStream DeeperBin;
+    try {
+      TextToBinary(Deeper, DeeperBin);
+      ADD_FAILURE() << "text taken";
+    } catch (const EParserError& E) {
+      // The level past the limit opens on the line after the first MaxStreamDepth objects' headers.
+      EXPECT_EQ(E.Message(), "Line " + IntToStr(MaxStreamDepth + 1) + ": " + TooDeep);
+    }
+    const std::string Wrapped = std::string("TPF0\x06TSNode\0\0", 13) +
+                                std::string(Bin.Bytes().begin() + 4, Bin.Bytes().end()) + '\0';
+    DeeperBin.Clear();
+    DeeperBin.WriteBuffer(Wrapped.data(), static_cast<int64_t>(Wrapped.size()));
+    for (bool Convert : {false, true}) {
+      DeeperBin.SetPosition(0);
+      try {
+        if (Convert)
+          BinaryToText(DeeperBin);
+        else
+          Free(TReader(DeeperBin).ReadRootComponent(nullptr));
+        ADD_FAILURE() << (Convert ? "converted" : "read");
+      } catch (const EReadError& E) {
+        // The reader names the property the list or collection is the value of.
+        EXPECT_TRUE(std::string_view(E.Message()).ends_with(TooDeep)) << E.Message();
+      }
+    }
+    TOwned<TSNode> Top(Create<TSNode>(nullptr));
+    Read->SetParentComponent(Top.get());
+    try {
+      TMemoryStream Out;
+      TWriter(Out).WriteRootComponent(Top.get());
+      ADD_FAILURE() << "written";
+    } catch (const EWriteError& E) {
+      EXPECT_EQ(E.Message(), TooDeep);
+    }
+  }
+}
+
 TEST_F(StreamingTest, BadBinaryRaisesCleanErrors) {
   TMemoryStream Good;
   TextToBinary(FullText, Good);
