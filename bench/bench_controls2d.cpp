@@ -34,18 +34,6 @@ void Start() {
   StartModule(Controls2DModule);
 }
 
-// Paints a root object of the scene, whole, into the scene's canvas.
-void PaintRoot(TFakeScene& Scene, TpxVisualObject* Root) {
-  TpxCanvas* C = Scene.Canvas;
-  Scene.UpdateRects = {TpxRect{0, 0, Root->Width(), Root->Height()}};
-  if (!C->BeginScene()) return;
-  C->SetMatrix(Root->GetAbsoluteMatrix());
-  Root->BeforePaint();
-  Root->Paint();
-  Root->PaintChildren();
-  C->EndScene();
-}
-
 void BM_ReadDefaultStyle(benchmark::State& State) {
   Start();
   for (auto _ : State) {
@@ -93,7 +81,7 @@ void BM_ListBoxScrollPage(benchmark::State& State) {
   List->BeginUpdate();
   for (int I = 0; I < 10000; ++I) Create<TpxListBoxItem>(nullptr)->SetParent(List);
   List->EndUpdate();
-  auto Paint = [&] { PaintRoot(Scene, List); };
+  auto Paint = [&] { Scene.PaintRoot(List); };
   Paint();  // the first paint gives the list its look, and with it the scroll bar
   TpxScrollBar* Bar = List->GetVScrollBar();
   for (auto _ : State) {
@@ -173,7 +161,7 @@ struct TSolo {
     Free(Obj);
     Free(Bitmap);
   }
-  void Paint() { PaintRoot(Scene, Obj); }
+  void Paint() { Scene.PaintRoot(Obj); }
 
   TFakeScene Scene;
   TpxBitmap* Bitmap;

@@ -97,9 +97,12 @@ class TTreeNode {
   TTreeNode& operator=(const TTreeNode&) = delete;
 
   N* Parent() const { return FParent; }
+  // The parent whose list holds the node: Parent(), or while the node is lent another (BorrowParent),
+  // the one it was lent from.
+  N* RealParent() const { return FLends ? FLentFrom : FParent; }
   // The index in the parent's list, or in a host's list of roots (TRootList); -1 in none.
   int Place() const {
-    const N* Real = FLends ? FLentFrom : FParent;
+    const N* Real = RealParent();
     if (Real) return FPlace - Node(Real)->FChildren.First();
     return FRoots && FPlace >= 0 ? FPlace - FRoots->First() : FPlace;
   }

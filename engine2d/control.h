@@ -28,6 +28,8 @@ class TpxControl : public TpxVisualObject {
   TpxObject* StyleObject() const { return FStyle.Object(*this); }
   // The template that StyleObject was cloned from; nil without one, and once the template is gone.
   TpxObject* StyleTemplate() const { return FStyle.Template(*this); }
+  // The link to the style object, which the looks nested in this control's own count their objects in.
+  TStyleLink<TpxVisualObject>& StyleLink() { return FStyle; }
   // The class name without its first three letters, plus "style".
   std::string ClassStyleName() const { return ::ClassStyleName(ClassName()); }
 

@@ -56,6 +56,8 @@ class TolControl : public TolVisualObject {
   TolVisualObject* StyleObject() const { return FStyle.Object(*this); }
   // The template that StyleObject was cloned from; nil without one, and once the template is gone.
   TolVisualObject* StyleTemplate() const { return FStyle.Template(*this); }
+  // The link to the style object, which the looks nested in this control's own count their objects in.
+  TStyleLink<TolVisualObject>& StyleLink() { return FStyle; }
   // The class name without its first three letters, plus "style" (TolButton: "Buttonstyle").
   std::string ClassStyleName() const { return ::ClassStyleName(ClassName()); }
 

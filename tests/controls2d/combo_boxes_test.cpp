@@ -224,6 +224,28 @@ TEST_F(ComboBoxTest, TheFaceDrawsTheSelectedItemAndHudBoxesTakeTheirLooks) {
   EXPECT_EQ(Make<TpxHudComboBox>()->ListBox()->Resource(), "hudcombolistboxstyle");
 }
 
+// An item drawn into the face stands there only for the paint: the looks it takes meanwhile are its
+// own, not looks nested in the box's, however many items come to be drawn there first. Each brings
+// three objects (the item's look, its text's holder and text): half the objects' limit in items would
+// pass it.
+TEST_F(ComboBoxTest, ItemsFirstStyledInTheFaceAreNotCountedInTheBoxsLook) {
+  TpxStringComboBox* C = MakeCombo({});
+  const int Nested = C->StyleLink().NestedObjects();
+  for (int I = 0; I < StyleNestingLimits.Objects / 2; ++I) C->Items()->Add(u"line");
+  TpxBitmap* B = Create<TpxBitmap>(200, 60);
+  Scene.Canvas = B->GetCanvas();
+  for (int I = 0; I < C->ListBox()->GetCount(); ++I) {
+    C->SetItemIndex(I);
+    ASSERT_TRUE(Scene.Canvas->BeginScene());
+    C->PaintTo(Scene.Canvas, TpxRect{0, 0, 120, 23}, nullptr);
+    Scene.Canvas->EndScene();
+    ASSERT_NE(C->ListBox()->GetSelected()->StyleObject(), nullptr) << I;
+  }
+  Scene.Canvas = nullptr;
+  Free(B);
+  EXPECT_EQ(C->StyleLink().NestedObjects(), Nested);
+}
+
 TEST_F(ComboBoxTest, AStoredComboBoxWritesItsItemsAsItsOwnChildren) {
   auto* C = Make<TpxComboBox>();
   for (int I = 0; I < 2; ++I) {

@@ -19,6 +19,7 @@
 #include "host/resources.h"
 #include "host/streaming.h"
 #include "tests/controls2d/style_fixture.h"
+#include "tests/style_cycles.h"
 
 namespace {
 
@@ -247,6 +248,33 @@ TEST_F(DefaultStyleTest, ControlsFindTheirTemplatesByClassName) {
       EXPECT_EQ(S, nullptr);
     }
   }
+}
+
+// The nesting limits change nothing of the default style: each template, as the look of a control,
+// brings every look below it, and reaches a quarter of either limit at the most.
+TEST_F(DefaultStyleTest, EveryTemplateAppliesWholeFarWithinTheNestingLimits) {
+  LoadDefaultStyle();
+  ASSERT_NE(DefaultStyle, nullptr);
+  auto HasTemplate = [](TpxControl& C) {
+    for (const std::string& Name : {C.Resource(), C.ClassStyleName()})
+      if (TpxObject* T = Name.empty() ? nullptr : DefaultStyle->FindResource(Name); T && T->IsVisual()) return true;
+    return false;
+  };
+  TLookNesting Most;
+  for (TpxObject* T : DefaultStyle->Children()) {
+    if (!T->IsVisual()) continue;
+    SCOPED_TRACE(T->ResourceName());
+    auto* C = Make<TpxControl>(200, 100);
+    C->SetResource(T->ResourceName());
+    for (int I = 0; I < StyleNestingLimits.Levels; ++I) C->ApplyStyle();
+    ASSERT_NE(C->StyleObject(), nullptr);
+    TLookNesting N;
+    MeasureLookNesting<TpxControl>(static_cast<TpxObject*>(C), 0, HasTemplate, N);
+    EXPECT_EQ(C->StyleLink().NestedObjects(), N.Objects);
+    Most.KeepMost(N);
+  }
+  EXPECT_EQ(Most.Missing, 0);
+  EXPECT_TRUE(Most.FarWithinTheLimits()) << "level " << Most.Levels << ", " << Most.Objects << " objects";
 }
 
 TEST_F(DefaultStyleTest, TheMessageIconsAre32BitPicturesWithSoftEdges) {

@@ -4,6 +4,7 @@
 #include "engine2d/registry.h"
 #include "engine2d/resources.h"
 #include "fake_scene.h"
+#include "host/delivery.h"
 #include "host/resources.h"
 #include "host/streaming.h"
 #include "host/utf.h"
@@ -16,7 +17,9 @@ namespace {
 class TpxTestButton : public TpxControl {
   DECLARE_CLASS(TpxTestButton, TpxControl)
  public:
-  using TpxControl::TpxControl;
+  explicit TpxTestButton(TComponent* AOwner) : TpxControl(AOwner) { ++Alive; }
+  ~TpxTestButton() override { --Alive; }
+  static inline int Alive = 0;
   TpxContent* Text = nullptr;
   int PartsApplied = 0;
   bool UpdatesDisabledInParts = false;
@@ -308,6 +311,45 @@ TEST_F(ControlTest, ATemplateIsNeverAppliedInsideItsOwnClone) {
   Paint(Outer);
   EXPECT_EQ(HintOf(Outer), u"panel");
   EXPECT_EQ(HintOf(Inner), u"panel");
+  Scene.Canvas = nullptr;
+}
+
+TEST_F(ControlTest, LooksNestInLooksWithinTheLimitsAndARefusedLookLeavesNothing) {
+  static const std::string Empty = "object TpxVisualObject\nend\n";  // the resource points into it
+  UseDefault(Empty);
+  TRecordingCanvas Canvas(100, 100);
+  Scene.Canvas = &Canvas;
+  auto Paint = [this](TpxTestButton* B) {
+    Scene.UpdateRects = {TpxRect{0, 0, 100, 100}};
+    B->BeforePaint();
+    B->Paint();
+    B->PaintChildren();
+  };
+  for (const TStyleNestingCase& C : StyleNestingCases()) {
+    SCOPED_TRACE(C.What);
+    UseSceneStyle(StyleNestingText(C, "TpxVisualObject", "TpxTestButton"));
+    DestroyDeferred();  // the templates read before, freed while the text changed
+    auto* B = Make();
+    // Asked for again, the looks below the old root look go, and their count with them.
+    for (int Round = 0; Round < 2; ++Round) {
+      B->SetResource("n0");
+      Paint(B);
+      TNestedButtons N;
+      CountNestedButtons<TpxTestButton>(static_cast<TpxObject*>(B), 0, N);
+      EXPECT_EQ(N.Count, C.Made);
+      EXPECT_EQ(N.Deepest, C.Deepest ? C.Deepest : std::min(N.Deepest, StyleNestingLimits.Levels));
+      // Every button but the first stands in a look of Buttons buttons; those without a look of their
+      // own hold nothing, and no clone lives on outside the tree (beside the templates' buttons).
+      EXPECT_EQ(N.Bare, C.Made - (C.Made - 1) / C.Buttons);
+      EXPECT_EQ(N.Other, 0);
+      EXPECT_EQ(TpxTestButton::Alive, N.Count + C.Templates * C.Buttons);
+      EXPECT_LE(B->StyleLink().NestedObjects(), StyleNestingLimits.Objects);
+    }
+    Scene.RemoveObject(B);
+    std::erase(Roots, B);
+    Free(B);
+    EXPECT_EQ(TpxTestButton::Alive, C.Templates * C.Buttons);
+  }
   Scene.Canvas = nullptr;
 }
 

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "engine2d/canvas.h"
 #include "engine2d/object.h"
 #include "engine2d/visual_object.h"
 
@@ -87,4 +88,15 @@ class TFakeScene : public TComponent, public IpnScene {
   TPoint ClientToScreen(TPoint P) const override { return TPoint{P.X + ScreenOrigin.X, P.Y + ScreenOrigin.Y}; }
   void BeginAutoDrag(TpxObject* AObject) override { AutoDragged.push_back(AObject); }
   void SetSelected(TpxObject*) override {}
+
+  // Paints Root, a root object of the scene, whole into the canvas, as the scene window's paint does.
+  void PaintRoot(TpxVisualObject* Root) {
+    UpdateRects = {TpxRect{0, 0, Root->Width(), Root->Height()}};
+    if (!Canvas->BeginScene()) return;
+    Canvas->SetMatrix(Root->GetAbsoluteMatrix());
+    Root->BeforePaint();
+    Root->Paint();
+    Root->PaintChildren();
+    Canvas->EndScene();
+  }
 };

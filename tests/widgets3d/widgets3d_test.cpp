@@ -90,6 +90,39 @@ TEST_F(WidgetTest, EachWidgetTakesItsTemplateFromTheDefaultStylesAtItsFirstPaint
   EXPECT_EQ(Skin->Height(), 512);
 }
 
+// The nesting limits change nothing of the default widget styles: each template, as the look of a
+// button, brings every look below it, and reaches a quarter of either limit at the most.
+TEST_F(WidgetTest, EveryDefaultTemplateAppliesWholeFarWithinTheNestingLimits) {
+  LoadDefaultStyle3D();
+  ASSERT_NE(DefaultStyle3D, nullptr);
+  auto HasTemplate = [](TolControl& C) {
+    TolObject* T = C.Resource().empty() ? nullptr : FindStyleResource3D(C.Resource());
+    if (!T || !T->IsVisual()) T = DefaultStyle3D->FindObjectByResourceName(C.ClassStyleName());
+    return T && T->IsVisual();
+  };
+  auto Canvas = RecordingCanvas(400, 300);
+  int Templates = 0;
+  TLookNesting Most;
+  for (TolObject* T : DefaultStyle3D->Children()) {
+    if (!T->IsVisual() || T->ResourceName().empty()) continue;
+    SCOPED_TRACE(T->ResourceName());
+    ++Templates;
+    TFakeScene3D S(Canvas.get());
+    auto* B = S.Add(Create<TolButton>(nullptr));
+    B->SetResource(T->ResourceName());
+    for (int Frame = 0; Frame < StyleNestingLimits.Levels; ++Frame) S.Render();
+    ASSERT_NE(B->StyleObject(), nullptr);
+    EXPECT_EQ(B->StyleObject()->ResourceName(), T->ResourceName());
+    TLookNesting N;
+    MeasureLookNesting<TolControl>(static_cast<TolObject*>(B), 0, HasTemplate, N);
+    EXPECT_EQ(B->StyleLink().NestedObjects(), N.Objects);
+    Most.KeepMost(N);
+  }
+  EXPECT_EQ(Templates, 8);
+  EXPECT_EQ(Most.Missing, 0);
+  EXPECT_TRUE(Most.FarWithinTheLimits()) << "level " << Most.Levels << ", " << Most.Objects << " objects";
+}
+
 TEST_F(WidgetTest, TheCaptionAndFontReachTheStylesTextPartBeforeAndAfterTheStyleComes) {
   auto* B = Add<TolButton>(100, 50);
   B->SetText(u"Early");
@@ -139,7 +172,9 @@ TEST_F(WidgetTest, AResourceNamesAnotherTemplateAtOnceButNotWhileTheWidgetIsRead
 class TolTestButton : public TolButton {
   DECLARE_CLASS(TolTestButton, TolButton)
  public:
-  using TolButton::TolButton;
+  explicit TolTestButton(TComponent* AOwner) : TolButton(AOwner) { ++Alive; }
+  ~TolTestButton() override { --Alive; }
+  static inline int Alive = 0;
   void ApplyStyle() override {
     if (WithinStyleNestingLimit(*this)) TolButton::ApplyStyle();
   }
@@ -187,6 +222,50 @@ TEST_F(WidgetTest, ATemplateIsNeverAppliedInsideItsOwnClone) {
   Inner->SetResource("panel");
   EXPECT_EQ(Looks(Outer), "panel");
   EXPECT_EQ(Looks(Inner), "panel");
+}
+
+TEST_F(WidgetTest, LooksNestInLooksWithinTheLimitsAndARefusedLookLeavesNothing) {
+  RegisterClasses<TolTestButton>();
+  TAtScopeEnd Restore([] {
+    FreeDefaultStyle3D();
+    UnRegisterClasses<TolTestButton>();
+  });
+  auto Canvas = RecordingCanvas(400, 300);
+  for (const TStyleNestingCase& C : StyleNestingCases()) {
+    SCOPED_TRACE(C.What);
+    FreeDefaultStyle3D();
+    const std::string Text = StyleNestingText(C, "TolDummy", "TolTestButton");
+    TReadOnlyMemoryStream In(Text.data(), int64_t(Text.size()));
+    DefaultStyle3D = LoadObjectFromText3D(nullptr, In);  // its templates are found by their names
+    ASSERT_NE(DefaultStyle3D, nullptr);
+    const int InTemplates = C.Templates * C.Buttons;
+    ASSERT_EQ(TolTestButton::Alive, InTemplates);
+    {
+      TFakeScene3D S(Canvas.get());
+      auto* B = S.Add(Create<TolTestButton>(nullptr));
+      // Asked for again, the looks below the old root look go, and their count with them.
+      for (int Round = 0; Round < 2; ++Round) {
+        B->SetResource("n0");
+        // A frame styles the buttons that the frame before brought, until none comes.
+        TNestedButtons N;
+        for (int Frame = 0, Before = -1; Frame < 4 * StyleNestingLimits.Levels && N.Count != Before; ++Frame) {
+          Before = N.Count;
+          S.Render();
+          N = {};
+          CountNestedButtons<TolTestButton>(static_cast<TolObject*>(B), 0, N);
+        }
+        EXPECT_EQ(N.Count, C.Made);
+        EXPECT_EQ(N.Deepest, C.Deepest ? C.Deepest : std::min(N.Deepest, StyleNestingLimits.Levels));
+        // Every button but the first stands in a look of Buttons buttons; those without a look of their
+        // own hold nothing, and no clone lives on outside the tree (beside the templates' buttons).
+        EXPECT_EQ(N.Bare, C.Made - (C.Made - 1) / C.Buttons);
+        EXPECT_EQ(N.Other, 0);
+        EXPECT_EQ(TolTestButton::Alive, N.Count + InTemplates);
+        EXPECT_LE(B->StyleLink().NestedObjects(), StyleNestingLimits.Objects);
+      }
+    }
+    EXPECT_EQ(TolTestButton::Alive, InTemplates);
+  }
 }
 
 TEST_F(WidgetTest, AWidgetIsHitOnItsFlatRectangleOnly) {
