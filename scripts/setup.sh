@@ -9,7 +9,7 @@ PACKAGES=(
   libtsan2
   clang libclang-rt-14-dev
   # the test command's static analysis
-  clang-tidy-14 cppcheck jq
+  clang-tidy-14 clang-tools-14 cppcheck jq
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool libxtst-dev libxfixes-dev libxdamage-dev imagemagick
