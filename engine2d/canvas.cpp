@@ -111,10 +111,10 @@ void TpxCanvas::CopyToBits(void* Dest) {
   std::memcpy(Dest, FBufferBits, static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight) * 4);
 }
 
-TpxConvexPolygon TpxCanvas::ShownArea() const {
-  double X0 = 0, Y0 = 0, X1 = FWidth, Y1 = FHeight;
+bool TpxCanvas::ShownPixels(double& X0, double& Y0, double& X1, double& Y1) const {
+  X0 = 0, Y0 = 0, X1 = FWidth, Y1 = FHeight;
   if (FClipped) {
-    if (FClipRects.empty()) return {};
+    if (FClipRects.empty()) return false;
     double CX0 = HUGE_VAL, CY0 = HUGE_VAL, CX1 = -HUGE_VAL, CY1 = -HUGE_VAL;
     for (const TpxRect& R : FClipRects) {
       CX0 = std::min<double>(CX0, R.Left), CY0 = std::min<double>(CY0, R.Top);
@@ -122,9 +122,14 @@ TpxConvexPolygon TpxCanvas::ShownArea() const {
     }
     X0 = std::max(X0, CX0), Y0 = std::max(Y0, CY0), X1 = std::min(X1, CX1), Y1 = std::min(Y1, CY1);
   }
+  return X1 > X0 && Y1 > Y0;
+}
+
+TpxConvexPolygon TpxCanvas::ShownArea() const {
+  double X0, Y0, X1, Y1;
   const TpxMatrix& M = FMatrix;
   const double Det = double(M.m00) * M.m11 - double(M.m01) * M.m10;
-  if (!(std::fabs(Det) > 0) || !(X1 > X0) || !(Y1 > Y0)) return {};
+  if (!(std::fabs(Det) > 0) || !ShownPixels(X0, Y0, X1, Y1)) return {};
   TpxConvexPolygon Area = TpxConvexPolygon::Rectangle(X0, Y0, X1, Y1);
   for (int I = 0; I < Area.Count; ++I) {
     auto& [X, Y] = Area.Corners[I];

@@ -160,6 +160,16 @@ class TpxCanvas : public TPersistent {
   // have more tiles a side than an integer holds; the tiles drawn are bounded by the pixels shown.
   void ShownTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows,
                   const std::function<void(double I, double J)>& Draw) const;
+  // Draws the same lattice as drawing every tile onto this canvas draws it, in work bounded by the pixels
+  // shown. Draw(On, I, J) draws tile (I, J) onto On with On's fill, stroke and font. Where neighbouring tiles
+  // lie a pixel apart or more, On is this canvas and (I, J) each tile ShownTiles names. Where they lie
+  // nearer, On is the canvas of a small bitmap given this canvas's fill, stroke and font, (I, J) count from
+  // the first tile drawn into it, and what shows of the lattice is filled from such bitmaps: a block of
+  // tiles repeated, and the tiles at the lattice's ends. Tiles that share a pixel blend in them as they do on
+  // the target. Alike says that every tile looks as tile (0, 0) does, moved along the lattice; when it is
+  // false, or tiles overlap more neighbours than a block bears, the tiles are drawn as ShownTiles names them.
+  void DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows, bool Alike,
+                 const std::function<void(TpxCanvas* On, double I, double J)>& Draw);
   // Where the pixels Part of an AWidth x AHeight image drawn onto ADest land: the rectangle to draw a
   // bitmap of just those pixels onto.
   static TpxRect PartRect(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, const TRect& Part);
@@ -227,6 +237,10 @@ class TpxCanvas : public TPersistent {
 
  private:
   void CreateObjects();
+  // The device pixels the canvas shows: its buffer's, within its clip's bounds; false when none.
+  bool ShownPixels(double& X0, double& Y0, double& X1, double& Y1) const;
+  // Gives To this canvas's fill, stroke, stroke settings and font.
+  void AssignDrawingState(TpxCanvas* To) const;
   TpxRect MapToPixels(const TpxRect& R) const;
   bool MatrixKeepsAxes() const;
   void Polygon(std::span<const TpxPoint> Points, float Opacity, bool Fill);

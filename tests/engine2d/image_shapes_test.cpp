@@ -200,92 +200,117 @@ TEST_F(ImageShapesTest, PathTilesRepeatTheBoundsWithTheStrokeInsetBetween) {
   EXPECT_TRUE(PaintLog(P).empty());
 }
 
-// Keeps where each tile is drawn (a path's fill; its stroke goes the same place) and stops a paint that
-// draws more tiles than any target shows, so that an endless one fails rather than hangs.
+// Keeps where each tile is drawn onto it (a path's fill; its stroke goes the same place), and counts the work
+// of every such canvas together: the tiles drawn onto the target and into the bitmaps of repeated blocks,
+// and those bitmaps' pixels. Stops a paint that draws more tiles than any target shows, so that an endless
+// one fails rather than hangs.
 class TTileCanvas : public TRecordingCanvas {
   DECLARE_CLASS(TTileCanvas, TRecordingCanvas)
  public:
-  using TRecordingCanvas::TRecordingCanvas;
+  TTileCanvas(int32_t AWidth, int32_t AHeight) : TRecordingCanvas(AWidth, AHeight) {}
+  explicit TTileCanvas(TpxBitmap* ABitmap) : TRecordingCanvas(ABitmap) {
+    Work += static_cast<size_t>(ABitmap->Width()) * static_cast<size_t>(ABitmap->Height());
+  }
   static constexpr size_t Cap = 200000;
+  static inline size_t Work = 0;
   std::vector<TpxRect> Tiles;
+  size_t Fills = 0;
   void DrawBitmap(TpxBitmap*, const TpxRect&, const TpxRect& D, float, bool) override { Tile(D); }
   void FillPath(TpxPathData*, const TpxRect& R, float) override { Tile(R); }
   void DrawPath(TpxPathData*, const TpxRect&, float) override {}
+  void FillRect(const TpxRect&, float, float, TpxCorners, float, TpxCornerType) override { ++Fills; }
 
  private:
   void Tile(const TpxRect& R) {
-    if (Tiles.size() == Cap) throw std::length_error("more tiles than any target shows");
-    Tiles.push_back(R);
+    if (++Work > Cap) throw std::length_error("more tiles than any target shows");
+    if (!Bitmap()) Tiles.push_back(R);
   }
 };
 
 using TileBoundTest = ShapePaintTest<TTileCanvas>;
 
-// Tiles far smaller than their object, on the fixture's 300 x 300 canvas: the paint ends, draws no tile
-// outside what the canvas shows, and of tiles nearer than a pixel on the target draws every so many from
-// the first, at the places the tiling gives them.
-TEST_F(TileBoundTest, TinyTilesEndInsideTheClipAtLeastAPixelApart) {
+// Tiles far smaller than their object, on the fixture's 300 x 300 canvas: the paint ends, and its work (tiles
+// drawn and pixels of the blocks' bitmaps) is bounded by the pixels shown. Tiles a pixel apart or more are
+// drawn onto the target where the tiling places them, none outside what the canvas shows; nearer ones fill
+// what shows from blocks drawn apart.
+TEST_F(TileBoundTest, TinyTilesEndWithWorkBoundedByThePixelsShown) {
   auto Image = [this](float Side) {
     auto* I = Add<TpxImage>(Side, Side);
     I->SetWrapMode(pnImageTile);
     return static_cast<TpxVisualObject*>(I);
   };
-  auto Path = [this](bool Stroked) {
+  auto Path = [this](float Stroke) {
     auto* P = Add<TpxPath>(200, 200);
     P->Data()->SetData("M 0,0 L 0.01,0.01");
-    if (!Stroked) P->Stroke()->SetStyle(pnBrushNone);
+    if (Stroke == 0) P->Stroke()->SetStyle(pnBrushNone);
+    P->SetStrokeThickness(Stroke);
     P->SetWrapMode(pnPathTile);
     return static_cast<TpxVisualObject*>(P);
   };
   const float Turn = DegToRad(30);
-  TpxMatrix Quarter = IdentityMatrix, Turned = IdentityMatrix;
+  TpxMatrix Quarter = IdentityMatrix, Tiny = IdentityMatrix, Turned = IdentityMatrix;
   Quarter.m00 = Quarter.m11 = 0.25f;
+  Tiny.m00 = Tiny.m11 = 1e-4f;
   Turned.m00 = Turned.m11 = std::cos(Turn);
   Turned.m01 = std::sin(Turn), Turned.m10 = -std::sin(Turn);
   struct TCase {
     const char* Name;
     std::function<TpxVisualObject*()> Make;
     TpxMatrix Matrix;
-    TpxRect Clip;    // the part of the canvas painted, and of it the object, in pixels
-    float Reach;     // pixels a tile's drawing reaches past its rectangle
-    size_t Tiles;    // how many are drawn; 0: at most Bound
-    size_t Bound;
+    TpxRect Clip;  // the part of the canvas painted, and of it the object, in pixels
+    float Reach;  // pixels a tile's drawing reaches past its rectangle
+    // Each tile that shows drawn onto the target (Tiles of them, where given), or none and what shows
+    // filled from blocks, or the tiles drawn only every so many.
+    enum { Each, Blocks, Thinned } How;
+    size_t Tiles;
+    size_t Bound;  // the work, at most
   } Cases[] = {
       // One tile on each pixel of the canvas: 300 a side.
       {"1 x 1 image over 100,000 x 100,000", [&] { return Image(100000); }, IdentityMatrix, {0, 0, 300, 300}, 0,
-       300 * 300, 0},
+       TCase::Each, 300 * 300, 300 * 300},
       // Painted into an update region: one on each of its pixels.
       {"1 x 1 image over 100,000 x 100,000 updating a part", [&] { return Image(100000); }, IdentityMatrix,
-       {50, 60, 80, 100}, 0, 30 * 40, 0},
-      // A tile is a quarter pixel: every fourth, 0, 4, .. 96 of 0 .. 100 a side.
+       {50, 60, 80, 100}, 0, TCase::Each, 30 * 40, 30 * 40},
+      // A tile is a quarter pixel: no more work than a tile on each of the 25 x 25 pixels shown.
       {"1 x 1 image over 100 x 100 at a quarter scale", [&] { return Image(100); }, Quarter, {0, 0, 25, 25}, 0,
-       25 * 25, 0},
-      // Without stroke a tile is 0.01 pixels: every hundredth of 0 .. round(200 / 0.01) a side, 0, 100, ..
-      // 20000 (its single 0.01 puts the last on the clip's edge, to within rounding).
-      {"0.01 path over 200 x 200", [&] { return Path(false); }, IdentityMatrix, {0, 0, 200, 200}, 0, 201 * 201,
-       0},
+       TCase::Blocks, 0, 25 * 25},
+      // A tile is 1e-4 pixels, the object 10 pixels a side: its pixels, and a block of tiles drawn a quarter
+      // to half a pixel apart in a few pixels.
+      {"1 x 1 image over 100,000 x 100,000 at 1e-4", [&] { return Image(100000); }, Tiny, {0, 0, 300, 300}, 0,
+       TCase::Blocks, 0, 10 * 10 + 32 * 32},
+      // Without stroke a tile is 0.01 pixels: no more work than the 201 x 201 every hundredth tile took.
+      {"0.01 path over 200 x 200", [&] { return Path(0); }, IdentityMatrix, {0, 0, 200, 200}, 0,
+       TCase::Blocks, 0, 201 * 201},
       // The stroke of 1 insets the path by 0.5, puts tiles 1.01 apart and reaches 5 past them (a mitred
       // corner, ten times half the stroke): tiles 0 .. 202 a side, those with 0.5 + 1.01 i - 5 < 200.
-      {"0.01 path over 200 x 200 stroked", [&] { return Path(true); }, IdentityMatrix, {0, 0, 200, 200}, 5,
-       203 * 203, 0},
+      {"0.01 path over 200 x 200 stroked", [&] { return Path(1); }, IdentityMatrix, {0, 0, 200, 200}, 5,
+       TCase::Each, 203 * 203, 203 * 203},
+      // A stroke of -0.0099 puts tiles 0.0001 apart, each reaching 5 x 0.0099 past its rectangle: a block
+      // would hold over a thousand overlapping tiles a side, and the tiles are drawn only every so many.
+      {"0.01 path over 200 x 200 stroked -0.0099", [&] { return Path(-0.0099f); }, IdentityMatrix,
+       {0, 0, 200, 200}, 0.05f, TCase::Thinned, 0, 200 * 200},
       // Turned, the tiles that reach into the canvas: its area, and along its edges at most two a pixel.
-      {"1 x 1 image over 100,000 x 100,000 turned", [&] { return Image(100000); }, Turned, {0, 0, 300, 300}, 0, 0,
-       300 * 300 + 4 * 300 * 2},
+      {"1 x 1 image over 100,000 x 100,000 turned", [&] { return Image(100000); }, Turned, {0, 0, 300, 300}, 0,
+       TCase::Each, 0, 300 * 300 + 4 * 300 * 2},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
     TpxVisualObject* O = C.Make();
     Canvas->Tiles.clear();
+    Canvas->Fills = 0;
+    TTileCanvas::Work = 0;
     Canvas->ResetClipRect();
     Canvas->SetMatrix(IdentityMatrix);
     Canvas->IntersectClipRect(C.Clip);
     Canvas->SetMatrix(C.Matrix);
     EXPECT_NO_THROW(PaintLog(O));
     const std::vector<TpxRect>& Tiles = Canvas->Tiles;
-    if (C.Tiles)
+    EXPECT_LE(TTileCanvas::Work, C.Bound);
+    if (C.How == TCase::Each && C.Tiles) {
       EXPECT_EQ(Tiles.size(), C.Tiles);
-    else
-      EXPECT_LE(Tiles.size(), C.Bound);
+    }
+    EXPECT_EQ(Tiles.empty(), C.How == TCase::Blocks);
+    EXPECT_EQ(Canvas->Fills > 0, C.How == TCase::Blocks);
     // Every tile reaches into the clip, to within the rounding of its place.
     TpxRect Clip = C.Clip;
     RectInflate(Clip, 0.001f, 0.001f);
@@ -304,8 +329,124 @@ TEST_F(TileBoundTest, TinyTilesEndInsideTheClipAtLeastAPixelApart) {
     // Drawn neighbours lie a pixel apart or more along each axis.
     const float Scale = std::hypot(C.Matrix.m00, C.Matrix.m01);
     for (const std::set<float>* Edges : {&Lefts, &Tops})
-      for (auto A = Edges->begin(), B = std::next(A); B != Edges->end(); ++A, ++B) Near += (*B - *A) * Scale < 0.999f;
+      for (auto A = Edges->begin(); A != Edges->end() && std::next(A) != Edges->end(); ++A)
+        Near += (*std::next(A) - *A) * Scale < 0.999f;
     EXPECT_EQ(Near, 0u);
+  }
+}
+
+// A tiled object of 100 x 100 on a 120 x 120 canvas, scaled, turned, moved and clipped, painted as it paints
+// and with every one of its tiles drawn, each with the object's opacity, onto a canvas of the drawing layer.
+// Tiles nearer than a pixel blend where they share one; the paint must blend them as much: the mean alpha
+// of the two pictures within 3 per cent. Where the target's pixels run along the tiles, the pictures are
+// the same but for rounding (up to Diff levels of a channel); tiles a pixel apart or more are drawn one by
+// one as before.
+TEST(TiledFill, LooksAsDrawingEveryTileDoes) {
+  GpStartup();
+  TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
+  TFakeScene Scene;
+  enum TKind { OnePixel, FourPixels, Square, StrokedTriangle };
+  struct TCase {
+    const char* Name;
+    TKind Kind;
+    float Scale, Turn;  // pixels a unit, degrees
+    TpxPoint Offset;
+    TpxRect Clip;
+    float Opacity;
+    int Diff;  // -1: turned, only the mean alpha is compared
+  } Cases[] = {
+      // The block is one pixel standing for 0.9999: 0.01 pixels off across the object.
+      {"opaque 1 x 1 image at 0.9999 px a tile", OnePixel, 0.9999f, 0, {0, 0}, {0, 0, 120, 120}, 1, 6},
+      {"opaque 1 x 1 image at 0.6 px a tile", OnePixel, 0.6f, 0, {0, 0}, {0, 0, 120, 120}, 1, 2},
+      {"2 x 2 image at scale 0.4", FourPixels, 0.4f, 0, {0, 0}, {0, 0, 120, 120}, 1, 2},
+      {"3 x 3 path at scale 0.3", Square, 0.3f, 0, {0, 0}, {0, 0, 120, 120}, 1, 2},
+      {"opaque 1 x 1 image at 0.9999 px a tile turned", OnePixel, 0.9999f, 30, {30, 15}, {0, 0, 120, 120}, 1, -1},
+      {"2 x 2 image at scale 0.4 turned", FourPixels, 0.4f, 15, {20, 10}, {0, 0, 120, 120}, 1, -1},
+      {"opaque 1 x 1 image at 0.6 px a tile clipped", OnePixel, 0.6f, 0, {0.3f, 0.15f}, {10.5f, 7.25f, 40.5f, 50}, 1,
+       2},
+      // Stroked 0.2 wide, the tiles 3.2 apart overlap where their mitred corners reach.
+      {"stroked path at scale 0.3, half opaque", StrokedTriangle, 0.3f, 0, {0, 0}, {0, 0, 120, 120}, 0.5f, 2},
+      {"2 x 2 image at 1.2 px a tile", FourPixels, 0.6f, 0, {0, 0}, {0, 0, 120, 120}, 1, 0},
+  };
+  auto MeanAlpha = [](const TpxBitmap* B) {
+    double Sum = 0;
+    for (int32_t I = 0; I < B->Width() * B->Height(); ++I) Sum += B->Bits()[I] >> 24;
+    return Sum / (B->Width() * B->Height());
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TOwned<TpxVisualObject> O;
+    std::function<void(TpxCanvas*, int, int)> DrawTile;
+    if (C.Kind == OnePixel || C.Kind == FourPixels) {
+      auto* I = Create<TpxImage>(nullptr);
+      O.reset(I);
+      if (C.Kind == OnePixel) {
+        I->Bitmap()->SetSize(1, 1);
+        I->Bitmap()->Clear(0xFF3050A0);
+      } else {
+        I->Bitmap()->SetSize(2, 2);
+        const uint32_t Pixels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0};
+        std::copy(std::begin(Pixels), std::end(Pixels), I->Bitmap()->Bits());
+      }
+      I->SetWrapMode(pnImageTile);
+      DrawTile = [I](TpxCanvas* On, int Col, int Row) {
+        const float S = float(I->Bitmap()->Width());
+        On->DrawBitmap(I->Bitmap(), TpxRect{0, 0, S, S}, TpxRect{Col * S, Row * S, Col * S + S, Row * S + S},
+                       I->GetAbsoluteOpacity(), true);
+      };
+    } else {
+      auto* P = Create<TpxPath>(nullptr);
+      O.reset(P);
+      P->Data()->SetData(C.Kind == Square ? "M 0,0 L 3,0 L 3,3 L 0,3 Z" : "M 0,0 L 3,0 L 3,3 Z");
+      P->Fill()->SetSolidColor(0xFF2060C0);
+      if (C.Kind == Square) P->Stroke()->SetStyle(pnBrushNone);
+      P->SetStrokeThickness(0.2f);
+      P->SetWrapMode(pnPathTile);
+      DrawTile = [P](TpxCanvas* On, int Col, int Row) {
+        const TpxRect S = P->GetShapeRect();
+        TpxRect R = P->Data()->GetBounds();
+        RectOffset(R, S.Left + (3 + 2 * S.Left) * float(Col), S.Top + (3 + 2 * S.Top) * float(Row));
+        On->FillPath(P->Data(), R, P->GetAbsoluteOpacity());
+        On->DrawPath(P->Data(), R, P->GetAbsoluteOpacity());
+      };
+    }
+    O->SetBounds(0, 0, 100, 100);
+    O->SetOpacity(C.Opacity);
+    Scene.AddObject(O.get());
+    TpxMatrix M = IdentityMatrix;
+    const float Turn = DegToRad(C.Turn);
+    M.m00 = M.m11 = C.Scale * std::cos(Turn);
+    M.m01 = C.Scale * std::sin(Turn), M.m10 = -M.m01;
+    M.m20 = C.Offset.X, M.m21 = C.Offset.Y;
+    TOwned<TpxBitmap> Pictures[2] = {TOwned<TpxBitmap>(Create<TpxBitmap>(120, 120)),
+                                     TOwned<TpxBitmap>(Create<TpxBitmap>(120, 120))};
+    for (int Every = 0; Every < 2; ++Every) {
+      TpxCanvas* On = Pictures[Every]->GetCanvas();
+      Scene.Canvas = On;
+      On->IntersectClipRect(C.Clip);
+      On->SetMatrix(M);
+      O->BeforePaint();
+      if (Every) {
+        On->IntersectClipRect(TpxRect{0, 0, 100, 100});
+        // Round(100 / tile) + 1 a side.
+        const int Tiles = C.Kind == OnePixel ? 101 : C.Kind == FourPixels ? 51 : 34;
+        for (int Col = 0; Col < Tiles; ++Col)
+          for (int Row = 0; Row < Tiles; ++Row) DrawTile(On, Col, Row);
+      } else {
+        O->Paint();
+      }
+      O->AfterPaint();
+    }
+    Scene.RemoveObject(O.get());
+    const double Painted = MeanAlpha(Pictures[0].get()), EveryTile = MeanAlpha(Pictures[1].get());
+    EXPECT_NEAR(Painted, EveryTile, 0.03 * EveryTile);
+    if (C.Diff < 0) continue;
+    int Diff = 0;
+    for (int32_t I = 0; I < 120 * 120; ++I)
+      for (int Shift = 0; Shift < 32; Shift += 8)
+        Diff = std::max(Diff, std::abs(int((Pictures[0]->Bits()[I] >> Shift) & 0xFF) -
+                                       int((Pictures[1]->Bits()[I] >> Shift) & 0xFF)));
+    EXPECT_LE(Diff, C.Diff);
   }
 }
 
