@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include <cstdint>
 #include <span>
@@ -123,6 +124,12 @@ class TpxCanvas : public TPersistent {
   virtual void DrawBitmap(TpxBitmap* ABitmap, const TpxRect& SrcRect, const TpxRect& DstRect, float Opacity,
                           bool HighSpeed) = 0;
   virtual void DrawThumbnail(TpxBitmap* ABitmap, float AWidth, float AHeight) = 0;
+  // Fills ARect as FillRect without radii does, with the fill brush, or the stroke brush as a stroke lays it
+  // out when AStroke, laid out on BrushRect; what is drawn has its alpha also multiplied by Mask's. The mask
+  // repeats across the plane: MaskMatrix maps its pixels (pixel (X, Y) covers the unit square at (X, Y)) into
+  // these coordinates. A visual brush paints nothing here.
+  virtual void FillMasked(const TpxRect& ARect, const TpxRect& BrushRect, bool AStroke, TpxBitmap* Mask,
+                          const TpxMatrix& MaskMatrix, float Opacity) = 0;
   // The point (65535, 65535) breaks the list into figures. A filled figure is closed back to its start.
   virtual void FillPolygon(std::span<const TpxPoint> Points, float Opacity);
   virtual void DrawPolygon(std::span<const TpxPoint> Points, float Opacity);
@@ -161,15 +168,21 @@ class TpxCanvas : public TPersistent {
   void ShownTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows,
                   const std::function<void(double I, double J)>& Draw) const;
   // Draws the same lattice as drawing every tile onto this canvas draws it, in work bounded by the pixels
-  // shown. Draw(On, I, J) draws tile (I, J) onto On with On's fill, stroke and font. Where neighbouring tiles
-  // lie a pixel apart or more, On is this canvas and (I, J) each tile ShownTiles names. Where they lie
-  // nearer, On is the canvas of a small bitmap given this canvas's fill, stroke and font, (I, J) count from
-  // the first tile drawn into it, and what shows of the lattice is filled from such bitmaps: a block of
-  // tiles repeated, and the tiles at the lattice's ends. Tiles that share a pixel blend in them as they do on
-  // the target. Alike says that every tile looks as tile (0, 0) does, moved along the lattice; when it is
-  // false, or tiles overlap more neighbours than a block bears, the tiles are drawn as ShownTiles names them.
-  void DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows, bool Alike,
-                 const std::function<void(TpxCanvas* On, double I, double J)>& Draw);
+  // shown. Draw(On, I, J, Opacity) draws tile (I, J) onto On with On's fill, stroke and font at Opacity, which
+  // is the Opacity given here but where said below. Where neighbouring tiles lie a pixel apart or more, On is
+  // this canvas and (I, J) each tile ShownTiles names. Where they lie nearer, On is the canvas of a small
+  // bitmap given this canvas's fill, stroke and font, (I, J) count from the first tile drawn into it, and what
+  // shows of the lattice is filled from such bitmaps: a block of tiles repeated, and the tiles at the
+  // lattice's ends. Tiles that share a pixel blend in them as they do on the target.
+  // Without Brushed every tile looks as tile (0, 0) does, moved along the lattice. With it, a tile is filled
+  // and then stroked with the fill and stroke laid out on Brushed moved with the tile; but a bitmap brush
+  // lays its picture out from the origin of these coordinates, so that the tiles it paints differ. Such a
+  // brush paints what shows through the bitmaps' coverage (FillMasked): the tiles are drawn into them with
+  // that brush alone, made solid and opaque, at Opacity 1; the fills of all tiles are then drawn before their
+  // strokes. Tiles that overlap more neighbours than a block bears are drawn as ShownTiles names them.
+  void DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows, float Opacity,
+                 const std::optional<TpxRect>& Brushed,
+                 const std::function<void(TpxCanvas* On, double I, double J, float Opacity)>& Draw);
   // Where the pixels Part of an AWidth x AHeight image drawn onto ADest land: the rectangle to draw a
   // bitmap of just those pixels onto.
   static TpxRect PartRect(const TpxRect& ADest, int32_t AWidth, int32_t AHeight, const TRect& Part);

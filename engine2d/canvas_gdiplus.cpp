@@ -312,6 +312,19 @@ void TpxCanvasGdiPlus::FillVisual(const TpxRect& R, const TGpPath* Path, float O
   RestoreCanvas(State);
 }
 
+void TpxCanvasGdiPlus::FillMasked(const TpxRect& ARect, const TpxRect& BrushRect, bool AStroke, TpxBitmap* Mask,
+                                  const TpxMatrix& MaskMatrix, float Opacity) {
+  TpxBrush* Brush = AStroke ? FStroke.get() : FFill.get();
+  if (!FGraphics || Brush->Style() == pnBrushNone || Brush->Style() == pnBrushVisual) return;
+  TGpBitmap* H = EnsureBitmapHandle(Mask);
+  if (!H) return;
+  if (AStroke)
+    ApplyStroke(BrushRect, Opacity);
+  else
+    ApplyFill(BrushRect, Opacity);
+  FGraphics->FillRectangle(AStroke ? *FStrokeBrush : *FFillBrush, GpRect(ARect), *H, GpMatrix(MaskMatrix));
+}
+
 // ---------------------------------------------------------------------------------------------
 // Shapes
 

@@ -43,6 +43,8 @@ class TpxCanvasGdiPlus : public TpxCanvas {
                   bool HighSpeed) override;
   // Draws the bitmap at the origin scaled to AWidth; the transform is left as it was.
   void DrawThumbnail(TpxBitmap* ABitmap, float AWidth, float AHeight) override;
+  void FillMasked(const TpxRect& ARect, const TpxRect& BrushRect, bool AStroke, TpxBitmap* Mask,
+                  const TpxMatrix& MaskMatrix, float Opacity) override;
   void FillText(const TpxRect& ARect, const TpxRect& AClipRect, const std::u16string& AText, bool WordWrap,
                 float Opacity, TpxTextAlign ATextAlign, TpxTextAlign AVTextAlign) override;
   void MeasureText(TpxRect& ARect, const TpxRect& AClipRect, const std::u16string& AText, bool WordWrap,

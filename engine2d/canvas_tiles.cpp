@@ -3,6 +3,10 @@
 // and what shows of the lattice is filled with that bitmap repeated. The target blends the tiles that share
 // one of its pixels as it would have blended them one by one, because the block's pixels did: where the
 // target's pixels run along the lattice, the block's are the target's own, a whole number of them long.
+// A brush whose picture does not move with the tiles (a bitmap brush) cannot be drawn into a block that
+// repeats: the block holds the tiles' coverage instead, and the brush paints what shows through it. That is
+// the picture of drawing every tile but where tiles that share a pixel are painted by a brush not opaque
+// there: each tile compounds the brush's alpha, the coverage only once.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -140,6 +144,36 @@ void AveragedDown(const TAxis& A, TSpan& S) {
   S.Origin = A.OnPixelEdge(S.From, false);
 }
 
+// Whether what the brush paints moves with the rectangle it is laid out on: a bitmap brush lays its picture
+// out from the origin of the canvas's coordinates instead.
+bool FollowsItsRect(TpxBrush* Brush) {
+  if (Brush->Style() == pnBrushResource)
+    if (TpxBrush* Named = Brush->Resource()->GetBrush()) Brush = Named;
+  return Brush->Style() != pnBrushBitmap;
+}
+
+// One drawing of the tiles into a part's bitmap, and how what shows is painted from it: with the bitmap as
+// it is, or, Masked, with the brush of the one layer drawn (the fill's or the stroke's) through its coverage.
+struct TLayer {
+  bool Fill = true, Stroke = true;
+  bool Masked = false;
+};
+
+// The layers of a lattice: one with everything, unless a brush that tiles paint with does not follow them.
+// Alpha compounds alike in any order, so drawing the fills before the strokes changes only the colour where a
+// tile's stroke meets the next tiles' fill.
+int PlanLayers(TpxBrush* Fill, TpxBrush* Stroke, bool Brushed, std::array<TLayer, 2>& Out) {
+  const bool FillFollows = FollowsItsRect(Fill), StrokeFollows = FollowsItsRect(Stroke);
+  if (!Brushed || (FillFollows && StrokeFollows)) {
+    Out[0] = TLayer{};
+    return 1;
+  }
+  int N = 0;
+  if (Fill->Style() != pnBrushNone) Out[N++] = TLayer{true, false, !FillFollows};
+  if (Stroke->Style() != pnBrushNone) Out[N++] = TLayer{false, true, !StrokeFollows};
+  return N;
+}
+
 }  // namespace
 
 void TpxCanvas::AssignDrawingState(TpxCanvas* To) const {
@@ -155,9 +189,12 @@ void TpxCanvas::AssignDrawingState(TpxCanvas* To) const {
   To->FPlainTextAdvances = FPlainTextAdvances;
 }
 
-void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows, bool Alike,
-                          const std::function<void(TpxCanvas* On, double I, double J)>& Draw) {
-  auto Direct = [&] { ShownTiles(Tile, Pitch, Cols, Rows, [&](double I, double J) { Draw(this, I, J); }); };
+void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows, float Opacity,
+                          const std::optional<TpxRect>& Brushed,
+                          const std::function<void(TpxCanvas* On, double I, double J, float Opacity)>& Draw) {
+  auto Direct = [&] {
+    ShownTiles(Tile, Pitch, Cols, Rows, [&](double I, double J) { Draw(this, I, J, Opacity); });
+  };
   double PX = Pitch.X, PY = Pitch.Y;
   if (!std::isfinite(PX) || PX == 0) PX = 1, Cols = std::min(Cols, 0.0);
   if (!std::isfinite(PY) || PY == 0) PY = 1, Rows = std::min(Rows, 0.0);
@@ -185,10 +222,9 @@ void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, doub
     return Direct();
   std::array<TSpan, 3> XS, YS;
   const int NX = PlanAxis(AX, XS), NY = PlanAxis(AY, YS);
-  // Tiles that differ from one another cannot repeat; nor is a part drawn that costs more than the pixels
-  // shown.
+  // Parts that would cost more than the pixels shown are not drawn.
   const double Shown = (X1 - X0) * (Y1 - Y0), Block = double(MaxBlockSide) * MaxBlockSide;
-  bool Bounded = Alike;
+  bool Bounded = true;
   for (int I = 0; I < NX; ++I)
     for (int J = 0; J < NY; ++J) {
       const double Pixels = double(XS[I].Pixels) * YS[J].Pixels;
@@ -196,13 +232,22 @@ void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, doub
                 Pixels <= PixelsPerShownPixel * Shown + Block && BitmapSizeAllowed(XS[I].Pixels, YS[J].Pixels);
     }
   if (!Bounded) return Direct();
+  std::array<TLayer, 2> Layers;
+  const int NL = PlanLayers(FFill.get(), FStroke.get(), Brushed.has_value(), Layers);
 
-  auto FillPart = [&](TSpan SX, TSpan SY) {
+  auto FillPart = [&](TSpan SX, TSpan SY, const TLayer& L) {
     // The tiles drawn as they land in the bitmap, numbered from the first drawn, which keeps their places
     // small.
     TOwned<TpxBitmap> Part(Create<TpxBitmap>(SX.Pixels, SY.Pixels));
     TpxCanvas* On = Part->GetCanvas();
     AssignDrawingState(On);
+    for (auto [Drawn, Brush] : {std::pair{L.Fill, On->FFill.get()}, std::pair{L.Stroke, On->FStroke.get()}})
+      if (!Drawn) {
+        Brush->SetStyle(pnBrushNone);
+      } else if (L.Masked) {
+        Brush->SetStyle(pnBrushSolid);
+        Brush->SetSolidColor(0xFFFFFFFF);
+      }
     TpxMatrix ToPart = IdentityMatrix;
     ToPart.m00 = static_cast<float>(SX.Res / PX), ToPart.m11 = static_cast<float>(SY.Res / PY);
     ToPart.m20 = static_cast<float>(SX.Skip * SX.Res), ToPart.m21 = static_cast<float>(SY.Skip * SY.Res);
@@ -210,7 +255,7 @@ void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, doub
     // The counts are bounded by the checks above.
     const auto Across = static_cast<int64_t>(SX.Count), Down = static_cast<int64_t>(SY.Count);
     for (int64_t I = 0; I < Across; ++I)
-      for (int64_t J = 0; J < Down; ++J) Draw(On, double(I), double(J));
+      for (int64_t J = 0; J < Down; ++J) Draw(On, double(I), double(J), L.Masked ? 1 : Opacity);
     if (SX.Averaged || SY.Averaged) {
       if (SX.Averaged) AveragedDown(AX, SX);
       if (SY.Averaged) AveragedDown(AY, SY);
@@ -219,8 +264,17 @@ void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, doub
                                     TpxRect{0, 0, float(SX.Pixels), float(SY.Pixels)}, 1, false);
       Part = std::move(Mean);
     }
-    // The bitmap's pixel (R, S) covers tile units Origin + (R, S) / Res, repeated: each tile drew its
-    // opacity into it, so it is filled at full opacity.
+    // The bitmap's pixel (R, S) covers tile units Origin + (R, S) / Res, repeated.
+    if (L.Masked) {
+      TpxMatrix Place = IdentityMatrix;
+      Place.m00 = static_cast<float>(PX / SX.Res), Place.m11 = static_cast<float>(PY / SY.Res);
+      Place.m20 = static_cast<float>(SX.Origin * PX), Place.m21 = static_cast<float>(SY.Origin * PY);
+      const double XA = SX.From * PX, XB = SX.To * PX, YA = SY.From * PY, YB = SY.To * PY;
+      const TpxRect Filled{static_cast<float>(std::min(XA, XB)), static_cast<float>(std::min(YA, YB)),
+                           static_cast<float>(std::max(XA, XB)), static_cast<float>(std::max(YA, YB))};
+      return FillMasked(Filled, *Brushed, L.Stroke, Part.get(), Place, Opacity);
+    }
+    // Each tile drew its opacity into it: it is filled at full opacity.
     const int32_t State = SaveCanvas();
     if (State < 0) return;
     const double A = PX / SX.Res, B = SX.Origin * PX, C = PY / SY.Res, D = SY.Origin * PY;
@@ -246,5 +300,6 @@ void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, doub
     RestoreCanvas(State);
   };
   for (int I = 0; I < NX; ++I)
-    for (int J = 0; J < NY; ++J) FillPart(XS[I], YS[J]);
+    for (int J = 0; J < NY; ++J)
+      for (int K = 0; K < NL; ++K) FillPart(XS[I], YS[J], Layers[K]);
 }

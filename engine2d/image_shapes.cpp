@@ -32,14 +32,6 @@ double TilesBeyondFirst(float Extent, float Tile) {
 // A stroke reaches half its thickness past the path, a mitred corner up to the miter limit (10) times that.
 constexpr float MiterReach = 5;
 
-// Whether what the brush paints moves with the rectangle it is given: a bitmap brush lays its picture out
-// from the canvas's origin instead, so that tiles filled with it differ from one another.
-bool FollowsItsTile(TpxBrush* Brush) {
-  if (Brush->Style() == pnBrushResource)
-    if (TpxBrush* Named = Brush->Resource()->GetBrush()) Brush = Named;
-  return Brush->Style() != pnBrushBitmap;
-}
-
 }  // namespace
 
 // The dashed grey frame that lets an empty or transparent object be found in the designer.
@@ -138,10 +130,10 @@ void TpxImage::Paint() {
         break;
       case pnImageTile:
         Clipped(C, L, [&] {
-          C->DrawTiles(P, TpxPoint{bw, bh}, TilesBeyondFirst(W, bw), TilesBeyondFirst(H, bh), true,
-                       [&](TpxCanvas* On, double Col, double Row) {
+          C->DrawTiles(P, TpxPoint{bw, bh}, TilesBeyondFirst(W, bw), TilesBeyondFirst(H, bh), O, std::nullopt,
+                       [&](TpxCanvas* On, double Col, double Row, float Opacity) {
                          const float X = float(Col) * bw, Y = float(Row) * bh;
-                         On->DrawBitmap(FBitmap.get(), P, TpxRect{X, Y, X + bw, Y + bh}, O, true);
+                         On->DrawBitmap(FBitmap.get(), P, TpxRect{X, Y, X + bw, Y + bh}, Opacity, true);
                        });
         });
         break;
@@ -201,11 +193,10 @@ void TpxPath::Paint() {
   const TpxRect S = GetShapeRect();
   const TpxRect L = GetLocalRect();
   const TpxRect B = FData->GetBounds();
-  auto DrawOn = [&](TpxCanvas* On, const TpxRect& R) {
-    On->FillPath(FData.get(), R, O);
-    On->DrawPath(FData.get(), R, O);
+  auto Draw = [&](const TpxRect& R) {
+    C->FillPath(FData.get(), R, O);
+    C->DrawPath(FData.get(), R, O);
   };
-  auto Draw = [&](const TpxRect& R) { DrawOn(C, R); };
   auto Shifted = [&](float Dx, float Dy) {
     TpxRect R = B;
     RectOffset(R, S.Left + Dx, S.Top + Dy);
@@ -234,9 +225,11 @@ void TpxPath::Paint() {
         const float Reach = Stroke()->Style() != pnBrushNone ? MiterReach * std::fabs(StrokeThickness()) : 0;
         RectInflate(Tile, Reach, Reach);
         Clipped(C, L, [&] {
-          C->DrawTiles(Tile, Pitch, TilesBeyondFirst(Width(), BW), TilesBeyondFirst(Height(), BH),
-                       FollowsItsTile(Fill()) && FollowsItsTile(Stroke()), [&](TpxCanvas* On, double Col, double Row) {
-                         DrawOn(On, Shifted(Pitch.X * float(Col), Pitch.Y * float(Row)));
+          C->DrawTiles(Tile, Pitch, TilesBeyondFirst(Width(), BW), TilesBeyondFirst(Height(), BH), O, Shifted(0, 0),
+                       [&](TpxCanvas* On, double Col, double Row, float Opacity) {
+                         const TpxRect R = Shifted(Pitch.X * float(Col), Pitch.Y * float(Row));
+                         On->FillPath(FData.get(), R, Opacity);
+                         On->DrawPath(FData.get(), R, Opacity);
                        });
         });
         break;

@@ -387,6 +387,31 @@ void TGpGraphics::FillRectangle(const TGpBrush& Brush, const TGpRectF& R) {
   FillCurrent(Brush);
 }
 
+void TGpGraphics::FillRectangle(const TGpBrush& Brush, const TGpRectF& R, const TGpBitmap& Mask,
+                                const TGpMatrix& MaskTransform) {
+  cairo_matrix_t ToMask = gpi::ToCairo(MaskTransform);
+  if (!Ready() || !Finite(R) || !Mask.Bits() || !gpi::Invertible(ToMask)) return;
+  cairo_matrix_invert(&ToMask);
+  cairo_new_path(FCr);
+  cairo_rectangle(FCr, R.X, R.Y, R.Width, R.Height);
+  cairo_set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
+  cairo_set_antialias(FCr, FSmoothing == TGpSmoothingMode::None ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
+  if (SetSource(Brush, false)) {
+    cairo_save(FCr);
+    cairo_clip(FCr);
+    cairo_surface_t* S = gpi::SurfaceOver(Mask);
+    cairo_pattern_t* P = cairo_pattern_create_for_surface(S);
+    cairo_surface_destroy(S);
+    cairo_pattern_set_extend(P, CAIRO_EXTEND_REPEAT);
+    cairo_pattern_set_filter(P, FilterOf(FInterpolation));
+    cairo_pattern_set_matrix(P, &ToMask);
+    cairo_mask(FCr, P);
+    cairo_pattern_destroy(P);
+    cairo_restore(FCr);
+  }
+  Finish();
+}
+
 void TGpGraphics::FillEllipse(const TGpBrush& Brush, const TGpRectF& R) {
   TGpPath P;
   P.AddEllipse(R);

@@ -72,6 +72,9 @@ class TGpGraphics {
   void FillRectangle(const TGpBrush& Brush, const TGpRectF& R);
   void FillEllipse(const TGpBrush& Brush, const TGpRectF& R);
   void FillPath(const TGpBrush& Brush, const TGpPath& Path);
+  // Fills R with Brush, its alpha also multiplied by Mask's. The mask repeats across the plane, its pixels
+  // mapped into world coordinates by MaskTransform, and is resampled as images are.
+  void FillRectangle(const TGpBrush& Brush, const TGpRectF& R, const TGpBitmap& Mask, const TGpMatrix& MaskTransform);
 
   // Draws the Source part of Image (in its pixels) into Dest (world coordinates), with its alpha
   // multiplied by Opacity (0 draws nothing). Edges repeat their pixels, so nothing of the outside

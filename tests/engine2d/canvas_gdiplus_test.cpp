@@ -541,6 +541,53 @@ TEST_F(GdiPlusCanvas, BitmapBrushTilesAndStretches) {
     EXPECT_TRUE(Near(Px(S.get(), P.X, P.Y), P.Want, 16)) << P.X << "," << P.Y;
 }
 
+// The brush as a fill of the rectangle paints it, each pixel's alpha and colour scaled by the mask's alpha
+// there: a mask of three pixels, repeated, one pixel to the right of the origin, so that pixel X of the
+// target takes mask pixel (X - 1) mod 3 and row Y mask row Y mod 2. The stroke's bitmap is laid out as the
+// fill's is; a visual brush paints nothing.
+TEST_F(GdiPlusCanvas, FillMaskedPaintsTheBrushThroughTheRepeatedMask) {
+  const uint32_t Pattern[4] = {Red, 0xFF00FF00, Blue, White};
+  const uint32_t MaskPixels[6] = {0xFFFFFFFF, 0x80808080, 0, 0x40404040, 0xFFFFFFFF, 0xC0C0C0C0};
+  TBitmapPtr Mask = MakeBitmap(3, 2);
+  std::copy(std::begin(MaskPixels), std::end(MaskPixels), Mask->Bits());
+  TpxMatrix Place = IdentityMatrix;
+  Place.m20 = 1;
+  auto Scaled = [](uint32_t P, uint32_t A) {
+    uint32_t R = 0;
+    for (int S = 0; S < 32; S += 8) R |= uint32_t(std::lround(Ch(P, S) * (A >> 24) / 255.0)) << S;
+    return R;
+  };
+  auto MaskAt = [&](int X, int Y) { return MaskPixels[(Y % 2) * 3 + (X + 2) % 3]; };
+  struct TCase {
+    const char* Name;
+    bool Stroke;
+    std::function<void(TpxBrush*)> Set;
+    float Opacity;
+    std::function<uint32_t(int, int)> Brush;  // the brush's pixel where the mask is opaque
+  } Cases[] = {
+      // A solid red at half opacity: alpha 255 x 0.5, truncated.
+      {"solid fill at half opacity", false, [](TpxBrush* B) { B->SetSolidColor(Red); }, 0.5f,
+       [](int, int) { return 0x7F7F0000u; }},
+      {"bitmap stroke", true,
+       [&](TpxBrush* B) {
+         B->SetStyle(pnBrushBitmap);
+         B->Bitmap()->Bitmap()->SetSize(2, 2);
+         std::copy(std::begin(Pattern), std::end(Pattern), B->Bitmap()->Bitmap()->Bits());
+       },
+       1, [&](int X, int Y) { return Pattern[(Y % 2) * 2 + X % 2]; }},
+      {"visual fill", false, [](TpxBrush* B) { B->SetStyle(pnBrushVisual); }, 1, [](int, int) { return 0u; }},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    TBitmapPtr B = MakeBitmap(9, 4);
+    TpxCanvas* On = B->GetCanvas();
+    C.Set(C.Stroke ? On->Stroke() : On->Fill());
+    On->FillMasked(TpxRect{0, 0, 9, 3}, TpxRect{0, 0, 9, 3}, C.Stroke, Mask.get(), Place, C.Opacity);
+    EXPECT_TRUE(Matches(
+        B.get(), [&](int X, int Y) { return Y < 3 ? Scaled(C.Brush(X, Y), MaskAt(X, Y)) : 0u; }, 2));
+  }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Visual brushes
 

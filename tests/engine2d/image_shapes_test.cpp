@@ -219,6 +219,7 @@ class TTileCanvas : public TRecordingCanvas {
   void FillPath(TpxPathData*, const TpxRect& R, float) override { Tile(R); }
   void DrawPath(TpxPathData*, const TpxRect&, float) override {}
   void FillRect(const TpxRect&, float, float, TpxCorners, float, TpxCornerType) override { ++Fills; }
+  void FillMasked(const TpxRect&, const TpxRect&, bool, TpxBitmap*, const TpxMatrix&, float) override { ++Fills; }
 
  private:
   void Tile(const TpxRect& R) {
@@ -239,9 +240,10 @@ TEST_F(TileBoundTest, TinyTilesEndWithWorkBoundedByThePixelsShown) {
     I->SetWrapMode(pnImageTile);
     return static_cast<TpxVisualObject*>(I);
   };
-  auto Path = [this](float Stroke) {
+  auto Path = [this](float Stroke, bool Bitmap = false) {
     auto* P = Add<TpxPath>(200, 200);
     P->Data()->SetData("M 0,0 L 0.01,0.01");
+    if (Bitmap) P->Fill()->SetStyle(pnBrushBitmap);
     if (Stroke == 0) P->Stroke()->SetStyle(pnBrushNone);
     P->SetStrokeThickness(Stroke);
     P->SetWrapMode(pnPathTile);
@@ -281,6 +283,13 @@ TEST_F(TileBoundTest, TinyTilesEndWithWorkBoundedByThePixelsShown) {
       // Without stroke a tile is 0.01 pixels: no more work than the 201 x 201 every hundredth tile took.
       {"0.01 path over 200 x 200", [&] { return Path(0); }, IdentityMatrix, {0, 0, 200, 200}, 0,
        TCase::Blocks, 0, 201 * 201},
+      // Filled with a bitmap, which paints through the blocks' coverage: as much.
+      {"0.01 path over 200 x 200 filled with a bitmap", [&] { return Path(0, true); }, IdentityMatrix,
+       {0, 0, 200, 200}, 0, TCase::Blocks, 0, 201 * 201},
+      // Stroked 0.001 as well, the tiles 0.011 apart: the fill's coverage and the stroke's blocks are drawn
+      // apart, twice the work of one.
+      {"0.01 path over 200 x 200 filled with a bitmap and stroked", [&] { return Path(0.001f, true); },
+       IdentityMatrix, {0, 0, 200, 200}, 0, TCase::Blocks, 0, 2 * 201 * 201},
       // The stroke of 1 insets the path by 0.5, puts tiles 1.01 apart and reaches 5 past them (a mitred
       // corner, ten times half the stroke): tiles 0 .. 202 a side, those with 0.5 + 1.01 i - 5 < 200.
       {"0.01 path over 200 x 200 stroked", [&] { return Path(1); }, IdentityMatrix, {0, 0, 200, 200}, 5,
@@ -289,6 +298,8 @@ TEST_F(TileBoundTest, TinyTilesEndWithWorkBoundedByThePixelsShown) {
       // would hold over a thousand overlapping tiles a side, and the tiles are drawn only every so many.
       {"0.01 path over 200 x 200 stroked -0.0099", [&] { return Path(-0.0099f); }, IdentityMatrix,
        {0, 0, 200, 200}, 0.05f, TCase::Thinned, 0, 200 * 200},
+      {"0.01 path over 200 x 200 filled with a bitmap and stroked -0.0099", [&] { return Path(-0.0099f, true); },
+       IdentityMatrix, {0, 0, 200, 200}, 0.05f, TCase::Thinned, 0, 200 * 200},
       // Turned, the tiles that reach into the canvas: its area, and along its edges at most two a pixel.
       {"1 x 1 image over 100,000 x 100,000 turned", [&] { return Image(100000); }, Turned, {0, 0, 300, 300}, 0,
        TCase::Each, 0, 300 * 300 + 4 * 300 * 2},
@@ -340,12 +351,20 @@ TEST_F(TileBoundTest, TinyTilesEndWithWorkBoundedByThePixelsShown) {
 // Tiles nearer than a pixel blend where they share one; the paint must blend them as much: the mean alpha
 // of the two pictures within 3 per cent. Where the target's pixels run along the tiles, the pictures are
 // the same but for rounding (up to Diff levels of a channel); tiles a pixel apart or more are drawn one by
-// one as before.
+// one as before. A bitmap brush lays its picture out from the canvas's origin, not the tile: a path filled
+// or stroked with one (directly or named as a resource) shows a different part of the picture in each tile.
 TEST(TiledFill, LooksAsDrawingEveryTileDoes) {
   GpStartup();
   TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
   TFakeScene Scene;
-  enum TKind { OnePixel, FourPixels, Square, StrokedTriangle };
+  // Four opaque colours two units a side: the square tiles, three units apart, each show another part.
+  TOwned<TpxBrushObject> Picture(Create<TpxBrushObject>(nullptr));
+  Picture->Brush()->SetStyle(pnBrushBitmap);
+  TpxBitmap* Texels = Picture->Brush()->Bitmap()->Bitmap();
+  Texels->SetSize(2, 2);
+  const uint32_t Colors[4] = {0xFFE02020, 0xFF20C040, 0xFF2040E0, 0xFFF0D020};
+  std::copy(std::begin(Colors), std::end(Colors), Texels->Bits());
+  enum TKind { OnePixel, FourPixels, Square, StrokedTriangle, BitmapSquare, BitmapStrokedTriangle };
   struct TCase {
     const char* Name;
     TKind Kind;
@@ -367,6 +386,20 @@ TEST(TiledFill, LooksAsDrawingEveryTileDoes) {
       // Stroked 0.2 wide, the tiles 3.2 apart overlap where their mitred corners reach.
       {"stroked path at scale 0.3, half opaque", StrokedTriangle, 0.3f, 0, {0, 0}, {0, 0, 120, 120}, 0.5f, 2},
       {"2 x 2 image at 1.2 px a tile", FourPixels, 0.6f, 0, {0, 0}, {0, 0, 120, 120}, 1, 0},
+      // The picture through the coverage: its mask's alpha and colour are rounded once more.
+      {"3 x 3 path filled with a bitmap at scale 0.3", BitmapSquare, 0.3f, 0, {0, 0}, {0, 0, 120, 120}, 1, 3},
+      {"3 x 3 path filled with a bitmap at scale 0.3 turned", BitmapSquare, 0.3f, 20, {25, 5}, {0, 0, 120, 120}, 1,
+       -1},
+      {"3 x 3 path filled with a bitmap at scale 0.2 clipped", BitmapSquare, 0.2f, 0, {0.3f, 0.15f},
+       {3.5f, 2.25f, 15.5f, 17}, 1, 3},
+      // The stroke's bitmap, named by a resource brush, over a solid fill: where the mitred corners reach into
+      // the next tiles, their fill lies under the stroke rather than over it.
+      {"path stroked with a bitmap at scale 0.3, half opaque", BitmapStrokedTriangle, 0.3f, 0, {0, 0},
+       {0, 0, 120, 120}, 0.5f, 4},
+      {"path stroked with a bitmap at scale 0.3 turned", BitmapStrokedTriangle, 0.3f, 35, {40, 0}, {0, 0, 120, 120},
+       1, -1},
+      {"path stroked with a bitmap at 1.5 px a tile", BitmapStrokedTriangle, 0.5f, 0, {0, 0}, {0, 0, 120, 120}, 1,
+       0},
   };
   auto MeanAlpha = [](const TpxBitmap* B) {
     double Sum = 0;
@@ -397,9 +430,15 @@ TEST(TiledFill, LooksAsDrawingEveryTileDoes) {
     } else {
       auto* P = Create<TpxPath>(nullptr);
       O.reset(P);
-      P->Data()->SetData(C.Kind == Square ? "M 0,0 L 3,0 L 3,3 L 0,3 Z" : "M 0,0 L 3,0 L 3,3 Z");
+      const bool Squared = C.Kind == Square || C.Kind == BitmapSquare;
+      P->Data()->SetData(Squared ? "M 0,0 L 3,0 L 3,3 L 0,3 Z" : "M 0,0 L 3,0 L 3,3 Z");
       P->Fill()->SetSolidColor(0xFF2060C0);
-      if (C.Kind == Square) P->Stroke()->SetStyle(pnBrushNone);
+      if (Squared) P->Stroke()->SetStyle(pnBrushNone);
+      if (C.Kind == BitmapSquare) P->Fill()->Assign(Picture->Brush());
+      if (C.Kind == BitmapStrokedTriangle) {
+        P->Stroke()->SetStyle(pnBrushResource);
+        P->Stroke()->Resource()->SetResource(Picture.get());
+      }
       P->SetStrokeThickness(0.2f);
       P->SetWrapMode(pnPathTile);
       DrawTile = [P](TpxCanvas* On, int Col, int Row) {

@@ -50,6 +50,9 @@ class TRecordingCanvas : public TpxCanvas {
   }
   void DrawBitmap(TpxBitmap*, const TpxRect&, const TpxRect&, float, bool) override { Log.push_back("DrawBitmap"); }
   void DrawThumbnail(TpxBitmap*, float, float) override { Log.push_back("DrawThumbnail"); }
+  void FillMasked(const TpxRect&, const TpxRect&, bool AStroke, TpxBitmap*, const TpxMatrix&, float) override {
+    Log.push_back(AStroke ? "FillMasked stroke" : "FillMasked fill");
+  }
   void FillText(const TpxRect&, const TpxRect&, const std::u16string&, bool, float, TpxTextAlign,
                 TpxTextAlign) override {
     Log.push_back("FillText");
