@@ -193,10 +193,11 @@ void TpxPath::Paint() {
   const TpxRect S = GetShapeRect();
   const TpxRect L = GetLocalRect();
   const TpxRect B = FData->GetBounds();
-  auto Draw = [&](const TpxRect& R) {
-    C->FillPath(FData.get(), R, O);
-    C->DrawPath(FData.get(), R, O);
+  auto DrawOn = [&](TpxCanvas* On, const TpxRect& R, float Opacity) {
+    On->FillPath(FData.get(), R, Opacity);
+    On->DrawPath(FData.get(), R, Opacity);
   };
+  auto Draw = [&](const TpxRect& R) { DrawOn(C, R, O); };
   auto Shifted = [&](float Dx, float Dy) {
     TpxRect R = B;
     RectOffset(R, S.Left + Dx, S.Top + Dy);
@@ -227,9 +228,7 @@ void TpxPath::Paint() {
         Clipped(C, L, [&] {
           C->DrawTiles(Tile, Pitch, TilesBeyondFirst(Width(), BW), TilesBeyondFirst(Height(), BH), O, Shifted(0, 0),
                        [&](TpxCanvas* On, double Col, double Row, float Opacity) {
-                         const TpxRect R = Shifted(Pitch.X * float(Col), Pitch.Y * float(Row));
-                         On->FillPath(FData.get(), R, Opacity);
-                         On->DrawPath(FData.get(), R, Opacity);
+                         DrawOn(On, Shifted(Pitch.X * float(Col), Pitch.Y * float(Row)), Opacity);
                        });
         });
         break;
