@@ -33,7 +33,8 @@ class TpxFilterGdiPlus : public TpxFilter {
   // The type by the extension (".png", ".jpg", ".jpeg", ".bmp", ".tif", ".tiff", ".gif", any case).
   // Raises EGpImageError for any other extension or when encoding fails, EConvertError for a "quality"
   // that is not an integer, and the errors of WriteFileAtomically, which writes the file once the image
-  // is encoded and leaves the old one whole on any failure.
+  // is encoded and leaves the old one whole on any failure, but for a file that its folder lets only be
+  // written over in place.
   void SaveToFile(const std::string& FileName, TpxBitmap* Bitmap, const std::string& Params) override;
   // False, leaving Bitmap as it was, for data that is not an image the layer decodes.
   bool LoadFromStream(TStream& Stream, TpxBitmap* Bitmap) override;

@@ -157,7 +157,8 @@ class TBasicStrings : public TPersistent, public TUpdateCounter {
   virtual void LoadFromStream(TStream& Stream);
   virtual void SaveToStream(TStream& Stream) const;
   virtual void LoadFromFile(const std::string& FileName);
-  // SaveToStream's bytes through WriteFileAtomically: a failure leaves the file as it was.
+  // SaveToStream's bytes through WriteFileAtomically: a failure leaves the file as it was, but for a file
+  // that its folder lets only be written over in place.
   virtual void SaveToFile(const std::string& FileName) const;
 
   bool Sorted() const { return FSorted; }

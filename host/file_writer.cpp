@@ -73,6 +73,16 @@ std::string TempName(const std::string& Base) {
   return Name.append(".tmp");
 }
 
+// The file a write replaces or makes, as found before anything is made.
+struct TTarget {
+  const std::string& FileName;  // as the caller named it, for messages
+  std::string Path;             // the file its links lead to
+  std::string Folder;           // "" or ending in "/"
+  std::string Base;
+  bool Exists = false;
+  struct stat Old {};
+};
+
 // The temporary file, removed unless it was renamed into place.
 struct TTempFile {
   std::string Name;
@@ -84,16 +94,15 @@ struct TTempFile {
   }
 };
 
-// Creates the temporary file in Folder ("" or ending in "/"). A file that replaces another starts private
-// and gets the old one's owner and mode before any byte goes in.
-void CreateTemp(TTempFile& Temp, const std::string& FileName, const std::string& Folder, const std::string& Base,
-                const struct stat* Old) {
+// Creates the temporary file beside the target; 0, or the error that refused it. A file that replaces
+// another starts private and gets the old one's owner and mode before any byte goes in.
+int CreateTemp(TTempFile& Temp, const TTarget& T) {
   for (int Attempt = 0;; ++Attempt) {
-    const std::string Name = Folder + TempName(Base);
+    const std::string Name = T.Folder + TempName(T.Base);
     int Error = InjectedError(TFileWriteStep::Create);
     int Fd = -1;
     if (!Error) {
-      Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, Old ? 0600 : 0666);
+      Fd = ::open(Name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, T.Exists ? 0600 : 0666);
       if (Fd < 0) Error = errno;
     }
     if (Fd >= 0) {
@@ -101,27 +110,37 @@ void CreateTemp(TTempFile& Temp, const std::string& FileName, const std::string&
       Temp.Fd = Fd;
       break;
     }
-    if (Error != EEXIST || Attempt == 100) Refuse(FileName, Error);
+    if (Error != EEXIST || Attempt == 100) return Error;
   }
-  if (!Old) return;
-  if (Old->st_uid != ::geteuid() || Old->st_gid != ::getegid()) {
+  if (!T.Exists) return 0;
+  if (T.Old.st_uid != ::geteuid() || T.Old.st_gid != ::getegid()) {
     // Only a privileged process may give a file away; the group at least is kept when it is one of ours.
-    if (::fchown(Temp.Fd, Old->st_uid, Old->st_gid) != 0) (void)::fchown(Temp.Fd, uid_t(-1), Old->st_gid);
+    if (::fchown(Temp.Fd, T.Old.st_uid, T.Old.st_gid) != 0) (void)::fchown(Temp.Fd, uid_t(-1), T.Old.st_gid);
   }
-  if (::fchmod(Temp.Fd, Old->st_mode & 07777) != 0) Refuse(FileName, errno);
+  if (::fchmod(Temp.Fd, T.Old.st_mode & 07777) != 0) Refuse(T.FileName, errno);
+  return 0;
 }
 
-void WriteAll(int Fd, const std::string& FileName, const uint8_t* P, size_t Left) {
-  while (Left > 0) {
-    if (int Error = InjectedError(TFileWriteStep::Write)) Fail(FileName, Error);
+// Writes every byte to Fd, flushes it to the disk and closes it, whatever fails; 0, or the error of
+// the first step that failed.
+int WriteSyncClose(int Fd, const uint8_t* P, size_t Left) {
+  int Error = 0;
+  while (Left > 0 && !Error) {
+    Error = InjectedError(TFileWriteStep::Write);
+    if (Error) break;
     const ssize_t N = ::write(Fd, P, Left);
-    if (N < 0) {
-      if (errno == EINTR) continue;
-      Fail(FileName, errno);
+    if (N >= 0) {
+      P += N;
+      Left -= size_t(N);
+    } else if (errno != EINTR) {
+      Error = errno;
     }
-    P += N;
-    Left -= size_t(N);
   }
+  if (!Error) Error = InjectedError(TFileWriteStep::Sync);
+  if (!Error && ::fsync(Fd) != 0) Error = errno;
+  if (!Error) Error = InjectedError(TFileWriteStep::Close);
+  if (::close(Fd) != 0 && !Error) Error = errno;
+  return Error;
 }
 
 // Makes the rename itself last. Its failure is not reported: the new content is in place by then.
@@ -132,41 +151,69 @@ void SyncFolder(const std::string& Folder) {
   ::close(Fd);
 }
 
+// The errors with which a folder keeps a new file from taking an existing one's place: it takes no new
+// file at all, or, sticky, lets no one but the owners replace a file in it.
+bool RefusedByTheFolder(int Error) { return Error == EACCES || Error == EPERM; }
+
+// The all-or-nothing way: a temporary file beside the target, renamed over it. 0 once done; the
+// folder's refusal of an existing file's replacement (the temporary file gone again); raises otherwise.
+int ReplaceByRename(const TTarget& T, const uint8_t* Data, size_t Size) {
+  TTempFile Temp;
+  if (const int Error = CreateTemp(Temp, T)) {
+    if (T.Exists && RefusedByTheFolder(Error)) return Error;
+    Refuse(T.FileName, Error);
+  }
+  const int Fd = Temp.Fd;
+  Temp.Fd = -1;
+  if (const int Error = WriteSyncClose(Fd, Data, Size)) Fail(T.FileName, Error);
+  int Error = InjectedError(TFileWriteStep::Rename);
+  if (!Error && std::rename(Temp.Name.c_str(), T.Path.c_str()) != 0) Error = errno;
+  if (Error) {
+    if (T.Exists && RefusedByTheFolder(Error)) return Error;
+    Fail(T.FileName, Error);
+  }
+  Temp.Renamed = true;
+  SyncFolder(T.Folder);
+  return 0;
+}
+
+// The target itself, written over: it keeps its inode, so its owner, mode and other hard links too.
+// Not opened to be created, which a sticky folder may forbid for another user's file.
+void WriteInPlace(const TTarget& T, const uint8_t* Data, size_t Size) {
+  int Error = InjectedError(TFileWriteStep::Open);
+  int Fd = -1;
+  if (!Error) {
+    Fd = ::open(T.Path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    if (Fd < 0) Error = errno;
+  }
+  if (Error) Refuse(T.FileName, Error);
+  // The truncation has taken the old content: a failure from here on must not read as one that kept it.
+  Error = WriteSyncClose(Fd, Data, Size);
+  if (Error)
+    throw EWriteError("Cannot write " + DisplayFileName(T.FileName) + ": " + SystemErrorText(Error) +
+                      ". Its folder lets no new file take its place, so it was written over in place: its old "
+                      "content is lost.");
+}
+
 }  // namespace
 
 void SetFileWriteFault(TFileWriteFault Fault) { GFault.store(Fault); }
 
 void WriteFileAtomically(const std::string& FileName, const void* Data, size_t Size) {
   if (FileName.empty()) Refuse(FileName, ENOENT);
-  const std::string Target = FinalTarget(FileName);
-  const size_t Slash = Target.rfind('/');
-  const std::string Folder = Slash == std::string::npos ? std::string() : Target.substr(0, Slash + 1);
-  const std::string Base = Target.substr(Folder.size());
-  if (Base.empty()) Refuse(FileName, EISDIR);
+  const std::string Path = FinalTarget(FileName);
+  const size_t Slash = Path.rfind('/');
+  const size_t Cut = Slash == std::string::npos ? 0 : Slash + 1;
+  TTarget T{FileName, Path, Path.substr(0, Cut), Path.substr(Cut)};
+  if (T.Base.empty()) Refuse(FileName, EISDIR);
 
-  struct stat Old;
-  const bool Exists = ::lstat(Target.c_str(), &Old) == 0;
-  if (!Exists && errno != ENOENT) Refuse(FileName, errno);
-  if (Exists) {
-    if (S_ISDIR(Old.st_mode)) Refuse(FileName, EISDIR);
-    if (!S_ISREG(Old.st_mode)) Refuse(FileName, "Not a regular file");
-    if (::faccessat(AT_FDCWD, Target.c_str(), W_OK, AT_EACCESS) != 0) Refuse(FileName, errno);
+  T.Exists = ::lstat(T.Path.c_str(), &T.Old) == 0;
+  if (!T.Exists && errno != ENOENT) Refuse(FileName, errno);
+  if (T.Exists) {
+    if (S_ISDIR(T.Old.st_mode)) Refuse(FileName, EISDIR);
+    if (!S_ISREG(T.Old.st_mode)) Refuse(FileName, "Not a regular file");
+    if (::faccessat(AT_FDCWD, T.Path.c_str(), W_OK, AT_EACCESS) != 0) Refuse(FileName, errno);
   }
-
-  TTempFile Temp;
-  CreateTemp(Temp, FileName, Folder, Base, Exists ? &Old : nullptr);
-  WriteAll(Temp.Fd, FileName, static_cast<const uint8_t*>(Data), Size);
-  int Error = InjectedError(TFileWriteStep::Sync);
-  if (!Error && ::fsync(Temp.Fd) != 0) Error = errno;
-  if (Error) Fail(FileName, Error);
-  const int Fd = Temp.Fd;
-  Temp.Fd = -1;
-  Error = InjectedError(TFileWriteStep::Close);
-  if (::close(Fd) != 0 && !Error) Error = errno;
-  if (Error) Fail(FileName, Error);
-  Error = InjectedError(TFileWriteStep::Rename);
-  if (!Error && std::rename(Temp.Name.c_str(), Target.c_str()) != 0) Error = errno;
-  if (Error) Fail(FileName, Error);
-  Temp.Renamed = true;
-  SyncFolder(Folder);
+  const auto* Bytes = static_cast<const uint8_t*>(Data);
+  if (ReplaceByRename(T, Bytes, Size) != 0) WriteInPlace(T, Bytes, Size);
 }

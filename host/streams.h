@@ -55,7 +55,8 @@ class TMemoryStream : public TStream {
   void LoadFromStream(TStream& Source);
   void LoadFromFile(const std::string& FileName);
   void SaveToStream(TStream& Dest);
-  // Through WriteFileAtomically (host/file_writer.h): a failure leaves the file as it was.
+  // Through WriteFileAtomically (host/file_writer.h): a failure leaves the file as it was, but for a file
+  // that its folder lets only be written over in place.
   void SaveToFile(const std::string& FileName);
 
   uint8_t* Memory() { return FData.data(); }

@@ -17,7 +17,8 @@ PICTAVO_EXCEPTION(EIcnsError, Exception)
 // Writes the icon file; all five bitmaps are required (EInvalidOperation otherwise), each is scaled into
 // its size when it differs. Colours are written straight (unpremultiplied). Raises EIcnsError, before
 // anything is written, when the JPEG 2000 encoder fails; the file is written by WriteFileAtomically
-// (host/file_writer.h), with its errors: a failure leaves whatever was there before.
+// (host/file_writer.h), with its errors: a failure leaves whatever was there before, but for a file that
+// its folder lets only be written over in place.
 void SaveIcns(TpxBitmap* Bitmap16, TpxBitmap* Bitmap32, TpxBitmap* Bitmap48, TpxBitmap* Bitmap128,
               TpxBitmap* Bitmap256, const std::string& FileName);
 

@@ -13,7 +13,7 @@ class TpxBitmap;
 // 256-pixel image as PNG data made by a new instance of DefaultFilterClass. A nil bitmap leaves its size
 // out; a bitmap of another size is scaled into its slot. Colours are written straight (unpremultiplied).
 // The file is written by WriteFileAtomically (host/file_writer.h), with its errors: a failure leaves whatever
-// was there before.
+// was there before, but for a file that its folder lets only be written over in place.
 void SaveIco(TpxBitmap* Bitmap16, TpxBitmap* Bitmap32, TpxBitmap* Bitmap48, TpxBitmap* Bitmap64,
              TpxBitmap* Bitmap128, TpxBitmap* Bitmap256, const std::string& FileName);
 

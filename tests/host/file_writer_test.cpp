@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "host/lists.h"
@@ -61,6 +62,22 @@ int FailOneStep(TFileWriteStep Step) { return int(Step) == GFailingStep ? GFaili
 int DieAtTheRename(TFileWriteStep Step) {
   if (Step == TFileWriteStep::Rename) ::_exit(0);
   return 0;
+}
+
+// The folder's refusal of the temporary file (Create) or of its rename, then a fault, if any, once the
+// target is being written over in place.
+struct TInPlaceFault {
+  TFileWriteStep Refused;
+  int RefusedBy;
+  TFileWriteStep Failing;
+  int Error;
+};
+TInPlaceFault GInPlace{};
+bool GOpened = false;
+int FailInPlace(TFileWriteStep Step) {
+  if (Step == TFileWriteStep::Open) GOpened = true;
+  if (GOpened) return Step == GInPlace.Failing ? GInPlace.Error : 0;
+  return Step == GInPlace.Refused ? GInPlace.RefusedBy : 0;
 }
 
 // What a child process must be before it runs a test's body.
@@ -220,7 +237,7 @@ TEST_F(FileWriter, AFailureAtAnyStepLeavesTheOldFileAndNothingBeside) {
     int Error;
     const char* Class;  // nothing is made before the first byte, so that failure is one of creation
   } Cases[] = {
-      {S::Create, ENOSPC, "EFCreateError"}, {S::Create, EACCES, "EFCreateError"}, {S::Write, ENOSPC, "EWriteError"},
+      {S::Create, ENOSPC, "EFCreateError"}, {S::Create, EMFILE, "EFCreateError"}, {S::Write, ENOSPC, "EWriteError"},
       {S::Write, EDQUOT, "EWriteError"},    {S::Sync, EIO, "EWriteError"},        {S::Close, ENOSPC, "EWriteError"},
       {S::Rename, EBUSY, "EWriteError"},
   };
@@ -278,12 +295,9 @@ TEST_F(FileWriter, WithoutWritePermissionTheFileIsRefusedAndKept) {
     WriteText(Path("locked.png"), "old");
     ::chmod(Path("locked.png").c_str(), 0444);
     ::symlink("locked.png", Path("via-link.png").c_str());
-    ::mkdir(Path("shut").c_str(), 0755);
-    WriteText(Path("shut/open.png"), "old");
-    ::chmod(Path("shut").c_str(), 0555);
+    ::mkdir(Path("shut").c_str(), 0555);
     Try("locked.png");  // a read-only file in a folder we may write
     Try("via-link.png");
-    Try("shut/open.png");  // a file we may write in a folder we may not
     Try("shut/new.png");
     return R;
   });
@@ -291,11 +305,118 @@ TEST_F(FileWriter, WithoutWritePermissionTheFileIsRefusedAndKept) {
   auto Line = [&](const std::string& Name, const std::string& Content) {
     return "EFCreateError: Cannot write " + Path(Name) + ": " + Denied + " | " + Content + "\n";
   };
-  EXPECT_EQ(Out, Line("locked.png", "old") + Line("via-link.png", "old") + Line("shut/open.png", "old") +
-                     Line("shut/new.png", ""));
+  EXPECT_EQ(Out, Line("locked.png", "old") + Line("via-link.png", "old") + Line("shut/new.png", ""));
   EXPECT_EQ(ModeOf(Path("locked.png")), 0444u);
   EXPECT_EQ(Listing(), (std::vector<std::string>{"locked.png", "shut", "via-link.png"}));
-  EXPECT_EQ(Listing("shut"), std::vector<std::string>{"open.png"});
+  EXPECT_TRUE(Listing("shut").empty());
+}
+
+// Where the folder lets no new file take an existing one's place (a folder we may not write; another
+// user's file in a sticky folder, as in a shared /tmp), a file we may write is written over in place and
+// keeps its inode, owner and mode; everywhere else a new file is still renamed over it.
+TEST_F(FileWriter, AFileWeMayWriteIsWrittenOverInPlaceWhereItsFolderLetsNoNewFileReplaceIt) {
+  ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);  // the child may be another user
+  const bool Root = ::geteuid() == 0;
+  const uid_t Saver = Root ? 65534 : ::geteuid();  // who the child saves as (Become)
+  struct TCase {
+    const char* Folder;
+    mode_t FolderMode;
+    bool Ours;     // the file is the saver's; else root's, another user to the saver
+    bool InPlace;  // else it is replaced by a new file
+  } Cases[] = {
+      {"open", 0777, true, false},
+      {"open-foreign", 0777, false, false},  // anyone may replace any file here (the new one is the saver's)
+      {"shut", 0555, true, true},
+      {"shut-foreign", 0555, false, true},
+      {"sticky", 01777, true, false},  // a file's owner may still replace it there
+      {"sticky-foreign", 01777, false, true},
+  };
+  struct TRun {
+    const TCase* Case;
+    std::string File;
+    struct stat Old;
+  };
+  std::vector<TRun> Runs;
+  std::string NotRun;
+  for (const TCase& C : Cases) {
+    if (!C.Ours && !Root) {
+      NotRun += std::string(" ") + C.Folder;
+      continue;
+    }
+    const std::string Folder = Path(C.Folder);
+    TRun R{&C, Folder + "/icon.ico", {}};
+    ASSERT_EQ(::mkdir(Folder.c_str(), 0755), 0);
+    WriteText(R.File, "the old icon, longer than the new");
+    if (C.Ours && Root) {
+      ASSERT_EQ(::chown(R.File.c_str(), Saver, gid_t(-1)), 0);
+    }
+    ASSERT_EQ(::chmod(R.File.c_str(), 0666), 0);
+    ASSERT_EQ(::chmod(Folder.c_str(), C.FolderMode), 0);
+    ASSERT_EQ(::stat(R.File.c_str(), &R.Old), 0);
+    Runs.push_back(R);
+  }
+  const std::string Out = InChild(TChild::Unprivileged, Dir, [&] {
+    std::string Said;
+    for (const TRun& R : Runs) Said += std::string(R.Case->Folder) + ": " + Write(R.File, "the new icon") + "\n";
+    return Said;
+  });
+  if (Out.rfind("skip: ", 0) == 0) GTEST_SKIP() << Out;
+  std::string Expected;
+  for (const TRun& R : Runs) Expected += std::string(R.Case->Folder) + ": ok\n";
+  EXPECT_EQ(Out, Expected);
+  for (const TRun& R : Runs) {
+    SCOPED_TRACE(R.Case->Folder);
+    struct stat Now {};
+    ASSERT_EQ(::stat(R.File.c_str(), &Now), 0);
+    EXPECT_EQ(ReadText(R.File), "the new icon");
+    EXPECT_EQ(Now.st_ino == R.Old.st_ino, R.Case->InPlace);
+    EXPECT_EQ(Now.st_mode & 07777, 0666u);
+    if (R.Case->InPlace) {
+      EXPECT_EQ(Now.st_uid, R.Old.st_uid);
+      EXPECT_EQ(Now.st_gid, R.Old.st_gid);
+    }
+    EXPECT_EQ(Listing(R.Case->Folder), std::vector<std::string>{"icon.ico"});
+  }
+  if (!NotRun.empty()) GTEST_SKIP() << "not run, as only root can give a file to another user:" << NotRun;
+}
+
+// Written over in place, a file has lost its old content from the truncation on: a failure after it says
+// so and leaves what reached the file; one before it (the file itself refused) keeps the old content.
+TEST_F(FileWriter, AFailureWhileWritingOverInPlaceSaysTheOldContentIsLost) {
+  using S = TFileWriteStep;
+  const std::string File = Path("icon.ico");
+  const std::string Old = "the old icon, longer than the new", New = "the new icon";
+  auto Said = [&](const char* Class, int Error, const char* Tail) {
+    return std::string(Class) + ": Cannot write " + File + ": " + std::strerror(Error) + Tail;
+  };
+  const char* const Lost =
+      ". Its folder lets no new file take its place, so it was written over in place: its old content is lost.";
+  struct TCase {
+    TFileWriteStep Failing;  // Open: the file itself refused; Write, Sync, Close: after the truncation
+    int Error;
+    std::string Expected;
+    std::string Left;
+  } Cases[] = {
+      {S::Open, 0, "ok", New},
+      {S::Open, EACCES, Said("EFCreateError", EACCES, ""), Old},
+      {S::Write, ENOSPC, Said("EWriteError", ENOSPC, Lost), ""},
+      {S::Sync, EIO, Said("EWriteError", EIO, Lost), New},  // written, but not known to be on the disk
+      {S::Close, EIO, Said("EWriteError", EIO, Lost), New},
+  };
+  const std::pair<TFileWriteStep, int> Refusals[] = {{S::Create, EACCES}, {S::Rename, EPERM}};
+  SetFileWriteFault(FailInPlace);
+  for (const auto& [Refused, By] : Refusals) {
+    for (const TCase& C : Cases) {
+      SCOPED_TRACE("folder refuses step " + std::to_string(int(Refused)) + ", then step " +
+                   std::to_string(int(C.Failing)) + " fails");
+      WriteText(File, Old);
+      GInPlace = {Refused, By, C.Failing, C.Error};
+      GOpened = false;
+      EXPECT_EQ(Write(File, New), C.Expected);
+      EXPECT_EQ(ReadText(File), C.Left);
+      EXPECT_EQ(Listing(), std::vector<std::string>{"icon.ico"});
+    }
+  }
 }
 
 // On a tmpfs of its own: a full disk, no free inodes, a read-only mount.

@@ -602,7 +602,10 @@ TEST_F(MainForm, WhatTheWindowSaysIsUtf8AndNamesTheFileUnderEveryLocale) {
   WriteFile(Cafe / "icon.png", {'o', 'l', 'd'});
   const std::string Notes = "These are notes.\n";
   WriteFile(Dir / "vid\xE9.3ds", std::vector<uint8_t>(Notes.begin(), Notes.end()));
-  SetFileWriteFault([](TFileWriteStep Step) { return Step == TFileWriteStep::Create ? EACCES : 0; });
+  // The folder and the file itself refuse: no way to write it is left.
+  SetFileWriteFault([](TFileWriteStep Step) {
+    return Step == TFileWriteStep::Create || Step == TFileWriteStep::Open ? EACCES : 0;
+  });
   const auto Said = [](const std::function<void()>& Act) {
     try {
       Act();
