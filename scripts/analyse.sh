@@ -24,6 +24,9 @@
 #   rm -rf "$(ccache --get-config cache_dir)/pictavo-analysis"
 # A second run over the same DIR waits for the first to end.
 # shellcheck disable=SC2317 # The functions that analyse a source run in the shells xargs starts.
+
+# Read whole before it runs, as a checkout of another branch meanwhile rewrites this file.
+{
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 # Paths given are the caller's; those the script makes are the project's.
@@ -262,7 +265,7 @@ identity_of() {
   declare -f "${Tool//-/_}_arguments" "${Tool//-/_}_output_whole" relative_paths
   echo "$Program"
   { realpath -- "$Program"
-    ldd -- "$Program" 2>/dev/null | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'
+    { ldd -- "$Program" 2>/dev/null || true; } | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'
   } | LC_ALL=C sort -u | xargs -d '\n' sha256sum
 }
 # The key of each source for TOOL, as lines of source, tab, key: the tool's identity and the source's
@@ -276,8 +279,9 @@ keys_of() {
 }
 START=$SECONDS
 keys_of clang-tidy clang-tidy-14 &
-keys_of cppcheck cppcheck &
-wait
+TIDY_KEYS=$!
+keys_of cppcheck cppcheck
+wait "$TIDY_KEYS"
 KEY_TIME=$((SECONDS - START))
 
 # Runs the jobs listed in the file given (lines of tool, source and key), JOBS at a time, in a process group
@@ -369,8 +373,12 @@ totals() {
 {
   totals clang-tidy "$OUT/clang-tidy.txt"
   totals cppcheck "$OUT/cppcheck.txt"
-  echo "sources taken from the results kept in ${RESULTS:-(none: results are not kept)}, and analysed:" \
-       "clang-tidy $TIDY_TAKEN and $TIDY_ANALYSED, cppcheck $CPPCHECK_TAKEN and $CPPCHECK_ANALYSED"
+  if [ -n "$RESULTS" ]; then
+    echo "sources taken from the results kept in $RESULTS, and analysed: clang-tidy $TIDY_TAKEN and" \
+         "$TIDY_ANALYSED, cppcheck $CPPCHECK_TAKEN and $CPPCHECK_ANALYSED"
+  else
+    echo "sources analysed, with no result kept: clang-tidy $TIDY_ANALYSED, cppcheck $CPPCHECK_ANALYSED"
+  fi
   echo "time over ${#SOURCES[@]} sources, $JOBS jobs: keys ${KEY_TIME} s, clang-tidy ${TIDY_TIME} s," \
        "cppcheck ${CPPCHECK_TIME} s, in all ${TOTAL_TIME} s"
 } >"$OUT/summary.txt"
@@ -402,3 +410,4 @@ if [ "$FAILED" -ne 0 ]; then cat "$OUT/summary.txt"; fi
 echo "analyse: keys ${KEY_TIME} s, clang-tidy ${TIDY_TIME} s, cppcheck ${CPPCHECK_TIME} s," \
      "in all ${TOTAL_TIME} s (findings and the tools' output in $OUT)"
 exit "$FAILED"
+}
