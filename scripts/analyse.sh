@@ -25,8 +25,7 @@
 # A second run over the same DIR waits for the first to end.
 # shellcheck disable=SC2317 # The functions that analyse a source run in the shells xargs starts.
 
-# Read whole before it runs, as a checkout of another branch meanwhile rewrites this file.
-{
+{ # Read whole before it runs, as a checkout of another branch meanwhile rewrites this file.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 # Paths given are the caller's; those the script makes are the project's.
@@ -98,11 +97,22 @@ stop_workers() {
   if [ -n "$WORKERS" ]; then
     kill -TERM -- "-$WORKERS" 2>/dev/null || true
     wait "$WORKERS" 2>/dev/null || true
+    echo "analyse: stopped, with the tools that were running"
   fi
 }
 trap 'stop_workers; exit 130' INT
 trap 'stop_workers; exit 143' TERM
 trap 'stop_workers; exit 129' HUP
+
+# Runs a command in the environment the tools get, with its file system calls written to the trace given.
+# What they read is known from the trace alone; of the environment, only PATH, whose folders the trace shows
+# them searching, is passed on: variables such as CPATH would change what they read unseen.
+traced() {
+  local Trace=$1
+  shift
+  env -i PATH="$PATH" strace -f -q --seccomp-bpf -y -x -e trace=%file -o "$Trace" -- "$@"
+}
+export -f traced
 
 # The results are kept beside the compiler cache, made with its umask when it has one (as in a cache a group
 # shares), else with the caller's. A folder that cannot be read and written, or a tool run that cannot be
@@ -120,8 +130,7 @@ open_results() {
     return
   fi
   rm -f -- "$Probe"
-  if ! strace -f -q --seccomp-bpf -y -x -e trace=%file -o /dev/null -- true >"$LOGS/strace.log" 2>&1 ||
-     [ -s "$LOGS/strace.log" ]; then
+  if ! traced /dev/null true >"$LOGS/strace.log" 2>&1 || [ -s "$LOGS/strace.log" ]; then
     echo "analyse: results are not kept: strace cannot trace here ($(head -n 1 "$LOGS/strace.log"))"
     return
   fi
@@ -209,9 +218,9 @@ run_in() {
   local Work=$1
   shift
   if [ -n "$RESULTS" ]; then
-    (cd "$Work" && exec strace -f -q --seccomp-bpf -y -x -e trace=%file -o "$LOG.trace" -- "$@")
+    (cd "$Work" && traced "$LOG.trace" "$@")
   else
-    (cd "$Work" && exec "$@")
+    (cd "$Work" && exec env -i PATH="$PATH" "$@")
   fi
 }
 # Keeps a run's output under its key and the inputs it read, each path with its state, when it is all of a
@@ -262,10 +271,10 @@ export -f log_of relative_paths clang_tidy_arguments cppcheck_arguments clang_ti
 identity_of() {
   local Tool=$1 Program
   Program="$(command -v "$2")"
-  declare -f "${Tool//-/_}_arguments" "${Tool//-/_}_output_whole" relative_paths
+  declare -f "${Tool//-/_}_arguments" "${Tool//-/_}_output_whole" relative_paths traced
   echo "$Program"
   { realpath -- "$Program"
-    { ldd -- "$Program" 2>/dev/null || true; } | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'
+    { env -i PATH="$PATH" ldd -- "$Program" 2>/dev/null || true; } | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'
   } | LC_ALL=C sort -u | xargs -d '\n' sha256sum
 }
 # The key of each source for TOOL, as lines of source, tab, key: the tool's identity and the source's

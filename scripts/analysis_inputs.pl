@@ -104,7 +104,7 @@ if ($Mode eq 'inputs') {
   my ($Work, $Stamp, $Source, $Trace) = @ARGV;
   my $Since = (Time::HiRes::stat($Stamp))[10] // die "analysis_inputs: no stamp $Stamp\n";
   open(my $In, '<', $Trace) or die "analysis_inputs: no trace $Trace\n";
-  my ($First, $Exit, $Cwd, %Pending, %Found, %Missing) = (undef, undef, $Work);
+  my ($First, $Exit, $Cwd, %Pending, %Found, %Missing, %Other) = (undef, undef, $Work);
   my $Unknown = '';
   while (my $Line = <$In>) {
     chomp $Line;
@@ -142,9 +142,10 @@ if ($Mode eq 'inputs') {
     next if $Name =~ /^open/ && $Arguments =~ /O_(?:WRONLY|RDWR|CREAT|TRUNC)/;
     $Path = "$Folder/$Path" unless $Path =~ m{^/};
     next if ignored($Path, $Work);
-    # Any other failure (not a link, not allowed) is of a path that is there.
-    if ($Result =~ /^-1 (?:ENOENT|ENOTDIR) /) { $Missing{$Path} = 1 }
-    else { $Found{$Path} = 1 }
+    # Other failures (not a folder, not a link) say nothing of whether the path is there; its state does.
+    if ($Result !~ /^-1 /) { $Found{$Path} = 1 }
+    elsif ($Result =~ /^-1 ENOENT /) { $Missing{$Path} = 1 }
+    else { $Other{$Path} = 1 }
   }
   close $In;
   my $Why = $Unknown;
@@ -152,7 +153,7 @@ if ($Mode eq 'inputs') {
   $Why ||= "the tool ended with $Exit" if $Exit ne '0';
   $Why ||= 'the tool did not read the source' if !$Found{$Source};
   my @Inputs;
-  for my $Path (sort(keys(%{{ %Found, %Missing }}))) {
+  for my $Path (sort(keys(%{{ %Found, %Missing, %Other }}))) {
     last if $Why;
     my $State = state_of($Path);
     my $Ctime = (Time::HiRes::stat($Path))[10];

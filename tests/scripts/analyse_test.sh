@@ -36,7 +36,7 @@ plant() {
 # Becomes the analysis over a project with its own cache, its output to the file given, with the variables
 # given (NAME=VALUE) set; analyse runs it to its end.
 analyse_in() {
-  cd "$1" && exec env CCACHE_DIR="$1.cache" JOBS=2 "${@:3}" bash scripts/analyse.sh >"$2" 2>&1
+  cd "$1" && exec env CCACHE_DIR="$1.cache" JOBS=2 PATH="$BIN:$PATH" "${@:3}" bash scripts/analyse.sh >"$2" 2>&1
 }
 analyse() {
   (analyse_in "$@")
@@ -62,20 +62,23 @@ wait_for() {
   return 1
 }
 
-# Each analyser is called through a stand-in of the same name, first on PATH, that does what STAND_IN says
-# before or after the analyser itself runs over a source: "replace FILE WITH" (the file's contents by another's) or
-# "hold FOLDER" (its process id written there, it waits until FOLDER/go is made).
+# Each analyser is called through a stand-in of the same name, first on PATH in every run (so that every run
+# keys the same tool and may take what another kept), that does what the file bin/instruction beside it says
+# (the analysis passes the tools no environment but PATH) before or after the analyser itself runs over a
+# source: "nothing", "replace FILE WITH" (the file's contents by another's) or
+# "hold FOLDER" (its process id written there, it waits until FOLDER/go is made, or FOLDER goes).
 BIN="$TEMP/bin"
 mkdir -p "$BIN"
 cat >"$BIN/stand-in" <<'STAND_IN'
 #!/usr/bin/env bash
 Real="$(PATH="${PATH#*:}" command -v "$(basename "$0")")"
 if [ "$*" = --version ]; then exec "$Real" "$@"; fi
-read -r When What File With <<<"$STAND_IN"
+read -r When What File With <"$(dirname "$0")/instruction"
 act() {
   case "$What" in
     replace) cp "$With" "$File" ;;
-    hold) echo $$ >"$File/held"; while [ ! -e "$File/go" ]; do sleep 0.1; done ;;
+    nothing) ;;
+    hold) echo $$ >"$File/held"; while [ -d "$File" ] && [ ! -e "$File/go" ]; do sleep 0.1; done ;;
   esac
 }
 if [ "$When" = before ]; then act; exec "$Real" "$@"; fi
@@ -87,29 +90,34 @@ STAND_IN
 chmod +x "$BIN/stand-in"
 ln -s stand-in "$BIN/clang-tidy-14"
 ln -s stand-in "$BIN/cppcheck"
-STAND_IN_PATH="PATH=$BIN:$PATH"
+instruct() {
+  echo "$1" >"$BIN/instruction"
+}
+instruct "before nothing"
 
-# A source changed while its tool runs: whatever the tool read, the result is not kept for what the source
-# holds later. Changed before the tool reads it, a key made before the run names the old contents; changed
-# after, the contents hashed after the run are not what the tool read.
+# A source changed while its tool runs, the tool reading it clean, and left with the planted fault: the
+# clean result is not kept for the fault. Changed before the tool reads it, a key made before the run names
+# the fault; changed after, the contents hashed after the run do. The run after changes it alike, to the
+# fault it holds already, so that only the file's contents differ from the first run's inputs.
 #   when the source changes | it holds at the start | the tool reads
 CHANGES=(
-  "before                   $BUGGY"
-  "after                    $CLEAN"
+  "before                     buggy                   clean"
+  "after                      clean                   clean"
 )
+printf '#include "core/planted.h"\n%s\n' "$CLEAN" >"$TEMP/clean.cpp"
+printf '#include "core/planted.h"\n%s\n' "$BUGGY" >"$TEMP/buggy.cpp"
 for Row in "${CHANGES[@]}"; do
-  When="${Row%% *}"
-  read -r _ Start <<<"$Row"
+  read -r When Start Read <<<"$Row"
   Project="$TEMP/changed-$When"
-  make_project "$Project" "$Start"
-  if [ "$Start" = "$BUGGY" ]; then Other="$CLEAN"; else Other="$BUGGY"; fi
-  printf '#include "core/planted.h"\n%s\n' "$Other" >"$TEMP/other-$When.cpp"
-  Status=0
-  analyse "$Project" "$TEMP/out" "$STAND_IN_PATH" \
-    "STAND_IN=$When replace $Project/core/planted.cpp $TEMP/other-$When.cpp" || Status=$?
+  make_project "$Project" "$(tail -n 1 "$TEMP/$Start.cpp")"
+  if [ "$When" = before ]; then Puts="$Read"; else Puts=buggy; fi
+  instruct "$When replace $Project/core/planted.cpp $TEMP/$Puts.cpp"
+  analyse "$Project" "$TEMP/out" || true
   plant "$Project" "$BUGGY"
+  instruct "$When replace $Project/core/planted.cpp $TEMP/buggy.cpp"
   Status=0
   analyse "$Project" "$TEMP/out" || Status=$?
+  instruct "before nothing"
   expect_fault "changed $When the tool reads it, the run after" "$TEMP/out" "$Status"
 done
 
@@ -119,11 +127,13 @@ Project="$TEMP/two"
 make_project "$Project" "$BUGGY"
 mkdir "$TEMP/two-hold"
 Status=0
-(analyse_in "$Project" "$TEMP/first" "$STAND_IN_PATH" "STAND_IN=before hold $TEMP/two-hold") & First=$!
+instruct "before hold $TEMP/two-hold"
+(analyse_in "$Project" "$TEMP/first") & First=$!
 wait_for test -e "$TEMP/two-hold/held" || fail "two runs: the first run's tool did not start"
 (analyse_in "$Project" "$TEMP/second") & Second=$!
 wait_for grep -q 'waits' "$TEMP/second" || fail "two runs: the second run does not say that it waits"
 touch "$TEMP/two-hold/go"
+instruct "before nothing"
 wait "$First" || Status=$?
 expect_fault "two runs, the first" "$TEMP/first" "$Status"
 Status=0
@@ -148,7 +158,8 @@ for Row in "${STOPS[@]}"; do
   mkdir "$Hold"
   # Its own process group, as a command a shell starts in the foreground; signals are not ignored there.
   set -m
-  (analyse_in "$Project" "$TEMP/out" "$STAND_IN_PATH" "STAND_IN=before hold $Hold") & Run=$!
+  instruct "before hold $Hold"
+  (analyse_in "$Project" "$TEMP/out") & Run=$!
   set +m
   wait_for test -s "$Hold/held" || fail "stopped by $Signal: its tool did not start"
   if [ "$Target" = process-group ]; then kill -"$Signal" -- "-$Run"; else kill -"$Signal" "$Run"; fi
@@ -158,6 +169,7 @@ for Row in "${STOPS[@]}"; do
   Held="$(cat "$Hold/held")"
   wait_for sh -c "! kill -0 $Held 2>/dev/null" || fail "stopped by $Signal: its tool runs on"
   Status=0
+  instruct "before nothing"
   analyse "$Project" "$TEMP/out" || Status=$?
   expect_fault "stopped by $Signal, the run after" "$TEMP/out" "$Status"
 done
