@@ -128,9 +128,9 @@ if ($Mode eq 'inputs') {
     next unless $Name =~ $READS;
     my ($Folder, $Path);
     if ($Arguments =~ /^(?:AT_FDCWD$FOLDER|\d+$FOLDER|AT_FDCWD), $QUOTED/) {
-      my ($Current, $Other, $Given) = ($1, $2, $3);
-      ($Folder, $Path) = (decoded($Current // $Other // $Cwd), decoded($Given));
-      $Cwd = $Folder if defined $Current;
+      my ($WorkingFolder, $OpenFolder, $Given) = ($1, $2, $3);
+      ($Folder, $Path) = (decoded($WorkingFolder // $OpenFolder // $Cwd), decoded($Given));
+      $Cwd = $Folder if defined $WorkingFolder;
     } elsif ($Arguments =~ /^$QUOTED/) {
       ($Folder, $Path) = ($Cwd, decoded($1));
     } else {
@@ -150,7 +150,7 @@ if ($Mode eq 'inputs') {
   close $In;
   my $Why = $Unknown;
   $Why ||= 'the tool did not end' if !defined $Exit;
-  $Why ||= "the tool ended with $Exit" if $Exit ne '0';
+  $Why ||= "the tool ended with $Exit" if defined $Exit && $Exit ne '0';
   $Why ||= 'the tool did not read the source' if !$Found{$Source};
   my @Inputs;
   for my $Path (sort(keys(%{{ %Found, %Missing, %Other }}))) {
