@@ -14,13 +14,18 @@
 # leads to each finding.
 #
 # Each tool's result for a source is kept beside the compiler cache (pictavo-analysis/ in
-# `ccache --get-config cache_dir`), keyed by everything the tool reads: the source's compile command and
-# the contents of every file it includes (comments and all, as the silencing comments are read), the tool's
-# version and options, and the .clang-tidy files. A source whose key is found is not analysed again; its
-# kept output, findings and all, is reported as if it had been. Only a run that ended normally is kept, so
-# a tool that failed or crashed runs again next time. The 10,000 results last used are kept; to empty them:
+# `ccache --get-config cache_dir`), with all the tool read for it: each file it opened or looked for, by its
+# contents (comments and all, as the silencing comments are read) or its absence, as a trace of its file
+# system calls shows them. A result is taken again, its output reported as if the source had been analysed,
+# only for the same tool (its program and libraries), run the same way over the same compile commands, while
+# every such file still reads the same. Only a whole run that ended by itself with status 0, and all of
+# whose files stayed as they were while it ran, is kept. The results last used are kept, up to 1 GiB; to
+# empty them:
 #   rm -rf "$(ccache --get-config cache_dir)/pictavo-analysis"
+# A second run over the same DIR waits for the first to end.
 # shellcheck disable=SC2317 # The functions that analyse a source run in the shells xargs starts.
+
+{ # Read whole before it runs, as a checkout of another branch meanwhile rewrites this file.
 set -euo pipefail
 source "$(dirname "$0")/env.sh"
 # Paths given are the caller's; those the script makes are the project's.
@@ -43,7 +48,7 @@ if [ ! -f "$DB" ]; then
   echo "analyse: $DB is missing: run \`cmake --preset test\` first"
   exit 2
 fi
-for Tool in clang-tidy-14 clang-scan-deps-14 cppcheck jq perl ccache; do
+for Tool in clang-tidy-14 cppcheck strace jq perl ccache flock setsid; do
   if ! command -v "$Tool" >/dev/null; then
     echo "analyse: $Tool is missing: run scripts/setup.sh"
     exit 2
@@ -72,13 +77,68 @@ else
 fi
 
 mkdir -p "$OUT"
+# One run at a time writes to an output folder: a second waits, saying so, rather than mixing its logs with
+# the first's. The lock goes with the last process that holds it, even one left running by a run killed
+# outright, whose tools would otherwise write on into this run's logs.
+exec {LOCK}>>"$OUT/.lock"
+if ! flock -n "$LOCK"; then
+  echo "analyse: another analysis is writing to $OUT: this one waits for it to end"
+  flock "$LOCK"
+fi
 LOGS="$OUT/logs"
 rm -rf "$LOGS"
-mkdir -p "$LOGS/clang-tidy" "$LOGS/cppcheck" "$LOGS/keys"
-RESULTS="$(ccache --get-config cache_dir)/pictavo-analysis"
-mkdir -p "$RESULTS"
-# The results last used are kept, up to this many; each source has one of each tool's.
-RESULTS_KEPT=10000
+mkdir -p "$LOGS/clang-tidy" "$LOGS/cppcheck"
+INPUTS="$PICTAVO_ROOT/scripts/analysis_inputs.pl"
+
+# The tools run in a process group of their own, which a run stopped by hand (Ctrl+C) or by a signal ends
+# whole before it exits; what they had not finished is never kept (keep_result).
+WORKERS=""
+stop_workers() {
+  if [ -n "$WORKERS" ]; then
+    kill -TERM -- "-$WORKERS" 2>/dev/null || true
+    wait "$WORKERS" 2>/dev/null || true
+    echo "analyse: stopped, with the tools that were running"
+  fi
+}
+trap 'stop_workers; exit 130' INT
+trap 'stop_workers; exit 143' TERM
+trap 'stop_workers; exit 129' HUP
+
+# Runs a command in the environment the tools get, with its file system calls written to the trace given.
+# What they read is known from the trace alone; of the environment, only PATH, whose folders the trace shows
+# them searching, is passed on: variables such as CPATH would change what they read unseen.
+traced() {
+  local Trace=$1
+  shift
+  env -i PATH="$PATH" strace -f -q --seccomp-bpf -y -x -e trace=%file -o "$Trace" -- "$@"
+}
+export -f traced
+
+# The results are kept beside the compiler cache, made with its umask when it has one (as in a cache a group
+# shares), else with the caller's. A folder that cannot be read and written, or a tool run that cannot be
+# traced, leaves the verdict to the code alone: every source is analysed, and nothing is kept.
+open_results() {
+  local Dir Mask Probe
+  Dir="$(ccache --get-config cache_dir)/pictavo-analysis"
+  Mask="$(ccache --get-config umask 2>/dev/null || true)"
+  Mask="${Mask:-$(umask)}"
+  RESULTS_MODE="$(printf '%o' $((0666 & ~8#$Mask)))"
+  RESULTS=""
+  if ! (umask "$Mask" && mkdir -p -- "$Dir") 2>/dev/null || [ ! -r "$Dir" ] || [ ! -x "$Dir" ] ||
+     ! Probe="$(mktemp "$Dir/tmp.XXXXXX" 2>/dev/null)"; then
+    echo "analyse: results are not kept: $Dir cannot be written"
+    return
+  fi
+  rm -f -- "$Probe"
+  if ! traced /dev/null true >"$LOGS/strace.log" 2>&1 || [ -s "$LOGS/strace.log" ]; then
+    echo "analyse: results are not kept: strace cannot trace here ($(head -n 1 "$LOGS/strace.log"))"
+    return
+  fi
+  RESULTS="$Dir"
+}
+open_results
+# The results last used are kept, up to this many bytes in all.
+RESULTS_BYTES=$((1024 * 1024 * 1024))
 
 # The compile commands of the sources analysed.
 printf '%s\n' "${SOURCES[@]}" | jq -R . | jq -s . >"$LOGS/sources.json"
@@ -121,8 +181,7 @@ by_place() {
   sort -u | sort -s -t: -k1,1 -k2,2n -k3,3n
 }
 
-# LOG becomes the name of TOOL's logs of a source: its path in the project, with / as _ (as the take_kept
-# below names them).
+# LOG becomes the name of TOOL's logs of a source: its path in the project, with / as _.
 log_of() {
   local Name="${2#"$PICTAVO_ROOT"/}"
   LOG="$LOGS/$1/${Name//\//_}"
@@ -133,180 +192,144 @@ ROOT_PATTERN="$(printf '%s/' "$PICTAVO_ROOT" | sed 's/[][\\.*^$|]/\\&/g')"
 relative_paths() {
   sed -i "s|$ROOT_PATTERN||g" "$1"
 }
-# Each run's output goes to a file of its own (parallel runs would interleave their lines), its exit status
-# beside it: clang-tidy ends with a failure on a source it cannot compile, and on its own crash.
-run_clang_tidy() {
-  clang-tidy-14 -p build/test --quiet "$1" >"$2" 2>&1
+# ARGS becomes how TOOL runs over a source whose compile commands alone are in the folder given: a database
+# of all the build's sources would make every result depend on each of their commands.
+clang_tidy_arguments() {
+  ARGS=(clang-tidy-14 -p "$2" --quiet "$1")
 }
-# cppcheck takes the source's include folders and definitions from its compile commands, given alone.
-run_cppcheck() {
-  jq --arg F "$1" '[.[] | select(.file == $F)]' "$LOGS/compile_commands.json" >"$2.json"
-  cppcheck --project="$2.json" --enable=warning --inline-suppr --quiet \
-    --template='{file}:{line}:{column}: {id}: {message}' >"$2" 2>&1
+cppcheck_arguments() {
+  ARGS=(cppcheck --project="$2/compile_commands.json" --enable=warning --inline-suppr --quiet
+        --template='{file}:{line}:{column}: {id}: {message}')
 }
-# A result is written whole under a name of its own, then renamed: a run beside this one reads either
-# nothing or all of it.
+# Whether a run's output is that of a whole run. clang-tidy counts the diagnostics the source raised, shown
+# or not ("N warnings generated.", first, as it goes to the unbuffered stderr), whenever there are any, its
+# findings after: a source of this project always raises some in the system's headers, and only one that
+# raises none at all (its trace shows it was read) gives no output. cppcheck prints its findings alone.
+clang_tidy_output_whole() {
+  [ ! -s "$1" ] || head -n 1 "$1" | grep -qE '^[0-9]+ warnings? generated\.$'
+}
+cppcheck_output_whole() {
+  ! grep -qvE '^[^:]+:[0-9]+:[0-9]+: [A-Za-z0-9_]+: ' "$1"
+}
+# Runs the command given in the folder WORK, where nothing else lies: cppcheck reads a std.cfg from its
+# working folder before its own. With results kept, the tool's file system calls go to LOG.trace, which
+# tells all it read, and looked for in vain.
+run_in() {
+  local Work=$1
+  shift
+  if [ -n "$RESULTS" ]; then
+    (cd "$Work" && traced "$LOG.trace" "$@")
+  else
+    (cd "$Work" && exec env -i PATH="$PATH" "$@")
+  fi
+}
+# Keeps a run's output under its key and the inputs it read, each path with its state, when it is all of a
+# run that ended by itself with status 0, and nothing it read or looked for changed from when it started to
+# when its inputs are taken (analysis_inputs.pl). Else LOG.not-kept says why. A result is written whole under
+# a name of its own, then renamed, so that a run beside this one reads all of it or nothing.
 keep_result() {
-  local Temp
+  local Tool=$1 Source=$2 Key=$3 Work=$4 Temp Inputs
+  if ! "${Tool//-/_}_output_whole" "$LOG.log"; then
+    echo "the output is not that of a whole run" >"$LOG.not-kept"
+    return 0
+  fi
   Temp="$(mktemp "$RESULTS/tmp.XXXXXX")" || return 0
-  if cp "$1" "$Temp" && chmod a+r "$Temp" && mv -f "$Temp" "$2"; then return 0; fi
+  if perl "$INPUTS" inputs "$PICTAVO_ROOT" "$Work" "$LOG.stamp" "$Source" "$LOG.trace" >"$Temp" \
+       2>"$LOG.not-kept"; then
+    Inputs="$(sha256sum <"$Temp" | cut -c1-64)"
+    if cat "$LOG.log" >>"$Temp" && chmod "$RESULTS_MODE" "$Temp" && mv -f "$Temp" "$RESULTS/$Tool-$Key-$Inputs"; then
+      rm -f "$LOG.not-kept"
+      return 0
+    fi
+  fi
   rm -f "$Temp"
 }
-# Runs TOOL on a source, leaving its output and exit status in the logs; a run that ended normally is kept
-# under KEY (- for none).
+# Runs TOOL on a source in a folder of its own, leaving its output and exit status in the logs, and keeps the
+# result under KEY if it may be. Each run's output goes to a file of its own (parallel runs would interleave
+# their lines), its exit status beside it: clang-tidy ends with a failure on a source it cannot compile, and
+# on its own crash. The stamp, made just before the tool starts, dates what it may have read.
 analyse_source() {
-  local Tool=$1 Source=$2 Key=$3 LOG Status=0
+  local Tool=$1 Source=$2 Key=$3 LOG Work Status=0 ARGS
   log_of "$Tool" "$Source"
-  "run_${Tool//-/_}" "$Source" "$LOG.log" || Status=$?
+  Work="$LOG.work"
+  mkdir -p "$Work"
+  jq --arg F "$Source" '[.[] | select(.file == $F)]' "$LOGS/compile_commands.json" >"$Work/compile_commands.json"
+  "${Tool//-/_}_arguments" "$Source" "$Work"
+  : >"$LOG.stamp"
+  run_in "$Work" "${ARGS[@]}" >"$LOG.log" 2>&1 || Status=$?
   relative_paths "$LOG.log"
   echo "$Status" >"$LOG.status"
-  if [ "$Status" -eq 0 ] && [ "$Key" != - ]; then keep_result "$LOG.log" "$RESULTS/$Tool-$Key"; fi
+  if [ "$Status" -eq 0 ] && [ -n "$RESULTS" ]; then keep_result "$Tool" "$Source" "$Key" "$Work"; fi
+  rm -rf "$Work" "$LOG.trace" "$LOG.stamp"
 }
-export LOGS PICTAVO_ROOT ROOT_PATTERN RESULTS
-export -f log_of relative_paths run_clang_tidy run_cppcheck keep_result analyse_source
+export INPUTS LOGS PICTAVO_ROOT RESULTS RESULTS_MODE ROOT_PATTERN
+export -f log_of relative_paths clang_tidy_arguments cppcheck_arguments clang_tidy_output_whole \
+  cppcheck_output_whole run_in keep_result analyse_source
 
-# The key of each source: a hash of its compile commands (with the project's folder named alike in every
-# clone) and of the path and contents of every file it includes, as clang's dependency scanner lists them:
-# a header's change, even to a comment, changes the key of every source that includes it. A source whose
-# files cannot all be listed or read has no key, and is analysed.
+# What each tool is, for its key: how it runs here, and the contents of its program and of the libraries it
+# loads, which a new build or package revision of any of them changes.
+identity_of() {
+  local Tool=$1 Program
+  Program="$(command -v "$2")"
+  declare -f "${Tool//-/_}_arguments" "${Tool//-/_}_output_whole" relative_paths traced
+  echo "$Program"
+  { realpath -- "$Program"
+    { env -i PATH="$PATH" ldd -- "$Program" 2>/dev/null || true; } | awk '$2 == "=>" && $3 ~ /^\// { print $3 } $1 ~ /^\// { print $1 }'
+  } | LC_ALL=C sort -u | xargs -d '\n' sha256sum
+}
+# The key of each source for TOOL, as lines of source, tab, key: the tool's identity and the source's
+# compile commands. What the tool reads is not in the key: each result kept under it lists that, and holds
+# only while all of it does (analysis_inputs.pl).
+keys_of() {
+  local Identity
+  Identity="$(identity_of "$1" "$2" | sha256sum | cut -c1-64)"
+  jq -r 'group_by(.file)[] | [.[0].file, tojson] | @tsv' "$LOGS/compile_commands.json" |
+    perl "$INPUTS" keys "$PICTAVO_ROOT" "$Identity" >"$LOGS/$1.keys"
+}
 START=$SECONDS
-KEYS="$LOGS/keys"
-# The tools' versions, asked beside the scan, as each takes a while to start.
-clang-tidy-14 --version >"$KEYS/clang-tidy.version" 2>&1 &
-clang-scan-deps-14 --version >"$KEYS/clang-scan-deps.version" 2>&1 &
-cppcheck --version >"$KEYS/cppcheck.version" 2>&1 &
-clang-scan-deps-14 -compilation-database="$LOGS/compile_commands.json" -j "$JOBS" -format=experimental-full \
-  >"$KEYS/deps.json" 2>"$KEYS/deps.log" || true
-jq -r '."translation-units"[]? | ."input-file" as $F | ."file-deps"[] | [$F, .] | @tsv' "$KEYS/deps.json" \
-  >"$KEYS/deps.tsv" 2>>"$KEYS/deps.log" || true
-jq -r '[."translation-units"[]? | ."input-file"] | group_by(.)[] | [.[0], length] | @tsv' "$KEYS/deps.json" \
-  >"$KEYS/units.tsv" 2>>"$KEYS/deps.log" || true
-cut -f2 "$KEYS/deps.tsv" | LC_ALL=C sort -u | xargs -r -d '\n' -n 100 -P "$JOBS" sha256sum \
-  >"$KEYS/hashes.txt" 2>>"$KEYS/deps.log" || true
-# A source's compile commands as the words the tools see, each quoted, with the project's folder in them
-# named <root>: a clone whose folder name the commands quote reads as any other.
-jq -j '.[] | .file, "\u0000", .directory, "\u0000",
-            (if .arguments then .arguments | map(@sh) | join(" ") else .command end), "\u0000"' \
-   "$LOGS/compile_commands.json" |
-  perl -0 -MText::ParseWords -e '
-    my $Root = shift;
-    my (%Entries, %Commands);
-    while (defined(my $File = <STDIN>)) {
-      my ($Directory, $Command) = (scalar <STDIN>, scalar <STDIN>);
-      chomp($File, $Directory, $Command);
-      my @Words = shellwords($Command);
-      # A command that cannot be read counts as no entry, which leaves its source without a key.
-      next unless @Words;
-      my @Quoted = map {
-        my $Word = s/\Q$Root\E/<root>/gr;
-        $Word =~ s/(["\\])/\\$1/g;
-        $Word =~ s/\t/\\t/g;
-        $Word =~ s/\n/\\n/g;
-        "\"$Word\"" } ($Directory, @Words);
-      $Commands{$File} .= ($Entries{$File}++ ? " ; " : "") . join(" ", @Quoted);
-    }
-    print "$_\t$Entries{$_}\t$Commands{$_}\n" for sort keys %Entries;' "$PICTAVO_ROOT" >"$KEYS/commands.tsv"
-# Each source's key material goes to a file of its own (logs/keys/N.txt, to see why a source ran again):
-# its compile commands, then each file it includes, sorted, by its path and its hash.
-awk -F '\t' -v Root="$PICTAVO_ROOT/" '
-  function relative(P) { return index(P, Root) == 1 ? substr(P, length(Root) + 1) : P }
-  FILENAME ~ /hashes.txt$/ { Hash[substr($0, 67)] = substr($0, 1, 64); next }
-  FILENAME ~ /units.tsv$/ { Units[$1] = $2; next }
-  FILENAME ~ /commands.tsv$/ { Entries[$1] = $2; next }
-  ($1 in Entries) && Units[$1] == Entries[$1] {
-    if ($2 in Hash) print $1 "\t" relative($2) " " Hash[$2]; else print $1 "\t"
-  }' "$KEYS/hashes.txt" "$KEYS/units.tsv" "$KEYS/commands.tsv" "$KEYS/deps.tsv" | LC_ALL=C sort -u |
-  awk -F '\t' -v Keys="$KEYS" '
-    FILENAME ~ /commands.tsv$/ { Command[$1] = $3; next }
-    $2 == "" { Unread[$1] = 1; next }
-    $1 != Last {
-      if (Last != "") close(Keys "/" N ".txt")
-      Last = $1; N++; Name[$1] = N
-      print Command[$1] >(Keys "/" N ".txt")
-    }
-    { print $2 >(Keys "/" N ".txt") }
-    END { for (F in Name) if (!(F in Unread)) print Keys "/" Name[F] ".txt\t" F }' \
-    "$KEYS/commands.tsv" - >"$KEYS/materials.tsv"
-declare -A SOURCE_KEY=()
-if [ -s "$KEYS/materials.tsv" ]; then
-  while IFS=$'\t' read -r Hash Source; do
-    SOURCE_KEY[$Source]=$Hash
-  done < <(paste <(cut -f1 "$KEYS/materials.tsv" | xargs -d '\n' sha256sum | cut -c1-64) \
-                 <(cut -f2 "$KEYS/materials.tsv"))
-fi
-wait
-# What else each tool reads, or what makes it read differently: how it is run, its version, that of the
-# dependency scanner, and for clang-tidy every .clang-tidy of the project.
-TIDY_CONFIG="$(
-  { declare -f run_clang_tidy relative_paths
-    cat "$KEYS/clang-tidy.version" "$KEYS/clang-scan-deps.version"
-    find . -path ./build -prune -o -name .clang-tidy -print | LC_ALL=C sort |
-      while read -r F; do echo "$F"; cat "$F"; done
-  } | sha256sum | cut -c1-64)"
-CPPCHECK_CONFIG="$(
-  { declare -f run_cppcheck relative_paths
-    cat "$KEYS/cppcheck.version" "$KEYS/clang-scan-deps.version"
-  } | sha256sum | cut -c1-64)"
+keys_of clang-tidy clang-tidy-14 &
+TIDY_KEYS=$!
+keys_of cppcheck cppcheck
+wait "$TIDY_KEYS"
 KEY_TIME=$((SECONDS - START))
 
-# Copies the results of TOOL kept under the keys given (lines of source, tab, key) to the sources' logs,
-# each with the exit status 0 it was kept with, in one process, as a rerun takes most sources so. Prints the
-# lines of the results gone meanwhile (a run beside this one let them go), and lists those taken in USED.
-take_kept() {
-  awk -F '\t' -v Tool="$1" -v Logs="$LOGS" -v Results="$RESULTS" -v Root="$PICTAVO_ROOT/" -v Used="$2" '
-    {
-      Name = index($1, Root) == 1 ? substr($1, length(Root) + 1) : $1
-      gsub(/\//, "_", Name)
-      Log = Logs "/" Tool "/" Name
-      Kept = Results "/" Tool "-" $2
-      if ((Read = (getline Line <Kept)) < 0) { print; next }
-      printf "" >(Log ".log")
-      while (Read > 0) { print Line >(Log ".log"); Read = getline Line <Kept }
-      close(Kept)
-      close(Log ".log")
-      print 0 >(Log ".status")
-      close(Log ".status")
-      print Kept >Used
-    }'
+# Runs the jobs listed in the file given (lines of tool, source and key), JOBS at a time, in a process group
+# of their own that a stopped run ends (stop_workers).
+run_workers() {
+  setsid xargs -r -d '\n' -n 3 -P "$JOBS" bash -c 'analyse_source "$@"' _ <"$1" &
+  WORKERS=$!
+  wait "$WORKERS" || true
+  WORKERS=""
 }
-# Takes each source's result of TOOL kept under its key, and runs TOOL on the others, JOBS at a time.
+# Takes each source's result of TOOL kept under its key whose inputs still hold, and runs TOOL on the others.
 # The largest sources, which mostly take longest, go first, so that none is left running alone at the end.
 TAKEN=0
 ANALYSED=0
 take_or_analyse() {
-  local Tool=$1 Config=$2 F Key Line
-  local -a Kept=() Missing=() MissingFiles=()
-  for F in "${SOURCES[@]}"; do
-    Key=-
-    if [ -n "${SOURCE_KEY[$F]-}" ]; then Key="$Config-${SOURCE_KEY[$F]}"; fi
-    if [ "$Key" != - ] && [ -f "$RESULTS/$Tool-$Key" ]; then
-      Kept+=("$F"$'\t'"$Key")
-    else
-      Missing+=("$F"$'\t'"$Key")
-    fi
-  done
+  local Tool=$1 F Key LOG
+  local -a Missing=()
   : >"$LOGS/$Tool.used"
-  if [ ${#Kept[@]} -gt 0 ]; then
-    while IFS= read -r Line; do
-      Missing+=("$Line")
-    done < <(printf '%s\n' "${Kept[@]}" | take_kept "$Tool" "$LOGS/$Tool.used")
-  fi
-  # The results taken count as used, for which are kept.
-  xargs -r -d '\n' touch -c -- <"$LOGS/$Tool.used"
+  mapfile -t Missing < <(
+    LC_ALL=C join -t $'\t' <(printf '%s\n' "${SOURCES[@]}" | LC_ALL=C sort -u) <(LC_ALL=C sort "$LOGS/$Tool.keys") |
+      while IFS=$'\t' read -r F Key; do log_of "$Tool" "$F"; printf '%s\t%s\t%s\n' "$F" "$Key" "$LOG"; done |
+      if [ -n "$RESULTS" ]; then perl "$INPUTS" take "$PICTAVO_ROOT" "$RESULTS" "$Tool" "$LOGS/$Tool.used"; else cat; fi)
+  # The results taken count as used, for which are kept; another user's may not be marked so.
+  xargs -r -d '\n' touch -c -- <"$LOGS/$Tool.used" 2>/dev/null || true
   TAKEN=$(wc -l <"$LOGS/$Tool.used")
   ANALYSED=${#Missing[@]}
   echo "analyse: $Tool over ${#SOURCES[@]} sources: $TAKEN taken from the results kept, $ANALYSED analysed," \
        "$JOBS at a time"
   if [ "$ANALYSED" -gt 0 ]; then
-    for Line in "${Missing[@]}"; do MissingFiles+=("${Line%%$'\t'*}"); done
-    paste <(stat -c %s -- "${MissingFiles[@]}") <(printf '%s\n' "${Missing[@]}") | sort -t$'\t' -k1,1nr |
-      awk -F '\t' -v Tool="$Tool" '{ print Tool; print $2; print $3 }' |
-      xargs -d '\n' -n 3 -P "$JOBS" bash -c 'analyse_source "$@"' _
+    printf '%s\n' "${Missing[@]}" | while IFS=$'\t' read -r F Key _; do
+      printf '%s\t%s\t%s\n' "$(stat -c %s -- "$F")" "$F" "$Key"
+    done | sort -t$'\t' -k1,1nr | awk -F '\t' -v Tool="$Tool" '{ print Tool; print $2; print $3 }' \
+      >"$LOGS/$Tool.jobs"
+    run_workers "$LOGS/$Tool.jobs"
   fi
 }
 
 START=$SECONDS
-take_or_analyse clang-tidy "$TIDY_CONFIG"
+take_or_analyse clang-tidy
 TIDY_TAKEN=$TAKEN
 TIDY_ANALYSED=$ANALYSED
 clang_tidy_findings "$LOGS"/clang-tidy/*.log | by_place >"$OUT/clang-tidy.txt"
@@ -322,7 +345,7 @@ done
 TIDY_TIME=$((SECONDS - START))
 
 START=$SECONDS
-take_or_analyse cppcheck "$CPPCHECK_CONFIG"
+take_or_analyse cppcheck
 CPPCHECK_TAKEN=$TAKEN
 CPPCHECK_ANALYSED=$ANALYSED
 cat "$LOGS"/cppcheck/*.log >"$LOGS/cppcheck.log"
@@ -337,12 +360,15 @@ done
 CPPCHECK_TIME=$((SECONDS - START))
 TOTAL_TIME=$((KEY_TIME + TIDY_TIME + CPPCHECK_TIME))
 
-# The results kept beyond the number kept go, those last used longest ago first, and so do the files of
-# a run that stopped while writing one.
-find "$RESULTS" -maxdepth 1 -name 'tmp.*' -mmin +60 -delete 2>/dev/null || true
-find "$RESULTS" -maxdepth 1 -type f \( -name 'clang-tidy-*' -o -name 'cppcheck-*' \) -printf '%T@ %f\n' |
-  sort -k1,1nr | tail -n +$((RESULTS_KEPT + 1)) | cut -d' ' -f2- |
-  (cd "$RESULTS" && xargs -r -d '\n' rm -f --)
+# The results kept beyond the bytes kept go, those last used longest ago first, and so do the files of a
+# run that stopped while writing one.
+drop_old_results() {
+  find "$RESULTS" -maxdepth 1 -name 'tmp.*' -mmin +60 -delete 2>/dev/null || true
+  find "$RESULTS" -maxdepth 1 -type f \( -name 'clang-tidy-*' -o -name 'cppcheck-*' \) -printf '%T@ %s %f\n' |
+    sort -k1,1nr | awk -v Bytes="$RESULTS_BYTES" '(Sum += $2) > Bytes { print $3 }' |
+    (cd "$RESULTS" && xargs -r rm -f -- 2>/dev/null) || true
+}
+if [ -n "$RESULTS" ]; then drop_old_results; fi
 
 # Totals per check and per top folder.
 totals() {
@@ -356,8 +382,12 @@ totals() {
 {
   totals clang-tidy "$OUT/clang-tidy.txt"
   totals cppcheck "$OUT/cppcheck.txt"
-  echo "sources taken from the results kept in $RESULTS, and analysed: clang-tidy $TIDY_TAKEN and" \
-       "$TIDY_ANALYSED, cppcheck $CPPCHECK_TAKEN and $CPPCHECK_ANALYSED"
+  if [ -n "$RESULTS" ]; then
+    echo "sources taken from the results kept in $RESULTS, and analysed: clang-tidy $TIDY_TAKEN and" \
+         "$TIDY_ANALYSED, cppcheck $CPPCHECK_TAKEN and $CPPCHECK_ANALYSED"
+  else
+    echo "sources analysed, with no result kept: clang-tidy $TIDY_ANALYSED, cppcheck $CPPCHECK_ANALYSED"
+  fi
   echo "time over ${#SOURCES[@]} sources, $JOBS jobs: keys ${KEY_TIME} s, clang-tidy ${TIDY_TIME} s," \
        "cppcheck ${CPPCHECK_TIME} s, in all ${TOTAL_TIME} s"
 } >"$OUT/summary.txt"
@@ -389,3 +419,4 @@ if [ "$FAILED" -ne 0 ]; then cat "$OUT/summary.txt"; fi
 echo "analyse: keys ${KEY_TIME} s, clang-tidy ${TIDY_TIME} s, cppcheck ${CPPCHECK_TIME} s," \
      "in all ${TOTAL_TIME} s (findings and the tools' output in $OUT)"
 exit "$FAILED"
+}

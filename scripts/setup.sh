@@ -8,8 +8,8 @@ PACKAGES=(
   # the ThreadSanitizer build's runtime
   libtsan2
   clang libclang-rt-14-dev
-  # the test command's static analysis
-  clang-tidy-14 clang-tools-14 cppcheck jq
+  # the test command's static analysis; strace tells what each analyser read, which keys its kept results
+  clang-tidy-14 cppcheck jq strace
   # tests and benchmarks
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   xvfb xauth xdotool libxtst-dev libxfixes-dev libxdamage-dev imagemagick
