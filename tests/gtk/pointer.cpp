@@ -85,12 +85,13 @@ void TakeWhatCameOfIt() {
   PumpUntil([] { return !EventLoop().ProcessMessages(); });
 }
 
-// What GTK gave the program's widgets of the pointer from the routine's first use on: the point (GDK's) of
-// the last move, crossing, press or release, and the button, point and moment of the last press. GDK
-// holds a move back until the next frame of its window and merges it with the moves that came meanwhile:
-// the program has taken a step only once GTK gave it.
+// What GTK gave the program's widgets of the pointer from the routine's first use on: whether a move,
+// crossing, press or release came at the point awaited (GDK's) since it was set, and the button, point and
+// moment of the last press. GDK holds a move back until the next frame of its window and merges it with
+// the moves that came meanwhile: the program has taken a step only once GTK gave it.
 struct TPointerLog {
-  TPoint At{-1, -1};
+  TPoint Awaited{-1, -1};
+  bool Met = false;
   guint PressButton = 0;
   TPoint PressAt;
   gint64 PressSeenUs = 0;
@@ -103,25 +104,34 @@ gboolean LogPointerEvent(GSignalInvocationHint*, guint, const GValue* Params, gp
                              E->type == GDK_BUTTON_PRESS || E->type == GDK_BUTTON_RELEASE);
   double X = 0, Y = 0;
   if (!Pointer || !gdk_event_get_root_coords(E, &X, &Y)) return TRUE;
-  Log->At = TPoint{int(std::lround(X)), int(std::lround(Y))};
+  const TPoint At{int(std::lround(X)), int(std::lround(Y))};
+  if (At == Log->Awaited) Log->Met = true;
   if (E->type == GDK_BUTTON_PRESS) {
     Log->PressButton = E->button.button;
-    Log->PressAt = Log->At;
+    Log->PressAt = At;
     Log->PressSeenUs = g_get_monotonic_time();
   }
   return TRUE;
 }
 
-const TPointerLog& PointerLog() {
+TPointerLog& PointerLog() {
   static TPointerLog Log;
   [[maybe_unused]] static const gulong Hook =
       g_signal_add_emission_hook(g_signal_lookup("event", GTK_TYPE_WIDGET), 0, &LogPointerEvent, &Log, nullptr);
   return Log;
 }
 
-// Runs the loop until GTK has given a widget the pointer at At (GDK's point).
-bool GtkTookPointerAt(TPoint At) {
-  return PumpUntil([At] { return PointerLog().At == At; });
+// From now on, whether GTK gives a widget the pointer at At (GDK's point).
+void AwaitPointerAt(TPoint At) {
+  PointerLog().Awaited = At;
+  PointerLog().Met = false;
+}
+
+// Runs the loop until GTK has given a widget the pointer at the point awaited. Only on X11: a compositor
+// paces a window's frames itself, and GDK may hold the move until the next event comes (on mutter, after
+// a popup closed, for good); the press that follows hands it over in its order.
+bool GtkTookPointer() {
+  return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()) || PumpUntil([] { return PointerLog().Met; });
 }
 
 // A press of Button at At (GDK's point) is a click of its own, not the second of a double click: one that
@@ -197,9 +207,9 @@ class TFirstButton {
   const TTopRef Aimed(TopOf(Aim.On));
   if (Aim.On && !Aimed.Get()) return ::testing::AssertionFailure() << "the window aimed at does not show";
   const TPoint At = GdkPointOf(Aim);
-  PointerLog();
   // A pointer already there moves no more: nothing new comes of it.
   const bool There = SeenThere(Seen(), Aimed.Get(), At);
+  AwaitPointerAt(At);
   if (!MoveThere(Aim.At)) return ::testing::AssertionFailure() << "xdotool cannot move the pointer";
   TakeWhatCameOfIt();
   bool Arrived = SeenThere(Seen(), Aimed.Get(), At);
@@ -215,9 +225,9 @@ class TFirstButton {
                                          << Text(Aimed.Get(), At) << ": it is at " << Text(Now.Top, Now.At);
   }
   // A place on none of the program's windows gives the program nothing to take.
-  if (!Aim.On || There || GtkTookPointerAt(At)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the pointer arrived at " << Text(Aimed.Get(), At) << ", but GTK gave the program "
-                                       << "no event of it: the last was at " << Text(PointerLog().At);
+  if (!Aim.On || There || GtkTookPointer()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the pointer arrived at " << Text(Aimed.Get(), At)
+                                       << ", but GTK gave the program no event of it";
 }
 
 ::testing::AssertionResult ClickAt(const TAim& Aim, int Button, int Count) {
@@ -249,12 +259,11 @@ class TFirstButton {
 }
 
 ::testing::AssertionResult DragStepTo(TPoint At) {
-  PointerLog();
+  AwaitPointerAt(At);
   if (!MoveThere(At)) return ::testing::AssertionFailure() << "xdotool cannot move the pointer";
   TakeWhatCameOfIt();
-  if (GtkTookPointerAt(At)) return ::testing::AssertionSuccess();
-  return ::testing::AssertionFailure() << "the drag's step to " << Text(At) << " reached the program not: the last move "
-                                       << "GTK gave it was at " << Text(PointerLog().At);
+  if (GtkTookPointer()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "GTK gave the program no move of the drag's step to " << Text(At);
 }
 
 bool PointerAlong(TPoint At) {

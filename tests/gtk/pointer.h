@@ -1,9 +1,10 @@
 // The real pointer and buttons aimed at the program's windows, on X11 and on a Wayland compositor drawing
 // on the test display alike. The pointer moves to a point of a window, and a press follows only once that
 // window has seen the pointer arrive there: a compositor's own pointer may stand apart from the X pointer
-// that xdotool moves, and a click there would land elsewhere. A move ends once GTK has given the program
-// the pointer's arrival (GDK holds a move back until the window's next frame, and merges it with any move
-// that comes meanwhile), a click once its window took the press. A press is a press of its own: one that
+// that xdotool moves, and a click there would land elsewhere. On X11 a move ends once GTK has given the
+// program the pointer's arrival (GDK holds a move back until the window's next frame, and merges it with
+// any move that comes meanwhile; a compositor may hold those frames, and there the press that follows
+// hands the move over), a click once its window took the press. A press is a press of its own: one that
 // GTK would take for the second of a double click waits out the double-click time first. Each fails at
 // once, saying where the pointer or the press went instead.
 #pragma once
