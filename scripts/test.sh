@@ -123,9 +123,9 @@ stage "ThreadSanitizer build"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$JOBS" --target pictavo test_start
 
-# The window tests again in a plain build (RelWithDebInfo, no sanitizers), which runs several times faster:
-# a race between the program and the window system, or a test that waits for the wrong thing, shows there
-# first. Only the window test programs and what they link are built; the compiler cache keeps the objects.
+# The window tests again in a plain build (RelWithDebInfo, no sanitizers), whose program runs several times
+# faster: a race between the program and the window system, or a test that waits for the wrong thing, shows
+# there first. Only the window test programs and what they link are built; the compiler cache keeps the objects.
 stage "plain build"
 cmake --preset plain >/dev/null
 cmake --build --preset plain -j "$JOBS"
