@@ -1,5 +1,7 @@
 #!/usr/bin/env bash
-# Installs every Debian package the build, the program and the tests need. Idempotent.
+# Installs every Debian package the build, the program and the tests need. Idempotent. With the argument
+# --compositors it also installs the Wayland compositors that the window tests are tried on by hand (mutter,
+# KWin with its title bar style); the test command never asks for them.
 set -euo pipefail
 
 PACKAGES=(
@@ -30,6 +32,13 @@ PACKAGES=(
   # real model files for the reader tests
   assimp-testmodels
 )
+OPTIONAL_COMPOSITORS=(mutter kwin-wayland kwin-style-breeze)
+for Arg in "$@"; do
+  case "$Arg" in
+    --compositors) PACKAGES+=("${OPTIONAL_COMPOSITORS[@]}") ;;
+    *) echo "setup: unknown argument $Arg (known: --compositors)" >&2; exit 2 ;;
+  esac
+done
 
 missing=()
 for p in "${PACKAGES[@]}"; do

@@ -9,8 +9,8 @@ source "$(dirname "$0")/env.sh"
 cd "$PICTAVO_ROOT"
 
 # The stages in their order. The first that fails ends the run, which then names those that did not run.
-STAGES=("setup" "static analysis" "sanitizer build" "fuzz build" "ThreadSanitizer build" "test display"
-        "tests" "start tests under ThreadSanitizer" "window manager lane" "Wayland lane" "soak")
+STAGES=("setup" "static analysis" "sanitizer build" "fuzz build" "ThreadSanitizer build" "plain build" "test display"
+        "tests" "start tests under ThreadSanitizer" "window manager lane" "Wayland lane" "plain window tests" "soak")
 STAGE=-1
 stage() {
   local I
@@ -41,6 +41,37 @@ helper_up_for_lane() {
     cat "$Log" 2>/dev/null || true
     exit 1
   fi
+}
+# Starts openbox on the test display with its own default settings (not the account's), in a folder of the
+# run's named by the lane.
+start_window_manager() {
+  local Home="$RUN_DIR/$1"
+  mkdir -m 700 "$Home"
+  XDG_CONFIG_HOME="$Home" XDG_CACHE_HOME="$Home" XDG_DATA_HOME="$Home" XDG_STATE_HOME="$Home" \
+    openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml --startup "touch $Home/ready" >"$Home/openbox.log" 2>&1 &
+  WM_PID=$!
+  helper_up_for_lane "$2" openbox "$WM_PID" "$Home/openbox.log" test -e "$Home/ready"
+  echo "$2 under openbox on $DISPLAY"
+}
+# Starts weston on the test display, its output a window over the whole screen, passing X input (xdotool's) on
+# to its clients, with a runtime folder of the run's named by the lane, and names it in WAYLAND_RUNTIME and
+# WAYLAND_NAME. weston listens before it runs: it is up once its scene, which it tells through its debug
+# protocol, holds its shell's desktop. By then it has run, its X11 back end has taken the pointer's entry
+# into its window, and the windows of the lane show on that desktop.
+start_weston() {
+  WAYLAND_RUNTIME="$RUN_DIR/$1"
+  WAYLAND_NAME="pictavo-$$-$1"
+  mkdir -m 700 "$WAYLAND_RUNTIME"
+  XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" weston --debug --backend=x11-backend.so --use-pixman --width=1280 --height=1024 \
+    --socket="$WAYLAND_NAME" --config="$PICTAVO_ROOT/scripts/weston.ini" >"$WAYLAND_RUNTIME/weston.log" 2>&1 &
+  WESTON_PID=$!
+  helper_up_for_lane "$2" weston "$WESTON_PID" "$WAYLAND_RUNTIME/weston.log" weston_shows_its_desktop
+  echo "$2 on weston $WAYLAND_NAME, drawing on $DISPLAY"
+}
+weston_shows_its_desktop() {
+  local Scene
+  Scene="$(XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" WAYLAND_DISPLAY="$WAYLAND_NAME" timeout 10 weston-debug scene-graph 2>/dev/null)"
+  [[ "$Scene" == *"background for output"* ]]
 }
 cleanup() {
   local Status=$?
@@ -92,6 +123,13 @@ stage "ThreadSanitizer build"
 cmake --preset tsan >/dev/null
 cmake --build --preset tsan -j "$JOBS" --target pictavo test_start
 
+# The window tests again in a plain build (RelWithDebInfo, no sanitizers), whose program runs several times
+# faster: a race between the program and the window system, or a test that waits for the wrong thing, shows
+# there first. Only the window test programs and what they link are built; the compiler cache keeps the objects.
+stage "plain build"
+cmake --preset plain >/dev/null
+cmake --build --preset plain -j "$JOBS"
+
 # Xvfb picks a free display number itself (other runs may share the machine) and writes it once it listens.
 # It keeps its state when its last client goes (-noreset): a program started just then would find no
 # display while the server resets.
@@ -122,14 +160,7 @@ TMPDIR="$RUN_DIR/tmp" ctest --preset tsan -j "$JOBS" -R '^test_start$'
 # manager, as on every X11 desktop: openbox, started on the test display with its own default settings (not
 # the account's) and stopped before the next lane, whose compositor would otherwise be one of its windows.
 stage "window manager lane"
-WM_HOME="$RUN_DIR/wm"
-mkdir -m 700 "$WM_HOME"
-XDG_CONFIG_HOME="$WM_HOME" XDG_CACHE_HOME="$WM_HOME" XDG_DATA_HOME="$WM_HOME" XDG_STATE_HOME="$WM_HOME" \
-  openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml --startup "touch $WM_HOME/ready" \
-  >"$WM_HOME/openbox.log" 2>&1 &
-WM_PID=$!
-helper_up_for_lane "window manager lane" openbox "$WM_PID" "$WM_HOME/openbox.log" test -e "$WM_HOME/ready"
-echo "Window manager lane under openbox on $DISPLAY"
+start_window_manager wm "Window manager lane"
 TMPDIR="$RUN_DIR/tmp" ctest --preset window-manager
 stop_helper WM_PID
 
@@ -137,23 +168,19 @@ stop_helper WM_PID
 # weston, its output a window over the whole Xvfb screen, passing X input (xdotool's) on to its clients, so
 # that the tests read and drive it as they do X11. The lane fails, saying why, when weston does not start.
 stage "Wayland lane"
-WAYLAND_RUNTIME="$RUN_DIR/wayland"
-WAYLAND_NAME="pictavo-$$"
-mkdir -m 700 "$WAYLAND_RUNTIME"
-# weston listens before it runs: the lane starts once weston's scene, which it tells through its debug
-# protocol, holds its shell's desktop. By then it has run, its X11 back end has taken the pointer's entry
-# into its window, and the windows of the lane show on that desktop.
-XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" weston --debug --backend=x11-backend.so --use-pixman --width=1280 --height=1024 \
-  --socket="$WAYLAND_NAME" --config="$PICTAVO_ROOT/scripts/weston.ini" >"$WAYLAND_RUNTIME/weston.log" 2>&1 &
-WESTON_PID=$!
-weston_shows_its_desktop() {
-  local Scene
-  Scene="$(XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" WAYLAND_DISPLAY="$WAYLAND_NAME" timeout 10 weston-debug scene-graph 2>/dev/null)"
-  [[ "$Scene" == *"background for output"* ]]
-}
-helper_up_for_lane "Wayland lane" weston "$WESTON_PID" "$WAYLAND_RUNTIME/weston.log" weston_shows_its_desktop
-echo "Wayland lane on weston $WAYLAND_NAME, drawing on $DISPLAY"
+start_weston wayland "Wayland lane"
 TMPDIR="$RUN_DIR/tmp" XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" WAYLAND_DISPLAY="$WAYLAND_NAME" ctest --preset wayland
+stop_helper WESTON_PID
+
+# The plain build's window tests on the bare display (text scale 1 and 1.25), under the window manager and
+# on weston, as the sanitizer build's ran above.
+stage "plain window tests"
+TMPDIR="$RUN_DIR/tmp" ctest --preset plain
+start_window_manager plain-wm "Plain window manager lane"
+TMPDIR="$RUN_DIR/tmp" ctest --preset plain-window-manager
+stop_helper WM_PID
+start_weston plain-wayland "Plain Wayland lane"
+TMPDIR="$RUN_DIR/tmp" XDG_RUNTIME_DIR="$WAYLAND_RUNTIME" WAYLAND_DISPLAY="$WAYLAND_NAME" ctest --preset plain-wayland
 stop_helper WESTON_PID
 
 # A minute of the soak from a fixed seed, run by the soak program the build above made; it starts an Xvfb

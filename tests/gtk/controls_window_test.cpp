@@ -24,8 +24,7 @@ struct TPointer {
     const TPoint O = Scene->ClientToScreen(TPoint{0, 0});
     auto Screen = [&](TPoint P) { return TPoint{O.X + P.X, O.Y + P.Y}; };
     ::testing::AssertionResult Done = PressAt({WindowOf(Scene->ParentForm()), Screen(Path.front())});
-    for (size_t I = 1; I < Path.size() && Done; ++I)
-      if (!PointerAlong(Screen(Path[I]))) Done = ::testing::AssertionFailure() << "no X display";
+    for (size_t I = 1; I < Path.size() && Done; ++I) Done = DragStepTo(Screen(Path[I]));
     if (::testing::AssertionResult Released = ReleaseButton(); Done) Done = Released;
     return Done;
   }
@@ -156,6 +155,12 @@ void MoveSizeAndClose() {
   const TpxRect G = W->FindResource("sizegrip")->AsVisualObject()->GetAbsoluteRect();
   EXPECT_NEAR(G.Right, 350, 4);
   EXPECT_NEAR(G.Bottom, 260, 4);
+  // The window takes the form's new size once GTK has sized it, a frame later: its close button is there
+  // only then.
+  ASSERT_TRUE(PumpUntil([&] {
+    GtkWidget* Client = ClientOf(F.Toplevel());
+    return Client && gtk_widget_get_allocated_width(Client) == 350 && gtk_widget_get_allocated_height(Client) == 260;
+  }));
 
   // The close button runs the handler and leaves the form open.
   const TpxRect C = W->FindResource("close")->AsVisualObject()->GetAbsoluteRect();

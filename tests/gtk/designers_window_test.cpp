@@ -64,20 +64,7 @@ TPoint Middle(TpxVisualObject* O) { return ScreenAt(O, O->Width() / 2, O->Height
 // The pointer's aim at that point, in the window that shows the object.
 TAim AimAt(TpxVisualObject* O, float X, float Y) { return TAim{WindowOf(O), ScreenAt(O, X, Y)}; }
 
-// A click with the real pointer. A click on the spot of the one before waits out the double-click time,
-// so that it counts as a click of its own.
-::testing::AssertionResult Click(const TAim& Aim) {
-  constexpr uint64_t DoubleClickGap = 600;
-  static TPoint Last{-1, -1};
-  static uint64_t LastTime = 0;
-  const uint64_t Since = TimeGetTime64() - LastTime;
-  if (Aim.At == Last && Since < DoubleClickGap) PumpFor(static_cast<int>(DoubleClickGap - Since));
-  ::testing::AssertionResult Done = ClickAt(Aim);
-  Last = Aim.At;
-  LastTime = TimeGetTime64();
-  return Done;
-}
-::testing::AssertionResult Click(TpxVisualObject* O) { return Click(AimAt(O, O->Width() / 2, O->Height() / 2)); }
+::testing::AssertionResult Click(TpxVisualObject* O) { return ClickAt(AimAt(O, O->Width() / 2, O->Height() / 2)); }
 
 // A left drag from one aim to another in the same window, through the point halfway.
 ::testing::AssertionResult Drag(const TAim& From, const TAim& To) {
@@ -203,7 +190,7 @@ struct TInspectorHost {
   }
   // Clicks the row; true once its text box has the keyboard.
   bool EditRow(TpxTreeViewItem* Row) {
-    return Click(AimAt(Row, 30, Row->Height() / 2)) &&
+    return ClickAt(AimAt(Row, 30, Row->Height() / 2)) &&
            PumpUntil([&] { return Inspector->TextEditor()->Visible() && Inspector->TextEditor()->IsFocused(); });
   }
 };
@@ -267,10 +254,10 @@ TEST_F(DesignersWindow, AGradientStopColouredInTheBrushDialogReachesTheGradientO
     EXPECT_TRUE(F->tabGradient->Visible());
     EXPECT_FALSE(F->tabSolid->Visible());
     const TpxRect Stop = F->gradEditor->GetPointRect(1);
-    ASSERT_TRUE(Click(AimAt(F->gradEditor, (Stop.Left + Stop.Right) / 2, (Stop.Top + Stop.Bottom) / 2)));
+    ASSERT_TRUE(ClickAt(AimAt(F->gradEditor, (Stop.Left + Stop.Right) / 2, (Stop.Top + Stop.Bottom) / 2)));
     ASSERT_TRUE(PumpUntil([&] { return F->gradEditor->CurrentPoint() == 1; }));
     // Saturated, fairly light: far from the white the stop had.
-    ASSERT_TRUE(Click(AimAt(F->gradQuad, F->gradQuad->Width() * 0.9f, F->gradQuad->Height() * 0.4f)));
+    ASSERT_TRUE(ClickAt(AimAt(F->gradQuad, F->gradQuad->Width() * 0.9f, F->gradQuad->Height() * 0.4f)));
     ASSERT_TRUE(PumpUntil([&] { return F->gradEditor->Gradient()->Points()->GetPoint(1)->IntColor() != Before; }));
     Picked = F->gradEditor->Gradient()->Points()->GetPoint(1)->IntColor();
     if (Confirm) Shot(F, "brush_dialog");
@@ -347,7 +334,7 @@ TEST_F(DesignersWindow, AnEditorWindowThatAnotherProgramDestroysCloses) {
             ASSERT_NE(F, nullptr);
             WaitShown(F);
             // A colour picked, which the end of the run must not keep.
-            ASSERT_TRUE(Click(AimAt(F->gradQuad, F->gradQuad->Width() * 0.9f, F->gradQuad->Height() * 0.4f)));
+            ASSERT_TRUE(ClickAt(AimAt(F->gradQuad, F->gradQuad->Width() * 0.9f, F->gradQuad->Height() * 0.4f)));
             Destroyed = DestroyFromAnotherClient(F->Caption());
             EXPECT_TRUE(PumpUntil([&] { return F->ModalResult() != mrNone; }));
           });
@@ -493,7 +480,7 @@ TEST_F(DesignersWindow, AValueTypedOrChosenInTheInspectorReachesTheObject) {
 
   TpxTreeViewItem* Enabled = H.Row("Enabled");
   ASSERT_NE(Enabled, nullptr);
-  ASSERT_TRUE(Click(AimAt(Enabled, 30, Enabled->Height() / 2)));
+  ASSERT_TRUE(ClickAt(AimAt(Enabled, 30, Enabled->Height() / 2)));
   ASSERT_TRUE(PumpUntil([&] { return I->PopupEditor()->Visible(); }));
   Shot(H.Host.Form, "inspector");
   EXPECT_EQ(I->PopupEditor()->GetText(), u"True");
@@ -540,7 +527,7 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
             auto* Item = As<TpxTreeViewItem>(Panel->LinkedObject);
             ASSERT_NE(Item, nullptr);
             ASSERT_TRUE(WheelIntoView(S->ObjectsTree, Item));
-            ASSERT_TRUE(Click(AimAt(Item, 40, Item->Height() / 2)));
+            ASSERT_TRUE(ClickAt(AimAt(Item, 40, Item->Height() / 2)));
             ASSERT_TRUE(PumpUntil([&] { return S->Inspector->SelectedObject() == Panel; }));
             EXPECT_FALSE(Panel->AsVisualObject()->DesignHide()) << "the template is shown";
             // The inspector's Fill row, scrolled into view, and its "Edit...".
@@ -549,7 +536,7 @@ TEST_F(DesignersWindow, AStyleChangedAndSavedInTheStyleDesignerRestylesAControl)
               if (S->Inspector->GetItem(N)->TagString == "Fill") Fill = S->Inspector->GetItem(N);
             ASSERT_NE(Fill, nullptr);
             ASSERT_TRUE(WheelIntoView(S->Inspector, Fill));
-            ASSERT_TRUE(Click(AimAt(Fill, 40, Fill->Height() / 2)));
+            ASSERT_TRUE(ClickAt(AimAt(Fill, 40, Fill->Height() / 2)));
             ASSERT_TRUE(PumpUntil([&] { return S->Inspector->ButtonEditor()->Visible(); }));
             Shot(S, "style_designer");
             ASSERT_TRUE(Click(S->Inspector->ButtonEditor()));
@@ -640,7 +627,7 @@ TEST_F(DesignersWindow, AColourTypedWrongInTheMaterialDesignerSaysWhyAndKeepsThe
   TfrmMaterialDesign* D = ShowMaterialDesigner(Cube.get());
   ASSERT_NE(D, nullptr);
   // Off the box's middle, where the test before left the pointer: a move to where it is would wait.
-  ASSERT_TRUE(Click(AimAt(D->textRGBA, 8, D->textRGBA->Height() / 2)));
+  ASSERT_TRUE(ClickAt(AimAt(D->textRGBA, 8, D->textRGBA->Height() / 2)));
   ASSERT_TRUE(PumpUntil([&] { return D->textRGBA->IsFocused(); }));
   ASSERT_TRUE(TypeOver("#FF00"));
   std::string Message;
@@ -723,7 +710,7 @@ TEST_F(DesignersWindow, ADesignerThatGoesWithAColourTypedWrongAsksNothing) {
     WaitShown(F);
     const TWeak<TCustomForm> Going = F;
     TpxTextBox* Box = C.Box(F);
-    ASSERT_TRUE(Click(AimAt(Box, 8, Box->Height() / 2)));
+    ASSERT_TRUE(ClickAt(AimAt(Box, 8, Box->Height() / 2)));
     ASSERT_TRUE(PumpUntil([&] { return Box->IsFocused(); }));
     ASSERT_TRUE(TypeOver("not a colour"));
     ASSERT_TRUE(PumpUntil([&] { return Box->GetText() == u"not a colour"; }));
@@ -773,7 +760,7 @@ TEST_F(DesignersWindow, APasteAnsweredLateReachesThePathDesignerUnlessItWentMean
               };
               // Each time on another spot: a move to where the pointer is would wait for a motion.
               auto* Paste = FormPart<TpxButton>(D, "Button1");
-              ASSERT_TRUE(Click(AimAt(Paste, FreedMeanwhile ? 10.f : 20.f, Paste->Height() / 2)));
+              ASSERT_TRUE(ClickAt(AimAt(Paste, FreedMeanwhile ? 10.f : 20.f, Paste->Height() / 2)));
               ASSERT_TRUE(PumpUntil([&] { return Clip.Answered() > 0; }));
               if (!Open) return;
               ASSERT_TRUE(PumpUntil([&] { return D->PathData->GetText() == u"M0,0 L9,0 L9,9 Z"; }));

@@ -140,11 +140,8 @@ struct TMainWindow {
     });
     return Click(Control("btnLoad")) && WaitForRender(Before);
   }
-  // Loads a file that fails through the Load button; true once its message has been shown. A click
-  // right after the last one on the button would make a double click: the double-click time is waited
-  // out first.
+  // Loads a file that fails through the Load button; true once its message has been shown.
   bool LoadFailing(const std::string& Path) {
-    PumpFor(600);
     GtkHost()->Loop().ClearShownExceptions();
     DialogScript().File(Path);
     return Click(Control("btnLoad")) && PumpUntil([] { return !GtkHost()->Loop().ShownExceptions().empty(); });
@@ -724,7 +721,6 @@ TEST(MainWindow, AModelWhoseNameIsNotUtf8OpensThroughTheChooserAndSavesBeside) {
   std::string Said;
   GtkHost()->Loop().SetQuiet(false);
   AnswerMessage(Said, "main_window_latin1_not_a_model");
-  PumpFor(600);  // past the double-click time since the last click on the button
   DialogScript().File(NotAModel);
   const bool Clicked = W.Click(W.Control("btnLoad"));
   const bool Shown = PumpUntil([&] { return !Said.empty(); });
@@ -759,7 +755,6 @@ TEST(MainWindow, APathTypedWhileTheChooserOpensReachesItWhole) {
       {BoxFile, 1, {}}, {Md3File, 2, {}}, {(W.Dir / "gone.3ds").string(), 2, "gone.3ds: no such file"}};
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Path);
-    PumpFor(600);  // not a double click on the button
     GtkHost()->Loop().ClearShownExceptions();
     const uint64_t Before = W.F->RenderCount();
     // Typed on the first look at the chooser, at most 20 ms after it was mapped; cancelled when it has

@@ -307,7 +307,9 @@ TEST(Placement, TheMainWindowShowsWholeAndItsFormatMenuOpensAtTheBox) {
 
   // It takes a quick pick: the hand leaves the box as it clicks, and comes back to click the second entry
   // as soon as the menu shows. The menu opened at the end of the click on the box: the pick's
-  // release is not taken for the end of that click (GTK waits half a second for it after a press).
+  // release is not taken for the end of that click (GTK waits half a second for it after a press). The
+  // click is a new one, past the double-click time since the first: the second press of a double click
+  // opens nothing.
   ASSERT_TRUE(ClickAt(OnTheBox));
   ParkPointer();
   ASSERT_TRUE(PumpUntil([] { return ShownPopup(true) != nullptr; }));
@@ -362,8 +364,6 @@ TEST(Placement, AComboBoxListOpensUnderItsBoxTakesClicksAndClosesOnEscapeAndAPre
   ASSERT_TRUE(ClickAt(F.At(Third, 40, 8, GTK_WIDGET(ShownPopup(false)))));
   ASSERT_TRUE(PumpUntil([&] { return !F.Combo->Popup()->IsOpen(); }));
   EXPECT_EQ(F.Combo->ItemIndex(), 2);
-  // The next click on the box comes after the double-click time, as a new click.
-  PumpFor(600);
 
   // The form with room for a title bar and a shadow around it.
   const TPoint TopLeft = F.At(F.Root, 0, 0).At, BottomRight = Plus(TopLeft, TPoint{F.Form->ClientWidth(), F.Form->ClientHeight()});
@@ -388,7 +388,6 @@ TEST(Placement, AComboBoxListOpensUnderItsBoxTakesClicksAndClosesOnEscapeAndAPre
     EXPECT_TRUE(PumpUntil([&] { return !F.Combo->Popup()->IsOpen(); })) << Way.Name << " leaves the list open";
     EXPECT_TRUE(PumpUntil([] { return ShownPopup(false) == nullptr; })) << Way.Name;
     EXPECT_EQ(F.Combo->ItemIndex(), 2) << Way.Name;
-    PumpFor(600);  // past the double-click time
   }
   SKIP_WHAT_DID_NOT_APPLY(NotApplied);
 }

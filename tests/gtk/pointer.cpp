@@ -3,6 +3,7 @@
 #include <gdk/gdkwayland.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,71 @@ void TakeWhatCameOfIt() {
   PumpUntil([] { return !EventLoop().ProcessMessages(); });
 }
 
+// What GTK gave the program's widgets of the pointer from the routine's first use on: whether a move,
+// crossing, press or release came at the point awaited (GDK's) since it was set, and the button, point and
+// moment of the last press. GDK holds a move back until the next frame of its window and merges it with
+// the moves that came meanwhile: the program has taken a step only once GTK gave it.
+struct TPointerLog {
+  TPoint Awaited{-1, -1};
+  bool Met = false;
+  guint PressButton = 0;
+  TPoint PressAt;
+  gint64 PressSeenUs = 0;
+};
+
+gboolean LogPointerEvent(GSignalInvocationHint*, guint, const GValue* Params, gpointer Data) {
+  auto* Log = static_cast<TPointerLog*>(Data);
+  const auto* E = static_cast<const GdkEvent*>(g_value_get_boxed(&Params[1]));
+  const bool Pointer = E && (E->type == GDK_MOTION_NOTIFY || E->type == GDK_ENTER_NOTIFY || E->type == GDK_LEAVE_NOTIFY ||
+                             E->type == GDK_BUTTON_PRESS || E->type == GDK_BUTTON_RELEASE);
+  double X = 0, Y = 0;
+  if (!Pointer || !gdk_event_get_root_coords(E, &X, &Y)) return TRUE;
+  const TPoint At{int(std::lround(X)), int(std::lround(Y))};
+  if (At == Log->Awaited) Log->Met = true;
+  if (E->type == GDK_BUTTON_PRESS) {
+    Log->PressButton = E->button.button;
+    Log->PressAt = At;
+    Log->PressSeenUs = g_get_monotonic_time();
+  }
+  return TRUE;
+}
+
+TPointerLog& PointerLog() {
+  static TPointerLog Log;
+  [[maybe_unused]] static const gulong Hook =
+      g_signal_add_emission_hook(g_signal_lookup("event", GTK_TYPE_WIDGET), 0, &LogPointerEvent, &Log, nullptr);
+  return Log;
+}
+
+// From now on, whether GTK gives a widget the pointer at At (GDK's point).
+void AwaitPointerAt(TPoint At) {
+  PointerLog().Awaited = At;
+  PointerLog().Met = false;
+}
+
+// Runs the loop until GTK has given a widget the pointer at the point awaited. Only on X11: a compositor
+// paces a window's frames itself, and GDK may hold the move until the next event comes (on mutter, after
+// a popup closed, for good); the press that follows hands it over in its order.
+bool GtkTookPointer() {
+  return GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default()) || PumpUntil([] { return PointerLog().Met; });
+}
+
+// A press of Button at At (GDK's point) is a click of its own, not the second of a double click: one that
+// would come within GTK's double-click distance and time of the last press waits out that time, counted
+// from when GTK gave that press (the window system stamped it before).
+void NoDoubleClickWith(int Button, TPoint At) {
+  const TPointerLog& Log = PointerLog();
+  gint Time = 400, Distance = 5;
+  g_object_get(gtk_settings_get_default(), "gtk-double-click-time", &Time, "gtk-double-click-distance", &Distance,
+               nullptr);
+  if (Log.PressButton != guint(Button) || std::abs(Log.PressAt.X - At.X) > Distance ||
+      std::abs(Log.PressAt.Y - At.Y) > Distance)
+    return;
+  // A millisecond more: the window system's times are whole milliseconds.
+  const gint64 Past = Log.PressSeenUs + (gint64(Time) + 1) * 1000;
+  PumpUntil([Past] { return g_get_monotonic_time() > Past; });
+}
+
 // The toplevel window of the first press (a scroll is a wheel's press) or release that GTK gives a
 // widget while this lives (its event signal, whichever widget it reaches). GDK holds events back while
 // a window draws a frame: what reached GDK reaches GTK a little later.
@@ -118,8 +184,9 @@ class TFirstButton {
 
 // The pointer moved to the aim first, then the xdotool action that presses. The press must reach the aim's
 // window, or, while the program grabs the pointer (a popup shows), the grabbing window, which passes it on.
-::testing::AssertionResult PressThere(const TAim& Aim, const std::string& Action) {
+::testing::AssertionResult PressThere(const TAim& Aim, int Button, const std::string& Action) {
   if (::testing::AssertionResult Arrived = PointerTo(Aim); !Arrived) return Arrived;
+  NoDoubleClickWith(Button, GdkPointOf(Aim));
   const TTopRef Aimed(TopOf(Aim.On));
   GdkDisplay* D = gdk_display_get_default();
   const bool Grabbed = gdk_display_device_is_grabbed(D, gdk_seat_get_pointer(gdk_display_get_default_seat(D)));
@@ -140,26 +207,35 @@ class TFirstButton {
   const TTopRef Aimed(TopOf(Aim.On));
   if (Aim.On && !Aimed.Get()) return ::testing::AssertionFailure() << "the window aimed at does not show";
   const TPoint At = GdkPointOf(Aim);
+  // A pointer already there moves no more: nothing new comes of it.
+  const bool There = SeenThere(Seen(), Aimed.Get(), At);
+  AwaitPointerAt(At);
   if (!MoveThere(Aim.At)) return ::testing::AssertionFailure() << "xdotool cannot move the pointer";
   TakeWhatCameOfIt();
-  if (SeenThere(Seen(), Aimed.Get(), At)) return ::testing::AssertionSuccess();
+  bool Arrived = SeenThere(Seen(), Aimed.Get(), At);
   // Only a compositor keeps a pointer of its own beside the X server's.
-  if (GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) {
+  if (!Arrived && GDK_IS_WAYLAND_DISPLAY(gdk_display_get_default())) {
     RealignNestedPointer();
     TakeWhatCameOfIt();
-    if (SeenThere(Seen(), Aimed.Get(), At)) return ::testing::AssertionSuccess();
+    Arrived = SeenThere(Seen(), Aimed.Get(), At);
   }
-  const TSeen Now = Seen();
-  return ::testing::AssertionFailure() << "the pointer, moved to " << Text(Aim.At) << " on the screen, did not arrive at "
-                                       << Text(Aimed.Get(), At) << ": it is at " << Text(Now.Top, Now.At);
+  if (!Arrived) {
+    const TSeen Now = Seen();
+    return ::testing::AssertionFailure() << "the pointer, moved to " << Text(Aim.At) << " on the screen, did not arrive at "
+                                         << Text(Aimed.Get(), At) << ": it is at " << Text(Now.Top, Now.At);
+  }
+  // A place on none of the program's windows gives the program nothing to take.
+  if (!Aim.On || There || GtkTookPointer()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "the pointer arrived at " << Text(Aimed.Get(), At)
+                                       << ", but GTK gave the program no event of it";
 }
 
 ::testing::AssertionResult ClickAt(const TAim& Aim, int Button, int Count) {
-  return PressThere(Aim, "click --repeat " + std::to_string(Count) + " --delay 20 " + std::to_string(Button));
+  return PressThere(Aim, Button, "click --repeat " + std::to_string(Count) + " --delay 20 " + std::to_string(Button));
 }
 
 ::testing::AssertionResult PressAt(const TAim& Aim, int Button) {
-  return PressThere(Aim, "mousedown " + std::to_string(Button));
+  return PressThere(Aim, Button, "mousedown " + std::to_string(Button));
 }
 
 ::testing::AssertionResult ReleaseButton(int Button) {
@@ -180,6 +256,14 @@ class TFirstButton {
   if (::testing::AssertionResult Released = ReleaseButton(); Done) Done = Released;
   if (!Keys.empty() && !XDoTool("keyup " + Keys) && Done) Done = ::testing::AssertionFailure() << "xdotool keyup failed";
   return Done;
+}
+
+::testing::AssertionResult DragStepTo(TPoint At) {
+  AwaitPointerAt(At);
+  if (!MoveThere(At)) return ::testing::AssertionFailure() << "xdotool cannot move the pointer";
+  TakeWhatCameOfIt();
+  if (GtkTookPointer()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "GTK gave the program no move of the drag's step to " << Text(At);
 }
 
 bool PointerAlong(TPoint At) {
