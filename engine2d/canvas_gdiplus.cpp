@@ -348,6 +348,18 @@ void TpxCanvasGdiPlus::FillMasked(const TpxRect& ARect, const TpxRect& BrushRect
   FGraphics->FillRectangle(AStroke ? *FStrokeBrush : *FFillBrush, GpRect(ARect), *H, GpMatrix(MaskMatrix));
 }
 
+void TpxCanvasGdiPlus::FillPattern(const TpxRect& ARect, TpxBitmap* Pattern, const TpxMatrix& PatternMatrix) {
+  if (!FGraphics) return;
+  TGpBitmap* H = EnsureBitmapHandle(Pattern);
+  if (!H) return;
+  TGpTextureBrush Brush(*H, TGpWrapMode::Tile);
+  if (!Brush.SetTransform(GpMatrix(PatternMatrix))) return;
+  const TGpInterpolationMode Mode = FGraphics->InterpolationMode();
+  FGraphics->SetInterpolationMode(TGpInterpolationMode::HighQuality);
+  FGraphics->FillRectangle(Brush, GpRect(ARect));
+  FGraphics->SetInterpolationMode(Mode);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Shapes
 

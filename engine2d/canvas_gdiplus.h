@@ -48,6 +48,7 @@ class TpxCanvasGdiPlus : public TpxCanvas {
   void DrawThumbnail(TpxBitmap* ABitmap, float AWidth, float AHeight) override;
   void FillMasked(const TpxRect& ARect, const TpxRect& BrushRect, bool AStroke, TpxBitmap* Mask,
                   const TpxMatrix& MaskMatrix, float Opacity) override;
+  void FillPattern(const TpxRect& ARect, TpxBitmap* Pattern, const TpxMatrix& PatternMatrix) override;
   void FillText(const TpxRect& ARect, const TpxRect& AClipRect, const std::u16string& AText, bool WordWrap,
                 float Opacity, TpxTextAlign ATextAlign, TpxTextAlign AVTextAlign) override;
   void MeasureText(TpxRect& ARect, const TpxRect& AClipRect, const std::u16string& AText, bool WordWrap,
