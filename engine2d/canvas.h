@@ -127,9 +127,14 @@ class TpxCanvas : public TPersistent {
   // Fills ARect as FillRect without radii does, with the fill brush, or the stroke brush as a stroke lays it
   // out when AStroke, laid out on BrushRect; what is drawn has its alpha also multiplied by Mask's. The mask
   // repeats across the plane: MaskMatrix maps its pixels (pixel (X, Y) covers the unit square at (X, Y)) into
-  // these coordinates. A visual brush paints nothing here.
+  // these coordinates, and it is resampled as FillPattern resamples. A visual brush paints nothing here.
   virtual void FillMasked(const TpxRect& ARect, const TpxRect& BrushRect, bool AStroke, TpxBitmap* Mask,
                           const TpxMatrix& MaskMatrix, float Opacity) = 0;
+  // Fills ARect with Pattern repeated across the plane, PatternMatrix mapping its pixels as MaskMatrix does
+  // above. Whatever the canvas's interpolation, a pixel drawn is the mean of what it covers of a pattern
+  // reduced along the target's axes, and otherwise resampled bilinearly (exactly where its pixels land on
+  // whole pixels of the target).
+  virtual void FillPattern(const TpxRect& ARect, TpxBitmap* Pattern, const TpxMatrix& PatternMatrix) = 0;
   // The point (65535, 65535) breaks the list into figures. A filled figure is closed back to its start.
   virtual void FillPolygon(std::span<const TpxPoint> Points, float Opacity);
   virtual void DrawPolygon(std::span<const TpxPoint> Points, float Opacity);
@@ -167,19 +172,21 @@ class TpxCanvas : public TPersistent {
   // have more tiles a side than an integer holds; the tiles drawn are bounded by the pixels shown.
   void ShownTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows,
                   const std::function<void(double I, double J)>& Draw) const;
-  // Draws the same lattice as drawing every tile onto this canvas draws it, in work bounded by the pixels
-  // shown. Draw(On, I, J, Opacity) draws tile (I, J) onto On with On's fill, stroke and font at Opacity, which
-  // is the Opacity given here but where said below. Where neighbouring tiles lie a pixel apart or more, On is
-  // this canvas and (I, J) each tile ShownTiles names. Where they lie nearer, On is the canvas of a small
-  // bitmap given this canvas's fill, stroke and font, (I, J) count from the first tile drawn into it, and what
-  // shows of the lattice is filled from such bitmaps: a block of tiles repeated, and the tiles at the
-  // lattice's ends. Tiles that share a pixel blend in them as they do on the target.
+  // Draws the lattice as its exact coverage: where tiles meet or share a pixel, each covers the area it
+  // covers, the same at every scroll, where drawing tile after tile blends them by where their edges fall.
+  // The work is bounded by the pixels shown. Draw(On, I, J, Opacity) draws tile (I, J) onto On with On's
+  // fill, stroke and font at Opacity, which is the Opacity given here but where said below. On is the canvas
+  // of a small bitmap, a cell, given this canvas's fill, stroke and font, and (I, J) count from the first
+  // tile drawn into it; what shows of the lattice is filled from the cells (FillPattern): the endless lattice
+  // repeated, and where tiles reach past their pitch, the tiles at the lattice's ends as they are. A lattice
+  // of one tile is drawn onto this canvas.
   // Without Brushed every tile looks as tile (0, 0) does, moved along the lattice. With it, a tile is filled
-  // and then stroked with the fill and stroke laid out on Brushed moved with the tile; but a bitmap brush
-  // lays its picture out from the origin of these coordinates, so that the tiles it paints differ. Such a
-  // brush paints what shows through the bitmaps' coverage (FillMasked): the tiles are drawn into them with
-  // that brush alone, made solid and opaque, at Opacity 1; the fills of all tiles are then drawn before their
-  // strokes. Tiles that overlap more neighbours than a block bears are drawn as ShownTiles names them.
+  // and then stroked with the fill and stroke laid out on Brushed moved with the tile, a stroke thinner than
+  // a pixel on this canvas keeping a pixel's width; but a bitmap brush lays its picture out from the origin
+  // of these coordinates, so that the tiles it paints differ. Such a brush paints what shows through the
+  // cells' coverage (FillMasked): the tiles are drawn into them with that brush alone, made solid and opaque,
+  // at Opacity 1; the fills of all tiles are then drawn before their strokes. Tiles that overlap more
+  // neighbours than a cell bears are drawn onto this canvas as ShownTiles names them.
   void DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, double Rows, float Opacity,
                  const std::optional<TpxRect>& Brushed,
                  const std::function<void(TpxCanvas* On, double I, double J, float Opacity)>& Draw);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 #include <vector>
 
 #include "engine2d/bitmap.h"
@@ -58,6 +60,27 @@ TpxCanvasGdiPlus::TpxCanvasGdiPlus(TpxBitmap* ABitmap) : TpxCanvas(ABitmap) {
     FGraphics->SetSmoothingMode(TGpSmoothingMode::AntiAlias);
     FGraphics->SetTextRenderingHint(TGpTextRenderingHint::AntiAlias);
   }
+}
+
+bool TpxCanvasGdiPlus::BeginScene() {
+  if (FGraphics && FGraphics->Failed()) {
+    const std::string What = FGraphics->Recover();
+    if (!FToldOfFailure) {
+      FToldOfFailure = true;
+      std::fprintf(stderr, "The drawing layer had failed (%s); the canvas draws again from this scene on\n",
+                   What.c_str());
+    }
+    if (FOwnsBuffer) {
+      SetWindowDefaults(*FGraphics);
+    } else {
+      FGraphics->SetSmoothingMode(TGpSmoothingMode::AntiAlias);
+      FGraphics->SetTextRenderingHint(TGpTextRenderingHint::AntiAlias);
+    }
+    FGraphics->SetTransform(GpMatrixWithShear(FMatrix));
+    // The layer's clip is gone: the canvas's account of it goes too.
+    ResetClipRect();
+  }
+  return inherited::BeginScene();
 }
 
 void TpxCanvasGdiPlus::CreatePlaceholders() {
@@ -323,6 +346,18 @@ void TpxCanvasGdiPlus::FillMasked(const TpxRect& ARect, const TpxRect& BrushRect
   else
     ApplyFill(BrushRect, Opacity);
   FGraphics->FillRectangle(AStroke ? *FStrokeBrush : *FFillBrush, GpRect(ARect), *H, GpMatrix(MaskMatrix));
+}
+
+void TpxCanvasGdiPlus::FillPattern(const TpxRect& ARect, TpxBitmap* Pattern, const TpxMatrix& PatternMatrix) {
+  if (!FGraphics) return;
+  TGpBitmap* H = EnsureBitmapHandle(Pattern);
+  if (!H) return;
+  TGpTextureBrush Brush(*H, TGpWrapMode::Tile);
+  if (!Brush.SetTransform(GpMatrix(PatternMatrix))) return;
+  const TGpInterpolationMode Mode = FGraphics->InterpolationMode();
+  FGraphics->SetInterpolationMode(TGpInterpolationMode::HighQuality);
+  FGraphics->FillRectangle(Brush, GpRect(ARect));
+  FGraphics->SetInterpolationMode(Mode);
 }
 
 // ---------------------------------------------------------------------------------------------

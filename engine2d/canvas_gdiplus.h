@@ -22,6 +22,9 @@ class TpxCanvasGdiPlus : public TpxCanvas {
   explicit TpxCanvasGdiPlus(TpxBitmap* ABitmap);
 
   void FontChanged(TObject* Sender) override;
+  // A drawing layer that failed for good in an earlier scene draws again from here on, over the same
+  // pixels with the canvas's matrix; the first time a canvas does so it says why on stderr.
+  bool BeginScene() override;
   void FreeBuffer() override;
   // Raises SCantAllocateDIB or SCantCreateDC when the layer cannot draw into a buffer of this size.
   void ResizeBuffer(int32_t AWidth, int32_t AHeight) override;
@@ -45,6 +48,7 @@ class TpxCanvasGdiPlus : public TpxCanvas {
   void DrawThumbnail(TpxBitmap* ABitmap, float AWidth, float AHeight) override;
   void FillMasked(const TpxRect& ARect, const TpxRect& BrushRect, bool AStroke, TpxBitmap* Mask,
                   const TpxMatrix& MaskMatrix, float Opacity) override;
+  void FillPattern(const TpxRect& ARect, TpxBitmap* Pattern, const TpxMatrix& PatternMatrix) override;
   void FillText(const TpxRect& ARect, const TpxRect& AClipRect, const std::u16string& AText, bool WordWrap,
                 float Opacity, TpxTextAlign ATextAlign, TpxTextAlign AVTextAlign) override;
   void MeasureText(TpxRect& ARect, const TpxRect& AClipRect, const std::u16string& AText, bool WordWrap,
@@ -102,4 +106,5 @@ class TpxCanvasGdiPlus : public TpxCanvas {
   // Resolved on first use: most canvases (effect images, bitmaps) never draw text.
   std::string FFamilyName = "Arial";
   std::optional<TGpFontFamily> FFontFamily;
+  bool FToldOfFailure = false;
 };

@@ -1,17 +1,22 @@
-// Tiled fills: a lattice of tiles drawn as drawing every tile draws it, in work bounded by the pixels shown.
-// Where neighbouring tiles lie nearer than a pixel, a block of them is drawn tile by tile into a small bitmap
-// and what shows of the lattice is filled with that bitmap repeated. The target blends the tiles that share
-// one of its pixels as it would have blended them one by one, because the block's pixels did: where the
-// target's pixels run along the lattice, the block's are the target's own, a whole number of them long.
-// A brush whose picture does not move with the tiles (a bitmap brush) cannot be drawn into a block that
-// repeats: the block holds the tiles' coverage instead, and the brush paints what shows through it. That is
+// Tiled fills: a lattice of tiles drawn as its exact coverage, in work bounded by the pixels shown.
+// The tiles are drawn into a cell, a bitmap whose pixels' edges fall on the tiles' edges, so that tiles
+// meeting at an edge leave no seam; cells of twice as many tiles a side, averaged down to as many pixels,
+// follow until a pixel is about the target's own; and the canvas fills what shows with the last cell
+// repeated, its period the lattice's exact one whatever the pixels. Tiles that share one of the target's
+// pixels thus blend by the area each covers, the same at every scroll, where drawing tile after tile blends
+// them by where their edges happen to fall.
+// Where tiles reach past their period, the lattice's first and last ones differ from the rest (nothing
+// lies before the first); those are drawn into cells of the tiles that are there, not repeated. So are
+// tiles few of which show, which a repeated cell would hold in more pixels than show.
+// A brush whose picture does not move with the tiles (a bitmap brush) cannot be drawn into a cell that
+// repeats: the cell holds the tiles' coverage instead, and the brush paints what shows through it. That is
 // the picture of drawing every tile but where tiles that share a pixel are painted by a brush not opaque
 // there: each tile compounds the brush's alpha, the coverage only once.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <numeric>
+#include <span>
 
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
@@ -19,18 +24,21 @@
 
 namespace {
 
-// A block holds at most MaxBlockTiles tiles a side, drawn at least FinestTile pixels apart (finer ones are
-// drawn that far apart into a finer block, which is then averaged down), in at most MaxBlockSide pixels.
-constexpr int64_t MaxBlockSide = 32;
-constexpr int64_t MaxBlockTiles = 64;
-constexpr double FinestTile = 0.25;
-// The work a filled part may take: tiles drawn per pixel of its bitmap (beyond a block's worth), and
-// pixels of its bitmap per pixel shown. Tiles overlapping so many neighbours that a block would take more
-// are drawn as ShownTiles names them.
+// A cell's last pixels are at least 3/4 of the target's (a repeated cell holds that many tiles); its tiles
+// are first drawn in at least FinestPixels pixels a tile, so that a picture's texels split them evenly.
+constexpr double CoarsestCell = 3;
+constexpr int64_t FinestPixels = 16;
+// Averaging down goes by at most 2^2 a step.
+constexpr int MaxStep = 2;
+// The work cells may take, each beyond a block: pixels of their first bitmaps per pixel shown, and tiles
+// drawn into them per pixel of those bitmaps or, where more, one a pixel shown (what ShownTiles draws).
+// Tiles overlapping so many neighbours that cells would take more are drawn as ShownTiles names them.
 constexpr double TilesPerPixel = 16;
 constexpr double PixelsPerShownPixel = 4;
-// Pixels a filled part reaches past what shows, and past the tiles that may reach into the lattice's first
-// and last ones: a stroke is drawn a pixel wide however thin it is.
+constexpr double Block = 64 * 64;
+constexpr double BlockOfTiles = 4096;
+// Pixels a tile reaches past its rectangle when stroked a pixel wide (a hairline) however thin it is, and
+// what a fill reaches past what shows.
 constexpr double Margin = 1;
 
 // One axis of the lattice in tile units (local coordinate / pitch): tile K spans K + Lo .. K + Hi.
@@ -43,10 +51,15 @@ struct TAxis {
   // When the target's pixels run along the axis: its device coordinate is U x Scale + Offset.
   bool Aligned = false;
   double Scale = 0, Offset = 0;
+  // A repeated cell holds 2^Levels tiles in Pixels x 2^Kept pixels. Its tiles are first drawn Pixels x
+  // 2^Finer pixels a tile, then averaged down by halves, Levels + Finer - Kept times, as the cell doubles
+  // Levels times. A cell of one tile, where the target's pixels run along the axis, stays that much finer
+  // than they are, and the target takes the mean of what each of its pixels covers, exactly: averaged down
+  // further, it would be resampled between pixels that straddle its details' edges, blurring them twice.
+  int Levels = 0, Finer = 0, Kept = 0;
+  int64_t Pixels = 1;
 
   double Reach() const { return Margin / Apart; }
-  // Whether neighbouring tiles lie a pixel apart or more (or there is one).
-  bool Spread() const { return Last == 0 || StepsToAPixel(Apart) == 1; }
   // The tile unit nearest U, before it (Later false) or after it, that lies on an edge between two of the
   // target's pixels; U itself when they do not run along the axis.
   double OnPixelEdge(double U, bool Later) const {
@@ -55,93 +68,119 @@ struct TAxis {
     const double R = ((Later == (Scale > 0) ? std::ceil(X) : std::floor(X)) - Offset) / Scale;
     return std::isfinite(R) ? R : U;
   }
+  // Pixels a tile when its tiles are drawn, and tile units a pixel of the last cell.
+  double Drawn() const { return std::ldexp(double(Pixels), Finer); }
+  double Unit() const { return std::ldexp(1.0, Levels - Kept) / double(Pixels); }
+  void PlanCells() {
+    while (Len * std::ldexp(1.0, Levels) < CoarsestCell && Levels < 62) ++Levels;
+    // Within a millionth of a pixel counts as the pixel, since sizes in singles land there.
+    Pixels = static_cast<int64_t>(std::clamp(std::ceil(Len * std::ldexp(1.0, Levels) - 1e-6), 1.0, 0x1p40));
+    while ((Pixels << Finer) < FinestPixels) ++Finer;
+    Kept = Aligned && Levels == 0 ? Finer : 0;
+  }
 };
 
-// What one bitmap covers along one axis.
+// One part of an axis and the bitmap that fills it: repeated, a cell of the endless lattice whose first
+// pixel edge lies at Origin; or the tiles that are there from Origin on. Either is drawn Scale pixels a tile,
+// doubled and halved as many times as it takes to reach the last cell's pixels.
 struct TSpan {
+  bool Repeated = false;
   double From = 0, To = 0;  // the part filled, in tile units
-  double Origin = 0;        // the tile unit at the bitmap's first pixel edge
-  double Res = 1;           // bitmap pixels a tile unit
-  int32_t Pixels = 1;
-  double Skip = 0;   // tile units from Origin to the first tile drawn into it
-  double Count = 0;  // tiles drawn into it
-  bool Averaged = false;  // drawn finer than the target, or at other places within its pixels, then averaged
-                          // down to one pixel
+  double Origin = 0;        // on the grid of the last cell's pixels, which starts at tile unit 0
+  double First = 0;         // tile units from Origin to the first tile drawn
+  double Count = 0;         // tiles drawn
+  double Scale = 1;         // pixels a tile unit in the first bitmap
+  double Pixels = 0;        // of the first bitmap
+  int Doublings = 0, Halvings = 0;
 };
 
-// The part From .. To of what shows, drawn with the tiles that are there: beyond the lattice it is empty.
-bool TilesThere(const TAxis& A, double From, double To, TSpan& S) {
-  S.From = std::max(From, A.Shown0 - A.Reach());
-  S.To = std::min(To, A.Shown1 + A.Reach());
-  const double First = std::max(std::floor(S.From - A.Hi) + 1, 0.0);
-  const double Last = std::min(std::ceil(S.To - A.Lo) - 1, A.Last);
-  if (!(S.From < S.To) || !(First <= Last)) return false;
-  S.Origin = A.OnPixelEdge(S.From, false);
-  S.Skip = First - S.Origin;
-  S.Count = Last - First + 1;
-  S.Res = A.Len;
-  S.Pixels = static_cast<int32_t>(std::clamp(std::ceil((S.To - S.Origin) * S.Res), 1.0, double(INT32_MAX)));
-  return true;
+// The tiles that are there are drawn as near the last cell's pixels as its tiles' edges need: many of
+// them to a pixel only where the lattice repeats (where, nearer than a pixel, they may reach far past it).
+// They reach a pixel of the target past From and To each way, and at least one of the last cell: resampled,
+// the part's edge pixels take their neighbours in, and a bitmap that repeats has its other end there.
+TSpan Exact(const TAxis& A, double From, double To) {
+  TSpan S{false, From, To};
+  const double Pad = std::max(A.Unit(), Margin / A.Len);
+  S.Origin = std::floor((From - Pad) / A.Unit()) * A.Unit();
+  S.Halvings = A.Finer - A.Kept;
+  S.Scale = std::ldexp(A.Drawn(), -A.Levels);
+  S.Pixels = std::max(std::ceil((To + Pad - S.Origin) * S.Scale), 1.0);
+  const double End = S.Origin + S.Pixels / S.Scale;
+  const double First = std::max(std::floor(S.Origin - A.Hi) + 1, 0.0);
+  const double Last = std::min(std::ceil(End - A.Lo) - 1, A.Last);
+  S.First = First - S.Origin;
+  S.Count = std::max(Last - First + 1, 0.0);
+  return S;
 }
 
-// The part From .. To of what shows, filled with a block of N tiles drawn W pixels long, repeated: every tile
-// of the endless lattice that reaches into the block is drawn into it. Where the target's pixels run along
-// the axis, the block's are its own, N and W picked for the block to span a whole number of them as nearly
-// as can be: the target takes the block's pixels as they are (and a part no longer than the block is drawn
-// with the tiles that are there). Where they do not, or tiles lie nearer than FinestTile, a tile's edges
-// fall at all places within the target's pixels: the block's are drawn to fall at twelve places or more
-// within its pixels, for the tiles that share one to blend as much, and the block is averaged down to one
-// pixel along the axis, which takes away the pattern of where they fell. That block is the shortest whose
-// tiles are drawn within 2 per cent of their size on the target, or else the nearest.
-bool Repeated(const TAxis& A, double From, double To, TSpan& S) {
-  S.From = std::max(From, A.Shown0 - A.Reach());
-  S.To = std::min(To, A.Shown1 + A.Reach());
-  if (!(S.From < S.To)) return false;
-  double Finer = 1;
-  while (A.Len * Finer < FinestTile) Finer *= 2;
-  S.Averaged = Finer > 1 || !A.Aligned;
-  const double Step = A.Len * Finer;  // pixels a tile in the block
-  int64_t N = 1;
-  double Best = HUGE_VAL;
-  for (int64_t W = 1; W <= MaxBlockSide && Best > 0; ++W)
-    for (int64_t Near = std::llround(W / Step), Tiles = std::max<int64_t>(Near - 1, 1);
-         Tiles <= std::min(Near + 1, MaxBlockTiles); ++Tiles) {
-      double Off = std::fabs(double(Tiles) * Step - double(W)) / double(W);
-      if (S.Averaged) Off = Tiles / std::gcd(Tiles, W) < 12 ? Off + 1 : Off <= 0.02 ? 0 : Off;
-      if (Off < Best - 1e-9) Best = Off, N = Tiles, S.Pixels = static_cast<int32_t>(W);
-    }
-  if (!S.Averaged && (S.To - S.From) * A.Len <= S.Pixels) return TilesThere(A, From, To, S);
-  S.Res = S.Pixels / double(N);
-  S.Origin = S.Averaged ? std::floor(S.From) : A.OnPixelEdge(std::floor(S.From), false);
-  // Counted from Origin's whole part, which far out along a long lattice a double holds only roughly.
-  const double Frac = S.Origin - std::floor(S.Origin);
-  S.Skip = std::floor(Frac - A.Hi) + 1 - Frac;
-  S.Count = std::ceil(Frac + double(N) - A.Lo) - 1 - Frac - S.Skip + 1;
-  return true;
+// Tiles of the endless lattice: the cell holds one tile unit, Origin on, and every tile that reaches in.
+TSpan Repeated(const TAxis& A, double From, double To) {
+  // A few tiles: those that are there, in no more pixels than show.
+  if (To - From <= 2) return Exact(A, From, To);
+  TSpan S{true, From, To};
+  const double Period = std::ldexp(1.0, A.Levels);
+  S.Origin = std::floor(From / Period) * Period;
+  S.Doublings = A.Levels;
+  S.Halvings = A.Levels + A.Finer - A.Kept;
+  S.Scale = S.Pixels = A.Drawn();
+  S.First = std::floor(-A.Hi) + 1;
+  S.Count = std::ceil(1 - A.Lo) - 1 - S.First + 1;
+  return S;
 }
 
-// The parts of one axis, each drawn from a bitmap of its own. Where the target's pixels run along the
-// lattice, its first and last tiles, with the few that reach into them, are drawn as they are, meeting the
-// repeated block on an edge between the target's pixels: the block holds the tiles before the first and
-// after the last that reach into it. Elsewhere the block fills all.
+// The parts of one axis that show: the lattice repeated, but where tiles reach past their period, its
+// first and last ones (and those reaching into them), which are drawn as they are. Where the target's
+// pixels run along the axis, parts meet on an edge between them: parts meeting within a pixel would each
+// blend into it only the share they cover, which together is less than the whole.
 int PlanAxis(const TAxis& A, std::array<TSpan, 3>& Out) {
-  const double Start = A.Lo - A.Reach(), End = A.Last + A.Hi + A.Reach();
-  if (A.Spread()) return TilesThere(A, Start, End, Out[0]) ? 1 : 0;
-  if (!A.Aligned || A.Len < FinestTile) return Repeated(A, A.Lo, A.Last + A.Hi, Out[0]) ? 1 : 0;
-  const double Head = A.OnPixelEdge(std::max(A.Hi - 1, A.Lo) + A.Reach(), true);
-  const double Tail = A.OnPixelEdge(A.Last + 1 + A.Lo - A.Reach(), false);
-  if (!(Head < Tail)) return TilesThere(A, Start, End, Out[0]) ? 1 : 0;
+  const double Start = A.Lo, End = A.Last + A.Hi;
+  const double From = std::max(Start, A.Shown0 - A.Reach()), To = std::min(End, A.Shown1 + A.Reach());
+  if (!(From < To)) return 0;
+  // The endless lattice is the real one from where tile -1 stops reaching to where tile Last + 1 starts.
+  double Head = std::max(A.Hi - 1, Start), Tail = std::min(A.Last + 1 + A.Lo, End);
+  if (Head > Start || Tail < End) Head = A.OnPixelEdge(Head, true), Tail = A.OnPixelEdge(Tail, false);
+  if (!(Head < Tail)) {
+    Out[0] = Exact(A, From, To);
+    return 1;
+  }
   int N = 0;
-  N += TilesThere(A, Start, Head, Out[N]);
-  N += Repeated(A, Head, Tail, Out[N]);
-  return N + TilesThere(A, Tail, End, Out[N]);
+  if (From < Head) Out[N++] = Exact(A, From, std::min(To, Head));
+  if (std::max(From, Head) < std::min(To, Tail)) Out[N++] = Repeated(A, std::max(From, Head), std::min(To, Tail));
+  if (Tail < To) Out[N++] = Exact(A, std::max(From, Tail), To);
+  return N;
 }
 
-// Once averaged down, a pixel of the block stands for one of the target's along the axis.
-void AveragedDown(const TAxis& A, TSpan& S) {
-  S.Pixels = 1;
-  S.Res = A.Len;
-  S.Origin = A.OnPixelEdge(S.From, false);
+// Averages a part's first bitmap down to its last one, a tile's pixels to the last cell's before the cell
+// doubles, so that no bitmap grows past 2^MaxStep times the last: each step repeats a repeated cell up to
+// that many times along an axis and averages as many pixels into one; the tiles that are there are padded
+// with nothing to whole steps.
+TOwned<TpxBitmap> AveragedDown(TOwned<TpxBitmap> B, TSpan SX, TSpan SY) {
+  auto Step = [](TSpan& S, int& Doubling, int& Halving) {
+    Halving = std::min(S.Halvings - S.Doublings > 0 ? S.Halvings - S.Doublings : S.Halvings, MaxStep);
+    Doubling = S.Halvings > S.Doublings ? 0 : Halving;
+    S.Doublings -= Doubling, S.Halvings -= Halving;
+  };
+  auto Size = [](int32_t Now, const TSpan& S, int Doubling, int Halving) {
+    return S.Repeated ? int64_t{Now} << Doubling : (int64_t{Now} + (1 << Halving) - 1) >> Halving << Halving;
+  };
+  while (SX.Halvings > 0 || SY.Halvings > 0) {
+    int DX, HX, DY, HY;
+    Step(SX, DX, HX), Step(SY, DY, HY);
+    const int32_t W = B->Width(), H = B->Height();
+    const auto SW = static_cast<int32_t>(Size(W, SX, DX, HX)), SH = static_cast<int32_t>(Size(H, SY, DY, HY));
+    TOwned<TpxBitmap> Source;
+    if (SW == W && SH == H) {
+      Source = std::move(B);
+    } else {
+      Source.reset(Create<TpxBitmap>(SW, SH));
+      const TpxRect Copied{0, 0, float(SX.Repeated ? SW : W), float(SY.Repeated ? SH : H)};
+      Source->GetCanvas()->FillPattern(Copied, B.get(), IdentityMatrix);
+    }
+    B.reset(Create<TpxBitmap>(SW >> HX, SH >> HY));
+    B->GetCanvas()->DrawBitmap(Source.get(), TpxRect{0, 0, float(SW), float(SH)},
+                               TpxRect{0, 0, float(SW >> HX), float(SH >> HY)}, 1, false);
+  }
+  return B;
 }
 
 // Whether what the brush paints moves with the rectangle it is laid out on: a bitmap brush lays its picture
@@ -152,7 +191,7 @@ bool FollowsItsRect(TpxBrush* Brush) {
   return Brush->Style() != pnBrushBitmap;
 }
 
-// One drawing of the tiles into a part's bitmap, and how what shows is painted from it: with the bitmap as
+// One drawing of the tiles into a part's cells, and how what shows is painted from them: with the cell as
 // it is, or, Masked, with the brush of the one layer drawn (the fill's or the stroke's) through its coverage.
 struct TLayer {
   bool Fill = true, Stroke = true;
@@ -172,6 +211,48 @@ int PlanLayers(TpxBrush* Fill, TpxBrush* Stroke, bool Brushed, std::array<TLayer
   if (Fill->Style() != pnBrushNone) Out[N++] = TLayer{true, false, !FillFollows};
   if (Stroke->Style() != pnBrushNone) Out[N++] = TLayer{false, true, !StrokeFollows};
   return N;
+}
+
+// What one layer draws: the parts of each axis, with a hairline's pixel reaching past the tiles when the
+// layer strokes one.
+struct TPlan {
+  TLayer Layer;
+  TAxis AX, AY;
+  std::array<TSpan, 3> XS, YS;
+  int NX = 0, NY = 0;
+};
+
+TPlan PlanLayer(const TLayer& L, TAxis AX, TAxis AY, bool Hairline) {
+  if (Hairline && L.Stroke) AX.Lo -= AX.Reach(), AX.Hi += AX.Reach(), AY.Lo -= AY.Reach(), AY.Hi += AY.Reach();
+  AX.PlanCells(), AY.PlanCells();
+  TPlan P;
+  P.Layer = L, P.AX = AX, P.AY = AY;
+  P.NX = PlanAxis(P.AX, P.XS), P.NY = PlanAxis(P.AY, P.YS);
+  return P;
+}
+
+// Whether the cells cost no more than the pixels shown: their first bitmaps' pixels, and the tiles drawn
+// into them no more than drawing a tile on each pixel shown would (beyond a block of each).
+bool Affordable(const std::array<TPlan, 2>& Plans, int Layers, double Shown) {
+  double Tiles = 0, Pixels = 0;
+  for (int K = 0; K < Layers; ++K)
+    for (const TPlan& P = Plans[size_t(K)]; const TSpan& SX : std::span(P.XS.data(), size_t(P.NX)))
+      for (const TSpan& SY : std::span(P.YS.data(), size_t(P.NY))) {
+        const double Part = SX.Pixels * SY.Pixels;
+        if (!(SX.Pixels <= INT32_MAX && SY.Pixels <= INT32_MAX) || Part > PixelsPerShownPixel * Shown + Block ||
+            !BitmapSizeAllowed(int32_t(SX.Pixels), int32_t(SY.Pixels)))
+          return false;
+        Tiles += SX.Count * SY.Count;
+        Pixels += Part;
+      }
+  return Tiles <= std::max(Shown, TilesPerPixel * Pixels) + BlockOfTiles;
+}
+
+// Whether a stroke of Thickness is drawn a pixel wide on a canvas under M, as the drawing layer does with
+// strokes thinner than that.
+bool Hairline(float Thickness, const TpxMatrix& M) {
+  const double Scale = std::sqrt(std::fabs(double(M.m00) * M.m11 - double(M.m01) * M.m10));
+  return !(double(Thickness) * Scale >= 1);
 }
 
 }  // namespace
@@ -218,29 +299,23 @@ void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, doub
     AX.Scale = AXX, AX.Offset = M.m20;
     AY.Scale = BYY, AY.Offset = M.m21;
   }
-  if (!std::isfinite(AX.Lo + AX.Hi + AY.Lo + AY.Hi + Cross) || !(Cross > 0) || (AX.Spread() && AY.Spread()))
+  if (!std::isfinite(AX.Lo + AX.Hi + AY.Lo + AY.Hi + Cross) || !(Cross > 0) || (Cols == 0 && Rows == 0))
     return Direct();
-  std::array<TSpan, 3> XS, YS;
-  const int NX = PlanAxis(AX, XS), NY = PlanAxis(AY, YS);
-  // Parts that would cost more than the pixels shown are not drawn.
-  const double Shown = (X1 - X0) * (Y1 - Y0), Block = double(MaxBlockSide) * MaxBlockSide;
-  bool Bounded = true;
-  for (int I = 0; I < NX; ++I)
-    for (int J = 0; J < NY; ++J) {
-      const double Pixels = double(XS[I].Pixels) * YS[J].Pixels;
-      Bounded = Bounded && XS[I].Count * YS[J].Count <= TilesPerPixel * (Pixels + Block) &&
-                Pixels <= PixelsPerShownPixel * Shown + Block && BitmapSizeAllowed(XS[I].Pixels, YS[J].Pixels);
-    }
-  if (!Bounded) return Direct();
+  // A hairline keeps its pixel's width on the target, wider than the tile's own rectangle.
+  const bool Hair = Brushed && FStroke->Style() != pnBrushNone && Hairline(FStrokeThickness, M);
+  const float HairWidth = static_cast<float>(1 / std::sqrt(Cross / (std::fabs(PX) * std::fabs(PY))));
   std::array<TLayer, 2> Layers;
   const int NL = PlanLayers(FFill.get(), FStroke.get(), Brushed.has_value(), Layers);
+  std::array<TPlan, 2> Plans;
+  for (int K = 0; K < NL; ++K) Plans[size_t(K)] = PlanLayer(Layers[size_t(K)], AX, AY, Hair);
+  if (!Affordable(Plans, NL, (X1 - X0) * (Y1 - Y0))) return Direct();
 
-  auto FillPart = [&](TSpan SX, TSpan SY, const TLayer& L) {
-    // The tiles drawn as they land in the bitmap, numbered from the first drawn, which keeps their places
-    // small.
-    TOwned<TpxBitmap> Part(Create<TpxBitmap>(SX.Pixels, SY.Pixels));
-    TpxCanvas* On = Part->GetCanvas();
+  auto FillPart = [&](const TPlan& P, const TSpan& SX, const TSpan& SY) {
+    const TLayer& L = P.Layer;
+    TOwned<TpxBitmap> Cell(Create<TpxBitmap>(int32_t(SX.Pixels), int32_t(SY.Pixels)));
+    TpxCanvas* On = Cell->GetCanvas();
     AssignDrawingState(On);
+    if (Hair && L.Stroke) On->FStrokeThickness = HairWidth;
     for (auto [Drawn, Brush] : {std::pair{L.Fill, On->FFill.get()}, std::pair{L.Stroke, On->FStroke.get()}})
       if (!Drawn) {
         Brush->SetStyle(pnBrushNone);
@@ -248,58 +323,29 @@ void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, doub
         Brush->SetStyle(pnBrushSolid);
         Brush->SetSolidColor(0xFFFFFFFF);
       }
-    TpxMatrix ToPart = IdentityMatrix;
-    ToPart.m00 = static_cast<float>(SX.Res / PX), ToPart.m11 = static_cast<float>(SY.Res / PY);
-    ToPart.m20 = static_cast<float>(SX.Skip * SX.Res), ToPart.m21 = static_cast<float>(SY.Skip * SY.Res);
-    On->SetMatrix(ToPart);
+    // The tiles drawn as they land in the cell, numbered from the first drawn, which keeps their places small.
+    TpxMatrix ToCell = IdentityMatrix;
+    ToCell.m00 = static_cast<float>(SX.Scale / PX), ToCell.m11 = static_cast<float>(SY.Scale / PY);
+    ToCell.m20 = static_cast<float>(SX.First * SX.Scale), ToCell.m21 = static_cast<float>(SY.First * SY.Scale);
+    On->SetMatrix(ToCell);
     // The counts are bounded by the checks above.
     const auto Across = static_cast<int64_t>(SX.Count), Down = static_cast<int64_t>(SY.Count);
     for (int64_t I = 0; I < Across; ++I)
       for (int64_t J = 0; J < Down; ++J) Draw(On, double(I), double(J), L.Masked ? 1 : Opacity);
-    if (SX.Averaged || SY.Averaged) {
-      if (SX.Averaged) AveragedDown(AX, SX);
-      if (SY.Averaged) AveragedDown(AY, SY);
-      TOwned<TpxBitmap> Mean(Create<TpxBitmap>(SX.Pixels, SY.Pixels));
-      Mean->GetCanvas()->DrawBitmap(Part.get(), TpxRect{0, 0, float(Part->Width()), float(Part->Height())},
-                                    TpxRect{0, 0, float(SX.Pixels), float(SY.Pixels)}, 1, false);
-      Part = std::move(Mean);
-    }
-    // The bitmap's pixel (R, S) covers tile units Origin + (R, S) / Res, repeated.
-    if (L.Masked) {
-      TpxMatrix Place = IdentityMatrix;
-      Place.m00 = static_cast<float>(PX / SX.Res), Place.m11 = static_cast<float>(PY / SY.Res);
-      Place.m20 = static_cast<float>(SX.Origin * PX), Place.m21 = static_cast<float>(SY.Origin * PY);
-      const double XA = SX.From * PX, XB = SX.To * PX, YA = SY.From * PY, YB = SY.To * PY;
-      const TpxRect Filled{static_cast<float>(std::min(XA, XB)), static_cast<float>(std::min(YA, YB)),
-                           static_cast<float>(std::max(XA, XB)), static_cast<float>(std::max(YA, YB))};
-      return FillMasked(Filled, *Brushed, L.Stroke, Part.get(), Place, Opacity);
-    }
-    // Each tile drew its opacity into it: it is filled at full opacity.
-    const int32_t State = SaveCanvas();
-    if (State < 0) return;
-    const double A = PX / SX.Res, B = SX.Origin * PX, C = PY / SY.Res, D = SY.Origin * PY;
-    TpxMatrix Onto = M;
-    Onto.m00 = static_cast<float>(A * M.m00), Onto.m01 = static_cast<float>(A * M.m01);
-    Onto.m10 = static_cast<float>(C * M.m10), Onto.m11 = static_cast<float>(C * M.m11);
-    Onto.m20 = static_cast<float>(B * M.m00 + D * M.m10 + M.m20);
-    Onto.m21 = static_cast<float>(B * M.m01 + D * M.m11 + M.m21);
-    auto InPart = [](const TSpan& S, double U) { return static_cast<float>((U - S.Origin) * S.Res); };
-    const TpxRect Filled{InPart(SX, SX.From), InPart(SY, SY.From), InPart(SX, SX.To), InPart(SY, SY.To)};
-    try {
-      SetMatrix(Onto);
-      FFill->SetStyle(pnBrushBitmap);
-      FFill->Bitmap()->SetWrapMode(pnWrapTile);
-      FFill->Bitmap()->Bitmap()->Assign(Part.get());
-      FillRect(Filled, 0, 0, AllCorners, 1, pnCornerRound);
-      // The fill brush keeps no copy of the part: its picture is restored only for a bitmap brush.
-      FFill->Bitmap()->Bitmap()->SetSize(1, 1);
-    } catch (...) {
-      RestoreCanvas(State);
-      throw;
-    }
-    RestoreCanvas(State);
+    Cell = AveragedDown(std::move(Cell), SX, SY);
+    // The last cell's pixel (R, S) covers tile units Origin + (R, S) x Unit, repeated.
+    TpxMatrix Place = IdentityMatrix;
+    Place.m00 = static_cast<float>(P.AX.Unit() * PX), Place.m11 = static_cast<float>(P.AY.Unit() * PY);
+    Place.m20 = static_cast<float>(SX.Origin * PX), Place.m21 = static_cast<float>(SY.Origin * PY);
+    const double XA = SX.From * PX, XB = SX.To * PX, YA = SY.From * PY, YB = SY.To * PY;
+    const TpxRect Filled{static_cast<float>(std::min(XA, XB)), static_cast<float>(std::min(YA, YB)),
+                         static_cast<float>(std::max(XA, XB)), static_cast<float>(std::max(YA, YB))};
+    if (L.Masked)
+      FillMasked(Filled, *Brushed, L.Stroke, Cell.get(), Place, Opacity);
+    else
+      FillPattern(Filled, Cell.get(), Place);
   };
-  for (int I = 0; I < NX; ++I)
-    for (int J = 0; J < NY; ++J)
-      for (int K = 0; K < NL; ++K) FillPart(XS[I], YS[J], Layers[K]);
+  for (int K = 0; K < NL; ++K)
+    for (const TPlan& P = Plans[size_t(K)]; const TSpan& SX : std::span(P.XS.data(), size_t(P.NX)))
+      for (const TSpan& SY : std::span(P.YS.data(), size_t(P.NY))) FillPart(P, SX, SY);
 }

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <utility>
+#include <vector>
 
 #include "platform/gdiplus/internal.h"
 
@@ -51,6 +53,141 @@ uint32_t ScalePixel(uint32_t P, double Coverage) {
     R |= std::min(V, 255u) << Shift;
   }
   return R;
+}
+
+// Where a running sum of a repeating row of N values stands at U: whole rows, then a value and a part.
+struct TSpot {
+  double Rows;
+  int K;
+  double Part;
+  explicit TSpot(double U, int N) : Rows(std::floor(U / N)) {
+    const double R = U - Rows * N;
+    K = std::clamp(int(R), 0, N - 1);
+    Part = R - K;
+  }
+  // Sums: the running sums of the row's 4 channels, N + 1 of each, channel by channel.
+  double At(const double* Sums, int N) const { return Rows * Sums[N] + Sums[K] + Part * (Sums[K + 1] - Sums[K]); }
+};
+
+// The running sums of N values of 4 channels, Stride apart, into Sums (4 x (N + 1)).
+template <class T>
+void RunningSums(const T* Values, size_t Stride, int N, double* Sums) {
+  for (int C = 0; C < 4; ++C) {
+    double* S = Sums + size_t(C) * (N + 1);
+    S[0] = 0;
+    for (int I = 0; I < N; ++I) S[I + 1] = S[I] + double(Values[size_t(I) * Stride + size_t(C)]);
+  }
+}
+
+// The spots of the span of every device pixel along an axis: pixel I spans A (Origin + I) + B to A (Origin +
+// I + 1) + B of a repeating row of N values.
+std::vector<std::pair<TSpot, TSpot>> Spans(double A, double B, int Origin, int Count, int N) {
+  B -= std::floor(B / N) * N;
+  std::vector<std::pair<TSpot, TSpot>> Out;
+  Out.reserve(size_t(Count));
+  for (int I = 0; I < Count; ++I) {
+    double U0 = A * (Origin + I) + B, U1 = U0 + A;
+    if (U1 < U0) std::swap(U0, U1);
+    Out.emplace_back(TSpot(U0, N), TSpot(U1, N));
+  }
+  return Out;
+}
+
+// A picture of the device pixels of E, its rows filled by Fill(Y, Row) (Y counted from E's top), as a source
+// over them; null when no picture of that size can be had.
+template <class F>
+cairo_pattern_t* DevicePicture(const gpi::TDeviceRect& E, const cairo_matrix_t& UserToDevice, F&& Fill) {
+  cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, E.X1 - E.X0, E.Y1 - E.Y0);
+  if (cairo_surface_status(S) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(S);
+    return nullptr;
+  }
+  cairo_surface_flush(S);
+  uint8_t* Data = cairo_image_surface_get_data(S);
+  const int Stride = cairo_image_surface_get_stride(S);
+  for (int Y = 0; Y < E.Y1 - E.Y0; ++Y) Fill(Y, reinterpret_cast<uint32_t*>(Data + size_t(Y) * Stride));
+  cairo_surface_mark_dirty(S);
+  cairo_pattern_t* P = cairo_pattern_create_for_surface(S);
+  cairo_surface_destroy(S);
+  cairo_matrix_t PM = UserToDevice;
+  PM.x0 -= E.X0;
+  PM.y0 -= E.Y0;
+  cairo_pattern_set_matrix(P, &PM);
+  cairo_pattern_set_filter(P, CAIRO_FILTER_NEAREST);
+  cairo_pattern_set_extend(P, CAIRO_EXTEND_NONE);
+  return P;
+}
+
+// The image's rows by the columns drawn that a picture of the means takes, 32 bytes each.
+constexpr int64_t MaxAreaMeans = int64_t{1} << 18;
+
+// The pixels of E, each the mean of the repeating Image over its square mapped in by FromDevice, which keeps
+// the device's axes: as a source over E.
+cairo_pattern_t* AreaMeans(const TGpBitmap& Image, const cairo_matrix_t& FromDevice, const gpi::TDeviceRect& E,
+                           const cairo_matrix_t& UserToDevice) {
+  const int W = Image.Width(), H = Image.Height(), EW = E.X1 - E.X0, EH = E.Y1 - E.Y0;
+  if (EW <= 0 || EH <= 0) return nullptr;
+  const double Width = std::fabs(FromDevice.xx), Height = std::fabs(FromDevice.yy);
+  // Each column of the picture: the image's rows averaged over the column's span, as running sums down it
+  // (H + 1 of each channel, channel by channel).
+  const auto Columns = Spans(FromDevice.xx, FromDevice.x0, E.X0, EW, W);
+  const size_t Down = 4 * (size_t(H) + 1);
+  std::vector<double> Sums(4 * (size_t(W) + 1)), ColumnSums(size_t(EW) * Down);
+  for (int Y = 0; Y < H; ++Y) {
+    RunningSums(reinterpret_cast<const uint8_t*>(Image.ScanLine(Y)), 4, W, Sums.data());
+    for (int X = 0; X < EW; ++X)
+      for (int C = 0; C < 4; ++C) {
+        const double* S = Sums.data() + size_t(C) * (W + 1);
+        double* Column = ColumnSums.data() + size_t(X) * Down + size_t(C) * (H + 1);
+        if (Y == 0) Column[0] = 0;
+        Column[Y + 1] = Column[Y] + (Columns[X].second.At(S, W) - Columns[X].first.At(S, W)) / Width;
+      }
+  }
+  const auto Rows = Spans(FromDevice.yy, FromDevice.y0, E.Y0, EH, H);
+  return DevicePicture(E, UserToDevice, [&](int Y, uint32_t* Row) {
+    for (int X = 0; X < EW; ++X) {
+      const double* Column = ColumnSums.data() + size_t(X) * Down;
+      uint32_t Mean[4];
+      for (int C = 0; C < 4; ++C) {
+        const double* S = Column + size_t(C) * (H + 1);
+        const double V = (Rows[Y].second.At(S, H) - Rows[Y].first.At(S, H)) / Height;
+        // NOLINTNEXTLINE(bugprone-incorrect-roundings): clamped to 0 .. 255, never negative
+        Mean[C] = uint32_t(std::clamp(V, 0.0, 255.0) + 0.5);
+      }
+      Row[X] = Mean[3] << 24 | std::min(Mean[2], Mean[3]) << 16 | std::min(Mean[1], Mean[3]) << 8 |
+               std::min(Mean[0], Mean[3]);
+    }
+  });
+}
+
+// Image averaged down to about the device pixels it covers, SX x SY of them a pixel of it (kept in Cache for
+// the next call at that size), and M (user space to the image's pixels) made to the result's pixels.
+std::shared_ptr<const TGpBitmap> Reduced(std::shared_ptr<const TGpBitmap> Image, double SX, double SY, bool Repeats,
+                                         const cairo_matrix_t& UserToDevice, cairo_matrix_t& M,
+                                         std::shared_ptr<const TGpBitmap>& Cache) {
+  const int32_t W = Image->Width(), H = Image->Height();
+  const auto RW = static_cast<int32_t>(std::clamp(std::round(W * SX), 1.0, double(W)));
+  const auto RH = static_cast<int32_t>(std::clamp(std::round(H * SY), 1.0, double(H)));
+  if (RW == W && RH == H) return Image;
+  if (!Cache || Cache->Width() != RW || Cache->Height() != RH) {
+    auto R = std::make_shared<TGpBitmap>(RW, RH);
+    gpi::AreaReduce(*Image, 0, 0, W, H, *R);
+    Cache = std::move(R);
+  }
+  cairo_matrix_t Scale;
+  cairo_matrix_init_scale(&Scale, double(RW) / W, double(RH) / H);
+  cairo_matrix_multiply(&M, &M, &Scale);
+  // An image one pixel across is the same all along that axis, whatever its scale there: a pixel of it a
+  // device pixel keeps its coordinates as small as the device's.
+  if (Repeats && (RW == 1 || RH == 1)) {
+    cairo_matrix_t FromDevice = UserToDevice;
+    cairo_matrix_invert(&FromDevice);
+    cairo_matrix_multiply(&FromDevice, &FromDevice, &M);
+    const double GX = std::hypot(FromDevice.xx, FromDevice.xy), GY = std::hypot(FromDevice.yx, FromDevice.yy);
+    cairo_matrix_init_scale(&Scale, RW == 1 && GX > 0 ? 1 / GX : 1, RH == 1 && GY > 0 ? 1 / GY : 1);
+    cairo_matrix_multiply(&M, &M, &Scale);
+  }
+  return Cache;
 }
 
 }  // namespace
@@ -141,19 +278,10 @@ _cairo_pattern* TGpPathGradientBrush::CreatePattern(const gpi::TPatternContext& 
   uint32_t Lut[LutSize];
   for (int I = 0; I < LutSize; ++I) Lut[I] = GpPremultiply(BlendAt(FBlend, double(I) / (LutSize - 1)));
 
-  int W = Ctx.Extents.X1 - Ctx.Extents.X0, H = Ctx.Extents.Y1 - Ctx.Extents.Y0;
-  cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
-  if (cairo_surface_status(S) != CAIRO_STATUS_SUCCESS) {
-    cairo_surface_destroy(S);
-    return nullptr;
-  }
-  cairo_surface_flush(S);
-  uint8_t* Data = cairo_image_surface_get_data(S);
-  int Stride = cairo_image_surface_get_stride(S);
+  const int W = Ctx.Extents.X1 - Ctx.Extents.X0;
   double A = FEllipse.Width / 2.0, B = FEllipse.Height / 2.0;
   bool Tiled = FWrapMode != TGpWrapMode::Clamp;  // an ellipse is symmetric: every flip gives the same tile
-  for (int Y = 0; Y < H; ++Y) {
-    uint32_t* Row = reinterpret_cast<uint32_t*>(Data + size_t(Y) * Stride);
+  return DevicePicture(Ctx.Extents, Ctx.UserToDevice, [&](int Y, uint32_t* Row) {
     double PY = Ctx.Extents.Y0 + Y + 0.5;
     for (int X = 0; X < W; ++X) {
       double PX = Ctx.Extents.X0 + X + 0.5;
@@ -181,17 +309,7 @@ _cairo_pattern* TGpPathGradientBrush::CreatePattern(const gpi::TPatternContext& 
       int Index = int(std::lround((1 - std::min(R, 1.0)) * (LutSize - 1)));
       Row[X] = ScalePixel(Lut[Index], Coverage);
     }
-  }
-  cairo_surface_mark_dirty(S);
-  cairo_pattern_t* P = cairo_pattern_create_for_surface(S);
-  cairo_surface_destroy(S);
-  cairo_matrix_t PM = Ctx.UserToDevice;
-  PM.x0 -= Ctx.Extents.X0;
-  PM.y0 -= Ctx.Extents.Y0;
-  cairo_pattern_set_matrix(P, &PM);
-  cairo_pattern_set_filter(P, CAIRO_FILTER_NEAREST);
-  cairo_pattern_set_extend(P, CAIRO_EXTEND_NONE);
-  return P;
+  });
 }
 
 // Texture
@@ -201,27 +319,58 @@ TGpTextureBrush::TGpTextureBrush(const TGpBitmap& Image, TGpWrapMode Mode)
   FWrapMode = Mode;
 }
 
-_cairo_pattern* TGpTextureBrush::CreatePattern(const gpi::TPatternContext& Ctx) const {
-  cairo_matrix_t M;
-  if (!UserToBrush(FTransform, M)) return nullptr;
-  std::shared_ptr<const TGpBitmap> Tile = FImage;
-  bool FlipX = FWrapMode == TGpWrapMode::TileFlipX, FlipY = FWrapMode == TGpWrapMode::TileFlipY;
-  if (FlipX || FlipY) {
-    // One mirrored axis: a tile of the image and its mirror image side by side, repeated.
-    const TGpBitmap& I = *FImage;
-    int W = I.Width(), H = I.Height();
-    if (!GpSurfaceSizeAllowed(int64_t(W) * (FlipX ? 2 : 1), int64_t(H) * (FlipY ? 2 : 1))) return nullptr;
-    auto T = std::make_shared<TGpBitmap>(W * (FlipX ? 2 : 1), H * (FlipY ? 2 : 1));
-    for (int Y = 0; Y < H; ++Y) {
-      const uint32_t* Src = I.ScanLine(Y);
-      uint32_t* Dst = T->ScanLine(Y);
-      std::memcpy(Dst, Src, size_t(W) * 4);
-      if (FlipX) std::reverse_copy(Src, Src + W, Dst + W);
-      if (FlipY) std::memcpy(T->ScanLine(2 * H - 1 - Y), Src, size_t(W) * 4);
-    }
-    Tile = std::move(T);
+std::shared_ptr<const TGpBitmap> TGpTextureBrush::Tile() const {
+  const bool FlipX = FWrapMode == TGpWrapMode::TileFlipX, FlipY = FWrapMode == TGpWrapMode::TileFlipY;
+  if (!FlipX && !FlipY) return FImage;
+  const TGpBitmap& I = *FImage;
+  const int W = I.Width(), H = I.Height();
+  if (!GpSurfaceSizeAllowed(int64_t(W) * (FlipX ? 2 : 1), int64_t(H) * (FlipY ? 2 : 1))) return nullptr;
+  auto T = std::make_shared<TGpBitmap>(W * (FlipX ? 2 : 1), H * (FlipY ? 2 : 1));
+  for (int Y = 0; Y < H; ++Y) {
+    const uint32_t* Src = I.ScanLine(Y);
+    uint32_t* Dst = T->ScanLine(Y);
+    std::memcpy(Dst, Src, size_t(W) * 4);
+    if (FlipX) std::reverse_copy(Src, Src + W, Dst + W);
+    if (FlipY) std::memcpy(T->ScanLine(2 * H - 1 - Y), Src, size_t(W) * 4);
   }
-  cairo_surface_t* S = gpi::SurfaceKeeping(Tile);
+  return T;
+}
+
+_cairo_pattern* TGpTextureBrush::CreatePattern(const gpi::TPatternContext& Ctx) const {
+  cairo_matrix_t M, FromDevice = Ctx.UserToDevice;
+  if (!UserToBrush(FTransform, M) || cairo_matrix_invert(&FromDevice) != CAIRO_STATUS_SUCCESS) return nullptr;
+  cairo_matrix_multiply(&FromDevice, &FromDevice, &M);
+  std::shared_ptr<const TGpBitmap> Image = Tile();
+  if (!Image) return nullptr;
+  const bool Repeats = FWrapMode != TGpWrapMode::Clamp;
+  // Device pixels an image pixel spans along the image's X and Y.
+  cairo_matrix_t ToDevice = M;
+  cairo_matrix_invert(&ToDevice);
+  cairo_matrix_multiply(&ToDevice, &ToDevice, &Ctx.UserToDevice);
+  const double SX = std::hypot(ToDevice.xx, ToDevice.yx), SY = std::hypot(ToDevice.xy, ToDevice.yy);
+  const bool Smooth = Ctx.Filter == CAIRO_FILTER_GOOD || Ctx.Filter == CAIRO_FILTER_BEST;
+  // cairo's convolution filters take taps over the whole reduction for every pixel drawn, and walk a
+  // repeating image copy by copy out to where they sample it: their cost grows with the reduction and with
+  // the distance from the image's origin. A small image reduced along the device's axes is averaged here,
+  // exactly; one reduced more than 16 times, once for the brush, as cairo's sampling would only pick pixels.
+  const bool Along = FromDevice.xy == 0 && FromDevice.yx == 0;
+  if (Smooth && Repeats && FWrapMode != TGpWrapMode::TileFlipXY && Along && SX < 0.75 && SY < 0.75 &&
+      int64_t{Image->Height()} * (Ctx.Extents.X1 - Ctx.Extents.X0) <= MaxAreaMeans)
+    return AreaMeans(*Image, FromDevice, Ctx.Extents, Ctx.UserToDevice);
+  cairo_filter_t Filter = Ctx.Filter;
+  if (SX < 1.0 / 16 || SY < 1.0 / 16) {
+    Image = Reduced(std::move(Image), SX, SY, Repeats, Ctx.UserToDevice, M, FReduced);
+    Filter = CAIRO_FILTER_BILINEAR;
+  } else if (Smooth && SX >= 0.75 && SY >= 0.75) {
+    // There cairo's box filter is the bilinear one, taken through a generic convolution many times slower.
+    Filter = CAIRO_FILTER_BILINEAR;
+  }
+  if (Repeats) {
+    const double Mirrored = FWrapMode == TGpWrapMode::TileFlipXY ? 2 : 1;
+    gpi::WrapPattern(M, Ctx.UserToDevice, Ctx.Extents, Image->Width() * Mirrored, Image->Height() * Mirrored);
+  }
+  if (!gpi::Invertible(M)) return nullptr;
+  cairo_surface_t* S = gpi::SurfaceKeeping(std::move(Image));
   cairo_pattern_t* P = cairo_pattern_create_for_surface(S);
   cairo_surface_destroy(S);
   switch (FWrapMode) {
@@ -229,7 +378,7 @@ _cairo_pattern* TGpTextureBrush::CreatePattern(const gpi::TPatternContext& Ctx) 
     case TGpWrapMode::Clamp: cairo_pattern_set_extend(P, CAIRO_EXTEND_NONE); break;
     default: cairo_pattern_set_extend(P, CAIRO_EXTEND_REPEAT); break;
   }
-  cairo_pattern_set_filter(P, Ctx.Filter);
+  cairo_pattern_set_filter(P, Filter);
   cairo_pattern_set_matrix(P, &M);
   return P;
 }

@@ -108,20 +108,33 @@ class TGpPathGradientBrush : public TGpTransformedBrush {
   TGpBlend FBlend;
 };
 
-// Fills with copies of an image; the brush keeps its own copy of the pixels.
+// Fills with copies of an image; the brush keeps its own copy of the pixels. It paints the same picture
+// however far from its origin it is drawn, in time that does not grow with the distance. Reduced under the
+// high-quality filter, each pixel drawn is the mean of what it covers of the image, exactly, where the
+// device's axes run along the image's (and the image's height by the columns drawn stays within a bound).
+// An image reduced more than 16 times is otherwise first averaged down to about the pixels it covers (once
+// for each size, kept with the brush and its copies), then resampled bilinearly, under any filter.
 class TGpTextureBrush : public TGpTransformedBrush {
  public:
   TGpTextureBrush(const TGpBitmap& Image, TGpWrapMode Mode);
   std::unique_ptr<TGpBrush> Clone() const override { return std::make_unique<TGpTextureBrush>(*this); }
   // Tile repeats the image, the flip modes mirror every other copy across X, Y or both; Clamp paints the
   // image once and nothing around it.
-  void SetWrapMode(TGpWrapMode Mode) { FWrapMode = Mode; }
+  void SetWrapMode(TGpWrapMode Mode) {
+    FWrapMode = Mode;
+    FReduced.reset();
+  }
 
  protected:
   _cairo_pattern* CreatePattern(const gpi::TPatternContext& Ctx) const override;
+  bool NeedsExtents() const override { return true; }
 
  private:
+  // The image that repeats: the image, or for one mirrored axis the image beside its mirror image.
+  std::shared_ptr<const TGpBitmap> Tile() const;
+
   std::shared_ptr<const TGpBitmap> FImage;
+  mutable std::shared_ptr<const TGpBitmap> FReduced;  // the tile averaged down, as last drawn
 };
 
 // Strokes with a brush. Widths are in world units; a pen whose width on the device is below one pixel

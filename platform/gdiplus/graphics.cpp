@@ -21,6 +21,41 @@ bool Invertible(const cairo_matrix_t& M) {
   return std::isfinite(M.x0) && std::isfinite(M.y0) && cairo_matrix_invert(&C) == CAIRO_STATUS_SUCCESS;
 }
 
+void WrapPattern(cairo_matrix_t& UserToPattern, const cairo_matrix_t& UserToDevice, const TDeviceRect& Extents,
+                 double PeriodX, double PeriodY) {
+  cairo_matrix_t DeviceToPattern = UserToDevice;
+  if (cairo_matrix_invert(&DeviceToPattern) != CAIRO_STATUS_SUCCESS) return;
+  cairo_matrix_multiply(&DeviceToPattern, &DeviceToPattern, &UserToPattern);
+  double X = (Extents.X0 + Extents.X1) / 2.0, Y = (Extents.Y0 + Extents.Y1) / 2.0;
+  cairo_matrix_transform_point(&DeviceToPattern, &X, &Y);
+  const double DX = std::floor(X / PeriodX) * PeriodX, DY = std::floor(Y / PeriodY) * PeriodY;
+  if (!std::isfinite(DX) || !std::isfinite(DY)) return;
+  UserToPattern.x0 -= DX;
+  UserToPattern.y0 -= DY;
+}
+
+cairo_surface_t* Resampled(cairo_pattern_t* Source, const cairo_matrix_t& UserToDevice, const TDeviceRect& Extents,
+                           const TGpRectF* Clip, cairo_antialias_t Antialias) {
+  const int W = Extents.X1 - Extents.X0, H = Extents.Y1 - Extents.Y0;
+  cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, W, H);
+  cairo_surface_set_device_offset(S, -Extents.X0, -Extents.Y0);
+  cairo_t* Cr = cairo_create(S);
+  cairo_set_matrix(Cr, &UserToDevice);
+  // Over nothing is the picture itself, and takes cairo's fast paths where a plain copy does not.
+  cairo_set_source(Cr, Source);
+  if (Clip) {
+    cairo_set_antialias(Cr, Antialias);
+    cairo_rectangle(Cr, Clip->X, Clip->Y, Clip->Width, Clip->Height);
+    cairo_fill(Cr);
+  } else {
+    cairo_paint(Cr);
+  }
+  cairo_destroy(Cr);
+  cairo_surface_flush(S);
+  cairo_surface_set_device_offset(S, 0, 0);
+  return S;
+}
+
 cairo_surface_t* SurfaceOver(const TGpBitmap& B) {
   // cairo only reads a source surface; the same call serves targets, which the bitmap lets us write.
   return cairo_image_surface_create_for_data(const_cast<uint8_t*>(B.Bits()), CAIRO_FORMAT_ARGB32, B.Width(),
@@ -123,9 +158,7 @@ bool IntegerTranslation(cairo_matrix_t& M) {
 TGpGraphics::TGpGraphics(TGpBitmap& Target)
     : FBits(Target.Bits()), FWidth(Target.Width()), FHeight(Target.Height()) {
   if (!FBits) throw EGpError("Graphics need a bitmap with pixels");
-  FSurface = gpi::SurfaceOver(Target);
-  FCr = cairo_create(FSurface);
-  if (cairo_status(FCr) != CAIRO_STATUS_SUCCESS) {
+  if (!Open()) {
     cairo_destroy(FCr);
     cairo_surface_destroy(FSurface);
     throw EGpError("Cannot create graphics over the bitmap");
@@ -136,6 +169,36 @@ TGpGraphics::~TGpGraphics() {
   cairo_destroy(FCr);
   cairo_surface_finish(FSurface);
   cairo_surface_destroy(FSurface);
+}
+
+bool TGpGraphics::Open() {
+  // cairo only reads what it draws from; the pixels are the target's, which the graphics may write.
+  FSurface = cairo_image_surface_create_for_data(const_cast<uint8_t*>(FBits), CAIRO_FORMAT_ARGB32, FWidth, FHeight,
+                                                 FWidth * 4);
+  FCr = cairo_create(FSurface);
+  return cairo_status(FCr) == CAIRO_STATUS_SUCCESS;
+}
+
+bool TGpGraphics::Failed() const {
+  return cairo_status(FCr) != CAIRO_STATUS_SUCCESS || cairo_surface_status(FSurface) != CAIRO_STATUS_SUCCESS;
+}
+
+std::string TGpGraphics::Recover() {
+  if (!Failed()) return {};
+  const cairo_status_t Status =
+      cairo_status(FCr) != CAIRO_STATUS_SUCCESS ? cairo_status(FCr) : cairo_surface_status(FSurface);
+  std::string What = cairo_status_to_string(Status);
+  cairo_destroy(FCr);
+  cairo_surface_finish(FSurface);
+  cairo_surface_destroy(FSurface);
+  Open();
+  FSaved.clear();
+  FTransform = TGpMatrix();
+  FSmoothing = TGpSmoothingMode::AntiAlias;
+  FInterpolation = TGpInterpolationMode::Bilinear;
+  FTextHint = TGpTextRenderingHint::AntiAlias;
+  ApplyTransform();
+  return What;
 }
 
 bool TGpGraphics::Ready() const {
@@ -274,16 +337,23 @@ TGpRectF TGpGraphics::ClipBounds() const {
 
 // Shapes
 
-bool TGpGraphics::SetSource(const TGpBrush& Brush, bool ForStroke) {
+cairo_pattern_t* TGpGraphics::CreateSource(const TGpBrush& Brush, const gpi::TDeviceRect& Extents,
+                                           std::optional<int> Filter) const {
   gpi::TPatternContext C;
   cairo_get_matrix(FCr, &C.UserToDevice);
-  C.Filter = FilterOf(FInterpolation);
+  C.Filter = Filter ? static_cast<cairo_filter_t>(*Filter) : FilterOf(FInterpolation);
   C.Smooth = FSmoothing == TGpSmoothingMode::AntiAlias;
+  C.Extents = Extents;
+  return Brush.CreatePattern(C);
+}
+
+bool TGpGraphics::SetSource(const TGpBrush& Brush, bool ForStroke) {
+  gpi::TDeviceRect Extents;
   if (Brush.NeedsExtents()) {
-    C.Extents = OperationExtents(FCr, ForStroke, FWidth, FHeight);
-    if (C.Extents.Empty()) return false;
+    Extents = OperationExtents(FCr, ForStroke, FWidth, FHeight);
+    if (Extents.Empty()) return false;
   }
-  cairo_pattern_t* P = Brush.CreatePattern(C);
+  cairo_pattern_t* P = CreateSource(Brush, Extents);
   if (!P) return false;
   cairo_set_source(FCr, P);
   cairo_pattern_destroy(P);
@@ -389,26 +459,31 @@ void TGpGraphics::FillRectangle(const TGpBrush& Brush, const TGpRectF& R) {
 
 void TGpGraphics::FillRectangle(const TGpBrush& Brush, const TGpRectF& R, const TGpBitmap& Mask,
                                 const TGpMatrix& MaskTransform) {
-  cairo_matrix_t ToMask = gpi::ToCairo(MaskTransform);
-  if (!Ready() || !Finite(R) || !Mask.Bits() || !gpi::Invertible(ToMask)) return;
-  cairo_matrix_invert(&ToMask);
+  TGpTextureBrush Coverage(Mask, TGpWrapMode::Tile);
+  if (!Ready() || !Finite(R) || !Mask.Bits() || !Coverage.SetTransform(MaskTransform)) return;
   cairo_new_path(FCr);
   cairo_rectangle(FCr, R.X, R.Y, R.Width, R.Height);
-  cairo_set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
-  cairo_set_antialias(FCr, FSmoothing == TGpSmoothingMode::None ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT);
-  if (SetSource(Brush, false)) {
+  const gpi::TDeviceRect E = OperationExtents(FCr, false, FWidth, FHeight);
+  cairo_pattern_t* Source = E.Empty() ? nullptr : CreateSource(Brush, E);
+  cairo_pattern_t* Covering = Source ? CreateSource(Coverage, E, CAIRO_FILTER_GOOD) : nullptr;
+  if (Covering) {
+    cairo_matrix_t UserToDevice;
+    cairo_get_matrix(FCr, &UserToDevice);
+    // Two resampled pictures masking one another take cairo's general path, many times slower than each
+    // resampled alone into the pixels drawn and then combined as they are.
+    const auto Antialias = FSmoothing == TGpSmoothingMode::None ? CAIRO_ANTIALIAS_NONE : CAIRO_ANTIALIAS_DEFAULT;
+    cairo_surface_t* Painted = gpi::Resampled(Source, UserToDevice, E, nullptr, Antialias);
+    cairo_surface_t* Covered = gpi::Resampled(Covering, UserToDevice, E, &R, Antialias);
     cairo_save(FCr);
-    cairo_clip(FCr);
-    cairo_surface_t* S = gpi::SurfaceOver(Mask);
-    cairo_pattern_t* P = cairo_pattern_create_for_surface(S);
-    cairo_surface_destroy(S);
-    cairo_pattern_set_extend(P, CAIRO_EXTEND_REPEAT);
-    cairo_pattern_set_filter(P, FilterOf(FInterpolation));
-    cairo_pattern_set_matrix(P, &ToMask);
-    cairo_mask(FCr, P);
-    cairo_pattern_destroy(P);
+    cairo_identity_matrix(FCr);
+    cairo_set_source_surface(FCr, Painted, E.X0, E.Y0);
+    cairo_mask_surface(FCr, Covered, E.X0, E.Y0);
     cairo_restore(FCr);
+    cairo_surface_destroy(Painted);
+    cairo_surface_destroy(Covered);
+    cairo_pattern_destroy(Covering);
   }
+  if (Source) cairo_pattern_destroy(Source);
   Finish();
 }
 

@@ -5,7 +5,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -16,6 +18,10 @@
 
 struct _cairo;
 struct _cairo_surface;
+struct _cairo_pattern;
+namespace gpi {
+struct TDeviceRect;
+}
 class TGpFont;
 class TGpStringFormat;
 
@@ -31,6 +37,12 @@ class TGpGraphics {
 
   int32_t Width() const { return FWidth; }
   int32_t Height() const { return FHeight; }
+
+  // Whether drawing has failed for good: the layer below refuses every call until Recover.
+  bool Failed() const;
+  // Draws again over the same pixels, with the transform, clip, modes and saved states as a new graphics
+  // has them; returns what had failed (empty when nothing had).
+  std::string Recover();
 
   // Anti-aliasing of shape edges; on by default.
   void SetSmoothingMode(TGpSmoothingMode Mode) { FSmoothing = Mode; }
@@ -73,7 +85,8 @@ class TGpGraphics {
   void FillEllipse(const TGpBrush& Brush, const TGpRectF& R);
   void FillPath(const TGpBrush& Brush, const TGpPath& Path);
   // Fills R with Brush, its alpha also multiplied by Mask's. The mask repeats across the plane, its pixels
-  // mapped into world coordinates by MaskTransform, and is resampled as images are.
+  // mapped into world coordinates by MaskTransform, and is resampled as a texture brush is under the
+  // high-quality mode, whatever the mode.
   void FillRectangle(const TGpBrush& Brush, const TGpRectF& R, const TGpBitmap& Mask, const TGpMatrix& MaskTransform);
 
   // Draws the Source part of Image (in its pixels) into Dest (world coordinates), with its alpha
@@ -99,8 +112,13 @@ class TGpGraphics {
   void ClipCurrentPath(TGpCombineMode Mode, bool EvenOdd);
   void FillCurrent(const TGpBrush& Brush);
   void StrokeCurrent(const TGpPen& Pen);
+  // The brush's cairo source under the current transform and modes (or Filter), for an operation on Extents.
+  _cairo_pattern* CreateSource(const TGpBrush& Brush, const gpi::TDeviceRect& Extents,
+                               std::optional<int> Filter = std::nullopt) const;
   bool SetSource(const TGpBrush& Brush, bool ForStroke);
   void Finish();
+  // Makes the surface and context over the target's pixels; false when the layer below refuses them.
+  bool Open();
 
   _cairo_surface* FSurface = nullptr;
   _cairo* FCr = nullptr;

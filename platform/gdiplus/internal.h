@@ -34,6 +34,18 @@ struct TPatternContext {
   TDeviceRect Extents;                // device pixels the operation can touch
 };
 
+// Moves a pattern that repeats every PeriodX x PeriodY of its pixels by whole periods, so that the middle
+// of Extents (device pixels) lands in its first period: the same picture, but the pattern coordinates of
+// the pixels drawn stay small wherever user space lies. cairo takes them in 16.16 fixed point, fails for
+// good past 2^15, and walks the periods one by one under its convolution filters.
+void WrapPattern(cairo_matrix_t& UserToPattern, const cairo_matrix_t& UserToDevice, const TDeviceRect& Extents,
+                 double PeriodX, double PeriodY);
+
+// A new surface of the pixels Extents holding Source as drawn under UserToDevice onto them, within Clip
+// (antialiased as told) when given; nothing elsewhere. The caller destroys it.
+cairo_surface_t* Resampled(cairo_pattern_t* Source, const cairo_matrix_t& UserToDevice, const TDeviceRect& Extents,
+                           const TGpRectF* Clip, cairo_antialias_t Antialias);
+
 // Adds the path to cr's current path; false (and nothing added) when a coordinate is not finite.
 bool AppendPath(cairo_t* Cr, const TGpPath& Path);
 

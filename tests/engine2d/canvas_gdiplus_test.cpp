@@ -150,6 +150,59 @@ TEST_F(GdiPlusCanvas, WindowCanvasDrawsIntoItsBufferAcrossResizes) {
   EXPECT_EQ(C->SaveCanvas(), -1);
 }
 
+// A scene that leaves the drawing layer failing for good (a gradient laid out far from the rectangle it
+// fills, past the coordinates cairo takes) is followed by one that draws: the canvas starts the layer again
+// and says so on stderr, once. A bitmap brush far from its origin, which did the same, now draws its scene.
+TEST_F(GdiPlusCanvas, AWindowCanvasThatFailedDrawsAgainAtTheNextSceneAndSaysSoOnce) {
+  struct TCase {
+    const char* Name;
+    float At;  // where the rectangle lies, 100 pixels a side at a scale of 0.035
+    std::function<void(TpxCanvas*, float Side)> Fill;
+  } Cases[] = {
+      {"gradient two units long at the origin, filling at 1e9", 1e9f,
+       [](TpxCanvas* C, float Side) {
+         C->Fill()->SetStyle(pnBrushGradient);
+         C->Fill()->Gradient()->StartPosition()->SetX(-1e9f / Side);
+         C->Fill()->Gradient()->StopPosition()->SetX((2 - 1e9f) / Side);
+       }},
+      {"bitmap at 1e6", 1e6f,
+       [](TpxCanvas* C, float) {
+         C->Fill()->SetStyle(pnBrushBitmap);
+         C->Fill()->Bitmap()->Bitmap()->SetSize(2, 2);
+         C->Fill()->Bitmap()->Bitmap()->Clear(Red);
+       }},
+  };
+  TPtr<TpxCanvasGdiPlus> C(Create<TpxCanvasGdiPlus>(100, 100));
+  int Said = 0;
+  for (int Round = 0; Round < 2; ++Round)
+    for (const TCase& Case : Cases) {
+      SCOPED_TRACE(Case.Name);
+      ::testing::internal::CaptureStderr();
+      ASSERT_TRUE(C->BeginScene());
+      TpxMatrix Far = IdentityMatrix;
+      Far.m00 = Far.m11 = 0.035f;
+      Far.m20 = -Case.At * 0.035f;
+      C->SetMatrix(Far);
+      const float Side = 100 / 0.035f;
+      Case.Fill(C.get(), Side);
+      C->FillRect(TpxRect{Case.At, 0, Case.At + Side, Side}, 0, 0, AllCorners, 1, pnCornerRound);
+      C->EndScene();
+      C->ClearRect(TpxRect{0, 0, 100, 100}, 0);
+      ASSERT_TRUE(C->BeginScene());
+      C->SetMatrix(IdentityMatrix);
+      C->Fill()->SetStyle(pnBrushSolid);
+      C->Fill()->SetSolidColor(Blue);
+      C->FillRect(TpxRect{10, 10, 60, 60}, 0, 0, AllCorners, 1, pnCornerRound);
+      C->EndScene();
+      const std::string Told = ::testing::internal::GetCapturedStderr();
+      Said += int(std::count(Told.begin(), Told.end(), '\n'));
+      size_t Painted = 0;
+      for (int32_t I = 0; I < 100 * 100; ++I) Painted += C->BufferBits()[I] == Blue;
+      EXPECT_EQ(Painted, 50u * 50u);
+    }
+  EXPECT_EQ(Said, 1);
+}
+
 // ---------------------------------------------------------------------------------------------
 // Fills and strokes
 
@@ -751,7 +804,7 @@ TEST_F(GdiPlusCanvas, MissingStylesFallBackWhenDrawnAndFailAsOutlines) {
     C->Font()->SetStyle(Style);
     C->Fill()->SetSolidColor(Black);
     C->FillText(TpxRect{2, 2, 62, 22}, TpxRect{}, u"Ag", false, 1, pnTextAlignNear, pnTextAlignNear);
-    return std::vector<uint32_t>(B->Bits(), B->Bits() + 64 * 24);
+    return std::vector<uint32_t>(B->Bits(), B->Bits() + size_t{64} * 24);
   };
   EXPECT_EQ(Draw(pnFontItalic), Draw(pnFontRegular));
   EXPECT_NE(Draw(pnFontBold), Draw(pnFontRegular));

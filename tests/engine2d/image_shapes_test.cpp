@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <functional>
@@ -34,6 +36,7 @@ class TPlaceCanvas : public TRecordingCanvas {
   DECLARE_CLASS(TPlaceCanvas, TRecordingCanvas)
  public:
   using TRecordingCanvas::TRecordingCanvas;
+  // NOLINTNEXTLINE(bugprone-parent-virtual-call): placing matrices are not part of the logs compared here
   void SetMatrix(const TpxMatrix& M) override { TpxCanvas::SetMatrix(M); }
   void DrawBitmap(TpxBitmap* B, const TpxRect& S, const TpxRect& D, float O, bool HighSpeed) override {
     Log.push_back(DrawBitmapEntry(B, S, D, O, HighSpeed));
@@ -96,23 +99,6 @@ TEST_F(ImageShapesTest, WrapModesPlaceTheWholeBitmap) {
     Canvas->NextHandle = 100;
     EXPECT_EQ(PaintLog(I), C.Calls) << C.Mode << C.DisableInterpolation;
   }
-}
-
-TEST_F(ImageShapesTest, TileCoversTheObjectClippedAndDrawsNoTileOutsideIt) {
-  auto* I = Add<TpxImage>(100, 40);
-  I->Bitmap()->SetSize(10, 10);
-  I->SetWrapMode(pnImageTile);
-  const TLog Log = PaintLog(I);
-  // Columns 0 .. round(100 / 10) and rows 0 .. round(40 / 10), column by column; the eleventh column and
-  // the fifth row lie wholly outside the object's clip and are not drawn.
-  TLog Expected{"Save 100", "IntersectClipRect"};
-  for (int Col = 0; Col < 10; ++Col)
-    for (int Row = 0; Row < 4; ++Row)
-      Expected.push_back("DrawBitmap 10x10 (0,0,10,10) " +
-                         RectToString(TpxRect{10.0f * Col, 10.0f * Row, 10.0f * Col + 10, 10.0f * Row + 10}) +
-                         " 1 fast");
-  Expected.push_back("Restore 100");
-  EXPECT_EQ(Log, Expected);
 }
 
 TEST_F(ImageShapesTest, MarginsDrawNineSlicesWhateverTheWrapMode) {
@@ -184,25 +170,9 @@ TEST_F(ImageShapesTest, PathWrapModesMapTheBoundsIntoTheShapeRect) {
   }
 }
 
-TEST_F(ImageShapesTest, PathTilesRepeatTheBoundsWithTheStrokeInsetBetween) {
-  auto* P = Add<TpxPath>(30, 20);
-  P->Data()->SetData("M 0,0 L 10,10");
-  P->SetStrokeThickness(2);
-  P->SetWrapMode(pnPathTile);
-  const TLog Log = PaintLog(P);
-  // Columns 0..3 and rows 0..2, each a fill and a stroke, between the clip save and restore.
-  ASSERT_EQ(Log.size(), 4u * 3u * 2u + 3u);
-  EXPECT_EQ(Log[2], "FillPath (1,1,11,11) 1");
-  EXPECT_EQ(Log[4], "FillPath (1,13,11,23) 1");
-  EXPECT_EQ(Log[Log.size() - 3], "FillPath (37,25,47,35) 1");
-  // A flat path has no tile size and draws nothing.
-  P->Data()->SetData("M 0,0 L 10,0");
-  EXPECT_TRUE(PaintLog(P).empty());
-}
-
 // Keeps where each tile is drawn onto it (a path's fill; its stroke goes the same place), and counts the work
-// of every such canvas together: the tiles drawn onto the target and into the bitmaps of repeated blocks,
-// and those bitmaps' pixels. Stops a paint that draws more tiles than any target shows, so that an endless
+// of every such canvas together: the tiles drawn onto the target and into the bitmaps of cells, and those
+// bitmaps' pixels. Stops a paint that draws more tiles than any target shows, so that an endless
 // one fails rather than hangs.
 class TTileCanvas : public TRecordingCanvas {
   DECLARE_CLASS(TTileCanvas, TRecordingCanvas)
@@ -220,6 +190,7 @@ class TTileCanvas : public TRecordingCanvas {
   void DrawPath(TpxPathData*, const TpxRect&, float) override {}
   void FillRect(const TpxRect&, float, float, TpxCorners, float, TpxCornerType) override { ++Fills; }
   void FillMasked(const TpxRect&, const TpxRect&, bool, TpxBitmap*, const TpxMatrix&, float) override { ++Fills; }
+  void FillPattern(const TpxRect&, TpxBitmap*, const TpxMatrix&) override { ++Fills; }
 
  private:
   void Tile(const TpxRect& R) {
@@ -228,81 +199,82 @@ class TTileCanvas : public TRecordingCanvas {
   }
 };
 
-using TileBoundTest = ShapePaintTest<TTileCanvas>;
-
-// Tiles far smaller than their object, on the fixture's 300 x 300 canvas: the paint ends, and its work (tiles
-// drawn and pixels of the blocks' bitmaps) is bounded by the pixels shown. Tiles a pixel apart or more are
-// drawn onto the target where the tiling places them, none outside what the canvas shows; nearer ones fill
-// what shows from blocks drawn apart.
-TEST_F(TileBoundTest, TinyTilesEndWithWorkBoundedByThePixelsShown) {
-  auto Image = [this](float Side) {
+// Tiled objects made for the bound's cases.
+class TileBoundTest : public ShapePaintTest<TTileCanvas> {
+ protected:
+  TpxVisualObject* Image(float Side) {
     auto* I = Add<TpxImage>(Side, Side);
     I->SetWrapMode(pnImageTile);
-    return static_cast<TpxVisualObject*>(I);
-  };
-  auto Path = [this](float Stroke, bool Bitmap = false) {
+    return I;
+  }
+  TpxVisualObject* Path(float Stroke, bool Bitmap = false) {
     auto* P = Add<TpxPath>(200, 200);
     P->Data()->SetData("M 0,0 L 0.01,0.01");
     if (Bitmap) P->Fill()->SetStyle(pnBrushBitmap);
     if (Stroke == 0) P->Stroke()->SetStyle(pnBrushNone);
     P->SetStrokeThickness(Stroke);
     P->SetWrapMode(pnPathTile);
-    return static_cast<TpxVisualObject*>(P);
-  };
+    return P;
+  }
+};
+
+// Tiles far smaller than their object, on the fixture's 300 x 300 canvas: the paint ends, and its work (tiles
+// drawn and pixels of the cells' bitmaps) is bounded by the pixels shown. What shows is filled from cells,
+// or where tiles overlap more neighbours than cells bear, the tiles are drawn onto the target only every so
+// many, where the tiling places them, none outside what the canvas shows.
+TEST_F(TileBoundTest, TinyTilesEndWithWorkBoundedByThePixelsShown) {
   const float Turn = DegToRad(30);
   TpxMatrix Quarter = IdentityMatrix, Tiny = IdentityMatrix, Turned = IdentityMatrix;
   Quarter.m00 = Quarter.m11 = 0.25f;
   Tiny.m00 = Tiny.m11 = 1e-4f;
   Turned.m00 = Turned.m11 = std::cos(Turn);
   Turned.m01 = std::sin(Turn), Turned.m10 = -std::sin(Turn);
+  // A cell of tiles nearer than a pixel is first drawn 16 to 24 pixels a side, and each step that doubles
+  // it takes at most 4 times its last side a side: a block holds the cells of a tile, a pixel or so, with
+  // the few steps to a thousand tiles a pixel.
+  constexpr size_t Block = size_t{64} * 64;
   struct TCase {
     const char* Name;
     std::function<TpxVisualObject*()> Make;
     TpxMatrix Matrix;
     TpxRect Clip;  // the part of the canvas painted, and of it the object, in pixels
     float Reach;  // pixels a tile's drawing reaches past its rectangle
-    // Each tile that shows drawn onto the target (Tiles of them, where given), or none and what shows
-    // filled from blocks, or the tiles drawn only every so many.
-    enum { Each, Blocks, Thinned } How;
-    size_t Tiles;
+    // What shows filled from cells, or the tiles drawn onto the target only every so many.
+    enum { Cells, Thinned } How;
     size_t Bound;  // the work, at most
   } Cases[] = {
-      // One tile on each pixel of the canvas: 300 a side.
+      // One tile on each pixel of the canvas, 300 a side, which drawing each took.
       {"1 x 1 image over 100,000 x 100,000", [&] { return Image(100000); }, IdentityMatrix, {0, 0, 300, 300}, 0,
-       TCase::Each, 300 * 300, 300 * 300},
-      // Painted into an update region: one on each of its pixels.
+       TCase::Cells, Block},
+      // Painted into an update region.
       {"1 x 1 image over 100,000 x 100,000 updating a part", [&] { return Image(100000); }, IdentityMatrix,
-       {50, 60, 80, 100}, 0, TCase::Each, 30 * 40, 30 * 40},
-      // A tile is a quarter pixel: no more work than a tile on each of the 25 x 25 pixels shown.
+       {50, 60, 80, 100}, 0, TCase::Cells, Block},
       {"1 x 1 image over 100 x 100 at a quarter scale", [&] { return Image(100); }, Quarter, {0, 0, 25, 25}, 0,
-       TCase::Blocks, 0, 25 * 25},
-      // A tile is 1e-4 pixels, the object 10 pixels a side: its pixels, and a block of tiles drawn a quarter
-      // to half a pixel apart in a few pixels.
+       TCase::Cells, Block},
+      // A tile is 1e-4 pixels: 2^15 tiles to the last cell, in five steps.
       {"1 x 1 image over 100,000 x 100,000 at 1e-4", [&] { return Image(100000); }, Tiny, {0, 0, 300, 300}, 0,
-       TCase::Blocks, 0, 10 * 10 + 32 * 32},
-      // Without stroke a tile is 0.01 pixels: no more work than the 201 x 201 every hundredth tile took.
-      {"0.01 path over 200 x 200", [&] { return Path(0); }, IdentityMatrix, {0, 0, 200, 200}, 0,
-       TCase::Blocks, 0, 201 * 201},
-      // Filled with a bitmap, which paints through the blocks' coverage: as much.
+       TCase::Cells, 2 * Block},
+      {"0.01 path over 200 x 200", [&] { return Path(0); }, IdentityMatrix, {0, 0, 200, 200}, 0, TCase::Cells,
+       2 * Block},
+      // Filled with a bitmap, which paints through the cells' coverage: as much.
       {"0.01 path over 200 x 200 filled with a bitmap", [&] { return Path(0, true); }, IdentityMatrix,
-       {0, 0, 200, 200}, 0, TCase::Blocks, 0, 201 * 201},
-      // Stroked 0.001 as well, the tiles 0.011 apart: the fill's coverage and the stroke's blocks are drawn
-      // apart, twice the work of one.
+       {0, 0, 200, 200}, 0, TCase::Cells, 2 * Block},
+      // Stroked 0.001 as well, the tiles 0.011 apart: a pixel wide, the stroke reaches over ninety tiles each
+      // way, more than cells bear.
       {"0.01 path over 200 x 200 filled with a bitmap and stroked", [&] { return Path(0.001f, true); },
-       IdentityMatrix, {0, 0, 200, 200}, 0, TCase::Blocks, 0, 2 * 201 * 201},
+       IdentityMatrix, {0, 0, 200, 200}, 1, TCase::Thinned, size_t{200} * 200},
       // The stroke of 1 insets the path by 0.5, puts tiles 1.01 apart and reaches 5 past them (a mitred
-      // corner, ten times half the stroke): tiles 0 .. 202 a side, those with 0.5 + 1.01 i - 5 < 200.
+      // corner, ten times half the stroke): the lattice's first and last tiles have cells of their own.
       {"0.01 path over 200 x 200 stroked", [&] { return Path(1); }, IdentityMatrix, {0, 0, 200, 200}, 5,
-       TCase::Each, 203 * 203, 203 * 203},
-      // A stroke of -0.0099 puts tiles 0.0001 apart, each reaching 5 x 0.0099 past its rectangle: a block
-      // would hold over a thousand overlapping tiles a side, and the tiles are drawn only every so many.
+       TCase::Cells, 3 * Block},
+      // A stroke of -0.0099 puts tiles 0.0001 apart, each reaching 5 x 0.0099 past its rectangle: a cell
+      // would hold over a thousand overlapping tiles a side.
       {"0.01 path over 200 x 200 stroked -0.0099", [&] { return Path(-0.0099f); }, IdentityMatrix,
-       {0, 0, 200, 200}, 0.05f, TCase::Thinned, 0, 200 * 200},
+       {0, 0, 200, 200}, 0.05f, TCase::Thinned, size_t{200} * 200},
       {"0.01 path over 200 x 200 filled with a bitmap and stroked -0.0099", [&] { return Path(-0.0099f, true); },
-       IdentityMatrix, {0, 0, 200, 200}, 0.05f, TCase::Thinned, 0, 200 * 200},
-      // Turned, the tiles that reach into the canvas: its area, and along its edges at most two a pixel.
+       IdentityMatrix, {0, 0, 200, 200}, 0.05f, TCase::Thinned, size_t{200} * 200},
       {"1 x 1 image over 100,000 x 100,000 turned", [&] { return Image(100000); }, Turned, {0, 0, 300, 300}, 0,
-       TCase::Each, 0, 300 * 300 + 4 * 300 * 2},
+       TCase::Cells, Block},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
@@ -317,11 +289,8 @@ TEST_F(TileBoundTest, TinyTilesEndWithWorkBoundedByThePixelsShown) {
     EXPECT_NO_THROW(PaintLog(O));
     const std::vector<TpxRect>& Tiles = Canvas->Tiles;
     EXPECT_LE(TTileCanvas::Work, C.Bound);
-    if (C.How == TCase::Each && C.Tiles) {
-      EXPECT_EQ(Tiles.size(), C.Tiles);
-    }
-    EXPECT_EQ(Tiles.empty(), C.How == TCase::Blocks);
-    EXPECT_EQ(Canvas->Fills > 0, C.How == TCase::Blocks);
+    EXPECT_EQ(Tiles.empty(), C.How == TCase::Cells);
+    EXPECT_EQ(Canvas->Fills > 0, C.How == TCase::Cells);
     // Every tile reaches into the clip, to within the rounding of its place.
     TpxRect Clip = C.Clip;
     RectInflate(Clip, 0.001f, 0.001f);
@@ -346,147 +315,367 @@ TEST_F(TileBoundTest, TinyTilesEndWithWorkBoundedByThePixelsShown) {
   }
 }
 
-// A tiled object of 100 x 100 on a 120 x 120 canvas, scaled, turned, moved and clipped, painted as it paints
-// and with every one of its tiles drawn, each with the object's opacity, onto a canvas of the drawing layer.
-// Tiles nearer than a pixel blend where they share one; the paint must blend them as much: the mean alpha
-// of the two pictures within 3 per cent. Where the target's pixels run along the tiles, the pictures are
-// the same but for rounding (up to Diff levels of a channel); tiles a pixel apart or more are drawn one by
-// one as before. A bitmap brush lays its picture out from the canvas's origin, not the tile: a path filled
-// or stroked with one (directly or named as a resource) shows a different part of the picture in each tile.
-TEST(TiledFill, LooksAsDrawingEveryTileDoes) {
+// ---------------------------------------------------------------------------------------------
+// Tiled fills on a canvas of the drawing layer
+
+// Premultiplied channels B, G, R, A from 0 to 1, as a pixel holds them.
+using TChannels = std::array<double, 4>;
+
+TChannels ChannelsOf(uint32_t Pixel, double Opacity = 1) {
+  TChannels C;
+  for (int K = 0; K < 4; ++K) C[size_t(K)] = double(Pixel >> (8 * K) & 0xFF) / 255 * Opacity;
+  return C;
+}
+
+// A tiled object, how one of its tiles (I, J) is drawn on its own, and its exact picture at a point of it in
+// its own units: the tiles covering the point composited over one another as drawing them in turn does.
+struct TTiledObject {
+  TOwned<TpxVisualObject> O;
+  std::function<void(TpxCanvas*, int, int)> DrawTile;
+  std::function<TChannels(double X, double Y)> Exact;
+  int Across = 0, Down = 0;  // tiles a side: Round(size / tile) + 1
+};
+
+// A 2 x 2 picture of four opaque colours, one unit a pixel: as a bitmap brush lays it out from the origin.
+constexpr uint32_t FourColours[4] = {0xFFE02020, 0xFF20C040, 0xFF2040E0, 0xFFF0D020};
+uint32_t FourColoursAt(double X, double Y) {
+  return FourColours[size_t(std::floor(std::fmod(std::fmod(Y, 2) + 2, 2))) * 2 +
+                     size_t(std::floor(std::fmod(std::fmod(X, 2) + 2, 2)))];
+}
+
+// An image tiled with Pixels (N x N, premultiplied), W x H units.
+TTiledObject TiledImage(int N, std::vector<uint32_t> Pixels, float W, float H) {
+  TTiledObject T;
+  auto* I = Create<TpxImage>(nullptr);
+  T.O.reset(I);
+  I->Bitmap()->SetSize(N, N);
+  std::copy(Pixels.begin(), Pixels.end(), I->Bitmap()->Bits());
+  I->SetWrapMode(pnImageTile);
+  I->SetBounds(0, 0, W, H);
+  const float S = float(N);
+  T.DrawTile = [I, S](TpxCanvas* On, int Col, int Row) {
+    On->DrawBitmap(I->Bitmap(), TpxRect{0, 0, S, S}, TpxRect{Col * S, Row * S, Col * S + S, Row * S + S},
+                   I->GetAbsoluteOpacity(), true);
+  };
+  T.Across = int(std::nearbyint(W / S)) + 1, T.Down = int(std::nearbyint(H / S)) + 1;
+  T.Exact = [I, N, Pixels, Across = T.Across, Down = T.Down](double X, double Y) {
+    const auto Texel = [N](double U) { return size_t(int(std::floor(U)) % N); };
+    if (X < 0 || Y < 0 || X >= Across * N || Y >= Down * N) return TChannels{};
+    return ChannelsOf(Pixels[Texel(Y) * size_t(N) + Texel(X)], I->GetAbsoluteOpacity());
+  };
+  return T;
+}
+
+// A path tiled W x H units; Inside says whether a point of tile 0 (its own units from the tile's corner) is
+// filled, for the exact picture, which then has the fill's colour or, with Picture, the bitmap brush's.
+TTiledObject TiledPath(const std::string& Data, float W, float H, const std::function<void(TpxPath*)>& Style,
+                       const std::function<bool(double, double)>& Inside = nullptr, bool Picture = false) {
+  TTiledObject T;
+  auto* P = Create<TpxPath>(nullptr);
+  T.O.reset(P);
+  P->Data()->SetData(Data);
+  P->Fill()->SetSolidColor(0xFF2060C0);
+  P->SetWrapMode(pnPathTile);
+  P->SetBounds(0, 0, W, H);
+  Style(P);
+  const TpxRect S = P->GetShapeRect(), B = P->Data()->GetBounds();
+  const float PX = RectWidth(B) + 2 * S.Left, PY = RectHeight(B) + 2 * S.Top;
+  T.DrawTile = [P, S, B, PX, PY](TpxCanvas* On, int Col, int Row) {
+    TpxRect R = B;
+    RectOffset(R, S.Left + PX * float(Col), S.Top + PY * float(Row));
+    On->FillPath(P->Data(), R, P->GetAbsoluteOpacity());
+    On->DrawPath(P->Data(), R, P->GetAbsoluteOpacity());
+  };
+  T.Across = int(std::nearbyint(W / RectWidth(B))) + 1, T.Down = int(std::nearbyint(H / RectHeight(B))) + 1;
+  if (Inside)
+    T.Exact = [=, Across = T.Across, Down = T.Down](double X, double Y) {
+      const double U = std::fmod(X - S.Left, PX) + B.Left, V = std::fmod(Y - S.Top, PY) + B.Top;
+      if (X < S.Left || Y < S.Top || X >= S.Left + Across * PX || Y >= S.Top + Down * PY || !Inside(U, V))
+        return TChannels{};
+      return ChannelsOf(Picture ? FourColoursAt(X, Y) : P->Fill()->GetSolidColor(), P->GetAbsoluteOpacity());
+    };
+  return T;
+}
+
+// The path from the corner of a one-unit tile to the opposite one, stroked a pixel wide at Scale pixels a
+// unit with flat ends, at Opacity each: a point lies in every tile's stroke that passes within half a pixel
+// of it along the path, and the strokes compound.
+TTiledObject TiledHairline(float Side, float Scale, float Opacity) {
+  TTiledObject T = TiledPath("M 0,0 L 1,1", Side, Side, [&](TpxPath* P) {
+    P->Fill()->SetStyle(pnBrushNone);
+    P->Stroke()->SetSolidColor(0xFF000000);
+    P->SetStrokeThickness(0);
+    P->SetOpacity(Opacity);
+  });
+  const double Half = std::sqrt(2.0) * 0.5 / Scale, Last = T.Across - 1;
+  T.Exact = [=](double X, double Y) {
+    // Tile (I, J) covers the point where 0 <= X - I + Y - J <= 2 and |X - I - Y + J| <= Half.
+    int Covering = 0;
+    for (double I = std::max(std::floor(X - 2 - Half), 0.0); I <= std::min(std::ceil(X + Half), Last); ++I) {
+      const double From = std::max({std::ceil(X - I + Y - 2), std::ceil(Y - X + I - Half), 0.0});
+      const double To = std::min({std::floor(X - I + Y), std::floor(Y - X + I + Half), Last});
+      Covering += int(std::max(To - From + 1, 0.0));
+    }
+    return TChannels{0, 0, 0, 1 - std::pow(1 - Opacity, Covering)};
+  };
+  return T;
+}
+
+TpxMatrix Placed(float Scale, float Turn, float Shear, TpxPoint Offset) {
+  TpxMatrix M = IdentityMatrix;
+  const float A = DegToRad(Turn);
+  M.m00 = M.m11 = Scale * std::cos(A);
+  M.m01 = Scale * std::sin(A), M.m10 = -M.m01 + Shear * Scale;
+  M.m20 = Offset.X, M.m21 = Offset.Y;
+  return M;
+}
+
+// T painted onto a new Size x Size bitmap of the drawing layer under M within Clip (in pixels), as it paints
+// itself or, with EveryTile, with each of its tiles drawn in turn within its rectangle; with Window, onto a
+// window's canvas, which resamples bitmap brushes with the high-quality filter, its pixels then copied.
+TOwned<TpxBitmap> PaintTiled(TTiledObject& T, const TpxMatrix& M, const TpxRect& Clip, int Size, bool EveryTile,
+                             bool Window = false) {
+  TFakeScene Scene;
+  TOwned<TpxBitmap> Picture(Create<TpxBitmap>(Size, Size));
+  const TOwned<TpxCanvas> OnWindow(Window ? DefaultCanvasClass->CreateFromWindow(Size, Size) : nullptr);
+  TpxCanvas* On = Window ? OnWindow.get() : Picture->GetCanvas();
+  Scene.Canvas = On;
+  Scene.AddObject(T.O.get());
+  On->IntersectClipRect(Clip);
+  On->SetMatrix(M);
+  T.O->BeforePaint();
+  if (EveryTile) {
+    On->IntersectClipRect(T.O->GetLocalRect());
+    for (int Col = 0; Col < T.Across; ++Col)
+      for (int Row = 0; Row < T.Down; ++Row) T.DrawTile(On, Col, Row);
+  } else {
+    T.O->Paint();
+  }
+  T.O->AfterPaint();
+  Scene.RemoveObject(T.O.get());
+  if (Window) std::copy_n(On->BufferBits(), Size * Size, Picture->Bits());
+  return Picture;
+}
+
+TChannels MeanOf(const TpxBitmap* B) {
+  TChannels Sum{};
+  for (int32_t I = 0; I < B->Width() * B->Height(); ++I) {
+    const TChannels C = ChannelsOf(B->Bits()[I]);
+    for (size_t K = 0; K < 4; ++K) Sum[K] += C[K];
+  }
+  for (double& V : Sum) V /= B->Width() * B->Height();
+  return Sum;
+}
+
+// The mean of T's exact picture over the Size x Size pixels under M, 4 x 4 points a pixel. Clips keep whole
+// pixels, those whose centres lie inside: Clip on the canvas, and the object's rectangle.
+TChannels ExactMean(const TTiledObject& T, const TpxMatrix& M, const TpxRect& Clip, int Size) {
+  const double Det = double(M.m00) * M.m11 - double(M.m01) * M.m10;
+  auto Local = [&](double DX, double DY, double& X, double& Y) {
+    DX -= M.m20, DY -= M.m21;
+    X = (DX * M.m11 - DY * M.m10) / Det, Y = (DY * M.m00 - DX * M.m01) / Det;
+  };
+  TChannels Sum{};
+  for (int PY = 0; PY < Size; ++PY)
+    for (int PX = 0; PX < Size; ++PX) {
+      double X, Y;
+      Local(PX + 0.5, PY + 0.5, X, Y);
+      if (PX + 0.5 < Clip.Left || PX + 0.5 > Clip.Right || PY + 0.5 < Clip.Top || PY + 0.5 > Clip.Bottom || X < 0 ||
+          Y < 0 || X > T.O->Width() || Y > T.O->Height())
+        continue;
+      for (int K = 0; K < 16; ++K) {
+        const int Across = K % 4, Down = K / 4;
+        Local(PX + (Across + 0.5) / 4, PY + (Down + 0.5) / 4, X, Y);
+        const TChannels C = T.Exact(X, Y);
+        for (size_t Ch = 0; Ch < 4; ++Ch) Sum[Ch] += C[Ch];
+      }
+    }
+  for (double& V : Sum) V /= 16.0 * Size * Size;
+  return Sum;
+}
+
+// Tiles nearer than a pixel, a pixel or so and larger, turned, sheared, clipped and half opaque, painted at
+// three scrolls a quarter pixel apart: each picture's mean colour and alpha is the mean of the exact picture
+// of its tiles, to within a level. Drawing each tile in turn blends tiles that share a pixel by where their
+// edges fall, which changes with the scroll: an opaque 1 x 1 image at 0.996 pixels a tile showed alpha 255,
+// 186 and 174 over the middle of the object, and drawing every tile 195, 220 and 182, where the tiles cover
+// all of it. A stroke a pixel wide keeps its width in the tiles' cells: the hairline's tone compounds all
+// the strokes that cover a point.
+TEST(TiledFill, ToneIsTheTilesCoverageAtEveryScroll) {
   GpStartup();
   TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
-  TFakeScene Scene;
-  // Four opaque colours two units a side: the square tiles, three units apart, each show another part.
-  TOwned<TpxBrushObject> Picture(Create<TpxBrushObject>(nullptr));
-  Picture->Brush()->SetStyle(pnBrushBitmap);
-  TpxBitmap* Texels = Picture->Brush()->Bitmap()->Bitmap();
-  Texels->SetSize(2, 2);
-  const uint32_t Colors[4] = {0xFFE02020, 0xFF20C040, 0xFF2040E0, 0xFFF0D020};
-  std::copy(std::begin(Colors), std::end(Colors), Texels->Bits());
-  enum TKind { OnePixel, FourPixels, Square, StrokedTriangle, BitmapSquare, BitmapStrokedTriangle };
+  const std::vector<uint32_t> Two{0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0}, Sixteen = [] {
+    std::vector<uint32_t> P;
+    for (uint32_t K = 0; K < 16; ++K) P.push_back(K % 5 == 4 ? 0x80402000 : 0xFF000000 | K * 0x0F1E2D);
+    return P;
+  }();
+  auto Square = [](TpxPath* P) { P->Stroke()->SetStyle(pnBrushNone); };
+  auto Gap = [](double U, double V) { return U < 2 && V < 2; };
   struct TCase {
     const char* Name;
-    TKind Kind;
-    float Scale, Turn;  // pixels a unit, degrees
-    TpxPoint Offset;
-    TpxRect Clip;
-    float Opacity;
-    int Diff;  // -1: turned, only the mean alpha is compared
+    std::function<TTiledObject(float Side)> Make;
+    float Scale, Turn = 0, Shear = 0;
+    TpxRect Clip{0, 0, 120, 120};
+    bool Window = false;
   } Cases[] = {
-      // The block is one pixel standing for 0.9999: 0.01 pixels off across the object.
-      {"opaque 1 x 1 image at 0.9999 px a tile", OnePixel, 0.9999f, 0, {0, 0}, {0, 0, 120, 120}, 1, 6},
-      {"opaque 1 x 1 image at 0.6 px a tile", OnePixel, 0.6f, 0, {0, 0}, {0, 0, 120, 120}, 1, 2},
-      {"2 x 2 image at scale 0.4", FourPixels, 0.4f, 0, {0, 0}, {0, 0, 120, 120}, 1, 2},
-      {"3 x 3 path at scale 0.3", Square, 0.3f, 0, {0, 0}, {0, 0, 120, 120}, 1, 2},
-      {"opaque 1 x 1 image at 0.9999 px a tile turned", OnePixel, 0.9999f, 30, {30, 15}, {0, 0, 120, 120}, 1, -1},
-      {"2 x 2 image at scale 0.4 turned", FourPixels, 0.4f, 15, {20, 10}, {0, 0, 120, 120}, 1, -1},
-      {"opaque 1 x 1 image at 0.6 px a tile clipped", OnePixel, 0.6f, 0, {0.3f, 0.15f}, {10.5f, 7.25f, 40.5f, 50}, 1,
-       2},
-      // Stroked 0.2 wide, the tiles 3.2 apart overlap where their mitred corners reach.
-      {"stroked path at scale 0.3, half opaque", StrokedTriangle, 0.3f, 0, {0, 0}, {0, 0, 120, 120}, 0.5f, 2},
-      {"2 x 2 image at 1.2 px a tile", FourPixels, 0.6f, 0, {0, 0}, {0, 0, 120, 120}, 1, 0},
-      // The picture through the coverage: its mask's alpha and colour are rounded once more.
-      {"3 x 3 path filled with a bitmap at scale 0.3", BitmapSquare, 0.3f, 0, {0, 0}, {0, 0, 120, 120}, 1, 3},
-      {"3 x 3 path filled with a bitmap at scale 0.3 turned", BitmapSquare, 0.3f, 20, {25, 5}, {0, 0, 120, 120}, 1,
-       -1},
-      {"3 x 3 path filled with a bitmap at scale 0.2 clipped", BitmapSquare, 0.2f, 0, {0.3f, 0.15f},
-       {3.5f, 2.25f, 15.5f, 17}, 1, 3},
-      // The stroke's bitmap, named by a resource brush, over a solid fill: where the mitred corners reach into
-      // the next tiles, their fill lies under the stroke rather than over it.
-      {"path stroked with a bitmap at scale 0.3, half opaque", BitmapStrokedTriangle, 0.3f, 0, {0, 0},
-       {0, 0, 120, 120}, 0.5f, 4},
-      {"path stroked with a bitmap at scale 0.3 turned", BitmapStrokedTriangle, 0.3f, 35, {40, 0}, {0, 0, 120, 120},
-       1, -1},
-      {"path stroked with a bitmap at 1.5 px a tile", BitmapStrokedTriangle, 0.5f, 0, {0, 0}, {0, 0, 120, 120}, 1,
-       0},
+      {"opaque 1 x 1 image at 0.996 px a tile",
+       [](float S) { return TiledImage(1, {0xFF3050A0}, S, S); }, 0.996f},
+      {"path square filling its tile at 0.99 px",
+       [&](float S) {
+         return TiledPath("M 0,0 L 1,0 L 1,1 L 0,1 Z", S, S, Square, [](double, double) { return true; });
+       },
+       0.99f},
+      {"2 x 2 image with a clear pixel at 0.4", [&](float S) { return TiledImage(2, Two, S, S); }, 0.4f},
+      {"path square two thirds of its tile at 0.3",
+       [&](float S) { return TiledPath("M 0,0 L 2,0 L 2,2 L 0,2 Z M 3,3", S, S, Square, Gap); }, 0.3f},
+      {"opaque 1 x 1 image at 0.9999 px turned",
+       [](float S) { return TiledImage(1, {0xFF3050A0}, S, S); }, 0.9999f, 30},
+      {"2 x 2 image at 0.7 sheared", [&](float S) { return TiledImage(2, Two, S, S); }, 0.7f, 0, 0.4f},
+      {"2 x 2 image at 0.4 clipped at fractional edges", [&](float S) { return TiledImage(2, Two, S, S); }, 0.4f, 0,
+       0, TpxRect{10.3f, 7.25f, 80.7f, 90.4f}},
+      {"path square filled with a bitmap at 0.3",
+       [&](float S) {
+         return TiledPath(
+             "M 0,0 L 2,0 L 2,2 L 0,2 Z M 3,3", S, S,
+             [&](TpxPath* P) {
+               Square(P);
+               P->Fill()->SetStyle(pnBrushBitmap);
+               P->Fill()->Bitmap()->Bitmap()->SetSize(2, 2);
+               std::copy(std::begin(FourColours), std::end(FourColours), P->Fill()->Bitmap()->Bitmap()->Bits());
+             },
+             Gap, true);
+       },
+       0.3f, 0, 0, {0, 0, 120, 120}, true},
+      {"hairline at opacity 0.1 on 0.06 px tiles", [](float S) { return TiledHairline(S, 0.06f, 0.1f); }, 0.06f},
+      {"2 x 2 image at 1.3 px a tile", [&](float S) { return TiledImage(2, Two, S, S); }, 0.65f},
+      {"4 x 4 image at 5.3 px a tile, half opaque",
+       [&](float S) {
+         TTiledObject T = TiledImage(4, Sixteen, S, S);
+         T.O->SetOpacity(0.5f);
+         return T;
+       },
+       1.325f},
   };
-  auto MeanAlpha = [](const TpxBitmap* B) {
-    double Sum = 0;
-    for (int32_t I = 0; I < B->Width() * B->Height(); ++I) Sum += B->Bits()[I] >> 24;
-    return Sum / (B->Width() * B->Height());
+  for (const TCase& C : Cases)
+    for (float Scroll : {0.0f, 0.25f, 0.5f}) {
+      SCOPED_TRACE(std::string(C.Name) + " scrolled " + F(Scroll));
+      TTiledObject T = C.Make(100 / C.Scale);
+      // No edge of the object falls on the centre of a pixel, which the clip may then keep or not.
+      const TpxMatrix M = Placed(C.Scale, C.Turn, C.Shear, TpxPoint{10.1f + Scroll, 10.1f + Scroll});
+      const TOwned<TpxBitmap> Painted = PaintTiled(T, M, C.Clip, 120, false, C.Window);
+      const TChannels Mean = MeanOf(Painted.get()), Exact = ExactMean(T, M, C.Clip, 120);
+      for (size_t K = 0; K < 4; ++K) EXPECT_NEAR(Mean[K] * 255, Exact[K] * 255, 1.5) << "channel " << K;
+    }
+}
+
+// Tiles a whole number of pixels wide, at whole pixels, meet on the edges of pixels, where drawing each one
+// in turn is exact: the paint is that picture, to within a level (paths are first drawn finer, then averaged
+// down). Nothing shows outside the object, past its clip. A path whose bounds are flat has no tile size.
+TEST(TiledFill, TilesMeetingOnPixelEdgesLookAsDrawingEveryTileDoes) {
+  GpStartup();
+  TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
+  const std::vector<uint32_t> Hundred = [] {
+    std::vector<uint32_t> P;
+    for (uint32_t K = 0; K < 100; ++K) P.push_back(0xFF000000 | (K * 2) << 16 | (255 - K) << 8 | (K * 37 % 256));
+    return P;
+  }();
+  auto Triangle = [](float Thickness, float Opacity, bool Picture) {
+    return [=](TpxPath* P) {
+      P->SetStrokeThickness(Thickness);
+      P->SetOpacity(Opacity);
+      if (!Picture) return;
+      P->Stroke()->SetStyle(pnBrushBitmap);
+      P->Stroke()->Bitmap()->Bitmap()->SetSize(2, 2);
+      std::copy(std::begin(FourColours), std::end(FourColours), P->Stroke()->Bitmap()->Bitmap()->Bits());
+    };
+  };
+  struct TCase {
+    const char* Name;
+    std::function<TTiledObject()> Make;
+    float Scale;
+    TpxPoint Offset;
+    int Diff;
+  } Cases[] = {
+      // Columns 0 .. 10 and rows 0 .. 4; the eleventh column and fifth row lie wholly outside the object.
+      {"10 x 10 image over 100 x 40", [&] { return TiledImage(10, Hundred, 100, 40); }, 1, {5, 7}, 0},
+      {"1 x 1 image at 1 px a tile", [] { return TiledImage(1, {0xFF3050A0}, 100, 100); }, 1, {3, 4}, 0},
+      {"2 x 2 image at 4 px a tile",
+       [] { return TiledImage(2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0}, 25, 25); }, 2, {3, 5}, 0},
+      // Stroked 2, the path's tiles stand 12 units apart, its stroke's inset of 1 between them. A path is drawn
+      // into its cell elsewhere than on the target, where the rasterizer rounds its edges otherwise.
+      {"stroked line over 30 x 20", [&] { return TiledPath("M 0,0 L 10,10", 30, 20, Triangle(2, 1, false)); }, 2,
+       {6, 3}, 6},
+      {"stroked triangle, half opaque, reaching into its neighbours",
+       [&] { return TiledPath("M 0,0 L 3,0 L 3,3 Z", 40, 40, Triangle(1, 0.5f, false)); }, 2, {4, 4}, 6},
+      {"triangle stroked with a bitmap",
+       [&] { return TiledPath("M 0,0 L 3,0 L 3,3 Z", 40, 40, Triangle(1, 1, true)); }, 2, {4, 4}, 6},
+      {"flat path", [&] { return TiledPath("M 0,0 L 10,0", 40, 40, Triangle(1, 1, false)); }, 1, {0, 0}, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.Name);
-    TOwned<TpxVisualObject> O;
-    std::function<void(TpxCanvas*, int, int)> DrawTile;
-    if (C.Kind == OnePixel || C.Kind == FourPixels) {
-      auto* I = Create<TpxImage>(nullptr);
-      O.reset(I);
-      if (C.Kind == OnePixel) {
-        I->Bitmap()->SetSize(1, 1);
-        I->Bitmap()->Clear(0xFF3050A0);
-      } else {
-        I->Bitmap()->SetSize(2, 2);
-        const uint32_t Pixels[4] = {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0};
-        std::copy(std::begin(Pixels), std::end(Pixels), I->Bitmap()->Bits());
-      }
-      I->SetWrapMode(pnImageTile);
-      DrawTile = [I](TpxCanvas* On, int Col, int Row) {
-        const float S = float(I->Bitmap()->Width());
-        On->DrawBitmap(I->Bitmap(), TpxRect{0, 0, S, S}, TpxRect{Col * S, Row * S, Col * S + S, Row * S + S},
-                       I->GetAbsoluteOpacity(), true);
-      };
-    } else {
-      auto* P = Create<TpxPath>(nullptr);
-      O.reset(P);
-      const bool Squared = C.Kind == Square || C.Kind == BitmapSquare;
-      P->Data()->SetData(Squared ? "M 0,0 L 3,0 L 3,3 L 0,3 Z" : "M 0,0 L 3,0 L 3,3 Z");
-      P->Fill()->SetSolidColor(0xFF2060C0);
-      if (Squared) P->Stroke()->SetStyle(pnBrushNone);
-      if (C.Kind == BitmapSquare) P->Fill()->Assign(Picture->Brush());
-      if (C.Kind == BitmapStrokedTriangle) {
-        P->Stroke()->SetStyle(pnBrushResource);
-        P->Stroke()->Resource()->SetResource(Picture.get());
-      }
-      P->SetStrokeThickness(0.2f);
-      P->SetWrapMode(pnPathTile);
-      DrawTile = [P](TpxCanvas* On, int Col, int Row) {
-        const TpxRect S = P->GetShapeRect();
-        TpxRect R = P->Data()->GetBounds();
-        RectOffset(R, S.Left + (3 + 2 * S.Left) * float(Col), S.Top + (3 + 2 * S.Top) * float(Row));
-        On->FillPath(P->Data(), R, P->GetAbsoluteOpacity());
-        On->DrawPath(P->Data(), R, P->GetAbsoluteOpacity());
-      };
-    }
-    O->SetBounds(0, 0, 100, 100);
-    O->SetOpacity(C.Opacity);
-    Scene.AddObject(O.get());
-    TpxMatrix M = IdentityMatrix;
-    const float Turn = DegToRad(C.Turn);
-    M.m00 = M.m11 = C.Scale * std::cos(Turn);
-    M.m01 = C.Scale * std::sin(Turn), M.m10 = -M.m01;
-    M.m20 = C.Offset.X, M.m21 = C.Offset.Y;
-    TOwned<TpxBitmap> Pictures[2] = {TOwned<TpxBitmap>(Create<TpxBitmap>(120, 120)),
-                                     TOwned<TpxBitmap>(Create<TpxBitmap>(120, 120))};
-    for (int Every = 0; Every < 2; ++Every) {
-      TpxCanvas* On = Pictures[Every]->GetCanvas();
-      Scene.Canvas = On;
-      On->IntersectClipRect(C.Clip);
-      On->SetMatrix(M);
-      O->BeforePaint();
-      if (Every) {
-        On->IntersectClipRect(TpxRect{0, 0, 100, 100});
-        // Round(100 / tile) + 1 a side.
-        const int Tiles = C.Kind == OnePixel ? 101 : C.Kind == FourPixels ? 51 : 34;
-        for (int Col = 0; Col < Tiles; ++Col)
-          for (int Row = 0; Row < Tiles; ++Row) DrawTile(On, Col, Row);
-      } else {
-        O->Paint();
-      }
-      O->AfterPaint();
-    }
-    Scene.RemoveObject(O.get());
-    const double Painted = MeanAlpha(Pictures[0].get()), EveryTile = MeanAlpha(Pictures[1].get());
-    EXPECT_NEAR(Painted, EveryTile, 0.03 * EveryTile);
-    if (C.Diff < 0) continue;
+    TTiledObject T = C.Make();
+    const TpxMatrix M = Placed(C.Scale, 0, 0, C.Offset);
+    const TpxRect Clip{0, 0, 120, 120};
+    const TOwned<TpxBitmap> Painted = PaintTiled(T, M, Clip, 120, false), Every = PaintTiled(T, M, Clip, 120, true);
     int Diff = 0;
-    for (int32_t I = 0; I < 120 * 120; ++I)
+    size_t Outside = 0;
+    for (int32_t I = 0; I < 120 * 120; ++I) {
       for (int Shift = 0; Shift < 32; Shift += 8)
-        Diff = std::max(Diff, std::abs(int((Pictures[0]->Bits()[I] >> Shift) & 0xFF) -
-                                       int((Pictures[1]->Bits()[I] >> Shift) & 0xFF)));
+        Diff = std::max(Diff,
+                        std::abs(int(Painted->Bits()[I] >> Shift & 0xFF) - int(Every->Bits()[I] >> Shift & 0xFF)));
+      const int Column = I % 120, Row = I / 120;
+      const float X = float(Column) + 0.5f, Y = float(Row) + 0.5f;
+      const bool In = X > C.Offset.X && Y > C.Offset.Y && X < C.Offset.X + T.O->Width() * C.Scale &&
+                      Y < C.Offset.Y + T.O->Height() * C.Scale;
+      Outside += !In && Painted->Bits()[I] != 0;
+    }
     EXPECT_LE(Diff, C.Diff);
+    EXPECT_EQ(Outside, 0u);
   }
+}
+
+// A lattice of 4 x 3 stroked triangles, each stroke reaching into the next tiles, drawn at a fraction of a
+// pixel a unit: no tile before the first or past the last shows where the exact picture (every tile drawn
+// eight times finer and averaged down) is empty, and the lattice's ends have the tone of that picture.
+TEST(TiledFill, NoTilePastEitherEndShows) {
+  GpStartup();
+  TScopedGlobal Canvas(DefaultCanvasClass, CanvasClassOf<TpxCanvasGdiPlus>());
+  TOwned<TpxPathData> Data(Create<TpxPathData>());
+  Data->SetData("M 0,0 L 10,0 L 10,10 Z");
+  const TpxRect First{0, 0, 10, 10};
+  const float Scale = 0.37f;
+  auto Paint = [&](int Finer) {
+    TOwned<TpxBitmap> Picture(Create<TpxBitmap>(60 * Finer, 50 * Finer));
+    TpxCanvas* On = Picture->GetCanvas();
+    On->Fill()->SetSolidColor(0xFF2060C0);
+    On->Stroke()->SetSolidColor(0xC0F08000);
+    On->SetStrokeThickness(4);
+    On->SetMatrix(Placed(Scale * float(Finer), 0, 0, TpxPoint{7.3f * float(Finer), 5.6f * float(Finer)}));
+    auto Tile = [&](TpxCanvas* To, double I, double J, float Opacity) {
+      TpxRect R = First;
+      RectOffset(R, 10 * float(I), 10 * float(J));
+      To->FillPath(Data.get(), R, Opacity);
+      To->DrawPath(Data.get(), R, Opacity);
+    };
+    if (Finer == 1) {
+      TpxRect Reach = First;
+      RectInflate(Reach, 20, 20);
+      On->DrawTiles(Reach, TpxPoint{10, 10}, 3, 2, 1, First, Tile);
+      return Picture;
+    }
+    for (int I = 0; I < 4; ++I)
+      for (int J = 0; J < 3; ++J) Tile(On, I, J, 1);
+    TOwned<TpxBitmap> Down(Create<TpxBitmap>(60, 50));
+    Down->GetCanvas()->DrawBitmap(Picture.get(), TpxRect{0, 0, 60.0f * Finer, 50.0f * Finer}, TpxRect{0, 0, 60, 50}, 1,
+                                  false);
+    return Down;
+  };
+  const TOwned<TpxBitmap> Painted = Paint(1), Exact = Paint(8);
+  size_t Past = 0;
+  for (int32_t I = 0; I < 60 * 50; ++I) Past += (Exact->Bits()[I] >> 24) == 0 && (Painted->Bits()[I] >> 24) > 2;
+  EXPECT_EQ(Past, 0u);
+  const TChannels Mean = MeanOf(Painted.get()), Want = MeanOf(Exact.get());
+  for (size_t K = 0; K < 4; ++K) EXPECT_NEAR(Mean[K], Want[K], 0.01) << "channel " << K;
 }
 
 TEST_F(ImageShapesTest, EmptyPathDrawsOnlyTheDesignFrameAndIsHitAnywhere) {

@@ -53,6 +53,7 @@ class TRecordingCanvas : public TpxCanvas {
   void FillMasked(const TpxRect&, const TpxRect&, bool AStroke, TpxBitmap*, const TpxMatrix&, float) override {
     Log.push_back(AStroke ? "FillMasked stroke" : "FillMasked fill");
   }
+  void FillPattern(const TpxRect&, TpxBitmap*, const TpxMatrix&) override { Log.push_back("FillPattern"); }
   void FillText(const TpxRect&, const TpxRect&, const std::u16string&, bool, float, TpxTextAlign,
                 TpxTextAlign) override {
     Log.push_back("FillText");

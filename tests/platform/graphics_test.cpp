@@ -365,6 +365,93 @@ TEST(GpTextureBrush, WrapModesTileMirrorOrClamp) {
   EXPECT_EQ(Img.Pixel(0, 0), Green);
 }
 
+// The image of a 2 x 2 picture whose one pixel is half opaque, filled over 40 x 30 pixels from local X on,
+// at Scale pixels a unit, shown at the target's corner.
+TGpBitmap FillFrom(double X, float Scale, TGpInterpolationMode Mode) {
+  TGpBitmap Tex(2, 2);
+  Tex.SetPixel(0, 0, Red);
+  Tex.SetPixel(1, 0, Green);
+  Tex.SetPixel(0, 1, 0x80000080);
+  Tex.SetPixel(1, 1, White);
+  TGpBitmap Img(40, 30);
+  TGpGraphics G(Img);
+  G.SetInterpolationMode(Mode);
+  G.ScaleTransform(Scale, Scale);
+  G.TranslateTransform(float(-X), 0);
+  G.FillRectangle(TGpTextureBrush(Tex, TGpWrapMode::Tile), Rect(float(X), 0, 40 / Scale, 30 / Scale));
+  EXPECT_FALSE(G.Failed());
+  return Img;
+}
+
+// Far from the brush's origin (whole copies of its picture away, so that the picture lands as at the
+// origin) a fill paints what it paints at the origin, under each filter and from a picture 4 times enlarged
+// to one 256 times reduced. cairo takes pattern coordinates in 16.16 fixed point: the brush painted nothing
+// at 40,000 and failed for good at 2^20 reduced 32 times.
+TEST(GpTextureBrush, PaintsTheSamePictureAnyDistanceFromItsOrigin) {
+  const float Scales[] = {4, 1, 0.15625f, 0.03125f, 0.00390625f};
+  const double Distances[] = {30000, 40000, 1 << 20, -(1 << 20), 1 << 26};
+  for (TGpInterpolationMode Mode :
+       {TGpInterpolationMode::NearestNeighbor, TGpInterpolationMode::Bilinear, TGpInterpolationMode::HighQuality})
+    for (float Scale : Scales) {
+      const TGpBitmap Near = FillFrom(0, Scale, Mode);
+      for (double X : Distances)
+        EXPECT_TRUE(ImageMatches(FillFrom(X, Scale, Mode), [&](int I, int J) { return Near.Pixel(I, J); }, 1))
+            << "filter " << int(Mode) << ", scale " << Scale << ", at " << X;
+    }
+}
+
+// Reduced under the high-quality filter, a brush paints what each pixel covers of its picture, averaged: a
+// 3 x 3 picture against its exact mean over each pixel's square, from 1.4 to 256 times reduced, to within 3
+// levels on the whole. Its pixels are alternately opaque white and clear, which sampling points or too few
+// of them would show as stripes.
+TEST(GpTextureBrush, ReducedUnderTheHighQualityFilterItAveragesWhatEachPixelCovers) {
+  TGpBitmap Tex(3, 3);
+  for (int K = 0; K < 9; ++K) Tex.SetPixel(K % 3, K / 3, K % 2 ? White : 0);
+  // The share of texel column K (mod 3) of the span A .. B, in texels.
+  auto Shares = [](double A, double B, double Out[3]) {
+    Out[0] = Out[1] = Out[2] = 0;
+    for (auto T = int64_t(std::floor(A)); double(T) < B; ++T)
+      Out[(T % 3 + 3) % 3] += std::min(B, double(T) + 1) - std::max(A, double(T));
+  };
+  for (float Scale : {0.7f, 0.45f, 0.156f, 0.035f, 0.0039f}) {
+    TGpBitmap Img(30, 20);
+    TGpGraphics G(Img);
+    G.SetInterpolationMode(TGpInterpolationMode::HighQuality);
+    G.ScaleTransform(Scale, Scale);
+    G.FillRectangle(TGpTextureBrush(Tex, TGpWrapMode::Tile), Rect(0, 0, 30 / Scale, 20 / Scale));
+    double Off = 0;
+    for (int Y = 0; Y < 20; ++Y)
+      for (int X = 0; X < 30; ++X) {
+        double SX[3], SY[3], Alpha = 0;
+        Shares(X / Scale, (X + 1) / Scale, SX);
+        Shares(Y / Scale, (Y + 1) / Scale, SY);
+        for (int K = 0; K < 9; ++K) Alpha += K % 2 ? SX[K % 3] * SY[K / 3] : 0;
+        Off += std::abs(PA(Img.Pixel(X, Y)) - 255 * Alpha * Scale * Scale);
+      }
+    EXPECT_LE(Off / 600, 3) << "scale " << Scale;
+  }
+}
+
+// A graphics whose layer fails for good (a gradient's coordinates past what cairo takes) says so, and draws
+// again once recovered, with the transform and state of a new one.
+TEST(GpGraphics, AFailedGraphicsDrawsAgainOnceRecovered) {
+  TGpBitmap Img(10, 10);
+  TGpGraphics G(Img);
+  EXPECT_EQ(G.Recover(), "");
+  G.Save();
+  G.ScaleTransform(0.035f, 0.035f);
+  G.TranslateTransform(-1e9f, 0);
+  G.FillRectangle(TGpLinearGradientBrush({0, 0}, {2, 0}, Black, White), Rect(1e9f, 0, 300, 300));
+  ASSERT_TRUE(G.Failed());
+  G.FillRectangle(TGpSolidBrush(Red), Rect(0, 0, 10, 10));
+  EXPECT_EQ(Img.Pixel(5, 5), 0u);
+  EXPECT_NE(G.Recover(), "");
+  EXPECT_FALSE(G.Failed());
+  EXPECT_TRUE(G.Transform().IsIdentity());
+  G.FillRectangle(TGpSolidBrush(Red), Rect(0, 0, 10, 10));
+  EXPECT_TRUE(ImageMatches(Img, [](int, int) { return Red; }, 0));
+}
+
 TEST(GpClip, IntersectExcludeAndReplace) {
   auto Inside = [](int X, int Y, int X0, int Y0, int X1, int Y1) { return X >= X0 && X < X1 && Y >= Y0 && Y < Y1; };
   struct Case {
