@@ -254,8 +254,11 @@ void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, doub
     On->SetMatrix(ToPart);
     // The counts are bounded by the checks above.
     const auto Across = static_cast<int64_t>(SX.Count), Down = static_cast<int64_t>(SY.Count);
-    for (int64_t I = 0; I < Across; ++I)
-      for (int64_t J = 0; J < Down; ++J) Draw(On, double(I), double(J), L.Masked ? 1 : Opacity);
+    {
+      const TDrawPaint ForThisPaint(On->FDrawBudget, FDrawBudget);
+      for (int64_t I = 0; I < Across; ++I)
+        for (int64_t J = 0; J < Down; ++J) Draw(On, double(I), double(J), L.Masked ? 1 : Opacity);
+    }
     if (SX.Averaged || SY.Averaged) {
       if (SX.Averaged) AveragedDown(AX, SX);
       if (SY.Averaged) AveragedDown(AY, SY);
