@@ -149,6 +149,8 @@ void TpxComboBox::PaintSelected(TObject* Sender, TpxCanvas* Canvas, const TpxRec
   TpxListBoxItem* Item = FListBox ? FListBox->GetSelected() : nullptr;
   auto* Content = As<TpxObject>(Sender);
   if (!Item || !Content) return;
+  const TReferenceDraw Draw(Canvas->DrawBudget(), Item);
+  if (!Draw) return;
   const float W = Item->Width(), H = Item->Height();
   Item->SetSizeWithoutRealign(R.Right - R.Left, R.Bottom - R.Top);
   // Drawn as a child of the face, so it takes the box's opacity, not the (perhaps faded) popup's.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "core/draw_budget.h"
 #include "engine2d/conversions.h"
 #include "engine2d/path_data.h"
 #include "host/component.h"
@@ -221,6 +222,9 @@ class TpxCanvas : public TPersistent {
   bool OwnsBuffer() const { return FOwnsBuffer; }
   // The saved-state entries (free ones included).
   const std::vector<TpxCanvasSaveState>& SavedStates() const { return FSavedStates; }
+  // The budget of the paint the canvas draws for, which every reference drawn through it takes its draws
+  // from (core/draw_budget.h).
+  TDrawBudget& DrawBudget() { return FDrawBudget; }
 
  protected:
   // The back end's share of SaveCanvas and RestoreCanvas: a state handle of 0 or more, or -1 when
@@ -254,6 +258,7 @@ class TpxCanvas : public TPersistent {
   uint32_t* FBufferBits = nullptr;  // the own buffer, or the bitmap's pixels
   TPixelStore FOwnBuffer;
   bool FPlainTextAdvances = false;
+  TDrawBudget FDrawBudget;
 
  private:
   void CreateObjects();

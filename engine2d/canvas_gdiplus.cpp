@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,14 +31,6 @@ void FreeBitmapHandle(TpxBitmap* B) {
   delete static_cast<TGpBitmap*>(B->Handle());
   B->SetHandle(nullptr);
 }
-
-// Objects being painted by a visual brush, innermost last: a brush that shows one of them (an ancestor of
-// the shape it fills) would otherwise paint itself without end.
-std::vector<const TpxVisualObject*>& VisualsInPaint() {
-  static std::vector<const TpxVisualObject*> List;
-  return List;
-}
-constexpr size_t MaxVisualBrushDepth = 8;
 
 }  // namespace
 
@@ -300,8 +293,9 @@ void TpxCanvasGdiPlus::FillVisual(const TpxRect& R, const TGpPath* Path, float O
   else
     FGraphics->SetClip(GpRect(R), TGpCombineMode::Intersect);
   TpxVisualObject* V = FFill->Visual()->VisualObject();
-  auto& InPaint = VisualsInPaint();
-  if (V && InPaint.size() < MaxVisualBrushDepth && std::find(InPaint.begin(), InPaint.end(), V) == InPaint.end()) {
+  std::optional<TReferenceDraw> Draw;
+  if (V) Draw.emplace(FDrawBudget, V);
+  if (Draw && *Draw) {
     const float OldOpacity = V->Opacity();
     TpxBrush* OldStroke = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000));
     OldStroke->Assign(FStroke.get());
@@ -315,13 +309,11 @@ void TpxCanvasGdiPlus::FillVisual(const TpxRect& R, const TGpPath* Path, float O
       if (Scene) Scene->SetDisableUpdate(Was);
     };
     auto PutBack = [&] {
-      InPaint.pop_back();
       SetOpacityQuietly(OldOpacity);
       FStroke->Assign(OldStroke);
       Free(OldStroke);
       FStrokeThickness = OldThickness;
     };
-    InPaint.push_back(V);
     try {
       SetOpacityQuietly(Opacity);
       V->PaintTo(this, R, nullptr);

@@ -330,8 +330,11 @@ void TpxCanvas::DrawTiles(const TpxRect& Tile, TpxPoint Pitch, double Cols, doub
     On->SetMatrix(ToCell);
     // The counts are bounded by the checks above.
     const auto Across = static_cast<int64_t>(SX.Count), Down = static_cast<int64_t>(SY.Count);
-    for (int64_t I = 0; I < Across; ++I)
-      for (int64_t J = 0; J < Down; ++J) Draw(On, double(I), double(J), L.Masked ? 1 : Opacity);
+    {
+      const TDrawPaint ForThisPaint(On->FDrawBudget, FDrawBudget);
+      for (int64_t I = 0; I < Across; ++I)
+        for (int64_t J = 0; J < Down; ++J) Draw(On, double(I), double(J), L.Masked ? 1 : Opacity);
+    }
     Cell = AveragedDown(std::move(Cell), SX, SY);
     // The last cell's pixel (R, S) covers tile units Origin + (R, S) x Unit, repeated.
     TpxMatrix Place = IdentityMatrix;

@@ -1,5 +1,6 @@
 #include "engine2d/frame.h"
 
+#include "engine2d/canvas.h"
 #include "engine2d/scene.h"
 #include "host/forms.h"
 
@@ -61,6 +62,7 @@ void TpxFrame::GetChildren(const std::function<void(TComponent*)>&, TComponent*)
 
 void TpxFrame::Paint() {
   if (!FNeedSceneInstance) return;
+  if (TpxCanvas* C = GetCanvas(); C && !C->DrawBudget().Allows(FSceneObject.Get())) return;
   FNeedSceneInstance = false;
   if ((FScene && FScene->GetDesignTime()) || !FSceneObject) return;
   if (FSceneObject->FFrame && FSceneObject->FFrame != this) {
@@ -81,4 +83,10 @@ void TpxFrame::Paint() {
     S->FFrameForm = Instance;
   }
   Attach();
+}
+
+void TpxFrame::PaintChildren() {
+  TpxCanvas* C = GetCanvas();
+  if (!C || !Borrowing()) return inherited::PaintChildren();
+  if (const TReferenceDraw Draw(C->DrawBudget(), FSceneObject.Get()); Draw) inherited::PaintChildren();
 }

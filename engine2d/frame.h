@@ -18,7 +18,11 @@ class TpxFrame : public TpxVisualObject {
 
   // The borrowed root is never written with the frame.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
+  // Makes the instance a second frame on a scene waits for, unless the paint's budget refuses its drawing
+  // (core/draw_budget.h): the frame then waits on.
   void Paint() override;
+  // The borrowed root, within the paint's budget.
+  void PaintChildren() override;
   bool NeedSceneInstance() const { return FNeedSceneInstance; }
 
  private:

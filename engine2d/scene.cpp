@@ -259,6 +259,7 @@ void TpxCustomScene::Draw() {
 
   MergeUpdateRects(FTree.UpdateRects);
   const bool ParentIsForm = FParent && FParent->Is<TCustomForm>();
+  const TDrawPaint Paint(FCanvas->DrawBudget());
   if (FCanvas->BeginScene()) {
     FCanvas->ResetClipRect();
     FCanvas->SetMatrix(IdentityMatrix);

@@ -218,7 +218,8 @@ void TpxVisualObject::PaintEffects() {
     if (FEffectImageStale || FEffectImagesSize.X != FWidth || FEffectImagesSize.Y != FHeight ||
         HasDisablePaintEffect()) {
       const TpxPoint S = GetAbsoluteScale();
-      bool Parts = false;
+      // Images made of a part, or not made past the paint's budget, are made again at the next paint.
+      bool Again = false;
       for (TpxObject* Child : Children()) {
         auto* E = As<TpxEffect>(Child);
         if (!E || !E->Enabled()) continue;
@@ -235,7 +236,12 @@ void TpxVisualObject::PaintEffects() {
         if (!Whole) {
           Part = Canvas->VisiblePart(Local, W, H, E->Reach(S.X));
           if (Part.Width() <= 0 || Part.Height() <= 0 || !BitmapSizeAllowed(Part.Width(), Part.Height())) continue;
-          Parts = true;
+          Again = true;
+        }
+        const TReferenceDraw Draw(Canvas->DrawBudget(), this);
+        if (!Draw) {
+          Again = true;
+          continue;
         }
         TOwned<TpxBitmap>& Slot = EffectImageSlot(E);
         if (!Slot) {
@@ -252,7 +258,10 @@ void TpxVisualObject::PaintEffects() {
         TpxRect D{Off.X, Off.Y, FWidth + Off.X, FHeight + Off.Y};
         RectScale(D, S.X, S.Y);
         RectOffset(D, static_cast<float>(-Part.Left), static_cast<float>(-Part.Top));
-        PaintTo(ImageCanvas, D, nullptr);
+        {
+          const TDrawPaint ForThisPaint(ImageCanvas->DrawBudget(), Canvas->DrawBudget());
+          PaintTo(ImageCanvas, D, nullptr);
+        }
         ImageCanvas->RestoreCanvas(ImageState);
         E->ProcessEffect(ImageCanvas, Image, S.X);
         if (Whole) {
@@ -262,7 +271,7 @@ void TpxVisualObject::PaintEffects() {
         }
         DrawEffectImage(Canvas, Image, R);
       }
-      FEffectImageStale = Parts;
+      FEffectImageStale = Again;
       FEffectImagesSize = TpxPoint{FWidth, FHeight};
     } else {
       for (TpxObject* Child : Children()) {
@@ -281,6 +290,8 @@ void TpxVisualObject::PaintEffects() {
 
 void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent) {
   if (!FScene || FWidth * FHeight == 0) return;
+  // Drawn for a paint of its own unless Canvas draws for one already.
+  const TDrawPaint ThisPaint(Canvas->DrawBudget());
   IpnScene* Scene = FScene;
   const bool WasUpdateDisabled = Scene->GetDisableUpdate();
   Scene->SetDisableUpdate(true);

@@ -230,6 +230,7 @@ void TolCustomObjectLayer::PaintBuffer() {
   } ClearPending{Pending};
   MergeUpdateRects(Pending);
   TpxCanvas* C = FCanvas2D.get();
+  const TDrawPaint Paint(C->DrawBudget());
   if (!C->BeginScene()) return;
   C->ResetClipRect();
   C->SetMatrix(IdentityMatrix);

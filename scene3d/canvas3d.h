@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/draw_budget.h"
 #include "engine2d/conversions.h"
 #include "host/component.h"
 #include "host/scoped.h"
@@ -238,6 +239,9 @@ class TolCanvas : public TPersistent {
   // The scene that owns a window canvas.
   TolScene* Scene() const { return FScene; }
   void SetScene(TolScene* Value) { FScene = Value; }
+  // The budget of the frame the canvas draws, which every reference drawn through it takes its draws
+  // from (core/draw_budget.h).
+  TDrawBudget& DrawBudget() { return FDrawBudget; }
 
  protected:
   // Runs after a new back buffer has been allocated: a back end that binds the pixels to a context
@@ -273,6 +277,7 @@ class TolCanvas : public TPersistent {
   std::unique_ptr<uint32_t[]> FBufferBits;
   bool FBufferAttached = false;
   std::array<bool, CanvasStateCount3D> FStates{};
+  TDrawBudget FDrawBudget;
   TWeak<TolVisualObject> FCamera;
   bool FHasCameraView = false;
   TolMatrix FViewMatrix = IdentityMatrix3D;

@@ -172,7 +172,11 @@ void TolProxyObject::SetSourceObject(TolVisualObject* Value) {
 
 void TolProxyObject::Render() {
   TolVisualObject* S = FSourceObject;
-  if (!S || FDrawing) return;
+  TolCanvas* C = GetCanvas();
+  if (!S || !C) return;
+  TolCanvas* On = S->GetCanvas();
+  const TReferenceDraw Draw(C->DrawBudget(), S, (On ? On : C)->DrawBudget());
+  if (!Draw) return;
   // The source draws with the proxy's absolute matrix and size in its place; its children follow
   // because their cached matrices are marked stale around the drawing.
   struct TSwap {
@@ -189,7 +193,6 @@ void TolProxyObject::Render() {
           Width(S.FWidth),
           Height(S.FHeight),
           Depth(S.FDepth) {
-      Proxy.FDrawing = true;
       Source.FAbsoluteMatrix = Proxy.GetAbsoluteMatrix();
       Source.FAbsMatrixStale = false;
       Source.FWidth = Proxy.FWidth;
@@ -204,7 +207,6 @@ void TolProxyObject::Render() {
       Source.FHeight = Height;
       Source.FDepth = Depth;
       StaleChildren();
-      Proxy.FDrawing = false;
     }
     void StaleChildren() {
       for (TolVisualObject* C : Source.VisualChildren()) C->RecalcAbsoluteMatrix();

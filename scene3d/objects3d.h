@@ -70,7 +70,8 @@ class TolDummy : public TolVisualObject {
 };
 
 // Draws SourceObject, with its children, as if it stood at the proxy's place with the proxy's size;
-// the source itself is not changed.
+// the source itself is not changed. It draws within the frame's budget (core/draw_budget.h): nothing of
+// a source drawn already, as by a proxy inside it, nor past the budget's limits.
 class TolProxyObject : public TolVisualObject {
   DECLARE_PUBLISHED(TolProxyObject, TolVisualObject)
  public:
@@ -86,5 +87,4 @@ class TolProxyObject : public TolVisualObject {
 
  private:
   TWeakNotify<TolVisualObject> FSourceObject{[this](TolVisualObject*) { Repaint(); }};
-  bool FDrawing = false;  // a source that contains its proxy would draw it again, endlessly
 };

@@ -447,6 +447,7 @@ bool RenderFrame3D(TolCanvas* Canvas, const std::function<std::span<TolObject* c
                    TolVisualObject* Camera, bool Lighting, TolColor AmbientColor, TolColor FillColor,
                    const std::function<void()>& Overlay) {
   TolCanvas* C = Canvas;
+  const TDrawPaint Frame(C->DrawBudget());
   C->ResetScene();
   C->SetLighting(Lighting);
   C->SetAmbientColor(AmbientColor);

@@ -1,6 +1,7 @@
 #include "widgets3d/frame3d.h"
 
 #include "host/application.h"
+#include "scene3d/canvas3d.h"
 #include "scene3d/scene3d.h"
 
 void TolFrame::Publish(TPublisher<TolFrame>& c) {
@@ -73,7 +74,9 @@ void TolFrame::GetChildren(const std::function<void(TComponent*)>& Proc, TCompon
 }
 
 void TolFrame::Render() {
-  if (FDeferredAttach && !Designing()) {
+  TolCanvas* C = GetCanvas();
+  // A frame whose drawing the frame's budget refuses makes no instance to draw: it waits on.
+  if (FDeferredAttach && !Designing() && (!C || C->DrawBudget().Allows(FSceneObject.Get()))) {
     FDeferredAttach = false;
     if (FSceneObject && FSceneObject->FrameObject && FSceneObject->FrameObject.Get() != this) {
       // Another frame shows the scene: this one shows the same scene of a new instance of its form.
@@ -96,4 +99,10 @@ void TolFrame::Render() {
     Attach();
   }
   inherited::Render();
+}
+
+void TolFrame::RenderChildren() {
+  TolCanvas* C = GetCanvas();
+  if (!C || !FBorrowed || FBorrowed->Parent() != this) return inherited::RenderChildren();
+  if (const TReferenceDraw Draw(C->DrawBudget(), FSceneObject.Get()); Draw) inherited::RenderChildren();
 }

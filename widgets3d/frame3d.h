@@ -16,8 +16,11 @@ class TolFrame : public TolDummy {
   void BeforeDestruction() override;
   // The borrowed root stays the other scene's object: no child is streamed.
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
-  // Runs a deferred attach first.
+  // Runs a deferred attach first, unless the frame's budget refuses the frame's drawing (core/draw_budget.h):
+  // the attach then waits on.
   void Render() override;
+  // The borrowed root, within the frame's budget.
+  void RenderChildren() override;
 
   // Not owned; cleared when the scene goes. The frame's own scene or the current value change nothing;
   // while designing the frame only repaints.

@@ -29,6 +29,7 @@ bool RenderModelFrame(TolBitmap* Target, TolVisualObject* Holder, TolVisualObjec
     }
   } Restore{Holder};
   TolCanvas* C = Target->GetCanvas();
+  const TDrawPaint Frame(C->DrawBudget());
   C->ResetScene();
   C->SetLighting(true);
   Holder->Scale()->SetPoint(TolPoint{2, 2, 2});

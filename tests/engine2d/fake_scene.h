@@ -92,6 +92,7 @@ class TFakeScene : public TComponent, public IpnScene {
   // Paints Root, a root object of the scene, whole into the canvas, as the scene window's paint does.
   void PaintRoot(TpxVisualObject* Root) {
     UpdateRects = {TpxRect{0, 0, Root->Width(), Root->Height()}};
+    const TDrawPaint Paint(Canvas->DrawBudget());
     if (!Canvas->BeginScene()) return;
     Canvas->SetMatrix(Root->GetAbsoluteMatrix());
     Root->BeforePaint();

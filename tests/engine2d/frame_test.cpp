@@ -5,14 +5,19 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "engine2d/engine2d_module.h"
 #include "engine2d/scene.h"
 #include "host/forms.h"
+#include "host/headless/headless_loop.h"
 #include "host/resources.h"
+#include "host/scoped.h"
 #include "host/streaming.h"
 #include "host/streams.h"
+#include "tests/reference_scenes.h"
 
 namespace {
 
@@ -23,30 +28,37 @@ class TPanelForm : public TForm {
   using TForm::TForm;
 };
 
-void RegisterPanelForm() {
-  static std::unique_ptr<TMemoryStream> Bin;
-  if (Bin) return;
-  const std::string Text =
-      "object PanelForm: TPanelForm\n"
-      "  object Scene1: TpxScene\n"
-      "    object PanelRoot: TpxVisualObject\n"
-      "    end\n"
-      "  end\n"
-      "end\n";
+// Registers Text, a form's component text, as the form data of its class.
+void RegisterFormText(const char* Class, const std::string& Text) {
+  static std::vector<std::unique_ptr<TMemoryStream>> Kept;
   TMemoryStream In;
   In.WriteBuffer(Text.data(), static_cast<int64_t>(Text.size()));
   In.SetPosition(0);
-  Bin = std::make_unique<TMemoryStream>();
-  ObjectTextToBinary(In, *Bin);
-  RegisterResource("TPanelForm", "FORMDATA", Bin->Memory(), static_cast<size_t>(Bin->Size()));
+  Kept.push_back(std::make_unique<TMemoryStream>());
+  ObjectTextToBinary(In, *Kept.back());
+  RegisterResource(Class, "FORMDATA", Kept.back()->Memory(), static_cast<size_t>(Kept.back()->Size()));
+}
+
+void RegisterForms() {
+  static bool Done = false;
+  if (std::exchange(Done, true)) return;
+  RegisterFormText("TPanelForm",
+                   "object PanelForm: TPanelForm\n"
+                   "  object Scene1: TpxScene\n"
+                   "    object PanelRoot: TpxVisualObject\n"
+                   "    end\n"
+                   "  end\n"
+                   "end\n");
+  RegisterFormText("TLoopForm",
+                   reference_scenes::FramesShowingEachOther("TLoopForm", "TpxScene", "TpxVisualObject", "TpxFrame"));
 }
 
 class Frames : public ::testing::Test {
  protected:
   void SetUp() override {
     StartModule(Engine2DModule);
-    RegisterClasses<TPanelForm, TpxScene, TpxVisualObject>();
-    RegisterPanelForm();
+    RegisterClasses<TPanelForm, reference_scenes::TLoopForm, TpxScene, TpxVisualObject, TpxFrame>();
+    RegisterForms();
     Panel = CreateForm(TPanelForm::StaticClass());
     Source = static_cast<TpxScene*>(Panel->FindComponent("Scene1"));
     Host = TCustomForm::CreateNew<TForm>(nullptr);
@@ -105,6 +117,37 @@ TEST_F(Frames, ASecondFrameMakesItsOwnInstanceOfTheFormAtItsFirstPaint) {
   Free(Second);
   EXPECT_EQ(Screen->FormCount(), Forms) << "the instance goes with the frame";
   EXPECT_EQ(First->GetChildrenCount(), 1);
+}
+
+// The third frame stands inside the root that the first frame shows, and shows that root's scene: drawn,
+// it would show the scene inside itself, in a new instance of the form made for it. It draws nothing
+// of it and makes no instance, at every paint.
+TEST_F(Frames, AFrameInsideTheSceneItShowsDrawsNothingOfIt) {
+  auto* Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
+  ASSERT_NE(Loop, nullptr);
+  reference_scenes::TLoopForm::Made = 0;
+  TOwned<TCustomForm> Shown(CreateForm(reference_scenes::TLoopForm::StaticClass()));
+  auto* Third = As<TpxFrame>(Shown->FindComponent("Frame3"));
+  ASSERT_NE(Third, nullptr);
+  ASSERT_TRUE(Third->NeedSceneInstance());
+  TpxFrame* F = AddFrame();
+  F->SetBounds(0, 0, 100, 100);
+  F->SetSceneObject(As<TpxCustomScene>(Shown->FindComponent("Scene1")));
+  Host->SetBounds(0, 0, 200, 150);
+  HostScene->SetAlign(alClient);
+  Host->Show();
+  for (int Paint = 1; Paint <= 2; ++Paint) {
+    SCOPED_TRACE(Paint);
+    Loop->ClearShownExceptions();
+    HostScene->Invalidate();
+    while (Loop->ProcessMessages()) {
+    }
+    EXPECT_TRUE(Loop->ShownExceptions().empty());
+    EXPECT_EQ(reference_scenes::TLoopForm::Made, 1);
+    EXPECT_TRUE(Third->NeedSceneInstance());
+    EXPECT_EQ(Third->GetChildrenCount(), 0);
+    EXPECT_EQ(As<TpxFrame>(Shown->FindComponent("Frame2"))->GetChildrenCount(), 1) << "the others show theirs";
+  }
 }
 
 TEST_F(Frames, AFreedSceneTakesItsRootBackFromTheFrame) {

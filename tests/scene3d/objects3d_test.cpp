@@ -10,10 +10,14 @@
 #include <vector>
 
 #include "fake_scene3d.h"
+#include "host/modules.h"
 #include "host/streaming.h"
 #include "recording_canvas3d.h"
 #include "scene3d_test_util.h"
 #include "host/scoped.h"
+#include "scene3d/primitives3d.h"
+#include "tests/reference_draw_counts.h"
+#include "tests/reference_scenes.h"
 
 namespace {
 
@@ -357,6 +361,40 @@ TEST(TolProxyObject, AProxyInsideItsSourceDrawsItOnce) {
   ASSERT_EQ(Canvas->Draws.size(), 2u);
   EXPECT_EQ(Canvas->Draws[1].World.m30, 2);
   ExpectPoint(Source->GetAbsolutePosition(), 0, 0, 0, 0);
+}
+
+// Proxies whose sources hold proxies again, read as a form reads them: drawing every proxy would grow
+// with every level. Each frame draws within a budget of its own.
+TEST(TolProxyObject, ProxiesThatDrawProxiesDrawWithinTheFramesBudget) {
+  StartModule(Objects3DModule);
+  struct TCase {
+    const char* What;
+    std::string Text;
+    size_t Meshes;
+  } Cases[] = {
+      // The holder's cube once, and once more through each proxy: inside that drawing the holder is drawn
+      // already, so none of its proxies draws it again. Every ordering of them would make 986,410 more.
+      {"nine proxies inside their own source", reference_scenes::ProxiesInTheirSource(9), 1 + 9},
+      // Every draw of a level shows its cube and holds two draws of the level below: depth first, the
+      // levels within the depth limit come until the draws are spent. Every level would make 32,767.
+      {"fourteen levels of two proxies each", reference_scenes::ProxyLevels(14),
+       static_cast<size_t>(DrawsWithin(DrawLimits, 1, 2, 15))},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    auto Canvas = RecordingCanvas();
+    Canvas->MaxDraws = 20 * static_cast<size_t>(DrawLimits.Draws);
+    TFakeScene3D Scene(Canvas.get());
+    auto* Root = As<TolVisualObject>(reference_scenes::ReadScene(C.Text));
+    ASSERT_NE(Root, nullptr);
+    Scene.Add(Root);
+    for (int Frame = 1; Frame <= 2; ++Frame) {
+      Canvas->Meshes = 0;
+      Scene.Render();
+      EXPECT_EQ(Canvas->Meshes, C.Meshes) << "frame " << Frame;
+    }
+  }
+  StopModules();
 }
 
 TEST(TolProxyObject, AFreedSourceIsClearedAndTheProxyRepaints) {

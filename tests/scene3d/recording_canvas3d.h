@@ -54,8 +54,10 @@ class TRecordingCanvas3D : public TolCanvas {
     TolMatrix World;
   };
   std::vector<TDraw> Draws;
-  // A draw past this many throws: a paint that would never end fails instead.
+  // A draw, or a mesh filled, past this many throws: a paint that would never end fails instead.
   size_t MaxDraws = SIZE_MAX;
+  // The meshes filled.
+  size_t Meshes = 0;
 
   void Note(const std::string& Entry) {
     Log.push_back(Entry);
@@ -104,6 +106,7 @@ class TRecordingCanvas3D : public TolCanvas {
   void DrawCube(const TolVector& A, const TolVector& B, float Opacity) override { Drawn("DrawCube", A, B, Opacity); }
   void FillCube(const TolVector& A, const TolVector& B, float Opacity) override { Drawn("FillCube", A, B, Opacity); }
   void FillMesh(const TolVector& Center, const TolVector& Size, TolMeshData* Data, float Opacity) override {
+    if (++Meshes > MaxDraws) throw std::length_error("more meshes than any frame needs");
     Note("FillMesh");
     MeshCenter = Center;
     MeshSize = Size;

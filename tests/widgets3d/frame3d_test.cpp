@@ -8,7 +8,9 @@
 #include "host/streaming.h"
 #include "host/streams.h"
 #include "scene3d/scene3d.h"
+#include "host/scoped.h"
 #include "scene3d/shapes3d.h"
+#include "tests/reference_scenes.h"
 #include "tests/scene3d/scene3d_test_util.h"
 #include "tests/widgets3d/widget_fixture.h"
 #include "widgets3d/frame3d.h"
@@ -22,29 +24,35 @@ class TFrameTestForm : public TForm {
   using TForm::TForm;
 };
 
+std::string FormData(const std::string& Text);
+
 const std::string& FrameTestFormData() {
-  static const std::string Data = [] {
-    const std::string Text =
-        "object FrameTestForm: TFrameTestForm\n"
-        "  object Scene3: TolScene\n"
-        "    object Cube1: TolCube\n"
-        "    end\n"
-        "  end\n"
-        "end\n";
-    TReadOnlyMemoryStream In(Text.data(), int64_t(Text.size()));
-    TMemoryStream Out;
-    ObjectTextToBinary(In, Out);
-    return std::string(reinterpret_cast<const char*>(Out.Memory()), size_t(Out.Size()));
-  }();
+  static const std::string Data = FormData(
+      "object FrameTestForm: TFrameTestForm\n"
+      "  object Scene3: TolScene\n"
+      "    object Cube1: TolCube\n"
+      "    end\n"
+      "  end\n"
+      "end\n");
   return Data;
+}
+
+std::string FormData(const std::string& Text) {
+  TReadOnlyMemoryStream In(Text.data(), int64_t(Text.size()));
+  TMemoryStream Out;
+  ObjectTextToBinary(In, Out);
+  return std::string(reinterpret_cast<const char*>(Out.Memory()), size_t(Out.Size()));
 }
 
 class FrameTest : public WidgetTest {
  protected:
   void SetUp() override {
-    RegisterClasses<TFrameTestForm>();
+    RegisterClasses<TFrameTestForm, reference_scenes::TLoopForm>();
     const std::string& D = FrameTestFormData();
     RegisterResource("TFrameTestForm", "FORMDATA", reinterpret_cast<const uint8_t*>(D.data()), D.size());
+    static const std::string Loop =
+        FormData(reference_scenes::FramesShowingEachOther("TLoopForm", "TolScene", "TolDummy", "TolFrame"));
+    RegisterResource("TLoopForm", "FORMDATA", reinterpret_cast<const uint8_t*>(Loop.data()), Loop.size());
   }
   TolFrame* Frame() { return Scene.Add(Create<TolFrame>(nullptr)); }
 };
@@ -107,6 +115,28 @@ TEST_F(FrameTest, ASecondFrameShowsTheSceneOfANewInstanceOfTheForm) {
   Free(Second);
   Free(First);
   Free(Form);
+}
+
+// The third frame stands inside the root that the first frame shows, and shows that root's scene: drawn,
+// it would show the scene inside itself, in a new instance of the form made for it. It draws nothing
+// of it and makes no instance, at every frame.
+TEST_F(FrameTest, AFrameInsideTheSceneItShowsDrawsNothingOfIt) {
+  reference_scenes::TLoopForm::Made = 0;
+  TOwned<TComponent> Shown(Create<reference_scenes::TLoopForm>(nullptr));
+  auto* Third = As<TolFrame>(Shown->FindComponent("Frame3"));
+  ASSERT_NE(Third, nullptr);
+  ASSERT_EQ(Third->Borrowed(), nullptr);
+  auto Canvas = RecordingCanvas();
+  Scene.Canvas = Canvas.get();
+  Frame()->SetSceneObject(As<TolScene>(Shown->FindComponent("Scene1")));
+  for (int F = 1; F <= 2; ++F) {
+    SCOPED_TRACE(F);
+    Scene.Render();
+    EXPECT_EQ(reference_scenes::TLoopForm::Made, 1);
+    EXPECT_EQ(Third->Borrowed(), nullptr);
+    EXPECT_NE(As<TolFrame>(Shown->FindComponent("Frame2"))->Borrowed(), nullptr) << "the others show theirs";
+  }
+  Scene.Canvas = nullptr;
 }
 
 TEST_F(FrameTest, AFrameCannotShowItsOwnScene) {
