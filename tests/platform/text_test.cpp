@@ -105,17 +105,15 @@ TEST(GpText, MeasuresWithTheWindowsFontMetrics) {
   EXPECT_EQ(Measure(u"", "Arial", 20, {3, 4, 100, 100}), (TGpRectF{3, 4, 0, 0}));
 }
 
-// A size that moves on with every text (an animated font) keeps the metrics of the sizes used last only;
-// a size whose metrics went measures as it did.
-TEST(GpText, MetricsAreKeptForTheSizesUsedLastOnly) {
-  const TGpRectF First = Measure(u"Hello", "Arial", 20, {0, 0, 0, 0});
-  EXPECT_NEAR(First.Height, ArialLineAt20, 0.01);
-  for (int K = 0; K < 100; ++K) {
-    Measure(u"Hello", "Arial", 10 + 0.01f * float(K), {0, 0, 0, 0});
-    ASSERT_LE(GpFontMetricsKept(), GpFontMetricsCapacity) << K;
+// A face's metrics are kept once, whatever the sizes it is measured at: a size that moves on with every
+// text (an animated font) measures from them as a size on the quarters does.
+TEST(GpText, MetricsAreKeptPerFaceForEverySize) {
+  Measure(u"Hello", "Arial", 20, {0, 0, 0, 0});
+  const size_t Kept = GpFontMetricsKept();
+  for (const float Px : {20.0f, 10.0f, 10.01f, 13.37f, 47.5f, 47.51f, 300.3f}) {
+    EXPECT_NEAR(Measure(u"Hello", "Arial", Px, {0, 0, 0, 0}).Height, ArialLineAt20 * Px / 20, 1e-3 * Px) << Px;
+    EXPECT_EQ(GpFontMetricsKept(), Kept) << Px;
   }
-  EXPECT_EQ(GpFontMetricsKept(), GpFontMetricsCapacity);
-  EXPECT_EQ(Measure(u"Hello", "Arial", 20, {0, 0, 0, 0}), First);
 }
 
 TEST(GpText, AlignmentPlacesEachLineAndTheBlock) {
@@ -273,4 +271,134 @@ TEST(GpText, BoldDrawsHeavierStrokesThanRegular) {
   };
   for (const char* Family : {"Tahoma", "Arial"})
     EXPECT_GT(Coverage(Family, GpFontStyle::Bold), 1.25 * Coverage(Family, GpFontStyle::Regular)) << Family;
+}
+
+namespace {
+
+// A line of text at an em (pixels), zoomed and turned about its origin, in a rendering hint and style.
+struct TLineCase {
+  const char* Family;
+  float Em;
+  float Zoom;
+  float Turn;
+  TGpTextRenderingHint Hint;
+  int Style;
+};
+
+TGpBitmap DrawnLine(const TLineCase& C) {
+  TGpBitmap Img(220, 64);
+  TGpGraphics G(Img);
+  G.SetTextRenderingHint(C.Hint);
+  G.TranslateTransform(4, 36);
+  G.RotateTransform(C.Turn);
+  G.ScaleTransform(C.Zoom, C.Zoom);
+  G.DrawString(u"Pictavo, 12.5%", TGpFont(TGpFontFamily(C.Family), C.Em, C.Style, TGpUnit::Pixel), {0, -C.Em, 0, 0},
+               TGpStringFormat(GpStringFormatFlags::NoWrap), TGpSolidBrush(0xFF000000));
+  return Img;
+}
+
+std::string Named(const TLineCase& C) {
+  return std::string(C.Family) + " " + std::to_string(C.Em) + " x" + std::to_string(C.Zoom) + " turned " +
+         std::to_string(C.Turn) + " hint " + std::to_string(int(C.Hint)) + " style " + std::to_string(C.Style);
+}
+
+long Ink(const TGpBitmap& B) {
+  long Sum = 0;
+  for (int Y = 0; Y < B.Height(); ++Y)
+    for (int X = 0; X < B.Width(); ++X) Sum += PA(B.Pixel(X, Y));
+  return Sum;
+}
+
+// Sets the font map's budget for a scope.
+class TFontBudget {
+ public:
+  explicit TFontBudget(size_t Bytes) : FBefore(GpSetFontMapBudget(Bytes)) {}
+  ~TFontBudget() { GpSetFontMapBudget(FBefore); }
+
+ private:
+  size_t FBefore;
+};
+
+constexpr auto AntiAlias = TGpTextRenderingHint::AntiAlias;
+constexpr auto LowQuality = TGpTextRenderingHint::SingleBitPerPixelGridFit;
+constexpr auto ClearType = TGpTextRenderingHint::ClearTypeGridFit;
+
+}  // namespace
+
+// Text draws from the fonts the font map keeps within its budget; a map that cannot keep them starts
+// afresh. Each line is drawn as it was drawn with every font kept, however often the map started anew
+// in between: a map of one font starts anew for every line, and once more for a size drawn between.
+TEST(GpText, TextDrawsTheSameWhateverFontsTheMapKept) {
+  const TLineCase Cases[] = {
+      {"Tahoma", 12, 1, 0, AntiAlias, GpFontStyle::Regular},         // sizes a person sets, on the quarters
+      {"Arial", 17.25f, 1, 0, AntiAlias, GpFontStyle::Bold | GpFontStyle::Underline},
+      {"Arial", 11, 1.5f, 0, AntiAlias, GpFontStyle::Italic},
+      {"Times New Roman", 13, 1, 30, AntiAlias, GpFontStyle::Regular},
+      {"Tahoma", 12, 1, 0, ClearType, GpFontStyle::Regular},
+      {"Tahoma", 12, 2, 0, LowQuality, GpFontStyle::Bold},
+      {"Tahoma", 12.37f, 1, 0, AntiAlias, GpFontStyle::Regular},     // sizes and zooms an animation gives
+      {"Arial", 11, 1.137f, 0, ClearType, GpFontStyle::Strikeout},
+      {"Courier New", 9.9f, 1.3f, 12, LowQuality, GpFontStyle::Regular},
+  };
+  std::vector<TGpBitmap> AllKept;
+  for (const TLineCase& C : Cases) AllKept.push_back(DrawnLine(C));
+  TFontBudget OneFont(GpFontBytes);
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    SCOPED_TRACE(Named(Cases[I]));
+    DrawnLine({"Arial", 20.5f + float(I), 1, 0, AntiAlias, GpFontStyle::Regular});
+    const TGpBitmap Again = DrawnLine(Cases[I]);
+    EXPECT_GT(Ink(Again), 255 * 40);
+    EXPECT_TRUE(ImageMatches(Again, [&](int X, int Y) { return AllKept[I].Pixel(X, Y); }, 0));
+  }
+}
+
+// The fonts kept stay within the budget whatever sizes a text takes on the quarters, and text at sizes
+// and zooms off them (an animation's) keeps nothing more than the one size all of it is laid out at.
+TEST(GpText, FontsKeptStayWithinTheBudget) {
+  for (int K = 0; K < 300; ++K) {
+    DrawnLine({"Arial", 8 + 0.25f * float(K), 1, 0, K % 2 ? AntiAlias : ClearType, GpFontStyle::Regular});
+    ASSERT_LE(GpFontsKeptBytes(), GpFontMapBudget) << K;
+  }
+  DrawnLine({"Arial", 12.1f, 1, 0, AntiAlias, GpFontStyle::Regular});
+  DrawnLine({"Arial", 12.1f, 1, 0, AntiAlias, GpFontStyle::Bold});
+  const size_t Kept = GpFontsKeptBytes();
+  for (int K = 0; K < 100; ++K) {
+    DrawnLine({"Arial", 8.1f + 0.25f * float(K), 1, 0, AntiAlias, GpFontStyle::Bold});
+    DrawnLine({"Arial", 12, 1.013f + 0.02f * float(K), 0, AntiAlias, GpFontStyle::Regular});
+    ASSERT_EQ(GpFontsKeptBytes(), Kept) << K;
+  }
+}
+
+// Text off the quarters is laid out at one size and drawn to scale as outlines: it covers what the
+// nearest size on them covers, in the same place and as wide. An underline keeps its thickness to scale,
+// where at a size of its own it is rounded to whole pixels.
+TEST(GpText, TextOffTheQuartersLooksLikeTheNearestSizeOnThem) {
+  const struct {
+    TLineCase On;
+    float Em, Zoom;  // the same a little off
+    double Ink;      // how far the ink may differ
+  } Cases[] = {
+      {{"Tahoma", 20, 1, 0, AntiAlias, GpFontStyle::Regular}, 20.002f, 1, 0.01},
+      {{"Arial", 11, 1, 0, AntiAlias, GpFontStyle::Bold}, 11.001f, 1, 0.01},
+      {{"Arial", 11, 1, 0, AntiAlias, GpFontStyle::Bold | GpFontStyle::Underline}, 11.001f, 1, 0.05},
+      {{"Arial", 12, 2, 0, AntiAlias, GpFontStyle::Italic}, 12, 2.0001f, 0.01},
+      {{"Times New Roman", 24, 1, 20, AntiAlias, GpFontStyle::Regular}, 23.999f, 1, 0.01},
+  };
+  for (const auto& C : Cases) {
+    TLineCase Off = C.On;
+    Off.Em = C.Em;
+    Off.Zoom = C.Zoom;
+    SCOPED_TRACE(Named(Off));
+    const TGpBitmap A = DrawnLine(C.On), B = DrawnLine(Off);
+    EXPECT_NEAR(double(Ink(B)) / double(Ink(A)), 1, C.Ink);
+    EXPECT_LT(MeanAbsDiff(A, B), 1.0);
+    const TGpRectF Box{3, 5, 0, 0};
+    EXPECT_NEAR(Measure(u"Pictavo, 12.5%", C.On.Family, C.Em, Box, {}, C.On.Style).Width,
+                Measure(u"Pictavo, 12.5%", C.On.Family, C.On.Em, Box, {}, C.On.Style).Width * C.Em / C.On.Em, 0.02);
+    // Wrapped in a width of eight ems: three lines either way.
+    const std::u16string_view Words = u"Pictavo turns a model into icons of six sizes";
+    const TGpRectF Wrapped = Measure(Words, C.On.Family, C.Em, {0, 0, 8 * C.Em, 0}, {}, C.On.Style);
+    EXPECT_NEAR(Wrapped.Height, 3 * Measure(u"P", C.On.Family, C.Em, Box, {}, C.On.Style).Height, 1e-3);
+    EXPECT_LE(Wrapped.Width, 8 * C.Em);
+  }
 }
