@@ -74,6 +74,12 @@ struct TolInternalFont {
   std::vector<TCharCoord> Glyphs;
   std::map<char32_t, TCharCoord> Supplementary;
   TOwned<TolBitmap> Atlas;  // its texture goes with it
+  uint64_t Serial = 0;      // which build of the canvas made the atlas: none other has the same
+};
+
+// What an atlas keeps in memory: its pixels, its texture of the same size, its glyph tables.
+struct TolAtlasBytes {
+  size_t operator()(const TolInternalFont& F) const;
 };
 
 class TolDirectXCanvas : public TolCanvas {
@@ -132,16 +138,18 @@ class TolDirectXCanvas : public TolCanvas {
   TolPoint MeasureText(const std::u16string& AText) override;
   // The atlas of Font holding every character of Text, built or rebuilt as needed; nil without a
   // device, or when the font cannot be loaded or its glyphs do not fit an atlas of 2048 x 1024. It
-  // stays until GetFont is asked for another atlas font.
-  const TolInternalFont* GetFont(const std::u16string& Text, TolFont* Font);
-  // The atlases, the most recently used first, at most FontCacheCapacity of them: far more fonts than
-  // the texts of a scene use in a frame (3D text comes from text objects and the design hints), and
-  // every whole size an animation from 10 to 30 passes through, so that a size that moves on every
-  // frame leaves memory flat. A frame that used more would draw the same, building some atlases again.
-  static constexpr size_t FontCacheCapacity = 32;
-  using TolFontCache = TLruCache<TolAtlasFont, TolInternalFont>;
+  // stays until GetFont is asked for another atlas font. Scale, when given, receives what the atlas's
+  // pixels are scaled by to draw Font (see AtlasFontOf in canvas_directx_text.cpp).
+  const TolInternalFont* GetFont(const std::u16string& Text, TolFont* Font, float* Scale = nullptr);
+  // The atlases, the most recently used first, within FontCacheBudget bytes (TolAtlasBytes): far more
+  // fonts than the texts of a scene use in a frame (3D text comes from text objects and the design
+  // hints), and every atlas an animation of the size from 20 to 140 pixels draws from (44 MB), with
+  // room for its own atlases of the sizes of whole quarters that it passes. A size that moves on every
+  // frame leaves memory flat; a frame that used more would draw the same, building some atlases again.
+  static constexpr size_t FontCacheBudget = 64 << 20;
+  using TolFontCache = TLruCache<TolAtlasFont, TolInternalFont, std::less<TolAtlasFont>, TolAtlasBytes>;
   const TolFontCache& FontCache() const { return FFontCache; }
-  void SetFontCacheCapacity(size_t Value) { FFontCache.SetCapacity(Value); }
+  void SetFontCacheBudget(size_t Bytes) { FFontCache.SetCapacity(Bytes); }
 
   TD3DPresentParameters BuildPresentParameters(TolWindowHandle Window) const;
 
@@ -174,6 +182,7 @@ class TolDirectXCanvas : public TolCanvas {
   // Draws the glyphs in use into a new atlas; false, leaving F as it was, when Font draws nothing or
   // they do not fit.
   bool BuildAtlas(const TGpFont& Font, TolInternalFont& F);
+  const TolInternalFont* AtlasOf(const std::u16string& Text, const TGpFont& Drawn);
   // The frame (a window's back buffer, resolved when multisampled, or a bitmap's target) into the
   // read-back surface, which for a bitmap canvas is the bitmap's pixels; given Parts, only those.
   bool ReadBack(std::span<const TD3DRect> Parts = {});
@@ -203,7 +212,8 @@ class TolDirectXCanvas : public TolCanvas {
   std::unique_ptr<TD3DSurface> FDepthSurface;
   std::array<std::unique_ptr<TD3DStateBlock>, CanvasStateCount3D> FStateBlocks;
   uint32_t FMaxLights = 0;
-  TolFontCache FFontCache{FontCacheCapacity};
+  TolFontCache FFontCache{FontCacheBudget};
+  uint64_t FAtlasesBuilt = 0;
   bool FFrameValid = false;  // the read-back surface holds a finished frame
   bool FFrameKept = false;   // and the back buffer still holds it: a frame may draw only its clip
   // The parts of the target this frame draws; none: the whole target. Each draw runs once, under the

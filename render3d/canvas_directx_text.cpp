@@ -3,6 +3,7 @@
 // character. A character beyond the basic plane (a surrogate pair in the text) is one glyph.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -64,15 +65,47 @@ std::vector<std::pair<char32_t, TCharCoord*>> GlyphsInUse(TolInternalFont& F) {
   return R;
 }
 
+// Sizes up to this em have atlases of their own, in whole pixels: a megabyte at most each, and glyphs
+// this small would blur when scaled.
+constexpr float OwnAtlasEm = 36;
+
+// An atlas and what its glyphs are scaled by to draw a font.
+struct TAtlasChoice {
+  TGpFont Drawn;
+  float Scale = 1;
+};
+
+// The ems of the atlases that larger sizes off the quarters (an animation's) draw from: from OwnAtlasEm
+// on, each the last times the square root of two, rounded up, so that glyphs are scaled down by at most
+// that. Sizes from 36 to 144 pixels share four atlases, 30 MB with their textures, where they would
+// have 108 of their own, 690 MB.
+constexpr float SharedAtlasEms[] = {51, 72, 102, 144, 204, 288, 408, 576, 815, 1152, 1630, 2304, 3259, 4608};
+
+float SharedAtlasEm(float Size) { return *std::lower_bound(std::begin(SharedAtlasEms), std::end(SharedAtlasEms), Size); }
+
+// An atlas of a size past OwnAtlasEm that no other size shares: a still text's, or an animation's that
+// passed a size of whole quarters.
+bool IsOwnLarge(const TolAtlasFont& Key) {
+  const float Em = float(Key.Em);
+  return Em > OwnAtlasEm && !std::binary_search(std::begin(SharedAtlasEms), std::end(SharedAtlasEms), Em);
+}
+
 // The font an atlas of Font is drawn with: its family as the text layer resolves it (the generic sans
-// serif where it resolves to none), its size rounded to whole pixels (held within 0 and one past the
-// largest em that the glyph source takes, a NaN size at 0: both out of its range), its style.
-TGpFont AtlasFontOf(const TolFont& Font) {
+// serif where it resolves to none), its style, and its size: rounded to whole pixels (held within 0 and
+// one past the largest em that the glyph source takes, a NaN size at 0: both out of its range) unless
+// Shared allows an atlas shared by the sizes near it, for a size past OwnAtlasEm that is not a whole
+// number of quarters (GpIsQuarterSize), which the glyphs are then scaled to.
+TAtlasChoice AtlasFontOf(const TolFont& Font, bool Shared) {
   TGpFontFamily Family(Font.Family());
   if (!Family.IsValid()) Family = TGpFontFamily::GenericSansSerif();
+  const int Style = GlyphStyles[std::clamp(int(Font.Style()), 0, 3)];
   const float Size = Font.Size();
+  if (Shared && Size > OwnAtlasEm && Size <= float(TGpGlyphSource::MaxGlyphEm) && !GpIsQuarterSize(Size)) {
+    const float Em = SharedAtlasEm(Size);
+    return {TGpFont(Family, Em, Style, TGpUnit::Pixel), Size / Em};
+  }
   const float Em = Size >= 0 ? std::nearbyint(std::min(Size, float(TGpGlyphSource::MaxGlyphEm) + 1)) : 0;
-  return TGpFont(Family, Em, GlyphStyles[std::clamp(int(Font.Style()), 0, 3)], TGpUnit::Pixel);
+  return {TGpFont(Family, Em, Style, TGpUnit::Pixel), 1};
 }
 
 }  // namespace
@@ -82,11 +115,30 @@ void TolDirectXCanvas::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, TolFont* Font) {
+size_t TolAtlasBytes::operator()(const TolInternalFont& F) const {
+  size_t Bytes = F.Glyphs.capacity() * sizeof(TCharCoord);
+  // A tree node: the entry and, as the standard library lays them out, three links and a colour.
+  Bytes += F.Supplementary.size() * (sizeof(std::pair<const char32_t, TCharCoord>) + 4 * sizeof(void*));
+  if (F.Atlas) Bytes += 8 * size_t(F.Atlas->Width()) * size_t(F.Atlas->Height());
+  return Bytes;
+}
+
+const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, TolFont* Font, float* Scale) {
   if (!FDevice || !Font) return nullptr;
-  const TGpFont Drawn = AtlasFontOf(*Font);
+  TAtlasChoice Choice = AtlasFontOf(*Font, true);
+  const TolInternalFont* F = AtlasOf(Text, Choice.Drawn);
+  // A shared atlas too large to build: the size's own may still be built.
+  if (!F && Choice.Scale != 1) {
+    Choice = AtlasFontOf(*Font, false);
+    F = AtlasOf(Text, Choice.Drawn);
+  }
+  if (Scale) *Scale = Choice.Scale;
+  return F;
+}
+
+const TolInternalFont* TolDirectXCanvas::AtlasOf(const std::u16string& Text, const TGpFont& Drawn) {
   const TolAtlasFont Key{Drawn.Family().Name(), int32_t(Drawn.Size()), Drawn.Style()};
-  TolInternalFont* Found = FFontCache.Find(Key);
+  const TolInternalFont* Found = FFontCache.Find(Key);
   // Built on a copy of the glyphs: a build that fails leaves the cached atlas as it was.
   TolInternalFont Record;
   if (Found) {
@@ -100,10 +152,18 @@ const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, Tol
     MarkGlyphs(Record, Text);
   }
   if (!BuildAtlas(Drawn, Record)) return nullptr;
-  // The atlas it replaces, or the least recently used one that makes room, goes with its texture.
-  if (!Found) return &FFontCache.Put(Key, std::move(Record));
-  *Found = std::move(Record);
-  return Found;
+  // Room is made among the large atlases of sizes of their own first: an animation that passes many
+  // such sizes, each drawn once, would otherwise push out the atlases it draws from on every loop.
+  const size_t Replaced = Found ? TolAtlasBytes{}(*Found) : 0, Bytes = TolAtlasBytes{}(Record);
+  while (FFontCache.Weight() - Replaced + Bytes > FFontCache.Capacity()) {
+    const TolAtlasFont* Oldest = nullptr;
+    for (const auto& [Other, F] : FFontCache)
+      if (IsOwnLarge(Other) && Other != Key) Oldest = &Other;
+    if (!Oldest) break;
+    FFontCache.Erase(TolAtlasFont(*Oldest));
+  }
+  // The atlas it replaces, and the least recently used ones that make room, go with their textures.
+  return &FFontCache.Put(Key, std::move(Record));
 }
 
 bool TolDirectXCanvas::BuildAtlas(const TGpFont& Font, TolInternalFont& F) {
@@ -161,6 +221,7 @@ bool TolDirectXCanvas::BuildAtlas(const TGpFont& Font, TolInternalFont& F) {
   }
 
   F.Atlas.reset(Create<TolBitmap>(W, H));
+  F.Serial = ++FAtlasesBuilt;
   uint32_t* Pixels = nullptr;
   if (F.Atlas->Map(Pixels, true)) {
     // White everywhere, the coverage (any channel of the premultiplied white) as alpha.
@@ -174,7 +235,8 @@ bool TolDirectXCanvas::BuildAtlas(const TGpFont& Font, TolInternalFont& F) {
 
 TolPoint TolDirectXCanvas::MeasureText(const std::u16string& AText) {
   if (AText.empty()) return TolPoint{};
-  const TolInternalFont* Found = GetFont(AText, Font());
+  float Scale = 1;
+  const TolInternalFont* Found = GetFont(AText, Font(), &Scale);
   if (!Found) return TolPoint{};
   const TolInternalFont& F = *Found;
   const float AW = float(F.Atlas->Width()), AH = float(F.Atlas->Height());
@@ -182,10 +244,10 @@ TolPoint TolDirectXCanvas::MeasureText(const std::u16string& AText) {
   float X = 0, Width = 0;
   for (size_t I = 0; I < AText.size();)
     if (const TCharCoord* G = GlyphOf(F, NextCodePoint(AText, I))) {
-      X += float(G->A) + (G->U1 - G->U0) * AW + float(G->C);
+      X += (float(G->A) + (G->U1 - G->U0) * AW + float(G->C)) * Scale;
       Width = std::max(Width, X);
     }
-  return TolPoint{Width, (Space.V1 - Space.V0) * AH, 0};
+  return TolPoint{Width, (Space.V1 - Space.V0) * AH * Scale, 0};
 }
 
 void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, float Opacity) {
@@ -197,7 +259,8 @@ void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, f
     X = std::nearbyint(X + M.m30) - M.m30;
     Y = std::nearbyint(Y + M.m31) - M.m31;
   }
-  const TolInternalFont* Found = GetFont(AText, Font());
+  float Scale = 1;
+  const TolInternalFont* Found = GetFont(AText, Font(), &Scale);
   if (!Found || !CanDraw()) return;
   const TolInternalFont& F = *Found;
   const float AW = float(F.Atlas->Width()), AH = float(F.Atlas->Height());
@@ -209,9 +272,9 @@ void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, f
     const char32_t Ch = NextCodePoint(AText, At);
     const TCharCoord* G = GlyphOf(F, Ch);
     if (!G) continue;
-    const float W = (G->U1 - G->U0) * AW, H = (G->V1 - G->V0) * AH;
+    const float W = (G->U1 - G->U0) * AW * Scale, H = (G->V1 - G->V0) * AH * Scale;
     // A space moves on by its advance, as MeasureText counts it.
-    X += float(G->A);
+    X += float(G->A) * Scale;
     if (Ch != U' ') {
       TolVector P[4];
       if (Screen) {
@@ -228,7 +291,7 @@ void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, f
       const float UV[4][2] = {{G->U0, G->V0}, {G->U1, G->V0}, {G->U1, G->V1}, {G->U0, G->V1}};
       for (int J = 0; J < 4; ++J) V.push_back(MakeColorTexVertexNormal(P[J].X, P[J].Y, P[J].Z, 0, 0, 0, K, UV[J][0], UV[J][1]));
     }
-    X += float(G->C) + W;
+    X += float(G->C) * Scale + W;
   }
   if (V.empty()) return;
   UpdateBitmap(F.Atlas.get());
