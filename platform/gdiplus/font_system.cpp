@@ -63,63 +63,119 @@ PangoFontMap* NewFontMap(FcConfig* Config) {
   return Map;
 }
 
+// The fonts of outlines drawn to scale: a family, style and hint each, a few at a time.
+constexpr size_t OutlineFontBudget = 16 * GpFontBytes;
+
 }  // namespace
 
-TFontSystem::TFontSystem(FcConfig* AConfig)
-    : Faces(GpFontMetricsCapacity), FConfig(AConfig), FBudget(GpFontMapBudget) {
-  try {
-    FMap = NewFontMap(FConfig);
-  } catch (...) {
-    FcConfigDestroy(FConfig);
-    throw;
-  }
-  // Loading one font waits for the start-up work of the first font map (on a thread of its own), so
-  // nothing of it outlives a shutdown.
-  PangoContext* Ctx = pango_font_map_create_context(FMap);
-  PangoFontDescription* Desc = pango_font_description_from_string("sans-serif 10");
-  if (PangoFont* F = pango_font_map_load_font(FMap, Ctx, Desc)) g_object_unref(F);
-  pango_font_description_free(Desc);
-  g_object_unref(Ctx);
+TFontPool::TFontPool(FcConfig* Config, size_t Budget) : FConfig(Config), FMap(NewFontMap(Config)), FBudget(Budget) {}
+
+TFontPool::~TFontPool() { g_object_unref(FMap); }
+
+bool TFontPool::HasRoom() const { return FFontsKept == 0 || (FFontsKept + 1) * GpFontBytes <= FBudget; }
+
+void TFontPool::Use(const TFontKey& Key, uint64_t Now) {
+  const auto [It, New] = FKept.try_emplace(Key);
+  if (New) ++FFontsKept;
+  It->second.LastUse = Now;
 }
 
-TFontSystem::~TFontSystem() {
-  g_object_unref(FMap);
-  FcConfigDestroy(FConfig);
-}
-
-PangoContext* TFontSystem::NewContext(const TFontKey& Key) {
-  if (!FKept.contains(Key)) {
-    if (FFontsKept > 0 && (FFontsKept + 1) * GpFontBytes > FBudget) Renew();
-    FKept.emplace(Key, std::set<const void*>{});
-    ++FFontsKept;
-  }
-  PangoContext* Ctx = pango_font_map_create_context(FMap);
-  // In the language its text is itemised in, which a new context leaves unset: a font loaded through it
-  // (MetricsOf) is then the font its text is drawn with, from the same fontconfig match, instead of one
-  // of a match of its own.
-  pango_context_set_language(Ctx, pango_language_get_default());
-  return Ctx;
-}
-
-void TFontSystem::Remember(const TFontKey& Key, PangoLayout* Layout) {
-  if (pango_context_get_font_map(pango_layout_get_context(Layout)) != FMap) return;
+void TFontPool::Remember(const TFontKey& Key, PangoLayout* Layout) {
   const auto It = FKept.find(Key);
   if (It == FKept.end()) return;
-  const size_t Before = std::max<size_t>(It->second.size(), 1);
+  std::set<const void*>& Fonts = It->second.Fonts;
+  const size_t Before = std::max<size_t>(Fonts.size(), 1);
   for (GSList* L = pango_layout_get_lines_readonly(Layout); L; L = L->next)
     for (GSList* R = static_cast<PangoLayoutLine*>(L->data)->runs; R; R = R->next)
-      It->second.insert(static_cast<PangoGlyphItem*>(R->data)->item->analysis.font);
-  FFontsKept += std::max<size_t>(It->second.size(), 1) - Before;
+      Fonts.insert(static_cast<PangoGlyphItem*>(R->data)->item->analysis.font);
+  FFontsKept += std::max<size_t>(Fonts.size(), 1) - Before;
 }
 
-size_t TFontSystem::KeptBytes() const { return FFontsKept * GpFontBytes; }
+size_t TFontPool::BytesUsedAfter(uint64_t Stamp) const {
+  size_t Fonts = 0;
+  for (const auto& [Key, K] : FKept)
+    if (K.LastUse > Stamp) Fonts += std::max<size_t>(K.Fonts.size(), 1);
+  return Fonts * GpFontBytes;
+}
 
-void TFontSystem::Renew() {
+void TFontPool::Renew() {
   PangoFontMap* Map = NewFontMap(FConfig);
   g_object_unref(FMap);
   FMap = Map;
   FKept.clear();
   FFontsKept = 0;
+}
+
+size_t TFontPool::KeptBytes() const { return FFontsKept * GpFontBytes; }
+
+namespace {
+
+// A context of Map in the language its text is itemised in, which a new context leaves unset: a font
+// loaded through it (MetricsOf) is then the font its text is drawn with, from the same fontconfig match,
+// instead of one of a match of its own.
+PangoContext* NewContextOf(PangoFontMap* Map) {
+  PangoContext* Ctx = pango_font_map_create_context(Map);
+  pango_context_set_language(Ctx, pango_language_get_default());
+  return Ctx;
+}
+
+}  // namespace
+
+TFontSystem::TFontSystem(FcConfig* AConfig)
+    : Faces(GpFontMetricsCapacity),
+      FConfig(AConfig, &FcConfigDestroy),
+      FOwn(AConfig, GpFontMapBudget),
+      FOutlines(AConfig, OutlineFontBudget),
+      FMissed(GpFontMapBudget / GpFontBytes) {
+  // Loading one font waits for the start-up work of the first font map (on a thread of its own), so
+  // nothing of it outlives a shutdown.
+  PangoContext* Ctx = pango_font_map_create_context(FOwn.Map());
+  PangoFontDescription* Desc = pango_font_description_from_string("sans-serif 10");
+  if (PangoFont* F = pango_font_map_load_font(FOwn.Map(), Ctx, Desc)) g_object_unref(F);
+  pango_font_description_free(Desc);
+  g_object_unref(Ctx);
+}
+
+TFontSystem::~TFontSystem() = default;
+
+PangoContext* TFontSystem::NewContext(const TFontKey& Key, bool MayOutline) {
+  ++FAsks;
+  if (!FOwn.Holds(Key)) {
+    if (MayOutline && !MayHold(Key)) return nullptr;
+    if (!FOwn.HasRoom()) {
+      FOwn.Renew();
+      FRenewedAt = FAsks;
+    }
+  }
+  FOwn.Use(Key, FAsks);
+  return NewContextOf(FOwn.Map());
+}
+
+bool TFontSystem::MayHold(const TFontKey& Key) {
+  TMiss* M = FMissed.Find(Key);
+  if (!M) {
+    const bool Animating = FOutlinedAt > 0 && FAsks - FOutlinedAt <= AnimationAsks;
+    if (FOwn.HasRoom() && !Animating) return true;
+    M = &FMissed.Put(Key, TMiss{FAsks, 0});
+    FOutlinedAt = FAsks;
+  }
+  const bool Still = ++M->Asks >= StillAsks;
+  if (FOwn.HasRoom()) return Still || M->First < FRenewedAt;
+  // The map is renewed only where the fonts of the text that still uses it fit in half of it: a map
+  // that still texts fill would otherwise be renewed at every paint.
+  return Still && FOwn.BytesUsedAfter(M->First) <= FOwn.Budget() / 2;
+}
+
+PangoContext* TFontSystem::NewOutlineContext(const TFontKey& Key) {
+  if (!FOutlines.Holds(Key) && !FOutlines.HasRoom()) FOutlines.Renew();
+  FOutlines.Use(Key, 0);
+  return NewContextOf(FOutlines.Map());
+}
+
+void TFontSystem::Remember(const TFontKey& Key, PangoLayout* Layout) {
+  PangoFontMap* Map = pango_context_get_font_map(pango_layout_get_context(Layout));
+  for (TFontPool* Pool : {&FOwn, &FOutlines})
+    if (Pool->Map() == Map) Pool->Remember(Key, Layout);
 }
 
 TFontSystem& Fonts() {

@@ -26,7 +26,7 @@ struct TMetrics {
   double Ascent = 0, LineSpacing = 0;
 };
 
-// Text that is not at a size and zoom of whole quarters is laid out at this em, in pixels, and scaled.
+// Text off the quarters that the font map has no room for is laid out at this em, in pixels, and scaled.
 // Large enough that the outlines of its glyphs (whole 1/64 and 1/256 pixels at that em) stay finer than
 // a pixel at any size drawn, small enough that a line of 20,000 glyphs stays within Pango's units.
 constexpr double CanonicalEm = 128;
@@ -159,8 +159,8 @@ bool QuarterZoom(const cairo_matrix_t& M) {
 
 // Text laid out the way the Windows text stack places it: lines one line spacing apart, each aligned
 // within the layout rectangle by its own width; a zero width or height means no limit. Positions and
-// sizes are in user space; a text at a size or zoom off the quarters is laid out at CanonicalEm and
-// everything Pango gives is scaled by Em / CanonicalEm.
+// sizes are in user space; a text at a size or zoom off the quarters whose fonts the font map has no
+// room for is laid out at CanonicalEm and everything Pango gives is scaled by Em / CanonicalEm.
 class TLaidOut {
  public:
   TLaidOut(cairo_t* Cr, std::u16string_view Text, const std::string& Family, int Style, double Em,
@@ -170,11 +170,15 @@ class TLaidOut {
     cairo_matrix_t Transform;
     if (Cr) cairo_get_matrix(Cr, &Transform);
     // Hinted text is shaped to the pixels of its own size: it is always laid out at it.
-    FCanonical = Hint == TGpTextRenderingHint::AntiAlias && (!GpIsQuarterSize(Em) || (Cr && !QuarterZoom(Transform)));
+    const bool MayOutline =
+        Hint == TGpTextRenderingHint::AntiAlias && (!GpIsQuarterSize(Em) || (Cr && !QuarterZoom(Transform)));
+    const gpi::TFontKey Own = FontKeyOf(Family, Style, Em, Cr ? &Transform : nullptr, Hint);
+    FCtx = Fonts().NewContext(Own, MayOutline);
+    FCanonical = !FCtx;
     const double LayoutEm = FCanonical ? CanonicalEm : Em;
     FScale = Em / LayoutEm;
-    const gpi::TFontKey Key = FontKeyOf(Family, Style, LayoutEm, Cr && !FCanonical ? &Transform : nullptr, Hint);
-    FCtx = Fonts().NewContext(Key);
+    const gpi::TFontKey Key = FCanonical ? FontKeyOf(Family, Style, LayoutEm, nullptr, Hint) : Own;
+    if (FCanonical) FCtx = Fonts().NewOutlineContext(Key);
     if (Cr && !FCanonical) pango_cairo_update_context(Cr, FCtx);
     SetRenderingHint(FCtx, Hint);
 

@@ -27,17 +27,20 @@ inline constexpr size_t GpFontMetricsCapacity = 64;
 size_t GpFontMetricsKept();
 
 // Whether a size or a zoom is a whole number of quarters (12, 10.5, 1.25): what a person sets, and what
-// an animation's sizes and zooms seldom are. Text at such a size and zoom, and hinted text at any, is
-// laid out at its own size and drawn from glyph images, as the font's makers meant it. Other text that
-// is not hinted (an em of 12.37 pixels, a zoom of 1.1) is laid out at one canonical size for every size
-// and filled as outlines drawn to scale: sizes and zooms that move on from paint to paint then cost
-// neither a font match nor fonts kept for each.
+// an animation's sizes and zooms seldom are.
 bool GpIsQuarterSize(double Value);
 
 // The fonts text is laid out with stay in one font map, by family, style, size, zoom and hint: about
 // GpFontBytes each (measured: what a font of a size not used before adds to the heap), at most
-// GpFontMapBudget together. A text that needs a font beyond the budget starts a new map, and the fonts of
-// the old go once the texts laid out with them are gone. Text draws and measures the same either way.
+// GpFontMapBudget together. Text is laid out at its own size and drawn from glyph images, as the font's
+// makers meant it, whenever the map holds its fonts or has room for them. Past the budget, text at a
+// size and zoom of whole quarters, and hinted text, starts a new map (the fonts of the old go once the
+// texts laid out with them are gone); other text (an animation's em of 12.37 pixels, a zoom of 1.1) is
+// laid out at one canonical size and filled as outlines drawn to scale, so that sizes and zooms that move
+// on from paint to paint cost neither a font match nor fonts kept for each. While an animation runs so,
+// a size or zoom off the quarters new to the map takes no room in it at its first paint, though a text
+// of whole quarters renewed it; a text that stays at such a size takes it at its next, or renews the map
+// once most of the fonts it holds go unused (an animation that filled it ended).
 inline constexpr size_t GpFontBytes = 32 << 10;
 inline constexpr size_t GpFontMapBudget = 4 << 20;
 size_t GpFontsKeptBytes();
