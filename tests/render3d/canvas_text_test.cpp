@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -179,13 +180,14 @@ TEST_F(CanvasTextFakeTest, TheLeastRecentlyUsedAtlasGoesFirstWithItsTexture) {
 // real clock places them (animated_font_size.h): over 300 frames it passes a size not seen before on
 // most of them. The atlases kept never weigh more than the budget and every atlas let go freed its
 // texture. With the canvas's budget, once the first loop (120 frames) has passed every size, the
-// atlases it draws from stay: a later frame builds only an atlas of its own size, one of whole quarters
-// past 36 pixels (a millisecond clock gives such sizes now and then).
+// atlases it draws from past the budget stay: none is built again, and a frame at a size off the
+// quarters lets no atlas go. Only a size of whole quarters past 36 pixels (a millisecond clock gives
+// such sizes now and then) builds an atlas of its own that makes room.
 TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsItsAtlasesWithinTheBudget) {
   const struct {
     float From, To;
     size_t Budget;
-    bool Keeps;  // builds no atlas it built before after the first loop
+    bool Keeps;  // keeps what it draws from after the first loop
   } Cases[] = {
       {20, 140, TolDirectXCanvas::FontCacheBudget, true},
       {10, 30, 2 << 20, false},  // a few of the atlases of 10 to 30 at a time
@@ -205,24 +207,35 @@ TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsItsAtlasesWithinTheBudget) {
     Text->SetText(u"Pictavo");
     AnimateFontSize(Text, nullptr, C.From, C.To);
     std::set<float> Sizes;
-    uint64_t Built = 0;
+    uint64_t FirstLoopBuilt = 0;
     TRealClockFrames Frames(Loop);
     double Time = double(Loop.Now()) / 1000;
+    const auto Kept = [&] {
+      std::set<uint64_t> Serials;
+      for (const auto& [Font, F] : Canvas->FontCache()) Serials.insert(F.Serial);
+      return Serials;
+    };
     for (int Frame = 1; Frame <= 300; ++Frame) {
       Frames.Next();
       const double Now = double(Loop.Now()) / 1000;
       const float Delta = float(Now - Time);
       Time = Now;
       Text->ProcessTick(float(Time), Delta);
+      const std::set<uint64_t> Before = Kept();
       Scene.Render();
-      Sizes.insert(Text->Font()->Size());
+      const std::set<uint64_t> After = Kept();
       const float Size = Text->Font()->Size();
-      for (const auto& [Font, F] : Canvas->FontCache()) {
-        if (F.Serial <= Built) continue;
-        Built = F.Serial;
-        if (C.Keeps && Frame > 121)
-          ASSERT_TRUE(Size > 36 && GpIsQuarterSize(Size) && Font.Em == int32_t(std::nearbyint(Size)))
-              << "frame " << Frame << " of size " << Size << " built an atlas of " << Font.Em;
+      Sizes.insert(Size);
+      if (Frame == 121) FirstLoopBuilt = *After.rbegin();
+      if (C.Keeps && Frame > 121) {
+        float Scale = 0;
+        const TolInternalFont* F = Canvas->GetFont(u"Pictavo", Canvas->Font(), &Scale);
+        ASSERT_NE(F, nullptr);
+        if (Scale != 1) {
+          ASSERT_LE(F->Serial, FirstLoopBuilt) << "frame " << Frame << " of size " << Size;
+        }
+        const bool LetGo = !std::includes(After.begin(), After.end(), Before.begin(), Before.end());
+        ASSERT_TRUE(GpIsQuarterSize(Size) || !LetGo) << "frame " << Frame << " of size " << Size;
       }
       ASSERT_LE(Canvas->FontCache().Weight(), C.Budget) << "frame " << Frame;
       ASSERT_EQ(Device->LiveTextures(), int(Canvas->FontCache().Size())) << "frame " << Frame;
@@ -231,10 +244,75 @@ TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsItsAtlasesWithinTheBudget) {
   }
 }
 
-// Sizes past 36 pixels that are not whole quarters (an animation's) draw from an atlas shared by the
-// sizes near them, of the next of 51, 72, 102, 144, 204 ... pixels, scaled down to the size; a size
-// whose shared atlas cannot be built draws from its own. Sizes a person sets keep atlases of their own.
-TEST_F(CanvasTextFakeTest, LargerSizesOffTheQuartersShareAtlases) {
+// A still text (the same size asked for in the frame before) at a size past 36 pixels off the quarters
+// draws from an atlas of its own size in whole pixels whenever the budget has room for it beside the
+// atlases that texts use now: from the first frame in a canvas with room to spare; after an animation
+// that filled the budget with atlases it no longer uses, from the frame after it stopped; and never
+// once the atlases that still texts use fill the budget, whose frames then build nothing new.
+TEST_F(CanvasTextFakeTest, AStillSizeOffTheQuartersDrawsFromItsOwnAtlasWhileTheBudgetHasRoom) {
+  const auto Draw = [&](float Size) {
+    Canvas->Font()->SetSize(Size);
+    Canvas->FillText(u"ab", 0, 0, 1);
+    float Scale = 0;
+    const TolInternalFont* F = Canvas->GetFont(u"ab", Canvas->Font(), &Scale);
+    return std::make_pair(Scale == 1 ? Canvas->FontCache().begin()->first.Em : 0, F ? F->Serial : 0);
+  };
+  const float Still[] = {50.3f, 70.6f, 100.3f};
+  std::map<float, uint64_t> Atlas;
+  for (int K = 0; K < 3; ++K) {
+    Frame(olStateScreenProjection);
+    for (const float Size : Still) {
+      const auto [Em, Serial] = Draw(Size);
+      EXPECT_EQ(Em, int32_t(std::nearbyint(Size))) << "frame " << K << ", size " << Size;
+      if (K == 0) Atlas[Size] = Serial;
+      EXPECT_EQ(Serial, Atlas[Size]) << "frame " << K << ", size " << Size << ": built again";
+    }
+  }
+
+  // An animation fills a budget of 12 MB, then stops at 50.3.
+  Canvas->SetFontCacheBudget(12 << 20);
+  for (int K = 0; K < 60; ++K) {
+    Frame(olStateScreenProjection);
+    Draw(37.3f + 1.7f * float(K));
+  }
+  for (int K = 0; K < 4; ++K) {
+    Frame(olStateScreenProjection);
+    const int32_t Em = Draw(50.3f).first;
+    if (K > 0) {
+      EXPECT_EQ(Em, 50) << "frame " << K << " after the animation";
+    }
+  }
+
+  // Three still texts whose atlases of their own do not all fit the budget: from their third frame on
+  // each draws from the same atlas at every frame, the frames taking no turns at dropping one another's.
+  Free(Canvas);
+  Canvas = Create<TolDirectXCanvas>(Bitmap);
+  Canvas->SetFontCacheBudget(18 << 20);
+  std::map<float, uint64_t> Third;
+  for (int K = 0; K < 6; ++K) {
+    Frame(olStateScreenProjection);
+    for (const float Size : {100.3f, 101.3f, 60.3f}) {
+      const uint64_t Serial = Draw(Size).second;
+      if (K == 2) Third[Size] = Serial;
+      if (K > 2) {
+        EXPECT_EQ(Serial, Third[Size]) << "frame " << K << ", size " << Size << ": built again";
+      }
+    }
+    EXPECT_LE(Canvas->FontCache().Weight(), size_t(18 << 20));
+  }
+}
+
+// Past the budget (here: room for none, and no atlas kept), sizes past 36 pixels that are not whole
+// quarters (an animation's) draw from an atlas shared by the sizes near them, of the next of 51, 72,
+// 102, 144, 204 ... pixels, scaled down to the size; a size whose shared atlas cannot be built draws
+// from its own. Sizes a person sets keep atlases of their own.
+TEST_F(CanvasTextFakeTest, LargerSizesOffTheQuartersPastTheBudgetShareAtlases) {
+  const auto PastTheBudget = [&](float Size) {
+    Free(Canvas);
+    Canvas = Create<TolDirectXCanvas>(Bitmap);
+    Canvas->SetFontCacheBudget(1);
+    Canvas->Font()->SetSize(Size);
+  };
   const struct {
     float Size;
     int32_t Em;  // of the atlas drawn from
@@ -247,7 +325,7 @@ TEST_F(CanvasTextFakeTest, LargerSizesOffTheQuartersShareAtlases) {
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Size);
-    Canvas->Font()->SetSize(C.Size);
+    PastTheBudget(C.Size);
     float Scale = 0;
     const TolInternalFont* F = Canvas->GetFont(u"a", Canvas->Font(), &Scale);
     ASSERT_NE(F, nullptr);
@@ -256,10 +334,11 @@ TEST_F(CanvasTextFakeTest, LargerSizesOffTheQuartersShareAtlases) {
   }
   // What a shared atlas measures is its own measure scaled: near what the nearest own size measures.
   for (const float Size : {44.7f, 100.3f}) {
-    Canvas->Font()->SetSize(std::nearbyint(Size));
+    PastTheBudget(std::nearbyint(Size));
     const TolPoint Own = Canvas->MeasureText(u"Hello, world");
-    Canvas->Font()->SetSize(Size);
+    PastTheBudget(Size);
     const TolPoint Shared = Canvas->MeasureText(u"Hello, world");
+    EXPECT_NE(Canvas->FontCache().begin()->first.Em, int32_t(std::nearbyint(Size)));
     EXPECT_NEAR(Shared.X, Own.X * Size / std::nearbyint(Size), 0.02f * Own.X) << Size;
     EXPECT_NEAR(Shared.Y, Own.Y * Size / std::nearbyint(Size), 0.04f * Own.Y) << Size;
   }
@@ -455,7 +534,8 @@ TEST_F(CanvasTextTest, AtlasGlyphsAreWhiteCoverageWithAClearMargin) {
 }
 
 // Seven fonts drawn twice in one frame, on a canvas that keeps one atlas (each text drops the one before
-// and the second round builds them all again) and on one that keeps them all: the same picture.
+// and the second round builds them all again) and on one that keeps them all: the same picture. (Past
+// the budget a size off the quarters past 36 pixels would draw from a shared atlas.)
 TEST_F(CanvasTextTest, AtlasesLetGoAndBuiltAgainDrawTheSamePicture) {
   constexpr int PW = 400, PH = 240;
   const struct {
@@ -465,7 +545,7 @@ TEST_F(CanvasTextTest, AtlasesLetGoAndBuiltAgainDrawTheSamePicture) {
   } Fonts[] = {{"Tahoma", 12, olFontRegular},       {"Tahoma", 17.4f, olFontBold},
                {"Tahoma", 22, olFontItalic},        {"DejaVu Serif", 15, olFontRegular},
                {"Liberation Mono", 19, olFontBoldItalic}, {"Tahoma", 30, olFontRegular},
-               {"Tahoma", 44.7f, olFontRegular}};  // a shared atlas, scaled
+               {"Tahoma", 44.25f, olFontRegular}};
   const auto Picture = [&](size_t Budget) {
     TolBitmap* B = Create<TolBitmap>(PW, PH);
     auto* C = dynamic_cast<TolDirectXCanvas*>(B->GetCanvas());
@@ -489,7 +569,7 @@ TEST_F(CanvasTextTest, AtlasesLetGoAndBuiltAgainDrawTheSamePicture) {
       }
     }
     C->EndScene();
-    std::vector<uint32_t> Pixels(B->Pixels(), B->Pixels() + PW * PH);
+    std::vector<uint32_t> Pixels(B->Pixels(), B->Pixels() + size_t(PW) * PH);
     SavePicture(TGpBitmap::Wrap(B->Pixels(), PW, PH), Budget == 1 ? "atlases_bounded.png" : "atlases_all.png");
     Free(B);
     return Pixels;
@@ -499,21 +579,60 @@ TEST_F(CanvasTextTest, AtlasesLetGoAndBuiltAgainDrawTheSamePicture) {
   EXPECT_EQ(std::mismatch(Bounded.begin(), Bounded.end(), All.begin()).first - Bounded.begin(), PW * PH);
 }
 
-// A size drawn from a shared atlas covers what the nearest size drawn from its own covers, in the same
-// place.
+// Begins a frame of C for white text on black in screen pixels, filtered linearly.
+void BeginTextFrame(TolDirectXCanvas* C) {
+  C->ResetScene();
+  EXPECT_TRUE(C->BeginScene());
+  C->Clear(0xFF000000);
+  C->SetState(olStateScreenProjection);
+  C->SetState(olStateZTestOff);
+  C->SetState(olStateTexLinear);
+  C->Material()->SetLighting(false);
+  C->Material()->SetDiffuseColor(0xFFFFFFFF);
+}
+
+// A still text at a size past 36 pixels off the quarters draws, while the budget has room, pixel for
+// pixel as the whole size it rounds to: from an atlas of that size, unscaled. So it does in a canvas that
+// keeps atlases of other sizes.
+TEST_F(CanvasTextTest, AStillSizeOffTheQuartersDrawsAsTheWholeSizeItRoundsTo) {
+  constexpr int PW = 480, PH = 160;
+  const auto Picture = [&](float Size, bool Others) {
+    TolBitmap* B = Create<TolBitmap>(PW, PH);
+    auto* C = dynamic_cast<TolDirectXCanvas*>(B->GetCanvas());
+    for (int Frame = 0; Frame < 2; ++Frame) {
+      BeginTextFrame(C);
+      if (Others)
+        for (const float Other : {23.5f, 61.7f, 120.2f}) {
+          C->Font()->SetSize(Other);
+          C->MeasureText(u"Own");
+        }
+      C->Font()->SetSize(Size);
+      C->FillText(u"Own size", 10, 10, 1);
+      C->EndScene();
+    }
+    std::vector<uint32_t> Pixels(B->Pixels(), B->Pixels() + size_t(PW) * PH);
+    Free(B);
+    return Pixels;
+  };
+  for (const float Size : {44.7f, 50.3f, 100.3f}) {
+    SCOPED_TRACE(Size);
+    const std::vector<uint32_t> Whole = Picture(std::nearbyint(Size), false);
+    EXPECT_GT(std::count_if(Whole.begin(), Whole.end(), [](uint32_t P) { return (P & 0xFF) != 0; }), 500);
+    for (const bool Others : {false, true})
+      EXPECT_EQ(std::mismatch(Whole.begin(), Whole.end(), Picture(Size, Others).begin()).first - Whole.begin(), PW * PH)
+          << (Others ? "beside other atlases" : "alone");
+  }
+}
+
+// A size drawn from a shared atlas (past the budget, here room for none) covers what the nearest size
+// drawn from its own covers, in the same place.
 TEST_F(CanvasTextTest, ASharedAtlasDrawsLikeTheNearestOwnSize) {
   constexpr int PW = 480, PH = 160;
   const auto Ink = [&](float Size, int& Left, int& Right) {
     TolBitmap* B = Create<TolBitmap>(PW, PH);
     auto* C = dynamic_cast<TolDirectXCanvas*>(B->GetCanvas());
-    C->ResetScene();
-    EXPECT_TRUE(C->BeginScene());
-    C->Clear(0xFF000000);
-    C->SetState(olStateScreenProjection);
-    C->SetState(olStateZTestOff);
-    C->SetState(olStateTexLinear);
-    C->Material()->SetLighting(false);
-    C->Material()->SetDiffuseColor(0xFFFFFFFF);
+    C->SetFontCacheBudget(1);
+    BeginTextFrame(C);
     C->Font()->SetSize(Size);
     C->FillText(u"Shared", 10, 10, 1);
     C->EndScene();
