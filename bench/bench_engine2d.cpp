@@ -1,7 +1,14 @@
 // The 2D engine's share of the icon pipeline: reducing the 1024 x 1024 render to 256 x 256 through the
 // canvas, and writing a 256 x 256 PNG through the image filter. Freeing a tree of many children, owned or
-// not, and the mouse moving over a scene's objects (the hover path).
+// not, and the mouse moving over a scene's objects (the hover path). A line of text painted at sizes and
+// zooms that move on from paint to paint: the heap and time it takes.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
+
+#include <chrono>
+#include <string>
+
+#include "bench/resident_memory.h"
 
 #include "bench/free_tree.h"
 #include "engine2d/bitmap.h"
@@ -105,5 +112,73 @@ void BM_SceneMouseMove2D(benchmark::State& State) {
   Free(Form);
 }
 BENCHMARK(BM_SceneMouseMove2D)->Arg(10)->Arg(1000)->Unit(benchmark::kMicrosecond);
+
+// A line of text painted into a 320 x 64 bitmap again and again, as a text whose size or zoom moves is:
+//   0: a new size at each paint (10 to 50 pixels, spread over the paints);
+//   1: a new zoom at each paint (12 pixels, zoomed 0.5 to 3, spread over the paints);
+//   2: 20 sizes in turn (whole pixels, 10 to 29);
+//   3: 300 sizes in turn (10 to 49.87 pixels, 0.13 apart);
+//   4: 600 sizes in turn on the quarter pixels (10 to 159.75), as a person might set them.
+// Counters: the heap in use that the paints add after the first 20 (malloc's own count), the resident
+// memory they add, and the milliseconds a paint takes: on average, and over the last tenth.
+void BM_TextPaints(benchmark::State& State) {
+  static TClasses Classes;
+  StartModule(Engine2DModule);
+  const int Case = int(State.range(0)), Paints = int(State.range(1));
+  TpxBitmap* B = Create<TpxBitmap>(320, 64);
+  TpxCanvas* C = B->GetCanvas();
+  C->Fill()->SetSolidColor(0xFF000000);
+  const std::u16string Text = u"Pictavo renders icons";
+  const TpxRect Box{2, 2, 318, 62};
+  double Heap = 0, Resident = 0, Seconds = 0, LastSeconds = 0;
+  for (auto _ : State) {
+    size_t HeapBefore = 0;
+    double ResidentBefore = 0;
+    auto T0 = std::chrono::steady_clock::now();
+    for (int I = 0; I < Paints; ++I) {
+      if (I == 20) {
+        HeapBefore = mallinfo2().uordblks + mallinfo2().hblkhd;
+        ResidentBefore = ResidentMB("VmRSS:");
+        T0 = std::chrono::steady_clock::now();
+      }
+      if (I == Paints - Paints / 10) LastSeconds = -std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+      const double Along = double(I) / Paints;
+      float Size = 12, Zoom = 1;
+      switch (Case) {
+        case 0: Size = float(10 + 40 * Along); break;
+        case 1: Zoom = float(0.5 + 2.5 * Along); break;
+        case 2: Size = float(10 + I % 20); break;
+        case 3: Size = 10 + 0.13f * float(I % 300); break;
+        case 4: Size = 10 + 0.25f * float(I % 600); break;
+      }
+      C->Font()->SetSize(Size);
+      C->SetMatrix(TpxMatrix{Zoom, 0, 0, 0, Zoom, 0, 0, 0, 1});
+      C->ClearRect(Box, 0);
+      C->FillText(Box, Box, Text, false, 1, pnTextAlignNear, pnTextAlignNear);
+      benchmark::DoNotOptimize(B->Bits());
+    }
+    const double S = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+    Seconds = S;
+    LastSeconds += S;
+    Heap = double(mallinfo2().uordblks + mallinfo2().hblkhd) - double(HeapBefore);
+    Resident = ResidentMB("VmRSS:") - ResidentBefore;
+  }
+  State.counters["heap_growth_MB"] = Heap / 1e6;
+  State.counters["resident_growth_MB"] = Resident;
+  State.counters["ms_a_paint"] = Seconds * 1e3 / (Paints - 20);
+  State.counters["last_tenth_ms_a_paint"] = LastSeconds * 1e3 / (Paints / 10);
+  Free(B);
+}
+BENCHMARK(BM_TextPaints)
+    ->ArgNames({"case", "paints"})
+    ->Args({0, 10000})
+    ->Args({0, 50000})
+    ->Args({1, 10000})
+    ->Args({1, 50000})
+    ->Args({2, 10000})
+    ->Args({3, 10000})
+    ->Args({4, 10000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -1,11 +1,13 @@
 // One 1024 x 1024 frame of a lit 50,000-triangle mesh through the Direct3D canvas of a bitmap,
 // including the read-back into the bitmap's pixels; the same frame of one mesh on either side of what
 // one draw holds (43,690 triangles, 65,535 vertices), against which a larger mesh goes in batches; a
-// line of 100 glyphs from an atlas that exists; the glyph atlases and memory that a text whose font size
-// an animation drives leaves after 600 real-time frames.
+// line of 100 glyphs from an atlas that exists; the glyph atlases, memory and frame times of a text whose
+// font size an animation drives through real-time frames.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <initializer_list>
 #include <numbers>
@@ -129,12 +131,14 @@ void TextLine(benchmark::State& State) {
   StopModules();
 }
 
-// A text in a real-time scene of 400 x 300 whose Font.Size a looping animation drives from 10 to 30 over
-// two seconds, 600 frames at 60 a second where a real clock places them (tests/render3d/
-// animated_font_size.h). Counters: the atlases the scene's canvas
-// keeps, their pixels' bytes (each has a texture of the same size besides), the growth of the process's
-// resident memory over the frames and over the last 300 of them (the second half of the animation's
-// loops), and its peak.
+// A text in a real-time scene of 400 x 300 whose Font.Size a looping animation drives over two seconds,
+// from the first argument to the second, for as many frames as the third, at 60 a second where a real
+// clock places them (tests/render3d/animated_font_size.h). Counters: the atlases the scene's canvas
+// keeps and their bytes (each atlas's pixels and its texture of the same size; in MiB, as the budget),
+// at the end and at most over the frames, the growth of the heap
+// in use (malloc's own count) and of the process's resident memory over the frames and over their
+// second half (the later loops), its peak, and the milliseconds a frame takes on average, over the
+// second half and at the slowest.
 void AnimatedTextSize(benchmark::State& State) {
   StartModule(Render3DModule);
   if (!Direct3D9Object()) {
@@ -142,6 +146,7 @@ void AnimatedTextSize(benchmark::State& State) {
     StopModules();
     return;
   }
+  const int Frames = int(State.range(2));
   THeadlessEventLoop Loop;
   TEventLoopScope LoopScope(&Loop);
   const auto [Form, Scene, Root] = MakeSceneForm3D(400, 300);
@@ -150,26 +155,45 @@ void AnimatedTextSize(benchmark::State& State) {
   Text->SetText(u"Pictavo renders icons");
   Form->Show();
   Scene->SetRealTime(true);
-  AnimateFontSize(Text, Form);
+  AnimateFontSize(Text, Form, float(State.range(0)), float(State.range(1)));
   auto* Canvas = dynamic_cast<TolDirectXCanvas*>(Scene->GetCanvas());
-  double Before = 0, Half = 0;
+  const auto HeapMB = [] { return double(mallinfo2().uordblks + mallinfo2().hblkhd) / 1048576; };
+  const auto AtlasBytes = [Canvas] {
+    double Bytes = 0;
+    for (const auto& [Font, F] : Canvas->FontCache()) Bytes += 8.0 * F.Atlas->Width() * F.Atlas->Height();
+    return Bytes;
+  };
+  double Before = 0, Half = 0, HeapBefore = 0, Seconds = 0, LaterSeconds = 0, Slowest = 0, Most = 0;
   for (auto _ : State) {
     Before = ResidentMB("VmRSS:");
-    TRealClockFrames Frames(Loop);
-    for (int Frame = 1; Frame <= 600; ++Frame) {
-      if (Frame == 301) Half = ResidentMB("VmRSS:");
-      Frames.Next();
+    HeapBefore = HeapMB();
+    TRealClockFrames Clock(Loop);
+    for (int Frame = 1; Frame <= Frames; ++Frame) {
+      if (Frame == Frames / 2 + 1) Half = ResidentMB("VmRSS:");
+      Clock.Next();
       bool Done = true;
+      const auto T0 = std::chrono::steady_clock::now();
       Application->OnIdle(Application, Done);
+      const double S = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+      Seconds += S;
+      if (Frame > Frames / 2) LaterSeconds += S;
+      Slowest = std::max(Slowest, S);
+      Most = std::max(Most, AtlasBytes());
     }
   }
-  double Bytes = 0;
-  for (const auto& [Font, F] : Canvas->FontCache()) Bytes += 4.0 * F.Atlas->Width() * F.Atlas->Height();
+  uint64_t Built = 0;
+  for (const auto& [Font, F] : Canvas->FontCache()) Built = std::max(Built, F.Serial);
+  State.counters["atlases_built"] = double(Built);
   State.counters["atlases"] = double(Canvas->FontCache().Size());
-  State.counters["atlas_MB"] = Bytes / 1e6;
+  State.counters["atlas_MB"] = AtlasBytes() / 1048576;
+  State.counters["most_atlas_MB"] = Most / 1048576;
+  State.counters["heap_growth_MB"] = HeapMB() - HeapBefore;
   State.counters["resident_growth_MB"] = ResidentMB("VmRSS:") - Before;
-  State.counters["last_300_growth_MB"] = ResidentMB("VmRSS:") - Half;
+  State.counters["later_half_growth_MB"] = ResidentMB("VmRSS:") - Half;
   State.counters["peak_MB"] = ResidentMB("VmHWM:");
+  State.counters["ms_a_frame"] = Seconds * 1e3 / Frames;
+  State.counters["later_ms_a_frame"] = LaterSeconds * 1e3 / (Frames - Frames / 2);
+  State.counters["slowest_ms"] = Slowest * 1e3;
   Free(Form);
   while (Loop.ProcessMessages()) {
   }
@@ -178,7 +202,12 @@ void AnimatedTextSize(benchmark::State& State) {
 
 }  // namespace
 
-BENCHMARK(AnimatedTextSize)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(AnimatedTextSize)
+    ->ArgNames({"from", "to", "frames"})
+    ->Args({10, 30, 600})
+    ->Args({20, 140, 1000})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 BENCHMARK(TextLine)->Unit(benchmark::kMicrosecond);
 BENCHMARK(CanvasFrame)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(MeshAtTheRings)

@@ -295,6 +295,14 @@ void TolDirectXCanvas::FreeBuffer() {
 // The frame
 
 bool TolDirectXCanvas::BeginScene() {
+  // The sizes the frame before asked for tell a still text from an animation's (GetFont).
+  ++FFrame;
+  FAskedBefore.swap(FAsked);
+  FAsked.clear();
+  FAskedBeforeAll = FAskedAll;
+  FAskedAll = true;
+  FMovedBefore = FMoved;
+  FMoved = false;
   // Until this frame is finished the window has nothing to show.
   FFrameValid = false;
   FPartialFrame = false;

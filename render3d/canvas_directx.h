@@ -20,6 +20,7 @@
 #include "scene3d/bitmap3d.h"
 #include "scene3d/canvas3d.h"
 
+class TGpBitmap;
 class TGpFont;
 
 // Makes the process's Direct3D object from a runtime's entry points: the extended one first when it
@@ -74,6 +75,13 @@ struct TolInternalFont {
   std::vector<TCharCoord> Glyphs;
   std::map<char32_t, TCharCoord> Supplementary;
   TOwned<TolBitmap> Atlas;  // its texture goes with it
+  uint64_t Serial = 0;      // which build of the canvas made the atlas: none other has the same
+  uint64_t LastFrame = 0;   // the last frame of the canvas that a text drew or measured with it
+};
+
+// What an atlas keeps in memory: its pixels, its texture of the same size, its glyph tables.
+struct TolAtlasBytes {
+  size_t operator()(const TolInternalFont& F) const;
 };
 
 class TolDirectXCanvas : public TolCanvas {
@@ -132,16 +140,25 @@ class TolDirectXCanvas : public TolCanvas {
   TolPoint MeasureText(const std::u16string& AText) override;
   // The atlas of Font holding every character of Text, built or rebuilt as needed; nil without a
   // device, or when the font cannot be loaded or its glyphs do not fit an atlas of 2048 x 1024. It
-  // stays until GetFont is asked for another atlas font.
-  const TolInternalFont* GetFont(const std::u16string& Text, TolFont* Font);
-  // The atlases, the most recently used first, at most FontCacheCapacity of them: far more fonts than
-  // the texts of a scene use in a frame (3D text comes from text objects and the design hints), and
-  // every whole size an animation from 10 to 30 passes through, so that a size that moves on every
-  // frame leaves memory flat. A frame that used more would draw the same, building some atlases again.
-  static constexpr size_t FontCacheCapacity = 32;
-  using TolFontCache = TLruCache<TolAtlasFont, TolInternalFont>;
+  // stays until GetFont is asked for another atlas font. Scale, when given, receives what the atlas's
+  // pixels are scaled by to draw Font: 1 for an atlas of the font's own size in whole pixels. A size
+  // past 36 pixels that is not a whole number of quarters draws from an atlas shared by the sizes near
+  // it (see AtlasFontOf in canvas_directx_text.cpp) where the budget has no room for its own.
+  const TolInternalFont* GetFont(const std::u16string& Text, TolFont* Font, float* Scale = nullptr);
+  // The atlases, the most recently used first, within FontCacheBudget bytes (TolAtlasBytes): far more
+  // fonts than the texts of a scene use in a frame (3D text comes from text objects and the design
+  // hints), and every atlas an animation of the size from 20 to 140 pixels draws from (44 MB), with
+  // room for its own atlases of the sizes of whole quarters that it passes. A size that moves on every
+  // frame leaves memory flat; a frame that used more would draw the same, building some atlases again.
+  // A new atlas makes room by dropping those that no text used in this frame or the one before first,
+  // the large atlases of sizes of their own before the others. An atlas of its own for a size past 36
+  // pixels off the quarters is built only into room to spare while no animation runs (no text's size
+  // moved on in the frame before), and for a still text (one that asked for the same size in the frame
+  // before) into the room that atlases no other text draws from now make.
+  static constexpr size_t FontCacheBudget = 64 << 20;
+  using TolFontCache = TLruCache<TolAtlasFont, TolInternalFont, std::less<TolAtlasFont>, TolAtlasBytes>;
   const TolFontCache& FontCache() const { return FFontCache; }
-  void SetFontCacheCapacity(size_t Value) { FFontCache.SetCapacity(Value); }
+  void SetFontCacheBudget(size_t Bytes) { FFontCache.SetCapacity(Bytes); }
 
   TD3DPresentParameters BuildPresentParameters(TolWindowHandle Window) const;
 
@@ -171,9 +188,24 @@ class TolDirectXCanvas : public TolCanvas {
   // VertexBase and IndexBase receive where it starts. False when it cannot be written.
   bool WriteBatch(const TolColorTexVertexNormal* Vertices, uint32_t VertexCount, const uint16_t* Indices,
                   uint32_t IndexCount, int32_t& VertexBase, int32_t& IndexBase);
-  // Draws the glyphs in use into a new atlas; false, leaving F as it was, when Font draws nothing or
-  // they do not fit.
-  bool BuildAtlas(const TGpFont& Font, TolInternalFont& F);
+  // What a text asks GetFont for: the atlas of its own size, at its size.
+  using TAtlasAsk = std::pair<TolAtlasFont, float>;
+  // What an atlas may take: room that any atlas makes, room that atlases no text draws from now make
+  // (see MayDrop), room to spare, or none (only the atlas as it is kept).
+  enum class TAtlasRoom { Any, Idle, Free, Kept };
+  // The atlas of Drawn holding every character of Text, for Ask; nil when it cannot be built, or needs
+  // more room than Room lets it make.
+  TolInternalFont* AtlasOf(const std::u16string& Text, const TGpFont& Drawn, TAtlasRoom Room, const TAtlasAsk& Ask);
+  // Whether the atlas of Key may go to make room for one that Ask wants: no text drew from it in this
+  // frame, nor in the frame before unless Ask alone (nil: none), whose own atlas would replace it.
+  bool MayDrop(const TolAtlasFont& Key, const TolInternalFont& F, const TAtlasAsk* Ask) const;
+  // The bytes an atlas of Key, replacing one that weighs Replaced, may take as Room lets it.
+  size_t RoomFor(const TolAtlasFont& Key, size_t Replaced, TAtlasRoom Room, const TAtlasAsk& Ask) const;
+  // Drops atlases other than Key's that may go, the large atlases of sizes of their own first, until
+  // Bytes fit.
+  void MakeRoom(const TolAtlasFont& Key, size_t Replaced, size_t Bytes, TAtlasRoom Room, const TAtlasAsk& Ask);
+  // F's atlas from the glyphs drawn in Image.
+  void StoreAtlas(const TGpBitmap& Image, TolInternalFont& F);
   // The frame (a window's back buffer, resolved when multisampled, or a bitmap's target) into the
   // read-back surface, which for a bitmap canvas is the bitmap's pixels; given Parts, only those.
   bool ReadBack(std::span<const TD3DRect> Parts = {});
@@ -203,7 +235,20 @@ class TolDirectXCanvas : public TolCanvas {
   std::unique_ptr<TD3DSurface> FDepthSurface;
   std::array<std::unique_ptr<TD3DStateBlock>, CanvasStateCount3D> FStateBlocks;
   uint32_t FMaxLights = 0;
-  TolFontCache FFontCache{FontCacheCapacity};
+  TolFontCache FFontCache{FontCacheBudget};
+  uint64_t FAtlasesBuilt = 0;
+  uint64_t FFrame = 0;  // frames begun
+  // What texts asked for in this frame and the frame before, and the atlas each drew from; a frame's
+  // first MaxAsks only (FAskedAll: all of them).
+  static constexpr size_t MaxAsks = 4096;
+  std::map<TAtlasAsk, TolAtlasFont> FAsked, FAskedBefore;
+  bool FAskedAll = true, FAskedBeforeAll = true;
+  // Whether a text's size moved on (was not asked for in the frame before) in this frame, and in the
+  // frame before: an animation runs.
+  bool FMoved = false, FMovedBefore = false;
+  // What the atlases measured weigh, by font and the glyphs in use: an atlas that did not fit is not
+  // measured again every frame.
+  TLruCache<std::pair<TolAtlasFont, uint64_t>, size_t> FAtlasWeights{256};
   bool FFrameValid = false;  // the read-back surface holds a finished frame
   bool FFrameKept = false;   // and the back buffer still holds it: a frame may draw only its clip
   // The parts of the target this frame draws; none: the whole target. Each draw runs once, under the

@@ -3,6 +3,7 @@
 // character. A character beyond the basic plane (a surrogate pair in the text) is one glyph.
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <utility>
 #include <vector>
 
@@ -64,16 +65,133 @@ std::vector<std::pair<char32_t, TCharCoord*>> GlyphsInUse(TolInternalFont& F) {
   return R;
 }
 
+// Sizes up to this em have atlases of their own, in whole pixels: a megabyte at most each, and glyphs
+// this small would blur when scaled.
+constexpr float OwnAtlasEm = 36;
+
+// An atlas and what its glyphs are scaled by to draw a font.
+struct TAtlasChoice {
+  TGpFont Drawn;
+  float Scale = 1;
+};
+
+// The ems of the atlases that larger sizes off the quarters (an animation's) draw from: from OwnAtlasEm
+// on, each the last times the square root of two, rounded up, so that glyphs are scaled down by at most
+// that. Sizes from 36 to 144 pixels share four atlases, 30 MB with their textures, where they would
+// have 108 of their own, 690 MB.
+constexpr float SharedAtlasEms[] = {51, 72, 102, 144, 204, 288, 408, 576, 815, 1152, 1630, 2304, 3259, 4608};
+
+float SharedAtlasEm(float Size) { return *std::lower_bound(std::begin(SharedAtlasEms), std::end(SharedAtlasEms), Size); }
+
+// An atlas of a size past OwnAtlasEm that no other size shares: a still text's, or an animation's that
+// passed a size of whole quarters.
+bool IsOwnLarge(const TolAtlasFont& Key) {
+  const float Em = float(Key.Em);
+  return Em > OwnAtlasEm && !std::binary_search(std::begin(SharedAtlasEms), std::end(SharedAtlasEms), Em);
+}
+
 // The font an atlas of Font is drawn with: its family as the text layer resolves it (the generic sans
-// serif where it resolves to none), its size rounded to whole pixels (held within 0 and one past the
-// largest em that the glyph source takes, a NaN size at 0: both out of its range), its style.
-TGpFont AtlasFontOf(const TolFont& Font) {
+// serif where it resolves to none), its style, and its size: rounded to whole pixels (held within 0 and
+// one past the largest em that the glyph source takes, a NaN size at 0: both out of its range) unless
+// Shared asks for the atlas shared by the sizes near it, which the glyphs are then scaled to.
+TAtlasChoice AtlasFontOf(const TolFont& Font, bool Shared) {
   TGpFontFamily Family(Font.Family());
   if (!Family.IsValid()) Family = TGpFontFamily::GenericSansSerif();
+  const int Style = GlyphStyles[std::clamp(int(Font.Style()), 0, 3)];
   const float Size = Font.Size();
+  if (Shared) {
+    const float Em = SharedAtlasEm(Size);
+    return {TGpFont(Family, Em, Style, TGpUnit::Pixel), Size / Em};
+  }
   const float Em = Size >= 0 ? std::nearbyint(std::min(Size, float(TGpGlyphSource::MaxGlyphEm) + 1)) : 0;
-  return TGpFont(Family, Em, GlyphStyles[std::clamp(int(Font.Style()), 0, 3)], TGpUnit::Pixel);
+  return {TGpFont(Family, Em, Style, TGpUnit::Pixel), 1};
 }
+
+TolAtlasFont KeyOf(const TGpFont& Drawn) { return {Drawn.Family().Name(), int32_t(Drawn.Size()), Drawn.Style()}; }
+
+// Whether Font may draw from a shared atlas: a size past OwnAtlasEm that is not a whole number of
+// quarters (GpIsQuarterSize).
+bool MayShare(const TolFont& Font) {
+  const float Size = Font.Size();
+  return Size > OwnAtlasEm && Size <= float(TGpGlyphSource::MaxGlyphEm) && !GpIsQuarterSize(Size);
+}
+
+// The glyphs in use, as a key: their codes.
+uint64_t GlyphsKey(TolInternalFont& F) {
+  uint64_t Key = 14695981039346656037u;
+  for (const auto& [Code, G] : GlyphsInUse(F)) Key = (Key ^ Code) * 1099511628211u;
+  return Key;
+}
+
+// The glyphs in use of F measured in Font, and the atlas that holds them: 64 x 64, doubled in width,
+// then in height, until every cell fits, none when it would pass 2048 x 1024 or Font draws nothing.
+class TAtlasPlan {
+ public:
+  TAtlasPlan(const TGpFont& Font, TolInternalFont& F) : FSource(Font), FUsed(GlyphsInUse(F)) {
+    if (!FSource.IsValid()) return;
+    FMetrics.resize(FUsed.size());
+    for (size_t K = 0; K < FUsed.size(); ++K) FMetrics[K] = FSource.Metrics(FUsed[K].first);
+    // A cell is measured by the larger of advance and ink, so that an ink wider than its advance
+    // (italics) still lies inside the atlas when the glyphs are placed by their ink (Draw).
+    const int32_t CY = FSource.Height() + 2;
+    int32_t W = 64, H = 64;
+    for (bool Fits = false; !Fits;) {
+      Fits = true;
+      int32_t X = 0, Y = 0;
+      for (size_t K = 0; K < FUsed.size() && Fits; ++K) {
+        const int32_t CX = std::max(FMetrics[K].Advance, FMetrics[K].B) + 2;
+        if (X + CX + 1 > W) {
+          X = 0;
+          Y += CY + 2;
+        }
+        X += CX + 2;
+        if (Y + CY + 1 > H) {
+          if (W == H)
+            W *= 2;
+          else
+            H *= 2;
+          Fits = false;
+        }
+      }
+      if (H > MaxAtlasHeight) return;
+    }
+    FW = W;
+    FH = H;
+  }
+  bool Fits() const { return FW > 0; }
+  // What F weighs with the atlas.
+  size_t Bytes(const TolInternalFont& F) const { return TolAtlasBytes{}(F) + 8 * size_t(FW) * size_t(FH); }
+  // The glyphs drawn, each in a cell one pixel wider than its ink on either side, and placed in F's
+  // tables.
+  TGpBitmap Draw() {
+    TGpBitmap Image(FW, FH);
+    int32_t X = 1, Y = 1;
+    for (size_t K = 0; K < FUsed.size(); ++K) {
+      TCharCoord& G = *FUsed[K].second;
+      const TGpCharMetrics& M = FMetrics[K];
+      const int32_t CX = M.B + 2, CY = FSource.Height();
+      if (X + CX + 1 > FW) {
+        X = 1;
+        Y += CY + 1;
+      }
+      G.U0 = float(X) / float(FW);
+      G.V0 = float(Y) / float(FH);
+      G.U1 = float(X + CX) / float(FW);
+      G.V1 = float(Y + CY) / float(FH);
+      G.A = M.A - 1;
+      G.C = M.C - 1;
+      FSource.Draw(Image, FUsed[K].first, X - G.A, Y);
+      X += CX + 1;
+    }
+    return Image;
+  }
+
+ private:
+  TGpGlyphSource FSource;
+  std::vector<std::pair<char32_t, TCharCoord*>> FUsed;
+  std::vector<TGpCharMetrics> FMetrics;
+  int32_t FW = 0, FH = 0;
+};
 
 }  // namespace
 
@@ -82,10 +200,82 @@ void TolDirectXCanvas::BeforeDestruction() {
   inherited::BeforeDestruction();
 }
 
-const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, TolFont* Font) {
+size_t TolAtlasBytes::operator()(const TolInternalFont& F) const {
+  size_t Bytes = F.Glyphs.capacity() * sizeof(TCharCoord);
+  // A tree node: the entry and, as the standard library lays them out, three links and a colour.
+  Bytes += F.Supplementary.size() * (sizeof(std::pair<const char32_t, TCharCoord>) + 4 * sizeof(void*));
+  if (F.Atlas) Bytes += 8 * size_t(F.Atlas->Width()) * size_t(F.Atlas->Height());
+  return Bytes;
+}
+
+const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, TolFont* Font, float* Scale) {
   if (!FDevice || !Font) return nullptr;
-  const TGpFont Drawn = AtlasFontOf(*Font);
-  const TolAtlasFont Key{Drawn.Family().Name(), int32_t(Drawn.Size()), Drawn.Style()};
+  TAtlasChoice Choice = AtlasFontOf(*Font, false);
+  const TAtlasAsk Ask{KeyOf(Choice.Drawn), Font->Size()};
+  const bool Still = FAskedBefore.contains(Ask);
+  FMoved = FMoved || !Still;
+  TolInternalFont* F = nullptr;
+  if (MayShare(*Font)) {
+    // Its own atlas where it fits beside what texts draw from now. An animation's size, new on every
+    // frame, would otherwise build an atlas on every frame, each drawn once.
+    const TAtlasRoom Room = Still ? TAtlasRoom::Idle : FMovedBefore ? TAtlasRoom::Kept : TAtlasRoom::Free;
+    F = AtlasOf(Text, Choice.Drawn, Room, Ask);
+    if (!F) {
+      Choice = AtlasFontOf(*Font, true);
+      F = AtlasOf(Text, Choice.Drawn, TAtlasRoom::Any, Ask);
+    }
+    // A shared atlas too large to build: the size's own may still be built.
+    if (!F) Choice = AtlasFontOf(*Font, false);
+  }
+  if (!F) F = AtlasOf(Text, Choice.Drawn, TAtlasRoom::Any, Ask);
+  if (F) {
+    F->LastFrame = FFrame;
+    if (FAsked.size() < MaxAsks)
+      FAsked.insert_or_assign(Ask, KeyOf(Choice.Drawn));
+    else
+      FAskedAll = false;
+  }
+  if (Scale) *Scale = Choice.Scale;
+  return F;
+}
+
+bool TolDirectXCanvas::MayDrop(const TolAtlasFont& Key, const TolInternalFont& F, const TAtlasAsk* Ask) const {
+  if (F.LastFrame + 1 < FFrame) return true;
+  if (F.LastFrame == FFrame || !Ask || !FAskedBeforeAll) return false;
+  for (const auto& [Other, Drawn] : FAskedBefore)
+    if (Drawn == Key && Other != *Ask) return false;
+  return true;
+}
+
+size_t TolDirectXCanvas::RoomFor(const TolAtlasFont& Key, size_t Replaced, TAtlasRoom Room,
+                                 const TAtlasAsk& Ask) const {
+  if (Room == TAtlasRoom::Any) return SIZE_MAX;
+  if (Room == TAtlasRoom::Kept) return 0;
+  size_t Free = FFontCache.Capacity() - std::min(FFontCache.Capacity(), FFontCache.Weight() - Replaced);
+  if (Room == TAtlasRoom::Idle)
+    for (const auto& [Other, F] : FFontCache)
+      if (Other != Key && MayDrop(Other, F, &Ask)) Free += TolAtlasBytes{}(F);
+  return Free;
+}
+
+void TolDirectXCanvas::MakeRoom(const TolAtlasFont& Key, size_t Replaced, size_t Bytes, TAtlasRoom Room,
+                                const TAtlasAsk& Ask) {
+  const TAtlasAsk* For = Room == TAtlasRoom::Idle ? &Ask : nullptr;
+  // The large atlases of sizes of their own first: an animation that passes many such sizes, each
+  // drawn once, would otherwise push out the atlases it draws from on every loop.
+  for (const bool OwnLargeOnly : {true, false})
+    while (FFontCache.Weight() - Replaced + Bytes > FFontCache.Capacity()) {
+      const TolAtlasFont* Oldest = nullptr;
+      for (const auto& [Other, F] : FFontCache)
+        if (Other != Key && MayDrop(Other, F, For) && (!OwnLargeOnly || IsOwnLarge(Other))) Oldest = &Other;
+      if (!Oldest) break;
+      FFontCache.Erase(TolAtlasFont(*Oldest));
+    }
+}
+
+TolInternalFont* TolDirectXCanvas::AtlasOf(const std::u16string& Text, const TGpFont& Drawn, TAtlasRoom Room,
+                                           const TAtlasAsk& Ask) {
+  const TolAtlasFont Key = KeyOf(Drawn);
   TolInternalFont* Found = FFontCache.Find(Key);
   // Built on a copy of the glyphs: a build that fails leaves the cached atlas as it was.
   TolInternalFont Record;
@@ -99,68 +289,25 @@ const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, Tol
     // The text's own characters beyond 127 too, so that its first drawing shows them.
     MarkGlyphs(Record, Text);
   }
-  if (!BuildAtlas(Drawn, Record)) return nullptr;
-  // The atlas it replaces, or the least recently used one that makes room, goes with its texture.
-  if (!Found) return &FFontCache.Put(Key, std::move(Record));
-  *Found = std::move(Record);
-  return Found;
+  const size_t Replaced = Found ? TolAtlasBytes{}(*Found) : 0, Allowed = RoomFor(Key, Replaced, Room, Ask);
+  if (Allowed < TolAtlasBytes{}(Record) + size_t{8} * 64 * 64) return nullptr;  // not even the smallest atlas
+  const auto Measured = std::make_pair(Key, GlyphsKey(Record));
+  if (const size_t* Known = FAtlasWeights.Find(Measured); Known && *Known > Allowed) return nullptr;
+  TAtlasPlan Plan(Drawn, Record);
+  if (!Plan.Fits()) return nullptr;
+  const size_t Bytes = Plan.Bytes(Record);
+  FAtlasWeights.Put(Measured, Bytes);
+  if (Bytes > Allowed) return nullptr;
+  StoreAtlas(Plan.Draw(), Record);
+  MakeRoom(Key, Replaced, Bytes, Room, Ask);
+  // The atlas it replaces, and the least recently used ones that make room, go with their textures.
+  return &FFontCache.Put(Key, std::move(Record));
 }
 
-bool TolDirectXCanvas::BuildAtlas(const TGpFont& Font, TolInternalFont& F) {
-  TGpGlyphSource Source(Font);
-  if (!Source.IsValid()) return false;
-  const int32_t CellHeight = Source.Height();
-  const std::vector<std::pair<char32_t, TCharCoord*>> Used = GlyphsInUse(F);
-  std::vector<TGpCharMetrics> Metrics(Used.size());
-  for (size_t K = 0; K < Used.size(); ++K) Metrics[K] = Source.Metrics(Used[K].first);
-
-  // The size: 64 x 64, doubled in width, then in height, until every cell fits. A cell is measured by
-  // the larger of advance and ink, so that an ink wider than its advance (italics) still lies inside
-  // the atlas when the glyphs are placed by their ink below.
-  int32_t W = 64, H = 64;
-  for (bool Fits = false; !Fits;) {
-    Fits = true;
-    int32_t X = 0, Y = 0;
-    for (size_t K = 0; K < Used.size() && Fits; ++K) {
-      const int32_t CX = std::max(Metrics[K].Advance, Metrics[K].B) + 2, CY = CellHeight + 2;
-      if (X + CX + 1 > W) {
-        X = 0;
-        Y += CY + 2;
-      }
-      X += CX + 2;
-      if (Y + CY + 1 > H) {
-        if (W == H)
-          W *= 2;
-        else
-          H *= 2;
-        Fits = false;
-      }
-    }
-    if (H > MaxAtlasHeight) return false;
-  }
-
-  // The glyphs, each in a cell one pixel wider than its ink on either side.
-  TGpBitmap Image(W, H);
-  int32_t X = 1, Y = 1;
-  for (size_t K = 0; K < Used.size(); ++K) {
-    TCharCoord& G = *Used[K].second;
-    const TGpCharMetrics& M = Metrics[K];
-    const int32_t CX = M.B + 2, CY = CellHeight;
-    if (X + CX + 1 > W) {
-      X = 1;
-      Y += CY + 1;
-    }
-    G.U0 = float(X) / float(W);
-    G.V0 = float(Y) / float(H);
-    G.U1 = float(X + CX) / float(W);
-    G.V1 = float(Y + CY) / float(H);
-    G.A = M.A - 1;
-    G.C = M.C - 1;
-    Source.Draw(Image, Used[K].first, X - G.A, Y);
-    X += CX + 1;
-  }
-
+void TolDirectXCanvas::StoreAtlas(const TGpBitmap& Image, TolInternalFont& F) {
+  const int32_t W = Image.Width(), H = Image.Height();
   F.Atlas.reset(Create<TolBitmap>(W, H));
+  F.Serial = ++FAtlasesBuilt;
   uint32_t* Pixels = nullptr;
   if (F.Atlas->Map(Pixels, true)) {
     // White everywhere, the coverage (any channel of the premultiplied white) as alpha.
@@ -169,12 +316,12 @@ bool TolDirectXCanvas::BuildAtlas(const TGpFont& Font, TolInternalFont& F) {
       Pixels[I] = Src[I] ? ((Src[I] & 0xFF) << 24) | 0x00FFFFFF : 0x00FFFFFF;
     F.Atlas->Unmap();
   }
-  return true;
 }
 
 TolPoint TolDirectXCanvas::MeasureText(const std::u16string& AText) {
   if (AText.empty()) return TolPoint{};
-  const TolInternalFont* Found = GetFont(AText, Font());
+  float Scale = 1;
+  const TolInternalFont* Found = GetFont(AText, Font(), &Scale);
   if (!Found) return TolPoint{};
   const TolInternalFont& F = *Found;
   const float AW = float(F.Atlas->Width()), AH = float(F.Atlas->Height());
@@ -182,10 +329,10 @@ TolPoint TolDirectXCanvas::MeasureText(const std::u16string& AText) {
   float X = 0, Width = 0;
   for (size_t I = 0; I < AText.size();)
     if (const TCharCoord* G = GlyphOf(F, NextCodePoint(AText, I))) {
-      X += float(G->A) + (G->U1 - G->U0) * AW + float(G->C);
+      X += (float(G->A) + (G->U1 - G->U0) * AW + float(G->C)) * Scale;
       Width = std::max(Width, X);
     }
-  return TolPoint{Width, (Space.V1 - Space.V0) * AH, 0};
+  return TolPoint{Width, (Space.V1 - Space.V0) * AH * Scale, 0};
 }
 
 void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, float Opacity) {
@@ -197,7 +344,8 @@ void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, f
     X = std::nearbyint(X + M.m30) - M.m30;
     Y = std::nearbyint(Y + M.m31) - M.m31;
   }
-  const TolInternalFont* Found = GetFont(AText, Font());
+  float Scale = 1;
+  const TolInternalFont* Found = GetFont(AText, Font(), &Scale);
   if (!Found || !CanDraw()) return;
   const TolInternalFont& F = *Found;
   const float AW = float(F.Atlas->Width()), AH = float(F.Atlas->Height());
@@ -209,9 +357,9 @@ void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, f
     const char32_t Ch = NextCodePoint(AText, At);
     const TCharCoord* G = GlyphOf(F, Ch);
     if (!G) continue;
-    const float W = (G->U1 - G->U0) * AW, H = (G->V1 - G->V0) * AH;
+    const float W = (G->U1 - G->U0) * AW * Scale, H = (G->V1 - G->V0) * AH * Scale;
     // A space moves on by its advance, as MeasureText counts it.
-    X += float(G->A);
+    X += float(G->A) * Scale;
     if (Ch != U' ') {
       TolVector P[4];
       if (Screen) {
@@ -228,7 +376,7 @@ void TolDirectXCanvas::FillText(const std::u16string& AText, float X, float Y, f
       const float UV[4][2] = {{G->U0, G->V0}, {G->U1, G->V0}, {G->U1, G->V1}, {G->U0, G->V1}};
       for (int J = 0; J < 4; ++J) V.push_back(MakeColorTexVertexNormal(P[J].X, P[J].Y, P[J].Z, 0, 0, 0, K, UV[J][0], UV[J][1]));
     }
-    X += float(G->C) + W;
+    X += float(G->C) * Scale + W;
   }
   if (V.empty()) return;
   UpdateBitmap(F.Atlas.get());

@@ -117,6 +117,8 @@ class TD3DSurfaceBase : public TD3DSurface, public TD3DResourceBase {
   TD3DSurfaceKind Kind() const { return FKind; }
   const TD3DSurfaceDesc& Desc() const { return FDesc; }
   bool Locked() const { return FLocked; }
+  // The bytes of pixels the texture keeps beside the device's own copy.
+  size_t KeptPixelBytes() const { return FPixels.capacity() * sizeof(uint32_t); }
   // Pixels of a plain surface (the fake keeps its render targets' pixels here too), rows from the top.
   std::vector<uint32_t>& Pixels() { return FPixels; }
   // A plain surface's pixels, its own or the memory it was made over.
@@ -142,6 +144,8 @@ class TD3DTextureBase : public TD3DTexture, public TD3DResourceBase {
   TD3DResult UnlockRect(uint32_t Level) override;
   const TD3DSurfaceDesc& Desc() const { return FDesc; }
   bool Locked() const { return FLocked; }
+  // The bytes of pixels the texture keeps beside the device's own copy.
+  size_t KeptPixelBytes() const { return FPixels.capacity() * sizeof(uint32_t); }
 
  protected:
   // The whole texture's pixels between LockRect and UnlockRect, rows from the top; a back end may keep

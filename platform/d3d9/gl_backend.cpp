@@ -304,8 +304,9 @@ class TGLTexture : public TD3DTextureBase {
     glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
     // A texture refilled in parts keeps its pixels, so that the next part needs no fetch; one refilled
     // whole (a model's texture, filled once) lets them go.
+    // (Assigning an empty list would keep the vector's memory.)
     if (Part.Left == 0 && Part.Top == 0 && Part.Right == W && Part.Bottom == GLsizei(Desc().Height) && !FKeep)
-      FPixels = {};
+      std::vector<uint32_t>().swap(FPixels);
     else
       FKeep = true;
     Touched();

@@ -3,83 +3,33 @@
 #include <fontconfig/fontconfig.h>
 #include <hb.h>
 #include <pango/pangocairo.h>
-#include <pango/pangofc-fontmap.h>
 
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
 #include <map>
 #include <memory>
-#include <tuple>
 #include <utility>
 #include <vector>
 
-#include "host/lru_cache.h"
 #include "host/utf.h"
+#include "platform/gdiplus/font_system.h"
 #include "platform/gdiplus/graphics.h"
 #include "platform/gdiplus/internal.h"
 #include "platform/gdiplus/path.h"
 
 namespace {
 
-// What a family name resolves to, as TGpFontFamily holds it.
-struct TResolvedFamily {
-  std::string Name;
-  bool Valid = false;
-  unsigned Faces = 0;
-};
+using gpi::Fonts;
 
 // A face's ascent and line spacing in pixels (see MetricsOf).
 struct TMetrics {
   double Ascent = 0, LineSpacing = 0;
 };
 
-struct TFontSystem {
-  TFontSystem(FcConfig* AConfig, PangoFontMap* AFontMap) : Config(AConfig), FontMap(AFontMap) {}
-  FcConfig* Config;
-  PangoFontMap* FontMap;
-  // A family is resolved (a fontconfig match and listing) and a face's metrics read from its tables once:
-  // every text draws and measures with both, and the configuration does not change while it lives. The
-  // metrics are kept for the sizes used last only, since a size an animation drives differs every frame.
-  std::map<std::pair<std::string, bool>, TResolvedFamily> Families;
-  TLruCache<std::tuple<std::string, int, double>, TMetrics> Metrics{GpFontMetricsCapacity};
-};
-
-// The 2D engine's set-up, from GpStartup to GpShutdown, on whichever thread starts and uses it.
-TFontSystem* GFonts = nullptr;
-
-TFontSystem& Fonts() {
-  if (!GFonts) throw EGpError("Text needs GpStartup first");
-  return *GFonts;
-}
-
-// Windows families the program names, each followed by installed families with the same metrics.
-const char* const Aliases[][3] = {
-    {"Arial", "Liberation Sans", nullptr},
-    {"Helvetica", "Liberation Sans", nullptr},
-    {"Times New Roman", "Liberation Serif", nullptr},
-    {"Courier New", "Liberation Mono", nullptr},
-    {"Tahoma", "DejaVu Sans", nullptr},  // only when the Wine Tahoma is not installed
-};
-
-const char* const BundledFiles[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
-
-std::string AliasXml() {
-  std::string X = "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
-  for (const auto& A : Aliases) {
-    X += "<alias binding=\"same\"><family>";
-    X += A[0];
-    X += "</family><accept>";
-    for (int I = 1; I < 3 && A[I]; ++I) X += std::string("<family>") + A[I] + "</family>";
-    X += "</accept></alias>\n";
-  }
-  // The Wine Tahoma Bold is bold only in its embedded bitmaps: its outlines, which anti-aliased text
-  // draws, are regular strokes on bold advances.
-  X += "<match target=\"font\"><test name=\"file\"><string>";
-  X += BundledFiles[1];
-  X += "</string></test><edit name=\"embolden\" mode=\"assign\"><bool>true</bool></edit></match>\n";
-  return X + "</fontconfig>\n";
-}
+// Text off the quarters that the font map has no room for is laid out at this em, in pixels, and scaled.
+// Large enough that the outlines of its glyphs (whole 1/64 and 1/256 pixels at that em) stay finer than
+// a pixel at any size drawn, small enough that a line of 20,000 glyphs stays within Pango's units.
+constexpr double CanonicalEm = 128;
 
 // Text up to its first NUL, as UTF-8.
 std::string Utf8Text(std::u16string_view Text) {
@@ -94,54 +44,68 @@ uint16_t ReadU16(const char* P) { return uint16_t((uint8_t(P[0]) << 8) | uint8_t
 // spacing from the hhea table (ascender - descender + line gap). Pango would follow the typographic
 // metrics when a font asks for them, which makes lines of the Wine Tahoma a fifth shorter.
 
-TMetrics MetricsOf(PangoContext* Ctx, const PangoFontDescription* Desc, const std::string& Family, int Style,
-                   double Em) {
-  const auto Key = std::make_tuple(Family, Style & GpFontStyle::BoldItalic, Em);
-  auto& Known = Fonts().Metrics;
-  if (const TMetrics* Kept = Known.Find(Key)) return *Kept;
-  TMetrics M;
+gpi::TFaceTables ReadFaceTables(PangoContext* Ctx, const PangoFontDescription* Desc) {
+  gpi::TFaceTables T;
   PangoFont* Font = pango_context_load_font(Ctx, Desc);
-  if (Font) {
-    hb_font_t* Hb = pango_font_get_hb_font(Font);
-    hb_face_t* Face = Hb ? hb_font_get_face(Hb) : nullptr;
-    unsigned Upem = Face ? hb_face_get_upem(Face) : 0;
-    if (Upem > 0) {
-      hb_blob_t* Hhea = hb_face_reference_table(Face, HB_TAG('h', 'h', 'e', 'a'));
-      hb_blob_t* Os2 = hb_face_reference_table(Face, HB_TAG('O', 'S', '/', '2'));
-      unsigned HLen = 0, OLen = 0;
-      const char* H = hb_blob_get_data(Hhea, &HLen);
-      const char* O = hb_blob_get_data(Os2, &OLen);
-      if (H && HLen >= 10) {
-        double Asc = ReadS16(H + 4), Desc = ReadS16(H + 6), Gap = ReadS16(H + 8);
-        M.Ascent = Asc * Em / Upem;
-        M.LineSpacing = (Asc - Desc + Gap) * Em / Upem;
-      }
-      if (O && OLen >= 78) M.Ascent = ReadU16(O + 74) * Em / Upem;
-      hb_blob_destroy(Hhea);
-      hb_blob_destroy(Os2);
+  if (!Font) return T;
+  hb_font_t* Hb = pango_font_get_hb_font(Font);
+  hb_face_t* Face = Hb ? hb_font_get_face(Hb) : nullptr;
+  const unsigned Upem = Face ? hb_face_get_upem(Face) : 0;
+  if (Upem > 0) {
+    hb_blob_t* Hhea = hb_face_reference_table(Face, HB_TAG('h', 'h', 'e', 'a'));
+    hb_blob_t* Os2 = hb_face_reference_table(Face, HB_TAG('O', 'S', '/', '2'));
+    unsigned HLen = 0, OLen = 0;
+    const char* H = hb_blob_get_data(Hhea, &HLen);
+    const char* O = hb_blob_get_data(Os2, &OLen);
+    if (H && HLen >= 10) {
+      T.Upem = Upem;
+      T.Ascender = ReadS16(H + 4);
+      T.Descender = ReadS16(H + 6);
+      T.LineGap = ReadS16(H + 8);
+      if (O && OLen >= 78) T.WinAscent = ReadU16(O + 74);
     }
+    hb_blob_destroy(Hhea);
+    hb_blob_destroy(Os2);
   }
-  // Only what the face's own tables say is kept: the fallback asks the context, whose matrix may differ.
-  if (M.LineSpacing > 0 && M.Ascent > 0) Known.Put(Key, M);
-  if (!(M.LineSpacing > 0) || !(M.Ascent > 0)) {
-    PangoFontMetrics* PM = pango_context_get_metrics(Ctx, Desc, nullptr);
-    M.Ascent = pango_font_metrics_get_ascent(PM) / double(PANGO_SCALE);
-    M.LineSpacing = pango_font_metrics_get_height(PM) / double(PANGO_SCALE);
-    if (!(M.LineSpacing > 0))
-      M.LineSpacing = M.Ascent + pango_font_metrics_get_descent(PM) / double(PANGO_SCALE);
-    pango_font_metrics_unref(PM);
-  }
-  if (Font) g_object_unref(Font);
+  g_object_unref(Font);
+  return T;
+}
+
+TMetrics MetricsAt(const gpi::TFaceTables& T, double Em) {
+  TMetrics M;
+  if (!(T.Upem > 0)) return M;
+  M.Ascent = (T.WinAscent >= 0 ? T.WinAscent : T.Ascender) * Em / T.Upem;
+  M.LineSpacing = (T.Ascender - T.Descender + T.LineGap) * Em / T.Upem;
   return M;
 }
 
-// A context of the program's font map in the language its text is itemised in, which a new context
-// leaves unset: a font loaded through it (MetricsOf) is then the font its text is drawn with, from the
-// same fontconfig match, instead of one of a match of its own.
-PangoContext* NewContext() {
-  PangoContext* Ctx = pango_font_map_create_context(Fonts().FontMap);
-  pango_context_set_language(Ctx, pango_language_get_default());
-  return Ctx;
+// The metrics at Em of the font Desc describes in Ctx, at LayoutEm there.
+TMetrics MetricsOf(PangoContext* Ctx, const PangoFontDescription* Desc, const std::string& Family, int Style,
+                   double Em, double LayoutEm) {
+  const auto Key = std::make_pair(Family, Style & GpFontStyle::BoldItalic);
+  auto& Known = Fonts().Faces;
+  const gpi::TFaceTables* Kept = Known.Find(Key);
+  const gpi::TFaceTables Read = Kept ? gpi::TFaceTables{} : ReadFaceTables(Ctx, Desc);
+  // Only what a face's own tables say is kept: the fallback asks the context, whose matrix may differ.
+  const TMetrics Unit = MetricsAt(Read, 1);
+  if (!Kept && Unit.LineSpacing > 0 && Unit.Ascent > 0) Kept = &Known.Put(Key, Read);
+  TMetrics M = MetricsAt(Kept ? *Kept : Read, Em);
+  if (M.LineSpacing > 0 && M.Ascent > 0) return M;
+  PangoFontMetrics* PM = pango_context_get_metrics(Ctx, Desc, nullptr);
+  const double Scale = Em / LayoutEm / PANGO_SCALE;
+  M.Ascent = pango_font_metrics_get_ascent(PM) * Scale;
+  M.LineSpacing = pango_font_metrics_get_height(PM) * Scale;
+  if (!(M.LineSpacing > 0)) M.LineSpacing = M.Ascent + pango_font_metrics_get_descent(PM) * Scale;
+  pango_font_metrics_unref(PM);
+  return M;
+}
+
+// What the font map loads the fonts of a description by, in a context of that transform and hint.
+gpi::TFontKey FontKeyOf(const std::string& Family, int Style, double Em, const cairo_matrix_t* Transform,
+                        TGpTextRenderingHint Hint) {
+  gpi::TFontKey K{Family, Style & GpFontStyle::BoldItalic, int(Em * PANGO_SCALE), {1, 0, 0, 1}, int(Hint)};
+  if (Transform) K.Matrix = {Transform->xx, Transform->yx, Transform->xy, Transform->yy};
+  return K;
 }
 
 PangoFontDescription* NewFontDescription(const std::string& Family, int Style, double Em) {
@@ -188,19 +152,37 @@ struct TLine {
   double Top;
 };
 
+// Whether both axes of the transform scale by whole quarters (a turn keeps them).
+bool QuarterZoom(const cairo_matrix_t& M) {
+  return GpIsQuarterSize(std::hypot(M.xx, M.yx)) && GpIsQuarterSize(std::hypot(M.xy, M.yy));
+}
+
 // Text laid out the way the Windows text stack places it: lines one line spacing apart, each aligned
-// within the layout rectangle by its own width; a zero width or height means no limit.
+// within the layout rectangle by its own width; a zero width or height means no limit. Positions and
+// sizes are in user space; a text at a size or zoom off the quarters whose fonts the font map has no
+// room for is laid out at CanonicalEm and everything Pango gives is scaled by Em / CanonicalEm.
 class TLaidOut {
  public:
   TLaidOut(cairo_t* Cr, std::u16string_view Text, const std::string& Family, int Style, double Em,
            const TGpRectF& Layout, const TGpStringFormat& Format, TGpTextRenderingHint Hint) {
     FText = Utf8Text(Text);
     Em = std::clamp(Em, 0.0, 100000.0);
-    FCtx = NewContext();
-    if (Cr) pango_cairo_update_context(Cr, FCtx);
+    cairo_matrix_t Transform;
+    if (Cr) cairo_get_matrix(Cr, &Transform);
+    // Hinted text is shaped to the pixels of its own size: it is always laid out at it.
+    const bool MayOutline =
+        Hint == TGpTextRenderingHint::AntiAlias && (!GpIsQuarterSize(Em) || (Cr && !QuarterZoom(Transform)));
+    const gpi::TFontKey Own = FontKeyOf(Family, Style, Em, Cr ? &Transform : nullptr, Hint);
+    FCtx = Fonts().NewContext(Own, MayOutline);
+    FCanonical = !FCtx;
+    const double LayoutEm = FCanonical ? CanonicalEm : Em;
+    FScale = Em / LayoutEm;
+    const gpi::TFontKey Key = FCanonical ? FontKeyOf(Family, Style, LayoutEm, nullptr, Hint) : Own;
+    if (FCanonical) FCtx = Fonts().NewOutlineContext(Key);
+    if (Cr && !FCanonical) pango_cairo_update_context(Cr, FCtx);
     SetRenderingHint(FCtx, Hint);
 
-    PangoFontDescription* Desc = NewFontDescription(Family, Style, Em);
+    PangoFontDescription* Desc = NewFontDescription(Family, Style, LayoutEm);
 
     FLayout = pango_layout_new(FCtx);
     pango_layout_set_font_description(FLayout, Desc);
@@ -216,41 +198,15 @@ class TLaidOut {
     }
     bool Wrap = !(Format.Flags() & GpStringFormatFlags::NoWrap) && Layout.Width > 0;
     if (Wrap) {
-      pango_layout_set_width(FLayout, int(std::min(double(Layout.Width), 1e6) * PANGO_SCALE));
+      pango_layout_set_width(FLayout, int(std::min(double(Layout.Width) / FScale, 1e6) * PANGO_SCALE));
       pango_layout_set_wrap(FLayout, PANGO_WRAP_WORD_CHAR);
     }
     pango_layout_set_text(FLayout, FText.c_str(), int(FText.size()));
-    TMetrics M = MetricsOf(FCtx, Desc, Family, Style, Em);
+    TMetrics M = MetricsOf(FCtx, Desc, Family, Style, Em, LayoutEm);
     pango_font_description_free(Desc);
     FLineSpacing = M.LineSpacing;
-
-    bool Trailing = Format.Flags() & GpStringFormatFlags::MeasureTrailingSpaces;
-    int Count = pango_layout_get_line_count(FLayout);
-    double Height = Count * M.LineSpacing;
-    double Top = Layout.Y;
-    if (Format.LineAlignment() == TGpStringAlignment::Center) Top += (Layout.Height - Height) / 2;
-    if (Format.LineAlignment() == TGpStringAlignment::Far) Top += Layout.Height - Height;
-    int Index = 0;
-    for (GSList* L = pango_layout_get_lines_readonly(FLayout); L; L = L->next, ++Index) {
-      auto* Line = static_cast<PangoLayoutLine*>(L->data);
-      PangoRectangle Logical;
-      pango_layout_line_get_extents(Line, nullptr, &Logical);
-      double Width = Logical.width / double(PANGO_SCALE);
-      if (!Trailing) {
-        int End = Line->start_index + Line->length;
-        while (End > Line->start_index && (FText[End - 1] == ' ' || FText[End - 1] == '\t')) --End;
-        if (End < Line->start_index + Line->length) {
-          int X = 0;
-          pango_layout_line_index_to_x(Line, End, FALSE, &X);
-          Width = std::max(0, X - Logical.x) / double(PANGO_SCALE);
-        }
-      }
-      double Left = Layout.X;
-      if (Format.Alignment() == TGpStringAlignment::Center) Left += (Layout.Width - Width) / 2;
-      if (Format.Alignment() == TGpStringAlignment::Far) Left += Layout.Width - Width;
-      double LineTop = Top + Index * M.LineSpacing;
-      FLines.push_back({Line, Left - Logical.x / double(PANGO_SCALE), Left, Width, LineTop + M.Ascent, LineTop});
-    }
+    PlaceLines(Layout, Format, M);
+    Fonts().Remember(Key, FLayout);
   }
   ~TLaidOut() {
     if (FLayout) g_object_unref(FLayout);
@@ -261,6 +217,8 @@ class TLaidOut {
 
   const std::vector<TLine>& Lines() const { return FLines; }
   bool Empty() const { return FText.empty(); }
+  // Laid out at CanonicalEm: drawn only as outlines (AppendPath).
+  bool Canonical() const { return FCanonical; }
   TGpRectF Box() const {
     double X0 = INFINITY, Y0 = INFINITY, X1 = -INFINITY, Y1 = -INFINITY;
     for (const TLine& L : FLines) {
@@ -272,69 +230,90 @@ class TLaidOut {
     if (FLines.empty()) return {};
     return {float(X0), float(Y0), float(X1 - X0), float(Y1 - Y0)};
   }
+  // The glyphs' images, each line from its origin.
+  void Show(cairo_t* Cr) const {
+    for (const TLine& L : FLines) {
+      cairo_move_to(Cr, L.Origin, L.Baseline);
+      pango_cairo_show_layout_line(Cr, L.Line);
+    }
+  }
+  // The glyphs' outlines (and underlines), added to Cr's path.
+  void AppendPath(cairo_t* Cr) const {
+    if (!FCanonical) {
+      for (const TLine& L : FLines) {
+        cairo_move_to(Cr, L.Origin, L.Baseline);
+        pango_cairo_layout_line_path(Cr, L.Line);
+      }
+      return;
+    }
+    // Taken at the canonical size untransformed, so that every size and zoom draws from one set of
+    // outlines, then scaled into place.
+    cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
+    cairo_t* At = cairo_create(S);
+    for (const TLine& L : FLines) {
+      cairo_new_path(At);
+      cairo_move_to(At, 0, 0);
+      pango_cairo_layout_line_path(At, L.Line);
+      cairo_path_t* Outline = cairo_copy_path(At);
+      cairo_save(Cr);
+      cairo_translate(Cr, L.Origin, L.Baseline);
+      cairo_scale(Cr, FScale, FScale);
+      if (Outline->status == CAIRO_STATUS_SUCCESS) cairo_append_path(Cr, Outline);
+      cairo_restore(Cr);
+      cairo_path_destroy(Outline);
+    }
+    cairo_destroy(At);
+    cairo_surface_destroy(S);
+  }
 
  private:
+  void PlaceLines(const TGpRectF& Layout, const TGpStringFormat& Format, const TMetrics& M) {
+    const double Unit = FScale / PANGO_SCALE;
+    bool Trailing = Format.Flags() & GpStringFormatFlags::MeasureTrailingSpaces;
+    int Count = pango_layout_get_line_count(FLayout);
+    double Height = Count * M.LineSpacing;
+    double Top = Layout.Y;
+    if (Format.LineAlignment() == TGpStringAlignment::Center) Top += (Layout.Height - Height) / 2;
+    if (Format.LineAlignment() == TGpStringAlignment::Far) Top += Layout.Height - Height;
+    int Index = 0;
+    for (GSList* L = pango_layout_get_lines_readonly(FLayout); L; L = L->next, ++Index) {
+      auto* Line = static_cast<PangoLayoutLine*>(L->data);
+      PangoRectangle Logical;
+      pango_layout_line_get_extents(Line, nullptr, &Logical);
+      double Width = Logical.width * Unit;
+      if (!Trailing) {
+        int End = Line->start_index + Line->length;
+        while (End > Line->start_index && (FText[End - 1] == ' ' || FText[End - 1] == '\t')) --End;
+        if (End < Line->start_index + Line->length) {
+          int X = 0;
+          pango_layout_line_index_to_x(Line, End, FALSE, &X);
+          Width = std::max(0, X - Logical.x) * Unit;
+        }
+      }
+      double Left = Layout.X;
+      if (Format.Alignment() == TGpStringAlignment::Center) Left += (Layout.Width - Width) / 2;
+      if (Format.Alignment() == TGpStringAlignment::Far) Left += Layout.Width - Width;
+      double LineTop = Top + Index * M.LineSpacing;
+      FLines.push_back({Line, Left - Logical.x * Unit, Left, Width, LineTop + M.Ascent, LineTop});
+    }
+  }
+
   std::string FText;
   PangoContext* FCtx = nullptr;
   PangoLayout* FLayout = nullptr;
   std::vector<TLine> FLines;
   double FLineSpacing = 0;
+  bool FCanonical = false;
+  double FScale = 1;
 };
 
 }  // namespace
 
-// Start-up
-
-namespace {
-
-// The program's own configuration: the system's, with the bundled files and the aliases; nil when the
-// system's cannot be loaded.
-FcConfig* LoadConfig() {
-  FcConfig* Config = FcInitLoadConfigAndFonts();
-  if (!Config) return nullptr;
-  std::error_code Ec;
-  for (const char* File : BundledFiles)
-    if (std::filesystem::exists(File, Ec)) FcConfigAppFontAddFile(Config, reinterpret_cast<const FcChar8*>(File));
-  std::string Xml = AliasXml();
-  FcConfigParseAndLoadFromMemory(Config, reinterpret_cast<const FcChar8*>(Xml.c_str()), FcFalse);
-  return Config;
+bool GpIsQuarterSize(double Value) {
+  const double Quarters = Value * 4;
+  // Within what a float holding the value, or a transform of floats, can be off.
+  return std::fabs(Quarters - std::nearbyint(Quarters)) <= 1e-6 * std::max(1.0, std::fabs(Quarters));
 }
-
-// A font map over the program's configuration.
-TFontSystem* MakeFontSystem() {
-  PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
-  if (!Map) throw EGpError("Cannot create the font map");
-  FcConfig* Config = LoadConfig();
-  if (!Config) {
-    g_object_unref(Map);
-    throw EGpError("Cannot load the font configuration");
-  }
-  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(Map), Config);
-  // Loading one font waits for the font map's own start-up work (on a thread of its own), so nothing of
-  // it outlives a shutdown.
-  PangoContext* Ctx = pango_font_map_create_context(Map);
-  PangoFontDescription* Desc = pango_font_description_from_string("sans-serif 10");
-  if (PangoFont* F = pango_font_map_load_font(Map, Ctx, Desc)) g_object_unref(F);
-  pango_font_description_free(Desc);
-  g_object_unref(Ctx);
-  return new TFontSystem{Config, Map};
-}
-
-}  // namespace
-
-void GpStartup() {
-  if (!GFonts) GFonts = MakeFontSystem();
-}
-
-void GpShutdown() {
-  if (!GFonts) return;
-  g_object_unref(GFonts->FontMap);
-  FcConfigDestroy(GFonts->Config);
-  delete GFonts;
-  GFonts = nullptr;
-}
-
-size_t GpFontMetricsKept() { return Fonts().Metrics.Size(); }
 
 // Families
 
@@ -347,11 +326,11 @@ TGpFontFamily TGpFontFamily::GenericSansSerif() {
 }
 
 void TGpFontFamily::Resolve(std::string_view Request, bool Generic) {
-  std::map<std::pair<std::string, bool>, TResolvedFamily>& Known = Fonts().Families;
+  std::map<std::pair<std::string, bool>, gpi::TResolvedFamily>& Known = Fonts().Families;
   const auto Key = std::make_pair(std::string(Request), Generic);
   if (const auto It = Known.find(Key); It == Known.end()) {
     ResolveAnew(Request, Generic);
-    Known.emplace(Key, TResolvedFamily{FName, FValid, FFaces});
+    Known.emplace(Key, gpi::TResolvedFamily{FName, FValid, FFaces});
   } else {
     FName = It->second.Name;
     FValid = It->second.Valid;
@@ -360,7 +339,7 @@ void TGpFontFamily::Resolve(std::string_view Request, bool Generic) {
 }
 
 void TGpFontFamily::ResolveAnew(std::string_view Request, bool Generic) {
-  FcConfig* Config = Fonts().Config;
+  FcConfig* Config = Fonts().Config();
   std::string Name(Request);
   FcPattern* Pattern = FcPatternCreate();
   FcPatternAddString(Pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(Name.c_str()));
@@ -459,20 +438,16 @@ void TGpGraphics::DrawString(std::u16string_view Text, const TGpFont& Font, cons
     // Huge glyphs would go through cairo's glyph cache as images of their full size: fill their outlines.
     cairo_matrix_t M;
     cairo_get_matrix(FCr, &M);
-    bool Outlines = Font.EmPixels() * std::sqrt(std::fabs(M.xx * M.yy - M.xy * M.yx)) > 256;
+    const bool Outlines = T.Canonical() || Font.EmPixels() * std::sqrt(std::fabs(M.xx * M.yy - M.xy * M.yx)) > 256;
     cairo_new_path(FCr);
-    for (const TLine& L : T.Lines()) {
-      cairo_move_to(FCr, L.Origin, L.Baseline);
-      if (Outlines)
-        pango_cairo_layout_line_path(FCr, L.Line);
-      else
-        pango_cairo_show_layout_line(FCr, L.Line);
-    }
     if (Outlines) {
+      T.AppendPath(FCr);
       cairo_set_antialias(FCr, FTextHint == TGpTextRenderingHint::SingleBitPerPixelGridFit ? CAIRO_ANTIALIAS_NONE
                                                                                           : CAIRO_ANTIALIAS_DEFAULT);
       cairo_set_fill_rule(FCr, CAIRO_FILL_RULE_WINDING);
       cairo_fill(FCr);
+    } else {
+      T.Show(FCr);
     }
   }
   cairo_restore(FCr);
@@ -499,10 +474,7 @@ void TGpPath::AddString(std::u16string_view Text, const TGpFontFamily& Family, i
   if (T.Empty()) return;
   cairo_surface_t* S = cairo_image_surface_create(CAIRO_FORMAT_A8, 1, 1);
   cairo_t* Cr = cairo_create(S);
-  for (const TLine& L : T.Lines()) {
-    cairo_move_to(Cr, L.Origin, L.Baseline);
-    pango_cairo_layout_line_path(Cr, L.Line);
-  }
+  T.AppendPath(Cr);
   cairo_path_t* Path = cairo_copy_path(Cr);
   if (Path->status == CAIRO_STATUS_SUCCESS) {
     TGpPointF Current;
@@ -536,13 +508,15 @@ void TGpPath::AddString(std::u16string_view Text, const TGpFontFamily& Family, i
 TGpGlyphSource::TGpGlyphSource(const TGpFont& Font) {
   const double Em = Font.EmPixels();
   if (!(Em >= 1) || Em > MaxGlyphEm) return;
-  FCtx = NewContext();
-  SetRenderingHint(FCtx, TGpTextRenderingHint::ClearTypeGridFit);
+  constexpr TGpTextRenderingHint Hint = TGpTextRenderingHint::ClearTypeGridFit;
+  FKey = std::make_unique<gpi::TFontKey>(FontKeyOf(Font.Family().Name(), Font.Style(), Em, nullptr, Hint));
+  FCtx = Fonts().NewContext(*FKey);
+  SetRenderingHint(FCtx, Hint);
   PangoFontDescription* Desc = NewFontDescription(Font.Family().Name(), Font.Style(), Em);
   FLayout = pango_layout_new(FCtx);
   pango_layout_set_font_description(FLayout, Desc);
   pango_layout_set_auto_dir(FLayout, FALSE);
-  const TMetrics M = MetricsOf(FCtx, Desc, Font.Family().Name(), Font.Style(), Em);
+  const TMetrics M = MetricsOf(FCtx, Desc, Font.Family().Name(), Font.Style(), Em, Em);
   pango_font_description_free(Desc);
   FAscent = M.Ascent;
   FHeight = int32_t(std::lround(M.LineSpacing));
@@ -561,6 +535,7 @@ void TGpGlyphSource::SetChar(char32_t Ch) {
   AppendCodePoint(Units, Ch != 0 ? Ch : 0xFFFD);
   const std::string Text = Utf16ToUtf8(Units);
   pango_layout_set_text(FLayout, Text.c_str(), int(Text.size()));
+  Fonts().Remember(*FKey, FLayout);
 }
 
 TGpCharMetrics TGpGlyphSource::Metrics(char32_t Ch) {

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -19,11 +20,32 @@ void GpStartup();
 // Frees what GpStartup built.
 void GpShutdown();
 
-// The line metrics of a face at a size are read from its tables once and kept for the sizes used last,
-// at most GpFontMetricsCapacity of them: far more fonts and sizes than a frame's texts use.
+// The line metrics of a face are read from its tables once and kept for the faces used last, at most
+// GpFontMetricsCapacity of them: far more families and styles than a frame's texts use.
 inline constexpr size_t GpFontMetricsCapacity = 64;
 // How many are kept now.
 size_t GpFontMetricsKept();
+
+// Whether a size or a zoom is a whole number of quarters (12, 10.5, 1.25): what a person sets, and what
+// an animation's sizes and zooms seldom are.
+bool GpIsQuarterSize(double Value);
+
+// The fonts text is laid out with stay in one font map, by family, style, size, zoom and hint: about
+// GpFontBytes each (measured: what a font of a size not used before adds to the heap), at most
+// GpFontMapBudget together. Text is laid out at its own size and drawn from glyph images, as the font's
+// makers meant it, whenever the map holds its fonts or has room for them. Past the budget, text at a
+// size and zoom of whole quarters, and hinted text, starts a new map (the fonts of the old go once the
+// texts laid out with them are gone); other text (an animation's em of 12.37 pixels, a zoom of 1.1) is
+// laid out at one canonical size and filled as outlines drawn to scale, so that sizes and zooms that move
+// on from paint to paint cost neither a font match nor fonts kept for each. While an animation runs so,
+// a size or zoom off the quarters new to the map takes no room in it at its first paint, though a text
+// of whole quarters renewed it; a text that stays at such a size takes it at its next, or renews the map
+// once most of the fonts it holds go unused (an animation that filled it ended).
+inline constexpr size_t GpFontBytes = 32 << 10;
+inline constexpr size_t GpFontMapBudget = 4 << 20;
+size_t GpFontsKeptBytes();
+// Sets the budget (tests: a map that holds a font or two); returns the one before.
+size_t GpSetFontMapBudget(size_t Bytes);
 
 // Font style bits; Underline and Strikeout add to any of the first four.
 namespace GpFontStyle {
@@ -38,6 +60,9 @@ inline constexpr int Strikeout = 8;
 class TGpBitmap;
 struct _PangoContext;
 struct _PangoLayout;
+namespace gpi {
+struct TFontKey;
+}
 
 class TGpFontFamily {
  public:
@@ -143,6 +168,7 @@ class TGpGlyphSource {
  private:
   void SetChar(char32_t Ch);
 
+  std::unique_ptr<gpi::TFontKey> FKey;
   _PangoContext* FCtx = nullptr;
   _PangoLayout* FLayout = nullptr;
   double FAscent = 0;

@@ -9,6 +9,7 @@
 #include "controls2d/toggles.h"
 #include "engine2d/registry.h"
 #include "host/streams.h"
+#include "host/weak.h"
 #include "tests/controls2d/style_fixture.h"
 
 namespace {
@@ -100,18 +101,21 @@ TEST_F(WindowTest, TheCloseButtonRunsOnCloseClickAndThenLeavesTheFormOpen) {
   EXPECT_EQ(Senders, std::vector<TObject*>{Close});
 }
 
+// The style object is told from the one before by a link, which reads nil once that one went, rather
+// than by its address, which a new clone may take over.
 TEST_F(WindowTest, ShowingOrHidingAPartClonesTheTemplateAnew) {
   auto* W = MakeWindow<TpxWindow>();
-  TpxObject* First = W->StyleObject();
+  const TWeak<TpxObject> First = W->StyleObject();
   W->SetShowCloseButton(false);
-  EXPECT_NE(W->StyleObject(), First);
+  ASSERT_NE(W->StyleObject(), nullptr);
+  EXPECT_NE(W->StyleObject(), First.Get());
   EXPECT_FALSE(Part(W, "close")->Visible());
   EXPECT_TRUE(Part(W, "sizegrip")->Visible());
   W->SetShowSizeGrip(false);
   EXPECT_FALSE(Part(W, "sizegrip")->Visible());
-  TpxObject* Second = W->StyleObject();
+  const TWeak<TpxObject> Second = W->StyleObject();
   W->SetShowSizeGrip(false);
-  EXPECT_EQ(W->StyleObject(), Second);
+  EXPECT_EQ(W->StyleObject(), Second.Get());
   W->SetShowCloseButton(true);
   EXPECT_TRUE(Part(W, "close")->Visible());
 }

@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "d3d9_test_util.h"
+#include "platform/d3d9/device_base.h"
 #include "platform/d3d9/gl_backend.h"
 
 namespace {
@@ -599,6 +600,25 @@ TEST_F(GLDevice, MinifiedTextureSamplesItsOnlyLevel) {
   ASSERT_EQ(Rig.DrawQuad(0, 0, 2, 2, 0.5f, 0xFFFF0000), Ok);
   Rig.End();
   EXPECT_EQ(Rig.Read()[0], 0xFF00FF00u);
+}
+
+// A texture filled whole (a picture, a glyph atlas) lets its copy of the pixels go once the device has
+// them; one filled in parts keeps it, so that the next part needs no read-back.
+TEST_F(GLDevice, ATextureFilledWholeKeepsNoCopyOfItsPixels) {
+  TRig Rig(*Object, 4, 4);
+  std::unique_ptr<TD3DTexture> Tex;
+  ASSERT_EQ(Rig.Device->CreateTexture(64, 32, 1, D3DUsage::Dynamic, TD3DFormat::A8R8G8B8, TD3DPool::Default, Tex), Ok);
+  auto* Base = dynamic_cast<TD3DTextureBase*>(Tex.get());
+  ASSERT_NE(Base, nullptr);
+  TD3DLockedRect L;
+  ASSERT_EQ(Tex->LockRect(0, L, D3DLock::Discard), Ok);
+  EXPECT_EQ(Base->KeptPixelBytes(), 64u * 32 * 4);
+  ASSERT_EQ(Tex->UnlockRect(0), Ok);
+  EXPECT_EQ(Base->KeptPixelBytes(), 0u);
+  const TD3DRect Part{0, 0, 8, 8};
+  ASSERT_EQ(Tex->LockRect(0, L, 0, &Part), Ok);
+  ASSERT_EQ(Tex->UnlockRect(0), Ok);
+  EXPECT_EQ(Base->KeptPixelBytes(), 64u * 32 * 4);
 }
 
 // --- Stencil, state blocks, devices.

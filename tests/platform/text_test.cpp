@@ -1,8 +1,11 @@
 // Font resolution, measuring, layout, drawing and outlines of text.
 #include <gtest/gtest.h>
 
+#include <pango/pangocairo.h>
+
 #include <atomic>
 #include <chrono>
+#include <numbers>
 #include <thread>
 
 #include "tests/platform/gp_test_util.h"
@@ -105,17 +108,15 @@ TEST(GpText, MeasuresWithTheWindowsFontMetrics) {
   EXPECT_EQ(Measure(u"", "Arial", 20, {3, 4, 100, 100}), (TGpRectF{3, 4, 0, 0}));
 }
 
-// A size that moves on with every text (an animated font) keeps the metrics of the sizes used last only;
-// a size whose metrics went measures as it did.
-TEST(GpText, MetricsAreKeptForTheSizesUsedLastOnly) {
-  const TGpRectF First = Measure(u"Hello", "Arial", 20, {0, 0, 0, 0});
-  EXPECT_NEAR(First.Height, ArialLineAt20, 0.01);
-  for (int K = 0; K < 100; ++K) {
-    Measure(u"Hello", "Arial", 10 + 0.01f * float(K), {0, 0, 0, 0});
-    ASSERT_LE(GpFontMetricsKept(), GpFontMetricsCapacity) << K;
+// A face's metrics are kept once, whatever the sizes it is measured at: a size that moves on with every
+// text (an animated font) measures from them as a size on the quarters does.
+TEST(GpText, MetricsAreKeptPerFaceForEverySize) {
+  Measure(u"Hello", "Arial", 20, {0, 0, 0, 0});
+  const size_t Kept = GpFontMetricsKept();
+  for (const float Px : {20.0f, 10.0f, 10.01f, 13.37f, 47.5f, 47.51f, 300.3f}) {
+    EXPECT_NEAR(Measure(u"Hello", "Arial", Px, {0, 0, 0, 0}).Height, ArialLineAt20 * Px / 20, 1e-3 * Px) << Px;
+    EXPECT_EQ(GpFontMetricsKept(), Kept) << Px;
   }
-  EXPECT_EQ(GpFontMetricsKept(), GpFontMetricsCapacity);
-  EXPECT_EQ(Measure(u"Hello", "Arial", 20, {0, 0, 0, 0}), First);
 }
 
 TEST(GpText, AlignmentPlacesEachLineAndTheBlock) {
@@ -273,4 +274,279 @@ TEST(GpText, BoldDrawsHeavierStrokesThanRegular) {
   };
   for (const char* Family : {"Tahoma", "Arial"})
     EXPECT_GT(Coverage(Family, GpFontStyle::Bold), 1.25 * Coverage(Family, GpFontStyle::Regular)) << Family;
+}
+
+namespace {
+
+// A line of text at an em (pixels), zoomed and turned about its origin, in a rendering hint and style.
+struct TLineCase {
+  const char* Family;
+  float Em;
+  float Zoom;
+  float Turn;
+  TGpTextRenderingHint Hint;
+  int Style;
+};
+
+TGpBitmap DrawnLine(const TLineCase& C) {
+  TGpBitmap Img(220, 64);
+  TGpGraphics G(Img);
+  G.SetTextRenderingHint(C.Hint);
+  G.TranslateTransform(4, 36);
+  G.RotateTransform(C.Turn);
+  G.ScaleTransform(C.Zoom, C.Zoom);
+  G.DrawString(u"Pictavo, 12.5%", TGpFont(TGpFontFamily(C.Family), C.Em, C.Style, TGpUnit::Pixel), {0, -C.Em, 0, 0},
+               TGpStringFormat(GpStringFormatFlags::NoWrap), TGpSolidBrush(0xFF000000));
+  return Img;
+}
+
+std::string Named(const TLineCase& C) {
+  return std::string(C.Family) + " " + std::to_string(C.Em) + " x" + std::to_string(C.Zoom) + " turned " +
+         std::to_string(C.Turn) + " hint " + std::to_string(int(C.Hint)) + " style " + std::to_string(C.Style);
+}
+
+long Ink(const TGpBitmap& B) {
+  long Sum = 0;
+  for (int Y = 0; Y < B.Height(); ++Y)
+    for (int X = 0; X < B.Width(); ++X) Sum += PA(B.Pixel(X, Y));
+  return Sum;
+}
+
+// Sets the font map's budget for a scope.
+class TFontBudget {
+ public:
+  explicit TFontBudget(size_t Bytes) : FBefore(GpSetFontMapBudget(Bytes)) {}
+  ~TFontBudget() { GpSetFontMapBudget(FBefore); }
+
+ private:
+  size_t FBefore;
+};
+
+constexpr auto AntiAlias = TGpTextRenderingHint::AntiAlias;
+constexpr auto LowQuality = TGpTextRenderingHint::SingleBitPerPixelGridFit;
+constexpr auto ClearType = TGpTextRenderingHint::ClearTypeGridFit;
+
+// The line as Pango itself draws it at the font's own size, unhinted: the glyph images of a layout of
+// Liberation Sans (what Arial resolves to), its first baseline where the text layer puts it, at the
+// Windows ascent of 1854 of the face's 2048 units below the top.
+TGpBitmap OwnSizeLine(const TLineCase& C) {
+  TGpBitmap Img(220, 64);
+  cairo_surface_t* S = cairo_image_surface_create_for_data(Img.Bits(), CAIRO_FORMAT_ARGB32, Img.Width(),
+                                                          Img.Height(), Img.Stride());
+  cairo_t* Cr = cairo_create(S);
+  cairo_translate(Cr, 4, 36);
+  cairo_rotate(Cr, C.Turn * std::numbers::pi / 180);
+  cairo_scale(Cr, C.Zoom, C.Zoom);
+  PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
+  PangoContext* Ctx = pango_font_map_create_context(Map);
+  pango_context_set_language(Ctx, pango_language_get_default());
+  pango_cairo_update_context(Cr, Ctx);
+  cairo_font_options_t* Opt = cairo_font_options_create();
+  cairo_font_options_set_antialias(Opt, CAIRO_ANTIALIAS_GRAY);
+  cairo_font_options_set_hint_style(Opt, CAIRO_HINT_STYLE_NONE);
+  cairo_font_options_set_hint_metrics(Opt, CAIRO_HINT_METRICS_OFF);
+  pango_cairo_context_set_font_options(Ctx, Opt);
+  cairo_font_options_destroy(Opt);
+  pango_context_set_round_glyph_positions(Ctx, FALSE);
+  PangoFontDescription* Desc = pango_font_description_from_string("Liberation Sans");
+  pango_font_description_set_absolute_size(Desc, C.Em * PANGO_SCALE);
+  if (C.Style & GpFontStyle::Bold) pango_font_description_set_weight(Desc, PANGO_WEIGHT_BOLD);
+  if (C.Style & GpFontStyle::Italic) pango_font_description_set_style(Desc, PANGO_STYLE_ITALIC);
+  PangoLayout* Layout = pango_layout_new(Ctx);
+  pango_layout_set_font_description(Layout, Desc);
+  pango_layout_set_auto_dir(Layout, FALSE);
+  pango_layout_set_text(Layout, "Pictavo, 12.5%", -1);
+  PangoLayoutLine* Line = pango_layout_get_line_readonly(Layout, 0);
+  PangoRectangle Logical;
+  pango_layout_line_get_extents(Line, nullptr, &Logical);
+  cairo_move_to(Cr, -Logical.x / double(PANGO_SCALE), -C.Em + 1854.0 * C.Em / 2048);
+  cairo_set_source_rgb(Cr, 0, 0, 0);
+  pango_cairo_show_layout_line(Cr, Line);
+  g_object_unref(Layout);
+  pango_font_description_free(Desc);
+  g_object_unref(Ctx);
+  g_object_unref(Map);
+  cairo_destroy(Cr);
+  cairo_surface_destroy(S);
+  return Img;
+}
+
+::testing::AssertionResult SamePicture(const TGpBitmap& A, const TGpBitmap& B) {
+  return ImageMatches(A, [&](int X, int Y) { return B.Pixel(X, Y); }, 0);
+}
+
+// Draws text at a size of whole quarters not drawn before: a map at its budget is renewed for it.
+void FillTheMap() {
+  static int Drawn = 0;
+  DrawnLine({"Tahoma", 30 + 0.25f * float(Drawn++), 1, 0, AntiAlias, GpFontStyle::Regular});
+}
+
+// Three paints of a window of 64 texts at sizes of whole quarters: no animation runs.
+void NoAnimationLately() {
+  for (int K = 0; K < 3 * 64; ++K) Measure(u"Still", "Arial", 12, {0, 0, 0, 0});
+}
+
+// Leaves the map holding one font, of its own.
+void RenewTheMap() {
+  TFontBudget OneFont(GpFontBytes);
+  FillTheMap();
+}
+
+}  // namespace
+
+// Text draws from the fonts the font map keeps within its budget; a map that cannot keep them starts
+// afresh for text at sizes and zooms of whole quarters and hinted text. Each such line is drawn as it
+// was drawn with every font kept, however often the map started anew in between: a map of one font
+// starts anew for every line, and once more for a size drawn between.
+TEST(GpText, TextDrawsTheSameWhateverFontsTheMapKept) {
+  const TLineCase Cases[] = {
+      {"Tahoma", 12, 1, 0, AntiAlias, GpFontStyle::Regular},
+      {"Arial", 17.25f, 1, 0, AntiAlias, GpFontStyle::Bold | GpFontStyle::Underline},
+      {"Arial", 11, 1.5f, 0, AntiAlias, GpFontStyle::Italic},
+      {"Times New Roman", 13, 1, 30, AntiAlias, GpFontStyle::Regular},
+      {"Tahoma", 12, 1, 0, ClearType, GpFontStyle::Regular},
+      {"Tahoma", 12, 2, 0, LowQuality, GpFontStyle::Bold},
+      {"Arial", 11, 1.137f, 0, ClearType, GpFontStyle::Strikeout},  // hinted, off the quarters
+      {"Courier New", 9.9f, 1.3f, 12, LowQuality, GpFontStyle::Regular},
+  };
+  std::vector<TGpBitmap> AllKept;
+  for (const TLineCase& C : Cases) AllKept.push_back(DrawnLine(C));
+  TFontBudget OneFont(GpFontBytes);
+  for (size_t I = 0; I < std::size(Cases); ++I) {
+    SCOPED_TRACE(Named(Cases[I]));
+    DrawnLine({"Arial", 20.5f + float(I), 1, 0, AntiAlias, GpFontStyle::Regular});
+    const TGpBitmap Again = DrawnLine(Cases[I]);
+    EXPECT_GT(Ink(Again), 255 * 40);
+    EXPECT_TRUE(SamePicture(Again, AllKept[I]));
+  }
+}
+
+// Text at a size or zoom off the quarters (12.37 pixels, a zoom of 1.1) is drawn at its own size, as
+// Pango draws it, whenever the map holds its font or has room for it and no animation runs: a map with
+// room to spare, one with room for that font only, one that already holds it.
+TEST(GpText, TextOffTheQuartersDrawsAtItsOwnSizeWhileTheMapHasRoom) {
+  const TLineCase Cases[] = {
+      {"Arial", 12.37f, 1, 0, AntiAlias, GpFontStyle::Regular},
+      {"Arial", 12, 1.1f, 0, AntiAlias, GpFontStyle::Regular},
+      {"Arial", 12.37f, 1.1f, 0, AntiAlias, GpFontStyle::Bold},
+      {"Arial", 17.3f, 0.87f, 20, AntiAlias, GpFontStyle::Italic},
+  };
+  for (const TLineCase& C : Cases) {
+    SCOPED_TRACE(Named(C));
+    const TGpBitmap Own = OwnSizeLine(C);
+    EXPECT_GT(Ink(Own), 255 * 40);
+    NoAnimationLately();
+    RenewTheMap();
+    TFontBudget TwoFonts(2 * GpFontBytes);  // room for this one
+    EXPECT_TRUE(SamePicture(DrawnLine(C), Own)) << "in a map with room for it";
+    EXPECT_TRUE(SamePicture(DrawnLine(C), Own)) << "in a map that holds it";
+    TFontBudget Roomy(GpFontMapBudget);
+    EXPECT_TRUE(SamePicture(DrawnLine(C), Own)) << "in a map with room to spare";
+  }
+}
+
+// An animation that filled the map has ended at a size of its own: the text, still from then on, comes
+// back to its own size (as Pango draws it) once the map is renewed, at the latest when text at a size
+// of whole quarters needs a font, and stays there.
+TEST(GpText, AStillTextAfterAnAnimationComesBackToItsOwnSize) {
+  const TLineCase Still{"Arial", 12.37f, 1.1f, 0, AntiAlias, GpFontStyle::Regular};
+  const TGpBitmap Own = OwnSizeLine(Still);
+  for (const bool OnTheQuarters : {false, true}) {
+    SCOPED_TRACE(OnTheQuarters ? "a text on the quarters between" : "painted again and again");
+    RenewTheMap();
+    TFontBudget FourFonts(4 * GpFontBytes);
+    for (int K = 0; K < 40; ++K)
+      DrawnLine({"Arial", 10.1f + 0.37f * float(K), 1.1f, 0, AntiAlias, GpFontStyle::Regular});
+    int Back = -1;
+    for (int Paint = 0; Paint < 8; ++Paint) {
+      if (OnTheQuarters && Paint == 1) FillTheMap();
+      const bool Same = SamePicture(DrawnLine(Still), Own);
+      if (Back < 0 && Same) Back = Paint;
+      EXPECT_TRUE(Back < 0 || Same) << "paint " << Paint;
+    }
+    EXPECT_GE(Back, 1) << "the map holds the animation's fonts";
+    EXPECT_TRUE(!OnTheQuarters || Back == 1) << Back;
+  }
+}
+
+// A still scene of more texts off the quarters than the map has room for draws the same at every paint:
+// the texts whose fonts the map holds keep them, and those past the budget do not take turns at renewing
+// the map.
+TEST(GpText, AStillSceneOfMoreFontsThanTheMapHoldsDrawsTheSameAtEveryPaint) {
+  NoAnimationLately();
+  RenewTheMap();
+  TFontBudget FourFonts(4 * GpFontBytes);
+  std::vector<TGpBitmap> Before;
+  for (int Paint = 0; Paint < 6; ++Paint) {
+    std::vector<TGpBitmap> Now;
+    for (int K = 0; K < 6; ++K) {
+      Now.push_back(DrawnLine({"Arial", 11.1f + 1.37f * float(K), 1, 0, AntiAlias, GpFontStyle::Regular}));
+      EXPECT_TRUE(Before.empty() || SamePicture(Now.back(), Before[K])) << "paint " << Paint << ", text " << K;
+    }
+    Before = std::move(Now);
+  }
+}
+
+// The fonts kept stay within the budget whatever sizes a text takes on the quarters. Past the budget,
+// text at sizes and zooms off them (an animation's) keeps no font more: the map stays as it is.
+TEST(GpText, FontsKeptStayWithinTheBudget) {
+  for (int K = 0; K < 300; ++K) {
+    DrawnLine({"Arial", 8 + 0.25f * float(K), 1, 0, K % 2 ? AntiAlias : ClearType, GpFontStyle::Regular});
+    ASSERT_LE(GpFontsKeptBytes(), GpFontMapBudget) << K;
+  }
+  RenewTheMap();
+  TFontBudget FourFonts(4 * GpFontBytes);
+  for (const float Px : {12.f, 13.f, 14.f}) DrawnLine({"Arial", Px, 1, 0, AntiAlias, GpFontStyle::Bold});
+  const size_t Kept = GpFontsKeptBytes();
+  EXPECT_EQ(Kept, 4 * GpFontBytes);
+  for (int K = 0; K < 100; ++K) {
+    DrawnLine({"Arial", 8.1f + 0.25f * float(K), 1, 0, AntiAlias, GpFontStyle::Bold});
+    DrawnLine({"Arial", 12, 1.013f + 0.02f * float(K), 0, AntiAlias, GpFontStyle::Regular});
+    ASSERT_EQ(GpFontsKeptBytes(), Kept) << K;
+  }
+}
+
+// Text off the quarters past the budget is laid out at one size and drawn to scale as outlines: it
+// covers what the nearest size on them covers, in the same place and as wide. An underline keeps its
+// thickness to scale, where at a size of its own it is rounded to whole pixels.
+TEST(GpText, TextOffTheQuartersPastTheBudgetLooksLikeTheNearestSizeOnThem) {
+  const struct {
+    TLineCase On;
+    float Em, Zoom;  // the same a little off
+    double Ink;      // how far the ink may differ
+  } Cases[] = {
+      {{"Tahoma", 20, 1, 0, AntiAlias, GpFontStyle::Regular}, 20.002f, 1, 0.01},
+      {{"Arial", 11, 1, 0, AntiAlias, GpFontStyle::Bold}, 11.001f, 1, 0.01},
+      {{"Arial", 11, 1, 0, AntiAlias, GpFontStyle::Bold | GpFontStyle::Underline}, 11.001f, 1, 0.05},
+      {{"Arial", 12, 2, 0, AntiAlias, GpFontStyle::Italic}, 12, 2.0001f, 0.01},
+      {{"Times New Roman", 24, 1, 20, AntiAlias, GpFontStyle::Regular}, 23.999f, 1, 0.01},
+  };
+  for (const auto& C : Cases) {
+    TLineCase Off = C.On;
+    Off.Em = C.Em;
+    Off.Zoom = C.Zoom;
+    SCOPED_TRACE(Named(Off));
+    NoAnimationLately();
+    RenewTheMap();
+    const TGpBitmap OwnSize = DrawnLine(Off);
+    TFontBudget OneFont(GpFontBytes);
+    const TGpBitmap A = DrawnLine(C.On);
+    FillTheMap();
+    const TGpBitmap B = DrawnLine(Off);
+    EXPECT_FALSE(SamePicture(B, OwnSize)) << "drawn as within the budget";
+    EXPECT_NEAR(double(Ink(B)) / double(Ink(A)), 1, C.Ink);
+    EXPECT_LT(MeanAbsDiff(A, B), 1.0);
+    const TGpRectF Box{3, 5, 0, 0};
+    const double OnWidth = Measure(u"Pictavo, 12.5%", C.On.Family, C.On.Em, Box, {}, C.On.Style).Width;
+    FillTheMap();
+    EXPECT_NEAR(Measure(u"Pictavo, 12.5%", C.On.Family, C.Em, Box, {}, C.On.Style).Width,
+                OnWidth * C.Em / C.On.Em, 0.02);
+    // Wrapped in a width of eight ems: three lines either way.
+    const std::u16string_view Words = u"Pictavo turns a model into icons of six sizes";
+    FillTheMap();
+    const TGpRectF Wrapped = Measure(Words, C.On.Family, C.Em, {0, 0, 8 * C.Em, 0}, {}, C.On.Style);
+    FillTheMap();
+    EXPECT_NEAR(Wrapped.Height, 3 * Measure(u"P", C.On.Family, C.Em, Box, {}, C.On.Style).Height, 1e-3);
+    EXPECT_LE(Wrapped.Width, 8 * C.Em);
+  }
 }

@@ -1,6 +1,7 @@
-// A text whose Font.Size a looping animation drives from 10 to 30 over two seconds, and the frames of a
-// 60 Hz display where a real clock places them: each up to a millisecond early or late, so that no two
-// loops of the animation pass through the same sizes. What the glyph atlas test and benchmark run.
+// A text whose Font.Size a looping animation drives over two seconds (10 to 30 unless told), and the
+// frames of a 60 Hz display where a real clock places them: each up to a millisecond early or late, so
+// that no two loops of the animation pass through the same sizes. What the glyph atlas tests and
+// benchmarks run.
 #pragma once
 
 #include <cmath>
@@ -11,12 +12,12 @@
 #include "scene3d/primitives3d.h"
 
 // The animation, started, a child of Text, owned by Owner.
-inline TolFloatAnimation* AnimateFontSize(TolText* Text, TComponent* Owner) {
+inline TolFloatAnimation* AnimateFontSize(TolText* Text, TComponent* Owner, float From = 10, float To = 30) {
   auto* A = Create<TolFloatAnimation>(Owner);
   A->SetParent(Text);
   A->SetPropertyName("Font.Size");
-  A->SetStartValue(10);
-  A->SetStopValue(30);
+  A->SetStartValue(From);
+  A->SetStopValue(To);
   A->SetDuration(2);
   A->SetLoop(true);
   A->Start();

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -64,17 +65,17 @@ TEST_F(CanvasTextFakeTest, AnAtlasIsBuiltPerFontAndRebuiltOnlyForMissingGlyphs) 
   EXPECT_TRUE(std::all_of(F.Glyphs.begin(), F.Glyphs.end(), [](const TCharCoord& G) { return G.InUse; }));
   EXPECT_GT(Size.X, 0);
   EXPECT_GT(Size.Y, 0);
-  const TolBitmap* First = F.Atlas.get();
+  const uint64_t First = F.Serial;
   Canvas->MeasureText(u"~ world {}");
-  EXPECT_EQ(Newest().Atlas.get(), First);
+  EXPECT_EQ(Newest().Serial, First);
 
   // A character beyond 127 rebuilds once and widens the glyph table up to it.
   Canvas->MeasureText(u"caf\u00e9");
-  const TolBitmap* Second = Newest().Atlas.get();
+  const uint64_t Second = Newest().Serial;
   EXPECT_NE(Second, First);
   EXPECT_EQ(Newest().Glyphs.size(), size_t(0xE9 - 31));
   Canvas->MeasureText(u"caf\u00e9");
-  EXPECT_EQ(Newest().Atlas.get(), Second);
+  EXPECT_EQ(Newest().Serial, Second);
 
   // The family's letter case does not matter; size and style do.
   Canvas->Font()->SetFamily("TAHOMA");
@@ -111,7 +112,7 @@ TEST_F(CanvasTextFakeTest, FontsThatDrawTheSameGlyphsShareAnAtlas) {
   };
   const TolInternalFont* Twelve = Canvas->GetFont(u"a", Canvas->Font());
   ASSERT_NE(Twelve, nullptr);
-  const TolBitmap* Atlas = Twelve->Atlas.get();
+  const uint64_t Atlas = Twelve->Serial;
   for (const auto& C : Cases) {
     SCOPED_TRACE(std::string(C.Family) + " " + std::to_string(C.Size));
     Canvas->Font()->SetFamily(C.Family);
@@ -119,38 +120,50 @@ TEST_F(CanvasTextFakeTest, FontsThatDrawTheSameGlyphsShareAnAtlas) {
     Canvas->Font()->SetStyle(C.Style);
     const TolInternalFont* F = Canvas->GetFont(u"a", Canvas->Font());
     ASSERT_NE(F, nullptr);
-    EXPECT_EQ(F->Atlas.get() == Atlas, C.Shares);
+    EXPECT_EQ(F->Serial == Atlas, C.Shares);
   }
   EXPECT_EQ(Canvas->FontCache().Size(), 4u);  // 12, 13, 14 and 12 bold
 }
 
 // The canvas keeps the atlases used last: one used again stays, the one used longest ago goes first,
-// its texture with it, also when it is the texture the device drew with last.
+// its texture with it, also when it is the texture the device drew with last. An atlas is told from
+// the one it replaced by its build, which no other atlas shares (a new one may take the memory of one
+// that went).
 TEST_F(CanvasTextFakeTest, TheLeastRecentlyUsedAtlasGoesFirstWithItsTexture) {
   auto* Device = dynamic_cast<TD3DDeviceBase*>(Canvas->Device());
   ASSERT_NE(Device, nullptr);
-  Canvas->SetFontCacheCapacity(2);
   Frame(olStateScreenProjection);
   const auto Draw = [&](float Size) {
     Canvas->Font()->SetSize(Size);
     Canvas->FillText(u"ab", 0, 0, 1);
-    return Canvas->GetFont(u"ab", Canvas->Font())->Atlas.get();
+    return Canvas->GetFont(u"ab", Canvas->Font())->Serial;
   };
-  const TolBitmap* Ten = Draw(10);
-  Draw(11);
-  EXPECT_EQ(Draw(10), Ten);
-  Draw(12);  // 11 goes
-  EXPECT_EQ(Draw(10), Ten);
+  // Atlases of 11 to 14 pixels weigh alike: room for two of them, and the last drawn alone at first.
+  size_t Bytes = 0;
+  for (float Size : {11.0f, 12.0f, 13.0f, 14.0f}) {
+    Draw(Size);
+    if (!Bytes) Bytes = TolAtlasBytes{}(Newest());
+    ASSERT_EQ(TolAtlasBytes{}(Newest()), Bytes) << Size;
+  }
+  Canvas->SetFontCacheBudget(1);
+  Canvas->SetFontCacheBudget(2 * Bytes);
+  Fake->Draws.clear();
+  const uint64_t Eleven = Draw(11);
+  Draw(12);  // 14 goes
+  EXPECT_EQ(Draw(11), Eleven);
+  Draw(13);  // 12 goes
+  EXPECT_EQ(Draw(11), Eleven);
   EXPECT_EQ(Canvas->FontCache().Size(), 2u);
+  EXPECT_EQ(Canvas->FontCache().Weight(), 2 * Bytes);
   EXPECT_EQ(Device->LiveTextures(), 2);
-  Draw(11);  // 12 goes, then 10
-  Draw(13);
-  EXPECT_NE(Draw(10), Ten);
+  Draw(12);  // 13 goes, then 11
+  Draw(14);
+  EXPECT_NE(Draw(11), Eleven);
   ASSERT_EQ(Fake->Draws.size(), 8u);
   for (const TD3DFakeDraw& D : Fake->Draws) EXPECT_NE(D.Texture, nullptr);
 
   // One atlas at a time: each text drops the atlas of the text before, which the device still holds.
-  Canvas->SetFontCacheCapacity(1);
+  Canvas->SetFontCacheBudget(1);
   EXPECT_EQ(Device->LiveTextures(), 1);
   for (float Size : {20.0f, 21.0f, 20.0f}) {
     Fake->Draws.clear();
@@ -163,47 +176,171 @@ TEST_F(CanvasTextFakeTest, TheLeastRecentlyUsedAtlasGoesFirstWithItsTexture) {
   Canvas = nullptr;
 }
 
-// A text whose Font.Size a looping animation drives from 10 to 30, in a real-time scene at 60 frames a
-// second where a real clock places them (animated_font_size.h): over 300 frames it passes a size not
-// seen before on most of them. The canvas keeps no more atlases than there are sizes in whole
-// pixels, nor more than it may keep, and every atlas it let go freed its texture.
-TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsFewAtlasesAndTheirTexturesOnly) {
-  for (size_t Capacity : {TolDirectXCanvas::FontCacheCapacity, size_t(8)}) {
-    SCOPED_TRACE(Capacity);
+// A text whose Font.Size a looping animation drives, in a real-time scene at 60 frames a second where a
+// real clock places them (animated_font_size.h): over 300 frames it passes a size not seen before on
+// most of them. The atlases kept never weigh more than the budget and every atlas let go freed its
+// texture. With the canvas's budget, once the first loop (120 frames) has passed every size, the
+// atlases it draws from past the budget stay: none is built again, and a frame at a size off the
+// quarters lets no atlas go. Only a size of whole quarters past 36 pixels (a millisecond clock gives
+// such sizes now and then) builds an atlas of its own that makes room.
+TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsItsAtlasesWithinTheBudget) {
+  const struct {
+    float From, To;
+    size_t Budget;
+    bool Keeps;  // keeps what it draws from after the first loop
+  } Cases[] = {
+      {20, 140, TolDirectXCanvas::FontCacheBudget, true},
+      {10, 30, 2 << 20, false},  // a few of the atlases of 10 to 30 at a time
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(std::to_string(C.From) + " to " + std::to_string(C.To));
     Free(Canvas);
     Canvas = Create<TolDirectXCanvas>(Bitmap);
     auto* Device = dynamic_cast<TD3DDeviceBase*>(Canvas->Device());
     ASSERT_NE(Device, nullptr);
-    Canvas->SetFontCacheCapacity(Capacity);
+    Canvas->SetFontCacheBudget(C.Budget);
     THeadlessEventLoop Loop;
     TEventLoopScope LoopScope(&Loop);
     TFakeScene3D Scene(Canvas);
     Scene.RealTimeMode = true;
     auto* Text = Scene.Add(Create<TolText>(nullptr));
     Text->SetText(u"Pictavo");
-    AnimateFontSize(Text, nullptr);
+    AnimateFontSize(Text, nullptr, C.From, C.To);
     std::set<float> Sizes;
-    std::set<int> Whole;
-    size_t MostHeld = 0;
+    uint64_t FirstLoopBuilt = 0;
     TRealClockFrames Frames(Loop);
     double Time = double(Loop.Now()) / 1000;
+    const auto Kept = [&] {
+      std::set<uint64_t> Serials;
+      for (const auto& [Font, F] : Canvas->FontCache()) Serials.insert(F.Serial);
+      return Serials;
+    };
     for (int Frame = 1; Frame <= 300; ++Frame) {
       Frames.Next();
       const double Now = double(Loop.Now()) / 1000;
       const float Delta = float(Now - Time);
       Time = Now;
       Text->ProcessTick(float(Time), Delta);
+      const std::set<uint64_t> Before = Kept();
       Scene.Render();
-      Sizes.insert(Text->Font()->Size());
-      Whole.insert(int(std::nearbyint(Text->Font()->Size())));
-      const size_t Held = Canvas->FontCache().Size();
-      MostHeld = std::max(MostHeld, Held);
-      ASSERT_LE(Held, std::min(Whole.size(), Capacity)) << "frame " << Frame;
-      ASSERT_EQ(Device->LiveTextures(), int(Held)) << "frame " << Frame;
+      const std::set<uint64_t> After = Kept();
+      const float Size = Text->Font()->Size();
+      Sizes.insert(Size);
+      if (Frame == 121) FirstLoopBuilt = *After.rbegin();
+      if (C.Keeps && Frame > 121) {
+        float Scale = 0;
+        const TolInternalFont* F = Canvas->GetFont(u"Pictavo", Canvas->Font(), &Scale);
+        ASSERT_NE(F, nullptr);
+        if (Scale != 1) {
+          ASSERT_LE(F->Serial, FirstLoopBuilt) << "frame " << Frame << " of size " << Size;
+        }
+        const bool LetGo = !std::includes(After.begin(), After.end(), Before.begin(), Before.end());
+        ASSERT_TRUE(GpIsQuarterSize(Size) || !LetGo) << "frame " << Frame << " of size " << Size;
+      }
+      ASSERT_LE(Canvas->FontCache().Weight(), C.Budget) << "frame " << Frame;
+      ASSERT_EQ(Device->LiveTextures(), int(Canvas->FontCache().Size())) << "frame " << Frame;
     }
     EXPECT_GT(Sizes.size(), 200u);  // on most frames a size not seen before
-    EXPECT_EQ(Whole.size(), 21u);   // 10 to 30
-    EXPECT_EQ(MostHeld, std::min(Whole.size(), Capacity));
+  }
+}
+
+// A still text (the same size asked for in the frame before) at a size past 36 pixels off the quarters
+// draws from an atlas of its own size in whole pixels whenever the budget has room for it beside the
+// atlases that texts use now: from the first frame in a canvas with room to spare; after an animation
+// that filled the budget with atlases it no longer uses, from the frame after it stopped; and never
+// once the atlases that still texts use fill the budget, whose frames then build nothing new.
+TEST_F(CanvasTextFakeTest, AStillSizeOffTheQuartersDrawsFromItsOwnAtlasWhileTheBudgetHasRoom) {
+  const auto Draw = [&](float Size) {
+    Canvas->Font()->SetSize(Size);
+    Canvas->FillText(u"ab", 0, 0, 1);
+    float Scale = 0;
+    const TolInternalFont* F = Canvas->GetFont(u"ab", Canvas->Font(), &Scale);
+    return std::make_pair(Scale == 1 ? Canvas->FontCache().begin()->first.Em : 0, F ? F->Serial : 0);
+  };
+  const float Still[] = {50.3f, 70.6f, 100.3f};
+  std::map<float, uint64_t> Atlas;
+  for (int K = 0; K < 3; ++K) {
+    Frame(olStateScreenProjection);
+    for (const float Size : Still) {
+      const auto [Em, Serial] = Draw(Size);
+      EXPECT_EQ(Em, int32_t(std::nearbyint(Size))) << "frame " << K << ", size " << Size;
+      if (K == 0) Atlas[Size] = Serial;
+      EXPECT_EQ(Serial, Atlas[Size]) << "frame " << K << ", size " << Size << ": built again";
+    }
+  }
+
+  // An animation fills a budget of 12 MB, then stops at 50.3.
+  Canvas->SetFontCacheBudget(12 << 20);
+  for (int K = 0; K < 60; ++K) {
+    Frame(olStateScreenProjection);
+    Draw(37.3f + 1.7f * float(K));
+  }
+  for (int K = 0; K < 4; ++K) {
+    Frame(olStateScreenProjection);
+    const int32_t Em = Draw(50.3f).first;
+    if (K > 0) {
+      EXPECT_EQ(Em, 50) << "frame " << K << " after the animation";
+    }
+  }
+
+  // Three still texts whose atlases of their own do not all fit the budget: from their third frame on
+  // each draws from the same atlas at every frame, the frames taking no turns at dropping one another's.
+  Free(Canvas);
+  Canvas = Create<TolDirectXCanvas>(Bitmap);
+  Canvas->SetFontCacheBudget(18 << 20);
+  std::map<float, uint64_t> Third;
+  for (int K = 0; K < 6; ++K) {
+    Frame(olStateScreenProjection);
+    for (const float Size : {100.3f, 101.3f, 60.3f}) {
+      const uint64_t Serial = Draw(Size).second;
+      if (K == 2) Third[Size] = Serial;
+      if (K > 2) {
+        EXPECT_EQ(Serial, Third[Size]) << "frame " << K << ", size " << Size << ": built again";
+      }
+    }
+    EXPECT_LE(Canvas->FontCache().Weight(), size_t(18 << 20));
+  }
+}
+
+// Past the budget (here: room for none, and no atlas kept), sizes past 36 pixels that are not whole
+// quarters (an animation's) draw from an atlas shared by the sizes near them, of the next of 51, 72,
+// 102, 144, 204 ... pixels, scaled down to the size; a size whose shared atlas cannot be built draws
+// from its own. Sizes a person sets keep atlases of their own.
+TEST_F(CanvasTextFakeTest, LargerSizesOffTheQuartersPastTheBudgetShareAtlases) {
+  const auto PastTheBudget = [&](float Size) {
+    Free(Canvas);
+    Canvas = Create<TolDirectXCanvas>(Bitmap);
+    Canvas->SetFontCacheBudget(1);
+    Canvas->Font()->SetSize(Size);
+  };
+  const struct {
+    float Size;
+    int32_t Em;  // of the atlas drawn from
+    bool Shared;
+  } Cases[] = {
+      {30.3f, 30, false},   {36.5f, 36, false},  // 36.5 rounds to even
+      {36.3f, 51, true},    {50.9f, 51, true},   {51, 51, false},     {51.1f, 72, true}, {100.3f, 102, true},
+      {101.9f, 102, true},  {102, 102, false},   {102.2f, 144, true},
+      {144.2f, 144, false},  // 204 pixels do not fit an atlas
+  };
+  for (const auto& C : Cases) {
+    SCOPED_TRACE(C.Size);
+    PastTheBudget(C.Size);
+    float Scale = 0;
+    const TolInternalFont* F = Canvas->GetFont(u"a", Canvas->Font(), &Scale);
+    ASSERT_NE(F, nullptr);
+    EXPECT_EQ(Canvas->FontCache().begin()->first.Em, C.Em);
+    EXPECT_EQ(Scale, C.Shared ? C.Size / float(C.Em) : 1);
+  }
+  // What a shared atlas measures is its own measure scaled: near what the nearest own size measures.
+  for (const float Size : {44.7f, 100.3f}) {
+    PastTheBudget(std::nearbyint(Size));
+    const TolPoint Own = Canvas->MeasureText(u"Hello, world");
+    PastTheBudget(Size);
+    const TolPoint Shared = Canvas->MeasureText(u"Hello, world");
+    EXPECT_NE(Canvas->FontCache().begin()->first.Em, int32_t(std::nearbyint(Size)));
+    EXPECT_NEAR(Shared.X, Own.X * Size / std::nearbyint(Size), 0.02f * Own.X) << Size;
+    EXPECT_NEAR(Shared.Y, Own.Y * Size / std::nearbyint(Size), 0.04f * Own.Y) << Size;
   }
 }
 
@@ -396,21 +533,23 @@ TEST_F(CanvasTextTest, AtlasGlyphsAreWhiteCoverageWithAClearMargin) {
   }
 }
 
-// Six fonts drawn twice in one frame, on a canvas that keeps two atlases (each text drops one and the
-// second round builds them all again) and on one that keeps them all: the same picture.
+// Seven fonts drawn twice in one frame, on a canvas that keeps one atlas (each text drops the one before
+// and the second round builds them all again) and on one that keeps them all: the same picture. (Past
+// the budget a size off the quarters past 36 pixels would draw from a shared atlas.)
 TEST_F(CanvasTextTest, AtlasesLetGoAndBuiltAgainDrawTheSamePicture) {
-  constexpr int PW = 400, PH = 200;
+  constexpr int PW = 400, PH = 240;
   const struct {
     const char* Family;
     float Size;
     TolFontStyle Style;
   } Fonts[] = {{"Tahoma", 12, olFontRegular},       {"Tahoma", 17.4f, olFontBold},
                {"Tahoma", 22, olFontItalic},        {"DejaVu Serif", 15, olFontRegular},
-               {"Liberation Mono", 19, olFontBoldItalic}, {"Tahoma", 30, olFontRegular}};
-  const auto Picture = [&](size_t Capacity) {
+               {"Liberation Mono", 19, olFontBoldItalic}, {"Tahoma", 30, olFontRegular},
+               {"Tahoma", 44.25f, olFontRegular}};
+  const auto Picture = [&](size_t Budget) {
     TolBitmap* B = Create<TolBitmap>(PW, PH);
     auto* C = dynamic_cast<TolDirectXCanvas*>(B->GetCanvas());
-    C->SetFontCacheCapacity(Capacity);
+    C->SetFontCacheBudget(Budget);
     C->ResetScene();
     EXPECT_TRUE(C->BeginScene());
     C->Clear(0xFF000000);
@@ -425,19 +564,100 @@ TEST_F(CanvasTextTest, AtlasesLetGoAndBuiltAgainDrawTheSamePicture) {
         C->Font()->SetStyle(F.Style);
         C->Material()->SetDiffuseColor(Round == 0 ? 0xFFFFFFFF : 0xFF40A0FF);
         C->FillText(u"Glyph atlas " + std::u16string(1, char16_t(u'A' + Round)), 6 + 180 * float(Round), Y, 1);
-        Y += F.Size + 12;
-        EXPECT_LE(C->FontCache().Size(), Capacity);
+        Y += F.Size + 4;
+        EXPECT_LE(C->FontCache().Size(), Budget == 1 ? 1u : std::size(Fonts));
       }
     }
     C->EndScene();
-    std::vector<uint32_t> Pixels(B->Pixels(), B->Pixels() + PW * PH);
-    SavePicture(TGpBitmap::Wrap(B->Pixels(), PW, PH), Capacity < 6 ? "atlases_bounded.png" : "atlases_all.png");
+    std::vector<uint32_t> Pixels(B->Pixels(), B->Pixels() + size_t(PW) * PH);
+    SavePicture(TGpBitmap::Wrap(B->Pixels(), PW, PH), Budget == 1 ? "atlases_bounded.png" : "atlases_all.png");
     Free(B);
     return Pixels;
   };
-  const std::vector<uint32_t> Bounded = Picture(2), All = Picture(64);
+  const std::vector<uint32_t> Bounded = Picture(1), All = Picture(TolDirectXCanvas::FontCacheBudget);
   EXPECT_GT(std::count_if(All.begin(), All.end(), [](uint32_t P) { return (P & 0xFFFFFF) != 0; }), 3000);
   EXPECT_EQ(std::mismatch(Bounded.begin(), Bounded.end(), All.begin()).first - Bounded.begin(), PW * PH);
+}
+
+// Begins a frame of C for white text on black in screen pixels, filtered linearly.
+void BeginTextFrame(TolDirectXCanvas* C) {
+  C->ResetScene();
+  EXPECT_TRUE(C->BeginScene());
+  C->Clear(0xFF000000);
+  C->SetState(olStateScreenProjection);
+  C->SetState(olStateZTestOff);
+  C->SetState(olStateTexLinear);
+  C->Material()->SetLighting(false);
+  C->Material()->SetDiffuseColor(0xFFFFFFFF);
+}
+
+// A still text at a size past 36 pixels off the quarters draws, while the budget has room, pixel for
+// pixel as the whole size it rounds to: from an atlas of that size, unscaled. So it does in a canvas that
+// keeps atlases of other sizes.
+TEST_F(CanvasTextTest, AStillSizeOffTheQuartersDrawsAsTheWholeSizeItRoundsTo) {
+  constexpr int PW = 480, PH = 160;
+  const auto Picture = [&](float Size, bool Others) {
+    TolBitmap* B = Create<TolBitmap>(PW, PH);
+    auto* C = dynamic_cast<TolDirectXCanvas*>(B->GetCanvas());
+    for (int Frame = 0; Frame < 2; ++Frame) {
+      BeginTextFrame(C);
+      if (Others)
+        for (const float Other : {23.5f, 61.7f, 120.2f}) {
+          C->Font()->SetSize(Other);
+          C->MeasureText(u"Own");
+        }
+      C->Font()->SetSize(Size);
+      C->FillText(u"Own size", 10, 10, 1);
+      C->EndScene();
+    }
+    std::vector<uint32_t> Pixels(B->Pixels(), B->Pixels() + size_t(PW) * PH);
+    Free(B);
+    return Pixels;
+  };
+  for (const float Size : {44.7f, 50.3f, 100.3f}) {
+    SCOPED_TRACE(Size);
+    const std::vector<uint32_t> Whole = Picture(std::nearbyint(Size), false);
+    EXPECT_GT(std::count_if(Whole.begin(), Whole.end(), [](uint32_t P) { return (P & 0xFF) != 0; }), 500);
+    for (const bool Others : {false, true})
+      EXPECT_EQ(std::mismatch(Whole.begin(), Whole.end(), Picture(Size, Others).begin()).first - Whole.begin(), PW * PH)
+          << (Others ? "beside other atlases" : "alone");
+  }
+}
+
+// A size drawn from a shared atlas (past the budget, here room for none) covers what the nearest size
+// drawn from its own covers, in the same place.
+TEST_F(CanvasTextTest, ASharedAtlasDrawsLikeTheNearestOwnSize) {
+  constexpr int PW = 480, PH = 160;
+  const auto Ink = [&](float Size, int& Left, int& Right) {
+    TolBitmap* B = Create<TolBitmap>(PW, PH);
+    auto* C = dynamic_cast<TolDirectXCanvas*>(B->GetCanvas());
+    C->SetFontCacheBudget(1);
+    BeginTextFrame(C);
+    C->Font()->SetSize(Size);
+    C->FillText(u"Shared", 10, 10, 1);
+    C->EndScene();
+    SavePicture(TGpBitmap::Wrap(B->Pixels(), PW, PH), Size == std::nearbyint(Size) ? "atlas_own.png" : "atlas_shared.png");
+    long Sum = 0;
+    Left = PW, Right = 0;
+    for (int Y = 0; Y < PH; ++Y)
+      for (int X = 0; X < PW; ++X)
+        if (const int V = int(B->Pixels()[Y * PW + X] & 0xFF)) {
+          Sum += V;
+          Left = std::min(Left, X);
+          Right = std::max(Right, X);
+        }
+    Free(B);
+    return Sum;
+  };
+  for (const float Size : {44.7f, 100.3f}) {
+    SCOPED_TRACE(Size);
+    int OwnLeft, OwnRight, SharedLeft, SharedRight;
+    const long Own = Ink(std::nearbyint(Size), OwnLeft, OwnRight), Shared = Ink(Size, SharedLeft, SharedRight);
+    EXPECT_GT(Own, 255 * 300);
+    EXPECT_NEAR(double(Shared) / double(Own), 1, 0.08);
+    EXPECT_NEAR(SharedLeft, OwnLeft, 2);
+    EXPECT_NEAR(SharedRight, OwnRight, 0.02 * (OwnRight - OwnLeft));
+  }
 }
 
 TEST_F(CanvasTextTest, ALineOfTextLooksLikeThe2DLayersText) {
