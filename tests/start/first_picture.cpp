@@ -9,6 +9,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 
@@ -66,7 +67,11 @@ TWindowPictures FirstAndSettledPictures(const char* Program, int SettleMs) {
           }
         } else if (E.type == DamageEvent + XDamageNotify && Main &&
                    reinterpret_cast<const XDamageNotifyEvent&>(E).drawable == Main) {
-          R.First = Picture(D, Main, R.Width, R.Height);
+          // A paint reaches the window as two drawings over all of it, the first leaving it black, and a
+          // busy display may answer the read between them. Black all over is none of the program's
+          // pictures yet: its background is light.
+          std::vector<uint32_t> Shown = Picture(D, Main, R.Width, R.Height);
+          if (std::any_of(Shown.begin(), Shown.end(), [](uint32_t V) { return V != 0; })) R.First = std::move(Shown);
         }
       }
       pollfd P{ConnectionNumber(D), POLLIN, 0};

@@ -12,5 +12,6 @@ struct TWindowPictures {
 };
 
 // Starts Program with the pointer off the screen's windows, reads its main window at the first drawing
-// the display reports on it and again SettleMs later, then ends the program.
+// the display reports on it that leaves it other than black all over, and again SettleMs later, then
+// ends the program.
 TWindowPictures FirstAndSettledPictures(const char* Program, int SettleMs);
