@@ -76,7 +76,8 @@ if [ "$*" = --version ]; then exec "$Real" "$@"; fi
 read -r When What File With <"$(dirname "$0")/instruction"
 act() {
   case "$What" in
-    replace) cp "$With" "$File" ;;
+    # Whole or not at all: a tool reading the file beside this one must not find it cut short.
+    replace) cp "$With" "$File.new" && mv -f "$File.new" "$File" ;;
     nothing) ;;
     hold) echo $$ >"$File/held"; while [ -d "$File" ] && [ ! -e "$File/go" ]; do sleep 0.1; done ;;
   esac
