@@ -172,9 +172,7 @@ TGpGraphics::~TGpGraphics() {
 }
 
 bool TGpGraphics::Open() {
-  // cairo only reads what it draws from; the pixels are the target's, which the graphics may write.
-  FSurface = cairo_image_surface_create_for_data(const_cast<uint8_t*>(FBits), CAIRO_FORMAT_ARGB32, FWidth, FHeight,
-                                                 FWidth * 4);
+  FSurface = gpi::SurfaceOver(TGpBitmap::Wrap(const_cast<uint8_t*>(FBits), FWidth, FHeight));
   FCr = cairo_create(FSurface);
   return cairo_status(FCr) == CAIRO_STATUS_SUCCESS;
 }
