@@ -50,8 +50,7 @@ TpxCanvasGdiPlus::TpxCanvasGdiPlus(TpxBitmap* ABitmap) : TpxCanvas(ABitmap) {
     } catch (const EGpError&) {
       return;  // the canvas draws nothing, as with a failed back end
     }
-    FGraphics->SetSmoothingMode(TGpSmoothingMode::AntiAlias);
-    FGraphics->SetTextRenderingHint(TGpTextRenderingHint::AntiAlias);
+    SetDefaults();
   }
 }
 
@@ -63,12 +62,7 @@ bool TpxCanvasGdiPlus::BeginScene() {
       std::fprintf(stderr, "The drawing layer had failed (%s); the canvas draws again from this scene on\n",
                    What.c_str());
     }
-    if (FOwnsBuffer) {
-      SetWindowDefaults(*FGraphics);
-    } else {
-      FGraphics->SetSmoothingMode(TGpSmoothingMode::AntiAlias);
-      FGraphics->SetTextRenderingHint(TGpTextRenderingHint::AntiAlias);
-    }
+    SetDefaults();
     FGraphics->SetTransform(GpMatrixWithShear(FMatrix));
     // The layer's clip is gone: the canvas's account of it goes too.
     ResetClipRect();
@@ -99,14 +93,14 @@ void TpxCanvasGdiPlus::ResizeBuffer(int32_t AWidth, int32_t AHeight) {
   } catch (const EGpError&) {
     BufferError(SCantCreateDC);
   }
-  SetWindowDefaults(*FGraphics);
+  SetDefaults();
   FGraphics->SetTransform(GpMatrixWithShear(FMatrix));
 }
 
-void TpxCanvasGdiPlus::SetWindowDefaults(TGpGraphics& Graphics) {
-  Graphics.SetSmoothingMode(TGpSmoothingMode::AntiAlias);
-  Graphics.SetInterpolationMode(TGpInterpolationMode::HighQuality);
-  Graphics.SetTextRenderingHint(TGpTextRenderingHint::AntiAlias);
+void TpxCanvasGdiPlus::SetDefaults() {
+  FGraphics->SetSmoothingMode(TGpSmoothingMode::AntiAlias);
+  if (FOwnsBuffer) FGraphics->SetInterpolationMode(TGpInterpolationMode::HighQuality);
+  FGraphics->SetTextRenderingHint(TGpTextRenderingHint::AntiAlias);
 }
 
 TGpBitmap* TpxCanvasGdiPlus::EnsureBitmapHandle(TpxBitmap* B) {

@@ -93,7 +93,8 @@ class TpxCanvasGdiPlus : public TpxCanvas {
   static TGpFontFamily FamilyNamed(const std::string& Name);
   static int AvailableStyle(const TGpFontFamily& Family, TpxFontStyle Style);
   static TGpFont FontOf(const TGpFontFamily& Family, float Size, int Style);
-  static void SetWindowDefaults(TGpGraphics& Graphics);
+  // How the graphics draws: smooth edges and text, and a window's buffer pictures filtered at high quality.
+  void SetDefaults();
   TGpFont MakeFont(int Style);
   int AvailableStyle();
   TGpStringFormat MakeFormat(int Flags, TpxTextAlign HAlign, TpxTextAlign VAlign) const;
