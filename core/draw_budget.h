@@ -19,7 +19,6 @@
 #pragma once
 
 #include <algorithm>
-#include <optional>
 #include <vector>
 
 // How far references draw in one paint or frame. Of the defaults, the program's window reaches a depth
@@ -110,7 +109,6 @@ class TDrawPaint {
 
 // One draw of Target by a reference drawn through the canvas Canvas, for its lifetime; it converts to
 // false when refused, and then must draw nothing of Target. Outside every paint it is a paint of its own.
-// Given On, the canvas Target draws on when that is another, On draws for the same paint meanwhile.
 class TReferenceDraw {
  public:
   TReferenceDraw(TDrawBudget& Canvas, const void* Target) : FPaint(Canvas), FBudget(Canvas.Of()) {
@@ -123,11 +121,7 @@ class TReferenceDraw {
     ++FBudget.FDraws;
     FBudget.FDeepest = std::max(FBudget.FDeepest, static_cast<int>(FBudget.FDrawing.size()));
   }
-  TReferenceDraw(TDrawBudget& Canvas, const void* Target, TDrawBudget& On) : TReferenceDraw(Canvas, Target) {
-    if (FAllowed) FOn.emplace(On, FBudget);
-  }
   ~TReferenceDraw() {
-    FOn.reset();
     if (FAllowed) FBudget.FDrawing.pop_back();
   }
   TReferenceDraw(const TReferenceDraw&) = delete;
@@ -138,5 +132,4 @@ class TReferenceDraw {
   TDrawPaint FPaint;
   TDrawBudget& FBudget;
   bool FAllowed = false;
-  std::optional<TDrawPaint> FOn;
 };

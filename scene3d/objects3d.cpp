@@ -174,30 +174,30 @@ void TolProxyObject::Render() {
   TolVisualObject* S = FSourceObject;
   TolCanvas* C = GetCanvas();
   if (!S || !C) return;
-  TolCanvas* On = S->GetCanvas();
-  const TReferenceDraw Draw(C->DrawBudget(), S, (On ? On : C)->DrawBudget());
+  const TReferenceDraw Draw(C->DrawBudget(), S);
   if (!Draw) return;
+  // The source may draw on a canvas of its own scene: that canvas draws for this frame meanwhile.
+  TolCanvas* On = S->GetCanvas();
+  const TDrawPaint ForThisFrame((On ? On : C)->DrawBudget(), C->DrawBudget());
   // The source draws with the proxy's absolute matrix and size in its place; its children follow
   // because their cached matrices are marked stale around the drawing.
   struct TSwap {
-    TolProxyObject& Proxy;
     TolVisualObject& Source;
     TolMatrix Matrix;
     bool Recalc;
     float Width, Height, Depth;
     TSwap(TolProxyObject& P, TolVisualObject& S)
-        : Proxy(P),
-          Source(S),
+        : Source(S),
           Matrix(S.FAbsoluteMatrix),
           Recalc(S.FAbsMatrixStale),
           Width(S.FWidth),
           Height(S.FHeight),
           Depth(S.FDepth) {
-      Source.FAbsoluteMatrix = Proxy.GetAbsoluteMatrix();
+      Source.FAbsoluteMatrix = P.GetAbsoluteMatrix();
       Source.FAbsMatrixStale = false;
-      Source.FWidth = Proxy.FWidth;
-      Source.FHeight = Proxy.FHeight;
-      Source.FDepth = Proxy.FDepth;
+      Source.FWidth = P.FWidth;
+      Source.FHeight = P.FHeight;
+      Source.FDepth = P.FDepth;
       StaleChildren();
     }
     ~TSwap() {
