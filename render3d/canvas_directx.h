@@ -143,7 +143,7 @@ class TolDirectXCanvas : public TolCanvas {
   // stays until GetFont is asked for another atlas font. Scale, when given, receives what the atlas's
   // pixels are scaled by to draw Font: 1 for an atlas of the font's own size in whole pixels. A size
   // past 36 pixels that is not a whole number of quarters draws from an atlas shared by the sizes near
-  // it (see AtlasFontOf in canvas_directx_text.cpp) where the budget has no room for its own.
+  // it (see SharedAtlasChoice in canvas_directx_text.cpp) where the budget has no room for its own.
   const TolInternalFont* GetFont(const std::u16string& Text, TolFont* Font, float* Scale = nullptr);
   // The atlases, the most recently used first, within FontCacheBudget bytes (TolAtlasBytes): far more
   // fonts than the texts of a scene use in a frame (3D text comes from text objects and the design

@@ -90,22 +90,26 @@ bool IsOwnLarge(const TolAtlasFont& Key) {
   return Em > OwnAtlasEm && !std::binary_search(std::begin(SharedAtlasEms), std::end(SharedAtlasEms), Em);
 }
 
-// The font an atlas of Font is drawn with: its family as the text layer resolves it (the generic sans
-// serif where it resolves to none), its style, and its size: rounded to whole pixels (held within 0 and
-// one past the largest em that the glyph source takes, a NaN size at 0: both out of its range) unless
-// Shared asks for the atlas shared by the sizes near it, which the glyphs are then scaled to.
-TAtlasChoice AtlasFontOf(const TolFont& Font, bool Shared) {
+// The font the atlas of Font's own size is drawn with: its family as the text layer resolves it (the
+// generic sans serif where it resolves to none), its style, and its size rounded to whole pixels (held
+// within 0 and one past the largest em that the glyph source takes, a NaN size at 0: both out of its range).
+TGpFont OwnAtlasFont(const TolFont& Font) {
   TGpFontFamily Family(Font.Family());
   if (!Family.IsValid()) Family = TGpFontFamily::GenericSansSerif();
   const int Style = GlyphStyles[std::clamp(int(Font.Style()), 0, 3)];
   const float Size = Font.Size();
-  if (Shared) {
-    const float Em = SharedAtlasEm(Size);
-    return {TGpFont(Family, Em, Style, TGpUnit::Pixel), Size / Em};
-  }
   const float Em = Size >= 0 ? std::nearbyint(std::min(Size, float(TGpGlyphSource::MaxGlyphEm) + 1)) : 0;
-  return {TGpFont(Family, Em, Style, TGpUnit::Pixel), 1};
+  return TGpFont(Family, Em, Style, TGpUnit::Pixel);
 }
+
+// The atlas shared by the sizes near Size, in Own's family and style, and the scale its glyphs take.
+TAtlasChoice SharedAtlasChoice(const TGpFont& Own, float Size) {
+  const float Em = SharedAtlasEm(Size);
+  return {TGpFont(Own.Family(), Em, Own.Style(), TGpUnit::Pixel), Size / Em};
+}
+
+// What an atlas of W x H pixels weighs: its pixels and the texture made of them.
+size_t AtlasPixelBytes(int32_t W, int32_t H) { return 8 * size_t(W) * size_t(H); }
 
 TolAtlasFont KeyOf(const TGpFont& Drawn) { return {Drawn.Family().Name(), int32_t(Drawn.Size()), Drawn.Style()}; }
 
@@ -160,7 +164,7 @@ class TAtlasPlan {
   }
   bool Fits() const { return FW > 0; }
   // What F weighs with the atlas.
-  size_t Bytes(const TolInternalFont& F) const { return TolAtlasBytes{}(F) + 8 * size_t(FW) * size_t(FH); }
+  size_t Bytes(const TolInternalFont& F) const { return TolAtlasBytes{}(F) + AtlasPixelBytes(FW, FH); }
   // The glyphs drawn, each in a cell one pixel wider than its ink on either side, and placed in F's
   // tables.
   TGpBitmap Draw() {
@@ -204,13 +208,14 @@ size_t TolAtlasBytes::operator()(const TolInternalFont& F) const {
   size_t Bytes = F.Glyphs.capacity() * sizeof(TCharCoord);
   // A tree node: the entry and, as the standard library lays them out, three links and a colour.
   Bytes += F.Supplementary.size() * (sizeof(std::pair<const char32_t, TCharCoord>) + 4 * sizeof(void*));
-  if (F.Atlas) Bytes += 8 * size_t(F.Atlas->Width()) * size_t(F.Atlas->Height());
+  if (F.Atlas) Bytes += AtlasPixelBytes(F.Atlas->Width(), F.Atlas->Height());
   return Bytes;
 }
 
 const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, TolFont* Font, float* Scale) {
   if (!FDevice || !Font) return nullptr;
-  TAtlasChoice Choice = AtlasFontOf(*Font, false);
+  const TAtlasChoice Own{OwnAtlasFont(*Font), 1};
+  TAtlasChoice Choice = Own;
   const TAtlasAsk Ask{KeyOf(Choice.Drawn), Font->Size()};
   const bool Still = FAskedBefore.contains(Ask);
   FMoved = FMoved || !Still;
@@ -221,11 +226,11 @@ const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, Tol
     const TAtlasRoom Room = Still ? TAtlasRoom::Idle : FMovedBefore ? TAtlasRoom::Kept : TAtlasRoom::Free;
     F = AtlasOf(Text, Choice.Drawn, Room, Ask);
     if (!F) {
-      Choice = AtlasFontOf(*Font, true);
+      Choice = SharedAtlasChoice(Own.Drawn, Font->Size());
       F = AtlasOf(Text, Choice.Drawn, TAtlasRoom::Any, Ask);
     }
     // A shared atlas too large to build: the size's own may still be built.
-    if (!F) Choice = AtlasFontOf(*Font, false);
+    if (!F) Choice = Own;
   }
   if (!F) F = AtlasOf(Text, Choice.Drawn, TAtlasRoom::Any, Ask);
   if (F) {
@@ -290,7 +295,7 @@ TolInternalFont* TolDirectXCanvas::AtlasOf(const std::u16string& Text, const TGp
     MarkGlyphs(Record, Text);
   }
   const size_t Replaced = Found ? TolAtlasBytes{}(*Found) : 0, Allowed = RoomFor(Key, Replaced, Room, Ask);
-  if (Allowed < TolAtlasBytes{}(Record) + size_t{8} * 64 * 64) return nullptr;  // not even the smallest atlas
+  if (Allowed < TolAtlasBytes{}(Record) + AtlasPixelBytes(64, 64)) return nullptr;  // not even the smallest atlas
   const auto Measured = std::make_pair(Key, GlyphsKey(Record));
   if (const size_t* Known = FAtlasWeights.Find(Measured); Known && *Known > Allowed) return nullptr;
   TAtlasPlan Plan(Drawn, Record);
