@@ -68,7 +68,9 @@ void TfrmMaterialDesign::FormCreate(TObject*) {
 
 template <class F>
 void TfrmMaterialDesign::Apply(F&& Change) {
-  if (!FLoaded || FSetting) return;
+  // A designer that goes takes its previews first; a box that loses the focus meanwhile still reports
+  // its text.
+  if (!FLoaded || FSetting || IsDestroying()) return;
   Change(CylinderMaterial());
   Change(CubeMaterial());
   if (FMaterial) FMaterial->Assign(CylinderMaterial());
