@@ -177,16 +177,53 @@ int ReplaceByRename(const TTarget& T, const uint8_t* Data, size_t Size) {
   return 0;
 }
 
+// What stands at the target now, when it is not the regular file checked before the write, as a
+// refusal says it: whoever else may write in its folder (the file's owner, in a sticky one) can have
+// swapped that file for another thing since. Empty when it is the file checked.
+std::string Swapped(const TTarget& T, const struct stat& Now) {
+  if (S_ISREG(Now.st_mode) && Now.st_dev == T.Old.st_dev && Now.st_ino == T.Old.st_ino) return "";
+  static constexpr struct {
+    mode_t Type;
+    const char* Name;
+  } Kinds[] = {{S_IFREG, "another file"}, {S_IFLNK, "a symbolic link"}, {S_IFDIR, "a folder"},
+               {S_IFIFO, "a pipe"},       {S_IFSOCK, "a socket"},      {S_IFCHR, "a device"},
+               {S_IFBLK, "a device"}};
+  const char* Name = "something else";
+  for (const auto& K : Kinds)
+    if ((Now.st_mode & S_IFMT) == K.Type) Name = K.Name;
+  return std::string("it was replaced by ") + Name + " while it was being saved";
+}
+
 // The target itself, written over: it keeps its inode, so its owner, mode and other hard links too.
-// Not opened to be created, which a sticky folder may forbid for another user's file.
+// Not opened to be created, which a sticky folder may forbid for another user's file. It is opened
+// without following a link or waiting for a pipe's reader or a device, and written only once the open
+// file is known to be the one checked; until the truncation nothing of it is lost.
 void WriteInPlace(const TTarget& T, const uint8_t* Data, size_t Size) {
   int Error = InjectedError(TFileWriteStep::Open);
   int Fd = -1;
   if (!Error) {
-    Fd = ::open(T.Path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
+    Fd = ::open(T.Path.c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (Fd < 0) Error = errno;
   }
-  if (Error) Refuse(T.FileName, Error);
+  struct stat Now {};
+  if (Error) {
+    // A link, a folder or a pipe no one reads is refused by the open itself, in words that do not say so.
+    if (::lstat(T.Path.c_str(), &Now) == 0) {
+      if (const std::string Why = Swapped(T, Now); !Why.empty()) Refuse(T.FileName, Why);
+    }
+    Refuse(T.FileName, Error);
+  }
+  std::string Why = ::fstat(Fd, &Now) == 0 ? Swapped(T, Now) : SystemErrorText(errno);
+  if (Why.empty()) {
+    // The file's own writes wait as ever.
+    const int Flags = ::fcntl(Fd, F_GETFL);
+    if (Flags < 0 || ::fcntl(Fd, F_SETFL, Flags & ~O_NONBLOCK) != 0 || ::ftruncate(Fd, 0) != 0)
+      Why = SystemErrorText(errno);
+  }
+  if (!Why.empty()) {
+    ::close(Fd);
+    Refuse(T.FileName, Why);
+  }
   // The truncation has taken the old content: a failure from here on must not read as one that kept it.
   Error = WriteSyncClose(Fd, Data, Size);
   if (Error)

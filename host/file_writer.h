@@ -19,12 +19,15 @@
 // - an existing file that we may write, where the folder refuses the temporary file or its rename (a
 //   folder we may not write; another user's file in a sticky folder such as a shared /tmp), is written
 //   over in place: truncated, written, flushed. It keeps its owner, mode and hard links. From the
-//   truncation on its old content is gone, and a failure says so in its message.
+//   truncation on its old content is gone, and a failure says so in its message. It is written only when
+//   what it opens, following no link and waiting for no reader, is still the regular file checked: a
+//   link, a pipe, a folder or another file swapped in for it meanwhile is refused, naming what came, and
+//   nothing is written.
 // Raises EFCreateError when nothing could be started (the target refused, the folder missing or not
 // writable for a new file) and EWriteError when writing, syncing or the rename failed, both "Cannot write
-// FILENAME: REASON" with the name's display form and the system's reason. No temporary file is left
-// behind by a failure; one left by a process killed before its rename is recognisable by its name and
-// nothing reads it.
+// FILENAME: REASON" with the name's display form and the system's reason (for a target swapped, "it was
+// replaced by a pipe while it was being saved"). No temporary file is left behind by a failure; one left
+// by a process killed before its rename is recognisable by its name and nothing reads it.
 void WriteFileAtomically(const std::string& FileName, const void* Data, size_t Size);
 inline void WriteFileAtomically(const std::string& FileName, std::span<const uint8_t> Data) {
   WriteFileAtomically(FileName, Data.data(), Data.size());

@@ -1,7 +1,8 @@
 #include "host/file_writer.h"
 
-#include <gtest/gtest.h>
+#include <fcntl.h>
 #include <grp.h>
+#include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -15,8 +16,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <future>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -416,6 +419,86 @@ TEST_F(FileWriter, AFailureWhileWritingOverInPlaceSaysTheOldContentIsLost) {
       EXPECT_EQ(ReadText(File), C.Left);
       EXPECT_EQ(Listing(), std::vector<std::string>{"icon.ico"});
     }
+  }
+}
+
+// Whoever else may write in the folder (the file's owner, in a sticky one) can swap the file for another
+// thing between the writer's check of it and its open to write it over in place; the swap is made at that
+// moment (the Open step), the file itself moved aside. It is refused, naming what came, at once (a pipe
+// no one reads does not hold the save), and nothing is written anywhere: not into the moved file, nor
+// through a link, nor into a pipe.
+std::function<void()> GSwap;
+int SwapAtTheOpen(TFileWriteStep Step) {
+  if (Step == TFileWriteStep::Create) return EACCES;  // the folder takes no new file
+  if (Step == TFileWriteStep::Open) GSwap();
+  return 0;
+}
+TEST_F(FileWriter, WritingOverInPlaceRefusesWhatWasSwappedInForTheFileChecked) {
+  const std::string File = Path("icon.ico"), Moved = Path("moved.ico"), Own = Path("own.txt");
+  const std::string Old = "the old icon", New = "the new icon, longer than the old";
+  int Reader = -1;  // the pipe's, when its maker reads it
+  struct TCase {
+    const char* What;
+    std::function<void()> Make;  // what is swapped in at File
+    const char* Named;           // as the refusal names it
+  } Cases[] = {
+      {"a pipe no one reads", [&] { ::mkfifo(File.c_str(), 0666); }, "a pipe"},
+      {"a pipe its maker reads",
+       [&] {
+         ::mkfifo(File.c_str(), 0666);
+         Reader = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+       },
+       "a pipe"},
+      {"a link to the saver's own file", [&] { ::symlink(Own.c_str(), File.c_str()); }, "a symbolic link"},
+      {"a folder", [&] { ::mkdir(File.c_str(), 0777); }, "a folder"},
+      {"another file",
+       [&] {
+         WriteText(Path("other.ico"), "another icon");
+         ::rename(Path("other.ico").c_str(), File.c_str());
+       },
+       "another file"},
+  };
+  SetFileWriteFault(SwapAtTheOpen);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    WriteText(File, Old);
+    WriteText(Own, "the saver's own text");
+    GSwap = [&] {
+      ASSERT_EQ(::rename(File.c_str(), Moved.c_str()), 0);
+      C.Make();
+    };
+    // Should the save wait for a reader after all, one comes, so that this fails rather than hangs.
+    std::promise<void> Returned;
+    int LateReader = -1;
+    std::thread Watch([&, Done = Returned.get_future()] {
+      if (Done.wait_for(std::chrono::seconds(10)) == std::future_status::timeout)
+        LateReader = ::open(File.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    });
+    const std::string Said = Write(File, New);
+    Returned.set_value();
+    Watch.join();
+    EXPECT_LT(LateReader, 0) << "the save waited for the pipe's reader";
+    if (LateReader >= 0) ::close(LateReader);
+    EXPECT_EQ(Said, "EFCreateError: Cannot write " + File + ": it was replaced by " + C.Named +
+                        " while it was being saved");
+    EXPECT_EQ(ReadText(Moved), Old);
+    EXPECT_EQ(ReadText(Own), "the saver's own text");
+    const fs::file_status Swapped = fs::symlink_status(File);
+    if (fs::is_regular_file(Swapped)) {
+      EXPECT_EQ(ReadText(File), "another icon");
+    }
+    if (fs::is_directory(Swapped)) {
+      EXPECT_TRUE(Listing("icon.ico").empty());
+    }
+    if (Reader >= 0) {
+      char Byte;
+      EXPECT_LE(::read(Reader, &Byte, 1), 0) << "written into the pipe";
+      ::close(Reader);
+      Reader = -1;
+    }
+    EXPECT_EQ(Listing(), (std::vector<std::string>{"icon.ico", "moved.ico", "own.txt"}));
+    fs::remove_all(File);
+    fs::remove(Moved);
   }
 }
 
