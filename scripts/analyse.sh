@@ -15,12 +15,12 @@
 #
 # Each tool's result for a source is kept beside the compiler cache (pictavo-analysis/ in
 # `ccache --get-config cache_dir`), with all the tool read for it: each file it opened or looked for, by its
-# contents (comments and all, as the silencing comments are read) or its absence, as a trace of its file
-# system calls shows them. A result is taken again, its output reported as if the source had been analysed,
-# only for the same tool (its program and libraries), run the same way over the same compile commands, while
-# every such file still reads the same. Only a whole run that ended by itself with status 0, and all of
-# whose files stayed as they were while it ran, is kept. The results last used are kept, up to 1 GiB; to
-# empty them:
+# contents (comments and all, as the silencing comments are read) or its absence, and each folder it listed,
+# by its entries, as a trace of its file system calls shows them. A result is taken again, its output
+# reported as if the source had been analysed, only for the same tool (its program and libraries), run the
+# same way over the same compile commands, while every such file and folder still reads the same. Only a
+# whole run that ended by itself with status 0, and all of whose files stayed as they were while it ran, is
+# kept. The results last used are kept, up to 1 GiB; to empty them:
 #   rm -rf "$(ccache --get-config cache_dir)/pictavo-analysis"
 # A second run over the same DIR waits for the first to end.
 # shellcheck disable=SC2317 # The functions that analyse a source run in the shells xargs starts.
@@ -104,13 +104,14 @@ trap 'stop_workers; exit 130' INT
 trap 'stop_workers; exit 143' TERM
 trap 'stop_workers; exit 129' HUP
 
-# Runs a command in the environment the tools get, with its file system calls written to the trace given.
-# What they read is known from the trace alone; of the environment, only PATH, whose folders the trace shows
-# them searching, is passed on: variables such as CPATH would change what they read unseen.
+# Runs a command in the environment the tools get, with its file system calls and the folders it lists
+# written to the trace given. What they read is known from the trace alone; of the environment, only PATH,
+# whose folders the trace shows them searching, is passed on: variables such as CPATH would change what they
+# read unseen.
 traced() {
   local Trace=$1
   shift
-  env -i PATH="$PATH" strace -f -q --seccomp-bpf -y -x -e trace=%file -o "$Trace" -- "$@"
+  env -i PATH="$PATH" strace -f -q --seccomp-bpf -y -x -e trace=%file,getdents,getdents64 -o "$Trace" -- "$@"
 }
 export -f traced
 

@@ -17,6 +17,9 @@
 # SHA-256, after "l" and the link's target for a symbolic link: a tool reads the same from a path of the
 # same state. An absent path counts as much as a file: a header made where the tool looked for one (a
 # folder earlier on the include path, a name that __has_include probes, a std.cfg) changes what it reads.
+# So do the entries of a folder the tool listed, whose state is "d " and the SHA-256 of its entries' names
+# and kinds: clang picks the newest GCC beside it by listing lib/gcc/TRIPLE, and a version added there
+# changes none of the files it read.
 # Paths in the project are kept as <root>/..., so that every clone shares the results.
 use strict;
 use warnings;
@@ -24,7 +27,7 @@ use Digest::SHA;
 use Errno;
 use Time::HiRes ();
 
-my $HEADER = 'pictavo-analysis 2';
+my $HEADER = 'pictavo-analysis 3';
 
 my $Mode = shift @ARGV // '';
 my $Root = shift @ARGV // die "analysis_inputs: no mode or root given\n";
@@ -60,6 +63,28 @@ sub state_of {
     elsif (-d _) { $State .= 'd' }
     elsif (-f _) { $State .= eval { Digest::SHA->new(256)->addfile($Path)->hexdigest } // '?' }
     else { $State .= 'o' }
+    $State;
+  };
+}
+# The state of a folder a tool listed, its entries with it.
+my %Entries;
+sub entries_of {
+  my ($Path) = @_;
+  return $Entries{$Path} //= do {
+    my $State = state_of($Path);
+    if ($State eq 'd') {
+      if (opendir(my $Folder, $Path)) {
+        my $Digest = Digest::SHA->new(256);
+        for my $Name (sort grep { $_ ne '.' && $_ ne '..' } readdir $Folder) {
+          my $Kind = !lstat("$Path/$Name") ? '?' : -l _ ? 'l' : -d _ ? 'd' : -f _ ? 'f' : 'o';
+          $Digest->add(escaped($Name) . "\t$Kind\n");
+        }
+        closedir $Folder;
+        $State = 'd ' . $Digest->hexdigest;
+      } else {
+        $State = 'd ?';
+      }
+    }
     $State;
   };
 }
@@ -104,7 +129,7 @@ if ($Mode eq 'inputs') {
   my ($Work, $Stamp, $Source, $Trace) = @ARGV;
   my $Since = (Time::HiRes::stat($Stamp))[10] // die "analysis_inputs: no stamp $Stamp\n";
   open(my $In, '<', $Trace) or die "analysis_inputs: no trace $Trace\n";
-  my ($First, $Exit, $Cwd, %Pending, %Found, %Missing, %Other) = (undef, undef, $Work);
+  my ($First, $Exit, $Cwd, %Pending, %Found, %Missing, %Other, %Listed) = (undef, undef, $Work);
   my $Unknown = '';
   while (my $Line = <$In>) {
     chomp $Line;
@@ -122,6 +147,15 @@ if ($Mode eq 'inputs') {
       if ($Result =~ /^0/) {
         if ($Arguments =~ /^$QUOTED/) { my $To = decoded($1); $Cwd = $To =~ m{^/} ? $To : "$Cwd/$To" }
         elsif ($Arguments =~ /^\d+$FOLDER/) { $Cwd = decoded($1) }
+      }
+      next;
+    }
+    if ($Name =~ /^getdents(?:64)?$/) {
+      if ($Arguments =~ /^\d+$FOLDER/) {
+        my $Path = decoded($1);
+        $Listed{$Path} = 1 unless ignored($Path, $Work);
+      } else {
+        $Unknown ||= "a listing the trace names no folder of: $Call";
       }
       next;
     }
@@ -153,13 +187,15 @@ if ($Mode eq 'inputs') {
   $Why ||= "the tool ended with $Exit" if defined $Exit && $Exit ne '0';
   $Why ||= 'the tool did not read the source' if !$Found{$Source};
   my @Inputs;
-  for my $Path (sort(keys(%{{ %Found, %Missing, %Other }}))) {
+  for my $Path (sort(keys(%{{ %Found, %Missing, %Other, %Listed }}))) {
     last if $Why;
-    my $State = state_of($Path);
+    my $State = $Listed{$Path} ? entries_of($Path) : state_of($Path);
     my $Ctime = (Time::HiRes::stat($Path))[10];
     my $LinkCtime = (Time::HiRes::lstat($Path))[10];
     if ($State =~ /\?$/) { $Why = "$Path cannot be read" }
-    elsif ($State =~ /-$/ ? $Found{$Path} : $Missing{$Path}) { $Why = "$Path came or went while analysed" }
+    elsif ($State =~ /-$/ ? $Found{$Path} || $Listed{$Path} : $Missing{$Path}) {
+      $Why = "$Path came or went while analysed";
+    }
     elsif ($State !~ /d$/ && grep { defined && $_ >= $Since } ($Ctime, $LinkCtime)) {
       $Why = "$Path changed while analysed";
     }
@@ -212,7 +248,9 @@ sub still_holds {
     my $Line = <$In> // return undef;
     chomp $Line;
     my ($State, $Path) = split /\t/, $Line, 2;
-    return undef unless defined $Path && state_of(from_root(unescaped($Path))) eq $State;
+    return undef unless defined $Path;
+    $Path = from_root(unescaped($Path));
+    return undef unless ($State =~ /^d / ? entries_of($Path) : state_of($Path)) eq $State;
   }
   local $/;
   return <$In> // '';

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The static analysis (scripts/analyse.sh) over a project of two sources made here, one with a planted fault,
 # through what may go wrong around it: the source changed while a tool reads it, two runs at once, a run
-# stopped midway, a cache that cannot be written or is shared by a group. Each time the fault is reported,
-# by both tools, in the run itself where its tools read it, and in the run after, which takes kept results.
+# stopped midway, a cache that cannot be written or is shared by a group, a compiler version added beside
+# the old one. Each time the fault is reported, by both tools where both can see it, in the run itself where
+# its tools read it, and in the run after, which takes kept results.
 set -euo pipefail
 SCRIPTS="$(cd "$(dirname "$0")/../../scripts" && pwd)"
 TEMP="$(mktemp -d "${TMPDIR:-/tmp}/analyse-test-XXXXXX")"
@@ -15,9 +16,10 @@ fail() {
 
 CLEAN='int Planted() { int X = 1; return X; }'
 BUGGY='int Planted() { int X; return X; }'
-# A project in a folder of its own, with the analysis's scripts and checks, its planted source as given.
+# A project in a folder of its own, with the analysis's scripts and checks, its planted source as given, and
+# the compiler options given before the others.
 make_project() {
-  local Project=$1 Planted=$2 Source
+  local Project=$1 Planted=$2 Options=${3:-} Source
   mkdir -p "$Project/scripts" "$Project/core" "$Project/build/test"
   cp "$SCRIPTS/analyse.sh" "$SCRIPTS/env.sh" "$SCRIPTS/analysis_inputs.pl" "$Project/scripts/"
   cp "$SCRIPTS/../.clang-tidy" "$Project/"
@@ -25,9 +27,9 @@ make_project() {
   printf '#include "core/planted.h"\n%s\n' "$Planted" >"$Project/core/planted.cpp"
   printf '#include "core/planted.h"\nint Other() { return Planted(); }\n' >"$Project/core/other.cpp"
   for Source in planted other; do
-    jq -n --arg Root "$Project" --arg Name "$Source" \
+    jq -n --arg Root "$Project" --arg Name "$Source" --arg Options "$Options" \
       '{directory: "\($Root)/build/test", file: "\($Root)/core/\($Name).cpp",
-        command: "c++ -I\($Root) -c \($Root)/core/\($Name).cpp -o \($Name).o"}'
+        command: "c++ \($Options)-I\($Root) -c \($Root)/core/\($Name).cpp -o \($Name).o"}'
   done | jq -s . >"$Project/build/test/compile_commands.json"
 }
 plant() {
@@ -41,10 +43,12 @@ analyse_in() {
 analyse() {
   (analyse_in "$@")
 }
-# Whether the output reports the planted fault as both tools name it.
+# Whether the output reports the planted fault as clang-tidy names it, and as both tools do.
+tidy_reports_fault() {
+  grep -q '^core/planted.cpp:[0-9:]* clang-analyzer-core.uninitialized.UndefReturn: ' "$1"
+}
 reports_fault() {
-  grep -q '^core/planted.cpp:[0-9:]* clang-analyzer-core.uninitialized.UndefReturn: ' "$1" &&
-    grep -q '^core/planted.cpp:[0-9:]* uninitvar: ' "$1"
+  tidy_reports_fault "$1" && grep -q '^core/planted.cpp:[0-9:]* uninitvar: ' "$1"
 }
 expect_fault() {
   local Case=$1 Output=$2 Status=$3
@@ -174,6 +178,38 @@ for Row in "${STOPS[@]}"; do
   analyse "$Project" "$TEMP/out" || Status=$?
   expect_fault "stopped by $Signal, the run after" "$TEMP/out" "$Status"
 done
+
+# A compiler version added beside the old one: clang takes the newest GCC of the toolchain the compile
+# commands name by listing its lib/gcc/TRIPLE, and a GCC 13 added there changes none of the files read with
+# GCC 12. The fault planted for GCC 13 alone (cppcheck, which knows no toolchain, sees neither) is reported
+# in the run after, which takes no result that the run with GCC 12 kept.
+Toolchain="$TEMP/toolchain"
+# A GCC's folder as clang takes it (with a crtbegin.o), and its library's headers.
+add_gcc() {
+  mkdir -p "$Toolchain/lib/gcc/$(c++ -dumpmachine)/$1" "$Toolchain/include/c++/$1/bits"
+  : >"$Toolchain/lib/gcc/$(c++ -dumpmachine)/$1/crtbegin.o"
+  printf '#define _GLIBCXX_RELEASE %s\n' "$1" >"$Toolchain/include/c++/$1/bits/c++config.h"
+}
+Project="$TEMP/new-compiler"
+FOR_GCC_13="$(printf '#include <bits/c++config.h>\n#if _GLIBCXX_RELEASE >= 13\n%s\n#else\n%s\n#endif' \
+  "$BUGGY" "$CLEAN")"
+make_project "$Project" "$FOR_GCC_13" "--gcc-toolchain=$Toolchain "
+add_gcc 12
+Status=0
+analyse "$Project" "$TEMP/out" || Status=$?
+if [ "$Status" -ne 0 ]; then
+  fail "a new compiler: the run with GCC 12 alone fails (exit status $Status):"
+  cat "$TEMP/out"
+fi
+Kept=$(find "$Project.cache/pictavo-analysis" -name 'clang-tidy-*' | wc -l)
+if [ "$Kept" -ne 2 ]; then fail "a new compiler: GCC 12's run keeps $Kept clang-tidy results, not 2"; fi
+add_gcc 13
+Status=0
+analyse "$Project" "$TEMP/out" || Status=$?
+if [ "$Status" -ne 1 ] || ! tidy_reports_fault "$TEMP/out"; then
+  fail "a new compiler: the fault planted for GCC 13 is not reported once it is added (exit status $Status):"
+  cat "$TEMP/out"
+fi
 
 # A cache that cannot be written (its folder lies under a file, for any user) gives the verdict of the code
 # alone, saying once that nothing is kept. One shared by a group (a setgid folder, ccache's umask 002) gets
