@@ -91,12 +91,13 @@ sub entries_of {
 
 if ($Mode eq 'keys') {
   # A source's key: how the tool is (IDENTITY) and the source's compile commands, the project's folder in
-  # them named alike in every clone.
+  # them named alike in every clone, wherever a path to it ends: at a slash into it, at the white space
+  # between arguments (-I<root> -I...), or at a quote or escape of the JSON text.
   my $Identity = shift @ARGV;
   while (my $Line = <STDIN>) {
     chomp $Line;
     my ($Source, $Commands) = split /\t/, $Line, 2;
-    $Commands =~ s/\Q$Root\E(?=\/|"|$)/<root>/g;
+    $Commands =~ s/\Q$Root\E(?=[\/"\\\s]|$)/<root>/g;
     print "$Source\t", Digest::SHA::sha256_hex("$Identity\n$Commands"), "\n";
   }
   exit 0;
