@@ -12,6 +12,7 @@
 #include <functional>
 #include <list>
 #include <map>
+#include <optional>
 #include <utility>
 
 struct TLruUnitWeight {
@@ -54,12 +55,16 @@ class TLruCache {
     return FEntries.front().second;
   }
   // Drops the entry of Key, if any.
-  void Erase(const K& Key) {
+  void Erase(const K& Key) { Take(Key); }
+  // Drops the entry of Key and gives its value; none when there is no such entry.
+  std::optional<V> Take(const K& Key) {
     const auto It = FIndex.find(Key);
-    if (It == FIndex.end()) return;
+    if (It == FIndex.end()) return std::nullopt;
     FWeight -= Weigh{}(It->second->second);
+    std::optional<V> Value(std::move(It->second->second));
     FEntries.erase(It->second);
     FIndex.erase(It);
+    return Value;
   }
   size_t Capacity() const { return FCapacity; }
   // At least 1; drops the least recently used entries beyond it.

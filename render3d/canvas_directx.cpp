@@ -295,14 +295,15 @@ void TolDirectXCanvas::FreeBuffer() {
 // The frame
 
 bool TolDirectXCanvas::BeginScene() {
-  // The sizes the frame before asked for tell a still text from an animation's (GetFont).
+  // The sizes the frame before asked for tell a still text from an animation's (GetFont); the atlases
+  // that no text drew from in the frame before may go.
   ++FFrame;
   FAskedBefore.swap(FAsked);
   FAsked.clear();
-  FAskedBeforeAll = FAskedAll;
-  FAskedAll = true;
   FMovedBefore = FMoved;
   FMoved = false;
+  FMotionShown = false;
+  TrimAtlases();
   // Until this frame is finished the window has nothing to show.
   FFrameValid = false;
   FPartialFrame = false;

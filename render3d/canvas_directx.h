@@ -10,6 +10,7 @@
 #include <future>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <span>
 #include <vector>
@@ -20,7 +21,6 @@
 #include "scene3d/bitmap3d.h"
 #include "scene3d/canvas3d.h"
 
-class TGpBitmap;
 class TGpFont;
 
 // Makes the process's Direct3D object from a runtime's entry points: the extended one first when it
@@ -142,23 +142,23 @@ class TolDirectXCanvas : public TolCanvas {
   // device, or when the font cannot be loaded or its glyphs do not fit an atlas of 2048 x 1024. It
   // stays until GetFont is asked for another atlas font. Scale, when given, receives what the atlas's
   // pixels are scaled by to draw Font: 1 for an atlas of the font's own size in whole pixels. A size
-  // past 36 pixels that is not a whole number of quarters draws from an atlas shared by the sizes near
-  // it (see SharedAtlasChoice in canvas_directx_text.cpp) where the budget has no room for its own.
+  // past 36 pixels that moved (not asked for in the frame before) while sizes moved in the frame before
+  // too, an animation's, draws from an atlas shared by the sizes near it (see SharedAtlasChoice in
+  // canvas_directx_text.cpp), built once where its own would be built at every frame; a still size
+  // draws from its own.
   const TolInternalFont* GetFont(const std::u16string& Text, TolFont* Font, float* Scale = nullptr);
-  // The atlases, the most recently used first, within FontCacheBudget bytes (TolAtlasBytes): far more
-  // fonts than the texts of a scene use in a frame (3D text comes from text objects and the design
-  // hints), and every atlas an animation of the size from 20 to 140 pixels draws from (44 MB), with
-  // room for its own atlases of the sizes of whole quarters that it passes. A size that moves on every
-  // frame leaves memory flat; a frame that used more would draw the same, building some atlases again.
-  // A new atlas makes room by dropping those that no text used in this frame or the one before first,
-  // the large atlases of sizes of their own before the others. An atlas of its own for a size past 36
-  // pixels off the quarters is built only into room to spare while no animation runs (no text's size
-  // moved on in the frame before), and for a still text (one that asked for the same size in the frame
-  // before) into the room that atlases no other text draws from now make.
+  // Whether the last frame drew a text from a shared atlas because its size moved: a frame after it
+  // with the size held draws that text from its own atlas.
+  bool WantsStillFrame() const override { return FMotionShown; }
+  // The atlases, the most recently used first (TolAtlasBytes weighs them). The budget holds over the
+  // idle ones, which no text drew from in this frame or the one before: while they weigh more than it,
+  // the least recently used of them go with their textures. What the last two frames drew from stays
+  // whatever it weighs, so that a frame never builds again what it or the frame before showed. A size
+  // that moves on at every frame leaves memory flat.
   static constexpr size_t FontCacheBudget = 64 << 20;
   using TolFontCache = TLruCache<TolAtlasFont, TolInternalFont, std::less<TolAtlasFont>, TolAtlasBytes>;
   const TolFontCache& FontCache() const { return FFontCache; }
-  void SetFontCacheBudget(size_t Bytes) { FFontCache.SetCapacity(Bytes); }
+  void SetFontCacheBudget(size_t Bytes);
 
   TD3DPresentParameters BuildPresentParameters(TolWindowHandle Window) const;
 
@@ -190,22 +190,20 @@ class TolDirectXCanvas : public TolCanvas {
                   uint32_t IndexCount, int32_t& VertexBase, int32_t& IndexBase);
   // What a text asks GetFont for: the atlas of its own size, at its size.
   using TAtlasAsk = std::pair<TolAtlasFont, float>;
-  // What an atlas may take: room that any atlas makes, room that atlases no text draws from now make
-  // (see MayDrop), room to spare, or none (only the atlas as it is kept).
-  enum class TAtlasRoom { Any, Idle, Free, Kept };
-  // The atlas of Drawn holding every character of Text, for Ask; nil when it cannot be built, or needs
-  // more room than Room lets it make.
-  TolInternalFont* AtlasOf(const std::u16string& Text, const TGpFont& Drawn, TAtlasRoom Room, const TAtlasAsk& Ask);
-  // Whether the atlas of Key may go to make room for one that Ask wants: no text drew from it in this
-  // frame, nor in the frame before unless Ask alone (nil: none), whose own atlas would replace it.
-  bool MayDrop(const TolAtlasFont& Key, const TolInternalFont& F, const TAtlasAsk* Ask) const;
-  // The bytes an atlas of Key, replacing one that weighs Replaced, may take as Room lets it.
-  size_t RoomFor(const TolAtlasFont& Key, size_t Replaced, TAtlasRoom Room, const TAtlasAsk& Ask) const;
-  // Drops atlases other than Key's that may go, the large atlases of sizes of their own first, until
-  // Bytes fit.
-  void MakeRoom(const TolAtlasFont& Key, size_t Replaced, size_t Bytes, TAtlasRoom Room, const TAtlasAsk& Ask);
-  // F's atlas from the glyphs drawn in Image.
-  void StoreAtlas(const TGpBitmap& Image, TolInternalFont& F);
+  // The atlas of Drawn holding every character of Text; nil when it cannot be built.
+  TolInternalFont* AtlasOf(const std::u16string& Text, const TGpFont& Drawn);
+  // Whether no text drew from F in this frame or the one before.
+  bool Idle(const TolInternalFont& F) const { return F.LastFrame + 1 < FFrame; }
+  // What the idle atlases weigh.
+  size_t IdleAtlasBytes() const;
+  // Lets the least recently used of the idle atlases go while they weigh more than the budget.
+  void TrimAtlases();
+  // The bitmap, with its texture, of the least recently used idle atlas of W x H pixels other than Key's,
+  // for a new atlas of Bytes to be drawn into when the idle atlases and it would weigh more than the
+  // budget (one of them goes once the new one is idle too); nil when there is none. Pixels and textures
+  // made anew and let go at changing sizes stay with the allocators below (the driver's among them),
+  // unused but resident.
+  TOwned<TolBitmap> TakeIdleAtlas(const TolAtlasFont& Key, int32_t W, int32_t H, size_t Bytes);
   // The frame (a window's back buffer, resolved when multisampled, or a bitmap's target) into the
   // read-back surface, which for a bitmap canvas is the bitmap's pixels; given Parts, only those.
   bool ReadBack(std::span<const TD3DRect> Parts = {});
@@ -235,20 +233,17 @@ class TolDirectXCanvas : public TolCanvas {
   std::unique_ptr<TD3DSurface> FDepthSurface;
   std::array<std::unique_ptr<TD3DStateBlock>, CanvasStateCount3D> FStateBlocks;
   uint32_t FMaxLights = 0;
-  TolFontCache FFontCache{FontCacheBudget};
+  // Its own capacity unbounded: the budget (TrimAtlases) spares what recent frames drew from.
+  TolFontCache FFontCache{SIZE_MAX};
+  size_t FFontCacheBudget = FontCacheBudget;
   uint64_t FAtlasesBuilt = 0;
   uint64_t FFrame = 0;  // frames begun
-  // What texts asked for in this frame and the frame before, and the atlas each drew from; a frame's
-  // first MaxAsks only (FAskedAll: all of them).
-  static constexpr size_t MaxAsks = 4096;
-  std::map<TAtlasAsk, TolAtlasFont> FAsked, FAskedBefore;
-  bool FAskedAll = true, FAskedBeforeAll = true;
-  // Whether a text's size moved on (was not asked for in the frame before) in this frame, and in the
+  // What texts asked for in this frame and in the frame before.
+  std::set<TAtlasAsk> FAsked, FAskedBefore;
+  // Whether a text's size moved (was not asked for in the frame before) in this frame, and in the
   // frame before: an animation runs.
   bool FMoved = false, FMovedBefore = false;
-  // What the atlases measured weigh, by font and the glyphs in use: an atlas that did not fit is not
-  // measured again every frame.
-  TLruCache<std::pair<TolAtlasFont, uint64_t>, size_t> FAtlasWeights{256};
+  bool FMotionShown = false;  // see WantsStillFrame
   bool FFrameValid = false;  // the read-back surface holds a finished frame
   bool FFrameKept = false;   // and the back buffer still holds it: a frame may draw only its clip
   // The parts of the target this frame draws; none: the whole target. Each draw runs once, under the

@@ -75,19 +75,17 @@ struct TAtlasChoice {
   float Scale = 1;
 };
 
-// The ems of the atlases that larger sizes off the quarters (an animation's) draw from: from OwnAtlasEm
-// on, each the last times the square root of two, rounded up, so that glyphs are scaled down by at most
+// The ems of the atlases that larger sizes draw from while an animation moves them: from OwnAtlasEm on,
+// each the last times the square root of two, rounded up, so that glyphs are scaled down by at most
 // that. Sizes from 36 to 144 pixels share four atlases, 30 MB with their textures, where they would
 // have 108 of their own, 690 MB.
 constexpr float SharedAtlasEms[] = {51, 72, 102, 144, 204, 288, 408, 576, 815, 1152, 1630, 2304, 3259, 4608};
 
-float SharedAtlasEm(float Size) { return *std::lower_bound(std::begin(SharedAtlasEms), std::end(SharedAtlasEms), Size); }
-
-// An atlas of a size past OwnAtlasEm that no other size shares: a still text's, or an animation's that
-// passed a size of whole quarters.
-bool IsOwnLarge(const TolAtlasFont& Key) {
-  const float Em = float(Key.Em);
-  return Em > OwnAtlasEm && !std::binary_search(std::begin(SharedAtlasEms), std::end(SharedAtlasEms), Em);
+// The em of the shared atlas for Size; MayShare holds sizes below the last.
+float SharedAtlasEm(float Size) {
+  for (const float Em : SharedAtlasEms)
+    if (Size <= Em) return Em;
+  return std::end(SharedAtlasEms)[-1];
 }
 
 // The font the atlas of Font's own size is drawn with: its family as the text layer resolves it (the
@@ -113,18 +111,10 @@ size_t AtlasPixelBytes(int32_t W, int32_t H) { return 8 * size_t(W) * size_t(H);
 
 TolAtlasFont KeyOf(const TGpFont& Drawn) { return {Drawn.Family().Name(), int32_t(Drawn.Size()), Drawn.Style()}; }
 
-// Whether Font may draw from a shared atlas: a size past OwnAtlasEm that is not a whole number of
-// quarters (GpIsQuarterSize).
+// Whether Font may draw from a shared atlas: a size past OwnAtlasEm that the glyph source takes.
 bool MayShare(const TolFont& Font) {
   const float Size = Font.Size();
-  return Size > OwnAtlasEm && Size <= float(TGpGlyphSource::MaxGlyphEm) && !GpIsQuarterSize(Size);
-}
-
-// The glyphs in use, as a key: their codes.
-uint64_t GlyphsKey(TolInternalFont& F) {
-  uint64_t Key = 14695981039346656037u;
-  for (const auto& [Code, G] : GlyphsInUse(F)) Key = (Key ^ Code) * 1099511628211u;
-  return Key;
+  return Size > OwnAtlasEm && Size <= float(TGpGlyphSource::MaxGlyphEm);
 }
 
 // The glyphs in use of F measured in Font, and the atlas that holds them: 64 x 64, doubled in width,
@@ -163,12 +153,11 @@ class TAtlasPlan {
     FH = H;
   }
   bool Fits() const { return FW > 0; }
-  // What F weighs with the atlas.
-  size_t Bytes(const TolInternalFont& F) const { return TolAtlasBytes{}(F) + AtlasPixelBytes(FW, FH); }
-  // The glyphs drawn, each in a cell one pixel wider than its ink on either side, and placed in F's
-  // tables.
-  TGpBitmap Draw() {
-    TGpBitmap Image(FW, FH);
+  int32_t Width() const { return FW; }
+  int32_t Height() const { return FH; }
+  // The glyphs drawn into Image (Width x Height, cleared), each in a cell one pixel wider than its ink
+  // on either side, and placed in F's tables.
+  void Draw(TGpBitmap& Image) {
     int32_t X = 1, Y = 1;
     for (size_t K = 0; K < FUsed.size(); ++K) {
       TCharCoord& G = *FUsed[K].second;
@@ -187,7 +176,6 @@ class TAtlasPlan {
       FSource.Draw(Image, FUsed[K].first, X - G.A, Y);
       X += CX + 1;
     }
-    return Image;
   }
 
  private:
@@ -216,70 +204,63 @@ const TolInternalFont* TolDirectXCanvas::GetFont(const std::u16string& Text, Tol
   if (!FDevice || !Font) return nullptr;
   const TAtlasChoice Own{OwnAtlasFont(*Font), 1};
   TAtlasChoice Choice = Own;
-  const TAtlasAsk Ask{KeyOf(Choice.Drawn), Font->Size()};
+  const TAtlasAsk Ask{KeyOf(Own.Drawn), Font->Size()};
   const bool Still = FAskedBefore.contains(Ask);
   FMoved = FMoved || !Still;
+  FAsked.insert(Ask);
   TolInternalFont* F = nullptr;
-  if (MayShare(*Font)) {
-    // Its own atlas where it fits beside what texts draw from now. An animation's size, new on every
-    // frame, would otherwise build an atlas on every frame, each drawn once.
-    const TAtlasRoom Room = Still ? TAtlasRoom::Idle : FMovedBefore ? TAtlasRoom::Kept : TAtlasRoom::Free;
-    F = AtlasOf(Text, Choice.Drawn, Room, Ask);
-    if (!F) {
-      Choice = SharedAtlasChoice(Own.Drawn, Font->Size());
-      F = AtlasOf(Text, Choice.Drawn, TAtlasRoom::Any, Ask);
-    }
+  // An animation's size, new at every frame, would build an atlas of its own at every frame, each drawn
+  // once. A size that moved alone (the first frame, a size set once) is drawn as it stays.
+  if (!Still && FMovedBefore && MayShare(*Font)) {
+    Choice = SharedAtlasChoice(Own.Drawn, Font->Size());
+    F = AtlasOf(Text, Choice.Drawn);
+    FMotionShown = FMotionShown || (F && Choice.Scale != 1);
     // A shared atlas too large to build: the size's own may still be built.
     if (!F) Choice = Own;
   }
-  if (!F) F = AtlasOf(Text, Choice.Drawn, TAtlasRoom::Any, Ask);
-  if (F) {
-    F->LastFrame = FFrame;
-    if (FAsked.size() < MaxAsks)
-      FAsked.insert_or_assign(Ask, KeyOf(Choice.Drawn));
-    else
-      FAskedAll = false;
-  }
+  if (!F) F = AtlasOf(Text, Choice.Drawn);
+  if (F) F->LastFrame = FFrame;
   if (Scale) *Scale = Choice.Scale;
   return F;
 }
 
-bool TolDirectXCanvas::MayDrop(const TolAtlasFont& Key, const TolInternalFont& F, const TAtlasAsk* Ask) const {
-  if (F.LastFrame + 1 < FFrame) return true;
-  if (F.LastFrame == FFrame || !Ask || !FAskedBeforeAll) return false;
-  for (const auto& [Other, Drawn] : FAskedBefore)
-    if (Drawn == Key && Other != *Ask) return false;
-  return true;
+void TolDirectXCanvas::SetFontCacheBudget(size_t Bytes) {
+  FFontCacheBudget = Bytes;
+  TrimAtlases();
 }
 
-size_t TolDirectXCanvas::RoomFor(const TolAtlasFont& Key, size_t Replaced, TAtlasRoom Room,
-                                 const TAtlasAsk& Ask) const {
-  if (Room == TAtlasRoom::Any) return SIZE_MAX;
-  if (Room == TAtlasRoom::Kept) return 0;
-  size_t Free = FFontCache.Capacity() - std::min(FFontCache.Capacity(), FFontCache.Weight() - Replaced);
-  if (Room == TAtlasRoom::Idle)
-    for (const auto& [Other, F] : FFontCache)
-      if (Other != Key && MayDrop(Other, F, &Ask)) Free += TolAtlasBytes{}(F);
-  return Free;
+size_t TolDirectXCanvas::IdleAtlasBytes() const {
+  size_t Bytes = 0;
+  for (const auto& [Key, F] : FFontCache)
+    if (Idle(F)) Bytes += TolAtlasBytes{}(F);
+  return Bytes;
 }
 
-void TolDirectXCanvas::MakeRoom(const TolAtlasFont& Key, size_t Replaced, size_t Bytes, TAtlasRoom Room,
-                                const TAtlasAsk& Ask) {
-  const TAtlasAsk* For = Room == TAtlasRoom::Idle ? &Ask : nullptr;
-  // The large atlases of sizes of their own first: an animation that passes many such sizes, each
-  // drawn once, would otherwise push out the atlases it draws from on every loop.
-  for (const bool OwnLargeOnly : {true, false})
-    while (FFontCache.Weight() - Replaced + Bytes > FFontCache.Capacity()) {
-      const TolAtlasFont* Oldest = nullptr;
-      for (const auto& [Other, F] : FFontCache)
-        if (Other != Key && MayDrop(Other, F, For) && (!OwnLargeOnly || IsOwnLarge(Other))) Oldest = &Other;
-      if (!Oldest) break;
-      FFontCache.Erase(TolAtlasFont(*Oldest));
-    }
+void TolDirectXCanvas::TrimAtlases() {
+  size_t Bytes = IdleAtlasBytes();
+  std::vector<TolAtlasFont> Going;
+  // From the least recently used on.
+  for (auto It = FFontCache.end(); It != FFontCache.begin() && Bytes > FFontCacheBudget;) {
+    --It;
+    if (!Idle(It->second)) continue;
+    Bytes -= TolAtlasBytes{}(It->second);
+    Going.push_back(It->first);
+  }
+  for (const TolAtlasFont& Key : Going) FFontCache.Erase(Key);
 }
 
-TolInternalFont* TolDirectXCanvas::AtlasOf(const std::u16string& Text, const TGpFont& Drawn, TAtlasRoom Room,
-                                           const TAtlasAsk& Ask) {
+TOwned<TolBitmap> TolDirectXCanvas::TakeIdleAtlas(const TolAtlasFont& Key, int32_t W, int32_t H, size_t Bytes) {
+  if (IdleAtlasBytes() + Bytes <= FFontCacheBudget) return nullptr;
+  for (auto It = FFontCache.end(); It != FFontCache.begin();) {
+    --It;
+    const TolInternalFont& F = It->second;
+    if (It->first == Key || !Idle(F) || !F.Atlas || F.Atlas->Width() != W || F.Atlas->Height() != H) continue;
+    return std::move(FFontCache.Take(TolAtlasFont(It->first))->Atlas);
+  }
+  return nullptr;
+}
+
+TolInternalFont* TolDirectXCanvas::AtlasOf(const std::u16string& Text, const TGpFont& Drawn) {
   const TolAtlasFont Key = KeyOf(Drawn);
   TolInternalFont* Found = FFontCache.Find(Key);
   // Built on a copy of the glyphs: a build that fails leaves the cached atlas as it was.
@@ -294,33 +275,25 @@ TolInternalFont* TolDirectXCanvas::AtlasOf(const std::u16string& Text, const TGp
     // The text's own characters beyond 127 too, so that its first drawing shows them.
     MarkGlyphs(Record, Text);
   }
-  const size_t Replaced = Found ? TolAtlasBytes{}(*Found) : 0, Allowed = RoomFor(Key, Replaced, Room, Ask);
-  if (Allowed < TolAtlasBytes{}(Record) + AtlasPixelBytes(64, 64)) return nullptr;  // not even the smallest atlas
-  const auto Measured = std::make_pair(Key, GlyphsKey(Record));
-  if (const size_t* Known = FAtlasWeights.Find(Measured); Known && *Known > Allowed) return nullptr;
   TAtlasPlan Plan(Drawn, Record);
   if (!Plan.Fits()) return nullptr;
-  const size_t Bytes = Plan.Bytes(Record);
-  FAtlasWeights.Put(Measured, Bytes);
-  if (Bytes > Allowed) return nullptr;
-  StoreAtlas(Plan.Draw(), Record);
-  MakeRoom(Key, Replaced, Bytes, Room, Ask);
-  // The atlas it replaces, and the least recently used ones that make room, go with their textures.
-  return &FFontCache.Put(Key, std::move(Record));
-}
-
-void TolDirectXCanvas::StoreAtlas(const TGpBitmap& Image, TolInternalFont& F) {
-  const int32_t W = Image.Width(), H = Image.Height();
-  F.Atlas.reset(Create<TolBitmap>(W, H));
-  F.Serial = ++FAtlasesBuilt;
+  const int32_t W = Plan.Width(), H = Plan.Height();
+  const size_t N = size_t(W) * size_t(H);
+  Record.Atlas = TakeIdleAtlas(Key, W, H, TolAtlasBytes{}(Record) + AtlasPixelBytes(W, H));
+  const bool Reused = bool(Record.Atlas);
+  if (!Reused) Record.Atlas.reset(Create<TolBitmap>(W, H));
   uint32_t* Pixels = nullptr;
-  if (F.Atlas->Map(Pixels, true)) {
-    // White everywhere, the coverage (any channel of the premultiplied white) as alpha.
-    const uint32_t* Src = reinterpret_cast<const uint32_t*>(Image.Bits());
-    for (size_t I = 0, N = size_t(W) * size_t(H); I < N; ++I)
-      Pixels[I] = Src[I] ? ((Src[I] & 0xFF) << 24) | 0x00FFFFFF : 0x00FFFFFF;
-    F.Atlas->Unmap();
-  }
+  if (!Record.Atlas->Map(Pixels, true)) return nullptr;
+  if (Reused) std::fill(Pixels, Pixels + N, 0);
+  // The glyphs drawn straight into the atlas's own pixels, clear to begin with; then white everywhere,
+  // the coverage (any channel of the premultiplied white) as alpha.
+  TGpBitmap Image = TGpBitmap::Wrap(Pixels, W, H);
+  Plan.Draw(Image);
+  for (size_t I = 0; I < N; ++I) Pixels[I] = Pixels[I] ? ((Pixels[I] & 0xFF) << 24) | 0x00FFFFFF : 0x00FFFFFF;
+  Record.Atlas->Unmap();
+  Record.Serial = ++FAtlasesBuilt;
+  // The atlas it replaces goes with its texture.
+  return &FFontCache.Put(Key, std::move(Record));
 }
 
 TolPoint TolDirectXCanvas::MeasureText(const std::u16string& AText) {

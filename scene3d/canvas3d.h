@@ -109,6 +109,10 @@ class TolCanvas : public TPersistent {
   // True when the frame can be drawn. The caller calls EndScene in either case.
   virtual bool BeginScene() { return false; }
   virtual void EndScene() {}
+  // Whether the last frame drew something in a look meant for motion that a frame after it, when
+  // nothing moves meanwhile, draws in its still look (3D text at a size that moved). A scene asks for
+  // that frame when no other comes.
+  virtual bool WantsStillFrame() const { return false; }
   // Frees the back buffer; a back end frees its own resources too.
   virtual void FreeBuffer();
   // Sizes below 1 become 1. A transparent canvas gets a new, cleared back buffer; when that cannot

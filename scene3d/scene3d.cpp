@@ -121,6 +121,7 @@ void TolScene::BeforeDestruction() {
   Destroying();
   if (Designer3D) Designer3D->RemoveScene(this);
   FDesignMenu.reset();
+  FStillFrame.reset();
   if (TEventLoopBackend* Loop = GetEventLoopBackend()) Loop->RemovePostedFor(this);
   if (--GSceneCount3D == 0) FreeAnimationTimer3D();
   SceneHostDestroyed();
@@ -498,6 +499,7 @@ void TolScene::Render() {
   FCovers = Drawn && FCanvas ? FCanvas->FrameCovers() : std::vector<TRect>{};
   if (FTransparency && OnForm() && FLayered) {
     UpdateTransparentWindow();
+    AskForStillFrame();
   } else if (!FPaintTarget && HandleAllocated()) {
     // Drawn outside a paint (real time): the window is asked for a paint that shows this frame.
     FShowPending = true;
@@ -528,7 +530,27 @@ void TolScene::Paint(IPaintTarget& Target, std::span<const TRect> Rects) {
   }
   FShowPending = false;
   ShowFrame(Target);
+  AskForStillFrame();
   if (!LayersOnly) OnPainted(this);
+}
+
+void TolScene::AskForStillFrame() {
+  const bool Wanted = FCanvas && FCanvas->WantsStillFrame() && !FRealTime && GetEventLoopBackend();
+  if (!Wanted) {
+    if (FStillFrame) FStillFrame->SetEnabled(false);
+    return;
+  }
+  if (!FStillFrame) {
+    FStillFrame.reset(Create<TTimer>(nullptr));
+    FStillFrame->SetInterval(StillFrameDelayMs);
+    FStillFrame->OnTimer = [this](TObject*) {
+      FStillFrame->SetEnabled(false);
+      RequestRepaint();
+    };
+  }
+  // Each frame in motion puts it off: while frames come, the next one may move on again.
+  FStillFrame->SetEnabled(false);
+  FStillFrame->SetEnabled(true);
 }
 
 void TolScene::ShowFrame(IPaintTarget& Target) {

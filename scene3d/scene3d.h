@@ -34,6 +34,7 @@
 #include "host/eventloop.h"
 #include "host/menus.h"
 #include "host/scoped.h"
+#include "host/timer.h"
 #include "scene3d/canvas3d.h"
 #include "scene3d/visual_object3d.h"
 
@@ -288,6 +289,10 @@ class TolScene : public TCustomControl,
   bool OnForm() const;
   void UpdateTransparentWindow();
   void ShowFrame(IPaintTarget& Target);
+  // After a frame is shown: when it drew something in its look for motion (TolCanvas::WantsStillFrame),
+  // a frame StillFrameDelayMs later shows its still look, unless real time or another frame comes first.
+  void AskForStillFrame();
+  static constexpr uint32_t StillFrameDelayMs = 100;
   void ApplicationIdle(TObject* Sender, bool& Done);
   // The window point in the receiver's local coordinates, and the receiver's pick ray there.
   void LocalInput(TolVisualObject* O, float X, float Y, float& LX, float& LY, TolVector& RayPos, TolVector& RayDir);
@@ -386,6 +391,7 @@ class TolScene : public TCustomControl,
   std::array<bool, DesignHandleCount3D> FDesignHandles{};
   TPoint FDesignPlacePoint{};
   TOwned<TPopupMenu> FDesignMenu;  // owned; made on the first design right click
+  TOwned<TTimer> FStillFrame;      // made with the first frame that asks for one
 };
 
 // One frame of a scene's roots through Canvas, as the scene window draws it: the view of Camera (nil

@@ -48,6 +48,17 @@ class CanvasTextFakeTest : public ::testing::Test {
     Canvas->SetState(Projection);
     Fake->Draws.clear();
   }
+  // The canvas's font at Size in a new frame: a frame of an animation (the frame before measured
+  // another size) or not (the frame before measured nothing).
+  void AtSize(float Size, bool Animation) {
+    Frame(olStateScreenProjection);
+    if (Animation) {
+      Canvas->Font()->SetSize(Size + 1);
+      Canvas->MeasureText(u"a");
+    }
+    Frame(olStateScreenProjection);
+    Canvas->Font()->SetSize(Size);
+  }
 
   TD3DFake Fake;
   TolBitmap* Bitmap = nullptr;
@@ -125,69 +136,109 @@ TEST_F(CanvasTextFakeTest, FontsThatDrawTheSameGlyphsShareAnAtlas) {
   EXPECT_EQ(Canvas->FontCache().Size(), 4u);  // 12, 13, 14 and 12 bold
 }
 
-// The canvas keeps the atlases used last: one used again stays, the one used longest ago goes first,
-// its texture with it, also when it is the texture the device drew with last. An atlas is told from
-// the one it replaced by its build, which no other atlas shares (a new one may take the memory of one
-// that went).
-TEST_F(CanvasTextFakeTest, TheLeastRecentlyUsedAtlasGoesFirstWithItsTexture) {
+// The budget holds over what texts did not draw from in this frame or the one before: while those weigh
+// more than it, they go, the least recently used first, each with its texture (also the texture the
+// device drew with last); what the last two frames drew from stays whatever it weighs. An atlas is told
+// from the one it replaced by its build, which no other atlas shares (a new one may take the memory of
+// one that went).
+TEST_F(CanvasTextFakeTest, TheBudgetLetsGoOnlyWhatTheLastTwoFramesDidNotDrawFrom) {
   auto* Device = dynamic_cast<TD3DDeviceBase*>(Canvas->Device());
   ASSERT_NE(Device, nullptr);
-  Frame(olStateScreenProjection);
   const auto Draw = [&](float Size) {
     Canvas->Font()->SetSize(Size);
     Canvas->FillText(u"ab", 0, 0, 1);
-    return Canvas->GetFont(u"ab", Canvas->Font())->Serial;
+    return Newest().Serial;
   };
-  // Atlases of 11 to 14 pixels weigh alike: room for two of them, and the last drawn alone at first.
-  size_t Bytes = 0;
-  for (float Size : {11.0f, 12.0f, 13.0f, 14.0f}) {
+  const auto Kept = [&] {
+    std::set<int32_t> Ems;
+    for (const auto& [Font, F] : Canvas->FontCache()) Ems.insert(Font.Em);
+    return Ems;
+  };
+  // Atlases of 11 to 14 pixels weigh alike: room for two of them.
+  Frame(olStateScreenProjection);
+  const uint64_t Eleven = Draw(11);
+  const size_t Bytes = TolAtlasBytes{}(Newest());
+  Canvas->SetFontCacheBudget(2 * Bytes);
+  for (float Size : {12.0f, 13.0f, 14.0f}) {
     Draw(Size);
-    if (!Bytes) Bytes = TolAtlasBytes{}(Newest());
     ASSERT_EQ(TolAtlasBytes{}(Newest()), Bytes) << Size;
   }
-  Canvas->SetFontCacheBudget(1);
-  Canvas->SetFontCacheBudget(2 * Bytes);
-  Fake->Draws.clear();
-  const uint64_t Eleven = Draw(11);
-  Draw(12);  // 14 goes
-  EXPECT_EQ(Draw(11), Eleven);
-  Draw(13);  // 12 goes
-  EXPECT_EQ(Draw(11), Eleven);
-  EXPECT_EQ(Canvas->FontCache().Size(), 2u);
-  EXPECT_EQ(Canvas->FontCache().Weight(), 2 * Bytes);
-  EXPECT_EQ(Device->LiveTextures(), 2);
-  Draw(12);  // 13 goes, then 11
+  EXPECT_EQ(Draw(11), Eleven);  // a frame never builds again what it drew from
+  EXPECT_EQ(Kept(), (std::set<int32_t>{11, 12, 13, 14}));
+  Frame(olStateScreenProjection);
   Draw(14);
-  EXPECT_NE(Draw(11), Eleven);
-  ASSERT_EQ(Fake->Draws.size(), 8u);
-  for (const TD3DFakeDraw& D : Fake->Draws) EXPECT_NE(D.Texture, nullptr);
+  EXPECT_EQ(Kept(), (std::set<int32_t>{11, 12, 13, 14}));  // the frame before drew from them
+  Frame(olStateScreenProjection);
+  Draw(14);
+  EXPECT_EQ(Kept(), (std::set<int32_t>{11, 13, 14}));  // 12 was used longest ago; 11 and 13 fit the budget
+  EXPECT_EQ(Canvas->FontCache().Weight(), 3 * Bytes);
+  EXPECT_EQ(Device->LiveTextures(), 3);
+  Frame(olStateScreenProjection);
+  EXPECT_EQ(Draw(11), Eleven);
 
-  // One atlas at a time: each text drops the atlas of the text before, which the device still holds.
+  // Room for none: each atlas goes in the second frame that does not draw from it, the texture the
+  // device drew with last among them.
   Canvas->SetFontCacheBudget(1);
-  EXPECT_EQ(Device->LiveTextures(), 1);
-  for (float Size : {20.0f, 21.0f, 20.0f}) {
-    Fake->Draws.clear();
+  EXPECT_EQ(Kept(), (std::set<int32_t>{11, 14}));
+  for (const float Size : {20.0f, 21.0f, 20.0f}) {
+    Frame(olStateScreenProjection);
     Draw(Size);
     ASSERT_EQ(Fake->Draws.size(), 1u);
     EXPECT_EQ(Fake->Draws[0].Texture, Device->Texture());
-    EXPECT_EQ(Device->LiveTextures(), 1);
   }
-  Free(Canvas);
-  Canvas = nullptr;
+  EXPECT_EQ(Kept(), (std::set<int32_t>{20, 21}));
+  Frame(olStateScreenProjection);
+  Frame(olStateScreenProjection);
+  EXPECT_TRUE(Canvas->FontCache().Empty());
+  EXPECT_EQ(Device->LiveTextures(), 0);
+  EXPECT_EQ(Device->Texture(), nullptr);
+}
+
+// A new atlas that, once idle, would push an idle one over the budget is drawn into the bitmap and
+// texture of the least recently used idle atlas of its size, which goes: no texture is made, and what
+// the texture holds is the new atlas alone, as a canvas that made it afresh draws it.
+TEST_F(CanvasTextFakeTest, AnAtlasThatWouldPushOneOutTakesOverTheBitmapOfAnIdleOneOfItsSize) {
+  const auto Draw = [&](float Size) {
+    Canvas->Font()->SetSize(Size);
+    Canvas->FillText(u"ab", 0, 0, 1);
+    return &Newest();
+  };
+  Frame(olStateScreenProjection);
+  Canvas->SetFontCacheBudget(TolAtlasBytes{}(*Draw(11)));
+  Frame(olStateScreenProjection);
+  Frame(olStateScreenProjection);
+  ASSERT_EQ(Canvas->FontCache().Size(), 1u);  // idle, within the budget
+  const TolBitmap* Eleven = Newest().Atlas.get();
+  const uint64_t Built = Newest().Serial;
+  const TolInternalFont* Twelve = Draw(12);
+  EXPECT_EQ(Twelve->Atlas.get(), Eleven);
+  EXPECT_NE(Twelve->Serial, Built);
+  EXPECT_EQ(Canvas->FontCache().Size(), 1u);
+  EXPECT_EQ(Fake.CallsOf("CreateTexture").size(), 1u);
+  const std::vector<uint32_t> Uploaded = TD3DFakeDevice::TexturePixels(Fake->Draws.back().Texture);
+
+  TolBitmap* Other = Create<TolBitmap>(64, 32);
+  auto* Fresh = Create<TolDirectXCanvas>(Other);
+  Fresh->Font()->SetSize(12);
+  const TolInternalFont* Own = Fresh->GetFont(u"ab", Fresh->Font());
+  ASSERT_NE(Own, nullptr);
+  const TolBitmap& A = *Own->Atlas;
+  EXPECT_EQ(Uploaded, std::vector<uint32_t>(A.Pixels(), A.Pixels() + size_t(A.Width()) * size_t(A.Height())));
+  Free(Fresh);
+  Free(Other);
 }
 
 // A text whose Font.Size a looping animation drives, in a real-time scene at 60 frames a second where a
 // real clock places them (animated_font_size.h): over 300 frames it passes a size not seen before on
-// most of them. The atlases kept never weigh more than the budget and every atlas let go freed its
-// texture. With the canvas's budget, once the first loop (120 frames) has passed every size, the
-// atlases it draws from past the budget stay: none is built again, and a frame at a size off the
-// quarters lets no atlas go. Only a size of whole quarters past 36 pixels (a millisecond clock gives
-// such sizes now and then) builds an atlas of its own that makes room.
+// most of them. The atlases kept weigh at most the budget beside what the last two frames drew from, and
+// every atlas let go freed its texture. Past 36 pixels its sizes draw from the
+// atlases shared by the sizes near them: with the canvas's budget, once the first loop (120 frames) has
+// passed every size, nothing is built again.
 TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsItsAtlasesWithinTheBudget) {
   const struct {
     float From, To;
     size_t Budget;
-    bool Keeps;  // keeps what it draws from after the first loop
+    bool Keeps;  // builds nothing after the first loop
   } Cases[] = {
       {20, 140, TolDirectXCanvas::FontCacheBudget, true},
       {10, 30, 2 << 20, false},  // a few of the atlases of 10 to 30 at a time
@@ -210,46 +261,40 @@ TEST_F(CanvasTextFakeTest, AnAnimatedFontSizeKeepsItsAtlasesWithinTheBudget) {
     uint64_t FirstLoopBuilt = 0;
     TRealClockFrames Frames(Loop);
     double Time = double(Loop.Now()) / 1000;
-    const auto Kept = [&] {
-      std::set<uint64_t> Serials;
-      for (const auto& [Font, F] : Canvas->FontCache()) Serials.insert(F.Serial);
-      return Serials;
-    };
+    std::map<int, size_t> Drawn;  // what each frame drew from weighs
     for (int Frame = 1; Frame <= 300; ++Frame) {
       Frames.Next();
       const double Now = double(Loop.Now()) / 1000;
       const float Delta = float(Now - Time);
       Time = Now;
       Text->ProcessTick(float(Time), Delta);
-      const std::set<uint64_t> Before = Kept();
       Scene.Render();
-      const std::set<uint64_t> After = Kept();
       const float Size = Text->Font()->Size();
       Sizes.insert(Size);
-      if (Frame == 121) FirstLoopBuilt = *After.rbegin();
-      if (C.Keeps && Frame > 121) {
-        float Scale = 0;
-        const TolInternalFont* F = Canvas->GetFont(u"Pictavo", Canvas->Font(), &Scale);
-        ASSERT_NE(F, nullptr);
-        if (Scale != 1) {
-          ASSERT_LE(F->Serial, FirstLoopBuilt) << "frame " << Frame << " of size " << Size;
-        }
-        const bool LetGo = !std::includes(After.begin(), After.end(), Before.begin(), Before.end());
-        ASSERT_TRUE(GpIsQuarterSize(Size) || !LetGo) << "frame " << Frame << " of size " << Size;
+      uint64_t Built = 0;
+      for (const auto& [Font, F] : Canvas->FontCache()) {
+        Built = std::max(Built, F.Serial);
+        if (F.LastFrame == Canvas->FontCache().begin()->second.LastFrame) Drawn[Frame] += TolAtlasBytes{}(F);
       }
-      ASSERT_LE(Canvas->FontCache().Weight(), C.Budget) << "frame " << Frame;
+      if (Frame == 120) FirstLoopBuilt = Built;
+      if (C.Keeps && Frame > 120) {
+        ASSERT_EQ(Built, FirstLoopBuilt) << "frame " << Frame << " of size " << Size;
+      }
+      ASSERT_LE(Canvas->FontCache().Weight(), C.Budget + Drawn[Frame] + Drawn[Frame - 1]) << "frame " << Frame;
       ASSERT_EQ(Device->LiveTextures(), int(Canvas->FontCache().Size())) << "frame " << Frame;
     }
     EXPECT_GT(Sizes.size(), 200u);  // on most frames a size not seen before
   }
 }
 
-// A still text (the same size asked for in the frame before) at a size past 36 pixels off the quarters
-// draws from an atlas of its own size in whole pixels whenever the budget has room for it beside the
-// atlases that texts use now: from the first frame in a canvas with room to spare; after an animation
-// that filled the budget with atlases it no longer uses, from the frame after it stopped; and never
-// once the atlases that still texts use fill the budget, whose frames then build nothing new.
-TEST_F(CanvasTextFakeTest, AStillSizeOffTheQuartersDrawsFromItsOwnAtlasWhileTheBudgetHasRoom) {
+// A still scene draws from the same atlases at every frame whatever they weigh against the budget
+// (here room for none): texts at whole sizes and off the quarters from their own, built in the first
+// frame and never again, also beside a text whose size an animation moves, drawn first in every frame.
+// The animated text draws from the atlases shared by the sizes near its own from its second frame on
+// (a size that moves alone, as at the first frame, draws from its own); the frame in which it stops asks
+// for the frame after it, which draws from its own atlas and asks for none.
+TEST_F(CanvasTextFakeTest, AStillSceneOverTheBudgetKeepsItsAtlasesAndAnAnimationEndsInTheStillLook) {
+  Canvas->SetFontCacheBudget(1);
   const auto Draw = [&](float Size) {
     Canvas->Font()->SetSize(Size);
     Canvas->FillText(u"ab", 0, 0, 1);
@@ -257,75 +302,43 @@ TEST_F(CanvasTextFakeTest, AStillSizeOffTheQuartersDrawsFromItsOwnAtlasWhileTheB
     const TolInternalFont* F = Canvas->GetFont(u"ab", Canvas->Font(), &Scale);
     return std::make_pair(Scale == 1 ? Canvas->FontCache().begin()->first.Em : 0, F ? F->Serial : 0);
   };
-  const float Still[] = {50.3f, 70.6f, 100.3f};
+  const float Still[] = {37, 50.3f, 70.6f, 79, 100.3f};
   std::map<float, uint64_t> Atlas;
-  for (int K = 0; K < 3; ++K) {
+  const float Animated[] = {44.1f, 47.3f, 62.9f, 60.3f, 60.3f, 60.3f};
+  for (size_t K = 0; K < std::size(Animated); ++K) {
+    SCOPED_TRACE("frame " + std::to_string(K));
     Frame(olStateScreenProjection);
+    const int32_t Em = Draw(Animated[K]).first;
     for (const float Size : Still) {
-      const auto [Em, Serial] = Draw(Size);
-      EXPECT_EQ(Em, int32_t(std::nearbyint(Size))) << "frame " << K << ", size " << Size;
+      const auto [OwnEm, Serial] = Draw(Size);
+      EXPECT_EQ(OwnEm, int32_t(std::nearbyint(Size))) << Size;
       if (K == 0) Atlas[Size] = Serial;
-      EXPECT_EQ(Serial, Atlas[Size]) << "frame " << K << ", size " << Size << ": built again";
+      EXPECT_EQ(Serial, Atlas[Size]) << Size << ": built again";
     }
-  }
-
-  // An animation fills a budget of 12 MB, then stops at 50.3.
-  Canvas->SetFontCacheBudget(12 << 20);
-  for (int K = 0; K < 60; ++K) {
-    Frame(olStateScreenProjection);
-    Draw(37.3f + 1.7f * float(K));
-  }
-  for (int K = 0; K < 4; ++K) {
-    Frame(olStateScreenProjection);
-    const int32_t Em = Draw(50.3f).first;
-    if (K > 0) {
-      EXPECT_EQ(Em, 50) << "frame " << K << " after the animation";
-    }
-  }
-
-  // Three still texts whose atlases of their own do not all fit the budget: from their third frame on
-  // each draws from the same atlas at every frame, the frames taking no turns at dropping one another's.
-  Free(Canvas);
-  Canvas = Create<TolDirectXCanvas>(Bitmap);
-  Canvas->SetFontCacheBudget(18 << 20);
-  std::map<float, uint64_t> Third;
-  for (int K = 0; K < 6; ++K) {
-    Frame(olStateScreenProjection);
-    for (const float Size : {100.3f, 101.3f, 60.3f}) {
-      const uint64_t Serial = Draw(Size).second;
-      if (K == 2) Third[Size] = Serial;
-      if (K > 2) {
-        EXPECT_EQ(Serial, Third[Size]) << "frame " << K << ", size " << Size << ": built again";
-      }
-    }
-    EXPECT_LE(Canvas->FontCache().Weight(), size_t(18 << 20));
+    const bool Moving = K > 0 && Animated[K] != Animated[K - 1];
+    EXPECT_EQ(Em, K == 0 || !Moving ? int32_t(std::nearbyint(Animated[K])) : 0);
+    EXPECT_EQ(Canvas->WantsStillFrame(), Moving);
   }
 }
 
-// Past the budget (here: room for none, and no atlas kept), sizes past 36 pixels that are not whole
-// quarters (an animation's) draw from an atlas shared by the sizes near them, of the next of 51, 72,
-// 102, 144, 204 ... pixels, scaled down to the size; a size whose shared atlas cannot be built draws
-// from its own. Sizes a person sets keep atlases of their own.
-TEST_F(CanvasTextFakeTest, LargerSizesOffTheQuartersPastTheBudgetShareAtlases) {
-  const auto PastTheBudget = [&](float Size) {
-    Free(Canvas);
-    Canvas = Create<TolDirectXCanvas>(Bitmap);
-    Canvas->SetFontCacheBudget(1);
-    Canvas->Font()->SetSize(Size);
-  };
+// An animation's sizes past 36 pixels (a size not asked for in the frame before, while sizes moved in
+// the frame before too) draw from an atlas shared by the sizes near them, of the next of 51, 72, 102,
+// 144, 204 ... pixels, scaled down to the size; a size whose shared atlas cannot be built draws from its
+// own, and so do smaller sizes.
+TEST_F(CanvasTextFakeTest, AnAnimationsSizesPast36PixelsShareAtlases) {
   const struct {
     float Size;
     int32_t Em;  // of the atlas drawn from
     bool Shared;
   } Cases[] = {
-      {30.3f, 30, false},   {36.5f, 36, false},  // 36.5 rounds to even
-      {36.3f, 51, true},    {50.9f, 51, true},   {51, 51, false},     {51.1f, 72, true}, {100.3f, 102, true},
-      {101.9f, 102, true},  {102, 102, false},   {102.2f, 144, true},
+      {30.3f, 30, false},   {36, 36, false},     {36.3f, 51, true},  {36.5f, 51, true},  // a whole quarter too
+      {50.9f, 51, true},    {51, 51, false},     {51.1f, 72, true},  {100.3f, 102, true},
+      {101.9f, 102, true},  {102, 102, false},   {102.25f, 144, true},
       {144.2f, 144, false},  // 204 pixels do not fit an atlas
   };
   for (const auto& C : Cases) {
     SCOPED_TRACE(C.Size);
-    PastTheBudget(C.Size);
+    AtSize(C.Size, true);
     float Scale = 0;
     const TolInternalFont* F = Canvas->GetFont(u"a", Canvas->Font(), &Scale);
     ASSERT_NE(F, nullptr);
@@ -334,9 +347,9 @@ TEST_F(CanvasTextFakeTest, LargerSizesOffTheQuartersPastTheBudgetShareAtlases) {
   }
   // What a shared atlas measures is its own measure scaled: near what the nearest own size measures.
   for (const float Size : {44.7f, 100.3f}) {
-    PastTheBudget(std::nearbyint(Size));
+    AtSize(std::nearbyint(Size), false);
     const TolPoint Own = Canvas->MeasureText(u"Hello, world");
-    PastTheBudget(Size);
+    AtSize(Size, true);
     const TolPoint Shared = Canvas->MeasureText(u"Hello, world");
     EXPECT_NE(Canvas->FontCache().begin()->first.Em, int32_t(std::nearbyint(Size)));
     EXPECT_NEAR(Shared.X, Own.X * Size / std::nearbyint(Size), 0.02f * Own.X) << Size;
@@ -533,52 +546,6 @@ TEST_F(CanvasTextTest, AtlasGlyphsAreWhiteCoverageWithAClearMargin) {
   }
 }
 
-// Seven fonts drawn twice in one frame, on a canvas that keeps one atlas (each text drops the one before
-// and the second round builds them all again) and on one that keeps them all: the same picture. (Past
-// the budget a size off the quarters past 36 pixels would draw from a shared atlas.)
-TEST_F(CanvasTextTest, AtlasesLetGoAndBuiltAgainDrawTheSamePicture) {
-  constexpr int PW = 400, PH = 240;
-  const struct {
-    const char* Family;
-    float Size;
-    TolFontStyle Style;
-  } Fonts[] = {{"Tahoma", 12, olFontRegular},       {"Tahoma", 17.4f, olFontBold},
-               {"Tahoma", 22, olFontItalic},        {"DejaVu Serif", 15, olFontRegular},
-               {"Liberation Mono", 19, olFontBoldItalic}, {"Tahoma", 30, olFontRegular},
-               {"Tahoma", 44.25f, olFontRegular}};
-  const auto Picture = [&](size_t Budget) {
-    TolBitmap* B = Create<TolBitmap>(PW, PH);
-    auto* C = dynamic_cast<TolDirectXCanvas*>(B->GetCanvas());
-    C->SetFontCacheBudget(Budget);
-    C->ResetScene();
-    EXPECT_TRUE(C->BeginScene());
-    C->Clear(0xFF000000);
-    C->SetState(olStateScreenProjection);
-    C->SetState(olStateZTestOff);
-    C->Material()->SetLighting(false);
-    for (int Round = 0; Round < 2; ++Round) {
-      float Y = 4;
-      for (const auto& F : Fonts) {
-        C->Font()->SetFamily(F.Family);
-        C->Font()->SetSize(F.Size);
-        C->Font()->SetStyle(F.Style);
-        C->Material()->SetDiffuseColor(Round == 0 ? 0xFFFFFFFF : 0xFF40A0FF);
-        C->FillText(u"Glyph atlas " + std::u16string(1, char16_t(u'A' + Round)), 6 + 180 * float(Round), Y, 1);
-        Y += F.Size + 4;
-        EXPECT_LE(C->FontCache().Size(), Budget == 1 ? 1u : std::size(Fonts));
-      }
-    }
-    C->EndScene();
-    std::vector<uint32_t> Pixels(B->Pixels(), B->Pixels() + size_t(PW) * PH);
-    SavePicture(TGpBitmap::Wrap(B->Pixels(), PW, PH), Budget == 1 ? "atlases_bounded.png" : "atlases_all.png");
-    Free(B);
-    return Pixels;
-  };
-  const std::vector<uint32_t> Bounded = Picture(1), All = Picture(TolDirectXCanvas::FontCacheBudget);
-  EXPECT_GT(std::count_if(All.begin(), All.end(), [](uint32_t P) { return (P & 0xFFFFFF) != 0; }), 3000);
-  EXPECT_EQ(std::mismatch(Bounded.begin(), Bounded.end(), All.begin()).first - Bounded.begin(), PW * PH);
-}
-
 // Begins a frame of C for white text on black in screen pixels, filtered linearly.
 void BeginTextFrame(TolDirectXCanvas* C) {
   C->ResetScene();
@@ -589,6 +556,46 @@ void BeginTextFrame(TolDirectXCanvas* C) {
   C->SetState(olStateTexLinear);
   C->Material()->SetLighting(false);
   C->Material()->SetDiffuseColor(0xFFFFFFFF);
+}
+
+// Seven fonts drawn in a frame, then in the fourth frame again, on a canvas that keeps none (the two
+// frames between, which draw no text, let them go, and the fourth builds them all again) and on one that
+// keeps them all: the same picture.
+TEST_F(CanvasTextTest, AtlasesLetGoAndBuiltAgainDrawTheSamePicture) {
+  constexpr int PW = 400, PH = 260;
+  const struct {
+    const char* Family;
+    float Size;
+    TolFontStyle Style;
+  } Fonts[] = {{"Tahoma", 12, olFontRegular},       {"Tahoma", 17.4f, olFontBold},
+               {"Tahoma", 22, olFontItalic},        {"DejaVu Serif", 15, olFontRegular},
+               {"Liberation Mono", 19, olFontBoldItalic}, {"Tahoma", 30, olFontRegular},
+               {"Tahoma", 44.25f, olFontRegular},   {"Tahoma", 50.3f, olFontRegular}};
+  const auto Picture = [&](size_t Budget) {
+    TolBitmap* B = Create<TolBitmap>(PW, PH);
+    auto* C = dynamic_cast<TolDirectXCanvas*>(B->GetCanvas());
+    C->SetFontCacheBudget(Budget);
+    for (int Frame = 0; Frame < 4; ++Frame) {
+      BeginTextFrame(C);
+      if (Frame > 0) EXPECT_EQ(C->FontCache().Empty(), Budget == 1 && Frame >= 2) << "frame " << Frame;
+      float Y = 4;
+      for (const auto& F : Fonts) {
+        C->Font()->SetFamily(F.Family);
+        C->Font()->SetSize(F.Size);
+        C->Font()->SetStyle(F.Style);
+        if (Frame == 0 || Frame == 3) C->FillText(u"Glyph atlas", 6, Y, 1);
+        Y += F.Size + 4;
+      }
+      C->EndScene();
+    }
+    std::vector<uint32_t> Pixels(B->Pixels(), B->Pixels() + size_t(PW) * PH);
+    SavePicture(TGpBitmap::Wrap(B->Pixels(), PW, PH), Budget == 1 ? "atlases_bounded.png" : "atlases_all.png");
+    Free(B);
+    return Pixels;
+  };
+  const std::vector<uint32_t> Bounded = Picture(1), All = Picture(TolDirectXCanvas::FontCacheBudget);
+  EXPECT_GT(std::count_if(All.begin(), All.end(), [](uint32_t P) { return (P & 0xFFFFFF) != 0; }), 3000);
+  EXPECT_EQ(std::mismatch(Bounded.begin(), Bounded.end(), All.begin()).first - Bounded.begin(), PW * PH);
 }
 
 // A still text at a size past 36 pixels off the quarters draws, while the budget has room, pixel for
@@ -624,14 +631,20 @@ TEST_F(CanvasTextTest, AStillSizeOffTheQuartersDrawsAsTheWholeSizeItRoundsTo) {
   }
 }
 
-// A size drawn from a shared atlas (past the budget, here room for none) covers what the nearest size
-// drawn from its own covers, in the same place.
+// A size drawn from a shared atlas (an animation's: the frame before drew another size) covers what the
+// nearest size drawn from its own covers, in the same place.
 TEST_F(CanvasTextTest, ASharedAtlasDrawsLikeTheNearestOwnSize) {
   constexpr int PW = 480, PH = 160;
   const auto Ink = [&](float Size, int& Left, int& Right) {
     TolBitmap* B = Create<TolBitmap>(PW, PH);
     auto* C = dynamic_cast<TolDirectXCanvas*>(B->GetCanvas());
-    C->SetFontCacheBudget(1);
+    const bool Animation = Size != std::nearbyint(Size);
+    if (Animation) {
+      BeginTextFrame(C);
+      C->Font()->SetSize(Size + 1);
+      C->FillText(u"Shared", 10, 10, 1);
+      C->EndScene();
+    }
     BeginTextFrame(C);
     C->Font()->SetSize(Size);
     C->FillText(u"Shared", 10, 10, 1);

@@ -25,6 +25,7 @@
 #include "render3d/render3d_module.h"
 #include "scene3d/animation3d.h"
 #include "scene3d/objects3d.h"
+#include "scene3d/primitives3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
 #include "tests/component_text.h"
@@ -702,6 +703,56 @@ TEST_F(SceneWindow3D, AnAnimationStartedInRealTimeGoesOnFromTheTimerAfterIt) {
   EXPECT_EQ(Root->Position()->Y(), 1);
   EXPECT_FALSE(A->Running());
   EXPECT_EQ(Finished, 1);
+}
+
+// A text whose size an animation moves draws from atlases shared by the sizes near its own while the
+// animation runs; the frame in which it stops asks for a frame a little later, which shows the still look
+// (the picture of a text at that size never moved), and then for none.
+TEST_F(SceneWindow3D, ATextShowsItsStillLookOnceItsSizeAnimationEnds) {
+  if (!Direct3D9Object()) GTEST_SKIP() << "no EGL display for the OpenGL back end";
+  const auto Text = [&](float Size) {
+    MakeForm();
+    auto* T = Create<TolText>(Form);
+    T->SetParent(Root);
+    T->Position()->SetPoint(MakePoint3D(0, -7, 0));
+    T->SetText(u"Abc");
+    T->Font()->SetSize(Size);
+    T->Material()->SetDiffuseColor(0xFFFFFFFF);
+    Paint();
+    return T;
+  };
+  Text(50.3f);
+  const std::vector<uint32_t> Still = Win()->Pixels;
+  EXPECT_GT(std::count(Still.begin(), Still.end(), 0xFF203040u), 0);
+  EXPECT_GT(std::count_if(Still.begin(), Still.end(), [](uint32_t P) { return P != 0xFF203040u; }), 200);
+  Free(Form);
+  Settle();
+
+  TolText* T = Text(40);
+  auto* A = Create<TolFloatAnimation>(Form);
+  A->SetParent(T);
+  A->SetPropertyName("Font.Size");
+  A->SetStartValue(40);
+  A->SetStopValue(50.3f);
+  A->SetDuration(0.2f);
+  A->Start();
+  while (A->Running()) {
+    Loop->Advance(16);
+    Settle();
+  }
+  ASSERT_EQ(T->Font()->Size(), 50.3f);
+  const int Painted = Win()->PaintCount;
+  EXPECT_NE(Win()->Pixels, Still);  // the last frame of the animation, from a shared atlas
+  Loop->Advance(99);
+  Settle();
+  EXPECT_EQ(Win()->PaintCount, Painted);
+  Loop->Advance(1);
+  Settle();
+  EXPECT_EQ(Win()->PaintCount, Painted + 1);
+  EXPECT_EQ(Win()->Pixels, Still);
+  Loop->Advance(1000);
+  Settle();
+  EXPECT_EQ(Win()->PaintCount, Painted + 1);
 }
 
 // ---------------------------------------------------------------------------------------------
