@@ -292,7 +292,7 @@ void TpxVisualObject::PaintEffects() {
   Canvas->RestoreCanvas(State);
 }
 
-void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent) {
+void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent, const TpxMatrix& Within) {
   if (!FScene || FWidth * FHeight == 0) return;
   // Drawn for a paint of its own unless Canvas draws for one already.
   const TDrawPaint ThisPaint(Canvas->DrawBudget());
@@ -341,6 +341,8 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
     StorePoint(FScale.get(), RectWidth(R) / FWidth, RectHeight(R) / FHeight);
     FRotateAngle = 0;
     MatrixChanged();
+    // The children's matrices, stale now, follow this one.
+    FLocalMatrix = MatrixMultiply(FLocalMatrix, Within);
     Canvas->SetMatrix(GetAbsoluteMatrix());
     BeforePaint();
     Paint();
