@@ -1,8 +1,8 @@
 // How far the defaults' references draw (core/draw_budget.h): every template of the default 2D style in four
 // states with the boxes that draw their items, each designer's form and the program's window
 // (tests/default_pictures.h), drawn on the display-free loop. Prints, for each, the most draws that stood
-// inside one another and the most made in one paint or frame, and the draws refused; given a folder, also
-// writes each picture there as PNG, to look at.
+// inside one another, the most made in one paint or frame, the most made inside one draw of a paint's
+// walk, and the draws refused; given a folder, also writes each picture there as PNG, to look at.
 // Usage: draw_reach [OUTDIR]
 #include <algorithm>
 #include <cstdio>
@@ -19,10 +19,11 @@
 namespace {
 
 struct TReach {
-  int Deepest = 0, Draws = 0, Refused = 0;
+  int Deepest = 0, Draws = 0, Inside = 0, Refused = 0;
   void Keep(const TDrawBudget& B) {
     Deepest = std::max(Deepest, B.Deepest());
     Draws = std::max(Draws, B.Draws());
+    Inside = std::max(Inside, B.MostInside());
     Refused += B.Refused();
   }
 };
@@ -61,7 +62,8 @@ void Measure(const char* What, const F& Draw, const char* OutDir) {
     std::replace(Name.begin(), Name.end(), ' ', '_');
     B->SaveToFile(std::string(OutDir) + "/" + Name + ".png");
   }
-  std::printf("%-40s depth %d, draws %d, refused %d\n", What, Reach.Deepest, Reach.Draws, Reach.Refused);
+  std::printf("%-40s depth %d, draws %d, inside one %d, refused %d\n", What, Reach.Deepest, Reach.Draws, Reach.Inside,
+              Reach.Refused);
 }
 
 }  // namespace

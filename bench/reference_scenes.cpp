@@ -1,17 +1,20 @@
-// Scenes whose references draw references (tests/reference_scenes.h), read as a form reads them and drawn
-// by the libraries' own back ends: 3D proxies through the OpenGL device into a bitmap, 2D visual brushes
-// and effects through the drawing layer's canvas into a bitmap. Prints the text's size, the draws of each
-// frame or paint (the device's draws, or the rectangles filled) and its time.
-// Usage: reference_scenes proxies K FRAMES           K proxies inside their own source
-//        reference_scenes proxy-levels LEVELS FRAMES each level two proxies of the level below
-//        reference_scenes brushes LEVELS K PAINTS    LEVELS objects, each K rectangles with a brush of the next
-//        reference_scenes effects LEVELS PAINTS      LEVELS rectangles, each with a blur and a bevel
+// Scenes whose references draw other objects (tests/reference_scenes.h), read as a form reads them and drawn
+// by the libraries' own back ends: 3D proxies through the OpenGL device into a bitmap, 2D visual brushes,
+// effects and combo boxes through the drawing layer's canvas into a bitmap. Two kinds: scenes that are
+// merely wide, whose every object must draw, and scenes whose references multiply what they draw with
+// every level, which the budget of references cuts. Prints, for each, the text's size and for two frames
+// or paints the draws (the device's meshes, or the rectangles filled), the draws refused and the time,
+// with the budget as set and lifted, and whether the pictures are the same.
+// Usage: reference_scenes [NAME...]   the scenes whose names start with one of NAME, or all
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
+#include <vector>
 
+#include "controls2d/combo_boxes.h"
 #include "controls2d/controls2d_module.h"
 #include "engine2d/animation.h"
 #include "engine2d/bitmap.h"
@@ -20,15 +23,18 @@
 #include "host/modules.h"
 #include "host/scoped.h"
 #include "render3d/render3d_module.h"
+#include "resources/resources.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "tests/engine2d/fake_scene.h"
 #include "tests/reference_scenes.h"
+#include "tests/scope_guards.h"
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
+constexpr TDrawLimits Lifted{1 << 20, 1 << 30};
 
 double MillisecondsSince(TClock::time_point Start) {
   return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
@@ -47,73 +53,136 @@ class TFillCountingCanvas : public TpxCanvasGdiPlus {
   }
 };
 
-void Report(const char* What, size_t Bytes, const char* Unit, int Frame, long Draws, double Ms) {
-  std::printf("%s: text %zu bytes, %s %d: %ld draws, %.1f ms\n", What, Bytes, Unit, Frame, Draws, Ms);
+struct TFrame {
+  long Draws = 0;
+  int Refused = 0;
+  double Ms = 0;
+};
+struct TRun {
+  TFrame Frames[2];
+  std::vector<uint32_t> Picture;
+};
+
+// Two frames of the scene Text through a new bitmap of W x H, with the budget's limits Limits: seen by its
+// camera Eye, or one at (0, -12, 0).
+TRun Run3D(const std::string& Text, int W, int H, TDrawLimits Limits) {
+  TRun R;
+  TOwned<TolBitmap> Target(Create<TolBitmap>(W, H));
+  TOwned<TolCamera> Camera(Create<TolCamera>(nullptr));
+  Camera->Position()->SetPoint(MakePoint3D(0, -12, 0));
+  TOwned<TComponent> Root(reference_scenes::ReadScene(Text));
+  auto* V = As<TolVisualObject>(Root.get());
+  auto* Eye = As<TolCamera>(Root->FindComponent("Eye"));
+  TolCanvas* C = Target->GetCanvas();
+  V->SetCanvas(C);
+  C->DrawBudget().SetLimits(Limits);
+  for (TFrame& F : R.Frames) {
+    const uint64_t Before = C->DrawCount();
+    const TClock::time_point Start = TClock::now();
+    RenderFrame3D(C, {V}, Eye ? Eye : Camera.get(), false, 0, 0xFF303030);
+    F.Ms = MillisecondsSince(Start);
+    // One of the draws is the frame's clear.
+    F.Draws = static_cast<long>(C->DrawCount() - Before) - 1;
+    F.Refused = C->DrawBudget().Refused();
+  }
+  R.Picture.assign(Target->Pixels(), Target->Pixels() + size_t(W) * size_t(H));
+  return R;
 }
 
-int Run3D(const char* What, const std::string& Text, int Frames) {
-  StartModule(Render3DModule);
-  {
-    TOwned<TolBitmap> Target(Create<TolBitmap>(400, 300));
-    TOwned<TolCamera> Camera(Create<TolCamera>(nullptr));
-    Camera->Position()->SetPoint(MakePoint3D(0, -12, 0));
-    TOwned<TComponent> Root(reference_scenes::ReadScene(Text));
-    auto* V = As<TolVisualObject>(Root.get());
-    V->SetCanvas(Target->GetCanvas());
-    TolCanvas* C = Target->GetCanvas();
-    for (int F = 1; F <= Frames; ++F) {
-      const uint64_t Before = C->DrawCount();
-      const TClock::time_point Start = TClock::now();
-      RenderFrame3D(C, {V}, Camera.get(), false, 0, 0xFF303030);
-      // One of the draws is the frame's clear.
-      Report(What, Text.size(), "frame", F, static_cast<long>(C->DrawCount() - Before) - 1, MillisecondsSince(Start));
-    }
+// Two paints of the scene Text, whole, through a new bitmap of its root's size.
+TRun Run2D(const std::string& Text, TDrawLimits Limits) {
+  TRun R;
+  const TScopedGlobal<const TpxCanvasClass*> Class{DefaultCanvasClass, CanvasClassOf<TFillCountingCanvas>()};
+  TFakeScene Scene;
+  TOwned<TComponent> Root(reference_scenes::ReadScene(Text));
+  auto* V = As<TpxVisualObject>(Root.get());
+  Scene.AddObject(V);
+  // Looks first; the rebuild of a combo box's items that comes with its look clears its choice.
+  V->ApplyStyle();
+  for (TpxObject* O : V->Children())
+    if (auto* Combo = As<TpxComboBox>(O)) Combo->SetItemIndex(0);
+  TOwned<TpxBitmap> Target(Create<TpxBitmap>(Trunc(V->Width()), Trunc(V->Height())));
+  Scene.Canvas = Target->GetCanvas();
+  Scene.Canvas->DrawBudget().SetLimits(Limits);
+  for (TFrame& F : R.Frames) {
+    TFillCountingCanvas::Fills = 0;
+    const TClock::time_point Start = TClock::now();
+    Scene.PaintRoot(V);
+    F.Ms = MillisecondsSince(Start);
+    F.Draws = TFillCountingCanvas::Fills;
+    F.Refused = Scene.Canvas->DrawBudget().Refused();
   }
-  StopModules();
-  return 0;
+  R.Picture.assign(Target->Bits(), Target->Bits() + size_t(Target->Width()) * size_t(Target->Height()));
+  Scene.RemoveObject(V);
+  return R;
 }
 
-int Run2D(const char* What, const std::string& Text, int Paints) {
-  StartModule(Controls2DModule);
-  {
-    THeadlessEventLoop Loop;
-    TEventLoopScope Scope(&Loop);
-    SceneHostCreated();
-    const TpxCanvasClass* Was = std::exchange(DefaultCanvasClass, CanvasClassOf<TFillCountingCanvas>());
-    {
-      TOwned<TpxBitmap> Target(Create<TpxBitmap>(200, 200));
-      TFakeScene Scene;
-      Scene.Canvas = Target->GetCanvas();
-      TOwned<TComponent> Root(reference_scenes::ReadScene(Text));
-      auto* V = As<TpxVisualObject>(Root.get());
-      Scene.AddObject(V);
-      for (int P = 1; P <= Paints; ++P) {
-        TFillCountingCanvas::Fills = 0;
-        const TClock::time_point Start = TClock::now();
-        Scene.PaintRoot(V);
-        Report(What, Text.size(), "paint", P, TFillCountingCanvas::Fills, MillisecondsSince(Start));
-      }
-      Scene.RemoveObject(V);
-    }
-    DefaultCanvasClass = Was;
-    SceneHostDestroyed();
-  }
-  StopModules();
-  return 0;
-}
+struct TScene {
+  const char* Name;
+  const char* What;
+  std::function<std::string()> Text;
+  std::function<TRun(const std::string&, TDrawLimits)> Run;
+};
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const std::string Mode = argc > 1 ? argv[1] : "";
-  auto Arg = [argc, argv](int I) { return argc > I ? std::atoi(argv[I]) : 1; };
-  if (Mode == "proxies")
-    return Run3D("proxies in their source", reference_scenes::ProxiesInTheirSource(Arg(2)), Arg(3));
-  if (Mode == "proxy-levels") return Run3D("levels of proxies", reference_scenes::ProxyLevels(Arg(2)), Arg(3));
-  if (Mode == "brushes") return Run2D("visual brushes", reference_scenes::BrushFan(Arg(2), Arg(3)), Arg(4));
-  if (Mode == "effects") return Run2D("effects", reference_scenes::EffectLevels(Arg(2)), Arg(3));
-  std::fprintf(stderr,
-               "usage: reference_scenes proxies K FRAMES | proxy-levels LEVELS FRAMES | brushes LEVELS K PAINTS | "
-               "effects LEVELS PAINTS\n");
-  return 2;
+  namespace rs = reference_scenes;
+  auto In3D = [](int W, int H) {
+    return [W, H](const std::string& T, TDrawLimits L) { return Run3D(T, W, H, L); };
+  };
+  const auto In2D = [](const std::string& T, TDrawLimits L) { return Run2D(T, L); };
+  const std::vector<TScene> Scenes = {
+      {"wide-proxies", "5,000 proxies of a cube side by side", [] { return rs::ProxyGrid(100, 50); }, In3D(1000, 500)},
+      {"wide-cubes", "5,000 cubes side by side (no proxies)", [] { return rs::ProxyGrid(100, 50, 0, true); },
+       In3D(1000, 500)},
+      {"wide-behind", "250 proxies behind the camera, 20 in view", [] { return rs::ProxyGrid(5, 4, 250); },
+       In3D(400, 200)},
+      {"wide-forest", "a forest of 100 trees of 50 leaves", [] { return rs::Forest(100, 50); }, In3D(1200, 600)},
+      {"wide-shadows", "1,000 rectangles with shadows", [] { return rs::EffectGrid(1000, 50, "TpxShadowEffect"); },
+       In2D},
+      {"wide-bevels", "300 rectangles with bevels", [] { return rs::EffectGrid(300, 20, "TpxBevelEffect"); }, In2D},
+      {"wide-combos", "300 combo boxes", [] { return rs::ComboGrid(300, 10); }, In2D},
+      {"many-proxies", "9 proxies inside their own source", [] { return rs::ProxiesInTheirSource(9); },
+       In3D(400, 300)},
+      {"many-proxy-levels", "proxies, 14 levels of two", [] { return rs::ProxyLevels(14); }, In3D(400, 300)},
+      {"many-brushes", "visual brushes, 9 levels of six", [] { return rs::BrushFan(9, 6); }, In2D},
+      {"many-effects", "blur and bevel, 14 levels", [] { return rs::EffectLevels(14); }, In2D},
+      {"many-effects-x10", "blur and bevel, 14 levels, ten side by side",
+       [] { return rs::EffectLevelsSideBySide(14, 10); }, In2D},
+  };
+  auto Chosen = [&](const char* Name) {
+    if (argc < 2) return true;
+    for (int I = 1; I < argc; ++I)
+      if (std::strncmp(Name, argv[I], std::strlen(argv[I])) == 0) return true;
+    return false;
+  };
+
+  StartModule(ResourcesModule);
+  StartModule(Controls2DModule);
+  StartModule(Render3DModule);
+  {
+    THeadlessEventLoop Loop;
+    TEventLoopScope Scope(&Loop);
+    SceneHostCreated();
+    std::printf("%-44s %9s | %-36s | %-36s | %s\n", "scene", "text", "as set: draws refused ms, two frames",
+                "lifted: draws refused ms", "same picture");
+    for (const TScene& S : Scenes) {
+      if (!Chosen(S.Name)) continue;
+      const std::string Text = S.Text();
+      const TRun Set = S.Run(Text, DrawLimits), Free = S.Run(Text, Lifted);
+      auto Cell = [](const TRun& R) {
+        char B[80];
+        std::snprintf(B, sizeof B, "%7ld %5d %8.1f, %7ld %8.1f", R.Frames[0].Draws, R.Frames[0].Refused,
+                      R.Frames[0].Ms, R.Frames[1].Draws, R.Frames[1].Ms);
+        return std::string(B);
+      };
+      std::printf("%-44s %6zu KB | %-36s | %-36s | %s\n", S.What, Text.size() / 1024, Cell(Set).c_str(),
+                  Cell(Free).c_str(), Set.Picture == Free.Picture ? "yes" : "no");
+      std::fflush(stdout);
+    }
+    SceneHostDestroyed();
+  }
+  StopModules();
+  return 0;
 }

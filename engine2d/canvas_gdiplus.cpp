@@ -310,7 +310,8 @@ void TpxCanvasGdiPlus::FillVisual(const TpxRect& R, const TGpPath* Path, float O
     };
     try {
       SetOpacityQuietly(Opacity);
-      V->PaintTo(this, R, nullptr);
+      // Fitted into the area in the coordinates the shape fills it in: wherever the shape stands.
+      V->PaintTo(this, R, nullptr, FMatrix);
     } catch (...) {
       PutBack();
       RestoreCanvas(State);

@@ -62,7 +62,7 @@ void TpxFrame::GetChildren(const std::function<void(TComponent*)>&, TComponent*)
 
 void TpxFrame::Paint() {
   if (!FNeedSceneInstance) return;
-  if (TpxCanvas* C = GetCanvas(); C && !C->DrawBudget().Allows(FSceneObject.Get())) return;
+  if (TpxCanvas* C = GetCanvas(); C && !C->DrawBudget().Admits(FSceneObject.Get(), TDrawn::Borrowed)) return;
   FNeedSceneInstance = false;
   if ((FScene && FScene->GetDesignTime()) || !FSceneObject) return;
   if (FSceneObject->FFrame && FSceneObject->FFrame != this) {
@@ -88,5 +88,6 @@ void TpxFrame::Paint() {
 void TpxFrame::PaintChildren() {
   TpxCanvas* C = GetCanvas();
   if (!C || !Borrowing()) return inherited::PaintChildren();
-  if (const TReferenceDraw Draw(C->DrawBudget(), FSceneObject.Get()); Draw) inherited::PaintChildren();
+  if (const TReferenceDraw Draw(C->DrawBudget(), FSceneObject.Get(), TDrawn::Borrowed); Draw)
+    inherited::PaintChildren();
 }

@@ -170,8 +170,9 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   // set: a holder of many rows answers true, so that only the rows shown clone their looks.
   virtual bool LooksWaitForPaint() const { return false; }
   void PaintEffects();
-  // Paints the object and its children into Canvas, fitted into R, as a child of NewParent.
-  void PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent);
+  // Paints the object and its children into Canvas, fitted into R, as a child of NewParent: R lies in the
+  // coordinates that Within maps into NewParent's (into the canvas's, without one).
+  void PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent, const TpxMatrix& Within = IdentityMatrix);
   TpxVisualObject* FindClipParentChild() const;
   bool InPaintTo() const { return FInPaintTo; }
   void SetInPaintTo(bool Value);

@@ -218,7 +218,7 @@ void TpxVisualObject::PaintEffects() {
     if (FEffectImageStale || FEffectImagesSize.X != FWidth || FEffectImagesSize.Y != FHeight ||
         HasDisablePaintEffect()) {
       const TpxPoint S = GetAbsoluteScale();
-      // Images made of a part, or not made past the paint's budget, are made again at the next paint.
+      // Images made of a part, or refused by the paint's budget, are made again at the next paint.
       bool Again = false;
       for (TpxObject* Child : Children()) {
         auto* E = As<TpxEffect>(Child);
@@ -277,7 +277,11 @@ void TpxVisualObject::PaintEffects() {
       for (TpxObject* Child : Children()) {
         auto* E = As<TpxEffect>(Child);
         if (!E || !E->Enabled()) continue;
-        if (TpxBitmap* Image = EffectImage(E))
+        TpxBitmap* Image = EffectImage(E);
+        if (!Image) continue;
+        // A kept image is drawn as a draw of the object, as when it was made: the paint's budget is spent
+        // alike whether the images were made before, so that every paint draws the same.
+        if (const TReferenceDraw Draw(Canvas->DrawBudget(), this); Draw)
           DrawEffectImage(Canvas, Image, E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
       }
     }
@@ -288,7 +292,7 @@ void TpxVisualObject::PaintEffects() {
   Canvas->RestoreCanvas(State);
 }
 
-void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent) {
+void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent, const TpxMatrix& Within) {
   if (!FScene || FWidth * FHeight == 0) return;
   // Drawn for a paint of its own unless Canvas draws for one already.
   const TDrawPaint ThisPaint(Canvas->DrawBudget());
@@ -337,6 +341,8 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
     StorePoint(FScale.get(), RectWidth(R) / FWidth, RectHeight(R) / FHeight);
     FRotateAngle = 0;
     MatrixChanged();
+    // The children's matrices, stale now, follow this one.
+    FLocalMatrix = MatrixMultiply(FLocalMatrix, Within);
     Canvas->SetMatrix(GetAbsoluteMatrix());
     BeforePaint();
     Paint();

@@ -5,10 +5,11 @@
 
 #include "core/draw_budget.h"
 
-// Draws of a scene where First draws stand at depth 1 and each draw holds Fan draws one deeper, Levels
-// deep: depth first, those within the depth limit come until the draws are spent.
-inline int DrawsWithin(TDrawLimits Limits, int First, int Fan, int Levels) {
-  long All = 0, AtDepth = First;
-  for (int D = 1; D <= std::min(Levels, Limits.Depth); ++D, AtDepth *= Fan) All += AtDepth;
-  return static_cast<int>(std::min<long>(All, Limits.Draws));
+// Draws of a scene whose walk makes Walk draws, each holding Fan draws one deeper, and each of those Fan
+// more, Levels deep in all: inside each draw of the walk, depth first, those within the depth limit come
+// until the draws inside it are spent.
+inline int DrawsWithin(TDrawLimits Limits, int Walk, int Fan, int Levels) {
+  long Inside = 0, AtDepth = Fan;
+  for (int D = 2; D <= std::min(Levels, Limits.Depth); ++D, AtDepth *= Fan) Inside += AtDepth;
+  return Walk * static_cast<int>(1 + std::min<long>(Inside, Limits.Inside));
 }

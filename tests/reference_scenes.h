@@ -1,8 +1,10 @@
-// Scenes whose references draw other references, as component text that a form reads: each draw of what a
-// reference refers to holds several more, so that drawing everything grows by that factor with every
-// level. Shared by the tests, which paint them within the budget, and the benchmark that times them.
+// Scenes whose references draw other objects, as component text that a form reads. In some, each draw of
+// what a reference refers to holds several more, so that drawing everything grows by that factor with every
+// level; others are merely wide, with many references side by side. Shared by the tests, which paint them
+// within the budget, and the benchmark that times them.
 #pragma once
 
+#include <algorithm>
 #include <string>
 
 #include "host/forms.h"
@@ -69,20 +71,110 @@ inline std::string BrushFan(int Levels, int K) {
 }
 
 // 2D: Levels rectangles, each inside the one before and 4 px smaller on every side, and each with a blur
-// and a bevel, effects that make their picture of it on every paint.
-inline std::string EffectLevels(int Levels) {
+// and a bevel, effects that make their picture of it on every paint. Given a Copy number, the names are
+// those of that copy, and the outermost stands that many times its width to the right.
+inline std::string EffectLevels(int Levels, int Copy = -1) {
   std::string T, End;
+  const std::string Of = Copy < 0 ? "" : "C" + std::to_string(Copy) + "_";
+  const int Outer = 8 * Levels + 40;
   for (int L = 0; L < Levels; ++L) {
     const std::string In(static_cast<size_t>(2 * L), ' ');
-    const int Size = 8 * Levels + 40 - 8 * L;
-    T += In + "object E" + std::to_string(L) + ": TpxRectangle\n" + In + "  Position.Point = '(" +
-         (L ? "4,4" : "0,0") + ")'\n" + In + "  Width = " + std::to_string(Size) + "\n" + In +
-         "  Height = " + std::to_string(Size) + "\n" + In + "  Fill.Color = '#FF" + (L % 2 ? "C04020" : "20A040") +
-         "'\n" + In + "  object Blur" + std::to_string(L) + ": TpxBlurEffect\n" + In + "  end\n" + In +
-         "  object Bevel" + std::to_string(L) + ": TpxBevelEffect\n" + In + "    Size = 3\n" + In + "  end\n";
+    const int Size = Outer - 8 * L;
+    T += In + "object " + Of + "E" + std::to_string(L) + ": TpxRectangle\n" + In + "  Position.Point = '(" +
+         (L ? "4,4" : std::to_string(std::max(Copy, 0) * Outer) + ",0") + ")'\n" + In + "  Width = " +
+         std::to_string(Size) + "\n" + In + "  Height = " + std::to_string(Size) + "\n" + In + "  Fill.Color = '#FF" +
+         (L % 2 ? "C04020" : "20A040") + "'\n" + In + "  object " + Of + "Blur" + std::to_string(L) +
+         ": TpxBlurEffect\n" + In + "  end\n" + In + "  object " + Of + "Bevel" + std::to_string(L) +
+         ": TpxBevelEffect\n" + In + "    Size = 3\n" + In + "  end\n";
     End = In + "end\n" + End;
   }
   return T + End;
+}
+
+// 2D: Copies of EffectLevels side by side on a root: the references that multiply, as many times over.
+inline std::string EffectLevelsSideBySide(int Levels, int Copies) {
+  std::string T = "object Shown: TpxRectangle\n  Width = " + std::to_string(Copies * (8 * Levels + 40)) +
+                  "\n  Height = " + std::to_string(8 * Levels + 40) + "\n";
+  for (int C = 0; C < Copies; ++C) T += EffectLevels(Levels, C);
+  return T + "end\n";
+}
+
+// Scenes that are merely wide: their references draw no more than the objects they hold, side by side.
+// Every object of them draws, whatever their size.
+
+// The camera Eye on the Y axis, looking along it, which sees W x H units about the origin of the plane y = 0
+// in a target twice as wide as high, with a tenth to spare.
+inline std::string Eye(int W, int H) {
+  // The view's height at distance D is 2 D tan(22.5 degrees), 0.8284 D.
+  return "  object Eye: TolCamera\n    Position.Point = " + Point(0, -std::max(H, W / 2) * 1328 / 100) + "\n  end\n";
+}
+
+// 3D: a grid of Columns x Rows proxies of the cube Cube, which stands in a hidden library: each a unit wide,
+// two apart, in the plane y = 0 about the origin, which the camera Eye sees. Before them come Behind proxies
+// of it far behind that camera. With Copies, cubes of their own stand in the proxies' places.
+inline std::string ProxyGrid(int Columns, int Rows, int Behind = 0, bool Copies = false) {
+  std::string T = "object Shown: TolDummy\n" + Eye(2 * Columns, 2 * Rows) +
+                  "  object Library: TolDummy\n    Visible = False\n    object Cube: TolCube\n    end\n  end\n";
+  auto Proxy = [&T, Copies](int I, const std::string& At) {
+    T += "  object P" + std::to_string(I) + (Copies ? ": TolCube" : ": TolProxyObject") +
+         "\n    Position.Point = " + At + (Copies ? "" : "\n    SourceObject = Cube") + "\n  end\n";
+  };
+  for (int I = 0; I < Behind; ++I) Proxy(I, Point(I % 20 * 20, -20000 - I / 20 * 20));
+  for (int I = 0; I < Columns * Rows; ++I)
+    Proxy(Behind + I, Point((2 * (I % Columns) - Columns + 1) * 10, 0, (2 * (I / Columns) - Rows + 1) * 10));
+  return T + "end\n";
+}
+
+// 3D: Trees proxies of the dummy Tree in rows of ten, 22 units apart across, about the origin of the plane
+// y = 0, which the camera Eye sees. A tree is its trunk, a cube, and above it Leaves proxies of the cube Leaf
+// in rows of ten, two units apart; trees stand 4 units above one another. Tree and Leaf stand in a hidden
+// library.
+inline std::string Forest(int Trees, int Leaves) {
+  const int Rows = (Leaves + 9) / 10, Tall = 2 * Rows, Up = Tall + 4, TreeRows = (Trees + 9) / 10;
+  std::string T = "object Shown: TolDummy\n" + Eye(220, Up * TreeRows) +
+                  "  object Library: TolDummy\n    Visible = False\n    object Leaf: TolCube\n    end\n" +
+                  "    object Tree: TolDummy\n      object Trunk: TolCube\n      end\n";
+  for (int I = 0; I < Leaves; ++I)
+    T += "      object L" + std::to_string(I) + ": TolProxyObject\n        Position.Point = " +
+         Point((2 * (I % 10) - 9) * 10, 0, (2 + 2 * (I / 10)) * 10) + "\n        SourceObject = Leaf\n      end\n";
+  T += "    end\n  end\n";
+  for (int I = 0; I < Trees; ++I)
+    T += "  object T" + std::to_string(I) + ": TolProxyObject\n    Position.Point = " +
+         Point((2 * (I % 10) - 9) * 110, 0, ((2 * (I / 10) - TreeRows + 1) * Up - Tall) * 5) +
+         "\n    SourceObject = Tree\n  end\n";
+  return T + "end\n";
+}
+
+// 2D: N rectangles of 10 x 10 on a grey root, in rows of Columns, 20 px apart, each holding an effect of
+// class Effect (TpxShadowEffect draws behind the rectangle; TpxBevelEffect replaces its painting).
+inline std::string EffectGrid(int N, int Columns, const std::string& Effect) {
+  const int Rows = (N + Columns - 1) / Columns;
+  std::string T = "object Shown: TpxRectangle\n  Width = " + std::to_string(20 * Columns) +
+                  "\n  Height = " + std::to_string(20 * Rows) + "\n  Fill.Color = '#FFC0C0C0'\n" +
+                  "  Stroke.Style = pnBrushNone\n";
+  for (int I = 0; I < N; ++I)
+    T += "  object R" + std::to_string(I) + ": TpxRectangle\n    Position.Point = '(" +
+         std::to_string(20 * (I % Columns) + 4) + "," + std::to_string(20 * (I / Columns) + 4) +
+         ")'\n    Width = 10\n    Height = 10\n    Fill.Color = '#FF2060C0'\n    Stroke.Style = pnBrushNone\n" +
+         "    object E" + std::to_string(I) + ": " + Effect + "\n    end\n  end\n";
+  return T + "end\n";
+}
+
+// Where the box I of a ComboGrid of rows of Columns stands.
+inline int ComboGridX(int I, int Columns) { return 110 * (I % Columns) + 5; }
+inline int ComboGridY(int I, int Columns) { return 30 * (I / Columns) + 4; }
+
+// 2D: N string combo boxes of 100 x 23 on a grey root, in rows of Columns, 110 x 30 px apart, each with one
+// item, chosen (a look applied later clears the choice).
+inline std::string ComboGrid(int N, int Columns) {
+  const int Rows = (N + Columns - 1) / Columns;
+  std::string T = "object Shown: TpxRectangle\n  Width = " + std::to_string(110 * Columns) +
+                  "\n  Height = " + std::to_string(30 * Rows) + "\n  Fill.Color = '#FFC0C0C0'\n";
+  for (int I = 0; I < N; ++I)
+    T += "  object C" + std::to_string(I) + ": TpxStringComboBox\n    Position.Point = '(" +
+         std::to_string(ComboGridX(I, Columns)) + "," + std::to_string(ComboGridY(I, Columns)) +
+         ")'\n    Width = 100\n    Height = 23\n    Items.Strings = (\n      'Item')\n    ItemIndex = 0\n  end\n";
+  return T + "end\n";
 }
 
 // A form of class Form with three scenes of class Scene, each holding a root of class Root 100 x 100 with

@@ -76,7 +76,7 @@ void TolFrame::GetChildren(const std::function<void(TComponent*)>& Proc, TCompon
 void TolFrame::Render() {
   TolCanvas* C = GetCanvas();
   // A frame whose drawing the frame's budget refuses makes no instance to draw: it waits on.
-  if (FDeferredAttach && !Designing() && (!C || C->DrawBudget().Allows(FSceneObject.Get()))) {
+  if (FDeferredAttach && !Designing() && (!C || C->DrawBudget().Admits(FSceneObject.Get(), TDrawn::Borrowed))) {
     FDeferredAttach = false;
     if (FSceneObject && FSceneObject->FrameObject && FSceneObject->FrameObject.Get() != this) {
       // Another frame shows the scene: this one shows the same scene of a new instance of its form.
@@ -104,5 +104,6 @@ void TolFrame::Render() {
 void TolFrame::RenderChildren() {
   TolCanvas* C = GetCanvas();
   if (!C || !FBorrowed || FBorrowed->Parent() != this) return inherited::RenderChildren();
-  if (const TReferenceDraw Draw(C->DrawBudget(), FSceneObject.Get()); Draw) inherited::RenderChildren();
+  if (const TReferenceDraw Draw(C->DrawBudget(), FSceneObject.Get(), TDrawn::Borrowed); Draw)
+    inherited::RenderChildren();
 }

@@ -685,6 +685,79 @@ TEST_F(GdiPlusCanvas, VisualBrushPaintsItsObjectIntoTheArea) {
   Free(Shown);
 }
 
+// The object is drawn fitted into the area the shape fills, in the shape's place: moved, scaled, turned, or
+// inside a moved parent. The object shows red on its left half and blue on its right, so that each area
+// shows the object turned with its shape.
+TEST_F(GdiPlusCanvas, VisualBrushPaintsItsObjectInsideTheShapeWhereverItStands) {
+  TFakeScene Scene;
+  auto Swatch = [](TpxVisualObject* Parent, float X, float Y, float W, float H, uint32_t Color) {
+    auto* S = Create<TSwatch>(nullptr);
+    S->SetBounds(X, Y, W, H);
+    S->Color = Color;
+    if (Parent) S->SetParent(Parent);
+    return S;
+  };
+  TSwatch* Shown = Swatch(nullptr, 0, 0, 20, 10, Red);
+  Scene.AddObject(Shown);
+  Swatch(Shown, 10, 0, 10, 10, Blue);
+  TSwatch* Root = Swatch(nullptr, 0, 0, 200, 160, White);
+  Scene.AddObject(Root);
+  auto* Moved = Create<TpxVisualObject>(nullptr);
+  Moved->SetBounds(20, 100, 60, 40);
+  Moved->SetParent(Root);
+  struct TCase {
+    float X, Y, Scale, Angle;
+    bool InMoved;
+  } Cases[] = {
+      {0, 0, 1, 0, false},      // at the origin
+      {40, 20, 1, 0, false},    // moved
+      {90, 10, 2, 0, false},    // scaled: (90, 10) to (130, 30)
+      {140, 60, 1, 90, false},  // turned about its middle: (145, 55) to (155, 75), blue below
+      {100, 110, 1.5f, 180, false},  // turned half round and scaled about its middle: blue on the left
+      {10, 10, 1, 0, true},     // at (30, 110) through its parent
+  };
+  std::vector<TSwatch*> Shapes;
+  for (const TCase& C : Cases) {
+    TSwatch* S = Swatch(C.InMoved ? Moved : static_cast<TpxVisualObject*>(Root), C.X, C.Y, 20, 10, Red);
+    S->Scale()->SetPoint(TpxPoint{C.Scale, C.Scale});
+    S->SetRotateAngle(C.Angle);
+    S->Shows = Shown;
+    Shapes.push_back(S);
+  }
+  TBitmapPtr B = MakeBitmap(200, 160);
+  Scene.Canvas = B->GetCanvas();
+  Scene.PaintRoot(Root);
+  // Each pixel whose middle lies a unit or more inside a shape shows that shape's half of the object; one
+  // a unit or more outside every shape shows the root. Those near an edge are left out (0).
+  std::vector<uint32_t> Want(200 * 160, White);
+  std::vector<int> Reds(Shapes.size()), Blues(Shapes.size());
+  for (int Y = 0; Y < 160; ++Y)
+    for (int X = 0; X < 200; ++X)
+      for (size_t I = 0; I < Shapes.size(); ++I) {
+        const TpxPoint L = Shapes[I]->AbsoluteToLocal(TpxPoint{X + 0.5f, Y + 0.5f});
+        uint32_t& W = Want[size_t(Y) * 200 + size_t(X)];
+        if (std::min({L.X, 20 - L.X, L.Y, 10 - L.Y, std::abs(L.X - 10)}) >= 1) {
+          W = L.X < 10 ? Red : Blue;
+          ++(L.X < 10 ? Reds : Blues)[I];
+        } else if (std::min({L.X + 1, 21 - L.X, L.Y + 1, 11 - L.Y}) > 0) {
+          W = 0;
+        }
+      }
+  EXPECT_TRUE(Matches(
+      B.get(),
+      [&](int X, int Y) {
+        const uint32_t W = Want[size_t(Y) * 200 + size_t(X)];
+        return W ? W : Px(B.get(), X, Y);
+      },
+      2));
+  for (size_t I = 0; I < Shapes.size(); ++I) {
+    EXPECT_GE(Reds[I], 64) << "shape " << I;
+    EXPECT_GE(Blues[I], 64) << "shape " << I;
+  }
+  Free(Root);
+  Free(Shown);
+}
+
 TEST_F(GdiPlusCanvas, VisualBrushShowingAnAncestorStops) {
   TFakeScene Scene;
   auto* Root = Create<TSwatch>(nullptr);

@@ -5,6 +5,7 @@
 
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "core/draw_budget.h"
 #include "engine2d/bitmap.h"
@@ -17,6 +18,7 @@
 #include "host/weak.h"
 #include "platform/gdiplus/text.h"
 #include "tests/engine2d/fake_scene.h"
+#include "tests/picture_regions.h"
 #include "tests/reference_draw_counts.h"
 #include "tests/reference_scenes.h"
 #include "tests/scope_guards.h"
@@ -30,7 +32,7 @@ class TFillCountingCanvas : public TpxCanvasGdiPlus {
  public:
   using TpxCanvasGdiPlus::TpxCanvasGdiPlus;
   static inline int Fills = 0;
-  static constexpr int Cap = 20 * DrawLimits.Draws;
+  static constexpr int Cap = 100 * DrawLimits.Inside;
   void FillRect(const TpxRect& R, float XRadius, float YRadius, TpxCorners Corners, float Opacity,
                 TpxCornerType CornerType) override {
     if (++Fills > Cap) throw std::length_error("more fills than any paint of the scene needs");
@@ -42,7 +44,7 @@ class ReferenceDraws2D : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     GpStartup();
-    RegisterClasses<TpxRectangle, TpxBlurEffect, TpxBevelEffect>();
+    RegisterClasses<TpxRectangle, TpxBlurEffect, TpxBevelEffect, TpxShadowEffect>();
   }
   // The fills of one paint of the scene Text, as the scene window paints it.
   int PaintFills(TpxVisualObject* Root) {
@@ -63,10 +65,11 @@ TEST_F(ReferenceDraws2D, BrushesAndEffectsThatDrawOneAnotherPaintWithinTheBudget
     int Fills;
   } Cases[] = {
       // The root and O1 with its six rectangles paint directly; every draw of an object fills it and its six.
+      // The walk draws O2 six times, through O1's rectangles.
       {"nine objects, each of six rectangles filled with a visual brush of the next",
        reference_scenes::BrushFan(9, 6), 1 + 7 + 7 * DrawsWithin(DrawLimits, 6, 6, 8)},
       // Only the root paints directly: the others show the images of their two effects, each a draw that
-      // fills the object once.
+      // fills the object once. The walk draws the first level below the root twice.
       {"fourteen levels of rectangles, each with two effects that replace its painting",
        reference_scenes::EffectLevels(14), 1 + DrawsWithin(DrawLimits, 2, 2, 13)},
   };
@@ -81,6 +84,49 @@ TEST_F(ReferenceDraws2D, BrushesAndEffectsThatDrawOneAnotherPaintWithinTheBudget
     EXPECT_EQ(PaintFills(V), C.Fills);
     EXPECT_EQ(PaintFills(V), C.Fills) << "every paint has a budget of its own";
     Scene.RemoveObject(V);
+  }
+}
+
+// Effects side by side are each drawn by the walk: every one shows at the first paint, in the picture the
+// budget lifted gives.
+TEST_F(ReferenceDraws2D, EffectsSideBySideAllShowAtTheFirstPaint) {
+  constexpr uint32_t Grey = 0xFFC0C0C0;
+  struct TCase {
+    const char* What;
+    std::string Text;
+    int Count, Columns;
+    // Where a 20 x 20 cell shows its effect: right of and below its rectangle (4, 4, 14, 14), where the
+    // shadow falls; the middle, where the bevel's image replaces the rectangle's painting.
+    TPoint Probe;
+  } Cases[] = {
+      {"1,000 rectangles with shadows", reference_scenes::EffectGrid(1000, 50, "TpxShadowEffect"), 1000, 50, {15, 12}},
+      {"300 rectangles with bevels", reference_scenes::EffectGrid(300, 20, "TpxBevelEffect"), 300, 20, {9, 9}},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.What);
+    std::vector<uint32_t> Pictures[2];
+    for (const bool Lifted : {false, true}) {
+      TOwned<TComponent> Root(reference_scenes::ReadScene(C.Text));
+      auto* V = As<TpxVisualObject>(Root.get());
+      ASSERT_NE(V, nullptr);
+      TOwned<TpxBitmap> Target(Create<TpxBitmap>(static_cast<int32_t>(V->Width()), static_cast<int32_t>(V->Height())));
+      Scene.Canvas = Target->GetCanvas();
+      if (Lifted) Scene.Canvas->DrawBudget().SetLimits({1 << 20, 1 << 30});
+      Scene.AddObject(V);
+      Scene.PaintRoot(V);
+      const uint32_t* P = Target->Bits();
+      Pictures[Lifted].assign(P, P + size_t(Target->Width()) * size_t(Target->Height()));
+      if (!Lifted) {
+        EXPECT_EQ(Scene.Canvas->DrawBudget().Refused(), 0);
+        int Showing = 0;
+        for (int I = 0; I < C.Count; ++I)
+          Showing += ColourDiffers(
+              P[(20 * (I / C.Columns) + C.Probe.Y) * Target->Width() + 20 * (I % C.Columns) + C.Probe.X], Grey, 16);
+        EXPECT_EQ(Showing, C.Count) << "cells that show their effect";
+      }
+      Scene.RemoveObject(V);
+    }
+    EXPECT_TRUE(Pictures[0] == Pictures[1]) << "the picture with the budget lifted";
   }
 }
 

@@ -364,26 +364,35 @@ TEST(TolProxyObject, AProxyInsideItsSourceDrawsItOnce) {
 }
 
 // Proxies whose sources hold proxies again, read as a form reads them: drawing every proxy would grow
-// with every level. Each frame draws within a budget of its own.
+// with every level. Each frame draws within a budget of its own, and scenes that are merely wide draw
+// whole, however many proxies stand side by side.
 TEST(TolProxyObject, ProxiesThatDrawProxiesDrawWithinTheFramesBudget) {
+  namespace rs = reference_scenes;
   StartModule(Objects3DModule);
   struct TCase {
     const char* What;
     std::string Text;
     size_t Meshes;
+    int Refused;  // -1: not looked at
   } Cases[] = {
       // The holder's cube once, and once more through each proxy: inside that drawing the holder is drawn
-      // already, so none of its proxies draws it again. Every ordering of them would make 986,410 more.
-      {"nine proxies inside their own source", reference_scenes::ProxiesInTheirSource(9), 1 + 9},
-      // Every draw of a level shows its cube and holds two draws of the level below: depth first, the
-      // levels within the depth limit come until the draws are spent. Every level would make 32,767.
-      {"fourteen levels of two proxies each", reference_scenes::ProxyLevels(14),
-       static_cast<size_t>(DrawsWithin(DrawLimits, 1, 2, 15))},
+      // already, so none of its nine proxies draws it again. Every ordering of them would make 986,410 more.
+      {"nine proxies inside their own source", rs::ProxiesInTheirSource(9), 1 + 9, 9 * 9},
+      // The walk draws the top proxy; every draw of a level shows its cube and holds two draws of the level
+      // below: depth first, the levels within the depth limit come until the draws inside the top one are
+      // spent. Every level would make 32,767.
+      {"fourteen levels of two proxies each", rs::ProxyLevels(14),
+       static_cast<size_t>(DrawsWithin(DrawLimits, 1, 2, 15)), -1},
+      // Every proxy the walk draws draws, and what it draws holds no more than its objects.
+      {"5,000 proxies of a cube side by side", rs::ProxyGrid(100, 50), 5000, 0},
+      // Nothing culls the proxies out of view: they draw too.
+      {"250 proxies behind the camera, then 20 in view", rs::ProxyGrid(5, 4, 250), 270, 0},
+      {"a forest of 100 trees, each a trunk and 50 leaves", rs::Forest(100, 50), 100 * 51, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     auto Canvas = RecordingCanvas();
-    Canvas->MaxDraws = 20 * static_cast<size_t>(DrawLimits.Draws);
+    Canvas->MaxDraws = 100 * static_cast<size_t>(DrawLimits.Inside);
     TFakeScene3D Scene(Canvas.get());
     auto* Root = As<TolVisualObject>(reference_scenes::ReadScene(C.Text));
     ASSERT_NE(Root, nullptr);
@@ -392,6 +401,9 @@ TEST(TolProxyObject, ProxiesThatDrawProxiesDrawWithinTheFramesBudget) {
       Canvas->Meshes = 0;
       Scene.Render();
       EXPECT_EQ(Canvas->Meshes, C.Meshes) << "frame " << Frame;
+      if (C.Refused >= 0) {
+        EXPECT_EQ(Canvas->DrawBudget().Refused(), C.Refused) << "frame " << Frame;
+      }
     }
   }
   StopModules();
