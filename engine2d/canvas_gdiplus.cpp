@@ -67,7 +67,14 @@ bool TpxCanvasGdiPlus::BeginScene() {
     // The layer's clip is gone: the canvas's account of it goes too.
     ResetClipRect();
   }
+  FTextPaint.reset();
+  FTextPaint.emplace();
   return inherited::BeginScene();
+}
+
+void TpxCanvasGdiPlus::EndScene() {
+  FTextPaint.reset();
+  inherited::EndScene();
 }
 
 void TpxCanvasGdiPlus::CreatePlaceholders() {

@@ -23,8 +23,10 @@ class TpxCanvasGdiPlus : public TpxCanvas {
 
   void FontChanged(TObject* Sender) override;
   // A drawing layer that failed for good in an earlier scene draws again from here on, over the same
-  // pixels with the canvas's matrix; the first time a canvas does so it says why on stderr.
+  // pixels with the canvas's matrix; the first time a canvas does so it says why on stderr. A scene is a
+  // paint of the text layer (TGpTextPaint) until it ends, or until the next begins where it did not end.
   bool BeginScene() override;
+  void EndScene() override;
   void FreeBuffer() override;
   // Raises SCantAllocateDIB or SCantCreateDC when the layer cannot draw into a buffer of this size.
   void ResizeBuffer(int32_t AWidth, int32_t AHeight) override;
@@ -107,5 +109,6 @@ class TpxCanvasGdiPlus : public TpxCanvas {
   // Resolved on first use: most canvases (effect images, bitmaps) never draw text.
   std::string FFamilyName = "Arial";
   std::optional<TGpFontFamily> FFontFamily;
+  std::optional<TGpTextPaint> FTextPaint;
   bool FToldOfFailure = false;
 };

@@ -14,6 +14,7 @@
 #include "host/menus.h"
 #include "host/sysutils.h"
 #include "host/timer.h"
+#include "platform/gdiplus/text.h"
 
 // What the user cannot see or use takes no focus; an object layer passes over hidden objects only, and
 // moves the focus, as the 3D scene it stands in, only in trees of three or more objects. A layer's change
@@ -256,6 +257,7 @@ void TpxTreeHost::PaintTree(TpxCanvas* Canvas) {
     FLoadTimer = nullptr;
     Free(T);
   }
+  const uint64_t StandIns = GpTextStandIns();
   Canvas->SetStrokeThickness(1);
   Canvas->SetStrokeCap(pnCapFlat);
   Canvas->SetStrokeJoin(pnJoinMiter);
@@ -282,6 +284,20 @@ void TpxTreeHost::PaintTree(TpxCanvas* Canvas) {
     }
   }
   if (Designing()) Design.Paint(Canvas);
+  if (GpTextStandIns() != StandIns) SettleLater();
+}
+
+void TpxTreeHost::SettleLater() {
+  if (UpdateRects.empty() || HostDestroying() || !GetEventLoopBackend()) return;
+  TpxRect Area = FSettleTimer ? FSettleArea : UpdateRects.front();
+  for (const TpxRect& R : UpdateRects) Area = RectUnion(Area, R);
+  FSettleArea = Area;
+  if (TTimer* T = FSettleTimer) {
+    T->SetEnabled(false);
+    T->SetEnabled(true);
+  } else {
+    RepaintLater(FSettleTimer, SettleDelayMs, [this] { return FSettleArea; });
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -322,14 +338,18 @@ std::string TpxTreeHost::PickFile() const {
 void TpxTreeHost::Loaded() {
   if (Design.SnapToLines) Design.SnapToGrid = false;
   if (FLoadTimer || !GetEventLoopBackend()) return;
+  RepaintLater(FLoadTimer, 1, [this] { return TpxRect{0, 0, 65535, 65535}; });
+}
+
+void TpxTreeHost::RepaintLater(TWeak<TTimer>& Slot, uint32_t Ms, std::function<TpxRect()> Area) {
   auto* T = Create<TTimer>(FScene.GetComponent());
-  FLoadTimer = T;
-  T->SetInterval(1);
-  T->OnTimer = [this](TObject* Sender) {
-    FLoadTimer = nullptr;
+  Slot = T;
+  T->SetInterval(Ms);
+  T->OnTimer = [this, &Slot, Area = std::move(Area)](TObject* Sender) {
+    Slot = nullptr;
     auto* Timer = static_cast<TTimer*>(Sender);
     Timer->SetEnabled(false);
-    FScene.AddUpdateRect(TpxRect{0, 0, 65535, 65535});
+    FScene.AddUpdateRect(Area());
     Free(Timer);
   };
 }

@@ -142,8 +142,12 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>,
   // reach around it.
   TRect ShownRect(const TpxRect& W, const TpxRect& Area) const;
   // Paints every visible root that meets a pending rectangle, then, designing, the design adornments.
-  // Pending rectangles that cover the canvas stand for the whole repaint a load asked for.
+  // Pending rectangles that cover the canvas stand for the whole repaint a load asked for. Where text
+  // stood in (GpTextStandIns: a size or zoom no earlier paint showed), the host paints the rectangles
+  // again once it rests, SettleDelayMs after the last paint that drew such text: far more than a frame of
+  // an animation or a step of a drag, so that text still moving stands in meanwhile.
   void PaintTree(TpxCanvas* Canvas);
+  static constexpr uint32_t SettleDelayMs = 100;
 
   // --- Style.
   TpxResources* Style() const { return FStyle; }
@@ -181,6 +185,10 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>,
   bool LetGoOfDesign(const TpxObject& Subtree) override;
   bool LetGoOfDrags(const TpxObject& Subtree) override { return FSite.TreeLetGoOfDrags(Subtree); }
   void StyleFreed();
+  // The pending rectangles are painted again SettleDelayMs from now.
+  void SettleLater();
+  // A one-shot timer the host owns, named by Slot until it fires, repaints Area Ms from now.
+  void RepaintLater(TWeak<TTimer>& Slot, uint32_t Ms, std::function<TpxRect()> Area);
 
   IpnScene& FScene;
   IpnTreeHostSite& FSite;
@@ -194,6 +202,8 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>,
   TWeakNotify<TpxResources> FStyle{[this](TpxResources*) { StyleFreed(); }};
   TOwned<TPopupMenu> FDesignPopup;
   TWeak<TTimer> FLoadTimer;
+  TWeak<TTimer> FSettleTimer;
+  TpxRect FSettleArea{};
 };
 
 // The answers to its objects (IpnScene) that every host of a 2D tree gives alike, each read from or

@@ -10,6 +10,7 @@
 #include "engine2d/effect.h"
 #include "engine2d/visual_object.h"
 #include "engine2d/visual_object_internal.h"
+#include "platform/gdiplus/text.h"
 
 using visual_object_detail::VisualParentOf;
 
@@ -260,7 +261,10 @@ void TpxVisualObject::PaintEffects() {
         RectOffset(D, static_cast<float>(-Part.Left), static_cast<float>(-Part.Top));
         {
           const TDrawPaint ForThisPaint(ImageCanvas->DrawBudget(), Canvas->DrawBudget());
+          // Text that stood in is drawn at its own size when the image is made anew at the next paint.
+          const uint64_t StandIns = GpTextStandIns();
           PaintTo(ImageCanvas, D, nullptr);
+          if (GpTextStandIns() != StandIns) Again = true;
         }
         ImageCanvas->RestoreCanvas(ImageState);
         E->ProcessEffect(ImageCanvas, Image, S.X);

@@ -14,6 +14,7 @@ namespace gpi {
 namespace {
 
 TFontSystem* GFonts = nullptr;
+uint64_t GStartups = 0;  // counts the set-ups made
 
 // Windows families the program names, each followed by installed families with the same metrics.
 const char* const Aliases[][3] = {
@@ -63,53 +64,6 @@ PangoFontMap* NewFontMap(FcConfig* Config) {
   return Map;
 }
 
-// The fonts of outlines drawn to scale: a family, style and hint each, a few at a time.
-constexpr size_t OutlineFontBudget = 16 * GpFontBytes;
-
-}  // namespace
-
-TFontPool::TFontPool(FcConfig* Config, size_t Budget) : FConfig(Config), FMap(NewFontMap(Config)), FBudget(Budget) {}
-
-TFontPool::~TFontPool() { g_object_unref(FMap); }
-
-bool TFontPool::HasRoom() const { return FFontsKept == 0 || (FFontsKept + 1) * GpFontBytes <= FBudget; }
-
-void TFontPool::Use(const TFontKey& Key, uint64_t Now) {
-  const auto [It, New] = FKept.try_emplace(Key);
-  if (New) ++FFontsKept;
-  It->second.LastUse = Now;
-}
-
-void TFontPool::Remember(const TFontKey& Key, PangoLayout* Layout) {
-  const auto It = FKept.find(Key);
-  if (It == FKept.end()) return;
-  std::set<const void*>& Fonts = It->second.Fonts;
-  const size_t Before = std::max<size_t>(Fonts.size(), 1);
-  for (GSList* L = pango_layout_get_lines_readonly(Layout); L; L = L->next)
-    for (GSList* R = static_cast<PangoLayoutLine*>(L->data)->runs; R; R = R->next)
-      Fonts.insert(static_cast<PangoGlyphItem*>(R->data)->item->analysis.font);
-  FFontsKept += std::max<size_t>(Fonts.size(), 1) - Before;
-}
-
-size_t TFontPool::BytesUsedAfter(uint64_t Stamp) const {
-  size_t Fonts = 0;
-  for (const auto& [Key, K] : FKept)
-    if (K.LastUse > Stamp) Fonts += std::max<size_t>(K.Fonts.size(), 1);
-  return Fonts * GpFontBytes;
-}
-
-void TFontPool::Renew() {
-  PangoFontMap* Map = NewFontMap(FConfig);
-  g_object_unref(FMap);
-  FMap = Map;
-  FKept.clear();
-  FFontsKept = 0;
-}
-
-size_t TFontPool::KeptBytes() const { return FFontsKept * GpFontBytes; }
-
-namespace {
-
 // A context of Map in the language its text is itemised in, which a new context leaves unset: a font
 // loaded through it (MetricsOf) is then the font its text is drawn with, from the same fontconfig match,
 // instead of one of a match of its own.
@@ -121,61 +75,112 @@ PangoContext* NewContextOf(PangoFontMap* Map) {
 
 }  // namespace
 
-TFontSystem::TFontSystem(FcConfig* AConfig)
-    : Faces(GpFontMetricsCapacity),
-      FConfig(AConfig, &FcConfigDestroy),
-      FOwn(AConfig, GpFontMapBudget),
-      FOutlines(AConfig, OutlineFontBudget),
-      FMissed(GpFontMapBudget / GpFontBytes) {
-  // Loading one font waits for the start-up work of the first font map (on a thread of its own), so
-  // nothing of it outlives a shutdown.
-  PangoContext* Ctx = pango_font_map_create_context(FOwn.Map());
+TFontSystem::TFontSystem(FcConfig* AConfig) : Faces(GpFontMetricsCapacity), FConfig(AConfig, &FcConfigDestroy) {
+  AddMap();
+  // Loading one font waits for the start-up work of the font map (on a thread of its own), so nothing of
+  // it outlives a shutdown.
+  PangoFontMap* Map = FMaps.back().Map;
+  PangoContext* Ctx = pango_font_map_create_context(Map);
   PangoFontDescription* Desc = pango_font_description_from_string("sans-serif 10");
-  if (PangoFont* F = pango_font_map_load_font(FOwn.Map(), Ctx, Desc)) g_object_unref(F);
+  if (PangoFont* F = pango_font_map_load_font(Map, Ctx, Desc)) g_object_unref(F);
   pango_font_description_free(Desc);
   g_object_unref(Ctx);
 }
 
-TFontSystem::~TFontSystem() = default;
+TFontSystem::~TFontSystem() {
+  for (const TMap& M : FMaps) g_object_unref(M.Map);
+}
 
-PangoContext* TFontSystem::NewContext(const TFontKey& Key, bool MayOutline) {
-  ++FAsks;
-  if (!FOwn.Holds(Key)) {
-    if (MayOutline && !MayHold(Key)) return nullptr;
-    if (!FOwn.HasRoom()) {
-      FOwn.Renew();
-      FRenewedAt = FAsks;
+void TFontSystem::AddMap() { FMaps.push_back(TMap{++FSerials, NewFontMap(FConfig.get())}); }
+
+void TFontSystem::ClosePaint() {
+  if (FOpenPaints == 0 || --FOpenPaints > 0) return;
+  ++FPaint;
+  if (FPaint % StandInPaints != 0) return;
+  std::erase_if(FKeys, [&](const auto& E) { return E.second.Map == 0 && E.second.LastPaint + StandInPaints < FPaint; });
+}
+
+TFontSystem::TMap* TFontSystem::MapOf(uint64_t Serial) {
+  for (TMap& M : FMaps)
+    if (M.Serial == Serial) return &M;
+  return nullptr;
+}
+
+PangoContext* TFontSystem::NewContext(const TFontKey& Key, bool MayStandIn) {
+  const auto [It, New] = FKeys.try_emplace(Key);
+  TKey& K = It->second;
+  if (const TMap* M = K.Map ? MapOf(K.Map) : nullptr) {
+    K.LastPaint = FPaint;
+    return NewContextOf(M->Map);
+  }
+  if (MayStandIn && FBudget != GpFontBudgetLifted && !K.Shown && (New || K.LastPaint == FPaint)) {
+    K.LastPaint = FPaint;
+    return nullptr;
+  }
+  MakeRoom();
+  K.Map = FMaps.back().Serial;
+  K.Fonts.clear();
+  K.LastPaint = FPaint;
+  K.Shown = true;
+  return NewContextOf(FMaps.back().Map);
+}
+
+void TFontSystem::MakeRoom() {
+  for (TMap& M : FMaps) M.Keys = M.Used = M.Unused = 0;
+  for (const auto& [Key, K] : FKeys)
+    if (TMap* M = K.Map ? MapOf(K.Map) : nullptr) {
+      ++M->Keys;
+      (InUse(K) ? M->Used : M->Unused) += Weight(K);
+    }
+  const bool Lifted = FBudget == GpFontBudgetLifted;
+  if (FMaps.back().Keys >= MapKeys || (!Lifted && FMaps.back().Unused > FBudget / 2)) AddMap();
+  if (Lifted) return;
+  for (;;) {
+    size_t Unused = 0, Fewest = FMaps.size();
+    for (size_t I = 0; I < FMaps.size(); ++I) {
+      Unused += FMaps[I].Unused;
+      if (FMaps[I].Unused > 0 && (Fewest == FMaps.size() || FMaps[I].Used < FMaps[Fewest].Used)) Fewest = I;
+    }
+    if (Unused <= FBudget || Fewest == FMaps.size()) return;
+    const bool Taking = Fewest + 1 == FMaps.size();
+    Drop(Fewest);
+    if (Taking) AddMap();
+  }
+}
+
+void TFontSystem::Drop(size_t Index) {
+  const uint64_t Serial = FMaps[Index].Serial;
+  for (auto It = FKeys.begin(); It != FKeys.end();) {
+    TKey& K = It->second;
+    if (K.Map != Serial) {
+      ++It;
+    } else if (!InUse(K)) {
+      It = FKeys.erase(It);
+    } else {
+      K.Map = 0;
+      K.Fonts.clear();
+      ++It;
     }
   }
-  FOwn.Use(Key, FAsks);
-  return NewContextOf(FOwn.Map());
-}
-
-bool TFontSystem::MayHold(const TFontKey& Key) {
-  TMiss* M = FMissed.Find(Key);
-  if (!M) {
-    const bool Animating = FOutlinedAt > 0 && FAsks - FOutlinedAt <= AnimationAsks;
-    if (FOwn.HasRoom() && !Animating) return true;
-    M = &FMissed.Put(Key, TMiss{FAsks, 0});
-    FOutlinedAt = FAsks;
-  }
-  const bool Still = ++M->Asks >= StillAsks;
-  if (FOwn.HasRoom()) return Still || M->First < FRenewedAt;
-  // The map is renewed only where the fonts of the text that still uses it fit in half of it: a map
-  // that still texts fill would otherwise be renewed at every paint.
-  return Still && FOwn.BytesUsedAfter(M->First) <= FOwn.Budget() / 2;
-}
-
-PangoContext* TFontSystem::NewOutlineContext(const TFontKey& Key) {
-  if (!FOutlines.Holds(Key) && !FOutlines.HasRoom()) FOutlines.Renew();
-  FOutlines.Use(Key, 0);
-  return NewContextOf(FOutlines.Map());
+  g_object_unref(FMaps[Index].Map);
+  FMaps.erase(FMaps.begin() + std::ptrdiff_t(Index));
 }
 
 void TFontSystem::Remember(const TFontKey& Key, PangoLayout* Layout) {
-  PangoFontMap* Map = pango_context_get_font_map(pango_layout_get_context(Layout));
-  for (TFontPool* Pool : {&FOwn, &FOutlines})
-    if (Pool->Map() == Map) Pool->Remember(Key, Layout);
+  const auto It = FKeys.find(Key);
+  const TMap* M = It == FKeys.end() || !It->second.Map ? nullptr : MapOf(It->second.Map);
+  if (!M || pango_context_get_font_map(pango_layout_get_context(Layout)) != M->Map) return;
+  std::set<const void*>& Fonts = It->second.Fonts;
+  for (GSList* L = pango_layout_get_lines_readonly(Layout); L; L = L->next)
+    for (GSList* R = static_cast<PangoLayoutLine*>(L->data)->runs; R; R = R->next)
+      Fonts.insert(static_cast<PangoGlyphItem*>(R->data)->item->analysis.font);
+}
+
+size_t TFontSystem::KeptBytes() const {
+  size_t Bytes = 0;
+  for (const auto& [Key, K] : FKeys)
+    if (K.Map) Bytes += Weight(K);
+  return Bytes;
 }
 
 TFontSystem& Fonts() {
@@ -190,6 +195,7 @@ void GpStartup() {
   FcConfig* Config = gpi::LoadConfig();
   if (!Config) throw EGpError("Cannot load the font configuration");
   gpi::GFonts = new gpi::TFontSystem(Config);
+  ++gpi::GStartups;
 }
 
 void GpShutdown() {
@@ -200,6 +206,17 @@ void GpShutdown() {
 size_t GpFontMetricsKept() { return gpi::Fonts().Faces.Size(); }
 
 size_t GpFontsKeptBytes() { return gpi::Fonts().KeptBytes(); }
+
+uint64_t GpTextStandIns() { return gpi::GFonts ? gpi::GFonts->StandIns() : 0; }
+
+TGpTextPaint::TGpTextPaint() : FStartup(gpi::GStartups) {
+  if (gpi::GFonts) gpi::GFonts->OpenPaint();
+}
+
+TGpTextPaint::~TGpTextPaint() {
+  // A set-up made or shut down meanwhile has no part in the paint.
+  if (gpi::GFonts && gpi::GStartups == FStartup) gpi::GFonts->ClosePaint();
+}
 
 size_t GpSetFontMapBudget(size_t Bytes) {
   const size_t Before = gpi::Fonts().Budget();

@@ -1,4 +1,4 @@
-// Shared inside the text layer only: the process's font set-up (configuration, font map, what family
+// Shared inside the text layer only: the process's font set-up (configuration, font maps, what family
 // names resolve to, the faces' line metrics), from GpStartup to GpShutdown, on whichever thread starts
 // and uses it.
 #pragma once
@@ -6,6 +6,7 @@
 #include <fontconfig/fontconfig.h>
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -15,8 +16,10 @@
 #include <string>
 #include <tuple>
 #include <utility>
+#include <vector>
 
 #include "host/lru_cache.h"
+#include "platform/gdiplus/text.h"
 
 namespace gpi {
 
@@ -45,43 +48,15 @@ struct TFontKey {
   auto operator<=>(const TFontKey&) const = default;
 };
 
-// One font map and the fonts that layouts on it used, by key, within a budget in bytes (GpFontBytes a
-// font). Renewing lets the map go for a new one: the contexts and layouts on the old keep it until they go.
-class TFontPool {
- public:
-  TFontPool(FcConfig* Config, size_t Budget);
-  ~TFontPool();
-  TFontPool(const TFontPool&) = delete;
-  TFontPool& operator=(const TFontPool&) = delete;
-
-  PangoFontMap* Map() const { return FMap; }
-  bool Holds(const TFontKey& Key) const { return FKept.contains(Key); }
-  // Whether the fonts of one more key fit (a map holds one key at least).
-  bool HasRoom() const;
-  // Holds Key, counted as one font until its layouts show more, and notes its use at Now.
-  void Use(const TFontKey& Key, uint64_t Now);
-  // Counts the fonts that Layout's runs use as kept for Key, which the pool holds.
-  void Remember(const TFontKey& Key, PangoLayout* Layout);
-  // What the keys used after Stamp weigh.
-  size_t BytesUsedAfter(uint64_t Stamp) const;
-  void Renew();
-  size_t KeptBytes() const;
-  size_t Budget() const { return FBudget; }
-  void SetBudget(size_t Bytes) { FBudget = Bytes; }
-
- private:
-  struct TKept {
-    std::set<const void*> Fonts;  // by address, while the map holds them
-    uint64_t LastUse = 0;
-  };
-
-  FcConfig* FConfig;
-  PangoFontMap* FMap;
-  size_t FBudget;
-  std::map<TFontKey, TKept> FKept;
-  size_t FFontsKept = 0;
-};
-
+// The fonts of keys, in font maps of the text layer's own, by the paints that used them. Text is laid out
+// in paints (TGpTextPaint); a key is in use while the paint under way or the one before asked for it.
+// - A key no map holds takes its fonts on the last map, which gives way to a new one once it holds
+//   MapKeys keys, or half the budget of fonts not in use: the fonts in use there stay, with no more
+//   fonts beside them.
+// - While the fonts not in use pass the budget, maps go, the one with the fewest fonts in use first (the
+//   contexts and layouts made on a map keep it until they go). A key whose map went while in use takes
+//   its fonts anew at its next ask.
+// So the fonts in use are kept however many they are, and of the others at most the budget.
 class TFontSystem {
  public:
   // Owns Config.
@@ -91,19 +66,25 @@ class TFontSystem {
   TFontSystem& operator=(const TFontSystem&) = delete;
 
   FcConfig* Config() const { return FConfig.get(); }
-  // A new context of the font map, for text laid out with the fonts of Key at its own size. A key the
-  // map does not hold takes room beside the others; with none left the map is renewed for it, unless
-  // the text may be drawn from outlines of another size (MayOutline) and MayHold says no: then nil, and
-  // the map stays as it is.
-  PangoContext* NewContext(const TFontKey& Key, bool MayOutline = false);
-  // A new context of a map of its own, within a budget of its own, for text laid out at the one size
-  // that outlines are drawn to scale from (a key for each family, style and hint).
-  PangoContext* NewOutlineContext(const TFontKey& Key);
-  // Counts the fonts that Layout's runs use as kept for Key, when Layout is on a map of now.
+
+  // Paints stand inside one another: the outermost one's end ends the paint under way. What is asked for
+  // outside every paint belongs to the next.
+  void OpenPaint() { ++FOpenPaints; }
+  void ClosePaint();
+  // A new context of a font map, for text laid out with the fonts of Key at its own size. Nil where the
+  // text may stand in (MayStandIn) and no earlier paint asked for Key, unless the budget is lifted: the
+  // paint under way lays it out at the stand-in size (a key of its own), and the next one that asks for
+  // it gives it its own fonts.
+  PangoContext* NewContext(const TFontKey& Key, bool MayStandIn = false);
+  // Counts the fonts that Layout's runs use as kept for Key, when Layout is on the map that holds Key.
   void Remember(const TFontKey& Key, PangoLayout* Layout);
-  size_t KeptBytes() const { return FOwn.KeptBytes(); }
-  size_t Budget() const { return FOwn.Budget(); }
-  void SetBudget(size_t Bytes) { FOwn.SetBudget(Bytes); }
+  // What the fonts of the keys the maps hold weigh, in use or not.
+  size_t KeptBytes() const;
+  size_t Budget() const { return FBudget; }
+  void SetBudget(size_t Bytes) { FBudget = Bytes; }
+  // Texts drawn standing in, since the set-up was made.
+  uint64_t StandIns() const { return FStandIns; }
+  void CountStandIn() { ++FStandIns; }
 
   // A family is resolved (a fontconfig match and listing) and a face's tables read once: every text
   // draws and measures with both, and the configuration does not change while it lives. Only faces used
@@ -111,35 +92,44 @@ class TFontSystem {
   std::map<std::pair<std::string, bool>, TResolvedFamily> Families;
   TLruCache<std::pair<std::string, int>, TFaceTables> Faces;
 
-  // A still text asks for its key at every paint (once or twice: measured, drawn); an animation's key
-  // moves on with its size or zoom, asked for twice at most while that moves by a Pango unit (1/1024
-  // pixel) a paint or more.
-  static constexpr int StillAsks = 3;
-  // An animation is taken to run while text went to outlines at a key not asked for before within
-  // this many asks: two paints of a window of 64 texts.
-  static constexpr uint64_t AnimationAsks = 128;
+  // Pango keeps the font sets of the last 256 descriptions a map loaded: a map takes fewer keys, so that
+  // a scene that shows all of them finds their fonts there at every paint instead of loading them anew.
+  static constexpr size_t MapKeys = 240;
+  // A key that stood in is remembered for this many paints: far more than the paints of other canvases
+  // between one paint of a scene and the next that its stand-ins ask for.
+  static constexpr uint64_t StandInPaints = 64;
 
  private:
-  struct TMiss {
-    uint64_t First = 0;
-    int Asks = 0;
+  struct TKey {
+    uint64_t Map = 0;             // the serial of the map that holds the key's fonts; 0 for none
+    std::set<const void*> Fonts;  // by address, while the map holds them
+    uint64_t LastPaint = 0;
+    bool Shown = false;  // laid out with fonts of its own before: it stands in no more
   };
-  // Whether text that may be drawn from outlines is laid out with the fonts of Key, which the map does
-  // not hold. While an animation runs (whose sizes, new at every paint, would fill every map that text
-  // of whole quarters renews) a key takes room in the map only when a still text's (asked for
-  // StillAsks times), or when it went to outlines before the map was renewed: a new map gives its room
-  // to the texts that waited for it first. Past the budget only a still text's key renews the map,
-  // while the fonts the map held went mostly unused since it was first asked for, as once an animation
-  // that filled the map has ended.
-  bool MayHold(const TFontKey& Key);
+  struct TMap {
+    uint64_t Serial = 0;
+    PangoFontMap* Map = nullptr;  // one reference
+    // Counted by MakeRoom: the keys held, what those in use and those not weigh.
+    size_t Keys = 0, Used = 0, Unused = 0;
+  };
+
+  bool InUse(const TKey& K) const { return K.LastPaint + 1 >= FPaint; }
+  static size_t Weight(const TKey& K) { return std::max<size_t>(K.Fonts.size(), 1) * GpFontBytes; }
+  TMap* MapOf(uint64_t Serial);
+  void AddMap();
+  // The last map takes one key more, within the rules above.
+  void MakeRoom();
+  // The map goes: its keys in use keep their record to take their fonts anew, the others are forgotten.
+  void Drop(size_t Index);
 
   std::unique_ptr<FcConfig, decltype(&FcConfigDestroy)> FConfig;  // goes after the maps over it
-  TFontPool FOwn, FOutlines;
-  // Keys laid out at the outline size, the last asked for first; as many as the map holds at its budget.
-  TLruCache<TFontKey, TMiss> FMissed;
-  uint64_t FAsks = 0;
-  uint64_t FOutlinedAt = 0;  // the last ask of a key not asked for before that went to outlines
-  uint64_t FRenewedAt = 0;   // the ask that renewed the map
+  std::vector<TMap> FMaps;                                         // the last takes new keys
+  uint64_t FSerials = 0;
+  size_t FBudget = GpFontMapBudget;
+  std::map<TFontKey, TKey> FKeys;  // held, or asked for lately
+  uint64_t FPaint = 1;             // the paint under way, or the next
+  int FOpenPaints = 0;
+  uint64_t FStandIns = 0;
 };
 
 // The set-up; raises EGpError before GpStartup.

@@ -26,7 +26,7 @@ struct TMetrics {
   double Ascent = 0, LineSpacing = 0;
 };
 
-// Text off the quarters that the font map has no room for is laid out at this em, in pixels, and scaled.
+// Text that stands in is laid out at this em, in pixels, and scaled.
 // Large enough that the outlines of its glyphs (whole 1/64 and 1/256 pixels at that em) stay finer than
 // a pixel at any size drawn, small enough that a line of 20,000 glyphs stays within Pango's units.
 constexpr double CanonicalEm = 128;
@@ -152,15 +152,16 @@ struct TLine {
   double Top;
 };
 
-// Whether both axes of the transform scale by whole quarters (a turn keeps them).
-bool QuarterZoom(const cairo_matrix_t& M) {
-  return GpIsQuarterSize(std::hypot(M.xx, M.yx)) && GpIsQuarterSize(std::hypot(M.xy, M.yy));
+// Whether the transform's linear part is made of whole quarters: a zoom a person sets, turned by right
+// angles or flipped.
+bool QuarterTransform(const cairo_matrix_t& M) {
+  return GpIsQuarterSize(M.xx) && GpIsQuarterSize(M.yx) && GpIsQuarterSize(M.xy) && GpIsQuarterSize(M.yy);
 }
 
 // Text laid out the way the Windows text stack places it: lines one line spacing apart, each aligned
 // within the layout rectangle by its own width; a zero width or height means no limit. Positions and
-// sizes are in user space; a text at a size or zoom off the quarters whose fonts the font map has no
-// room for is laid out at CanonicalEm and everything Pango gives is scaled by Em / CanonicalEm.
+// sizes are in user space; a text that stands in (see GpFontBytes) is laid out at CanonicalEm and
+// everything Pango gives is scaled by Em / CanonicalEm.
 class TLaidOut {
  public:
   TLaidOut(cairo_t* Cr, std::u16string_view Text, const std::string& Family, int Style, double Em,
@@ -170,15 +171,15 @@ class TLaidOut {
     cairo_matrix_t Transform;
     if (Cr) cairo_get_matrix(Cr, &Transform);
     // Hinted text is shaped to the pixels of its own size: it is always laid out at it.
-    const bool MayOutline =
-        Hint == TGpTextRenderingHint::AntiAlias && (!GpIsQuarterSize(Em) || (Cr && !QuarterZoom(Transform)));
+    const bool MayStandIn =
+        Hint == TGpTextRenderingHint::AntiAlias && (!GpIsQuarterSize(Em) || (Cr && !QuarterTransform(Transform)));
     const gpi::TFontKey Own = FontKeyOf(Family, Style, Em, Cr ? &Transform : nullptr, Hint);
-    FCtx = Fonts().NewContext(Own, MayOutline);
+    FCtx = Fonts().NewContext(Own, MayStandIn);
     FCanonical = !FCtx;
     const double LayoutEm = FCanonical ? CanonicalEm : Em;
     FScale = Em / LayoutEm;
     const gpi::TFontKey Key = FCanonical ? FontKeyOf(Family, Style, LayoutEm, nullptr, Hint) : Own;
-    if (FCanonical) FCtx = Fonts().NewOutlineContext(Key);
+    if (FCanonical) FCtx = Fonts().NewContext(Key);
     if (Cr && !FCanonical) pango_cairo_update_context(Cr, FCtx);
     SetRenderingHint(FCtx, Hint);
 
@@ -393,8 +394,10 @@ void TGpGraphics::DrawString(std::u16string_view Text, const TGpFont& Font, cons
   if (!std::isfinite(Layout.X) || !std::isfinite(Layout.Y) || !std::isfinite(Layout.Width) ||
       !std::isfinite(Layout.Height) || !(Font.EmPixels() > 0))
     return;
+  const TGpTextPaint Paint;
   TLaidOut T(FCr, Text, Font.Family().Name(), Font.Style(), Font.EmPixels(), Layout, Format, FTextHint);
   if (T.Empty()) return;
+  if (T.Canonical()) Fonts().CountStandIn();
   cairo_save(FCr);
   if (!(Format.Flags() & GpStringFormatFlags::NoClip)) {
     // Only bounded sides of the layout rectangle clip.
@@ -509,6 +512,7 @@ TGpGlyphSource::TGpGlyphSource(const TGpFont& Font) {
   const double Em = Font.EmPixels();
   if (!(Em >= 1) || Em > MaxGlyphEm) return;
   constexpr TGpTextRenderingHint Hint = TGpTextRenderingHint::ClearTypeGridFit;
+  const TGpTextPaint Paint;
   FKey = std::make_unique<gpi::TFontKey>(FontKeyOf(Font.Family().Name(), Font.Style(), Em, nullptr, Hint));
   FCtx = Fonts().NewContext(*FKey);
   SetRenderingHint(FCtx, Hint);

@@ -26,26 +26,44 @@ inline constexpr size_t GpFontMetricsCapacity = 64;
 // How many are kept now.
 size_t GpFontMetricsKept();
 
-// Whether a size or a zoom is a whole number of quarters (12, 10.5, 1.25): what a person sets, and what
-// an animation's sizes and zooms seldom are.
+// Whether a size, a zoom or an entry of a transform is a whole number of quarters (12, 10.5, 1.25, 0):
+// what a person sets, and what an animation's sizes, zooms and turns seldom are.
 bool GpIsQuarterSize(double Value);
 
-// The fonts text is laid out with stay in one font map, by family, style, size, zoom and hint: about
-// GpFontBytes each (measured: what a font of a size not used before adds to the heap), at most
-// GpFontMapBudget together. Text is laid out at its own size and drawn from glyph images, as the font's
-// makers meant it, whenever the map holds its fonts or has room for them. Past the budget, text at a
-// size and zoom of whole quarters, and hinted text, starts a new map (the fonts of the old go once the
-// texts laid out with them are gone); other text (an animation's em of 12.37 pixels, a zoom of 1.1) is
-// laid out at one canonical size and filled as outlines drawn to scale, so that sizes and zooms that move
-// on from paint to paint cost neither a font match nor fonts kept for each. While an animation runs so,
-// a size or zoom off the quarters new to the map takes no room in it at its first paint, though a text
-// of whole quarters renewed it; a text that stays at such a size takes it at its next, or renews the map
-// once most of the fonts it holds go unused (an animation that filled it ended).
+// Text is laid out in paints: a TGpTextPaint stands for one while it lives, and one inside another is
+// part of it. A text drawn outside every paint is a paint of its own; one measured (or turned into a
+// path) outside them belongs to the paint that comes next. A paint made without a set-up, or across a
+// shutdown, is none.
+class TGpTextPaint {
+ public:
+  TGpTextPaint();
+  ~TGpTextPaint();
+  TGpTextPaint(const TGpTextPaint&) = delete;
+  TGpTextPaint& operator=(const TGpTextPaint&) = delete;
+
+ private:
+  uint64_t FStartup;
+};
+
+// The fonts text is laid out with are kept by family, style, size, transform and hint: about GpFontBytes
+// each (measured: what a font of a size not used before adds to the heap). Text is laid out at its own
+// size and drawn from glyph images, as the font's makers meant it. The fonts that the paint under way or
+// the one before used are kept however many they are; of the others, at most GpFontMapBudget (past it
+// they go, and are loaded anew when text needs them again). Text at a size or transform that is not made
+// of whole quarters (an animation's em of 12.37 pixels, a zoom of 1.1, a turn of 30 degrees) that no
+// earlier paint asked for, and that is not hinted, stands in: it is laid out at one canonical size and
+// filled as outlines drawn to scale, so that sizes and zooms that move on from paint to paint cost
+// neither a font match nor fonts kept for each; the next paint that shows it again draws it at its own
+// size. A budget of GpFontBudgetLifted keeps every font and lets no text stand in.
 inline constexpr size_t GpFontBytes = 32 << 10;
 inline constexpr size_t GpFontMapBudget = 4 << 20;
+inline constexpr size_t GpFontBudgetLifted = SIZE_MAX;
 size_t GpFontsKeptBytes();
-// Sets the budget (tests: a map that holds a font or two); returns the one before.
+// Sets the budget (tests: a map that holds a font or two; GpFontBudgetLifted); returns the one before.
 size_t GpSetFontMapBudget(size_t Bytes);
+// How many texts were drawn standing in since GpStartup (0 without a set-up): a scene that drew some
+// paints again once they rest, so that they show at their own size.
+uint64_t GpTextStandIns();
 
 // Font style bits; Underline and Strikeout add to any of the first four.
 namespace GpFontStyle {

@@ -1,12 +1,13 @@
-// The budget of references that draw other objects changes nothing a user sees of the defaults: every
-// template of the default 2D style, the designers' forms and the program's window draw the same with the
-// budget and with it lifted. Here, as this test program links every library.
+// The budgets of references that draw other objects and of fonts change nothing a user sees of the
+// defaults: every template of the default 2D style, the designers' forms and the program's window draw the
+// same with each budget and with it lifted. Here, as this test program links every library.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "converter/window/converter_module.h"
 #include "engine2d/canvas_gdiplus.h"
+#include "platform/gdiplus/text.h"
 #include "render3d/canvas_directx.h"
 #include "tests/default_pictures.h"
 #include "tests/designers/designers_fixture.h"
@@ -65,6 +66,22 @@ TEST_F(DefaultPictures, AreTheSameWithTheBudgetOfReferencesLifted) {
     EXPECT_FALSE(Within[I].Pixels.empty()) << Within[I].What;
     EXPECT_TRUE(Within[I].Pixels == Unbounded[I].Pixels) << Within[I].What;
   }
+}
+
+// The font budget changes nothing of them either, nor does any text of theirs stand in: they draw the same
+// with the budget lifted, and at their first paints.
+TEST_F(DefaultPictures, AreTheSameWithTheFontBudgetLifted) {
+  const uint64_t StandIns = GpTextStandIns();
+  const std::vector<default_pictures::TPicture> Within = Draw();
+  EXPECT_EQ(GpTextStandIns(), StandIns);
+  std::vector<default_pictures::TPicture> Unbounded;
+  {
+    const size_t Budget = GpSetFontMapBudget(GpFontBudgetLifted);
+    Unbounded = Draw();
+    GpSetFontMapBudget(Budget);
+  }
+  ASSERT_EQ(Within.size(), Unbounded.size());
+  for (size_t I = 0; I < Within.size(); ++I) EXPECT_TRUE(Within[I].Pixels == Unbounded[I].Pixels) << Within[I].What;
 }
 
 }  // namespace

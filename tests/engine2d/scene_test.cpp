@@ -25,6 +25,7 @@
 #include "host/menus.h"
 #include "host/streaming.h"
 #include "host/streams.h"
+#include "platform/gdiplus/text.h"
 #include "tests/engine2d/probe_object.h"
 #include "tests/ways_out.h"
 
@@ -307,6 +308,46 @@ TEST_F(SceneWindow, TheLastSceneFreesTheAnimationTimer) {
     FreeAndNil(Form);
     EXPECT_EQ(AniThread(), nullptr) << "round " << Round;
   }
+}
+
+// A text whose size an animation moves stands in at its frames (sizes no earlier paint showed), and nothing
+// paints it again while the frames come; once the animation ends, the scene paints it again after the
+// settle delay, as it looks with the font budget lifted. Without that paint it would stand in until
+// something else repainted it.
+TEST_F(SceneWindow, TextThatStoodInIsPaintedAgainOnceItRests) {
+  MakeForm();
+  auto* T = Add<TpxText>(10, 10, 180, 60);
+  T->SetText(u"Pictavo 12.5%");
+  T->Font()->SetSize(12);
+  T->Fill()->SetColor("#FF000000");
+  Settle();
+  auto* A = Create<TpxFloatAnimation>(Form);
+  A->SetPropertyName("Font.Size");
+  A->SetStopValue(17.37f);
+  A->SetDuration(0.5f);
+  T->AddObject(A);
+  const uint64_t Before = GpTextStandIns();
+  A->Start();
+  for (int Frame = 0; Frame < 30 && A->Running(); ++Frame) Loop->Advance(25);
+  ASSERT_FALSE(A->Running());
+  EXPECT_GT(GpTextStandIns(), Before + 10);
+  THeadlessWindow* W = Win(Scene);
+  const std::vector<uint32_t> AtTheEnd = W->Pixels;
+  const uint64_t AtEnd = GpTextStandIns();
+  Loop->Advance(TpxTreeHost::SettleDelayMs - 1);
+  EXPECT_EQ(W->Pixels, AtTheEnd) << "painted again before the delay";
+  Loop->Advance(1);
+  EXPECT_EQ(GpTextStandIns(), AtEnd);
+  const std::vector<uint32_t> Rested = W->Pixels;
+  EXPECT_NE(Rested, AtTheEnd);
+  {
+    const size_t Budget = GpSetFontMapBudget(GpFontBudgetLifted);
+    Scene->Invalidate();
+    Settle();
+    GpSetFontMapBudget(Budget);
+  }
+  EXPECT_EQ(W->Pixels, Rested);
+  EXPECT_EQ(Loop->TimerCount(), 0) << "a timer stays";
 }
 
 TEST_F(SceneWindow, RemovedObjectsLeaveNoReferenceBehind) {

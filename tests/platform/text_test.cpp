@@ -375,35 +375,25 @@ TGpBitmap OwnSizeLine(const TLineCase& C) {
   return ImageMatches(A, [&](int X, int Y) { return B.Pixel(X, Y); }, 0);
 }
 
-// Draws text at a size of whole quarters not drawn before: a map at its budget is renewed for it.
-void FillTheMap() {
-  static int Drawn = 0;
-  DrawnLine({"Tahoma", 30 + 0.25f * float(Drawn++), 1, 0, AntiAlias, GpFontStyle::Regular});
-}
-
-// Three paints of a window of 64 texts at sizes of whole quarters: no animation runs.
-void NoAnimationLately() {
-  for (int K = 0; K < 3 * 64; ++K) Measure(u"Still", "Arial", 12, {0, 0, 0, 0});
-}
-
-// Leaves the map holding one font, of its own.
-void RenewTheMap() {
-  TFontBudget OneFont(GpFontBytes);
-  FillTheMap();
+// Lines of one paint, drawn inside it in turn.
+std::vector<TGpBitmap> PaintOf(const std::vector<TLineCase>& Lines) {
+  const TGpTextPaint Paint;
+  std::vector<TGpBitmap> Drawn;
+  for (const TLineCase& C : Lines) Drawn.push_back(DrawnLine(C));
+  return Drawn;
 }
 
 }  // namespace
 
-// Text draws from the fonts the font map keeps within its budget; a map that cannot keep them starts
-// afresh for text at sizes and zooms of whole quarters and hinted text. Each such line is drawn as it
-// was drawn with every font kept, however often the map started anew in between: a map of one font
-// starts anew for every line, and once more for a size drawn between.
+// Text on the quarters and hinted text draw from the fonts the map keeps within its budget, each line as
+// it was drawn with every font kept, however often the maps started anew in between: with a budget of
+// one font, the fonts of every line but those in use go at each font loaded.
 TEST(GpText, TextDrawsTheSameWhateverFontsTheMapKept) {
   const TLineCase Cases[] = {
       {"Tahoma", 12, 1, 0, AntiAlias, GpFontStyle::Regular},
       {"Arial", 17.25f, 1, 0, AntiAlias, GpFontStyle::Bold | GpFontStyle::Underline},
       {"Arial", 11, 1.5f, 0, AntiAlias, GpFontStyle::Italic},
-      {"Times New Roman", 13, 1, 30, AntiAlias, GpFontStyle::Regular},
+      {"Times New Roman", 13, 1, 90, AntiAlias, GpFontStyle::Regular},
       {"Tahoma", 12, 1, 0, ClearType, GpFontStyle::Regular},
       {"Tahoma", 12, 2, 0, LowQuality, GpFontStyle::Bold},
       {"Arial", 11, 1.137f, 0, ClearType, GpFontStyle::Strikeout},  // hinted, off the quarters
@@ -414,102 +404,115 @@ TEST(GpText, TextDrawsTheSameWhateverFontsTheMapKept) {
   TFontBudget OneFont(GpFontBytes);
   for (size_t I = 0; I < std::size(Cases); ++I) {
     SCOPED_TRACE(Named(Cases[I]));
-    DrawnLine({"Arial", 20.5f + float(I), 1, 0, AntiAlias, GpFontStyle::Regular});
+    for (int K = 0; K < 3; ++K) DrawnLine({"Arial", 20.5f + float(3 * I + K), 1, 0, AntiAlias, GpFontStyle::Regular});
     const TGpBitmap Again = DrawnLine(Cases[I]);
     EXPECT_GT(Ink(Again), 255 * 40);
     EXPECT_TRUE(SamePicture(Again, AllKept[I]));
   }
 }
 
-// Text at a size or zoom off the quarters (12.37 pixels, a zoom of 1.1) is drawn at its own size, as
-// Pango draws it, whenever the map holds its font or has room for it and no animation runs: a map with
-// room to spare, one with room for that font only, one that already holds it.
-TEST(GpText, TextOffTheQuartersDrawsAtItsOwnSizeWhileTheMapHasRoom) {
+// Text at a size or transform off the quarters (12.41 pixels, a zoom of 1.1, a turn of 33 degrees) stands
+// in at the first paint that shows it, and from the next paint that shows it on is drawn as Pango draws
+// it at its own size; with the budget lifted, from the first. Each case is a size no other test draws.
+TEST(GpText, TextOffTheQuartersStandsInAtItsFirstPaintAndShowsItsOwnSizeFromTheNext) {
   const TLineCase Cases[] = {
-      {"Arial", 12.37f, 1, 0, AntiAlias, GpFontStyle::Regular},
+      {"Arial", 12.41f, 1, 0, AntiAlias, GpFontStyle::Regular},
       {"Arial", 12, 1.1f, 0, AntiAlias, GpFontStyle::Regular},
-      {"Arial", 12.37f, 1.1f, 0, AntiAlias, GpFontStyle::Bold},
+      {"Arial", 12.41f, 1.1f, 0, AntiAlias, GpFontStyle::Bold},
       {"Arial", 17.3f, 0.87f, 20, AntiAlias, GpFontStyle::Italic},
+      {"Arial", 13, 1, 33, AntiAlias, GpFontStyle::Regular},
   };
   for (const TLineCase& C : Cases) {
     SCOPED_TRACE(Named(C));
     const TGpBitmap Own = OwnSizeLine(C);
     EXPECT_GT(Ink(Own), 255 * 40);
-    NoAnimationLately();
-    RenewTheMap();
-    TFontBudget TwoFonts(2 * GpFontBytes);  // room for this one
-    EXPECT_TRUE(SamePicture(DrawnLine(C), Own)) << "in a map with room for it";
-    EXPECT_TRUE(SamePicture(DrawnLine(C), Own)) << "in a map that holds it";
-    TFontBudget Roomy(GpFontMapBudget);
-    EXPECT_TRUE(SamePicture(DrawnLine(C), Own)) << "in a map with room to spare";
+    const uint64_t StandIns = GpTextStandIns();
+    EXPECT_FALSE(SamePicture(DrawnLine(C), Own)) << "the first paint";
+    EXPECT_EQ(GpTextStandIns(), StandIns + 1);
+    EXPECT_TRUE(SamePicture(DrawnLine(C), Own)) << "the second paint";
+    EXPECT_TRUE(SamePicture(DrawnLine(C), Own)) << "the third paint";
+    EXPECT_EQ(GpTextStandIns(), StandIns + 1);
+    TFontBudget Unbounded(GpFontBudgetLifted);
+    TLineCase Moved = C;
+    Moved.Em += 0.25f;
+    EXPECT_TRUE(SamePicture(DrawnLine(Moved), OwnSizeLine(Moved))) << "the first paint, the budget lifted";
   }
 }
 
-// An animation that filled the map has ended at a size of its own: the text, still from then on, comes
-// back to its own size (as Pango draws it) once the map is renewed, at the latest when text at a size
-// of whole quarters needs a font, and stays there.
-TEST(GpText, AStillTextAfterAnAnimationComesBackToItsOwnSize) {
-  const TLineCase Still{"Arial", 12.37f, 1.1f, 0, AntiAlias, GpFontStyle::Regular};
-  const TGpBitmap Own = OwnSizeLine(Still);
-  for (const bool OnTheQuarters : {false, true}) {
-    SCOPED_TRACE(OnTheQuarters ? "a text on the quarters between" : "painted again and again");
-    RenewTheMap();
-    TFontBudget FourFonts(4 * GpFontBytes);
-    for (int K = 0; K < 40; ++K)
-      DrawnLine({"Arial", 10.1f + 0.37f * float(K), 1.1f, 0, AntiAlias, GpFontStyle::Regular});
-    int Back = -1;
-    for (int Paint = 0; Paint < 8; ++Paint) {
-      if (OnTheQuarters && Paint == 1) FillTheMap();
-      const bool Same = SamePicture(DrawnLine(Still), Own);
-      if (Back < 0 && Same) Back = Paint;
-      EXPECT_TRUE(Back < 0 || Same) << "paint " << Paint;
-    }
-    EXPECT_GE(Back, 1) << "the map holds the animation's fonts";
-    EXPECT_TRUE(!OnTheQuarters || Back == 1) << Back;
-  }
-}
-
-// A still scene of more texts off the quarters than the map has room for draws the same at every paint:
-// the texts whose fonts the map holds keep them, and those past the budget do not take turns at renewing
-// the map.
-TEST(GpText, AStillSceneOfMoreFontsThanTheMapHoldsDrawsTheSameAtEveryPaint) {
-  NoAnimationLately();
-  RenewTheMap();
-  TFontBudget FourFonts(4 * GpFontBytes);
-  std::vector<TGpBitmap> Before;
-  for (int Paint = 0; Paint < 6; ++Paint) {
-    std::vector<TGpBitmap> Now;
-    for (int K = 0; K < 6; ++K) {
-      Now.push_back(DrawnLine({"Arial", 11.1f + 1.37f * float(K), 1, 0, AntiAlias, GpFontStyle::Regular}));
-      EXPECT_TRUE(Before.empty() || SamePicture(Now.back(), Before[K])) << "paint " << Paint << ", text " << K;
-    }
-    Before = std::move(Now);
-  }
-}
-
-// The fonts kept stay within the budget whatever sizes a text takes on the quarters. Past the budget,
-// text at sizes and zooms off them (an animation's) keeps no font more: the map stays as it is.
-TEST(GpText, FontsKeptStayWithinTheBudget) {
-  for (int K = 0; K < 300; ++K) {
-    DrawnLine({"Arial", 8 + 0.25f * float(K), 1, 0, K % 2 ? AntiAlias : ClearType, GpFontStyle::Regular});
-    ASSERT_LE(GpFontsKeptBytes(), GpFontMapBudget) << K;
-  }
-  RenewTheMap();
-  TFontBudget FourFonts(4 * GpFontBytes);
-  for (const float Px : {12.f, 13.f, 14.f}) DrawnLine({"Arial", Px, 1, 0, AntiAlias, GpFontStyle::Bold});
+// Three texts at one size in a zoom: every frame shows them at a size of their own, which they share.
+// Each frame they stand in, however many share the size, and the fonts kept do not grow; the paint after
+// the zoom rests draws them as Pango draws them at their own size.
+TEST(GpText, TextsSharingASizeInAZoomStandInUntilTheZoomRests) {
+  auto Frame = [](float Zoom) {
+    const TLineCase C{"Arial", 12, Zoom, 0, AntiAlias, GpFontStyle::Regular};
+    return PaintOf({C, C, C});
+  };
+  std::vector<TGpBitmap> Last = Frame(1.031f);
   const size_t Kept = GpFontsKeptBytes();
-  EXPECT_EQ(Kept, 4 * GpFontBytes);
-  for (int K = 0; K < 100; ++K) {
-    DrawnLine({"Arial", 8.1f + 0.25f * float(K), 1, 0, AntiAlias, GpFontStyle::Bold});
-    DrawnLine({"Arial", 12, 1.013f + 0.02f * float(K), 0, AntiAlias, GpFontStyle::Regular});
-    ASSERT_EQ(GpFontsKeptBytes(), Kept) << K;
+  float Zoom = 1.031f;
+  for (int F = 1; F < 8; ++F) {
+    Zoom = 1.031f + 0.041f * float(F);
+    const uint64_t StandIns = GpTextStandIns();
+    Last = Frame(Zoom);
+    EXPECT_EQ(GpTextStandIns(), StandIns + 3) << "frame " << F;
+    EXPECT_EQ(GpFontsKeptBytes(), Kept) << "frame " << F;
+  }
+  const TGpBitmap Own = OwnSizeLine({"Arial", 12, Zoom, 0, AntiAlias, GpFontStyle::Regular});
+  EXPECT_FALSE(SamePicture(Last[0], Own)) << "the last frame";
+  for (int Paint = 0; Paint < 2; ++Paint)
+    for (const TGpBitmap& B : Frame(Zoom)) EXPECT_TRUE(SamePicture(B, Own)) << "still paint " << Paint;
+}
+
+// A still scene of 129 texts, 20 of them at sizes off the quarters, more fonts than the budget holds: from
+// the second paint on every text is drawn as Pango draws it at its own size, at every paint, and every
+// font stays.
+TEST(GpText, AStillSceneOfMoreFontsThanTheBudgetDrawsTheSameAtEveryPaint) {
+  ASSERT_EQ(GpFontMapBudget / GpFontBytes, 128u);
+  std::vector<TLineCase> Scene;
+  for (int K = 0; K < 129; ++K)
+    Scene.push_back({"Arial", 6 + 0.25f * float(K) + (K % 7 == 3 ? 0.07f : 0), 1, 0, AntiAlias, GpFontStyle::Regular});
+  PaintOf(Scene);
+  const std::vector<TGpBitmap> Second = PaintOf(Scene);
+  EXPECT_GE(GpFontsKeptBytes(), 129 * GpFontBytes);
+  for (size_t K = 0; K < Scene.size(); ++K)
+    EXPECT_TRUE(SamePicture(Second[K], OwnSizeLine(Scene[K]))) << Named(Scene[K]);
+  const uint64_t StandIns = GpTextStandIns();
+  const std::vector<TGpBitmap> Third = PaintOf(Scene);
+  EXPECT_EQ(GpTextStandIns(), StandIns);
+  for (size_t K = 0; K < Scene.size(); ++K) EXPECT_TRUE(SamePicture(Third[K], Second[K])) << Named(Scene[K]);
+}
+
+// Beside a still scene, text takes a new size at every paint: on the quarters (a font of its own each),
+// off them (standing in), and once a text shows at a size never seen again. The fonts no paint uses stay
+// within the budget (four fonts here) beside those the last two paints used, and the still texts are drawn
+// at their own size at every paint from the second.
+TEST(GpText, FontsThatNoPaintUsesStayWithinTheBudget) {
+  TFontBudget FourFonts(4 * GpFontBytes);
+  const std::vector<TLineCase> Still{{"Arial", 10.13f, 1, 0, AntiAlias, GpFontStyle::Regular},
+                                     {"Arial", 11.13f, 1.2f, 0, AntiAlias, GpFontStyle::Bold},
+                                     {"Arial", 12.5f, 1, 0, AntiAlias, GpFontStyle::Italic}};
+  std::vector<TGpBitmap> Own;
+  for (const TLineCase& C : Still) Own.push_back(OwnSizeLine(C));
+  for (int Paint = 0; Paint < 40; ++Paint) {
+    std::vector<TLineCase> Lines = Still;
+    Lines.push_back({"Arial", 30 + 0.25f * float(Paint), 1, 0, AntiAlias, GpFontStyle::Regular});
+    Lines.push_back({"Arial", 14.01f + 0.1f * float(Paint), 1, 0, AntiAlias, GpFontStyle::Regular});
+    if (Paint == 9) Lines.push_back({"Arial", 44, 1, 0, AntiAlias, GpFontStyle::Regular});
+    const std::vector<TGpBitmap> Drawn = PaintOf(Lines);
+    // The still texts, the two sizes of this paint and the one before on the quarters, the size of the
+    // stand-ins, the text shown once.
+    ASSERT_LE(GpFontsKeptBytes(), (3 + 2 + 1 + 1) * GpFontBytes + GpFontMapBudget) << "paint " << Paint;
+    if (Paint == 0) continue;
+    for (size_t K = 0; K < Still.size(); ++K)
+      EXPECT_TRUE(SamePicture(Drawn[K], Own[K])) << "paint " << Paint << ", " << Named(Still[K]);
   }
 }
 
-// Text off the quarters past the budget is laid out at one size and drawn to scale as outlines: it
-// covers what the nearest size on them covers, in the same place and as wide. An underline keeps its
-// thickness to scale, where at a size of its own it is rounded to whole pixels.
-TEST(GpText, TextOffTheQuartersPastTheBudgetLooksLikeTheNearestSizeOnThem) {
+// Text that stands in is laid out at one size and drawn to scale as outlines: it covers what the nearest
+// size on the quarters covers, in the same place and as wide. An underline keeps its thickness to scale,
+// where at a size of its own it is rounded to whole pixels. Each measure here is of a size no paint asked
+// for before: it stands in too.
+TEST(GpText, TextThatStandsInLooksLikeTheNearestSizeOnTheQuarters) {
   const struct {
     TLineCase On;
     float Em, Zoom;  // the same a little off
@@ -517,36 +520,31 @@ TEST(GpText, TextOffTheQuartersPastTheBudgetLooksLikeTheNearestSizeOnThem) {
   } Cases[] = {
       {{"Tahoma", 20, 1, 0, AntiAlias, GpFontStyle::Regular}, 20.002f, 1, 0.01},
       {{"Arial", 11, 1, 0, AntiAlias, GpFontStyle::Bold}, 11.001f, 1, 0.01},
-      {{"Arial", 11, 1, 0, AntiAlias, GpFontStyle::Bold | GpFontStyle::Underline}, 11.001f, 1, 0.05},
+      {{"Arial", 11, 1, 0, AntiAlias, GpFontStyle::Bold | GpFontStyle::Underline}, 11.002f, 1, 0.05},
       {{"Arial", 12, 2, 0, AntiAlias, GpFontStyle::Italic}, 12, 2.0001f, 0.01},
-      {{"Times New Roman", 24, 1, 20, AntiAlias, GpFontStyle::Regular}, 23.999f, 1, 0.01},
+      {{"Times New Roman", 24, 1, 90, AntiAlias, GpFontStyle::Regular}, 23.999f, 1, 0.01},
   };
   for (const auto& C : Cases) {
     TLineCase Off = C.On;
     Off.Em = C.Em;
     Off.Zoom = C.Zoom;
     SCOPED_TRACE(Named(Off));
-    NoAnimationLately();
-    RenewTheMap();
-    const TGpBitmap OwnSize = DrawnLine(Off);
-    TFontBudget OneFont(GpFontBytes);
     const TGpBitmap A = DrawnLine(C.On);
-    FillTheMap();
+    const uint64_t StandIns = GpTextStandIns();
     const TGpBitmap B = DrawnLine(Off);
-    EXPECT_FALSE(SamePicture(B, OwnSize)) << "drawn as within the budget";
+    ASSERT_EQ(GpTextStandIns(), StandIns + 1);
+    EXPECT_FALSE(SamePicture(B, OwnSizeLine(Off))) << "drawn at its own size";
     EXPECT_NEAR(double(Ink(B)) / double(Ink(A)), 1, C.Ink);
     EXPECT_LT(MeanAbsDiff(A, B), 1.0);
     const TGpRectF Box{3, 5, 0, 0};
     const double OnWidth = Measure(u"Pictavo, 12.5%", C.On.Family, C.On.Em, Box, {}, C.On.Style).Width;
-    FillTheMap();
-    EXPECT_NEAR(Measure(u"Pictavo, 12.5%", C.On.Family, C.Em, Box, {}, C.On.Style).Width,
-                OnWidth * C.Em / C.On.Em, 0.02);
+    const float Em = C.Em + 0.0003f;
+    EXPECT_NEAR(Measure(u"Pictavo, 12.5%", C.On.Family, Em, Box, {}, C.On.Style).Width, OnWidth * Em / C.On.Em, 0.02);
     // Wrapped in a width of eight ems: three lines either way.
     const std::u16string_view Words = u"Pictavo turns a model into icons of six sizes";
-    FillTheMap();
-    const TGpRectF Wrapped = Measure(Words, C.On.Family, C.Em, {0, 0, 8 * C.Em, 0}, {}, C.On.Style);
-    FillTheMap();
-    EXPECT_NEAR(Wrapped.Height, 3 * Measure(u"P", C.On.Family, C.Em, Box, {}, C.On.Style).Height, 1e-3);
-    EXPECT_LE(Wrapped.Width, 8 * C.Em);
+    const float Wrap = C.Em + 0.0006f;
+    const TGpRectF Wrapped = Measure(Words, C.On.Family, Wrap, {0, 0, 8 * Wrap, 0}, {}, C.On.Style);
+    EXPECT_NEAR(Wrapped.Height, 3 * Measure(u"P", C.On.Family, Wrap, Box, {}, C.On.Style).Height, 1e-3);
+    EXPECT_LE(Wrapped.Width, 8 * Wrap);
   }
 }
