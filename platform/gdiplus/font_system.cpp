@@ -56,10 +56,11 @@ FcConfig* LoadConfig() {
   return Config;
 }
 
+// Without Config, a map of no configuration yet.
 PangoFontMap* NewFontMap(FcConfig* Config) {
   PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (!Map) throw EGpError("Cannot create the font map");
-  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(Map), Config);
+  if (Config) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(Map), Config);
   return Map;
 }
 
@@ -68,7 +69,10 @@ constexpr size_t OutlineFontBudget = 16 * GpFontBytes;
 
 }  // namespace
 
-TFontPool::TFontPool(FcConfig* Config, size_t Budget) : FConfig(Config), FMap(NewFontMap(Config)), FBudget(Budget) {}
+TFontPool::TFontPool(FcConfig* Config, size_t Budget, PangoFontMap* Made)
+    : FConfig(Config), FMap(Made ? Made : NewFontMap(Config)), FBudget(Budget) {
+  if (Made) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(Made), Config);
+}
 
 TFontPool::~TFontPool() { g_object_unref(FMap); }
 
@@ -121,10 +125,10 @@ PangoContext* NewContextOf(PangoFontMap* Map) {
 
 }  // namespace
 
-TFontSystem::TFontSystem(FcConfig* AConfig)
+TFontSystem::TFontSystem(FcConfig* AConfig, PangoFontMap* First)
     : Faces(GpFontMetricsCapacity),
       FConfig(AConfig, &FcConfigDestroy),
-      FOwn(AConfig, GpFontMapBudget),
+      FOwn(AConfig, GpFontMapBudget, First),
       FOutlines(AConfig, OutlineFontBudget),
       FMissed(GpFontMapBudget / GpFontBytes) {
   // Loading one font waits for the start-up work of the first font map (on a thread of its own), so
@@ -187,9 +191,15 @@ TFontSystem& Fonts() {
 
 void GpStartup() {
   if (gpi::GFonts) return;
+  // The first font map starts Pango's own fontconfig set-up on a thread, which loading a font waits for:
+  // made first, it has that run while the program's configuration loads.
+  PangoFontMap* First = gpi::NewFontMap(nullptr);
   FcConfig* Config = gpi::LoadConfig();
-  if (!Config) throw EGpError("Cannot load the font configuration");
-  gpi::GFonts = new gpi::TFontSystem(Config);
+  if (!Config) {
+    g_object_unref(First);
+    throw EGpError("Cannot load the font configuration");
+  }
+  gpi::GFonts = new gpi::TFontSystem(Config, First);
 }
 
 void GpShutdown() {

@@ -49,7 +49,8 @@ struct TFontKey {
 // font). Renewing lets the map go for a new one: the contexts and layouts on the old keep it until they go.
 class TFontPool {
  public:
-  TFontPool(FcConfig* Config, size_t Budget);
+  // Made, when given, is a map made before Config was loaded: the pool gives it Config and takes it over.
+  TFontPool(FcConfig* Config, size_t Budget, PangoFontMap* Made = nullptr);
   ~TFontPool();
   TFontPool(const TFontPool&) = delete;
   TFontPool& operator=(const TFontPool&) = delete;
@@ -84,8 +85,8 @@ class TFontPool {
 
 class TFontSystem {
  public:
-  // Owns Config.
-  explicit TFontSystem(FcConfig* AConfig);
+  // Owns Config, and First, the own map made before Config was loaded (see GpStartup).
+  TFontSystem(FcConfig* AConfig, PangoFontMap* First);
   ~TFontSystem();
   TFontSystem(const TFontSystem&) = delete;
   TFontSystem& operator=(const TFontSystem&) = delete;
