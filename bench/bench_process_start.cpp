@@ -25,22 +25,13 @@
 #include <string>
 #include <vector>
 
+#include "bench/run_times.h"
+
 extern char** environ;
 
 namespace {
 
 using TClock = std::chrono::steady_clock;
-
-double MsBetween(TClock::time_point A, TClock::time_point B) {
-  return std::chrono::duration<double, std::milli>(B - A).count();
-}
-
-double Median(std::vector<double> V) {
-  if (V.empty()) return 0;
-  std::sort(V.begin(), V.end());
-  const size_t N = V.size();
-  return N % 2 ? V[N / 2] : (V[N / 2 - 1] + V[N / 2]) / 2;
-}
 
 // The program's preview panel: the right-aligned screen layer, this wide, below the tool bar.
 constexpr int PreviewPanelWidth = 279;

@@ -57,10 +57,11 @@ FcConfig* LoadConfig() {
   return Config;
 }
 
+// Without Config, a map of no configuration yet.
 PangoFontMap* NewFontMap(FcConfig* Config) {
   PangoFontMap* Map = pango_cairo_font_map_new_for_font_type(CAIRO_FONT_TYPE_FT);
   if (!Map) throw EGpError("Cannot create the font map");
-  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(Map), Config);
+  if (Config) pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(Map), Config);
   return Map;
 }
 
@@ -75,8 +76,10 @@ PangoContext* NewContextOf(PangoFontMap* Map) {
 
 }  // namespace
 
-TFontSystem::TFontSystem(FcConfig* AConfig) : Faces(GpFontMetricsCapacity), FConfig(AConfig, &FcConfigDestroy) {
-  AddMap();
+TFontSystem::TFontSystem(FcConfig* AConfig, PangoFontMap* First)
+    : Faces(GpFontMetricsCapacity), FConfig(AConfig, &FcConfigDestroy) {
+  pango_fc_font_map_set_config(PANGO_FC_FONT_MAP(First), AConfig);
+  FMaps.push_back(TMap{++FSerials, First});
   // Loading one font waits for the start-up work of the font map (on a thread of its own), so nothing of
   // it outlives a shutdown.
   PangoFontMap* Map = FMaps.back().Map;
@@ -192,9 +195,15 @@ TFontSystem& Fonts() {
 
 void GpStartup() {
   if (gpi::GFonts) return;
+  // The first font map starts Pango's own fontconfig set-up on a thread, which loading a font waits for:
+  // made first, it has that run while the program's configuration loads.
+  PangoFontMap* First = gpi::NewFontMap(nullptr);
   FcConfig* Config = gpi::LoadConfig();
-  if (!Config) throw EGpError("Cannot load the font configuration");
-  gpi::GFonts = new gpi::TFontSystem(Config);
+  if (!Config) {
+    g_object_unref(First);
+    throw EGpError("Cannot load the font configuration");
+  }
+  gpi::GFonts = new gpi::TFontSystem(Config, First);
   ++gpi::GStartups;
 }
 

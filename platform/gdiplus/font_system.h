@@ -59,8 +59,8 @@ struct TFontKey {
 // So the fonts in use are kept however many they are, and of the others at most the budget.
 class TFontSystem {
  public:
-  // Owns Config.
-  explicit TFontSystem(FcConfig* AConfig);
+  // Owns Config, and First, the first map, made before Config was loaded (see GpStartup).
+  TFontSystem(FcConfig* AConfig, PangoFontMap* First);
   ~TFontSystem();
   TFontSystem(const TFontSystem&) = delete;
   TFontSystem& operator=(const TFontSystem&) = delete;
