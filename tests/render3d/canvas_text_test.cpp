@@ -577,7 +577,9 @@ TEST_F(CanvasTextTest, AtlasesLetGoAndBuiltAgainDrawTheSamePicture) {
     C->SetFontCacheBudget(Budget);
     for (int Frame = 0; Frame < 4; ++Frame) {
       BeginTextFrame(C);
-      if (Frame > 0) EXPECT_EQ(C->FontCache().Empty(), Budget == 1 && Frame >= 2) << "frame " << Frame;
+      if (Frame > 0) {
+        EXPECT_EQ(C->FontCache().Empty(), Budget == 1 && Frame >= 2) << "frame " << Frame;
+      }
       float Y = 4;
       for (const auto& F : Fonts) {
         C->Font()->SetFamily(F.Family);
