@@ -12,6 +12,8 @@
 //          process of its own, in turn, the first of each pair alternating; prints the medians of the
 //          jobs' own totals, of their processes (spawn to exit), of the processor time (user, system) and
 //          page faults of their processes, and the load average before and after.
+// The start grows with the fonts installed (fontconfig lists them all once): FONTCONFIG_FILE naming a
+// configuration with thousands of faces shows a machine that has them.
 #include <gtk/gtk.h>
 #include <spawn.h>
 #include <stdlib.h>
