@@ -67,22 +67,21 @@ class TDrawBudget {
   int Refused() const { return Of().FRefused; }
   // Whether a reference to Target would draw now; when it would not, the reference draws nothing and
   // counts as refused. A reference that draws takes a TReferenceDraw instead.
-  bool Admits(const void* Target, TDrawn How) {
-    const bool Yes = Of().Allows(Target, How);
-    if (!Yes) ++Of().FRefused;
-    return Yes;
-  }
+  bool Admits(const void* Target, TDrawn How) { return Of().Admit(Target, How); }
 
  private:
   friend class TDrawPaint;
   friend class TReferenceDraw;
   const TDrawBudget& Of() const { return FFor ? *FFor : *this; }
   TDrawBudget& Of() { return FFor ? *FFor : *this; }
-  bool Allows(const void* Target, TDrawn How) const {
-    return FPaints == 0 ||
-           (static_cast<int>(FDrawing.size()) < FLimits.Depth &&
-            (How == TDrawn::Borrowed || FShared == 0 || FInside < FLimits.Inside) &&
-            std::find(FDrawing.begin(), FDrawing.end(), Target) == FDrawing.end());
+  // Admits, for this budget itself.
+  bool Admit(const void* Target, TDrawn How) {
+    const bool Yes = FPaints == 0 ||
+                     (static_cast<int>(FDrawing.size()) < FLimits.Depth &&
+                      (How == TDrawn::Borrowed || FShared == 0 || FInside < FLimits.Inside) &&
+                      std::find(FDrawing.begin(), FDrawing.end(), Target) == FDrawing.end());
+    if (!Yes) ++FRefused;
+    return Yes;
   }
 
   TDrawLimits FLimits = DrawLimits;
@@ -139,11 +138,8 @@ class TReferenceDraw {
  public:
   TReferenceDraw(TDrawBudget& Canvas, const void* Target, TDrawn How = TDrawn::Shared)
       : FPaint(Canvas), FBudget(Canvas.Of()), FShared(How == TDrawn::Shared) {
-    FAllowed = FBudget.Allows(Target, How);
-    if (!FAllowed) {
-      ++FBudget.FRefused;
-      return;
-    }
+    FAllowed = FBudget.Admit(Target, How);
+    if (!FAllowed) return;
     FBudget.FDrawing.push_back(Target);
     ++FBudget.FDraws;
     FBudget.FDeepest = std::max(FBudget.FDeepest, static_cast<int>(FBudget.FDrawing.size()));
