@@ -4,7 +4,6 @@
 // line of 100 glyphs from an atlas that exists; the glyph atlases, memory and frame times of a text whose
 // font size an animation drives through real-time frames.
 #include <benchmark/benchmark.h>
-#include <malloc.h>
 
 #include <algorithm>
 #include <chrono>
@@ -157,7 +156,6 @@ void AnimatedTextSize(benchmark::State& State) {
   Scene->SetRealTime(true);
   AnimateFontSize(Text, Form, float(State.range(0)), float(State.range(1)));
   auto* Canvas = dynamic_cast<TolDirectXCanvas*>(Scene->GetCanvas());
-  const auto HeapMB = [] { return double(mallinfo2().uordblks + mallinfo2().hblkhd) / 1048576; };
   const auto AtlasBytes = [Canvas] {
     double Bytes = 0;
     for (const auto& [Font, F] : Canvas->FontCache()) Bytes += 8.0 * F.Atlas->Width() * F.Atlas->Height();
@@ -166,7 +164,7 @@ void AnimatedTextSize(benchmark::State& State) {
   double Before = 0, Half = 0, HeapBefore = 0, Seconds = 0, LaterSeconds = 0, Slowest = 0, Most = 0;
   for (auto _ : State) {
     Before = ResidentMB("VmRSS:");
-    HeapBefore = HeapMB();
+    HeapBefore = HeapInUseMB();
     TRealClockFrames Clock(Loop);
     for (int Frame = 1; Frame <= Frames; ++Frame) {
       if (Frame == Frames / 2 + 1) Half = ResidentMB("VmRSS:");
@@ -187,7 +185,7 @@ void AnimatedTextSize(benchmark::State& State) {
   State.counters["atlases"] = double(Canvas->FontCache().Size());
   State.counters["atlas_MB"] = AtlasBytes() / 1048576;
   State.counters["most_atlas_MB"] = Most / 1048576;
-  State.counters["heap_growth_MB"] = HeapMB() - HeapBefore;
+  State.counters["heap_growth_MB"] = HeapInUseMB() - HeapBefore;
   State.counters["resident_growth_MB"] = ResidentMB("VmRSS:") - Before;
   State.counters["later_half_growth_MB"] = ResidentMB("VmRSS:") - Half;
   State.counters["peak_MB"] = ResidentMB("VmHWM:");

@@ -1,5 +1,8 @@
-// The process's memory as /proc reports it, for the benchmarks that watch it grow.
+// The process's memory as /proc and the C library's allocator report it, for the benchmarks that watch it
+// grow.
 #pragma once
+
+#include <malloc.h>
 
 #include <fstream>
 #include <string>
@@ -11,4 +14,10 @@ inline double ResidentMB(const char* Field) {
   while (std::getline(Status, Line))
     if (Line.rfind(Field, 0) == 0) return std::stod(Line.substr(std::string(Field).size())) / 1024;
   return 0;
+}
+
+// What the allocator has handed out and not had back, its arena and its mapped blocks, in MB.
+inline double HeapInUseMB() {
+  const struct mallinfo2 M = mallinfo2();
+  return double(M.uordblks + M.hblkhd) / 1048576;
 }

@@ -4,7 +4,6 @@
 // paints it names, and the longest), the pixels changed from the paint before, those off the look the
 // lifted budget gives at the same paint, and what the heap and the resident memory grew by.
 // Usage: text_budget_2d [CASE...]   (all cases without one; a case's name as the table prints it)
-#include <malloc.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,13 +12,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <numbers>
 #include <string>
 #include <vector>
 
 #include "bench/resident_memory.h"
+#include "bench/run_times.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/canvas_gdiplus.h"
 #include "engine2d/engine2d_module.h"
@@ -27,17 +26,6 @@
 #include "platform/gdiplus/text.h"
 
 namespace {
-
-double CpuMs() {
-  timespec T{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return double(T.tv_sec) * 1e3 + double(T.tv_nsec) / 1e6;
-}
-
-double HeapMB() {
-  const struct mallinfo2 M = mallinfo2();
-  return double(M.uordblks + M.hblkhd) / 1e6;
-}
 
 // One text of a paint: its em in pixels, zoom and turn about its place, and whether it is hinted.
 struct TText {
@@ -74,7 +62,7 @@ class TPainter {
   // A paint of Texts, each laid out (measured) before the paint as a layout pass does; returns its CPU ms.
   double Paint(const std::vector<TText>& Texts) {
     auto* C = static_cast<TpxCanvasGdiPlus*>(FBitmap->GetCanvas());
-    const double T0 = CpuMs();
+    const double T0 = ProcessCpuMs();
     for (const TText& T : Texts) {
       C->SetMatrix(IdentityMatrix);
       C->Font()->SetSize(T.Em);
@@ -94,7 +82,7 @@ class TPainter {
       C->FillText(R, R, Label, false, 1, pnTextAlignNear, pnTextAlignNear);
     }
     C->EndScene();
-    return CpuMs() - T0;
+    return ProcessCpuMs() - T0;
   }
   std::vector<uint32_t> Pixels() const {
     const uint32_t* B = reinterpret_cast<const uint32_t*>(FBitmap->Bits());
@@ -140,7 +128,7 @@ TResult Run(const TCase& Case, std::vector<std::vector<uint32_t>>* Shots) {
   std::vector<uint32_t> Before;
   double Heap0 = 0, Resident0 = 0, Sum = 0;
   for (int N = 0; N < Case.Paints; ++N) {
-    if (N == Case.From) Heap0 = HeapMB(), Resident0 = ResidentMB("VmRSS:");
+    if (N == Case.From) Heap0 = HeapInUseMB(), Resident0 = ResidentMB("VmRSS:");
     const double Ms = P.Paint(Case.Scene(N));
     if (N >= Case.From && N < Case.To) {
       Sum += Ms;
@@ -157,7 +145,7 @@ TResult Run(const TCase& Case, std::vector<std::vector<uint32_t>>* Shots) {
     Before = std::move(Now);
   }
   R.MeanMs = Sum / std::max(1, Case.To - Case.From);
-  R.HeapMB = HeapMB() - Heap0;
+  R.HeapMB = HeapInUseMB() - Heap0;
   R.ResidentMB = ResidentMB("VmRSS:") - Resident0;
   return R;
 }

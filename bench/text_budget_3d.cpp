@@ -11,7 +11,6 @@
 // the end and at most, in MB.
 // Usage: text_budget_3d                    every case, as set and lifted
 //        text_budget_3d CASE set|lifted    one case
-#include <malloc.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,12 +21,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "bench/resident_memory.h"
+#include "bench/run_times.h"
 #include "host/modules.h"
 #include "host/scoped.h"
 #include "render3d/canvas_directx.h"
@@ -91,17 +90,6 @@ const std::vector<TCase>& Cases() {
   return All;
 }
 
-double HeapMB() {
-  const struct mallinfo2 M = mallinfo2();
-  return double(M.uordblks + M.hblkhd) / 1048576;
-}
-
-double CpuSeconds() {
-  timespec T{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &T);
-  return double(T.tv_sec) + double(T.tv_nsec) * 1e-9;
-}
-
 int RunCase(const TCase& C, bool Lifted) {
   StartModule(Render3DModule);
   if (!Direct3D9Object()) {
@@ -129,20 +117,20 @@ int RunCase(const TCase& C, bool Lifted) {
     Root->SetCanvas(Canvas);
     const size_t Pixels = size_t(TargetW) * TargetH;
     std::vector<uint32_t> Before(Pixels);
-    double Seconds = 0, Cpu = 0, Slowest = 0, AtlasMost = 0;
+    double Seconds = 0, CpuMs = 0, Slowest = 0, AtlasMost = 0;
     uint64_t Built = 0, MostChanged = 0;
     int LastChange = 0;
-    const double HeapStart = HeapMB(), ResidentStart = ResidentMB("VmRSS:");
+    const double HeapStart = HeapInUseMB(), ResidentStart = ResidentMB("VmRSS:");
     double HeapMost = HeapStart, ResidentMost = ResidentStart;
     for (int F = 0; F < C.Frames; ++F) {
       for (int K = 0; K < C.Texts; ++K) Texts[K]->Font()->SetSize(C.SizeOf(K, C.Texts, F));
       const auto T0 = std::chrono::steady_clock::now();
-      const double Cpu0 = CpuSeconds();
+      const double Cpu0 = ProcessCpuMs();
       RenderFrame3D(Canvas, {Root.get()}, Camera.get(), false, 0xFF202020, 0xFF000000);
       const double S = std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
       if (F > 0) {
         Seconds += S;
-        Cpu += CpuSeconds() - Cpu0;
+        CpuMs += ProcessCpuMs() - Cpu0;
       }
       Slowest = std::max(Slowest, S);
       double Bytes = 0;
@@ -159,18 +147,18 @@ int RunCase(const TCase& C, bool Lifted) {
         if (F >= C.HeldFrom && Changed) LastChange = F - C.HeldFrom;
         std::copy(P, P + Pixels, Before.begin());
       }
-      HeapMost = std::max(HeapMost, HeapMB());
+      HeapMost = std::max(HeapMost, HeapInUseMB());
       ResidentMost = std::max(ResidentMost, ResidentMB("VmRSS:"));
     }
     const int Later = std::max(C.Frames - 1, 1);
     std::printf("%-30s %-6s %6.2f %8.1f %6.2f ", C.Name, Lifted ? "lifted" : "set", Seconds * 1e3 / Later,
-                Slowest * 1e3, Cpu * 1e3 / Later);
+                Slowest * 1e3, CpuMs / Later);
     if (C.HeldFrom >= 0)
       std::printf("%8llu %4d ", static_cast<unsigned long long>(MostChanged), LastChange);
     else
       std::printf("%8s %4s ", "-", "-");
     std::printf("%6llu %7.1f  %6.1f %6.1f %6.1f  %6.1f %6.1f %6.1f\n", static_cast<unsigned long long>(Built),
-                AtlasMost, HeapStart, HeapMB(), HeapMost, ResidentStart, ResidentMB("VmRSS:"), ResidentMost);
+                AtlasMost, HeapStart, HeapInUseMB(), HeapMost, ResidentStart, ResidentMB("VmRSS:"), ResidentMost);
     std::fflush(stdout);
   }
   StopModules();
