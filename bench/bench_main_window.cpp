@@ -32,9 +32,7 @@
 #include "bench/resident_memory.h"
 #include "converter/icons/icon_render.h"
 #include "converter/program/start_sequence.h"
-#include "converter/icons/icns_writer.h"
 #include "converter/window/main_form.h"
-#include "converter/icons/ico_writer.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/image_shapes.h"
 #include "host/application.h"
@@ -417,11 +415,7 @@ void IconJob(benchmark::State& State) {
     TClock::time_point Start = TClock::now();
     F->LoadModel(Model);
     F->RenderIcons();
-    SaveIco(F->image16->Bitmap(), F->image32->Bitmap(), F->image48->Bitmap(), F->image64->Bitmap(),
-            F->image128->Bitmap(), F->image256->Bitmap(), In("job.ico"));
-    SaveIcns(F->image16->Bitmap(), F->image32->Bitmap(), F->image48->Bitmap(), F->image128->Bitmap(),
-             F->image256->Bitmap(), In("job.icns"));
-    SaveIconPng(F->image256->Bitmap(), In("job.png"));
+    for (const char* Name : {"job.ico", "job.icns", "job.png"}) F->SaveIcon(In(Name));
     Job += TClock::now() - Start;
 
     Start = TClock::now();

@@ -32,12 +32,9 @@
 #include <vector>
 
 #include "bench/run_times.h"
-#include "converter/icons/icns_writer.h"
-#include "converter/icons/ico_writer.h"
 #include "converter/program/start_sequence.h"
 #include "converter/window/converter_module.h"
 #include "converter/window/main_form.h"
-#include "engine2d/image_shapes.h"
 #include "host/forms.h"
 #include "host/gtk/gtk_host.h"
 #include "host/modules.h"
@@ -80,11 +77,7 @@ void LoadAndSave(TfrmMain* F, const std::string& Model, const fs::path& Dir, TSt
   Steps.End("load");
   F->RenderIcons();
   Steps.End("icons");
-  SaveIco(F->image16->Bitmap(), F->image32->Bitmap(), F->image48->Bitmap(), F->image64->Bitmap(),
-          F->image128->Bitmap(), F->image256->Bitmap(), (Dir / "job.ico").string());
-  SaveIcns(F->image16->Bitmap(), F->image32->Bitmap(), F->image48->Bitmap(), F->image128->Bitmap(),
-           F->image256->Bitmap(), (Dir / "job.icns").string());
-  SaveIconPng(F->image256->Bitmap(), (Dir / "job.png").string());
+  for (const char* Name : {"job.ico", "job.icns", "job.png"}) F->SaveIcon((Dir / Name).string());
   Steps.End("write");
 }
 

@@ -422,7 +422,11 @@ void TfrmMain::btnSaveClick(TObject*) {
   const std::string& Name = Dialog->FileName();
   const int Format = FormatOfName(Name);
   if (Format != Chosen) popupFormat->SetItemIndex(Format);
-  switch (Format) {
+  SaveIcon(Name);
+}
+
+void TfrmMain::SaveIcon(const std::string& Name) {
+  switch (FormatOfName(Name)) {
     case 0:
       SaveIcns(image16->Bitmap(), image32->Bitmap(), image48->Bitmap(), image128->Bitmap(), image256->Bitmap(), Name);
       break;

@@ -122,6 +122,9 @@ class TfrmMain : public TForm {
   void UpdateTimerTimer(TObject* Sender);
   void RenderIcons();
   void btnSaveClick(TObject* Sender);
+  // Writes the previews as the icon that Name's extension asks for (".icns", ".ico", ".png"), in any case;
+  // nothing for another name.
+  void SaveIcon(const std::string& Name);
 
   // --- The view and the panels.
 
