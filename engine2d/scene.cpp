@@ -497,11 +497,16 @@ void TpxCustomScene::BeginAutoDrag(TpxObject* AObject) {
   auto* C = Create<TpxAutoDragControl>(this);
   C->SetVisible(false);
   C->SetParent(this);
-  FAutoDragObject = AObject;
-  FAutoDragControl = C;
-  // The carrier is the scene's own: it goes with the scene.
-  C->OnEndDrag = [this](TObject*, TObject*, int32_t, int32_t) { FAutoDragObject = nullptr; };
+  // A carrier goes once its drag has ended (a drop, a refusal, a cancel, the next drag), so that a scene
+  // holds one at most; the kernel keeps it whole while its drag events still run.
+  C->OnEndDrag = [this](TObject* Sender, TObject*, int32_t, int32_t) {
+    FAutoDragObject = nullptr;
+    Free(Sender);
+  };
+  // A drag under way ends first, and its carrier clears what it carried: the new one is set after.
   C->BeginDrag(true);
+  FAutoDragControl = C;
+  FAutoDragObject = AObject;
 }
 
 bool TpxCustomScene::TreeLetGoOfDrags(const TpxObject& Subtree) {

@@ -753,6 +753,55 @@ TEST_F(SceneWindow, DragsBetweenControlsFindDropTargetsButNeverTheDraggedObject)
   EXPECT_FALSE(Accept);
 }
 
+// A carrier goes once its drag has ended, however it ends: a scene holds one at most, so that drags
+// repeated without end leave nothing behind. Each way out is taken 500 times in a row.
+TEST_F(SceneWindow, EveryWayADragEndsLetsItsCarrierGo) {
+  struct TWayOut {
+    const char* Name;
+    TPoint Over;  // where the drag moves first
+    std::function<void(TpxScene*, TProbe* Source)> End;
+    bool Dropped;  // whether the target takes the drop
+  };
+  const TWayOut Ways[] = {
+      {"a drop on the target", {110, 20}, [](TpxScene* S, TProbe*) { S->WMMouseUp(mbLeft, {}, 110, 20); }, true},
+      {"a release over the source, refused", {25, 25}, [](TpxScene* S, TProbe*) { S->WMMouseUp(mbLeft, {}, 25, 25); },
+       false},
+      {"a cancel", {110, 20}, [](TpxScene*, TProbe*) { CancelDrag(); }, false},
+      {"the next drag",
+       {110, 20},
+       [](TpxScene* S, TProbe* Source) {
+         S->BeginAutoDrag(Source);
+         ASSERT_EQ(S->AutoDragObject(), Source) << "the new drag carries its object";
+         ASSERT_EQ(S->ControlCount(), 1);
+         S->WMMouseMove({ssLeft}, 110, 20);  // a target takes a drop from the second move over it on
+         S->WMMouseUp(mbLeft, {}, 110, 20);
+       },
+       true},
+  };
+  for (const TWayOut& W : Ways) {
+    SCOPED_TRACE(W.Name);
+    MakeForm();
+    auto* Source = Add<TProbe>(10, 10, 40, 40);
+    auto* Target = Add<TProbe>(100, 10, 40, 40);
+    Source->SetDragMode(pnDragAutomatic);
+    for (int I = 0; I < 500; ++I) {
+      SCOPED_TRACE("drag " + std::to_string(I));
+      Target->Log.clear();
+      Scene->WMMouseDown(mbLeft, {ssLeft}, 20, 20);
+      ASSERT_EQ(Scene->AutoDragObject(), Source);
+      ASSERT_EQ(Scene->ControlCount(), 1);
+      Scene->WMMouseMove({ssLeft}, W.Over.X, W.Over.Y);
+      W.End(Scene, Source);
+      ASSERT_EQ(Target->Saw("drop"), W.Dropped);
+      ASSERT_EQ(Scene->ControlCount(), 0);
+    }
+    EXPECT_EQ(Scene->ComponentCount(), 0);
+    EXPECT_EQ(Scene->AutoDragObject(), nullptr);
+    EXPECT_EQ(CurrentDropTarget(), nullptr);
+    FreeAndNil(Form);
+  }
+}
+
 // A drag over the scene lets go of what leaves the scene: the drop target shows the drag no more and
 // takes no drop, and a dragged object that left is carried no more.
 TEST_F(SceneWindow, ADragLetsGoOfATargetOrADraggedObjectThatLeavesTheScene) {

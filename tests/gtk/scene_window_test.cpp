@@ -117,6 +117,30 @@ TEST(SceneWindow, TheHoverLookEndsWhenThePointerLeavesTheWindow) {
   EXPECT_TRUE(PumpUntil([&] { return Look("hover_left") == Resting; })) << "the resting look comes back";
 }
 
+// An object dragged by the real pointer is dropped on another, then refused over itself; each drag's
+// carrier goes once the drag ends.
+TEST(SceneWindow, AnAutomaticDragDropsOnATargetAndLeavesNoCarrier) {
+  REQUIRE_DISPLAY();
+  TSceneForm F("auto drag", TRect{120, 120, 120 + 360, 120 + 200});
+  auto* Source = F.Add<TProbe>(20, 20, 100, 80, "#FFE04040");
+  auto* Target = F.Add<TProbe>(200, 20, 100, 80, "#FF40E040");
+  Source->SetDragMode(pnDragAutomatic);
+  F.ShowAndWait();
+  const TPoint O = F.Scene->ClientToScreen(TPoint{0, 0});
+  auto At = [&](int X, int Y) { return TAim{GTK_WIDGET(F.Toplevel()), TPoint{O.X + X, O.Y + Y}}; };
+
+  ASSERT_TRUE(DragThrough({At(60, 60), At(150, 60), At(240, 55), At(250, 60)}));
+  ASSERT_TRUE(PumpUntil([&] { return Target->Saw("drop"); }));
+  EXPECT_EQ(F.Scene->ControlCount(), 0);
+  EXPECT_EQ(F.Scene->AutoDragObject(), nullptr);
+
+  Target->Log.clear();
+  ASSERT_TRUE(DragThrough({At(60, 60), At(70, 65), At(80, 70)}));
+  ASSERT_TRUE(PumpUntil([&] { return F.Scene->ControlCount() == 0 && !GetCaptureControl(); }));
+  EXPECT_FALSE(Target->Saw("drop"));
+  EXPECT_FALSE(Source->Saw("drop")) << "refused over itself";
+}
+
 TEST(SceneWindow, ATransparentSceneMakesItsFormShowOnlyWhatItPaints) {
   REQUIRE_DISPLAY();
   TSceneForm F("layered", TRect{120, 90, 120 + 240, 90 + 180});
