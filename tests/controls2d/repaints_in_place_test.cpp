@@ -94,6 +94,7 @@ TEST_F(RepaintsInPlace, EveryStepShowsWhatAWholeRepaintShows) {
     // Do changes what the window shows when Changes; then the window shows what a whole repaint shows.
     auto Step = [&](TpxScene* S, const char* What, bool Changes, const std::function<void()>& Do) {
       const std::vector<uint32_t> Before = Window(S)->Pixels;
+      Window(S)->Invalid.clear();
       Do();
       Settle();
       EXPECT_EQ(Before != Window(S)->Pixels, Changes) << What;
@@ -106,7 +107,15 @@ TEST_F(RepaintsInPlace, EveryStepShowsWhatAWholeRepaintShows) {
     TpxScene* S = Stand(B, P);
     B->SetItemIndex(1);
     Settle();
-    Step(S, "dropped down, the list laying the item out anew", true, [&] { B->DropDown(); });
+    Step(S, "dropped down, the list laying the item out anew", true, [&] {
+      B->DropDown();
+      // Every repaint asked of the window lies in the box's place, widened to whole pixels.
+      const TRect Face{Trunc(P.PX + P.S * P.X), Trunc(P.PY + P.S * P.Y), Trunc(P.PX + P.S * (P.X + 180)) + 1,
+                       Trunc(P.PY + P.S * (P.Y + 26)) + 1};
+      for (const TRect& R : Window(S)->Invalid)
+        EXPECT_TRUE(R.Left >= Face.Left && R.Top >= Face.Top && R.Right <= Face.Right && R.Bottom <= Face.Bottom)
+            << R.Left << "," << R.Top << "-" << R.Right << "," << R.Bottom;
+    });
     ASSERT_TRUE(B->Popup()->IsOpen());
     Step(S, "the next item chosen with a key in the open list", true, [&] {
       uint16_t Key = 40;
