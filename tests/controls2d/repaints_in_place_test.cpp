@@ -1,13 +1,14 @@
 // The repaints a control asks for cover where it shows in its window, wherever it stands: a combo box
-// dropped down, whose face draws the selected item of the list its popup holds, on a form, inside a moved
-// parent, inside a frame that shows another form's scene, and at a scale. After every step the window
-// shows what a whole repaint shows.
+// dropped down, whose face draws the selected item of the list its popup holds, and the colour controls,
+// whose markers reach past their edges; on a form, inside a moved parent, inside a frame that shows another
+// form's scene, and at a scale. After every step the window shows what a whole repaint shows.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "controls2d/colour_controls.h"
 #include "controls2d/combo_boxes.h"
 #include "controls2d/layouts.h"
 #include "engine2d/animation.h"
@@ -27,6 +28,8 @@ struct TPlace {
   bool Framed;
   float X, Y;
 };
+
+enum TControl { Combo, Quad, Picker };
 
 class RepaintsInPlace : public SceneFormFixture {
  protected:
@@ -81,16 +84,23 @@ class RepaintsInPlace : public SceneFormFixture {
 };
 
 TEST_F(RepaintsInPlace, EveryStepShowsWhatAWholeRepaintShows) {
-  const TPlace Places[] = {
-      {"on the form at (20, 20)", 0, 0, 1, false, 20, 20},
-      {"on the form at (90, 90)", 0, 0, 1, false, 90, 90},
-      {"on the form at (300, 300)", 0, 0, 1, false, 300, 300},
-      {"at (40, 30) of a parent moved to (150, 120)", 150, 120, 1, false, 40, 30},
-      {"at (60, 50) of a scene a frame at (100, 80) shows", 100, 80, 1, true, 60, 50},
-      {"at (40, 30) of a parent at (60, 60) scaled by 1.5", 60, 60, 1.5f, false, 40, 30},
+  struct TCase {
+    TControl Control;
+    TPlace Place;
+  } Cases[] = {
+      {Combo, {"on the form at (20, 20)", 0, 0, 1, false, 20, 20}},
+      {Combo, {"on the form at (90, 90)", 0, 0, 1, false, 90, 90}},
+      {Combo, {"on the form at (300, 300)", 0, 0, 1, false, 300, 300}},
+      {Combo, {"at (40, 30) of a parent moved to (150, 120)", 150, 120, 1, false, 40, 30}},
+      {Combo, {"at (60, 50) of a scene a frame at (100, 80) shows", 100, 80, 1, true, 60, 50}},
+      {Combo, {"at (40, 30) of a parent at (60, 60) scaled by 1.5", 60, 60, 1.5f, false, 40, 30}},
+      // The markers reach 6 of the control's units past its edges: 9 pixels at this scale.
+      {Quad, {"at (40, 30) of a parent at (60, 60) scaled by 1.5", 60, 60, 1.5f, false, 40, 30}},
+      {Picker, {"at (40, 30) of a parent at (60, 60) scaled by 1.5", 60, 60, 1.5f, false, 40, 30}},
   };
-  for (const TPlace& P : Places) {
-    SCOPED_TRACE(P.What);
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Place.What);
+    const TPlace& P = C.Place;
     // Do changes what the window shows when Changes; then the window shows what a whole repaint shows.
     auto Step = [&](TpxScene* S, const char* What, bool Changes, const std::function<void()>& Do) {
       const std::vector<uint32_t> Before = Window(S)->Pixels;
@@ -100,30 +110,43 @@ TEST_F(RepaintsInPlace, EveryStepShowsWhatAWholeRepaintShows) {
       EXPECT_EQ(Before != Window(S)->Pixels, Changes) << What;
       EXPECT_EQ(OffAWholeRepaint(S), 0) << What;
     };
-    auto* B = Create<TpxStringComboBox>(nullptr);
-    B->SetWidth(180);
-    B->SetHeight(26);
-    for (const char16_t* L : {u"Tree", u"Street Lamp", u"Bench", u"Fountain"}) B->Items()->Add(L);
-    TpxScene* S = Stand(B, P);
-    B->SetItemIndex(1);
-    Settle();
-    Step(S, "dropped down, the list laying the item out anew", true, [&] {
-      B->DropDown();
-      // Every repaint asked of the window lies in the box's place, widened to whole pixels.
-      const TRect Face{Trunc(P.PX + P.S * P.X), Trunc(P.PY + P.S * P.Y), Trunc(P.PX + P.S * (P.X + 180)) + 1,
-                       Trunc(P.PY + P.S * (P.Y + 26)) + 1};
-      for (const TRect& R : Window(S)->Invalid)
-        EXPECT_TRUE(R.Left >= Face.Left && R.Top >= Face.Top && R.Right <= Face.Right && R.Bottom <= Face.Bottom)
-            << R.Left << "," << R.Top << "-" << R.Right << "," << R.Bottom;
-    });
-    ASSERT_TRUE(B->Popup()->IsOpen());
-    Step(S, "the next item chosen with a key in the open list", true, [&] {
-      uint16_t Key = 40;
-      char16_t Ch = 0;
-      B->ListBox()->KeyDown(Key, Ch, {});
-    });
-    EXPECT_EQ(B->ItemIndex(), 2);
-    Step(S, "closed with Escape", false, [&] { B->Popup()->PopupScene()->WMKeyDown(27, {}); });
+    if (C.Control == Combo) {
+      auto* B = Create<TpxStringComboBox>(nullptr);
+      B->SetWidth(180);
+      B->SetHeight(26);
+      for (const char16_t* L : {u"Tree", u"Street Lamp", u"Bench", u"Fountain"}) B->Items()->Add(L);
+      TpxScene* S = Stand(B, P);
+      B->SetItemIndex(1);
+      Settle();
+      Step(S, "dropped down, the list laying the item out anew", true, [&] {
+        B->DropDown();
+        // Every repaint asked of the window lies in the box's place, widened to whole pixels.
+        const TRect Face{Trunc(P.PX + P.S * P.X), Trunc(P.PY + P.S * P.Y), Trunc(P.PX + P.S * (P.X + 180)) + 1,
+                         Trunc(P.PY + P.S * (P.Y + 26)) + 1};
+        for (const TRect& R : Window(S)->Invalid)
+          EXPECT_TRUE(R.Left >= Face.Left && R.Top >= Face.Top && R.Right <= Face.Right && R.Bottom <= Face.Bottom)
+              << R.Left << "," << R.Top << "-" << R.Right << "," << R.Bottom;
+      });
+      ASSERT_TRUE(B->Popup()->IsOpen());
+      Step(S, "the next item chosen with a key in the open list", true, [&] {
+        uint16_t Key = 40;
+        char16_t Ch = 0;
+        B->ListBox()->KeyDown(Key, Ch, {});
+      });
+      EXPECT_EQ(B->ItemIndex(), 2);
+      Step(S, "closed with Escape", false, [&] { B->Popup()->PopupScene()->WMKeyDown(27, {}); });
+    } else {
+      TpxShape* O = C.Control == Quad ? static_cast<TpxShape*>(Create<TpxColorQuad>(nullptr))
+                                      : static_cast<TpxShape*>(Create<TpxColorPicker>(nullptr));
+      O->SetWidth(C.Control == Quad ? 100 : 20);
+      O->SetHeight(100);
+      TpxScene* S = Stand(O, P);
+      Step(S, "its marker dragged", true, [&] {
+        O->MouseDown(mbLeft, {ssLeft}, 10, 10);
+        O->MouseMove({ssLeft}, 15, 90, 0, 0);
+        O->MouseUp(mbLeft, {}, 15, 90);
+      });
+    }
   }
 }
 
