@@ -13,22 +13,16 @@
 
 namespace {
 
-// The world's form with a 3D scene window of 700 x 520 and a GUI layer docked left, 400 wide, whose
-// buffer pixels are the window's.
+// The world's form with a 3D scene window of 700 x 520 and, in a dummy as the object layer tests stand
+// theirs, a GUI layer docked left, 400 wide, whose buffer pixels are the window's.
 class LayerComboFace : public HandlerFreeTest {
  protected:
   void SetUp() override {
     HandlerFreeTest::SetUp();
     W.Form = TCustomForm::CreateNew<TForm>(nullptr);
     W.Form->SetBounds(0, 0, 700, 520);
-    auto* S = Create<TolScene>(W.Form);
-    S->SetParent(W.Form);
-    S->SetAlign(alClient);
-    S->SetUsingDesignCamera(false);
-    auto* Camera = Create<TolCamera>(W.Form);
-    S->AddObject(Camera);
-    S->SetCamera(Camera);
-    Camera->Position()->SetPoint(MakePoint3D(0, -10, 0));
+    TolScene* S = SceneWindow3D(W.Form);
+    S->Camera()->Position()->SetPoint(MakePoint3D(0, -10, 0));
     auto* World = Create<TolDummy>(W.Form);
     S->AddObject(World);
     Layer = Create<TolGUIObjectLayer>(W.Form);
