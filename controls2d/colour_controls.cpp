@@ -144,6 +144,15 @@ void PaintPickArea(TpxShape* S, TOwned<TpxBitmap>& Cache, F&& Fill, const TpxPoi
   PaintMarker(C, Marker, MarkerColor, O);
 }
 
+// O's area grown by DX and DY of its own units on every side, in the scene's coordinates: the marker
+// reaches past the edges by its own measure, which scales and turns with the control.
+TpxRect GrownAbsoluteRect(TpxVisualObject* O, float DX, float DY) {
+  const float L = -DX, T = -DY, R = O->Width() + DX, B = O->Height() + DY;
+  const TpxPoint Corners[4] = {O->LocalToAbsolute({L, T}), O->LocalToAbsolute({R, T}), O->LocalToAbsolute({R, B}),
+                               O->LocalToAbsolute({L, B})};
+  return PolygonBounds(Corners);
+}
+
 // A gradient of one stop is that colour everywhere.
 TpxColor GradientColorAt(const TpxGradient* G, float Offset) {
   const TpxGradientPoints* P = G->Points();
@@ -212,11 +221,7 @@ void TpxColorQuad::SetLum(float Value) { StoreValue(FLum, Value, true); }
 // The square does not show alpha.
 void TpxColorQuad::SetAlpha(float Value) { StoreValue(FAlpha, Value, false); }
 
-TpxRect TpxColorQuad::GetAbsoluteRect() {
-  TpxRect R = inherited::GetAbsoluteRect();
-  RectInflate(R, MarkerReach, MarkerReach);
-  return R;
-}
+TpxRect TpxColorQuad::GetAbsoluteRect() { return GrownAbsoluteRect(this, MarkerReach, MarkerReach); }
 
 void TpxColorQuad::Paint() {
   auto Square = [this](const TPicture& P) {
@@ -286,11 +291,7 @@ void TpxColorPicker::SetColor(TpxColor Value) {
   FColorQuad->SetLum(L);
 }
 
-TpxRect TpxColorPicker::GetAbsoluteRect() {
-  TpxRect R = inherited::GetAbsoluteRect();
-  RectInflate(R, 0, MarkerReach);
-  return R;
-}
+TpxRect TpxColorPicker::GetAbsoluteRect() { return GrownAbsoluteRect(this, 0, MarkerReach); }
 
 void TpxColorPicker::Paint() {
   auto Strip = [](const TPicture& P) {

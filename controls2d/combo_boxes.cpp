@@ -41,6 +41,17 @@ void TpxComboListBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, f
   Popup->SetIsOpen(false);
 }
 
+void TpxComboListBox::InnerRepainted(TpxVisualObject* Inner) {
+  if (!FComboBox) return;
+  // Asking for the selected item would lay the list out in the middle of a change: the item's number
+  // tells, and while a layout is due, any item may turn out to be the selected one.
+  for (TpxObject* A = Inner; A && A != this; A = A->Parent())
+    if (A->Parent() == FContent.Get()) {
+      if (auto* It = As<TpxListBoxItem>(A); It && (FLayoutDue || It->Index() == FItemIndex)) RepaintObject(FComboBox);
+      return;
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // TpxComboBox
 

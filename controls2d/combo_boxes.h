@@ -21,6 +21,9 @@ class TpxComboListBox : public TpxListBox {
   // Looks the template up again and applies it.
   void Restyle();
   void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) override;
+  // The combo box's face draws the selected item: whatever that item repaints, the face repaints, where
+  // the box stands, whether the list is open or not.
+  void InnerRepainted(TpxVisualObject* Inner) override;
   void GetChildren(const std::function<void(TComponent*)>& Proc, TComponent* Root) override;
   TComponent* GetParentComponent() const override;
   bool PassesParentComponent() const override { return true; }

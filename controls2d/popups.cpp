@@ -141,7 +141,6 @@ void TpxPopup::Popup() {
   FPopupScene->OnKeyDown = [this](TObject*, uint16_t& Key, TShiftState) {
     if (Key == VkEscape && FPopupForm) FPopupForm->WMDeactivate();
   };
-  SetVisible(true);
   FSavedParent = Parent();
   FSavedScene = FScene;
   FSavedSceneComponent = FScene ? FScene->GetComponent() : nullptr;
@@ -154,6 +153,8 @@ void TpxPopup::Popup() {
   }
   FPopupScene->RealignRoot();
   SetScene(FPopupScene);
+  // Shown only once it stands in its own window: where it stood, it shows nothing.
+  SetVisible(true);
   RenewStyle();
   ApplyStyle();
   FPopupForm->Show();

@@ -418,12 +418,13 @@ void TpxVisualObject::FitLayoutChild(ILayoutItem& Item) {
 
 void TpxVisualObject::SetVisible(bool Value) {
   if (Value == FVisible) return;
-  if (FVisible && FScene) FScene->AddUpdateRect(GetUpdateRect());
+  // Under a hidden ancestor the object shows nowhere, either way.
+  if (FVisible) RepaintObject(this);
   FVisible = Value;
   if (!FVisible) return;
   if (!IsLoading())
     if (TpxVisualObject* P = VisualParentOf(this); P && FAlign != vaNone) P->Realign();
-  if (FScene) FScene->AddUpdateRect(GetUpdateRect());
+  RepaintObject(this);
   StartTriggerAnimation(this, "IsVisible");
 }
 

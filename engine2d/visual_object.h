@@ -185,6 +185,9 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
 
   // Repaint requests and the cached update rectangle.
   virtual TpxRect GetUpdateRect();
+  // Inner, an object inside this one, asks for a repaint (RepaintObject), whether its own place shows
+  // it or not: an object whose inner objects are drawn somewhere else as well repaints that place too.
+  virtual void InnerRepainted(TpxVisualObject* Inner) { (void)Inner; }
   void RecalcUpdateRect();
   TpxRect GetChildrenRect();
   virtual TpxRect GetEffectsRect();
@@ -336,5 +339,5 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   bool FUpdateRectStale = true;
 };
 
-// Asks the object's scene to repaint the object's area.
+// Asks the object's scene to repaint the object's area, and tells every ancestor (InnerRepainted).
 void RepaintObject(TpxVisualObject* O);

@@ -20,6 +20,8 @@ using visual_object_detail::VisualParentOf;
 void RepaintObject(TpxVisualObject* O) {
   IpnScene* S = O->Scene();
   if (!S) return;
+  for (TpxObject* A = O->Parent(); A; A = A->Parent())
+    if (TpxVisualObject* V = A->AsVisualObject()) V->InnerRepainted(O);
   const bool Design = S->GetDesignTime();
   if (!O->Visible() && !Design) return;
   if (Design && O->DesignHide()) return;

@@ -35,6 +35,18 @@ inline TpxListBox* MakeListOfThree(TComponent* Owner, TComponent* ItemsOwner, in
   return L;
 }
 
+// A 3D scene window over the whole of Form, looking through a camera of its own (Camera()).
+inline TolScene* SceneWindow3D(TForm* Form) {
+  auto* S = Create<TolScene>(Form);
+  S->SetParent(Form);
+  S->SetAlign(alClient);
+  S->SetUsingDesignCamera(false);
+  auto* Camera = Create<TolCamera>(Form);
+  S->AddObject(Camera);
+  S->SetCamera(Camera);
+  return S;
+}
+
 struct THandlerFreeWorld {
   TForm* Form = nullptr;
   TWeak<TWinControl> Window;  // the control the input goes to, while it lives
@@ -80,13 +92,7 @@ class HandlerFreeTest : public ::testing::Test {
       W.Window = S;
       W.Host = S;
     } else {
-      auto* S = Create<TolScene>(W.Form);
-      S->SetParent(W.Form);
-      S->SetAlign(alClient);
-      S->SetUsingDesignCamera(false);
-      auto* Camera = Create<TolCamera>(W.Form);
-      S->AddObject(Camera);
-      S->SetCamera(Camera);
+      TolScene* S = SceneWindow3D(W.Form);
       auto* Layer = Create<TolGUIObjectLayer>(W.Form);
       S->AddObject(Layer);
       Layer->SetWidth(200);

@@ -1,7 +1,11 @@
 // Popups need an event loop: their forms are freed from it and their closing animations run in it.
 #pragma once
 
+#include <vector>
+
 #include "controls2d/popups.h"
+#include "engine2d/scene.h"
+#include "host/forms.h"
 #include "host/headless/headless_loop.h"
 #include "host/headless/headless_widgets.h"
 #include "tests/controls2d/style_fixture.h"
@@ -25,4 +29,31 @@ class PopupFixture : public StyledTest {
 
   THeadlessEventLoop Loop;
   TEventLoopScope Scope;
+};
+
+// Forms whose scenes show roots the test makes. The roots go first, the last made first (a frame's borrowed
+// root leaves it, and the frame goes with its host), then the forms.
+class SceneFormFixture : public PopupFixture {
+ protected:
+  void TearDown() override {
+    for (auto It = SceneRoots.rbegin(); It != SceneRoots.rend(); ++It) Free(*It);
+    for (TForm* F : Forms) Free(F);
+    PopupFixture::TearDown();
+  }
+  // A form of W x H whose scene shows Root; shown when Shown.
+  TpxScene* SceneForm(int W, int H, TpxVisualObject* Root, bool Shown) {
+    auto* F = TCustomForm::CreateNew<TForm>(nullptr);
+    Forms.push_back(F);
+    F->SetBounds(0, 0, W, H);
+    auto* S = Create<TpxScene>(F);
+    S->SetParent(F);
+    S->SetAlign(alClient);
+    S->AddObject(Root);
+    if (Shown) F->Show();
+    return S;
+  }
+
+  std::vector<TForm*> Forms;
+  // Freed by the fixture.
+  std::vector<TComponent*> SceneRoots;
 };

@@ -19,30 +19,12 @@ namespace {
 
 constexpr TDrawLimits Lifted{1 << 20, 1 << 30};
 
-class WideComboBoxes : public PopupFixture {
+class WideComboBoxes : public SceneFormFixture {
  protected:
-  // The roots first, the last made first: a frame's borrowed root leaves it, and the frame goes with its host.
-  void TearDown() override {
-    for (auto It = Panels.rbegin(); It != Panels.rend(); ++It) Free(*It);
-    for (TForm* F : Forms) Free(F);
-    PopupFixture::TearDown();
-  }
-  // A form of W x H whose scene shows Root; shown when Shown.
-  TpxScene* SceneForm(int W, int H, TpxVisualObject* Root, bool Shown) {
-    auto* F = TCustomForm::CreateNew<TForm>(nullptr);
-    Forms.push_back(F);
-    F->SetBounds(0, 0, W, H);
-    auto* S = Create<TpxScene>(F);
-    S->SetParent(F);
-    S->SetAlign(alClient);
-    S->AddObject(Root);
-    if (Shown) F->Show();
-    return S;
-  }
   // A panel of N combo boxes (reference_scenes::ComboGrid, rows of ten), each showing its item.
   TpxVisualObject* Panel(int N) {
     TComponent* Root = reference_scenes::ReadScene(reference_scenes::ComboGrid(N, 10));
-    Panels.push_back(Root);
+    SceneRoots.push_back(Root);
     return As<TpxVisualObject>(Root);
   }
   static void Choose(TpxObject* Root) {
@@ -67,9 +49,6 @@ class WideComboBoxes : public PopupFixture {
     return PicturePart(P, Width, X + reference_scenes::ComboGridX(I, 10), Y + reference_scenes::ComboGridY(I, 10), 100,
                        23);
   }
-
-  std::vector<TForm*> Forms;
-  std::vector<TComponent*> Panels;
 };
 
 TEST_F(WideComboBoxes, EveryBoxShowsItsItemOnAFormAndInFrames) {
@@ -106,7 +85,7 @@ TEST_F(WideComboBoxes, EveryBoxShowsItsItemOnAFormAndInFrames) {
     } else {
       TComponent* Host =
           reference_scenes::ReadScene("object Host: TpxRectangle\n  Width = 1100\n  Height = 900\nend\n");
-      Panels.push_back(Host);
+      SceneRoots.push_back(Host);
       Root = As<TpxVisualObject>(Host);
       for (const TPlace& P : C.Panels) {
         TpxVisualObject* Shows = Panel(P.Count);

@@ -153,6 +153,48 @@ TEST_F(ListsAndPopupsWindow, ComboBoxOpensItsListWindowAndPicksWithMouseAndKeys)
   Shot("combo_box_closed", TRect{Origin.X, Origin.Y, Origin.X + 360, Origin.Y + 80});
 }
 
+// The face of a dropped-down combo box shows what a whole repaint of the window shows: it draws the
+// selected item, which the list lays out anew as it opens and which the keys change in the open list.
+TEST_F(ListsAndPopupsWindow, ADroppedDownComboBoxsFaceShowsWhatAWholeRepaintShows) {
+  REQUIRE_DISPLAY();
+  Open("combo face", 700, 520);
+  auto* C = Add<TpxStringComboBox>(300, 300, 180, 26);
+  for (const char16_t* S : {u"Tree", u"Street Lamp", u"Bench", u"Fountain"}) C->Items()->Add(S);
+  C->SetItemIndex(1);
+  ShowAndWait();
+  const TPoint Face = At(C, 0, 0).At;
+  auto Shown = [&](const std::string& Name) {
+    WaitDrawn();
+    return Screenshot(Face, 180, 26, Name);
+  };
+  // The pixels of the face that a whole repaint changes.
+  auto OffAWholeRepaint = [&](const std::vector<uint32_t>& Seen, const std::string& Name) {
+    Scene->Invalidate();
+    const std::vector<uint32_t> Whole = Shown(Name);
+    int N = 0;
+    for (size_t I = 0; I < Seen.size(); ++I) N += Seen[I] != Whole[I];
+    return N;
+  };
+  const std::vector<uint32_t> Closed = Shown("combo_face_closed");
+
+  ASSERT_TRUE(ClickAt(At(C, 90, 13)));
+  ASSERT_TRUE(PumpUntil([&] { return C->Popup()->IsOpen(); }));
+  Settle();  // the list fades in
+  const std::vector<uint32_t> Dropped = Shown("combo_face_dropped");
+  Shot("combo_face_open", TRect{Origin.X, Origin.Y, Origin.X + 700, Origin.Y + 520});
+  EXPECT_NE(Dropped, Closed) << "the open list lays the item out anew";
+  EXPECT_EQ(OffAWholeRepaint(Dropped, "combo_face_dropped_whole"), 0);
+
+  ASSERT_TRUE(Key("Down"));
+  ASSERT_TRUE(PumpUntil([&] { return C->ItemIndex() == 2; }));
+  Settle();
+  const std::vector<uint32_t> Chosen = Shown("combo_face_chosen");
+  EXPECT_NE(Chosen, Dropped) << "the face shows the item chosen";
+  EXPECT_EQ(OffAWholeRepaint(Chosen, "combo_face_chosen_whole"), 0);
+  ASSERT_TRUE(Key("Escape"));
+  ASSERT_TRUE(PumpUntil([&] { return !C->Popup()->IsOpen(); }));
+}
+
 // The menu the window system shows; nil while none is mapped.
 GtkMenuShell* ShownMenu() {
   GtkWindow* Shown = ShownPopup(true);
