@@ -472,6 +472,9 @@ bool RenderFrame3D(TolCanvas* Canvas, const std::function<std::span<TolObject* c
     C->Clear(FillColor);
     for (size_t I = 0; I < Roots().size(); ++I)
       if (TolVisualObject* V = VisibleRoot(I)) {
+        // A root is drawn as it would be as a child: a screen layer in window pixels, whatever the root
+        // before it left set.
+        V->SetRenderStates(*C);
         C->SetMatrix(V->GetAbsoluteMatrix());
         V->BeforePaint();
         V->Render();

@@ -438,6 +438,12 @@ void TolVisualObject::SetupLights() {
   for (TolVisualObject* C : VisualChildren()) C->SetupLights();
 }
 
+void TolVisualObject::SetRenderStates(TolCanvas& Canvas) const {
+  Canvas.SetState(FZWrite ? olStateZWriteOn : olStateZWriteOff);
+  Canvas.SetState(FProjection == olProjectionCamera ? olStateCameraProjection : olStateScreenProjection);
+  Canvas.SetState(FTwoSide ? olStateCullNone : olStateCullCCW);
+}
+
 void TolVisualObject::RenderChildren() {
   const bool SceneDesigning = Designing();
   // Index by index: a paint handler may change the list.
@@ -448,9 +454,7 @@ void TolVisualObject::RenderChildren() {
     if (std::fabs(Child->FScale->X()) < 0.01f || std::fabs(Child->FScale->Y()) < 0.01f) continue;
     TolCanvas* C = Child->GetCanvas();
     if (!C) continue;
-    C->SetState(Child->FZWrite ? olStateZWriteOn : olStateZWriteOff);
-    C->SetState(Child->FProjection == olProjectionCamera ? olStateCameraProjection : olStateScreenProjection);
-    C->SetState(Child->FTwoSide ? olStateCullNone : olStateCullCCW);
+    Child->SetRenderStates(*C);
     C->SetMatrix(Child->GetAbsoluteMatrix());
     Child->BeforePaint();
     Child->Render();

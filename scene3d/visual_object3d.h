@@ -209,6 +209,9 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   virtual void Render() {}
   // Draws the children in list order with their render states and matrices.
   virtual void RenderChildren();
+  // The render states the object is drawn with, as a root or as a child: its depth writing, its
+  // projection and its culling.
+  void SetRenderStates(TolCanvas& Canvas) const;
   // Rebuilds LocalMatrix from Scale, Quaternion and Position: p x S x R x T.
   virtual void MatrixChanged(TObject* Sender);
   // Apply the change of one angle as an incremental rotation (about X and Z by the negated change,

@@ -3,7 +3,9 @@
 // lets go of the mouse and the keyboard when the layer goes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <functional>
 #include <ostream>
 #include <string>
@@ -844,6 +846,90 @@ TEST(ObjectLayerBeforeItsWindow, TheFirstPaintShowsWhatWasMadeReadyUnlessTheSize
     Settle();
   }
   StopModules();
+}
+
+// The layer above shows the same picture, and takes a press the same way, whether it stands inside the
+// dummy or straight in the scene as a root; 100 high, docked left (200 wide over the window's 300) or
+// centred ((400 - 200) / 2 = 100, (300 - 100) / 2 = 100).
+struct TLayerPlacementCase {
+  const char* Name;
+  bool AsRoot;
+  TolLayerAlign Align;
+  TRect Shown;  // the layer's window pixels
+};
+
+void PrintTo(const TLayerPlacementCase& C, std::ostream* Os) { *Os << C.Name; }
+
+class ObjectLayerPlacement3D : public ObjectLayer3D, public ::testing::WithParamInterface<TLayerPlacementCase> {};
+
+TEST_P(ObjectLayerPlacement3D, TheLayerShowsAndTakesPressesWhereverItStands) {
+  const TLayerPlacementCase& C = GetParam();
+  if (C.AsRoot) Scene->AddObject(Layer);
+  Layer->SetLayerAlign(C.Align);
+  Layer->SetHeight(100);
+  Back->Stroke()->SetStyle(pnBrushNone);
+  Probe->Stroke()->SetStyle(pnBrushNone);
+  Paint();
+  // The grey root over the layer, the red probe at (20, 30) of it, 60 x 40; black beyond the layer. The
+  // probe's lower edge takes a trace of the grey (0xFFFF0101): a channel may be 2 off.
+  auto Near = [](uint32_t A, uint32_t B) {
+    for (int Shift = 0; Shift < 32; Shift += 8)
+      if (std::abs(int((A >> Shift) & 0xFF) - int((B >> Shift) & 0xFF)) > 2) return false;
+    return true;
+  };
+  int Wrong = 0;
+  for (int32_t Y = 0; Y < 300; ++Y)
+    for (int32_t X = 0; X < 400; ++X) {
+      const int32_t LX = X - C.Shown.Left, LY = Y - C.Shown.Top;
+      const bool OnLayer = X >= C.Shown.Left && X < C.Shown.Right && Y >= C.Shown.Top && Y < C.Shown.Bottom;
+      const bool OnProbe = LX >= 20 && LX < 80 && LY >= 30 && LY < 70;
+      Wrong += !Near(Win()->Pixel(X, Y), !OnLayer ? 0xFF000000u : OnProbe ? 0xFFFF0000u : 0xFF808080u);
+    }
+  EXPECT_EQ(Wrong, 0);
+  const int32_t X = C.Shown.Left + 50, Y = C.Shown.Top + 50;
+  Scene->WMMouseMove({}, X, Y);
+  Scene->WMMouseDown(mbLeft, {ssLeft}, X, Y);
+  Scene->WMMouseUp(mbLeft, {}, X, Y);
+  EXPECT_TRUE(Probe->Saw("down 30,20")) << ::testing::PrintToString(Probe->Log);
+  EXPECT_TRUE(Probe->Saw("click"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Placements, ObjectLayerPlacement3D,
+    ::testing::Values(TLayerPlacementCase{"InADummyDockedLeft", false, olLayerLeft, TRect{0, 0, 200, 300}},
+                      TLayerPlacementCase{"ARootDockedLeft", true, olLayerLeft, TRect{0, 0, 200, 300}},
+                      TLayerPlacementCase{"InADummyCentred", false, olLayerCenter, TRect{100, 100, 300, 200}},
+                      TLayerPlacementCase{"ARootCentred", true, olLayerCenter, TRect{100, 100, 300, 200}}),
+    [](const auto& Info) { return std::string(Info.param.Name); });
+
+// A root is drawn as it would be as a child, whatever the root before it left set: a cube after the dummy
+// that holds the GUI layer shows the same picture as the cube as that dummy's last child.
+TEST_F(ObjectLayer3D, ARootAfterTheLayersDummyIsDrawnAsItWouldBeInsideIt) {
+  constexpr uint32_t Red = 0xFFE02020u;
+  auto* Cube = Create<TolCube>(Form);
+  Cube->Position()->SetX(2);
+  Cube->SetWidth(2);
+  Cube->SetHeight(2);
+  Cube->SetDepth(2);
+  Cube->Material()->SetDiffuseColor(Red);
+  Cube->Material()->SetLighting(false);
+  auto Picture = [this] {
+    Paint();
+    std::vector<uint32_t> P;
+    for (int32_t Y = 0; Y < 300; ++Y)
+      for (int32_t X = 0; X < 400; ++X) P.push_back(Win()->Pixel(X, Y));
+    return P;
+  };
+  Cube->SetParent(World);
+  const std::vector<uint32_t> Inside = Picture();
+  // Right of the layer, the cube 2 units across seen from 10 away covers thousands of pixels.
+  EXPECT_GT(std::count(Inside.begin(), Inside.end(), Red), 5000);
+  Cube->SetParent(nullptr);
+  Scene->AddObject(Cube);
+  const std::vector<uint32_t> AsRoot = Picture();
+  int Differ = 0;
+  for (size_t I = 0; I < Inside.size(); ++I) Differ += AsRoot[I] != Inside[I];
+  EXPECT_EQ(Differ, 0);
 }
 
 }  // namespace

@@ -41,7 +41,7 @@ TEST_F(ParticleRenderTest, AFountainRisesFromTheEmitterAndAddsUpWhereParticlesCr
     Texture->SetName("spark");
     SoftSpot(Texture->Bitmap());
     RandSeed3D(1);
-    // Under a group, as emitters usually stand: drawn from both sides (a root gets no such state).
+    // Under a group, as emitters usually stand.
     auto* Group = Scene.Add(Create<TolDummy>(nullptr));
     auto* E = Create<TolParticleEmitter>(nullptr);
     E->SetParent(Group);
