@@ -34,7 +34,7 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
-constexpr TDrawLimits Lifted{1 << 20, 1 << 30};
+constexpr TDrawLimits Lifted{1 << 20, 1 << 30, 1 << 30};
 
 double MillisecondsSince(TClock::time_point Start) {
   return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
