@@ -34,7 +34,7 @@
 namespace {
 
 using TClock = std::chrono::steady_clock;
-constexpr TDrawLimits Lifted{1 << 20, 1 << 30};
+constexpr TDrawLimits Lifted{1 << 20, 1 << 30, 1 << 30};
 
 double MillisecondsSince(TClock::time_point Start) {
   return std::chrono::duration<double, std::milli>(TClock::now() - Start).count();
@@ -139,6 +139,11 @@ int main(int argc, char** argv) {
       {"wide-behind", "250 proxies behind the camera, 20 in view", [] { return rs::ProxyGrid(5, 4, 250); },
        In3D(400, 200)},
       {"wide-forest", "a forest of 100 trees of 50 leaves", [] { return rs::Forest(100, 50); }, In3D(1200, 600)},
+      {"wide-house", "a house of 12 proxies of a window", [] { return rs::Town(2); }, In3D(400, 200)},
+      {"wide-street-20", "a street of 20 proxies of the house", [] { return rs::Town(3, 20); }, In3D(1200, 600)},
+      {"wide-street", "a street of 30 proxies of the house", [] { return rs::Town(3); }, In3D(1200, 600)},
+      {"wide-city", "a city of 10 proxies of the street of 30", [] { return rs::Town(4); }, In3D(1200, 600)},
+      {"wide-brush-street", "a street of 30 visual brushes of a house", [] { return rs::BrushStreet(30); }, In2D},
       {"wide-shadows", "1,000 rectangles with shadows", [] { return rs::EffectGrid(1000, 50, "TpxShadowEffect"); },
        In2D},
       {"wide-bevels", "300 rectangles with bevels", [] { return rs::EffectGrid(300, 20, "TpxBevelEffect"); }, In2D},
@@ -146,6 +151,8 @@ int main(int argc, char** argv) {
       {"many-proxies", "9 proxies inside their own source", [] { return rs::ProxiesInTheirSource(9); },
        In3D(400, 300)},
       {"many-proxy-levels", "proxies, 14 levels of two", [] { return rs::ProxyLevels(14); }, In3D(400, 300)},
+      {"many-proxy-levels-walk", "proxies, 14 levels of two, all in the walk", [] { return rs::ProxyLevels(14, true); },
+       In3D(400, 300)},
       {"many-brushes", "visual brushes, 9 levels of six", [] { return rs::BrushFan(9, 6); }, In2D},
       {"many-effects", "blur and bevel, 14 levels", [] { return rs::EffectLevels(14); }, In2D},
       {"many-effects-x10", "blur and bevel, 14 levels, ten side by side",

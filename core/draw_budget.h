@@ -14,12 +14,22 @@
 //   without end;
 // - at most DrawLimits.Depth draws stand inside one another;
 // - a reference that the tree's walk draws, inside no other reference's draw, always draws; the draws made
-//   inside that draw, at any depth, number at most DrawLimits.Inside. A frame's borrowed root is part of
-//   the walk: a frame keeps the two rules above, and the references in what it shows are the walk's own.
-// So what a reference of the walk shows depends on it alone, not on what stands beside it, what the walk
-// drew before or what part a paint covers; an effect's image kept from an earlier paint counts as a draw of
-// its object, so every paint draws the same. A scene draws whole when no reference of its walk draws more
-// than DrawLimits.Inside inside it, and a paint makes at most Inside + 1 draws for each one its walk draws.
+//   inside that draw, at any depth, have an allowance of DrawLimits.Inside of their own, and past it are
+//   taken from the paint's pool of DrawLimits.Pool, which the walk's references draw from in the walk's
+//   order until it is empty. A frame's borrowed root is part of the walk: a frame keeps the first two
+//   rules, and the references in what it shows are the walk's own.
+// Instancing, whose draws are the product of its fan-outs over a few levels (a proxy of a city of 10
+// streets of 30 houses of 12 windows makes 3,910 inside it), draws whole: a scene draws whole when the
+// draws its walk's references make past their allowances number no more than Pool together, and then
+// what a reference of the walk shows depends on it alone, not on what the walk drew before it. A scene
+// that empties the pool is one whose draws multiply with every level: a paint of it makes at most
+// Inside + 1 draws for each reference its walk draws and Pool more, and what shows past the allowances
+// follows the walk's order. An effect's image kept from an earlier paint counts as the draws its making
+// made, and is made anew where this paint would not admit them all or its making found the pool empty,
+// so that every paint of a scene draws the same. A 2D paint of a part of a scene (its update rectangles)
+// walks only the references that reach it: of a scene that draws whole it draws there what a whole paint
+// draws; of one that empties the pool, those it walks take what those it leaves out would have taken, so
+// that a part painted alone may show more of it there than a whole paint.
 // A reference refused draws nothing of what it refers to; the rest of the paint is drawn as ever, as a
 // control whose look would pass the looks' limits is drawn bare (core/style_link.h). A look needs no
 // budget: its objects are its control's children, drawn once a paint like any child, and bounded where
@@ -33,14 +43,18 @@
 // 2 (its about box's shadow around a title's shadow) and 1 draw inside a reference of its walk, the
 // designers 1 and 0, and a sheet of every template of the default 2D style in four states 1 and 0; the 3D
 // widgets hold no references. Inside lets a tree of up to 256 proxies of a leaf show through a proxy, in a
-// forest of any size, or a visual brush show a panel of 256 combo boxes. Scenes whose every draw holds two
-// or more further draws stop there, in a few hundredths of a second for each reference of the walk that
-// draws them (bench/reference_scenes.cpp), where every level more multiplied their paint.
+// forest of any size, or a visual brush show a panel of 256 combo boxes, whatever else the paint draws.
+// Pool lets a reference of the walk draw up to 4,352 inside it, a city of 10 streets of 30 houses of 12
+// windows (3,910) with a tenth to spare, or several such draw as many together. Scenes whose every draw
+// holds two or more further draws stop there, where every level more multiplied their paint: the slowest
+// of bench/reference_scenes.cpp, ten towers of blur and bevel two a level over 14 levels side by side,
+// makes 9,237 images a paint, 1.8 times the 5,141 of its references' allowances alone.
 struct TDrawLimits {
   int Depth;
   int Inside;
+  int Pool;
 };
-inline constexpr TDrawLimits DrawLimits{16, 256};
+inline constexpr TDrawLimits DrawLimits{16, 256, 4096};
 
 // What a reference draws: an object drawn elsewhere too (Shared), or the root a frame borrows, which it
 // alone draws, as the walk draws a child (Borrowed).
@@ -59,11 +73,12 @@ class TDrawBudget {
   TDrawLimits Limits() const { return FLimits; }
   void SetLimits(TDrawLimits Value) { FLimits = Value; }
   // What the paint this canvas draws for reached so far, or its last one: the most draws inside one
-  // another, the draws made, the most made inside one draw of the walk, and the draws refused, each a
-  // reference that drew nothing of what it refers to.
+  // another, the draws made, the most made inside one draw of the walk, those taken from the pool, and the
+  // draws refused, each a reference that drew nothing of what it refers to.
   int Deepest() const { return Of().FDeepest; }
   int Draws() const { return Of().FDraws; }
   int MostInside() const { return Of().FMostInside; }
+  int Pooled() const { return Of().FPooled; }
   int Refused() const { return Of().FRefused; }
   // Whether a reference to Target would draw now; when it would not, the reference draws nothing and
   // counts as refused. A reference that draws takes a TReferenceDraw instead.
@@ -74,14 +89,27 @@ class TDrawBudget {
   friend class TReferenceDraw;
   const TDrawBudget& Of() const { return FFor ? *FFor : *this; }
   TDrawBudget& Of() { return FFor ? *FFor : *this; }
+  // The draws that the walk's draw under way may still make inside it: what is left of its own allowance
+  // and of the pool.
+  long Left() const {
+    return static_cast<long>(std::max(0, FLimits.Inside - FInside)) + std::max(0, FLimits.Pool - FPooled);
+  }
   // Admits, for this budget itself.
   bool Admit(const void* Target, TDrawn How) {
-    const bool Yes = FPaints == 0 ||
-                     (static_cast<int>(FDrawing.size()) < FLimits.Depth &&
-                      (How == TDrawn::Borrowed || FShared == 0 || FInside < FLimits.Inside) &&
-                      std::find(FDrawing.begin(), FDrawing.end(), Target) == FDrawing.end());
-    if (!Yes) ++FRefused;
-    return Yes;
+    if (FPaints == 0) return true;
+    const bool Placed = static_cast<int>(FDrawing.size()) < FLimits.Depth &&
+                        std::find(FDrawing.begin(), FDrawing.end(), Target) == FDrawing.end();
+    const bool Allowed = How == TDrawn::Borrowed || FShared == 0 || Left() > 0;
+    if (Placed && Allowed) return true;
+    ++FRefused;
+    if (Placed) ++FCut;
+    return false;
+  }
+  // Counts N draws made inside the walk's draw under way.
+  void Spend(int N) {
+    FPooled += std::max(0, FInside + N - std::max(FInside, FLimits.Inside));
+    FInside += N;
+    FMostInside = std::max(FMostInside, FInside);
   }
 
   TDrawLimits FLimits = DrawLimits;
@@ -92,6 +120,9 @@ class TDrawBudget {
   std::vector<const void*> FDrawing;
   int FShared = 0;
   int FInside = 0;
+  // The draws taken from the pool, and those refused for want of allowance alone.
+  int FPooled = 0;
+  int FCut = 0;
   int FDeepest = 0;
   int FDraws = 0;
   int FMostInside = 0;
@@ -121,7 +152,7 @@ class TDrawPaint {
   static TDrawBudget& Open(TDrawBudget& B) {
     if (B.FPaints++ == 0) {
       B.FDrawing.clear();
-      B.FShared = B.FInside = 0;
+      B.FShared = B.FInside = B.FPooled = B.FCut = 0;
       B.FDeepest = B.FDraws = B.FMostInside = B.FRefused = 0;
     }
     return B;
@@ -143,11 +174,14 @@ class TReferenceDraw {
     FBudget.FDrawing.push_back(Target);
     ++FBudget.FDraws;
     FBudget.FDeepest = std::max(FBudget.FDeepest, static_cast<int>(FBudget.FDrawing.size()));
-    if (!FShared) return;
-    if (FBudget.FShared++ == 0)
-      FBudget.FInside = 0;
-    else
-      FBudget.FMostInside = std::max(FBudget.FMostInside, ++FBudget.FInside);
+    if (FShared) {
+      if (FBudget.FShared++ == 0)
+        FBudget.FInside = 0;
+      else
+        FBudget.Spend(1);
+    }
+    FInsideAt = FBudget.FInside;
+    FCutAt = FBudget.FCut;
   }
   ~TReferenceDraw() {
     if (!FAllowed) return;
@@ -158,9 +192,24 @@ class TReferenceDraw {
   TReferenceDraw& operator=(const TReferenceDraw&) = delete;
   explicit operator bool() const { return FAllowed; }
 
+  // For a picture of what this shared draw drew, kept for later paints: the draws made inside it so far,
+  // and whether one was refused for want of allowance, so that another paint might draw more of it.
+  int Inside() const { return FBudget.FInside - FInsideAt; }
+  bool Cut() const { return FBudget.FCut != FCutAt; }
+  // Counts Draws made inside this shared draw, which such a picture stands for, when this paint would
+  // admit them all now (depth and objects aside, as when they were made); false, counting none, if not.
+  bool Kept(int Draws) {
+    if (!FAllowed || !FShared || Draws > FBudget.Left()) return false;
+    FBudget.FDraws += Draws;
+    FBudget.Spend(Draws);
+    return true;
+  }
+
  private:
   TDrawPaint FPaint;
   TDrawBudget& FBudget;
   bool FShared;
   bool FAllowed = false;
+  int FInsideAt = 0;
+  int FCutAt = 0;
 };

@@ -109,7 +109,7 @@ void TpxVisualObject::Loaded() {
 
 void TpxVisualObject::RemoveObject(TpxObject* Child) {
   auto It = std::find_if(FEffectImages.begin(), FEffectImages.end(),
-                         [Child](const auto& E) { return static_cast<TpxObject*>(E.first) == Child; });
+                         [Child](const auto& E) { return static_cast<TpxObject*>(E.Effect) == Child; });
   if (It != FEffectImages.end()) FEffectImages.erase(It);
   inherited::RemoveObject(Child);
 }

@@ -18,6 +18,7 @@ class TPopupMenu;
 class TpxBitmap;
 class TpxCanvas;
 class TpxEffect;
+class TReferenceDraw;
 
 PICTAVO_ENUM(TpxAlign, vaNone, vaTopLeft, vaTopRight, vaBottomLeft, vaBottomRight, vaTop, vaLeft, vaRight, vaBottom,
              vaMostLeft, vaMostRight, vaClient, vaContents, vaCenter, vaVertCenter, vaHorzCenter, vaHorizontal,
@@ -292,8 +293,20 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   static void StorePoint(TpxPosition* P, float X, float Y);
   void MirrorNegativeSize(bool Horizontal);
   void MarkUpdateRectStale();
-  TOwned<TpxBitmap>& EffectImageSlot(TpxEffect* Effect);
+  // One image per effect, so that several enabled effects each draw their own result, with the draws its
+  // making made inside it, which a paint that keeps it counts again.
+  struct TEffectImage {
+    TpxEffect* Effect;
+    TOwned<TpxBitmap> Image;
+    int Draws = 0;
+  };
+  TEffectImage* FindEffectImage(const TpxEffect* Effect);
+  TEffectImage& EffectImageSlot(TpxEffect* Effect);
   void DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const TpxRect& R);
+  // Makes the image of the effect E and draws it, inside the draw Within, else inside a draw of its own;
+  // false when it is to be made again at the next paint: made of a part, refused or cut by the paint's
+  // budget, or showing text that stood in.
+  bool MakeEffectImage(TpxCanvas* Canvas, TpxEffect* E, const TReferenceDraw* Within);
   void StateChanged(const char* PropertyName);
 
   bool FHitTest = true;
@@ -327,8 +340,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   TpxMatrix FLocalMatrix = IdentityMatrix;
   TpxMatrix FAbsMatrix = IdentityMatrix;
   bool FAbsMatrixStale = true;
-  // One image per effect, so that several enabled effects each draw their own result.
-  std::vector<std::pair<TpxEffect*, TOwned<TpxBitmap>>> FEffectImages;
+  std::vector<TEffectImage> FEffectImages;
   TpxPoint FEffectImagesSize{0, 0};  // the object's size when they were made
   bool FLocked = false;
   float FOpacity = 1;

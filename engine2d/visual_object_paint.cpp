@@ -2,7 +2,9 @@
 // and effects, and painting into another canvas.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
+#include "core/draw_budget.h"
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
@@ -193,22 +195,83 @@ void TpxVisualObject::PaintChildren() {
   }
 }
 
-TpxBitmap* TpxVisualObject::EffectImage(const TpxEffect* Effect) const {
-  for (const auto& E : FEffectImages)
-    if (E.first == Effect) return E.second.get();
+TpxVisualObject::TEffectImage* TpxVisualObject::FindEffectImage(const TpxEffect* Effect) {
+  for (TEffectImage& E : FEffectImages)
+    if (E.Effect == Effect) return &E;
   return nullptr;
 }
 
-TOwned<TpxBitmap>& TpxVisualObject::EffectImageSlot(TpxEffect* Effect) {
-  for (auto& E : FEffectImages)
-    if (E.first == Effect) return E.second;
-  FEffectImages.emplace_back(Effect, nullptr);
-  return FEffectImages.back().second;
+TpxBitmap* TpxVisualObject::EffectImage(const TpxEffect* Effect) const {
+  for (const TEffectImage& E : FEffectImages)
+    if (E.Effect == Effect) return E.Image.get();
+  return nullptr;
+}
+
+TpxVisualObject::TEffectImage& TpxVisualObject::EffectImageSlot(TpxEffect* Effect) {
+  if (TEffectImage* E = FindEffectImage(Effect)) return *E;
+  FEffectImages.push_back(TEffectImage{Effect, nullptr});
+  return FEffectImages.back();
 }
 
 void TpxVisualObject::DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const TpxRect& R) {
   const TpxRect Src{0, 0, static_cast<float>(Image->Width()), static_cast<float>(Image->Height())};
   Canvas->DrawBitmap(Image, Src, R, GetAbsoluteOpacity(), FRotateAngle == 0);
+}
+
+bool TpxVisualObject::MakeEffectImage(TpxCanvas* Canvas, TpxEffect* E, const TReferenceDraw* Within) {
+  const TpxPoint S = GetAbsoluteScale();
+  const TpxRect Local = E->GetRect(TpxRect{0, 0, FWidth, FHeight});
+  TpxRect R = Local;
+  RectScale(R, S.X, S.Y);
+  const int32_t W = Trunc(RectWidth(R)), H = Trunc(RectHeight(R));
+  if (S.X == 0 || S.Y == 0) return true;
+  // An image larger than any surface is made of the part the canvas shows, grown by the effect's reach so
+  // that the part comes out as in the whole; what it holds changes with the view, so it is made anew at
+  // every paint. Nothing sensible to render when even that part cannot be had.
+  const bool Whole = BitmapSizeAllowed(W, H);
+  TRect Part{0, 0, W, H};
+  if (!Whole) {
+    Part = Canvas->VisiblePart(Local, W, H, E->Reach(S.X));
+    if (Part.Width() <= 0 || Part.Height() <= 0 || !BitmapSizeAllowed(Part.Width(), Part.Height())) return true;
+  }
+  std::optional<TReferenceDraw> Own;
+  if (!Within) Own.emplace(Canvas->DrawBudget(), this);
+  const TReferenceDraw& Draw = Within ? *Within : *Own;
+  if (!Draw) return false;
+  TOwned<TpxBitmap>& Slot = EffectImageSlot(E).Image;
+  if (!Slot) {
+    Slot.reset(Create<TpxBitmap>(Part.Width(), Part.Height()));
+  } else {
+    if (Slot->Width() != Part.Width() || Slot->Height() != Part.Height()) Slot->SetSize(Part.Width(), Part.Height());
+    Slot->Clear(0);
+  }
+  TpxBitmap* Image = Slot.get();
+  TpxCanvas* ImageCanvas = Image->GetCanvas();
+  const int32_t ImageState = ImageCanvas->SaveCanvas();
+  ImageCanvas->SetMatrix(IdentityMatrix);
+  const TpxPoint Off = E->GetOffset();
+  TpxRect D{Off.X, Off.Y, FWidth + Off.X, FHeight + Off.Y};
+  RectScale(D, S.X, S.Y);
+  RectOffset(D, static_cast<float>(-Part.Left), static_cast<float>(-Part.Top));
+  bool StoodIn = false;
+  {
+    const TDrawPaint ForThisPaint(ImageCanvas->DrawBudget(), Canvas->DrawBudget());
+    // Text that stood in is drawn at its own size when the image is made anew at the next paint.
+    const uint64_t StandIns = GpTextStandIns();
+    PaintTo(ImageCanvas, D, nullptr);
+    StoodIn = GpTextStandIns() != StandIns;
+  }
+  // Looked up again: a handler of the paint may have changed the list.
+  if (TEffectImage* Made = FindEffectImage(E)) Made->Draws = Draw.Inside();
+  ImageCanvas->RestoreCanvas(ImageState);
+  E->ProcessEffect(ImageCanvas, Image, S.X);
+  if (Whole) {
+    RectScale(R, 1 / S.X, 1 / S.Y);
+  } else {
+    R = TpxCanvas::PartRect(Local, W, H, Part);
+  }
+  DrawEffectImage(Canvas, Image, R);
+  return Whole && !StoodIn && !Draw.Cut();
 }
 
 void TpxVisualObject::PaintEffects() {
@@ -218,78 +281,31 @@ void TpxVisualObject::PaintEffects() {
   const int32_t State = Canvas->SaveCanvas();
   try {
     // Effects that replace the painting render on every paint.
-    if (FEffectImageStale || FEffectImagesSize.X != FWidth || FEffectImagesSize.Y != FHeight ||
-        HasDisablePaintEffect()) {
-      const TpxPoint S = GetAbsoluteScale();
-      // Images made of a part, or refused by the paint's budget, are made again at the next paint.
-      bool Again = false;
-      for (TpxObject* Child : Children()) {
-        auto* E = As<TpxEffect>(Child);
-        if (!E || !E->Enabled()) continue;
-        const TpxRect Local = E->GetRect(TpxRect{0, 0, FWidth, FHeight});
-        TpxRect R = Local;
-        RectScale(R, S.X, S.Y);
-        const int32_t W = Trunc(RectWidth(R)), H = Trunc(RectHeight(R));
-        if (S.X == 0 || S.Y == 0) continue;
-        // An image larger than any surface is made of the part the canvas shows, grown by the effect's
-        // reach so that the part comes out as in the whole; what it holds changes with the view, so it
-        // is made anew at every paint. Nothing sensible to render when even that part cannot be had.
-        const bool Whole = BitmapSizeAllowed(W, H);
-        TRect Part{0, 0, W, H};
-        if (!Whole) {
-          Part = Canvas->VisiblePart(Local, W, H, E->Reach(S.X));
-          if (Part.Width() <= 0 || Part.Height() <= 0 || !BitmapSizeAllowed(Part.Width(), Part.Height())) continue;
-          Again = true;
-        }
-        const TReferenceDraw Draw(Canvas->DrawBudget(), this);
-        if (!Draw) {
-          Again = true;
-          continue;
-        }
-        TOwned<TpxBitmap>& Slot = EffectImageSlot(E);
-        if (!Slot) {
-          Slot.reset(Create<TpxBitmap>(Part.Width(), Part.Height()));
-        } else {
-          if (Slot->Width() != Part.Width() || Slot->Height() != Part.Height()) Slot->SetSize(Part.Width(), Part.Height());
-          Slot->Clear(0);
-        }
-        TpxBitmap* Image = Slot.get();
-        TpxCanvas* ImageCanvas = Image->GetCanvas();
-        const int32_t ImageState = ImageCanvas->SaveCanvas();
-        ImageCanvas->SetMatrix(IdentityMatrix);
-        const TpxPoint Off = E->GetOffset();
-        TpxRect D{Off.X, Off.Y, FWidth + Off.X, FHeight + Off.Y};
-        RectScale(D, S.X, S.Y);
-        RectOffset(D, static_cast<float>(-Part.Left), static_cast<float>(-Part.Top));
-        {
-          const TDrawPaint ForThisPaint(ImageCanvas->DrawBudget(), Canvas->DrawBudget());
-          // Text that stood in is drawn at its own size when the image is made anew at the next paint.
-          const uint64_t StandIns = GpTextStandIns();
-          PaintTo(ImageCanvas, D, nullptr);
-          if (GpTextStandIns() != StandIns) Again = true;
-        }
-        ImageCanvas->RestoreCanvas(ImageState);
-        E->ProcessEffect(ImageCanvas, Image, S.X);
-        if (Whole) {
-          RectScale(R, 1 / S.X, 1 / S.Y);
-        } else {
-          R = TpxCanvas::PartRect(Local, W, H, Part);
-        }
-        DrawEffectImage(Canvas, Image, R);
+    const bool Keep = !FEffectImageStale && FEffectImagesSize.X == FWidth && FEffectImagesSize.Y == FHeight &&
+                      !HasDisablePaintEffect();
+    bool Again = false;
+    for (TpxObject* Child : Children()) {
+      auto* E = As<TpxEffect>(Child);
+      if (!E || !E->Enabled()) continue;
+      if (!Keep) {
+        if (!MakeEffectImage(Canvas, E, nullptr)) Again = true;
+        continue;
       }
+      const TEffectImage* Kept = FindEffectImage(E);
+      if (!Kept || !Kept->Image) continue;
+      // A kept image is a draw of the object that counts the draws its making made, so that the paint's
+      // budget is spent alike whether the images were made before; where this paint would not admit them
+      // all, it is made anew.
+      TReferenceDraw Draw(Canvas->DrawBudget(), this);
+      if (!Draw) continue;
+      if (Draw.Kept(Kept->Draws))
+        DrawEffectImage(Canvas, Kept->Image.get(), E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
+      else if (!MakeEffectImage(Canvas, E, &Draw))
+        Again = true;
+    }
+    if (!Keep || Again) {
       FEffectImageStale = Again;
       FEffectImagesSize = TpxPoint{FWidth, FHeight};
-    } else {
-      for (TpxObject* Child : Children()) {
-        auto* E = As<TpxEffect>(Child);
-        if (!E || !E->Enabled()) continue;
-        TpxBitmap* Image = EffectImage(E);
-        if (!Image) continue;
-        // A kept image is drawn as a draw of the object, as when it was made: the paint's budget is spent
-        // alike whether the images were made before, so that every paint draws the same.
-        if (const TReferenceDraw Draw(Canvas->DrawBudget(), this); Draw)
-          DrawEffectImage(Canvas, Image, E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
-      }
     }
   } catch (...) {
     Canvas->RestoreCanvas(State);

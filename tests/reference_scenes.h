@@ -32,10 +32,11 @@ inline std::string ProxiesInTheirSource(int K) {
 }
 
 // 3D: L0 is a cube; each further level a dummy holding a cube and two proxies of the level below, side by
-// side. The levels stand in a hidden library; the scene shows a proxy of the last.
-inline std::string ProxyLevels(int Levels) {
-  std::string T = "object Shown: TolDummy\n  object Library: TolDummy\n    Visible = False\n"
-                  "    object L0: TolCube\n    end\n";
+// side. The levels stand in a library; the scene shows a proxy of the last. With the library hidden, that
+// proxy is the only reference the walk draws; with it shown, the walk draws every level's two as well.
+inline std::string ProxyLevels(int Levels, bool LibraryShown = false) {
+  std::string T = std::string("object Shown: TolDummy\n  object Library: TolDummy\n") +
+                  (LibraryShown ? "" : "    Visible = False\n") + "    object L0: TolCube\n    end\n";
   for (int L = 1; L <= Levels; ++L) {
     const std::string Below = "L" + std::to_string(L - 1);
     T += "    object L" + std::to_string(L) + ": TolDummy\n      object C" + std::to_string(L) +
@@ -145,6 +146,38 @@ inline std::string Forest(int Trees, int Leaves) {
   return T + "end\n";
 }
 
+// 3D: instancing in levels, as a town is built, in flat colours. A window is a blue cube; a house a dummy
+// of a body, a brown cube 4 wide, 2 deep and 3 high, and 12 proxies of the window in three rows of four
+// on its front (y < 0); a street a dummy of Houses proxies of the house in a row along x, 6 apart; a city
+// a dummy of Streets proxies of the street, one above another, 5 apart. They stand in a hidden library;
+// the walk draws one proxy of the house (Levels 2), the street (3) or the city (4), which the camera Eye
+// sees whole. Inside that proxy's draw, a house is 12 draws, a street Houses x 13 and a city
+// Streets x (Houses x 13 + 1).
+inline std::string Town(int Levels, int Houses = 30, int Streets = 10) {
+  const int Wide = Levels > 2 ? 6 * Houses : 6, High = Levels > 3 ? 5 * Streets : 5;
+  std::string T = "object Shown: TolDummy\n" + Eye(Wide, High) +
+                  "  object Library: TolDummy\n    Visible = False\n"
+                  "    object Window: TolCube\n      Material.Diffuse = '#FF60A0FF'\n"
+                  "      Material.Lighting = False\n    end\n"
+                  "    object House: TolDummy\n      object Body: TolCube\n        Scale.Point = " +
+                  Point(40, 20, 30) + "\n        Material.Diffuse = '#FFC08050'\n"
+                  "        Material.Lighting = False\n      end\n";
+  for (int I = 0; I < 12; ++I)
+    T += "      object W" + std::to_string(I) + ": TolProxyObject\n        Position.Point = " +
+         Point(10 * (I % 4) - 15, -10, 9 * (I / 4) - 9) + "\n        Scale.Point = " + Point(5, 2, 5) +
+         "\n        SourceObject = Window\n      end\n";
+  T += "    end\n    object Street: TolDummy\n";
+  for (int I = 0; I < Houses; ++I)
+    T += "      object H" + std::to_string(I) + ": TolProxyObject\n        Position.Point = " +
+         Point(60 * I - 30 * (Houses - 1), 0) + "\n        SourceObject = House\n      end\n";
+  T += "    end\n    object City: TolDummy\n";
+  for (int I = 0; I < Streets; ++I)
+    T += "      object S" + std::to_string(I) + ": TolProxyObject\n        Position.Point = " +
+         Point(0, 0, 50 * I - 25 * (Streets - 1)) + "\n        SourceObject = Street\n      end\n";
+  const char* Shows = Levels == 2 ? "House" : Levels == 3 ? "Street" : "City";
+  return T + "    end\n  end\n  object Top: TolProxyObject\n    SourceObject = " + Shows + "\n  end\nend\n";
+}
+
 // 2D: N rectangles of 10 x 10 on a grey root, in rows of Columns, 20 px apart, each holding an effect of
 // class Effect (TpxShadowEffect draws behind the rectangle; TpxBevelEffect replaces its painting).
 inline std::string EffectGrid(int N, int Columns, const std::string& Effect) {
@@ -158,6 +191,47 @@ inline std::string EffectGrid(int N, int Columns, const std::string& Effect) {
          ")'\n    Width = 10\n    Height = 10\n    Fill.Color = '#FF2060C0'\n    Stroke.Style = pnBrushNone\n" +
          "    object E" + std::to_string(I) + ": " + Effect + "\n    end\n  end\n";
   return T + "end\n";
+}
+
+// 2D: instancing through visual brushes. Window is a blue rectangle of 4 x 4; House a brown one of 30 x 24
+// holding 12 rectangles of 4 x 4 in three rows of four, 7 apart, each filled with a visual brush of
+// Window; Street one of Houses x 36 by 24 holding Houses rectangles of 30 x 24, 36 apart, each filled with
+// a visual brush of House. They stand in a hidden library; the root shows a rectangle of the street's size
+// filled with a visual brush of Street. Inside that brush's draw, Houses x 13 draws.
+// The middle of the window in Column and Row of House, in the root.
+inline int BrushStreetWindowX(int House, int Column) { return 36 * House + 3 + 3 + 7 * Column + 2; }
+inline int BrushStreetWindowY(int Row) { return 4 + 7 * Row + 2; }
+inline std::string BrushStreet(int Houses) {
+  auto Rect = [](const std::string& Name, int X, int Y, int W, int H, const std::string& Fill) {
+    return "object " + Name + ": TpxRectangle\n  Position.Point = '(" + std::to_string(X) + "," + std::to_string(Y) +
+           ")'\n  Width = " + std::to_string(W) + "\n  Height = " + std::to_string(H) +
+           "\n  Stroke.Style = pnBrushNone\n" + Fill;
+  };
+  auto Brush = [](const std::string& Of) {
+    return "  Fill.Style = pnBrushVisual\n  Fill.Visual.VisualObject = " + Of + "\n";
+  };
+  // Nested one level further: each line indented by two more.
+  auto In = [](std::string T) {
+    std::string Out;
+    for (size_t At = 0; At < T.size();) {
+      const size_t End = std::min(T.find('\n', At), T.size() - 1) + 1;
+      Out += "  " + T.substr(At, End - At);
+      At = End;
+    }
+    return Out;
+  };
+  const int Wide = 36 * Houses;
+  std::string House = Rect("House", 0, 0, 30, 24, "  Fill.Color = '#FFA06030'\n");
+  for (int I = 0; I < 12; ++I)
+    House += In(Rect("W" + std::to_string(I), 3 + 7 * (I % 4), 4 + 7 * (I / 4), 4, 4, Brush("Window")) + "end\n");
+  std::string Street = Rect("Street", 0, 0, Wide, 24, "  Fill.Style = pnBrushNone\n");
+  for (int I = 0; I < Houses; ++I)
+    Street += In(Rect("H" + std::to_string(I), 36 * I + 3, 0, 30, 24, Brush("House")) + "end\n");
+  const std::string Library = Rect("Library", 0, 0, Wide, 24, "  Visible = False\n") +
+                              In(Rect("Window", 0, 0, 4, 4, "  Fill.Color = '#FF2060C0'\n") + "end\n") +
+                              In(House + "end\n") + In(Street + "end\n") + "end\n";
+  return Rect("Shown", 0, 0, Wide, 24, "  Fill.Style = pnBrushNone\n") +
+         In(Rect("Top", 0, 0, Wide, 24, Brush("Street")) + "end\n") + In(Library) + "end\n";
 }
 
 // Where the box I of a ComboGrid of rows of Columns stands.

@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr TDrawLimits Lifted{1 << 20, 1 << 30};
+constexpr TDrawLimits Lifted{1 << 20, 1 << 30, 1 << 30};
 
 class WideComboBoxes : public SceneFormFixture {
  protected:

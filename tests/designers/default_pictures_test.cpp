@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr TDrawLimits Lifted{1 << 20, 1 << 30};
+constexpr TDrawLimits Lifted{1 << 20, 1 << 30, 1 << 30};
 
 class TLiftedCanvas2D : public TpxCanvasGdiPlus {
   DECLARE_CLASS(TLiftedCanvas2D, TpxCanvasGdiPlus)

@@ -64,8 +64,8 @@ class TFakeScene : public TComponent, public IpnScene {
   }
   TpxVisualObject* GetSelected() const override { return Selected; }
   TpxVisualObject* GetDesignPlaceObject() const override { return nullptr; }
-  int GetUpdateRectsCount() const override { return static_cast<int>(UpdateRects.size()); }
-  TpxRect GetUpdateRect(int Index) const override { return UpdateRects[static_cast<size_t>(Index)]; }
+  int GetUpdateRectsCount() const override { return static_cast<int>(Rects().size()); }
+  TpxRect GetUpdateRect(int Index) const override { return Rects()[static_cast<size_t>(Index)]; }
   void SetCaptured(TpxVisualObject* Value) override { Captured = Value; }
   TpxVisualObject* GetCaptured() const override { return Captured; }
   // Moves the focus as a scene window does.
@@ -92,8 +92,31 @@ class TFakeScene : public TComponent, public IpnScene {
   // Paints Root, a root object of the scene, whole into the canvas, as the scene window's paint does.
   void PaintRoot(TpxVisualObject* Root) {
     UpdateRects = {TpxRect{0, 0, Root->Width(), Root->Height()}};
+    PaintTree(Root, false);
+  }
+  // Paints only the part Part of Root, as the scene window paints the rectangles a change asked for:
+  // clipped to them, the objects that reach none left out, and what is asked meanwhile left for a later
+  // paint.
+  void PaintPart(TpxVisualObject* Root, const TpxRect& Part) {
+    struct TPainting {
+      std::vector<TpxRect>& Rects;
+      ~TPainting() { Rects.clear(); }
+    } Painting{PaintingRects};
+    PaintingRects = {Part};
+    PaintTree(Root, true);
+  }
+
+ private:
+  std::vector<TpxRect> PaintingRects;
+  const std::vector<TpxRect>& Rects() const { return PaintingRects.empty() ? UpdateRects : PaintingRects; }
+  void PaintTree(TpxVisualObject* Root, bool Clip) {
     const TDrawPaint Paint(Canvas->DrawBudget());
     if (!Canvas->BeginScene()) return;
+    if (Clip) {
+      Canvas->ResetClipRect();
+      Canvas->SetMatrix(IdentityMatrix);
+      Canvas->SetClipRects(Rects());
+    }
     Canvas->SetMatrix(Root->GetAbsoluteMatrix());
     Root->BeforePaint();
     Root->Paint();

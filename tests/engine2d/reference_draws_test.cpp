@@ -32,7 +32,7 @@ class TFillCountingCanvas : public TpxCanvasGdiPlus {
  public:
   using TpxCanvasGdiPlus::TpxCanvasGdiPlus;
   static inline int Fills = 0;
-  static constexpr int Cap = 100 * DrawLimits.Inside;
+  static constexpr int Cap = 20 * (DrawLimits.Inside + DrawLimits.Pool);
   void FillRect(const TpxRect& R, float XRadius, float YRadius, TpxCorners Corners, float Opacity,
                 TpxCornerType CornerType) override {
     if (++Fills > Cap) throw std::length_error("more fills than any paint of the scene needs");
@@ -44,7 +44,7 @@ class ReferenceDraws2D : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     GpStartup();
-    RegisterClasses<TpxRectangle, TpxBlurEffect, TpxBevelEffect, TpxShadowEffect>();
+    RegisterClasses<TpxRectangle, TpxBlurEffect, TpxBevelEffect, TpxShadowEffect, TpxReflectionEffect>();
   }
   // The fills of one paint of the scene Text, as the scene window paints it.
   int PaintFills(TpxVisualObject* Root) {
@@ -59,24 +59,30 @@ class ReferenceDraws2D : public ::testing::Test {
 };
 
 TEST_F(ReferenceDraws2D, BrushesAndEffectsThatDrawOneAnotherPaintWithinTheBudget) {
+  // Every draw of the tower of effects makes two blurred and bevelled images: with a pool of 64, its
+  // paints stay quick under the sanitizers.
+  constexpr TDrawLimits SmallPool{DrawLimits.Depth, DrawLimits.Inside, 64};
   struct TCase {
     const char* What;
     std::string Text;
+    TDrawLimits Limits;
     int Fills;
   } Cases[] = {
       // The root and O1 with its six rectangles paint directly; every draw of an object fills it and its six.
-      // The walk draws O2 six times, through O1's rectangles.
+      // The walk draws O2 six times, through O1's rectangles: the first takes the whole pool.
       {"nine objects, each of six rectangles filled with a visual brush of the next",
-       reference_scenes::BrushFan(9, 6), 1 + 7 + 7 * DrawsWithin(DrawLimits, 6, 6, 8)},
+       reference_scenes::BrushFan(9, 6), DrawLimits, 1 + 7 + 7 * DrawsWithin(DrawLimits, 6, 6, 8)},
       // Only the root paints directly: the others show the images of their two effects, each a draw that
-      // fills the object once. The walk draws the first level below the root twice.
+      // fills the object once. The walk draws the first level below the root twice, the first time with
+      // the pool.
       {"fourteen levels of rectangles, each with two effects that replace its painting",
-       reference_scenes::EffectLevels(14), 1 + DrawsWithin(DrawLimits, 2, 2, 13)},
+       reference_scenes::EffectLevels(14), SmallPool, 1 + DrawsWithin(SmallPool, 2, 2, 13)},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     TOwned<TpxBitmap> Target(Create<TpxBitmap>(200, 200));
     Scene.Canvas = Target->GetCanvas();
+    Scene.Canvas->DrawBudget().SetLimits(C.Limits);
     TOwned<TComponent> Root(reference_scenes::ReadScene(C.Text));
     auto* V = As<TpxVisualObject>(Root.get());
     ASSERT_NE(V, nullptr);
@@ -111,7 +117,7 @@ TEST_F(ReferenceDraws2D, EffectsSideBySideAllShowAtTheFirstPaint) {
       ASSERT_NE(V, nullptr);
       TOwned<TpxBitmap> Target(Create<TpxBitmap>(static_cast<int32_t>(V->Width()), static_cast<int32_t>(V->Height())));
       Scene.Canvas = Target->GetCanvas();
-      if (Lifted) Scene.Canvas->DrawBudget().SetLimits({1 << 20, 1 << 30});
+      if (Lifted) Scene.Canvas->DrawBudget().SetLimits({1 << 20, 1 << 30, 1 << 30});
       Scene.AddObject(V);
       Scene.PaintRoot(V);
       const uint32_t* P = Target->Bits();
@@ -128,6 +134,125 @@ TEST_F(ReferenceDraws2D, EffectsSideBySideAllShowAtTheFirstPaint) {
     }
     EXPECT_TRUE(Pictures[0] == Pictures[1]) << "the picture with the budget lifted";
   }
+}
+
+// Instancing through visual brushes, a street of 30 houses of 12 windows, 390 draws inside the brush
+// that shows it: it paints whole, as the budget lifted paints it, and a paint of a part of it draws there
+// what the whole paint draws.
+TEST_F(ReferenceDraws2D, AStreetOfBrushesOfBrushesPaintsWholeWholeOrInPart) {
+  constexpr int Houses = 30;
+  TOwned<TComponent> Root(reference_scenes::ReadScene(reference_scenes::BrushStreet(Houses)));
+  auto* V = As<TpxVisualObject>(Root.get());
+  ASSERT_NE(V, nullptr);
+  const int W = Trunc(V->Width()), H = Trunc(V->Height());
+  Scene.AddObject(V);
+  auto Paint = [&](TDrawLimits Limits, const TpxRect* Part) {
+    TOwned<TpxBitmap> Target(Create<TpxBitmap>(W, H));
+    Scene.Canvas = Target->GetCanvas();
+    Scene.Canvas->DrawBudget().SetLimits(Limits);
+    if (Part)
+      Scene.PaintPart(V, *Part);
+    else
+      Scene.PaintRoot(V);
+    EXPECT_EQ(Scene.Canvas->DrawBudget().Refused(), 0);
+    return std::vector<uint32_t>(Target->Bits(), Target->Bits() + size_t(W) * size_t(H));
+  };
+  const std::vector<uint32_t> Whole = Paint(DrawLimits, nullptr);
+  EXPECT_TRUE(Whole == Paint({1 << 20, 1 << 30, 1 << 30}, nullptr)) << "the picture with the budget lifted";
+  auto WindowOf = [&](int House, int Row, int Column) {
+    namespace rs = reference_scenes;
+    return Whole[size_t(rs::BrushStreetWindowY(Row)) * size_t(W) + size_t(rs::BrushStreetWindowX(House, Column))];
+  };
+  int Showing = 0;
+  for (int I = 0; I < Houses; ++I)
+    for (int Row = 0; Row < 3; ++Row)
+      for (int Column = 0; Column < 4; ++Column) Showing += WindowOf(I, Row, Column) == WindowOf(0, 0, 0);
+  EXPECT_EQ(Showing, Houses * 12) << "windows that show";
+  // The last five houses, where a cut in the walk's order would fall.
+  const TpxRect Last{float(W - 5 * 36), 0, float(W), float(H)};
+  const std::vector<uint32_t> Part = Paint(DrawLimits, &Last);
+  EXPECT_TRUE(PicturePart(Part, W, W - 5 * 36, 0, 5 * 36, H) == PicturePart(Whole, W, W - 5 * 36, 0, 5 * 36, H))
+      << "the part painted alone";
+  Scene.RemoveObject(V);
+}
+
+// reference_scenes::BrushFan(3, 6) on a root of 260 x 260: O1 at (140, 0) with a reflection, made before
+// O1 paints, and first, at the root's left, Before, a rectangle of 120 x 120 filled with a visual brush of
+// O2. Before's draw needs 6 inside it (O3 six times); making the reflection draws O1, whose six rectangles
+// draw O2 (6 draws), whose six draw O3 (36): 42; then the walk draws O2 through each of O1's six, 6 inside.
+std::string ReflectedFan() {
+  std::string T = reference_scenes::BrushFan(3, 6);
+  auto Replace = [&T](const std::string& What, const std::string& With) {
+    T.replace(T.find(What), What.size(), With);
+  };
+  Replace("object Shown: TpxRectangle\n  Width = 120\n  Height = 120\n",
+          "object Shown: TpxRectangle\n  Width = 260\n  Height = 260\n"
+          "  object Before: TpxRectangle\n    Width = 120\n    Height = 120\n"
+          "    Fill.Style = pnBrushVisual\n    Fill.Visual.VisualObject = O2\n  end\n");
+  Replace("  object O1: TpxRectangle\n    Width = 120\n    Height = 120\n",
+          "  object O1: TpxRectangle\n    Position.Point = '(140,0)'\n    Width = 120\n    Height = 120\n"
+          "    object Reflection: TpxReflectionEffect\n    end\n");
+  return T;
+}
+
+// ReflectedFan() shown on the scene, whose canvas is a bitmap of 260 x 260 painting within Limits.
+struct TReflectedFanShown {
+  TFakeScene& Scene;
+  TOwned<TComponent> Root{reference_scenes::ReadScene(ReflectedFan())};
+  TpxVisualObject* V = As<TpxVisualObject>(Root.get());
+  TOwned<TpxBitmap> Target{Create<TpxBitmap>(260, 260)};
+  TReflectedFanShown(TFakeScene& S, TDrawLimits Limits) : Scene(S) {
+    Scene.Canvas = Target->GetCanvas();
+    Scene.Canvas->DrawBudget().SetLimits(Limits);
+    Scene.AddObject(V);
+  }
+  ~TReflectedFanShown() { Scene.RemoveObject(V); }
+  TReflectedFanShown(const TReflectedFanShown&) = delete;
+  TReflectedFanShown& operator=(const TReflectedFanShown&) = delete;
+  const TDrawBudget& Budget() const { return Scene.Canvas->DrawBudget(); }
+  bool ReflectionStale() const { return As<TpxVisualObject>(Root->FindComponent("O1"))->EffectImageStale(); }
+  std::vector<uint32_t> Picture() const { return {Target->Bits(), Target->Bits() + size_t{260} * 260}; }
+};
+
+// An effect's image kept from an earlier paint counts as the draws its making made: the paints after the
+// first spend the pool alike and draw the same, where the references after it would otherwise take what
+// the image no longer draws. In small limits: 4 draws inside a reference of the walk and a pool of 40.
+TEST_F(ReferenceDraws2D, AKeptEffectImageSpendsThePoolAsItsMakingDid) {
+  TReflectedFanShown Fan(Scene, {16, 4, 40});
+  std::vector<uint32_t> First;
+  for (int Paint = 1; Paint <= 3; ++Paint) {
+    SCOPED_TRACE(Paint);
+    Fan.Target->Clear(0);
+    Scene.PaintRoot(Fan.V);
+    // Before takes 2 of the pool, the reflection's making the other 38, whole; O1's six draw 4 of 6 each.
+    EXPECT_EQ(Fan.Budget().Draws(), (1 + 6) + (1 + 42) + 6 * (1 + 4));
+    EXPECT_EQ(Fan.Budget().Pooled(), 40);
+    EXPECT_EQ(Fan.Budget().Refused(), 6 * 2);
+    if (Paint == 1) First = Fan.Picture();
+    EXPECT_TRUE(Fan.Picture() == First) << "the picture of the first paint";
+  }
+  EXPECT_FALSE(Fan.ReflectionStale()) << "the image is kept";
+}
+
+// An image whose making found the pool empty is made anew at the next paint, so that what a paint shows
+// depends on it alone: a paint of O1's part, which leaves Before out, shows there what it shows as the
+// first paint of the scene, also after a whole paint. With a pool of 30: the reflection's making takes 28
+// of the pool after a whole paint's Before, 30 in a paint of the part.
+TEST_F(ReferenceDraws2D, AnEffectImageThePoolCutIsMadeAnewAtTheNextPaint) {
+  std::vector<uint32_t> Pictures[2];
+  for (const bool WholeFirst : {false, true}) {
+    SCOPED_TRACE(WholeFirst);
+    TReflectedFanShown Fan(Scene, {16, 4, 30});
+    if (WholeFirst) {
+      Scene.PaintRoot(Fan.V);
+      EXPECT_TRUE(Fan.ReflectionStale());
+      Fan.Target->Clear(0);
+    }
+    Scene.PaintPart(Fan.V, TpxRect{140, 0, 260, 260});
+    EXPECT_EQ(Fan.Budget().Pooled(), 30);
+    Pictures[WholeFirst] = PicturePart(Fan.Picture(), 260, 140, 0, 120, 260);
+  }
+  EXPECT_TRUE(Pictures[0] == Pictures[1]) << "the part painted first";
 }
 
 // A paint handler inside a drawing that a reference makes may free what the reference draws, the root, or

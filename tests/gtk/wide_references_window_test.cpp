@@ -1,7 +1,8 @@
-// Scenes that are merely wide, on a real display: every rectangle's shadow or bevel, every combo box's item
-// (on the form, and in frames that show panels of them) and every 3D proxy of a grid shows at the first
-// paint, after the pointer moved over the window and after it was resized, and the picture is the one the
-// budget of references lifted gives.
+// Scenes that are merely wide or large, on a real display: every rectangle's shadow or bevel, every combo
+// box's item (on the form, and in frames that show panels of them), every window of a street of visual
+// brushes of a house of visual brushes of a window, and every 3D proxy of a grid shows at the first paint,
+// after the pointer moved over the window and after it was resized, and the picture is the one the budget
+// of references lifted gives.
 #include <algorithm>
 #include <cstdlib>
 #include <functional>
@@ -23,7 +24,7 @@
 namespace {
 
 namespace rs = reference_scenes;
-constexpr TDrawLimits Lifted{1 << 20, 1 << 30};
+constexpr TDrawLimits Lifted{1 << 20, 1 << 30, 1 << 30};
 constexpr int Left = 40, Top = 40;
 
 using TShot = std::vector<uint32_t>;
@@ -105,12 +106,23 @@ TEST_F(WideReferencesWindow, EveryEffectAndComboBoxShowsAtEveryPaint) {
   auto Effect = [](int Columns, TPoint Probe) {
     return [Columns, Probe](const TShot& S, int I) {
       const int W = 20 * Columns;
-      return ColourDiffers(S[size_t((20 * (I / Columns) + Probe.Y) * W + 20 * (I % Columns) + Probe.X)], Grey, 16);
+      return ColourDiffers(S[size_t(20 * (I / Columns) + Probe.Y) * W + size_t(20 * (I % Columns) + Probe.X)], Grey, 16);
     };
   };
   // Box I of panel I / 100 of three, each 300 high, or of one panel of 300.
   auto Face = [](const TShot& S, int W, int I) {
     return PicturePart(S, W, rs::ComboGridX(I % 100, 10), 300 * (I / 100) + rs::ComboGridY(I % 100, 10), 100, 23);
+  };
+  // All 12 windows of house I of a street of visual brushes show as house 0's first does.
+  auto Windows = [](const TShot& S, int I) {
+    constexpr int W = 36 * 30;
+    auto At = [&](int House, int Row, int Column) {
+      return S[size_t(rs::BrushStreetWindowY(Row)) * W + size_t(rs::BrushStreetWindowX(House, Column))];
+    };
+    for (int Row = 0; Row < 3; ++Row)
+      for (int Column = 0; Column < 4; ++Column)
+        if (At(I, Row, Column) != At(0, 0, 0)) return false;
+    return true;
   };
   const TCase Cases[] = {
       {"shadows", 1000, 400, 1000,
@@ -126,6 +138,9 @@ TEST_F(WideReferencesWindow, EveryEffectAndComboBoxShowsAtEveryPaint) {
          Choose(Boxes);
        },
        [&](const TShot& S, int I) { return Face(S, 1100, I) == Face(S, 1100, 0); }},
+      // 390 draws inside the one brush that shows the street.
+      {"brush_street", 36 * 30, 40, 30,
+       [this](TpxVisualObject* Root) { Read(rs::BrushStreet(30))->SetParent(Root); }, Windows},
       {"framed_combo_boxes", 1100, 900, 300,
        [this](TpxVisualObject* Root) {
          for (int P = 0; P < 3; ++P) {

@@ -364,11 +364,18 @@ TEST(TolProxyObject, AProxyInsideItsSourceDrawsItOnce) {
 }
 
 // Proxies whose sources hold proxies again, read as a form reads them: drawing every proxy would grow
-// with every level. Each frame draws within a budget of its own, and scenes that are merely wide draw
-// whole, however many proxies stand side by side.
+// with every level. Each frame draws within a budget of its own; scenes that are merely wide draw whole,
+// however many proxies stand side by side, and so does instancing however many levels deep, where the
+// draws are the product of the fan-outs.
 TEST(TolProxyObject, ProxiesThatDrawProxiesDrawWithinTheFramesBudget) {
   namespace rs = reference_scenes;
   StartModule(Objects3DModule);
+  // Doubling with every level in the walk: the walk draws level L's two proxies of level L - 1, which
+  // need 2 + 4 + ... + 2^(L-1) = 2^L - 2 draws inside each, from level 1 on, then the top proxy of level
+  // 14, which needs 2^15 - 2.
+  std::vector<long> LevelsInTheWalk;
+  for (int L = 1; L <= 14; ++L) LevelsInTheWalk.insert(LevelsInTheWalk.end(), 2, (1L << L) - 2);
+  LevelsInTheWalk.push_back((1L << 15) - 2);
   struct TCase {
     const char* What;
     std::string Text;
@@ -380,19 +387,30 @@ TEST(TolProxyObject, ProxiesThatDrawProxiesDrawWithinTheFramesBudget) {
       {"nine proxies inside their own source", rs::ProxiesInTheirSource(9), 1 + 9, 9 * 9},
       // The walk draws the top proxy; every draw of a level shows its cube and holds two draws of the level
       // below: depth first, the levels within the depth limit come until the draws inside the top one are
-      // spent. Every level would make 32,767.
+      // spent, its own and then the pool. Every level would make 32,767.
       {"fourteen levels of two proxies each", rs::ProxyLevels(14),
        static_cast<size_t>(DrawsWithin(DrawLimits, 1, 2, 15)), -1},
+      // The library's 15 cubes, and a cube for every draw of a proxy: the pool goes to the first levels
+      // that need more than their own allowance, in the walk's order. Every level would make 98,286.
+      {"fourteen levels of two proxies each, every level in the walk", rs::ProxyLevels(14, true),
+       static_cast<size_t>(15 + DrawsOfWalk(DrawLimits, LevelsInTheWalk)), -1},
       // Every proxy the walk draws draws, and what it draws holds no more than its objects.
       {"5,000 proxies of a cube side by side", rs::ProxyGrid(100, 50), 5000, 0},
       // Nothing culls the proxies out of view: they draw too.
       {"250 proxies behind the camera, then 20 in view", rs::ProxyGrid(5, 4, 250), 270, 0},
-      {"a forest of 100 trees, each a trunk and 50 leaves", rs::Forest(100, 50), 100 * 51, 0},
+      {"a forest of 100 trees, each a trunk and 50 leaves", rs::Forest(100, 50), size_t{100} * 51, 0},
+      // Instancing two, three and four levels deep through one proxy of the walk: a house is a body and
+      // 12 windows, 12 draws inside; a street 13 draws a house, past the allowance from 20 houses on (260);
+      // a city 10 of the street of 30 (3,910 inside, more than the street of 30's 390 ten times).
+      {"a house of 12 proxies of a window", rs::Town(2), 1 + 12, 0},
+      {"a street of 20 proxies of the house", rs::Town(3, 20), size_t{20} * 13, 0},
+      {"a street of 30 proxies of the house", rs::Town(3, 30), size_t{30} * 13, 0},
+      {"a city of 10 proxies of the street of 30", rs::Town(4, 30, 10), size_t{10} * 30 * 13, 0},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
     auto Canvas = RecordingCanvas();
-    Canvas->MaxDraws = 100 * static_cast<size_t>(DrawLimits.Inside);
+    Canvas->MaxDraws = 4 * static_cast<size_t>(DrawLimits.Inside + DrawLimits.Pool);
     TFakeScene3D Scene(Canvas.get());
     auto* Root = As<TolVisualObject>(reference_scenes::ReadScene(C.Text));
     ASSERT_NE(Root, nullptr);
