@@ -423,22 +423,13 @@ void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
 void TWinControl::Deliver(const std::function<void()>& Work) {
   if (Freeing()) return;
   TDelivery D;
-  try {
-    Work();
-  } catch (...) {
-    HandleLoopException();
-  }
+  Dispatch(Work);
 }
 
 bool TWinControl::DeliverAnswer(const std::function<bool()>& Work, bool Failed) {
   if (Freeing()) return Failed;
   TDelivery D;
-  try {
-    return Work();
-  } catch (...) {
-    HandleLoopException();
-    return Failed;
-  }
+  return Dispatch(Work, Failed);
 }
 
 void TWinControl::WMPaint(IPaintTarget& Target, std::span<const TRect> Rects) {

@@ -670,11 +670,7 @@ gboolean TGtkWindow::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer Self) 
   if (GdkWindow* G = gtk_widget_get_window(T->FTop); G && DisplayRules().ScreenPlaces) gdk_window_get_root_origin(G, &X, &Y);
   const TRect R{X, Y, X + W, Y + H};
   T->FBounds = R;
-  try {
-    T->FControl->WMBoundsChanged(R);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Dispatch([&] { T->FControl->WMBoundsChanged(R); });
   return FALSE;
 }
 
@@ -683,12 +679,7 @@ gboolean TGtkWindow::OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboar
   auto* T = static_cast<TGtkWindow*>(Self);
   std::string Text;
   TRect Area;
-  bool Show = false;
-  try {
-    Show = T->FControl->HintAt(TPoint{X, Y}, Text, Area);
-  } catch (...) {
-    HandleLoopException();
-  }
+  const bool Show = Dispatch([&] { return T->FControl->HintAt(TPoint{X, Y}, Text, Area); }, false);
   if (!Show || Text.empty()) return FALSE;
   gtk_tooltip_set_text(Tip, GtkText(Text).c_str());
   GdkRectangle R{Area.Left, Area.Top, Area.Width(), Area.Height()};
