@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <utility>
 #include <new>
 
@@ -51,6 +52,13 @@ void TpxCanvas::BeforeDestruction() {
 }
 
 TpxCanvas::~TpxCanvas() = default;
+
+TpxCanvasScene::TpxCanvasScene(TpxCanvas* Canvas)
+    : FCanvas(Canvas), FRaises(std::uncaught_exceptions()), FDrawn(Canvas->BeginScene()) {}
+
+TpxCanvasScene::~TpxCanvasScene() noexcept(false) {
+  if (FDrawn) EndOfScope(FRaises, [this] { FCanvas->EndScene(); });
+}
 
 // ---------------------------------------------------------------------------------------------
 // Buffer

@@ -260,7 +260,7 @@ void TpxCustomScene::Draw() {
   MergeUpdateRects(FTree.UpdateRects);
   const bool ParentIsForm = FParent && FParent->Is<TCustomForm>();
   const TDrawPaint Paint(FCanvas->DrawBudget());
-  if (FCanvas->BeginScene()) {
+  if (const TpxCanvasScene Scene(FCanvas.get()); Scene.Drawn()) {
     FCanvas->ResetClipRect();
     FCanvas->SetMatrix(IdentityMatrix);
     FCanvas->SetClipRects(FTree.UpdateRects);
@@ -283,7 +283,6 @@ void TpxCustomScene::Draw() {
       PaintParentBackground();
     }
     FTree.PaintTree(FCanvas.get());
-    FCanvas->EndScene();
   }
   if (OnFlush) {
     OnFlush(this);

@@ -396,7 +396,7 @@ class TolScene : public TCustomControl,
 
 // One frame of a scene's roots through Canvas, as the scene window draws it: the view of Camera (nil
 // forgets the canvas's camera), the lights the visible roots set up, the fill colour, then each visible
-// root and its subtree; EndScene runs in every case. Roots is read afresh at every step, as a paint
+// root and its subtree; EndScene runs in every case, a raise too. Roots is read afresh at every step, as a paint
 // handler may change it (Roots gives them as they stand). False when the canvas could not draw the frame.
 // Overlay, when given, draws last, before EndScene.
 bool RenderFrame3D(TolCanvas* Canvas, const std::function<std::span<TolObject* const>()>& Roots,

@@ -93,11 +93,11 @@ class TFakeScene : public TComponent, public IpnScene {
   void PaintRoot(TpxVisualObject* Root) {
     UpdateRects = {TpxRect{0, 0, Root->Width(), Root->Height()}};
     const TDrawPaint Paint(Canvas->DrawBudget());
-    if (!Canvas->BeginScene()) return;
+    const TpxCanvasScene Scene(Canvas);
+    if (!Scene.Drawn()) return;
     Canvas->SetMatrix(Root->GetAbsoluteMatrix());
     Root->BeforePaint();
     Root->Paint();
     Root->PaintChildren();
-    Canvas->EndScene();
   }
 };
