@@ -60,6 +60,13 @@ TpxCanvasScene::~TpxCanvasScene() noexcept(false) {
   if (FDrawn) EndOfScope(FRaises, [this] { FCanvas->EndScene(); });
 }
 
+TpxSavedCanvas::TpxSavedCanvas(TpxCanvas* Canvas)
+    : FCanvas(Canvas), FRaises(std::uncaught_exceptions()), FState(Canvas->SaveCanvas()) {}
+
+TpxSavedCanvas::~TpxSavedCanvas() noexcept(false) {
+  EndOfScope(FRaises, [this] { FCanvas->RestoreCanvas(FState); });
+}
+
 // ---------------------------------------------------------------------------------------------
 // Buffer
 

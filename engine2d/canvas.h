@@ -292,6 +292,21 @@ class TpxCanvasScene {
   bool FDrawn;
 };
 
+// A saved state of a canvas (SaveCanvas), restored as the object goes, on every way out of a paint, a
+// raise too.
+class TpxSavedCanvas {
+ public:
+  explicit TpxSavedCanvas(TpxCanvas* Canvas);
+  ~TpxSavedCanvas() noexcept(false);
+  TpxSavedCanvas(const TpxSavedCanvas&) = delete;
+  TpxSavedCanvas& operator=(const TpxSavedCanvas&) = delete;
+
+ private:
+  TpxCanvas* FCanvas;
+  int FRaises;
+  int32_t FState;
+};
+
 // A class reference to a canvas class: its two constructors, each followed by AfterConstruction.
 struct TpxCanvasClass {
   const TClassInfo* ClassInfo;

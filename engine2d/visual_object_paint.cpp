@@ -2,6 +2,7 @@
 // and effects, and painting into another canvas.
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 #include "engine2d/bitmap.h"
 #include "engine2d/brushes.h"
@@ -136,10 +137,9 @@ void TpxVisualObject::PaintChildren() {
         Wanted = RectsOverlap(U, FScene->GetUpdateRect(K));
     }
     if (Wanted) {
-      const bool Clip = FClipChildren && C->FCanClipped;
-      int32_t ClipState = -1;
-      if (Clip) {
-        ClipState = Canvas->SaveCanvas();
+      std::optional<TpxSavedCanvas> Clipped;
+      if (FClipChildren && C->FCanClipped) {
+        Clipped.emplace(Canvas);
         Canvas->SetMatrix(GetAbsoluteMatrix());
         Canvas->IntersectClipRect(GetClipRect());
       }
@@ -149,12 +149,13 @@ void TpxVisualObject::PaintChildren() {
       Canvas->SetMatrix(C->GetAbsoluteMatrix());
       if (!C->HasDisablePaintEffect()) {
         if (TpxVisualObject* K = C->FindClipParentChild()) {
-          const int32_t State = Canvas->SaveCanvas();
-          Canvas->SetMatrix(GetAbsoluteMatrix());
-          Canvas->ExcludeClipRect(K->GetBoundsRect());
-          Canvas->SetMatrix(C->GetAbsoluteMatrix());
-          C->Paint();
-          Canvas->RestoreCanvas(State);
+          {
+            const TpxSavedCanvas Saved(Canvas);
+            Canvas->SetMatrix(GetAbsoluteMatrix());
+            Canvas->ExcludeClipRect(K->GetBoundsRect());
+            Canvas->SetMatrix(C->GetAbsoluteMatrix());
+            C->Paint();
+          }
           C->PaintChildren();
         } else {
           C->Paint();
@@ -182,7 +183,6 @@ void TpxVisualObject::PaintChildren() {
       if (TpxDesigner* D = Designer(); D && Owner() && C != FScene->GetSelected() && D->IsSelected(FScene->GetOwner(), C))
         Mark(0xB200CC5A, pnDashDash, 1);
       if (C->FIsDragOver && !C->FDragDisableHighlight) Mark(0xB2005ACC, pnDashSolid, 3);
-      if (Clip) Canvas->RestoreCanvas(ClipState);
     }
     if (C->HasAfterPaintEffect()) {
       Canvas->SetMatrix(C->GetAbsoluteMatrix());
@@ -213,87 +213,80 @@ void TpxVisualObject::PaintEffects() {
   if (!HasChildren() || !FScene || FDisableEffects || !HasEffect()) return;
   TpxCanvas* Canvas = GetCanvas();
   if (!Canvas) return;
-  const int32_t State = Canvas->SaveCanvas();
-  try {
-    // Effects that replace the painting render on every paint.
-    if (FEffectImageStale || FEffectImagesSize.X != FWidth || FEffectImagesSize.Y != FHeight ||
-        HasDisablePaintEffect()) {
-      const TpxPoint S = GetAbsoluteScale();
-      // Images made of a part, or refused by the paint's budget, are made again at the next paint.
-      bool Again = false;
-      for (TpxObject* Child : Children()) {
-        auto* E = As<TpxEffect>(Child);
-        if (!E || !E->Enabled()) continue;
-        const TpxRect Local = E->GetRect(TpxRect{0, 0, FWidth, FHeight});
-        TpxRect R = Local;
-        RectScale(R, S.X, S.Y);
-        const int32_t W = Trunc(RectWidth(R)), H = Trunc(RectHeight(R));
-        if (S.X == 0 || S.Y == 0) continue;
-        // An image larger than any surface is made of the part the canvas shows, grown by the effect's
-        // reach so that the part comes out as in the whole; what it holds changes with the view, so it
-        // is made anew at every paint. Nothing sensible to render when even that part cannot be had.
-        const bool Whole = BitmapSizeAllowed(W, H);
-        TRect Part{0, 0, W, H};
-        if (!Whole) {
-          Part = Canvas->VisiblePart(Local, W, H, E->Reach(S.X));
-          if (Part.Width() <= 0 || Part.Height() <= 0 || !BitmapSizeAllowed(Part.Width(), Part.Height())) continue;
-          Again = true;
-        }
-        const TReferenceDraw Draw(Canvas->DrawBudget(), this);
-        if (!Draw) {
-          Again = true;
-          continue;
-        }
-        TOwned<TpxBitmap>& Slot = EffectImageSlot(E);
-        if (!Slot) {
-          Slot.reset(Create<TpxBitmap>(Part.Width(), Part.Height()));
-        } else {
-          if (Slot->Width() != Part.Width() || Slot->Height() != Part.Height()) Slot->SetSize(Part.Width(), Part.Height());
-          Slot->Clear(0);
-        }
-        TpxBitmap* Image = Slot.get();
-        TpxCanvas* ImageCanvas = Image->GetCanvas();
-        const int32_t ImageState = ImageCanvas->SaveCanvas();
+  const TpxSavedCanvas Saved(Canvas);
+  // Effects that replace the painting render on every paint.
+  if (FEffectImageStale || FEffectImagesSize.X != FWidth || FEffectImagesSize.Y != FHeight ||
+      HasDisablePaintEffect()) {
+    const TpxPoint S = GetAbsoluteScale();
+    // Images made of a part, or refused by the paint's budget, are made again at the next paint.
+    bool Again = false;
+    for (TpxObject* Child : Children()) {
+      auto* E = As<TpxEffect>(Child);
+      if (!E || !E->Enabled()) continue;
+      const TpxRect Local = E->GetRect(TpxRect{0, 0, FWidth, FHeight});
+      TpxRect R = Local;
+      RectScale(R, S.X, S.Y);
+      const int32_t W = Trunc(RectWidth(R)), H = Trunc(RectHeight(R));
+      if (S.X == 0 || S.Y == 0) continue;
+      // An image larger than any surface is made of the part the canvas shows, grown by the effect's
+      // reach so that the part comes out as in the whole; what it holds changes with the view, so it
+      // is made anew at every paint. Nothing sensible to render when even that part cannot be had.
+      const bool Whole = BitmapSizeAllowed(W, H);
+      TRect Part{0, 0, W, H};
+      if (!Whole) {
+        Part = Canvas->VisiblePart(Local, W, H, E->Reach(S.X));
+        if (Part.Width() <= 0 || Part.Height() <= 0 || !BitmapSizeAllowed(Part.Width(), Part.Height())) continue;
+        Again = true;
+      }
+      const TReferenceDraw Draw(Canvas->DrawBudget(), this);
+      if (!Draw) {
+        Again = true;
+        continue;
+      }
+      TOwned<TpxBitmap>& Slot = EffectImageSlot(E);
+      if (!Slot) {
+        Slot.reset(Create<TpxBitmap>(Part.Width(), Part.Height()));
+      } else {
+        if (Slot->Width() != Part.Width() || Slot->Height() != Part.Height()) Slot->SetSize(Part.Width(), Part.Height());
+        Slot->Clear(0);
+      }
+      TpxBitmap* Image = Slot.get();
+      TpxCanvas* ImageCanvas = Image->GetCanvas();
+      {
+        const TpxSavedCanvas ImageSaved(ImageCanvas);
         ImageCanvas->SetMatrix(IdentityMatrix);
         const TpxPoint Off = E->GetOffset();
         TpxRect D{Off.X, Off.Y, FWidth + Off.X, FHeight + Off.Y};
         RectScale(D, S.X, S.Y);
         RectOffset(D, static_cast<float>(-Part.Left), static_cast<float>(-Part.Top));
-        {
-          const TDrawPaint ForThisPaint(ImageCanvas->DrawBudget(), Canvas->DrawBudget());
-          // Text that stood in is drawn at its own size when the image is made anew at the next paint.
-          const uint64_t StandIns = GpTextStandIns();
-          PaintTo(ImageCanvas, D, nullptr);
-          if (GpTextStandIns() != StandIns) Again = true;
-        }
-        ImageCanvas->RestoreCanvas(ImageState);
-        E->ProcessEffect(ImageCanvas, Image, S.X);
-        if (Whole) {
-          RectScale(R, 1 / S.X, 1 / S.Y);
-        } else {
-          R = TpxCanvas::PartRect(Local, W, H, Part);
-        }
-        DrawEffectImage(Canvas, Image, R);
+        const TDrawPaint ForThisPaint(ImageCanvas->DrawBudget(), Canvas->DrawBudget());
+        // Text that stood in is drawn at its own size when the image is made anew at the next paint.
+        const uint64_t StandIns = GpTextStandIns();
+        PaintTo(ImageCanvas, D, nullptr);
+        if (GpTextStandIns() != StandIns) Again = true;
       }
-      FEffectImageStale = Again;
-      FEffectImagesSize = TpxPoint{FWidth, FHeight};
-    } else {
-      for (TpxObject* Child : Children()) {
-        auto* E = As<TpxEffect>(Child);
-        if (!E || !E->Enabled()) continue;
-        TpxBitmap* Image = EffectImage(E);
-        if (!Image) continue;
-        // A kept image is drawn as a draw of the object, as when it was made: the paint's budget is spent
-        // alike whether the images were made before, so that every paint draws the same.
-        if (const TReferenceDraw Draw(Canvas->DrawBudget(), this); Draw)
-          DrawEffectImage(Canvas, Image, E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
+      E->ProcessEffect(ImageCanvas, Image, S.X);
+      if (Whole) {
+        RectScale(R, 1 / S.X, 1 / S.Y);
+      } else {
+        R = TpxCanvas::PartRect(Local, W, H, Part);
       }
+      DrawEffectImage(Canvas, Image, R);
     }
-  } catch (...) {
-    Canvas->RestoreCanvas(State);
-    throw;
+    FEffectImageStale = Again;
+    FEffectImagesSize = TpxPoint{FWidth, FHeight};
+  } else {
+    for (TpxObject* Child : Children()) {
+      auto* E = As<TpxEffect>(Child);
+      if (!E || !E->Enabled()) continue;
+      TpxBitmap* Image = EffectImage(E);
+      if (!Image) continue;
+      // A kept image is drawn as a draw of the object, as when it was made: the paint's budget is spent
+      // alike whether the images were made before, so that every paint draws the same.
+      if (const TReferenceDraw Draw(Canvas->DrawBudget(), this); Draw)
+        DrawEffectImage(Canvas, Image, E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
+    }
   }
-  Canvas->RestoreCanvas(State);
 }
 
 void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent, const TpxMatrix& Within) {
