@@ -444,6 +444,13 @@ void TpxCustomScene::MouseLeave() {
   FTree.Leave();
 }
 
+// No release comes: a move or resize of the window ends, and the object holding the capture lets go.
+void TpxCustomScene::CaptureLost() {
+  FMovingWindow = false;
+  FResizingWindow = false;
+  FTree.SetCaptured(nullptr);
+}
+
 void TpxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
   if (!FTree.Captured()) SetMouseCapture(false);
   inherited::MouseUp(Button, Shift, X, Y);

@@ -542,7 +542,10 @@ void TWinControl::WMKillFocus() {
 void TWinControl::WMCaptureLost() {
   Deliver([&] {
     if (CaptureControl == this) CaptureControl = nullptr;
+    // The window lets go too: a grab it kept would take every press of the program's windows.
+    if (FHandle) FHandle->SetCapture(false);
     if (Drag.Source) CancelDrag();
+    CaptureLost();
   });
 }
 

@@ -240,6 +240,9 @@ class TWinControl : public TControl {
   // the windows (made again when needed).
   virtual void NativeWindowGone();
   virtual void Deactivated() {}
+  // The mouse went elsewhere while this control held it (a modal dialog or a menu took it, or another
+  // control): no release ends the press, so what the press began ends here.
+  virtual void CaptureLost() {}
   void VisibleChanged() override;
   void CursorChanged() override;
 

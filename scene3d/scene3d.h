@@ -263,6 +263,7 @@ class TolScene : public TCustomControl,
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void CaptureLost() override;
   bool DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) override;
   void MouseLeave() override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;

@@ -224,6 +224,7 @@ void TGtkWindow::Connect(GtkWidget* W) {
   g_signal_connect(W, "focus-in-event", G_CALLBACK(OnFocusIn), this);
   g_signal_connect(W, "focus-out-event", G_CALLBACK(OnFocusOut), this);
   g_signal_connect(W, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
+  g_signal_connect(W, "grab-notify", G_CALLBACK(OnGrabNotify), this);
   g_signal_connect(W, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
   g_signal_connect(W, "realize", G_CALLBACK(OnRealize), this);
 }
@@ -652,6 +653,13 @@ gboolean TGtkWindow::OnGrabBroken(GtkWidget*, GdkEvent*, gpointer Self) {
   auto* T = static_cast<TGtkWindow*>(Self);
   if (T->FCaptured) T->FControl->WMCaptureLost();
   return FALSE;
+}
+
+// A grab of another widget (a modal dialog, a menu) now holds the mouse over the window's: the release
+// that would end the window's press goes there.
+void TGtkWindow::OnGrabNotify(GtkWidget*, gboolean WasGrabbed, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  if (!WasGrabbed && T->FCaptured) T->FControl->WMCaptureLost();
 }
 
 gboolean TGtkWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer Self) {

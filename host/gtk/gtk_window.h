@@ -75,6 +75,7 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer Self);
   static gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer Self);
   static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer Self);
+  static void OnGrabNotify(GtkWidget*, gboolean WasGrabbed, gpointer Self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Self);
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer Self);
   static gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* T, gpointer Self);
