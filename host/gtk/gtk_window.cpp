@@ -346,6 +346,7 @@ void TGtkWindow::SetMenu(TMenu* Menu) {
 }
 
 void TGtkWindow::Invalidate(const TRect* R) {
+  ++FRepaintsAsked;
   if (!R) {
     gtk_widget_queue_draw(FClient);
     return;
@@ -853,3 +854,9 @@ void SetGtkScreenCursor(int16_t Cursor) {
 }
 
 uint64_t TGtkWidgetSet::PaintCount() { return GPaintCount; }
+
+uint64_t TGtkWidgetSet::RepaintsAsked(const TWinControl* Control) {
+  for (TGtkWindow* W : LiveWindows)
+    if (W->Control() == Control) return W->RepaintsAsked();
+  return 0;
+}

@@ -44,6 +44,9 @@ class TGtkWindow : public TNativeWindow {
 
   GtkWidget* Top() const { return FTop; }
   bool IsTop(GtkWindow* W) const { return FTop && GTK_WINDOW(FTop) == W; }
+  TWinControl* Control() const { return FControl; }
+  // How many repaints the program asked of the window (TGtkWidgetSet::RepaintsAsked).
+  uint64_t RepaintsAsked() const { return FRepaintsAsked; }
   // What a menu or popup opening from this form shows with (PopupAnchor).
   virtual GtkWindow* Anchor() const { return GTK_WINDOW(FTop); }
 
@@ -103,6 +106,7 @@ class TGtkWindow : public TNativeWindow {
   GtkWidget* FClient = nullptr;  // the GtkLayout that is the control's client area
   TCursor FCursor = crDefault;
   bool FCaptured = false;
+  uint64_t FRepaintsAsked = 0;
   cairo_surface_t* FLayer = nullptr;  // a layered form's picture
   // Typed text comes through the input method, so dead keys and compose sequences give their characters.
   GtkIMContext* FInput = nullptr;
