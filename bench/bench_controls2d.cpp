@@ -282,15 +282,17 @@ struct TMemoBench {
     TpxRect R = Scene.UpdateRects.front();
     for (const TpxRect& U : Scene.UpdateRects) R = RectUnion(R, U);
     TpxCanvas* C = Bitmap->GetCanvas();
-    if (!C->BeginScene()) return;
-    C->SetMatrix(IdentityMatrix);
-    C->SetClipRects({&R, 1});
-    C->SetMatrix(Memo->GetAbsoluteMatrix());
-    Memo->BeforePaint();
-    Memo->Paint();
-    Memo->PaintChildren();
-    C->ResetClipRect();
-    C->EndScene();
+    {
+      const TpxCanvasScene Painting(C);
+      if (!Painting.Drawn()) return;
+      C->SetMatrix(IdentityMatrix);
+      C->SetClipRects({&R, 1});
+      C->SetMatrix(Memo->GetAbsoluteMatrix());
+      Memo->BeforePaint();
+      Memo->Paint();
+      Memo->PaintChildren();
+      C->ResetClipRect();
+    }
     Scene.UpdateRects.clear();
   }
 };

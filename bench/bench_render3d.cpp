@@ -74,14 +74,13 @@ void Frames(benchmark::State& State, std::initializer_list<TolMeshData*> Meshes,
     Canvas->SetLighting(true);
     Canvas->SetAmbientColor(0xFF202020);
     Canvas->AddLight(Light);
-    if (Canvas->BeginScene()) {
+    if (const TolCanvasScene Scene(Canvas); Scene.Drawn()) {
       Canvas->Clear(0);
       Canvas->SetState(olStateZTestOn);
       Canvas->SetState(olStateZWriteOn);
       Canvas->Material()->SetDiffuseColor(0xFFC08040);
       for (TolMeshData* M : Meshes) Canvas->FillMesh(TolVector{0, 0, -4, 1}, TolVector{Scale, Scale, Scale, 0}, M, 1);
     }
-    Canvas->EndScene();
     benchmark::DoNotOptimize(Bitmap->Pixels()[512 * 1024 + 512]);
   }
   State.counters["covered"] =
@@ -121,11 +120,12 @@ void TextLine(benchmark::State& State) {
   for (int I = 0; I < 100; ++I) Text += char16_t(u'!' + I % 90);
   Canvas->MeasureText(Text);  // builds the atlas
   Canvas->ResetScene();
-  Canvas->BeginScene();
-  Canvas->SetState(olStateScreenProjection);
-  Canvas->Material()->SetDiffuseColor(0xFFFFFFFF);
-  for (auto _ : State) Canvas->FillText(Text, 4, 4, 1);
-  Canvas->EndScene();
+  {
+    const TolCanvasScene Scene(Canvas);
+    Canvas->SetState(olStateScreenProjection);
+    Canvas->Material()->SetDiffuseColor(0xFFFFFFFF);
+    for (auto _ : State) Canvas->FillText(Text, 4, 4, 1);
+  }
   Free(Bitmap);
   StopModules();
 }

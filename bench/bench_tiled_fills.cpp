@@ -340,7 +340,7 @@ void BM_SceneAfterAFailedFill(benchmark::State& State) {
   double Painted = 0;
   for (auto _ : State) {
     const float X = Gradient ? 1e9f : 1e6f, Zoom = 0.035f, Side = 100 / Zoom;
-    if (C->BeginScene()) {
+    if (const TpxCanvasScene Scene(C.get()); Scene.Drawn()) {
       C->SetMatrix(Scaled(Zoom, -X * Zoom, 0));
       if (Gradient) {
         C->Fill()->SetStyle(pnBrushGradient);
@@ -351,15 +351,13 @@ void BM_SceneAfterAFailedFill(benchmark::State& State) {
         FourColours(C->Fill()->Bitmap()->Bitmap());
       }
       C->FillRect(TpxRect{X, 0, X + Side, Side}, 0, 0, AllCorners, 1, pnCornerRound);
-      C->EndScene();
     }
     C->ClearRect(TpxRect{0, 0, 100, 100}, 0);
-    if (C->BeginScene()) {
+    if (const TpxCanvasScene Scene(C.get()); Scene.Drawn()) {
       C->SetMatrix(IdentityMatrix);
       C->Fill()->SetStyle(pnBrushSolid);
       C->Fill()->SetSolidColor(0xFF20A040);
       C->FillRect(TpxRect{10, 10, 60, 60}, 0, 0, AllCorners, 1, pnCornerRound);
-      C->EndScene();
     }
     Painted = 0;
     for (int32_t I = 0; I < 100 * 100; ++I) Painted += (C->BufferBits()[I] >> 24) != 0;

@@ -436,12 +436,11 @@ int main(int argc, char** argv) {
 
     TpxCanvas* C = Bitmap->GetCanvas();
     Scene.UpdateRects = {TpxRect{0, 0, W, H}};
-    if (C->BeginScene()) {
+    if (const TpxCanvasScene Painting(C); Painting.Drawn()) {
       C->SetMatrix(Root->GetAbsoluteMatrix());
       Root->BeforePaint();
       Root->Paint();
       Root->PaintChildren();
-      C->EndScene();
     }
     Bitmap->SaveToFile(argv[1]);
     Free(Root);

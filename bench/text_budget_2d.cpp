@@ -69,19 +69,20 @@ class TPainter {
       TpxRect R{0, 0, 0, 0};
       C->MeasureText(R, R, Label, false, pnTextAlignNear, pnTextAlignNear);
     }
-    C->BeginScene();
-    C->SetMatrix(IdentityMatrix);
-    C->ClearRect(TpxRect{0, 0, float(FBitmap->Width()), float(FBitmap->Height())}, 0);
-    for (const TText& T : Texts) {
-      const float A = T.Turn * std::numbers::pi_v<float> / 180;
-      const float Co = std::cos(A) * T.Zoom, Si = std::sin(A) * T.Zoom;
-      C->SetMatrix(TpxMatrix{Co, Si, 0, -Si, Co, 0, T.X, T.Y, 1});
-      C->SetTextRendering(T.Hinted ? pnClearType : pnAntiAlias);
-      C->Font()->SetSize(T.Em);
-      const TpxRect R{0, 0, 200, 100};
-      C->FillText(R, R, Label, false, 1, pnTextAlignNear, pnTextAlignNear);
+    {
+      const TpxCanvasScene Scene(C);
+      C->SetMatrix(IdentityMatrix);
+      C->ClearRect(TpxRect{0, 0, float(FBitmap->Width()), float(FBitmap->Height())}, 0);
+      for (const TText& T : Texts) {
+        const float A = T.Turn * std::numbers::pi_v<float> / 180;
+        const float Co = std::cos(A) * T.Zoom, Si = std::sin(A) * T.Zoom;
+        C->SetMatrix(TpxMatrix{Co, Si, 0, -Si, Co, 0, T.X, T.Y, 1});
+        C->SetTextRendering(T.Hinted ? pnClearType : pnAntiAlias);
+        C->Font()->SetSize(T.Em);
+        const TpxRect R{0, 0, 200, 100};
+        C->FillText(R, R, Label, false, 1, pnTextAlignNear, pnTextAlignNear);
+      }
     }
-    C->EndScene();
     return ProcessCpuMs() - T0;
   }
   std::vector<uint32_t> Pixels() const {

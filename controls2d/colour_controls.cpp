@@ -50,13 +50,12 @@ void FillChecker(TpxCanvas* C, float W, float H, float Opacity) {
 
 // White under the checkerboard, clipped to R: what shows through a translucent colour.
 void PaintTransparencyBackdrop(TpxCanvas* C, const TpxRect& R, float W, float H, float Opacity) {
-  const int32_t State = C->SaveCanvas();
+  const TpxSavedCanvas Saved(C);
   C->IntersectClipRect(R);
   C->Stroke()->SetStyle(pnBrushNone);
   SetSolid(C->Fill(), 0xFFFFFFFF);
   C->FillRect(R, 0, 0, AllCorners, Opacity, pnCornerRound);
   FillChecker(C, W, H, Opacity);
-  C->RestoreCanvas(State);
 }
 
 // The selection mark of the quad and the picker: black and white rings round the colour.

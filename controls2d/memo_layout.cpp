@@ -467,7 +467,7 @@ void TpxMemo::RepaintLines(int32_t First, int32_t Last) {
 }
 
 void TpxMemo::ContentPaint(TObject*, TpxCanvas* Canvas, const TpxRect&) {
-  const int32_t State = Canvas->SaveCanvas();
+  const TpxSavedCanvas Saved(Canvas);
   Canvas->IntersectClipRect(GetContentRect());
   Canvas->Fill()->Assign(FontFill());
   DrawLines(Canvas);
@@ -484,7 +484,6 @@ void TpxMemo::ContentPaint(TObject*, TpxCanvas* Canvas, const TpxRect&) {
     const TpxPoint P = PosToPoint(FCaretPos);
     Canvas->FillRect(TpxRect{P.X, P.Y, P.X + CaretWidth, P.Y + Font()->Size() + 2}, 0, 0, AllCorners, 1, pnCornerRound);
   }
-  Canvas->RestoreCanvas(State);
 }
 
 void TpxMemo::DrawLines(TpxCanvas* Canvas) {

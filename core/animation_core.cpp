@@ -43,6 +43,11 @@ int TriggerConditionHolds(const TObject* Obj, const std::string& Name, std::stri
 
 TAnimationCore::~TAnimationCore() { Unschedule(); }
 
+bool TAnimationCore::Stepped() const {
+  const TAnimationClock* C = FClock.Clock();
+  return C && C->Contains(this) && C->Enabled();
+}
+
 void TAnimationCore::SetEnabled(bool Value) {
   if (FEnabled == Value) return;
   FEnabled = Value;

@@ -106,6 +106,8 @@ class TAnimationCore {
   bool HideOnFinish() const { return FHideOnFinish; }
   void SetHideOnFinish(bool Value) { FHideOnFinish = Value; }
   bool Running() const { return FRunning; }
+  // Whether its tree's clock steps it: registered with the clock, which is awake.
+  bool Stepped() const;
   bool Enabled() const { return FEnabled; }
   // Starts or stops, except at design time and while loading (Loaded starts it then).
   void SetEnabled(bool Value);

@@ -213,11 +213,9 @@ void TpxBitmapEditor::newHeightChange(TObject*) {
 void TpxBitmapEditor::Button4Click(TObject*) {
   TOwned<TpxBitmap> B(Create<TpxBitmap>(Trunc(newWidth->Value()), Trunc(newHeight->Value())));
   if (TpxCanvas* C = B->GetCanvas()) {
-    if (C->BeginScene()) {
+    if (const TpxCanvasScene Scene(C); Scene.Drawn())
       C->DrawBitmap(FBitmap.get(), TpxRect{0, 0, float(FBitmap->Width()), float(FBitmap->Height())},
                     TpxRect{0, 0, float(B->Width()), float(B->Height())}, 1, false);
-      C->EndScene();
-    }
   }
   LoadFromBitmap(B.get());
   Button5Click(this);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <utility>
 #include <new>
 
@@ -51,6 +52,20 @@ void TpxCanvas::BeforeDestruction() {
 }
 
 TpxCanvas::~TpxCanvas() = default;
+
+TpxCanvasScene::TpxCanvasScene(TpxCanvas* Canvas)
+    : FCanvas(Canvas), FRaises(std::uncaught_exceptions()), FDrawn(Canvas->BeginScene()) {}
+
+TpxCanvasScene::~TpxCanvasScene() noexcept(false) {
+  if (FDrawn) EndOfScope(FRaises, [this] { FCanvas->EndScene(); });
+}
+
+TpxSavedCanvas::TpxSavedCanvas(TpxCanvas* Canvas)
+    : FCanvas(Canvas), FRaises(std::uncaught_exceptions()), FState(Canvas->SaveCanvas()) {}
+
+TpxSavedCanvas::~TpxSavedCanvas() noexcept(false) {
+  EndOfScope(FRaises, [this] { FCanvas->RestoreCanvas(FState); });
+}
 
 // ---------------------------------------------------------------------------------------------
 // Buffer

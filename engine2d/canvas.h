@@ -275,6 +275,38 @@ class TpxCanvas : public TPersistent {
   std::vector<TpxRect> FClipRects;
 };
 
+// A scene of a canvas, open while the object lives: BeginScene when it is made, and EndScene, when the
+// canvas let the scene begin, as it goes, on every way out of a paint, a raise too.
+class TpxCanvasScene {
+ public:
+  explicit TpxCanvasScene(TpxCanvas* Canvas);
+  ~TpxCanvasScene() noexcept(false);
+  TpxCanvasScene(const TpxCanvasScene&) = delete;
+  TpxCanvasScene& operator=(const TpxCanvasScene&) = delete;
+  // BeginScene's answer: whether the scene is drawn.
+  bool Drawn() const { return FDrawn; }
+
+ private:
+  TpxCanvas* FCanvas;
+  int FRaises;
+  bool FDrawn;
+};
+
+// A saved state of a canvas (SaveCanvas), restored as the object goes, on every way out of a paint, a
+// raise too.
+class TpxSavedCanvas {
+ public:
+  explicit TpxSavedCanvas(TpxCanvas* Canvas);
+  ~TpxSavedCanvas() noexcept(false);
+  TpxSavedCanvas(const TpxSavedCanvas&) = delete;
+  TpxSavedCanvas& operator=(const TpxSavedCanvas&) = delete;
+
+ private:
+  TpxCanvas* FCanvas;
+  int FRaises;
+  int32_t FState;
+};
+
 // A class reference to a canvas class: its two constructors, each followed by AfterConstruction.
 struct TpxCanvasClass {
   const TClassInfo* ClassInfo;

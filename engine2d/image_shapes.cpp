@@ -11,15 +11,9 @@ namespace {
 // Draws through the canvas clipped to the object's local rectangle.
 template <class F>
 void Clipped(TpxCanvas* C, const TpxRect& L, F&& Draw) {
-  const int32_t State = C->SaveCanvas();
-  try {
-    C->IntersectClipRect(L);
-    Draw();
-  } catch (...) {
-    C->RestoreCanvas(State);
-    throw;
-  }
-  C->RestoreCanvas(State);
+  const TpxSavedCanvas Saved(C);
+  C->IntersectClipRect(L);
+  Draw();
 }
 
 // How many tiles a side beyond the first: Extent / Tile rounded, as Round does it, in a double, which

@@ -260,7 +260,7 @@ void TpxCustomScene::Draw() {
   MergeUpdateRects(FTree.UpdateRects);
   const bool ParentIsForm = FParent && FParent->Is<TCustomForm>();
   const TDrawPaint Paint(FCanvas->DrawBudget());
-  if (FCanvas->BeginScene()) {
+  if (const TpxCanvasScene Scene(FCanvas.get()); Scene.Drawn()) {
     FCanvas->ResetClipRect();
     FCanvas->SetMatrix(IdentityMatrix);
     FCanvas->SetClipRects(FTree.UpdateRects);
@@ -283,7 +283,6 @@ void TpxCustomScene::Draw() {
       PaintParentBackground();
     }
     FTree.PaintTree(FCanvas.get());
-    FCanvas->EndScene();
   }
   if (OnFlush) {
     OnFlush(this);
@@ -443,6 +442,13 @@ void TpxCustomScene::MouseMove(TShiftState Shift, int32_t X, int32_t Y) {
 void TpxCustomScene::MouseLeave() {
   inherited::MouseLeave();
   FTree.Leave();
+}
+
+// No release comes: a move or resize of the window ends, and the object holding the capture lets go.
+void TpxCustomScene::CaptureLost() {
+  FMovingWindow = false;
+  FResizingWindow = false;
+  FTree.SetCaptured(nullptr);
 }
 
 void TpxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

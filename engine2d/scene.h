@@ -143,6 +143,7 @@ class TpxCustomScene : public TCustomControl,
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseLeave() override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void CaptureLost() override;
   bool DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
   void KeyUp(uint16_t& Key, TShiftState Shift) override;

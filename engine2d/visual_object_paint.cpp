@@ -140,10 +140,9 @@ void TpxVisualObject::PaintChildren() {
         Wanted = RectsOverlap(U, FScene->GetUpdateRect(K));
     }
     if (Wanted) {
-      const bool Clip = FClipChildren && C->FCanClipped;
-      int32_t ClipState = -1;
-      if (Clip) {
-        ClipState = Canvas->SaveCanvas();
+      std::optional<TpxSavedCanvas> Clipped;
+      if (FClipChildren && C->FCanClipped) {
+        Clipped.emplace(Canvas);
         Canvas->SetMatrix(GetAbsoluteMatrix());
         Canvas->IntersectClipRect(GetClipRect());
       }
@@ -153,12 +152,13 @@ void TpxVisualObject::PaintChildren() {
       Canvas->SetMatrix(C->GetAbsoluteMatrix());
       if (!C->HasDisablePaintEffect()) {
         if (TpxVisualObject* K = C->FindClipParentChild()) {
-          const int32_t State = Canvas->SaveCanvas();
-          Canvas->SetMatrix(GetAbsoluteMatrix());
-          Canvas->ExcludeClipRect(K->GetBoundsRect());
-          Canvas->SetMatrix(C->GetAbsoluteMatrix());
-          C->Paint();
-          Canvas->RestoreCanvas(State);
+          {
+            const TpxSavedCanvas Saved(Canvas);
+            Canvas->SetMatrix(GetAbsoluteMatrix());
+            Canvas->ExcludeClipRect(K->GetBoundsRect());
+            Canvas->SetMatrix(C->GetAbsoluteMatrix());
+            C->Paint();
+          }
           C->PaintChildren();
         } else {
           C->Paint();
@@ -186,7 +186,6 @@ void TpxVisualObject::PaintChildren() {
       if (TpxDesigner* D = Designer(); D && Owner() && C != FScene->GetSelected() && D->IsSelected(FScene->GetOwner(), C))
         Mark(0xB200CC5A, pnDashDash, 1);
       if (C->FIsDragOver && !C->FDragDisableHighlight) Mark(0xB2005ACC, pnDashSolid, 3);
-      if (Clip) Canvas->RestoreCanvas(ClipState);
     }
     if (C->HasAfterPaintEffect()) {
       Canvas->SetMatrix(C->GetAbsoluteMatrix());
@@ -247,23 +246,22 @@ bool TpxVisualObject::MakeEffectImage(TpxCanvas* Canvas, TpxEffect* E, const TRe
   }
   TpxBitmap* Image = Slot.get();
   TpxCanvas* ImageCanvas = Image->GetCanvas();
-  const int32_t ImageState = ImageCanvas->SaveCanvas();
-  ImageCanvas->SetMatrix(IdentityMatrix);
-  const TpxPoint Off = E->GetOffset();
-  TpxRect D{Off.X, Off.Y, FWidth + Off.X, FHeight + Off.Y};
-  RectScale(D, S.X, S.Y);
-  RectOffset(D, static_cast<float>(-Part.Left), static_cast<float>(-Part.Top));
   bool StoodIn = false;
   {
+    const TpxSavedCanvas ImageSaved(ImageCanvas);
+    ImageCanvas->SetMatrix(IdentityMatrix);
+    const TpxPoint Off = E->GetOffset();
+    TpxRect D{Off.X, Off.Y, FWidth + Off.X, FHeight + Off.Y};
+    RectScale(D, S.X, S.Y);
+    RectOffset(D, static_cast<float>(-Part.Left), static_cast<float>(-Part.Top));
     const TDrawPaint ForThisPaint(ImageCanvas->DrawBudget(), Canvas->DrawBudget());
     // Text that stood in is drawn at its own size when the image is made anew at the next paint.
     const uint64_t StandIns = GpTextStandIns();
     PaintTo(ImageCanvas, D, nullptr);
     StoodIn = GpTextStandIns() != StandIns;
+    // Looked up again: a handler of the paint may have changed the list.
+    if (TEffectImage* Made = FindEffectImage(E)) Made->Draws = Draw.Inside();
   }
-  // Looked up again: a handler of the paint may have changed the list.
-  if (TEffectImage* Made = FindEffectImage(E)) Made->Draws = Draw.Inside();
-  ImageCanvas->RestoreCanvas(ImageState);
   E->ProcessEffect(ImageCanvas, Image, S.X);
   if (Whole) {
     RectScale(R, 1 / S.X, 1 / S.Y);
@@ -278,40 +276,34 @@ void TpxVisualObject::PaintEffects() {
   if (!HasChildren() || !FScene || FDisableEffects || !HasEffect()) return;
   TpxCanvas* Canvas = GetCanvas();
   if (!Canvas) return;
-  const int32_t State = Canvas->SaveCanvas();
-  try {
-    // Effects that replace the painting render on every paint.
-    const bool Keep = !FEffectImageStale && FEffectImagesSize.X == FWidth && FEffectImagesSize.Y == FHeight &&
-                      !HasDisablePaintEffect();
-    bool Again = false;
-    for (TpxObject* Child : Children()) {
-      auto* E = As<TpxEffect>(Child);
-      if (!E || !E->Enabled()) continue;
-      if (!Keep) {
-        if (!MakeEffectImage(Canvas, E, nullptr)) Again = true;
-        continue;
-      }
-      const TEffectImage* Kept = FindEffectImage(E);
-      if (!Kept || !Kept->Image) continue;
-      // A kept image is a draw of the object that counts the draws its making made, so that the paint's
-      // budget is spent alike whether the images were made before; where this paint would not admit them
-      // all, it is made anew.
-      TReferenceDraw Draw(Canvas->DrawBudget(), this);
-      if (!Draw) continue;
-      if (Draw.Kept(Kept->Draws))
-        DrawEffectImage(Canvas, Kept->Image.get(), E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
-      else if (!MakeEffectImage(Canvas, E, &Draw))
-        Again = true;
+  const TpxSavedCanvas Saved(Canvas);
+  // Effects that replace the painting render on every paint.
+  const bool Keep = !FEffectImageStale && FEffectImagesSize.X == FWidth && FEffectImagesSize.Y == FHeight &&
+                    !HasDisablePaintEffect();
+  bool Again = false;
+  for (TpxObject* Child : Children()) {
+    auto* E = As<TpxEffect>(Child);
+    if (!E || !E->Enabled()) continue;
+    if (!Keep) {
+      if (!MakeEffectImage(Canvas, E, nullptr)) Again = true;
+      continue;
     }
-    if (!Keep || Again) {
-      FEffectImageStale = Again;
-      FEffectImagesSize = TpxPoint{FWidth, FHeight};
-    }
-  } catch (...) {
-    Canvas->RestoreCanvas(State);
-    throw;
+    const TEffectImage* Kept = FindEffectImage(E);
+    if (!Kept || !Kept->Image) continue;
+    // A kept image is a draw of the object that counts the draws its making made, so that the paint's
+    // budget is spent alike whether the images were made before; where this paint would not admit them
+    // all, it is made anew.
+    TReferenceDraw Draw(Canvas->DrawBudget(), this);
+    if (!Draw) continue;
+    if (Draw.Kept(Kept->Draws))
+      DrawEffectImage(Canvas, Kept->Image.get(), E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
+    else if (!MakeEffectImage(Canvas, E, &Draw))
+      Again = true;
   }
-  Canvas->RestoreCanvas(State);
+  if (!Keep || Again) {
+    FEffectImageStale = Again;
+    FEffectImagesSize = TpxPoint{FWidth, FHeight};
+  }
 }
 
 void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent, const TpxMatrix& Within) {

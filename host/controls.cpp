@@ -423,22 +423,13 @@ void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
 void TWinControl::Deliver(const std::function<void()>& Work) {
   if (Freeing()) return;
   TDelivery D;
-  try {
-    Work();
-  } catch (...) {
-    HandleLoopException();
-  }
+  Dispatch(Work);
 }
 
 bool TWinControl::DeliverAnswer(const std::function<bool()>& Work, bool Failed) {
   if (Freeing()) return Failed;
   TDelivery D;
-  try {
-    return Work();
-  } catch (...) {
-    HandleLoopException();
-    return Failed;
-  }
+  return Dispatch(Work, Failed);
 }
 
 void TWinControl::WMPaint(IPaintTarget& Target, std::span<const TRect> Rects) {
@@ -551,7 +542,10 @@ void TWinControl::WMKillFocus() {
 void TWinControl::WMCaptureLost() {
   Deliver([&] {
     if (CaptureControl == this) CaptureControl = nullptr;
+    // The window lets go too: a grab it kept would take every press of the program's windows.
+    if (FHandle) FHandle->SetCapture(false);
     if (Drag.Source) CancelDrag();
+    CaptureLost();
   });
 }
 

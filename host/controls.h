@@ -240,6 +240,9 @@ class TWinControl : public TControl {
   // the windows (made again when needed).
   virtual void NativeWindowGone();
   virtual void Deactivated() {}
+  // The mouse went elsewhere while this control held it (a modal dialog or a menu took it, or another
+  // control): no release ends the press, so what the press began ends here.
+  virtual void CaptureLost() {}
   void VisibleChanged() override;
   void CursorChanged() override;
 
@@ -248,8 +251,8 @@ class TWinControl : public TControl {
  private:
   void CreateHandleTree();
   void DestroyHandleTree();
-  // Runs Work as a delivery to this control; nothing once its free has begun. An exception goes to the
-  // loop's handler; Failed is the answer then, and when nothing ran.
+  // Runs Work as a delivery to this control and a dispatch (host/delivery.h); nothing once its free has
+  // begun. An exception goes to the loop's handler; Failed is the answer then, and when nothing ran.
   void Deliver(const std::function<void()>& Work);
   bool DeliverAnswer(const std::function<bool()>& Work, bool Failed);
   bool DragMouseMove(int32_t X, int32_t Y);

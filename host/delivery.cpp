@@ -1,8 +1,12 @@
 #include "host/delivery.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <vector>
+
+#include "host/eventloop.h"
 
 namespace {
 
@@ -12,6 +16,8 @@ struct TDeliveryState {
   int Depth = 0;                // deliveries, handler runs and nested loops on the stack
   int Levels = 0;               // loop turns on the stack
   std::vector<TObject*> Freed;  // what waits for its destruction, in the order it was freed
+  int Dispatches = 0;           // dispatches on the stack
+  std::vector<std::exception_ptr> Held;  // what handlers' runs raised inside them, oldest first
   // What deliveries outside every loop freed waits for DestroyDeferred or the loop. A free still waiting
   // when the thread ends would run on a thread that no longer owns the object: in a debug build that is
   // reported.
@@ -46,12 +52,47 @@ void DeliveryReturned() {
   if (--State.Depth == 0 && State.Levels > 0) Flush();
 }
 
+// Shows what was held from First on, oldest first. Showing may run a loop (a message box), whose
+// dispatches show what they hold before they return.
+void ShowHeld(size_t First) noexcept {
+  while (State.Held.size() > First) {
+    const std::exception_ptr E = State.Held[First];
+    State.Held.erase(State.Held.begin() + static_cast<std::ptrdiff_t>(First));
+    try {
+      std::rethrow_exception(E);
+    } catch (...) {
+      HandleLoopException();
+    }
+  }
+}
+
 }  // namespace
 
 THandlerRun::THandlerRun() { ++State.Depth; }
 
 // Never the outermost delivery that frees: the code that fired the event is still on the stack.
 THandlerRun::~THandlerRun() { --State.Depth; }
+
+bool THandlerRun::Hold() {
+  if (State.Dispatches == 0) return false;
+  State.Held.push_back(std::current_exception());
+  return true;
+}
+
+TDispatch::TDispatch() : FFirst(State.Held.size()) { ++State.Dispatches; }
+
+TDispatch::~TDispatch() {
+  ShowHeld(FFirst);
+  --State.Dispatches;
+}
+
+bool TDispatch::Held() const { return State.Held.size() > FFirst; }
+
+// The work's own raise ended it: it came after every raise its handlers' runs held.
+void TDispatch::Raised() noexcept {
+  ShowHeld(FFirst);
+  HandleLoopException();
+}
 
 TDelivery::TDelivery() { ++State.Depth; }
 

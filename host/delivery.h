@@ -39,8 +39,21 @@
 // Each thread has its own state, and frees on it only what it owns: a thread hands over what it made
 // with no free of it still waiting (DestroyDeferred before the hand-over). A thread that ends with a free
 // still waiting is a fault, reported in a debug build.
+//
+// A handler that raises leaves nothing half-done. A dispatch (Dispatch) is where the loop delivers one
+// thing: input or paint to a window control, a timer, a posted or idle call; the forms show the raises of
+// OnCreate, OnDestroy and OnResize the same way. While a dispatch is on the stack, a raise that leaves a
+// handler's run is caught by that run and held: the code that fired the event goes on as if the handler
+// had returned, so whatever it opened or set before the call (a capture, a pressed or moving flag, a
+// layout, a popup, an animation's end, a paint) it finishes as ever. When the innermost dispatch around
+// the run returns, it gives each raise held since it began to the application's handler
+// (HandleLoopException), oldest first, and then the raise its own work let out, which came last. A nested
+// loop's dispatches (a modal popup's, a message box's) show what their own handlers raised. Outside every
+// dispatch (a form's set-up before the loop, a start-up thread, a test calling the libraries) a handler's
+// raise goes on to the code that fired the event, as any other raise: there is no loop to show it.
 #pragma once
 
+#include <cstddef>
 #include <utility>
 
 #include "host/object.h"
@@ -83,6 +96,44 @@ class TNestedLoop {
   TNestedLoop(const TNestedLoop&) = delete;
   TNestedLoop& operator=(const TNestedLoop&) = delete;
 };
+
+// A dispatch's scope: what handlers' runs held inside it, then what its work raised (Raised, in the catch
+// block around the work), go to HandleLoopException as it ends.
+class TDispatch {
+ public:
+  TDispatch();
+  ~TDispatch();
+  TDispatch(const TDispatch&) = delete;
+  TDispatch& operator=(const TDispatch&) = delete;
+  void Raised() noexcept;
+  // Whether a handler's run inside it raised.
+  bool Held() const;
+
+ private:
+  size_t FFirst;  // the first raise held for this dispatch
+};
+
+// Runs Work as a dispatch (not a delivery: the loop's dispatches are deliveries as well).
+template <class F>
+void Dispatch(F&& Work) noexcept {
+  TDispatch D;
+  try {
+    std::forward<F>(Work)();
+  } catch (...) {
+    D.Raised();
+  }
+}
+// The same for work that answers: Failed when it raised.
+template <class F, class R>
+R Dispatch(F&& Work, R Failed) noexcept {
+  TDispatch D;
+  try {
+    return std::forward<F>(Work)();
+  } catch (...) {
+    D.Raised();
+    return Failed;
+  }
+}
 
 // Outside every delivery, by the code that owns the whole stack: destroys what deliveries outside the
 // loop left waiting (module shut-down calls it before the modules go, so that no destructor runs after

@@ -39,20 +39,18 @@ bool TEventLoopBackend::RunOnce(bool MayBlock, const TIdleProc& Idle) {
 
 void DispatchLoopProc(const TLoopProc& Proc) noexcept {
   TDelivery D;
-  try {
-    if (Proc) Proc();
-  } catch (...) {
-    HandleLoopException();
-  }
+  if (Proc) Dispatch(Proc);
 }
 
 bool RunIdleProc(const TIdleProc& Idle) noexcept {
   if (!Idle) return true;
   TDelivery D;
+  TDispatch Idling;
   try {
-    return Idle();
+    // A handler that raised in it counts as done too: it would raise again at once.
+    return Idle() || Idling.Held();
   } catch (...) {
-    HandleLoopException();
+    Idling.Raised();
     return true;
   }
 }

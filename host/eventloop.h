@@ -93,11 +93,11 @@ class TEventLoopBackend {
   bool FQuit = false;
 };
 
-// Runs a callback of the loop as a delivery (host/delivery.h); an exception leaving it goes to
-// HandleLoopException.
+// Runs a callback of the loop as a delivery and a dispatch (host/delivery.h); an exception leaving it
+// goes to HandleLoopException.
 void DispatchLoopProc(const TLoopProc& Proc) noexcept;
-// Runs the idle handler (when given) as a delivery and returns its Done; true when it raised, so that a
-// failing handler does not make the loop spin.
+// Runs the idle handler (when given) as a delivery and a dispatch and returns its Done; true when it, or
+// a handler it ran, raised, so that a failing handler does not make the loop spin.
 bool RunIdleProc(const TIdleProc& Idle) noexcept;
 
 // The queue of posted callbacks, shared by the back ends: order of posting, merging by key, and no

@@ -3,7 +3,9 @@
 // TEvent<Args...> holds one handler, set from a closure or bound to a published method (TMethodRef,
 // which streams as the method's name). Firing it runs the handler as a delivery to the sender, its first
 // argument when that is an object: no handler runs for a sender whose free has begun, the sender stays
-// whole until the handler returns, and the handler may free anything, this event's owner too.
+// whole until the handler returns, and the handler may free anything, this event's owner too. Inside a
+// dispatch of the loop the handler's raise is held for the loop to show (host/delivery.h), and firing
+// returns as if the handler had.
 #pragma once
 
 #include <any>
@@ -26,6 +28,20 @@ class THandlerRun {
   ~THandlerRun();
   THandlerRun(const THandlerRun&) = delete;
   THandlerRun& operator=(const THandlerRun&) = delete;
+  // In the catch block of the run: true when a dispatch encloses it and now holds the raise; false
+  // outside every dispatch, where the raise goes on.
+  static bool Hold();
+
+  // Runs F as a handler's run.
+  template <class F, class... Args>
+  static void Run(const F& Handler, Args&&... A) {
+    THandlerRun Running;
+    try {
+      Handler(std::forward<Args>(A)...);
+    } catch (...) {
+      if (!Hold()) throw;
+    }
+  }
 };
 
 struct TMethodInfo {
@@ -69,15 +85,13 @@ class TEvent {
   void operator()(Args... A) const {
     if (!*this || SenderGoing(A...)) return;
     Fn F = FSlot->F;
-    THandlerRun Run;
-    F(std::forward<Args>(A)...);
+    THandlerRun::Run(F, std::forward<Args>(A)...);
   }
   // The same for an event that tells of the free itself (OnDestroy): it runs for a going sender too.
   void WhileGoing(Args... A) const {
     if (!*this) return;
     Fn F = FSlot->F;
-    THandlerRun Run;
-    F(std::forward<Args>(A)...);
+    THandlerRun::Run(F, std::forward<Args>(A)...);
   }
   const TMethodRef& Ref() const {
     static const TMethodRef None;

@@ -91,12 +91,8 @@ TCustomForm::TCustomForm(TComponent* AOwner) : TWinControl(AOwner), FConstraints
 void TCustomForm::AfterConstruction() {
   inherited::AfterConstruction();
   if (!FCreatedNew && ClassType().Name != "TForm" && ClassType().Name != "TCustomForm") ReadFormResource();
-  try {
-    OnCreate(this);
-  } catch (...) {
-    // The form is whole: a failing handler is reported and the form stays.
-    HandleLoopException();
-  }
+  // The form is whole: a failing handler is reported and the form stays.
+  Dispatch([this] { OnCreate(this); });
 }
 
 void TCustomForm::ReadFormResource() {
@@ -114,11 +110,7 @@ void TCustomForm::ReadFormResource() {
 
 void TCustomForm::BeforeDestruction() {
   Destroying();
-  try {
-    OnDestroy.WhileGoing(this);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Dispatch([this] { OnDestroy.WhileGoing(this); });
   if (TheMainForm == this) TheMainForm = nullptr;
   std::erase(Screen->FForms, this);
   inherited::BeforeDestruction();
@@ -170,11 +162,7 @@ void TCustomForm::CreateWnd() {
 }
 
 void TCustomForm::BoundsChanged() {
-  try {
-    OnResize(this);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Dispatch([this] { OnResize(this); });
 }
 
 void TCustomForm::BoundsChangedByWindow(const TRect& R) {

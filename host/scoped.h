@@ -4,10 +4,12 @@
 // - TFlagGuard raises a re-entrance flag for one scope and lowers it on every way out;
 // - TUpdateCounter is the nested BeginUpdate / EndUpdate count of a list, with the hook that sees
 //   the outermost pair only;
+// - EndOfScope runs what a scope object closes (a scene's end) on every way out;
 // - ConfiguredClass and CreateConfigured reach the process-wide classes set at start-up (the default
 //   canvas, image filter and physics classes) with a clear error, never a nil call or a wrong cast.
 #pragma once
 
+#include <exception>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -50,6 +52,22 @@ class TFlagGuard {
  private:
   bool& FFlag;
 };
+
+// For the destructor (noexcept(false)) of a scope object made while Raises exceptions were in flight
+// (std::uncaught_exceptions): runs End. A raise from it goes on, but not while another raise leaves the
+// scope: that one ended the work and is the one to report.
+template <class F>
+void EndOfScope(int Raises, F&& End) {
+  if (std::uncaught_exceptions() == Raises) {
+    std::forward<F>(End)();
+    return;
+  }
+  try {
+    std::forward<F>(End)();
+  } catch (...) {
+    // The raise that leaves the scope goes on.
+  }
+}
 
 // Runs Work inside List.BeginUpdate / List.EndUpdate; the end runs also when Work raises.
 template <class L, class F>

@@ -231,19 +231,21 @@ void TolCustomObjectLayer::PaintBuffer() {
   MergeUpdateRects(Pending);
   TpxCanvas* C = FCanvas2D.get();
   const TDrawPaint Paint(C->DrawBudget());
-  if (!C->BeginScene()) return;
-  C->ResetClipRect();
-  C->SetMatrix(IdentityMatrix);
-  C->SetClipRects(Pending);
-  if (FillClears(FFill.get())) {
-    // The colour bits stay: a filtered texture blends its edges towards them.
-    for (const TpxRect& R : Pending) C->ClearRect(R, FFill->GetSolidColor() & 0x00FFFFFF);
-  } else {
-    C->Fill()->Assign(FFill.get());
-    C->FillRect(TpxRect{-1, -1, BufferWidth() + 1.0f, BufferHeight() + 1.0f}, 0, 0, AllCorners, 1, pnCornerRound);
+  {
+    const TpxCanvasScene Scene(C);
+    if (!Scene.Drawn()) return;
+    C->ResetClipRect();
+    C->SetMatrix(IdentityMatrix);
+    C->SetClipRects(Pending);
+    if (FillClears(FFill.get())) {
+      // The colour bits stay: a filtered texture blends its edges towards them.
+      for (const TpxRect& R : Pending) C->ClearRect(R, FFill->GetSolidColor() & 0x00FFFFFF);
+    } else {
+      C->Fill()->Assign(FFill.get());
+      C->FillRect(TpxRect{-1, -1, BufferWidth() + 1.0f, BufferHeight() + 1.0f}, 0, 0, AllCorners, 1, pnCornerRound);
+    }
+    FTree.PaintTree(C);
   }
-  FTree.PaintTree(C);
-  C->EndScene();
   // What the buffer bitmap has to take over: the pixels these rectangles touch (a NaN edge counts as 0).
   auto Cut = [](float V, int32_t Most) { return V > 0 ? (V < float(Most) ? int32_t(V) : Most) : 0; };
   for (const TpxRect& R : Pending) {

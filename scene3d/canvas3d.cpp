@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 #include <new>
 #include <numbers>
 
@@ -97,6 +98,13 @@ void TolCanvas::BeforeDestruction() {
 
 TolCanvas::~TolCanvas() {
   FreeBackBuffer();
+}
+
+TolCanvasScene::TolCanvasScene(TolCanvas* Canvas)
+    : FCanvas(Canvas), FRaises(std::uncaught_exceptions()), FDrawn(Canvas->BeginScene()) {}
+
+TolCanvasScene::~TolCanvasScene() noexcept(false) {
+  EndOfScope(FRaises, [this] { FCanvas->EndScene(); });
 }
 
 // ---------------------------------------------------------------------------------------------

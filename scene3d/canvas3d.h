@@ -71,6 +71,23 @@ struct TolShownPlane {
   double UnitX = 0, UnitY = 0;
 };
 
+// A frame of a canvas, open while the object lives: BeginScene when it is made, and EndScene as it goes,
+// whatever BeginScene answered, on every way out of a render, a raise too.
+class TolCanvasScene {
+ public:
+  explicit TolCanvasScene(TolCanvas* Canvas);
+  ~TolCanvasScene() noexcept(false);
+  TolCanvasScene(const TolCanvasScene&) = delete;
+  TolCanvasScene& operator=(const TolCanvasScene&) = delete;
+  // BeginScene's answer: whether the frame can be drawn.
+  bool Drawn() const { return FDrawn; }
+
+ private:
+  TolCanvas* FCanvas;
+  int FRaises;
+  bool FDrawn;
+};
+
 class TolCanvas : public TPersistent {
   DECLARE_CLASS(TolCanvas, TPersistent)
  public:

@@ -464,8 +464,8 @@ bool RenderFrame3D(TolCanvas* Canvas, const std::function<std::span<TolObject* c
       C->SetMatrix(V->GetAbsoluteMatrix());
       V->SetupLights();
     }
-  const bool Drawn = C->BeginScene();
-  if (Drawn) {
+  const TolCanvasScene Scene(C);
+  if (Scene.Drawn()) {
     for (TolCanvasState S : {olStateGouraud, olStateCameraProjection, olStateZWriteOn, olStateLightingOn,
                              olStateTexLinear, olStateCullCCW})
       C->SetState(S);
@@ -482,8 +482,7 @@ bool RenderFrame3D(TolCanvas* Canvas, const std::function<std::span<TolObject* c
       }
     if (Overlay) Overlay();
   }
-  C->EndScene();
-  return Drawn;
+  return Scene.Drawn();
 }
 
 void TolScene::Render() {

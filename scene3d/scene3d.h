@@ -263,6 +263,7 @@ class TolScene : public TCustomControl,
   void MouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseMove(TShiftState Shift, int32_t X, int32_t Y) override;
   void MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) override;
+  void CaptureLost() override;
   bool DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) override;
   void MouseLeave() override;
   void KeyDown(uint16_t& Key, TShiftState Shift) override;
@@ -396,7 +397,7 @@ class TolScene : public TCustomControl,
 
 // One frame of a scene's roots through Canvas, as the scene window draws it: the view of Camera (nil
 // forgets the canvas's camera), the lights the visible roots set up, the fill colour, then each visible
-// root and its subtree; EndScene runs in every case. Roots is read afresh at every step, as a paint
+// root and its subtree; EndScene runs in every case, a raise too. Roots is read afresh at every step, as a paint
 // handler may change it (Roots gives them as they stand). False when the canvas could not draw the frame.
 // Overlay, when given, draws last, before EndScene.
 bool RenderFrame3D(TolCanvas* Canvas, const std::function<std::span<TolObject* const>()>& Roots,

@@ -193,6 +193,13 @@ void TolScene::MouseLeave() {
   FPointer.Leave();
 }
 
+// No release comes: a move or resize of the form ends, and the object holding the capture lets go.
+void TolScene::CaptureLost() {
+  FMoving = false;
+  FResizing = false;
+  FPointer.SetCaptured(nullptr);
+}
+
 bool TolScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {
   bool Handled = inherited::DoMouseWheel(Shift, Delta, MousePos);
   // The design camera moves also at run time; it only shows while it is the view.

@@ -6,8 +6,10 @@
 #   bash scripts/soak.sh [SECONDS] [SEED]
 #
 # It fails on a sanitizer report, a crash, a hang (no repaint while input flows, for 30 s with the program
-# idle or 5 minutes busy) or a GLib or GTK warning or critical, and then prints the seed and the last 50
-# actions. The same seed gives the same actions: run it again with that seed to replay them. The run's
+# idle or 5 minutes busy), a GLib or GTK warning or critical, or something an action left open (a capture
+# with no button held, a paint, an animation running with no step scheduled, a repaint asked for while the
+# input rests and nothing animates), and then prints the seed and the last 50 actions. A handler the soak
+# made raise shows its message as any other: that is no fault. The same seed gives the same actions: run it again with that seed to replay them. The run's
 # folder (its files, saves, action log and the program's messages) is kept when it fails.
 #
 # With SOAK_PROGRAM set to a soak program already built (scripts/test.sh passes the one its build made),

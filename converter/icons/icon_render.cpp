@@ -35,11 +35,8 @@ bool RenderModelFrame(TolBitmap* Target, TolVisualObject* Holder, TolVisualObjec
   Holder->Scale()->SetPoint(TolPoint{2, 2, 2});
   C->SetCamera(Camera);
   C->AddLight(Light);
-  struct TEnd {
-    TolCanvas* C;
-    ~TEnd() { C->EndScene(); }
-  } End{C};
-  if (!C->BeginScene()) return false;
+  const TolCanvasScene Scene(C);
+  if (!Scene.Drawn()) return false;
   C->Clear(0);
   for (TolCanvasState S : {olStateGouraud, olStateCameraProjection, olStateZWriteOn, olStateLightingOn})
     C->SetState(S);

@@ -109,6 +109,9 @@ class TGtkWidgetSet : public TWidgetSet {
 
   // Counts the paints that reached a window (for tests and benchmarks that wait for pixels).
   static uint64_t PaintCount();
+  // Counts the repaints the program asked of Control's window (0 without one): none come while nothing
+  // shown in it changes.
+  static uint64_t RepaintsAsked(const TWinControl* Control);
 };
 
 // Installs the GTK event loop and widget set for its lifetime and restores the previous ones after.

@@ -1,7 +1,7 @@
 #include <gtk/gtk.h>
 
 #include "host/controls.h"
-#include "host/eventloop.h"
+#include "host/delivery.h"
 #include "host/gtk/gtk_internal.h"
 #include "host/gtk/gtk_window.h"
 #include "host/weak.h"
@@ -140,11 +140,7 @@ gboolean TGtkPopupWindow::OnState(GtkWidget*, GdkEventWindowState* E, gpointer S
 }
 
 void TGtkPopupWindow::Deactivated() {
-  try {
-    FControl->WMDeactivate();
-  } catch (...) {
-    HandleLoopException();
-  }
+  Dispatch([this] { FControl->WMDeactivate(); });
 }
 
 }  // namespace

@@ -224,6 +224,7 @@ void TGtkWindow::Connect(GtkWidget* W) {
   g_signal_connect(W, "focus-in-event", G_CALLBACK(OnFocusIn), this);
   g_signal_connect(W, "focus-out-event", G_CALLBACK(OnFocusOut), this);
   g_signal_connect(W, "grab-broken-event", G_CALLBACK(OnGrabBroken), this);
+  g_signal_connect(W, "grab-notify", G_CALLBACK(OnGrabNotify), this);
   g_signal_connect(W, "query-tooltip", G_CALLBACK(OnQueryTooltip), this);
   g_signal_connect(W, "realize", G_CALLBACK(OnRealize), this);
 }
@@ -345,6 +346,7 @@ void TGtkWindow::SetMenu(TMenu* Menu) {
 }
 
 void TGtkWindow::Invalidate(const TRect* R) {
+  ++FRepaintsAsked;
   if (!R) {
     gtk_widget_queue_draw(FClient);
     return;
@@ -654,6 +656,13 @@ gboolean TGtkWindow::OnGrabBroken(GtkWidget*, GdkEvent*, gpointer Self) {
   return FALSE;
 }
 
+// A grab of another widget (a modal dialog, a menu) now holds the mouse over the window's: the release
+// that would end the window's press goes there.
+void TGtkWindow::OnGrabNotify(GtkWidget*, gboolean WasGrabbed, gpointer Self) {
+  auto* T = static_cast<TGtkWindow*>(Self);
+  if (!WasGrabbed && T->FCaptured) T->FControl->WMCaptureLost();
+}
+
 gboolean TGtkWindow::OnDelete(GtkWidget*, GdkEvent*, gpointer Self) {
   // The form decides: it hides, frees itself or stays.
   static_cast<TGtkWindow*>(Self)->FControl->WMClose();
@@ -670,11 +679,7 @@ gboolean TGtkWindow::OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer Self) 
   if (GdkWindow* G = gtk_widget_get_window(T->FTop); G && DisplayRules().ScreenPlaces) gdk_window_get_root_origin(G, &X, &Y);
   const TRect R{X, Y, X + W, Y + H};
   T->FBounds = R;
-  try {
-    T->FControl->WMBoundsChanged(R);
-  } catch (...) {
-    HandleLoopException();
-  }
+  Dispatch([&] { T->FControl->WMBoundsChanged(R); });
   return FALSE;
 }
 
@@ -683,12 +688,7 @@ gboolean TGtkWindow::OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboar
   auto* T = static_cast<TGtkWindow*>(Self);
   std::string Text;
   TRect Area;
-  bool Show = false;
-  try {
-    Show = T->FControl->HintAt(TPoint{X, Y}, Text, Area);
-  } catch (...) {
-    HandleLoopException();
-  }
+  const bool Show = Dispatch([&] { return T->FControl->HintAt(TPoint{X, Y}, Text, Area); }, false);
   if (!Show || Text.empty()) return FALSE;
   gtk_tooltip_set_text(Tip, GtkText(Text).c_str());
   GdkRectangle R{Area.Left, Area.Top, Area.Width(), Area.Height()};
@@ -854,3 +854,9 @@ void SetGtkScreenCursor(int16_t Cursor) {
 }
 
 uint64_t TGtkWidgetSet::PaintCount() { return GPaintCount; }
+
+uint64_t TGtkWidgetSet::RepaintsAsked(const TWinControl* Control) {
+  for (TGtkWindow* W : LiveWindows)
+    if (W->Control() == Control) return W->RepaintsAsked();
+  return 0;
+}

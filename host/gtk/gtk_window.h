@@ -44,6 +44,9 @@ class TGtkWindow : public TNativeWindow {
 
   GtkWidget* Top() const { return FTop; }
   bool IsTop(GtkWindow* W) const { return FTop && GTK_WINDOW(FTop) == W; }
+  TWinControl* Control() const { return FControl; }
+  // How many repaints the program asked of the window (TGtkWidgetSet::RepaintsAsked).
+  uint64_t RepaintsAsked() const { return FRepaintsAsked; }
   // What a menu or popup opening from this form shows with (PopupAnchor).
   virtual GtkWindow* Anchor() const { return GTK_WINDOW(FTop); }
 
@@ -75,6 +78,7 @@ class TGtkWindow : public TNativeWindow {
   static gboolean OnFocusIn(GtkWidget*, GdkEvent*, gpointer Self);
   static gboolean OnFocusOut(GtkWidget*, GdkEvent*, gpointer Self);
   static gboolean OnGrabBroken(GtkWidget*, GdkEvent*, gpointer Self);
+  static void OnGrabNotify(GtkWidget*, gboolean WasGrabbed, gpointer Self);
   static gboolean OnDelete(GtkWidget*, GdkEvent*, gpointer Self);
   static gboolean OnConfigure(GtkWidget*, GdkEventConfigure*, gpointer Self);
   static gboolean OnQueryTooltip(GtkWidget*, gint X, gint Y, gboolean Keyboard, GtkTooltip* T, gpointer Self);
@@ -102,6 +106,7 @@ class TGtkWindow : public TNativeWindow {
   GtkWidget* FClient = nullptr;  // the GtkLayout that is the control's client area
   TCursor FCursor = crDefault;
   bool FCaptured = false;
+  uint64_t FRepaintsAsked = 0;
   cairo_surface_t* FLayer = nullptr;  // a layered form's picture
   // Typed text comes through the input method, so dead keys and compose sequences give their characters.
   GtkIMContext* FInput = nullptr;

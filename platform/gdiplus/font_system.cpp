@@ -218,6 +218,8 @@ size_t GpFontsKeptBytes() { return gpi::Fonts().KeptBytes(); }
 
 uint64_t GpTextStandIns() { return gpi::GFonts ? gpi::GFonts->StandIns() : 0; }
 
+int GpTextPaintsOpen() { return gpi::GFonts ? gpi::GFonts->OpenPaints() : 0; }
+
 TGpTextPaint::TGpTextPaint() : FStartup(gpi::GStartups) {
   if (gpi::GFonts) gpi::GFonts->OpenPaint();
 }

@@ -71,6 +71,7 @@ class TFontSystem {
   // outside every paint belongs to the next.
   void OpenPaint() { ++FOpenPaints; }
   void ClosePaint();
+  int OpenPaints() const { return FOpenPaints; }
   // A new context of a font map, for text laid out with the fonts of Key at its own size. Nil where the
   // text may stand in (MayStandIn) and no earlier paint asked for Key, unless the budget is lifted: the
   // paint under way lays it out at the stand-in size (a key of its own), and the next one that asks for

@@ -44,6 +44,8 @@ class TGpTextPaint {
  private:
   uint64_t FStartup;
 };
+// How many paints stand open (0 without a set-up): none once every paint has ended.
+int GpTextPaintsOpen();
 
 // The fonts text is laid out with are kept by family, style, size, transform and hint: about GpFontBytes
 // each (measured: what a font of a size not used before adds to the heap). Text is laid out at its own

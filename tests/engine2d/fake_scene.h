@@ -111,7 +111,8 @@ class TFakeScene : public TComponent, public IpnScene {
   const std::vector<TpxRect>& Rects() const { return PaintingRects.empty() ? UpdateRects : PaintingRects; }
   void PaintTree(TpxVisualObject* Root, bool Clip) {
     const TDrawPaint Paint(Canvas->DrawBudget());
-    if (!Canvas->BeginScene()) return;
+    const TpxCanvasScene Scene(Canvas);
+    if (!Scene.Drawn()) return;
     if (Clip) {
       Canvas->ResetClipRect();
       Canvas->SetMatrix(IdentityMatrix);
@@ -121,6 +122,5 @@ class TFakeScene : public TComponent, public IpnScene {
     Root->BeforePaint();
     Root->Paint();
     Root->PaintChildren();
-    Canvas->EndScene();
   }
 };

@@ -15,7 +15,7 @@ namespace {
 enum TActionKind {
   akClick, akDoubleClick, akRightClick, akCtrlClick, akDrag, akShiftDrag, akOtherDrag, akHover, akWheel, akKey,
   akType, akDialog, akLoad, akSave, akEdit, akInspect, akDelete, akRebuild, akReopen, akRaise, akResize, akClose,
-  akPause, akCutDrag
+  akPause, akCutDrag, akRaiseInHandler
 };
 
 // How often each action comes, out of the sum of the weights.
@@ -33,6 +33,7 @@ constexpr TActionInfo ActionTable[] = {
     {akEdit, 60, "edit"},           {akInspect, 20, "inspect"},         {akDelete, 25, "delete"},
     {akRebuild, 4, "rebuild"},      {akReopen, 12, "reopen"},           {akRaise, 30, "raise"},
     {akResize, 15, "resize"},       {akClose, 20, "close"},             {akPause, 10, "pause"},
+    {akRaiseInHandler, 40, "raise in a handler"},
 };
 
 constexpr int TotalWeight() {
@@ -114,6 +115,7 @@ void TDriver::Run() {
     FX.Sync();
     FLastSent = SoakNow();
     Settle(500);
+    CheckNothingOpen();
     Pause(15);
   }
   FX.ReleaseAll();
@@ -132,6 +134,19 @@ uint64_t CpuMs(clockid_t Clock) {
 // on (a software renderer's).
 uint64_t ProgramCpuMs() { return CpuMs(CLOCK_PROCESS_CPUTIME_ID) - CpuMs(CLOCK_THREAD_CPUTIME_ID); }
 }  // namespace
+
+void TDriver::CheckNothingOpen() {
+  if (FShared.Phase != spRunning) return;
+  const uint64_t Seq = FSeq;
+  Request(rqCheck, TDrawn{});
+  // The user-interface thread looks once its loop takes the request, and again a little later before it
+  // calls anything left open a fault (input it had not dispatched yet may still end a capture).
+  const uint64_t End = SoakNow() + 3000;
+  while (FShared.Checked < Seq && FShared.Phase == spRunning && SoakNow() < End) {
+    CheckHang();
+    Pause(5);
+  }
+}
 
 void TDriver::CheckHang() {
   if (FShared.Phase != spRunning) return;
@@ -530,12 +545,17 @@ std::string TDriver::Perform(const TDrawn& A) {
     case akPause: {
       const int Ms = 200 + static_cast<int>(A.P[0] % 1800);
       const uint64_t End = SoakNow() + static_cast<uint64_t>(Ms);
+      Request(rqQuietBegin, A);
       while (SoakNow() < End) {
         CheckHang();
         Pause(20);
       }
+      Request(rqQuietEnd, A);
       return std::to_string(Ms) + " ms";
     }
+    case akRaiseInHandler:
+      Request(rqRaise, A);
+      return {};
   }
   return {};
 }

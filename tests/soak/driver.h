@@ -1,8 +1,10 @@
 // The soak's input thread: a seeded generator of user actions (clicks, double clicks, drags with and
 // without Shift, wheel turns, keys, typed text, dialogs answered or cancelled, models loaded and icons
-// saved, editors opened, designed objects freed, windows raised, resized and closed), each drawn from the
-// seed alone so that the same seed gives the same sequence whatever the windows do; where it lands is
-// resolved against the screen of the moment and written beside it in the action log.
+// saved, editors opened, designed objects freed, windows raised, resized and closed, handlers made to
+// raise), each drawn from the seed alone so that the same seed gives the same sequence whatever the
+// windows do; where it lands is resolved against the screen of the moment and written beside it in the
+// action log. After each action it waits until the user-interface thread has looked that nothing was left
+// open.
 //
 // It is also the watchdog: the windows must paint (the user-interface thread repaints them when
 // nothing else did) while input flows. Thirty seconds without a paint in which the program did next to no
@@ -43,6 +45,8 @@ class TDriver {
   // a hang meanwhile.
   void Settle(uint64_t MaxMs);
   void CheckHang();
+  // Asks the user-interface thread to look that the action left nothing open, and waits until it did.
+  void CheckNothingOpen();
   void Pause(int Ms);
 
   // Screen helpers.

@@ -5,9 +5,9 @@
 //
 // FOLDER is the soak's own: the files the dialogs are answered with are copied there, saves go there,
 // and the numbered actions are written to FOLDER/actions.log as they happen. A sanitizer report, a
-// crash, a GLib or GTK warning or critical, or a hang (no repaint while input flows, for 30 s with the
-// program idle or 5 minutes busy) ends the run with a non-zero status; the same seed gives the same
-// sequence of actions.
+// crash, a GLib or GTK warning or critical, a hang (no repaint while input flows, for 30 s with the
+// program idle or 5 minutes busy) or something an action left open ends the run with a non-zero status;
+// the same seed gives the same sequence of actions.
 #include "tests/soak/soak_main.h"
 
 #include <pthread.h>

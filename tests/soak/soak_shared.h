@@ -32,6 +32,10 @@ enum TSoakRequestKind {
   rqDelete,        // a drawn designed component is freed, as the form designer frees one
   rqRebuild,       // the designed forms are freed and made again
   rqReopen,        // the soak's windows that were closed are shown again
+  rqRaise,         // a drawn handler of the stage's forms raises the next time it runs, once
+  rqCheck,         // nothing is left open after the action: capture, paints, animations
+  rqQuietBegin,    // the input stops for a while: nothing may ask for a repaint meanwhile
+  rqQuietEnd,      // the input goes on
 };
 
 struct TSoakRequest {
@@ -46,6 +50,8 @@ struct TSoakShared {
   std::atomic<uint64_t> LastPaint{0};
   // The last action whose input the user-interface thread has dispatched.
   std::atomic<uint64_t> Acked{0};
+  // The last action after which the user-interface thread found nothing left open.
+  std::atomic<uint64_t> Checked{0};
   std::atomic<uint64_t> Sessions{0};
 
   std::mutex Lock;

@@ -1,12 +1,17 @@
 #include "tests/soak/stage.h"
 
 #include <algorithm>
+#include <functional>
+#include <memory>
+#include <unordered_set>
+#include <utility>
 
 #include "controls2d/buttons.h"
 #include "controls2d/colour_controls.h"
 #include "controls2d/combo_boxes.h"
 #include "controls2d/expanders.h"
 #include "controls2d/layouts.h"
+#include "controls2d/list_box.h"
 #include "controls2d/memo.h"
 #include "controls2d/popups.h"
 #include "controls2d/range_controls.h"
@@ -21,6 +26,8 @@
 #include "designers/inspector.h"
 #include "designers/material_designer.h"
 #include "designers/property_editors.h"
+#include "engine2d/animation.h"
+#include "engine2d/animations.h"
 #include "engine2d/control.h"
 #include "engine2d/image_shapes.h"
 #include "engine2d/resources.h"
@@ -30,12 +37,14 @@
 #include "host/eventloop.h"
 #include "host/forms.h"
 #include "host/gtk/gtk_host.h"
+#include "platform/gdiplus/text.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/dynamics3d.h"
 #include "scene3d/objects3d.h"
 #include "scene3d/primitives3d.h"
 #include "scene3d/scene3d.h"
 #include "scene3d/shapes3d.h"
+#include "tests/soak/soak_main.h"
 
 namespace {
 
@@ -82,6 +91,77 @@ T* Add3D(TForm* Form, TolObject* Parent, float X, float Y, float Z) {
 }
 
 bool DialogMapped(GtkWidget* W) { return GTK_IS_DIALOG(W) && gtk_widget_get_mapped(W); }
+
+// A handler that raises the first time it runs, and does nothing after.
+auto RaisingOnce(std::string What) {
+  return [Left = std::make_shared<bool>(true), What = std::move(What)](auto&&...) {
+    if (std::exchange(*Left, false)) throw EInvalidOperation("a handler of the soak raised: " + What);
+  };
+}
+
+// Whether the display holds a mouse button down.
+bool ButtonHeld() {
+  GdkDevice* Pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  GdkModifierType Mask{};
+  gdk_window_get_device_position(gdk_get_default_root_window(), Pointer, nullptr, nullptr, &Mask);
+  return (Mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK)) != 0;
+}
+
+// The running animations of every form: what the forms own, and the trees' children (style parts too).
+void CollectRunning(TComponent* C, std::vector<TAnimationCore*>& Out, std::unordered_set<const TComponent*>& Seen) {
+  if (!C || !Seen.insert(C).second) return;
+  if (auto* A = dynamic_cast<TAnimationCore*>(C); A && A->Running()) Out.push_back(A);
+  for (int I = 0; I < C->ComponentCount(); ++I) CollectRunning(C->Components(I), Out, Seen);
+  if (auto* O = As<TpxObject>(C))
+    for (TpxObject* Child : O->Children()) CollectRunning(Child, Out, Seen);
+  if (auto* O = As<TolObject>(C))
+    for (TolObject* Child : O->Children()) CollectRunning(Child, Out, Seen);
+}
+
+std::vector<TAnimationCore*> RunningAnimations() {
+  std::vector<TAnimationCore*> R;
+  std::unordered_set<const TComponent*> Seen;
+  for (int I = 0; I < Screen->FormCount(); ++I) CollectRunning(Screen->Forms(I), R, Seen);
+  return R;
+}
+
+// The form an animation shows in: up its owners, or its parents where it has no owner.
+TCustomForm* FormOf(TComponent* C) {
+  while (C && !As<TCustomForm>(C)) C = C->Owner() ? C->Owner() : C->GetParentComponent();
+  return As<TCustomForm>(C);
+}
+
+// The repaints asked of the windows of a control and of every control in it.
+uint64_t RepaintsAskedIn(const TWinControl* W) {
+  uint64_t N = TGtkWidgetSet::RepaintsAsked(W);
+  for (int I = 0; I < W->ControlCount(); ++I)
+    if (auto* C = As<TWinControl>(W->Controls(I))) N += RepaintsAskedIn(C);
+  return N;
+}
+
+std::string NameOf(const TObject* O) {
+  const auto* C = dynamic_cast<const TComponent*>(O);
+  return O->ClassName() + (C && !C->Name().empty() ? " " + C->Name() : "");
+}
+
+// Ways to make a handler raise once: what each names, and what does it.
+using TRaiseChoices = std::vector<std::pair<std::string, std::function<void()>>>;
+
+// An event of an object of class O, by name.
+template <class O, class E>
+std::pair<const char*, E O::*> Ev(const char* Name, E O::*Event) {
+  return {Name, Event};
+}
+
+// Each of Events of Obj made to raise once, as a choice.
+template <class T, class... O, class... E>
+void AddRaising(TRaiseChoices& Choices, T* Obj, std::pair<const char*, E O::*>... Events) {
+  (Choices.emplace_back(NameOf(Obj) + "." + Events.first,
+                        [Obj, Event = Events.second, Label = NameOf(Obj) + "." + Events.first] {
+                          Obj->*Event = RaisingOnce(Label);
+                        }),
+   ...);
+}
 
 template <class F>
 void ForEachToplevel(F&& Do) {
@@ -225,8 +305,24 @@ void TStage::BuildControls() {
   }
   Add2D<TpxStringListBox>(FControls, Root, 510, 10, 200, 120)->Items()->SetText(u"a\nb\nc\nd\ne\nf\ng\nh\ni");
   Add2D<TpxTextBox>(FControls, Root, 510, 150, 200, 24);
-  Add2D<TpxTrackBar>(FControls, Root, 510, 190, 200, 24);
+  auto* Track = Add2D<TpxTrackBar>(FControls, Root, 510, 190, 200, 24);
   Add2D<TpxGradientEdit>(FControls, Root, 510, 230, 200, 40);
+  // Animations that a hover starts and the pointer's leave reverses: a fading rectangle, and the track's
+  // value, whose change handler runs at every step.
+  auto* Glow = Add2D<TpxRectangle>(FControls, Root, 330, 250, 160, 40);
+  auto Hover = [&](TpxObject* Parent, const char* Property, float Over, float Out) {
+    for (const bool In : {true, false}) {
+      auto* A = Named<TpxFloatAnimation>(FControls);
+      Parent->AddObject(A);
+      A->SetPropertyName(Property);
+      A->SetStartFromCurrent(true);
+      A->SetStopValue(In ? Over : Out);
+      A->SetDuration(0.3f);
+      A->SetTrigger(In ? "IsMouseOver=true" : "IsMouseOver=false");
+    }
+  };
+  Hover(Glow, "Opacity", 0.4f, 1);
+  Hover(Track, "Value", 0.9f, 0.1f);
   FControls->Show();
 }
 
@@ -416,7 +512,114 @@ void TStage::Handle(const TSoakRequest& R) {
           F->Show();
         }
       break;
+    case rqRaise:
+      ArmRaise(R.Seq, R.A);
+      break;
+    case rqCheck:
+      Check(R.Seq);
+      break;
+    case rqQuietBegin:
+      QuietBegin(R.Seq);
+      break;
+    case rqQuietEnd:
+      QuietEnd(R.Seq);
+      break;
   }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Handlers that raise, and what nothing may leave open
+
+void TStage::ArmRaise(uint64_t Seq, uint64_t Pick) {
+  TRaiseChoices Choices;
+  for (TComponent* C : FreeableComponents()) {
+    using V2 = TpxVisualObject;
+    using V3 = TolVisualObject;
+    if (auto* V = As<V2>(C))
+      AddRaising(Choices, V, Ev("OnMouseDown", &V2::OnMouseDown), Ev("OnMouseMove", &V2::OnMouseMove),
+                 Ev("OnMouseUp", &V2::OnMouseUp), Ev("OnMouseEnter", &V2::OnMouseEnter),
+                 Ev("OnMouseLeave", &V2::OnMouseLeave), Ev("OnMouseWheel", &V2::OnMouseWheel),
+                 Ev("OnClick", &V2::OnClick), Ev("OnKeyDown", &V2::OnKeyDown), Ev("OnPaint", &V2::OnPaint));
+    if (auto* T = As<TpxCustomTrack>(C))
+      AddRaising(Choices, T, Ev("OnChange", &TpxCustomTrack::OnChange), Ev("OnTracking", &TpxCustomTrack::OnTracking));
+    if (auto* B = As<TpxComboBox>(C)) AddRaising(Choices, B, Ev("OnChange", &TpxComboBox::OnChange));
+    if (auto* B = As<TpxListBox>(C)) AddRaising(Choices, B, Ev("OnChange", &TpxListBox::OnChange));
+    if (auto* A = As<TpxAnimation>(C)) AddRaising(Choices, A, Ev("OnFinish", &TpxAnimation::OnFinish));
+    if (auto* V = As<V3>(C))
+      AddRaising(Choices, V, Ev("OnMouseDown", &V3::OnMouseDown), Ev("OnMouseMove", &V3::OnMouseMove),
+                 Ev("OnMouseUp", &V3::OnMouseUp), Ev("OnClick", &V3::OnClick), Ev("OnPaint", &V3::OnPaint));
+    if (auto* W = As<TWinControl>(C))
+      AddRaising(Choices, W, Ev("OnMouseDown", &TWinControl::OnMouseDown), Ev("OnMouseMove", &TWinControl::OnMouseMove),
+                 Ev("OnMouseUp", &TWinControl::OnMouseUp), Ev("OnMouseWheel", &TWinControl::OnMouseWheel));
+  }
+  for (TForm* F : {FDesign2D, FDesign3D, FControls})
+    if (F) AddRaising(Choices, static_cast<TCustomForm*>(F), Ev("OnResize", &TCustomForm::OnResize));
+  if (Choices.empty()) return;
+  const auto& [Label, Arm] = Choices[Pick % Choices.size()];
+  FLog.Note(Seq, "raises once: " + Label);
+  Arm();
+}
+
+std::string TStage::LeftOpen() const {
+  if (const int Open = GpTextPaintsOpen(); Open != 0) return std::to_string(Open) + " paint(s) of the text layer left open";
+  for (TAnimationCore* A : RunningAnimations())
+    if (!A->Stepped()) return "the animation " + NameOf(dynamic_cast<TObject*>(A)) + " runs with no step scheduled";
+  if (TWinControl* C = GetCaptureControl(); C && !ButtonHeld() && Blocked().empty())
+    return "the mouse captured by " + NameOf(C) + (C->ParentForm() ? " of '" + C->ParentForm()->Caption() + "'" : "") +
+           " with no button held";
+  return {};
+}
+
+void TStage::Check(uint64_t Seq) {
+  if (LeftOpen().empty()) {
+    FShared.Checked = Seq;
+    return;
+  }
+  // Input the loop had not taken yet may still close it: looked at again a little later.
+  g_timeout_add(300, [](gpointer Data) -> gboolean {
+    const uint64_t S = GPOINTER_TO_SIZE(Data);
+    if (TStage* Stage = Current()) {
+      if (const std::string Open = Stage->LeftOpen(); !Open.empty())
+        SoakFail("after action #" + std::to_string(S) + ": " + Open);
+      Stage->FShared.Checked = S;
+    }
+    return G_SOURCE_REMOVE;
+  }, GSIZE_TO_POINTER(Seq));
+}
+
+std::vector<TStage::TQuiet::TResting> TStage::RestingForms() const {
+  std::vector<TQuiet::TResting> R;
+  if (!Blocked().empty() || FAnswer || FArmed) return R;
+  std::unordered_set<const TCustomForm*> Animating;
+  for (TAnimationCore* A : RunningAnimations()) Animating.insert(FormOf(dynamic_cast<TComponent*>(A)));
+  for (int I = 0; I < Screen->FormCount(); ++I)
+    if (TCustomForm* F = Screen->Forms(I); !Animating.contains(F)) R.push_back({F, RepaintsAskedIn(F)});
+  return R;
+}
+
+// Once what the last action started had time to end (a hover's animation, text that stood in painted
+// again), the repaints asked of each form in which nothing animates are counted; none may come.
+void TStage::QuietBegin(uint64_t Seq) {
+  FQuiet = std::make_unique<TQuiet>();
+  FQuiet->Seq = Seq;
+  g_timeout_add(QuietSettleMs, [](gpointer Data) -> gboolean {
+    TStage* S = Current();
+    if (!S || !S->FQuiet || S->FQuiet->Seq != GPOINTER_TO_SIZE(Data)) return G_SOURCE_REMOVE;
+    S->FQuiet->Since = SoakNow();
+    S->FQuiet->Forms = S->RestingForms();
+    return G_SOURCE_REMOVE;
+  }, GSIZE_TO_POINTER(Seq));
+}
+
+void TStage::QuietEnd(uint64_t Seq) {
+  const std::unique_ptr<TQuiet> Q = std::move(FQuiet);
+  if (!Q || Q->Seq != Seq || Q->Since == 0) return;
+  for (const TQuiet::TResting& Now : RestingForms())
+    for (const TQuiet::TResting& Then : Q->Forms)
+      if (Then.Form == Now.Form && Now.Asked != Then.Asked)
+        SoakFail("after action #" + std::to_string(Seq) + ": " + std::to_string(Now.Asked - Then.Asked) +
+                 " repaint(s) asked of '" + Now.Form->Caption() + "' in " + std::to_string(SoakNow() - Q->Since) +
+                 " ms while the input rested and nothing in it animated");
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -1,10 +1,14 @@
 // The soak's user-interface side of one session of the program: beside the program's window, two forms
 // under a form designer (a 2D and a 3D scene holding one object of each kind the editors edit), a
 // property inspector that follows the designer's selection, and a running form of the controls that link
-// to others (splitter, combo and popup boxes, tabs, tree, lists). It opens the registered property editors
-// as the designer's grid opens them, frees designed objects as the designer does, answers the
-// toolkit's dialogs (files from the soak's folder, colours, fonts, message buttons) or cancels them,
-// repaints when nothing else did so that a hang shows, and publishes where the controls are.
+// to others (splitter, combo and popup boxes, tabs, tree, lists, animations on hover). It opens the
+// registered property editors as the designer's grid opens them, frees designed objects as the designer
+// does, makes a drawn handler of its forms raise once, answers the toolkit's dialogs (files from the
+// soak's folder, colours, fonts, message buttons) or cancels them, repaints when nothing else did so that
+// a hang shows, and publishes where the controls are. After each action it looks that nothing was left
+// open: no capture without a button held (or a modal window, a dialog or a grab holding the input), no
+// paint of the text layer open, no animation running that no clock steps, and, while the input rests, no
+// repaint asked for with nothing animating.
 #pragma once
 
 #include <gtk/gtk.h>
@@ -100,6 +104,12 @@ class TStage : public IFormDesigner {
   void CollectEditTargets(TComponent* Owner, TObject* Instance, const std::string& Path, int Depth,
                           std::vector<TEditTarget>& Out);
   void RunEdit(uint64_t Seq, uint64_t Pick);
+  void ArmRaise(uint64_t Seq, uint64_t Pick);
+  // What the program left open, as the fault's text; empty when nothing.
+  std::string LeftOpen() const;
+  void Check(uint64_t Seq);
+  void QuietBegin(uint64_t Seq);
+  void QuietEnd(uint64_t Seq);
   void Select(TComponent* C);
   // What holds the input (a modal form, a toolkit dialog, a grab): a form designer's grid is out of
   // reach then. Empty when nothing does.
@@ -137,6 +147,22 @@ class TStage : public IFormDesigner {
     uint64_t Seq = 0, B = 0, Until = 0;
   };
   std::unique_ptr<TArmed> FArmed;
+  // A rest of the input: from Since on (once the program settled after the last action) no repaint may
+  // be asked of a form in which nothing animates.
+  struct TQuiet {
+    struct TResting {
+      TWeak<TCustomForm> Form;
+      uint64_t Asked = 0;  // the repaints asked of its windows
+    };
+    uint64_t Seq = 0;
+    uint64_t Since = 0;  // 0 until the rest began
+    std::vector<TResting> Forms;
+  };
+  std::unique_ptr<TQuiet> FQuiet;
+  // The forms in which nothing animates, with the repaints asked of them; none while a dialog or a modal
+  // window is open or an answer is under way.
+  std::vector<TQuiet::TResting> RestingForms() const;
+  static constexpr guint QuietSettleMs = 500;
   // Dialogs as first seen, for the ones left unanswered too long.
   std::vector<std::unique_ptr<TSeenDialog>> FSeen;
 };
