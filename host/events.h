@@ -5,7 +5,7 @@
 // argument when that is an object: no handler runs for a sender whose free has begun, the sender stays
 // whole until the handler returns, and the handler may free anything, this event's owner too. Inside a
 // dispatch of the loop the handler's raise is held for the loop to show (host/delivery.h), and firing
-// returns as if the handler had.
+// returns as if the handler had, telling it raised, so that an answer it never gave is not taken.
 #pragma once
 
 #include <any>
@@ -32,15 +32,17 @@ class THandlerRun {
   // outside every dispatch, where the raise goes on.
   static bool Hold();
 
-  // Runs F as a handler's run.
+  // Runs F as a handler's run; false when it raised and the raise is held.
   template <class F, class... Args>
-  static void Run(const F& Handler, Args&&... A) {
+  static bool Run(const F& Handler, Args&&... A) {
     THandlerRun Running;
     try {
       Handler(std::forward<Args>(A)...);
     } catch (...) {
       if (!Hold()) throw;
+      return false;
     }
+    return true;
   }
 };
 
@@ -81,11 +83,12 @@ class TEvent {
   void Clear() { FSlot.reset(); }
   explicit operator bool() const { return FSlot && FSlot->F; }
   // The handler is copied first: it may free the object that owns this event. No handler runs for a
-  // sender whose free has begun: a freed object gets no further events.
-  void operator()(Args... A) const {
-    if (!*this || SenderGoing(A...)) return;
+  // sender whose free has begun: a freed object gets no further events. False when the handler raised
+  // (its raise held), for an event whose answer a raise must not stand for.
+  bool operator()(Args... A) const {
+    if (!*this || SenderGoing(A...)) return true;
     Fn F = FSlot->F;
-    THandlerRun::Run(F, std::forward<Args>(A)...);
+    return THandlerRun::Run(F, std::forward<Args>(A)...);
   }
   // The same for an event that tells of the free itself (OnDestroy): it runs for a going sender too.
   void WhileGoing(Args... A) const {

@@ -217,8 +217,8 @@ void TCustomForm::SetModalResult(TModalResult Value) { FModalResult = Value; }
 
 bool TCustomForm::CloseQuery() {
   bool CanClose = true;
-  OnCloseQuery(this, CanClose);
-  return CanClose;
+  // A handler that raised never answered: the form stays, with whatever it was asked to guard.
+  return OnCloseQuery(this, CanClose) && CanClose;
 }
 
 void TCustomForm::DoClose(TCloseAction& Action) { OnClose(this, Action); }

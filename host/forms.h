@@ -85,6 +85,7 @@ class TCustomForm : public TWinControl {
   // Closing the main form ends the application. A shown form whose window went from outside closes
   // unasked: OnCloseQuery is not asked and OnClose's caNone keeps it no more than caHide would.
   void Close();
+  // OnCloseQuery's answer; no when its handler raised.
   bool CloseQuery();
   // Frees the form from the event loop, after the current handler returned; nothing once its free has
   // begun.

@@ -318,25 +318,40 @@ TEST_F(Forms, AnOnCreateHandlerThatRaisesIsShownAndTheFormStays) {
 }
 
 TEST_F(Forms, ShowModalEndsWithTheResultOrWhenTheFormGoes) {
-  enum TEnd { SetResult, CloseBox, Freed, RefusedOnce };
+  // A query that raises has not said yes: the form stays, as for a no, and the loop shows the raise.
+  enum TEnd { SetResult, CloseBox, Freed, RefusedOnce, RaisedOnce };
   struct {
     TEnd How;
     TModalResult Expected;
-  } Cases[] = {{SetResult, mrOk}, {CloseBox, mrCancel}, {Freed, mrCancel}, {RefusedOnce, mrYes}};
+    size_t Shown;
+  } Cases[] = {{SetResult, mrOk, 0}, {CloseBox, mrCancel, 0}, {Freed, mrCancel, 0}, {RefusedOnce, mrYes, 0},
+               {RaisedOnce, mrYes, 1}};
   for (const auto& C : Cases) {
+    Loop->ClearShownExceptions();
     TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
     int Queries = 0;
-    F->OnCloseQuery = [&](TObject*, bool& CanClose) { CanClose = C.How != RefusedOnce || ++Queries > 1; };
+    F->OnCloseQuery = [&](TObject*, bool& CanClose) {
+      if (C.How == RaisedOnce && ++Queries == 1) {
+        CanClose = true;
+        throw EInvalidOperation("not saved");
+      }
+      CanClose = C.How != RefusedOnce || ++Queries > 1;
+    };
     switch (C.How) {
       case SetResult: EventLoop().Post([F] { F->SetModalResult(mrOk); }); break;
       case CloseBox: EventLoop().Post([F] { F->WMClose(); }); break;
       case Freed: EventLoop().Post([F] { Free(F); }); break;
       case RefusedOnce:
+      case RaisedOnce:
         EventLoop().Post([F] { F->SetModalResult(mrNo); });
         EventLoop().Post([F] { F->SetModalResult(mrYes); });
         break;
     }
-    EXPECT_EQ(F->ShowModal(), C.Expected) << C.How;
+    // Shown from a handler, as a program shows it.
+    TModalResult Result = mrNone;
+    Dispatch([&] { Result = F->ShowModal(); });
+    EXPECT_EQ(Result, C.Expected) << C.How;
+    EXPECT_EQ(Loop->ShownExceptions().size(), C.Shown) << C.How;
     if (C.How == Freed) continue;
     EXPECT_FALSE(F->Visible());
     EXPECT_FALSE(F->Modal());
