@@ -19,6 +19,7 @@
 #include "scene3d/objects3d.h"
 #include "scene3d/scene3d.h"
 #include "tests/gtk/gtk_env.h"
+#include "tests/gtk/pointer.h"
 
 // Shows the form and waits until its first picture reached the X server, then SettleMs more.
 inline void ShowFormAndWait(TForm* Form, int SettleMs) {
@@ -79,6 +80,11 @@ struct TSceneForm {
   }
 
   GtkWindow* Toplevel() const { return ToplevelTitled(Form->Caption()); }
+  // The point (X, Y) of the scene, on the screen, once the form shows.
+  TAim At(int X, int Y) const {
+    const TPoint O = Scene->ClientToScreen(TPoint{0, 0});
+    return TAim{GTK_WIDGET(Toplevel()), TPoint{O.X + X, O.Y + Y}};
+  }
 
   void ShowAndWait() { ShowFormAndWait(Form, 50); }
 };

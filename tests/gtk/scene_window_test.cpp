@@ -58,26 +58,24 @@ TEST(SceneWindow, RealPointerAndKeysReachTheObjects) {
   A->SetCanFocused(true);
   A->HandlesWheel = true;
   F.ShowAndWait();
-  const TPoint O = F.Scene->ClientToScreen(TPoint{0, 0});
-  auto At = [&](int X, int Y) { return TAim{GTK_WIDGET(F.Toplevel()), TPoint{O.X + X, O.Y + Y}}; };
 
-  ASSERT_TRUE(PointerTo(At(50, 50)));
+  ASSERT_TRUE(PointerTo(F.At(50, 50)));
   ASSERT_TRUE(PumpUntil([&] { return A->Saw("enter"); }));
-  ASSERT_TRUE(ClickAt(At(50, 50)));
+  ASSERT_TRUE(ClickAt(F.At(50, 50)));
   ASSERT_TRUE(PumpUntil([&] { return A->Saw("click"); }));
   EXPECT_TRUE(A->Saw("down 30,30"));
   EXPECT_TRUE(A->Saw("up 30,30"));
   EXPECT_EQ(F.Scene->GetFocused(), A) << "a press focuses a focusable object";
   // A double click within GTK's time and distance: its second press carries the double flag.
-  ASSERT_TRUE(ClickAt(At(50, 50), 1, 2));
+  ASSERT_TRUE(ClickAt(F.At(50, 50), 1, 2));
   ASSERT_TRUE(PumpUntil([&] { return A->Saw("down 30,30 double"); }));
 
   // The wheel reaches the object under the pointer: button 4 turns up.
-  ASSERT_TRUE(ClickAt(At(50, 50), 4));
+  ASSERT_TRUE(ClickAt(F.At(50, 50), 4));
   ASSERT_TRUE(PumpUntil([&] { return A->Saw("wheel 120"); }));
 
   // Moving over B leaves A; a right press on B shows no click.
-  ASSERT_TRUE(PointerTo(At(260, 60)));
+  ASSERT_TRUE(PointerTo(F.At(260, 60)));
   ASSERT_TRUE(PumpUntil([&] { return B->Saw("enter") && A->Saw("leave"); }));
 
   // Keys go to the focused object (A) through XTEST once the form has the X focus.
@@ -107,7 +105,7 @@ TEST(SceneWindow, TheHoverLookEndsWhenThePointerLeavesTheWindow) {
   // Off the window first, so the pointer's way in starts outside it.
   const TAim Outside{nullptr, TPoint{O.X - 30, O.Y + 50}};
   ASSERT_TRUE(PointerTo(Outside));
-  ASSERT_TRUE(PointerTo({GTK_WIDGET(F.Toplevel()), TPoint{O.X + 10, O.Y + 50}}));
+  ASSERT_TRUE(PointerTo(F.At(10, 50)));
   ASSERT_TRUE(PumpUntil([&] { return B->IsMouseOver(); }));
   ASSERT_TRUE(PumpUntil([&] { return Look("hover_lit") != Resting; })) << "the button shows that it is hovered";
   // Out through the left edge, where the button touches it: no move lands on the empty scene.
@@ -126,16 +124,14 @@ TEST(SceneWindow, AnAutomaticDragDropsOnATargetAndLeavesNoCarrier) {
   auto* Target = F.Add<TProbe>(200, 20, 100, 80, "#FF40E040");
   Source->SetDragMode(pnDragAutomatic);
   F.ShowAndWait();
-  const TPoint O = F.Scene->ClientToScreen(TPoint{0, 0});
-  auto At = [&](int X, int Y) { return TAim{GTK_WIDGET(F.Toplevel()), TPoint{O.X + X, O.Y + Y}}; };
 
-  ASSERT_TRUE(DragThrough({At(60, 60), At(150, 60), At(240, 55), At(250, 60)}));
+  ASSERT_TRUE(DragThrough({F.At(60, 60), F.At(150, 60), F.At(240, 55), F.At(250, 60)}));
   ASSERT_TRUE(PumpUntil([&] { return Target->Saw("drop"); }));
   EXPECT_EQ(F.Scene->ControlCount(), 0);
   EXPECT_EQ(F.Scene->AutoDragObject(), nullptr);
 
   Target->Log.clear();
-  ASSERT_TRUE(DragThrough({At(60, 60), At(70, 65), At(80, 70)}));
+  ASSERT_TRUE(DragThrough({F.At(60, 60), F.At(70, 65), F.At(80, 70)}));
   ASSERT_TRUE(PumpUntil([&] { return F.Scene->ControlCount() == 0 && !GetCaptureControl(); }));
   EXPECT_FALSE(Target->Saw("drop"));
   EXPECT_FALSE(Source->Saw("drop")) << "refused over itself";
@@ -154,10 +150,6 @@ TEST(SceneWindow, AMessageBoxShownDuringAPressTakesTheMouseFromTheScene) {
   auto* B = G.Add<TProbe>(20, 20, 120, 80, "#FF40E040");
   F.ShowAndWait();
   G.ShowAndWait();
-  auto At = [](TSceneForm& S, int X, int Y) {
-    const TPoint O = S.Scene->ClientToScreen(TPoint{0, 0});
-    return TAim{GTK_WIDGET(S.Toplevel()), TPoint{O.X + X, O.Y + Y}};
-  };
   // The button comes up while the box shows, and the box is answered after.
   GtkHost()->Loop().SetQuiet(false);
   std::string Message;
@@ -171,7 +163,7 @@ TEST(SceneWindow, AMessageBoxShownDuringAPressTakesTheMouseFromTheScene) {
     gtk_dialog_response(D, GTK_RESPONSE_OK);
     return true;
   });
-  ASSERT_TRUE(PressAt(At(F, 50, 50)));
+  ASSERT_TRUE(PressAt(F.At(50, 50)));
   const bool Answered = PumpUntil([&] { return !Message.empty(); });
   GtkHost()->Loop().SetQuiet(true);
   GtkHost()->Loop().ClearShownExceptions();
@@ -180,7 +172,7 @@ TEST(SceneWindow, AMessageBoxShownDuringAPressTakesTheMouseFromTheScene) {
   EXPECT_EQ(GetCaptureControl(), nullptr);
   EXPECT_EQ(F.Scene->GetCaptured(), nullptr);
   A->Log.clear();
-  ASSERT_TRUE(ClickAt(At(G, 50, 50)));
+  ASSERT_TRUE(ClickAt(G.At(50, 50)));
   EXPECT_TRUE(PumpUntil([&] { return B->Saw("click"); }));
   EXPECT_TRUE(std::none_of(A->Log.begin(), A->Log.end(), [](const std::string& L) { return L.rfind("move", 0) == 0; }))
       << "the object pressed took the moves to the other form";
