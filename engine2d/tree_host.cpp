@@ -338,7 +338,7 @@ std::string TpxTreeHost::PickFile() const {
 void TpxTreeHost::Loaded() {
   if (Design.SnapToLines) Design.SnapToGrid = false;
   if (FLoadTimer || !GetEventLoopBackend()) return;
-  RepaintLater(FLoadTimer, 1, [this] { return TpxRect{0, 0, 65535, 65535}; });
+  RepaintLater(FLoadTimer, 1, [] { return TpxRect{0, 0, 65535, 65535}; });
 }
 
 void TpxTreeHost::RepaintLater(TWeak<TTimer>& Slot, uint32_t Ms, std::function<TpxRect()> Area) {
