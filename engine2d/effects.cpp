@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "engine2d/bitmap.h"
@@ -249,6 +250,10 @@ void TpxBevelEffect::ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float S
 
   const TDirection L = DirectionOf(FDirection);
   const float LightLength = std::sqrt(L.Cos * L.Cos + L.Sin * L.Sin);
+  // Most of a shape is flat in one colour: a pixel like the one before it takes the colour worked out
+  // for that one.
+  uint32_t LastIn = 0, LastOut = 0;
+  float LastLightness = std::numeric_limits<float>::quiet_NaN();
   for (int32_t Y = H - 2; Y >= 0; --Y)
     for (int32_t X = W - 2; X >= 0; --X) {
       uint32_t& P = Bits[static_cast<size_t>(Y) * W + X];
@@ -262,7 +267,12 @@ void TpxBevelEffect::ProcessEffect(TpxCanvas* Canvas, TpxBitmap* Bitmap, float S
       const float C = Lengths <= 1E-40f ? 1 : Dot / Lengths;
       const float Lightness = C * static_cast<float>(FSize) * 0.4f;
       // The lightness is a property of the colour, not of its premultiplied form; alpha stays.
-      P = PremultiplyColor(ChangeHSL(UnpremultiplyColor(P), 0, 0, Lightness));
+      if (P != LastIn || Lightness != LastLightness) {
+        LastIn = P;
+        LastLightness = Lightness;
+        LastOut = PremultiplyColor(ChangeHSL(UnpremultiplyColor(P), 0, 0, Lightness));
+      }
+      P = LastOut;
     }
   PixelsChanged(Bitmap);
 }
