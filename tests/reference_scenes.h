@@ -223,10 +223,12 @@ inline std::string BrushStreet(int Houses) {
   const int Wide = 36 * Houses;
   std::string House = Rect("House", 0, 0, 30, 24, "  Fill.Color = '#FFA06030'\n");
   for (int I = 0; I < 12; ++I)
-    House += In(Rect("W" + std::to_string(I), 3 + 7 * (I % 4), 4 + 7 * (I / 4), 4, 4, Brush("Window")) + "end\n");
+    House += In(Rect(std::string("W").append(std::to_string(I)), 3 + 7 * (I % 4), 4 + 7 * (I / 4), 4, 4,
+                     Brush("Window")) +
+                "end\n");
   std::string Street = Rect("Street", 0, 0, Wide, 24, "  Fill.Style = pnBrushNone\n");
   for (int I = 0; I < Houses; ++I)
-    Street += In(Rect("H" + std::to_string(I), 36 * I + 3, 0, 30, 24, Brush("House")) + "end\n");
+    Street += In(Rect(std::string("H").append(std::to_string(I)), 36 * I + 3, 0, 30, 24, Brush("House")) + "end\n");
   const std::string Library = Rect("Library", 0, 0, Wide, 24, "  Visible = False\n") +
                               In(Rect("Window", 0, 0, 4, 4, "  Fill.Color = '#FF2060C0'\n") + "end\n") +
                               In(House + "end\n") + In(Street + "end\n") + "end\n";
