@@ -37,6 +37,7 @@
 #include "host/eventloop.h"
 #include "host/forms.h"
 #include "host/gtk/gtk_host.h"
+#include "host/timer.h"
 #include "platform/gdiplus/text.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/dynamics3d.h"
@@ -597,16 +598,40 @@ std::vector<TStage::TQuiet::TResting> TStage::RestingForms() const {
   return R;
 }
 
+namespace {
+
+// The longest interval of the timers armed in the forms, at most a second: a timer that an earlier action
+// armed (the previews' render after a load or a change) asks its repaints as it fires, which is no fault
+// of the rest; a timer armed again and again (text standing in for good) still fires within the rest.
+guint ArmedTimersReach() {
+  guint Reach = 0;
+  std::function<void(const TComponent*)> Walk = [&](const TComponent* C) {
+    if (const auto* T = dynamic_cast<const TTimer*>(C); T && T->Enabled()) Reach = std::max<guint>(Reach, T->Interval());
+    for (int I = 0; I < C->ComponentCount(); ++I) Walk(C->Components(I));
+  };
+  for (int I = 0; I < Screen->FormCount(); ++I) Walk(Screen->Forms(I));
+  return std::min<guint>(Reach, 1000);
+}
+
+}  // namespace
+
 // Once what the last action started had time to end (a hover's animation, text that stood in painted
-// again), the repaints asked of each form in which nothing animates are counted; none may come.
+// again, a timer it armed), the repaints asked of each form in which nothing animates are counted; none
+// may come.
 void TStage::QuietBegin(uint64_t Seq) {
   FQuiet = std::make_unique<TQuiet>();
   FQuiet->Seq = Seq;
   g_timeout_add(QuietSettleMs, [](gpointer Data) -> gboolean {
     TStage* S = Current();
     if (!S || !S->FQuiet || S->FQuiet->Seq != GPOINTER_TO_SIZE(Data)) return G_SOURCE_REMOVE;
-    S->FQuiet->Since = SoakNow();
-    S->FQuiet->Forms = S->RestingForms();
+    // The timers armed now fire before the rest begins: a later deadline comes later.
+    g_timeout_add(ArmedTimersReach() + 50, [](gpointer Data) -> gboolean {
+      TStage* S = Current();
+      if (!S || !S->FQuiet || S->FQuiet->Seq != GPOINTER_TO_SIZE(Data)) return G_SOURCE_REMOVE;
+      S->FQuiet->Since = SoakNow();
+      S->FQuiet->Forms = S->RestingForms();
+      return G_SOURCE_REMOVE;
+    }, Data);
     return G_SOURCE_REMOVE;
   }, GSIZE_TO_POINTER(Seq));
 }
