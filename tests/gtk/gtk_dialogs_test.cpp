@@ -440,7 +440,8 @@ TEST_F(GtkDialogs, LinksGoToXdgOpenAsOneArgumentWithoutAShell) {
     S << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << Out.string() << "'\n";
   }
   std::filesystem::permissions(Bin / "xdg-open", std::filesystem::perms::owner_all);
-  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const char* Path = std::getenv("PATH");
+  const std::string OldPath = Path ? Path : "";
   setenv("PATH", (Bin.string() + ":" + OldPath).c_str(), 1);
   const std::string Link = "https://example.org/a b;touch " + (Dir / "injected").string();
   EXPECT_TRUE(ShellOpen(Link));
