@@ -150,6 +150,22 @@ gboolean ListsName(const GtkFileFilterInfo* Info, gpointer Patterns) {
 
 void DropNamePatterns(gpointer Patterns) { delete static_cast<TNamePatterns*>(Patterns); }
 
+// A dialog's entries open GTK's emoji chooser (Ctrl+. or their menu), which loads its emoji in an idle
+// callback; destroyed before that ran, it frees the data it never loaded, with a critical. An answer that
+// comes with the key in one busy stretch of the loop (input queued while the program worked) would destroy
+// it so. The dialog is hidden at once and destroyed after GTK's idle work; it is held until then, since a
+// close request still on its way destroys it first.
+void DestroyAfterIdleWork(GtkWidget* Dialog) {
+  gtk_widget_hide(Dialog);
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer W) -> gboolean {
+        gtk_widget_destroy(GTK_WIDGET(W));
+        return G_SOURCE_REMOVE;
+      },
+      g_object_ref(Dialog), g_object_unref);
+}
+
 }  // namespace
 
 GtkWindow* ActiveToplevel() {
@@ -345,7 +361,7 @@ bool TGtkWidgetSet::RunColorDialog(uint32_t& Color) {
     auto Byte = [](double V) { return static_cast<uint32_t>(std::lround(std::clamp(V, 0.0, 1.0) * 255)); };
     Color = Byte(C.red) | (Byte(C.green) << 8) | (Byte(C.blue) << 16);
   }
-  gtk_widget_destroy(D);
+  DestroyAfterIdleWork(D);
   return Ok;
 }
 
@@ -366,7 +382,7 @@ bool TGtkWidgetSet::RunFontDialog(TFontSpec& Font) {
       pango_font_description_free(F);
     }
   }
-  gtk_widget_destroy(D);
+  DestroyAfterIdleWork(D);
   return Ok;
 }
 

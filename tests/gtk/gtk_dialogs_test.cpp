@@ -7,6 +7,7 @@
 #include <functional>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -263,6 +264,85 @@ TEST_F(GtkDialogs, TheColourFontAndMessageDialogsAnswerThroughGtk) {
   Free(F);
 }
 
+// Whether GTK's emoji chooser is among W's parts, its popovers included.
+bool HasEmojiChooser(GtkWidget* W) {
+  bool Has = std::string_view(G_OBJECT_TYPE_NAME(W)) == "GtkEmojiChooser";
+  if (!Has && GTK_IS_CONTAINER(W))
+    gtk_container_forall(
+        GTK_CONTAINER(W),
+        [](GtkWidget* C, gpointer Has) {
+          if (HasEmojiChooser(C)) *static_cast<bool*>(Has) = true;
+        },
+        &Has);
+  return Has;
+}
+
+// The first text entry shown among W's parts (a spin button's middle may be its buttons); nil when none is.
+GtkWidget* ShownEntry(GtkWidget* W) {
+  if (GTK_IS_ENTRY(W) && !GTK_IS_SPIN_BUTTON(W) && gtk_widget_get_mapped(W)) return W;
+  GtkWidget* Found = nullptr;
+  if (GTK_IS_CONTAINER(W))
+    gtk_container_forall(
+        GTK_CONTAINER(W),
+        [](GtkWidget* C, gpointer Found) {
+          auto** F = static_cast<GtkWidget**>(Found);
+          if (!*F) *F = ShownEntry(C);
+        },
+        &Found);
+  return Found;
+}
+
+// Ctrl+. in a dialog's entry opens GTK's emoji chooser, which loads its emoji once GTK is idle: in the font
+// dialog's search, in the colour dialog's editor (opened here as its "+" opens it). The key and the answer
+// come in one busy stretch, as input queued while the program works does: the key's events are handled
+// while this answer runs, and the dialog is answered before GTK is idle. It closes and goes without a
+// critical.
+TEST_F(GtkDialogs, ADialogAnsweredAsItsEmojiChooserOpensGoesWithoutACritical) {
+  REQUIRE_DISPLAY();
+  auto* Font = Create<TFontDialog>(nullptr);
+  auto* Colour = Create<TColorDialog>(nullptr);
+  struct TCase {
+    const char* Dialog;
+    std::function<bool()> Execute;
+    bool Editor;  // whether the entry is the colour editor's
+  };
+  const TCase Cases[] = {{"font", [&] { return Font->Execute(); }, false},
+                         {"colour", [&] { return Colour->Execute(); }, true}};
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Dialog);
+    GtkWidget* Dialog = nullptr;
+    bool Clicked = false, Opened = false;
+    AnswerNextDialog([&](GtkDialog* D) {
+      if (Dialog) return true;
+      if (C.Editor) {
+        gboolean Shown = FALSE;
+        g_object_get(D, "show-editor", &Shown, nullptr);
+        if (!Shown) g_object_set(D, "show-editor", TRUE, nullptr);
+      }
+      GtkWidget* Entry = ShownEntry(GTK_WIDGET(D));
+      if (!Entry) return false;
+      if (!gtk_widget_is_focus(Entry)) {
+        if (!Clicked) Clicked = ClickAt({Entry, GdkCentreOf(Entry)});
+        return false;
+      }
+      Dialog = GTK_WIDGET(D);
+      g_object_add_weak_pointer(G_OBJECT(Dialog), reinterpret_cast<gpointer*>(&Dialog));
+      const std::string Title = gtk_window_get_title(GTK_WINDOW(D));
+      if (XDoTool("search --onlyvisible --name '^" + Title + "$' windowfocus --sync key ctrl+period")) {
+        gdk_display_sync(gtk_widget_get_display(Dialog));
+        while (!(Opened = HasEmojiChooser(Dialog)) && gdk_events_pending()) gtk_main_iteration_do(FALSE);
+      }
+      gtk_dialog_response(D, GTK_RESPONSE_CANCEL);
+      return true;
+    });
+    EXPECT_FALSE(C.Execute());
+    EXPECT_TRUE(Opened) << "the key opened no emoji chooser";
+    EXPECT_TRUE(PumpUntil([&] { return Dialog == nullptr; })) << "the dialog stays";
+  }
+  Free(Font);
+  Free(Colour);
+}
+
 TEST_F(GtkDialogs, APopupMenuItemChosenInGtkClicksTheItem) {
   REQUIRE_DISPLAY();
   auto* M = Create<TPopupMenu>(nullptr);
@@ -360,7 +440,8 @@ TEST_F(GtkDialogs, LinksGoToXdgOpenAsOneArgumentWithoutAShell) {
     S << "#!/bin/sh\nprintf '%s|%s' \"$#\" \"$1\" > '" << Out.string() << "'\n";
   }
   std::filesystem::permissions(Bin / "xdg-open", std::filesystem::perms::owner_all);
-  const std::string OldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
+  const char* Path = std::getenv("PATH");
+  const std::string OldPath = Path ? Path : "";
   setenv("PATH", (Bin.string() + ":" + OldPath).c_str(), 1);
   const std::string Link = "https://example.org/a b;touch " + (Dir / "injected").string();
   EXPECT_TRUE(ShellOpen(Link));
