@@ -108,21 +108,27 @@ bool ButtonHeld() {
   return (Mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK)) != 0;
 }
 
-// The running animations of every form: what the forms own, and the trees' children (style parts too).
-void CollectRunning(TComponent* C, std::vector<TAnimationCore*>& Out, std::unordered_set<const TComponent*>& Seen) {
-  if (!C || !Seen.insert(C).second) return;
-  if (auto* A = dynamic_cast<TAnimationCore*>(C); A && A->Running()) Out.push_back(A);
-  for (int I = 0; I < C->ComponentCount(); ++I) CollectRunning(C->Components(I), Out, Seen);
-  if (auto* O = As<TpxObject>(C))
-    for (TpxObject* Child : O->Children()) CollectRunning(Child, Out, Seen);
-  if (auto* O = As<TolObject>(C))
-    for (TolObject* Child : O->Children()) CollectRunning(Child, Out, Seen);
+// Every part of every form, once each: what the forms own, and the trees' children (style parts too).
+template <class F>
+void ForEachPart(F&& Do) {
+  std::unordered_set<const TComponent*> Seen;
+  std::function<void(TComponent*)> Walk = [&](TComponent* C) {
+    if (!C || !Seen.insert(C).second) return;
+    Do(C);
+    for (int I = 0; I < C->ComponentCount(); ++I) Walk(C->Components(I));
+    if (auto* O = As<TpxObject>(C))
+      for (TpxObject* Child : O->Children()) Walk(Child);
+    if (auto* O = As<TolObject>(C))
+      for (TolObject* Child : O->Children()) Walk(Child);
+  };
+  for (int I = 0; I < Screen->FormCount(); ++I) Walk(Screen->Forms(I));
 }
 
 std::vector<TAnimationCore*> RunningAnimations() {
   std::vector<TAnimationCore*> R;
-  std::unordered_set<const TComponent*> Seen;
-  for (int I = 0; I < Screen->FormCount(); ++I) CollectRunning(Screen->Forms(I), R, Seen);
+  ForEachPart([&R](TComponent* C) {
+    if (auto* A = dynamic_cast<TAnimationCore*>(C); A && A->Running()) R.push_back(A);
+  });
   return R;
 }
 
@@ -605,11 +611,9 @@ namespace {
 // of the rest; a timer armed again and again (text standing in for good) still fires within the rest.
 guint ArmedTimersReach() {
   guint Reach = 0;
-  std::function<void(const TComponent*)> Walk = [&](const TComponent* C) {
-    if (const auto* T = dynamic_cast<const TTimer*>(C); T && T->Enabled()) Reach = std::max<guint>(Reach, T->Interval());
-    for (int I = 0; I < C->ComponentCount(); ++I) Walk(C->Components(I));
-  };
-  for (int I = 0; I < Screen->FormCount(); ++I) Walk(Screen->Forms(I));
+  ForEachPart([&Reach](TComponent* C) {
+    if (auto* T = dynamic_cast<TTimer*>(C); T && T->Enabled()) Reach = std::max<guint>(Reach, T->Interval());
+  });
   return std::min<guint>(Reach, 1000);
 }
 
@@ -621,15 +625,19 @@ guint ArmedTimersReach() {
 void TStage::QuietBegin(uint64_t Seq) {
   FQuiet = std::make_unique<TQuiet>();
   FQuiet->Seq = Seq;
-  g_timeout_add(QuietSettleMs, [](gpointer Data) -> gboolean {
+  // The stage whose rest Data names, while that rest lasts.
+  static constexpr auto Resting = [](gpointer Data) -> TStage* {
     TStage* S = Current();
-    if (!S || !S->FQuiet || S->FQuiet->Seq != GPOINTER_TO_SIZE(Data)) return G_SOURCE_REMOVE;
+    return S && S->FQuiet && S->FQuiet->Seq == GPOINTER_TO_SIZE(Data) ? S : nullptr;
+  };
+  g_timeout_add(QuietSettleMs, [](gpointer Data) -> gboolean {
+    if (!Resting(Data)) return G_SOURCE_REMOVE;
     // The timers armed now fire before the rest begins: a later deadline comes later.
     g_timeout_add(ArmedTimersReach() + 50, [](gpointer Data) -> gboolean {
-      TStage* S = Current();
-      if (!S || !S->FQuiet || S->FQuiet->Seq != GPOINTER_TO_SIZE(Data)) return G_SOURCE_REMOVE;
-      S->FQuiet->Since = SoakNow();
-      S->FQuiet->Forms = S->RestingForms();
+      if (TStage* S = Resting(Data)) {
+        S->FQuiet->Since = SoakNow();
+        S->FQuiet->Forms = S->RestingForms();
+      }
       return G_SOURCE_REMOVE;
     }, Data);
     return G_SOURCE_REMOVE;
