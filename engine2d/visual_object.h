@@ -300,6 +300,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
     TOwned<TpxBitmap> Image;
     int Draws = 0;
   };
+  const TEffectImage* FindEffectImage(const TpxEffect* Effect) const;
   TEffectImage* FindEffectImage(const TpxEffect* Effect);
   TEffectImage& EffectImageSlot(TpxEffect* Effect);
   void DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const TpxRect& R);

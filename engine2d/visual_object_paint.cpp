@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <optional>
+#include <utility>
 
 #include "core/draw_budget.h"
 #include "engine2d/bitmap.h"
@@ -194,16 +195,19 @@ void TpxVisualObject::PaintChildren() {
   }
 }
 
-TpxVisualObject::TEffectImage* TpxVisualObject::FindEffectImage(const TpxEffect* Effect) {
-  for (TEffectImage& E : FEffectImages)
+const TpxVisualObject::TEffectImage* TpxVisualObject::FindEffectImage(const TpxEffect* Effect) const {
+  for (const TEffectImage& E : FEffectImages)
     if (E.Effect == Effect) return &E;
   return nullptr;
 }
 
+TpxVisualObject::TEffectImage* TpxVisualObject::FindEffectImage(const TpxEffect* Effect) {
+  return const_cast<TEffectImage*>(std::as_const(*this).FindEffectImage(Effect));
+}
+
 TpxBitmap* TpxVisualObject::EffectImage(const TpxEffect* Effect) const {
-  for (const TEffectImage& E : FEffectImages)
-    if (E.Effect == Effect) return E.Image.get();
-  return nullptr;
+  const TEffectImage* E = FindEffectImage(Effect);
+  return E ? E->Image.get() : nullptr;
 }
 
 TpxVisualObject::TEffectImage& TpxVisualObject::EffectImageSlot(TpxEffect* Effect) {
