@@ -54,8 +54,25 @@ void ItemActivated(GtkMenuItem*, gpointer Link) {
 
 void DropItemLink(gpointer Link, GClosure*) { delete static_cast<TItemLink*>(Link); }
 
-// How long a closed file chooser lives on, hidden: past the 150 ms of its name check.
+// How often a closed file chooser, hidden, looks whether it may go: past the 150 ms of its name check.
 constexpr guint ChooserSettleMs = 200;
+
+// Whether a timer or an idle call that the file chooser gave itself is still to run. Its name check runs
+// 150 ms after each change of its name entry, which may come while it is hidden (a completion that a
+// read of a folder found), on a timer that only its finalisation removes: destroyed before it ran and
+// held by a background read, the chooser would run it on destroyed parts.
+bool ChooserCallPending(GtkDialog* Dialog) {
+  GList* Windows = gtk_window_list_toplevels();
+  const bool Destroyed = !g_list_find(Windows, Dialog);
+  g_list_free(Windows);
+  if (Destroyed) return false;  // by a close request: its parts are gone already
+  bool Pending = false;
+  GList* Parts = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(Dialog)));
+  for (GList* I = Parts; I && !Pending; I = I->next)
+    Pending = GTK_IS_FILE_CHOOSER_WIDGET(I->data) && g_main_context_find_source_by_user_data(nullptr, I->data);
+  g_list_free(Parts);
+  return Pending;
+}
 
 // Whether a modal window stands over W. The chooser shows a folder it cannot read in a message run modal
 // over itself and destroyed with it; destroying the chooser under that run would destroy the message
@@ -333,15 +350,13 @@ bool TGtkWidgetSet::RunFileDialog(TFileDialogParams& P) {
     for (size_t I = 0; I < Filters.size(); ++I)
       if (Filters[I] == Chosen) P.FilterIndex = static_cast<int>(I) + 1;
   }
-  // The chooser checks its name entry 150 ms after each change, on a timer that only its finalisation
-  // removes; a background folder read that keeps the chooser alive past its destruction would let that
-  // check run on destroyed parts. Hidden now, it is destroyed once the check has run; it is held until
-  // then, since a close request still on its way (an Escape, a window manager's close) destroys it first.
+  // Hidden now, it is destroyed once its own calls have run; it is held until then, since a close request
+  // still on its way (an Escape, a window manager's close) destroys it first.
   gtk_widget_hide(D);
   g_timeout_add(
       ChooserSettleMs,
       [](gpointer W) -> gboolean {
-        if (ModalOver(GTK_WINDOW(W))) return G_SOURCE_CONTINUE;
+        if (ModalOver(GTK_WINDOW(W)) || ChooserCallPending(GTK_DIALOG(W))) return G_SOURCE_CONTINUE;
         gtk_widget_destroy(GTK_WIDGET(W));
         g_object_unref(W);
         return G_SOURCE_REMOVE;

@@ -85,28 +85,52 @@ TEST_F(GtkDialogs, TheFileDialogsAnswerThroughGtk) {
   Free(Save);
 }
 
-// A chooser answered right after its name changed, while a background read of its folder still holds
-// it (a reference taken here stands in for the read), warns of nothing once the read lets it go.
-TEST_F(GtkDialogs, AChooserClosedRightAfterANameChangeLeavesNoCheckOnItsDestroyedParts) {
+// A chooser whose name changes right before its answer, or again and again while it stands hidden after
+// it (a completion that a read of its folder found), and which a background read still holds (a reference
+// taken here stands in for the read), warns of nothing once the read lets it go.
+TEST_F(GtkDialogs, AChooserWhoseNameChangesAsItClosesLeavesNoCheckOnItsDestroyedParts) {
   REQUIRE_DISPLAY();
-  auto* Save = Create<TSaveDialog>(nullptr);
-  Save->SetFileName((Dir / "icon.ico").string());
-  GtkWidget* Held = nullptr;
-  AnswerNextDialog([&](GtkDialog* D) {
-    GList* Parts = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(D)));
-    for (GList* I = Parts; I; I = I->next)
-      if (GTK_IS_FILE_CHOOSER_WIDGET(I->data)) Held = GTK_WIDGET(g_object_ref(I->data));
-    g_list_free(Parts);
-    gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(D), "other.ico");
-    gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
-    return true;
-  });
-  ASSERT_TRUE(Save->Execute());
-  EXPECT_EQ(Save->FileName(), (Dir / "other.ico").string());
-  ASSERT_NE(Held, nullptr);
-  PumpFor(400);
-  g_object_unref(Held);
-  Free(Save);
+  for (const bool WhileHidden : {false, true}) {
+    SCOPED_TRACE(WhileHidden ? "changes while hidden" : "a change before the answer");
+    auto* Save = Create<TSaveDialog>(nullptr);
+    Save->SetFileName((Dir / "icon.ico").string());
+    GtkWidget* Held = nullptr;
+    struct TLate {
+      GtkWidget* Dialog = nullptr;
+      int Changes = 0;
+    } Late;
+    AnswerNextDialog([&](GtkDialog* D) {
+      GList* Parts = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(D)));
+      for (GList* I = Parts; I; I = I->next)
+        if (GTK_IS_FILE_CHOOSER_WIDGET(I->data)) Held = GTK_WIDGET(g_object_ref(I->data));
+      g_list_free(Parts);
+      Late.Dialog = GTK_WIDGET(D);
+      g_object_add_weak_pointer(G_OBJECT(D), reinterpret_cast<gpointer*>(&Late.Dialog));
+      if (!WhileHidden) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(D), "other.ico");
+      gtk_dialog_response(D, GTK_RESPONSE_ACCEPT);
+      return true;
+    });
+    ASSERT_TRUE(Save->Execute());
+    EXPECT_EQ(Save->FileName(), (Dir / (WhileHidden ? "icon.ico" : "other.ico")).string());
+    ASSERT_NE(Held, nullptr);
+    if (WhileHidden) {
+      g_timeout_add(40, [](gpointer P) -> gboolean {
+        auto* L = static_cast<TLate*>(P);
+        if (!L->Dialog || ++L->Changes > 10) return G_SOURCE_REMOVE;
+        const std::string Name = "late" + std::to_string(L->Changes) + ".ico";
+        gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(L->Dialog), Name.c_str());
+        return G_SOURCE_CONTINUE;
+      }, &Late);
+    }
+    EXPECT_TRUE(PumpUntil([&] { return !Late.Dialog && !g_main_context_find_source_by_user_data(nullptr, &Late); }));
+    // The checks that a change left run now, on the chooser the read holds.
+    EXPECT_TRUE(PumpUntil([&] { return !g_main_context_find_source_by_user_data(nullptr, Held); }));
+    if (WhileHidden) {
+      EXPECT_GT(Late.Changes, 1) << "the chooser went before it was changed while hidden";
+    }
+    g_object_unref(Held);
+    Free(Save);
+  }
 }
 
 // A chooser closed and hidden until its name check has run may still be asked to close (an Escape or a
