@@ -479,9 +479,13 @@ bool TWinControl::DragMouseUp(int32_t X, int32_t Y) {
 }
 
 void TWinControl::WMMouseDown(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {
+  const unsigned Loops = NestedLoopsBegun();
   Deliver([&] {
     if (!Drag.Source) MouseDown(Button, Shift, X, Y);
   });
+  // A modal window that the press showed (a message from a focus change) took the release: a capture the
+  // press took after it would hold the mouse with no button held, and a drag it began would go on.
+  if (NestedLoopsBegun() != Loops && CaptureControl && !WidgetSet().MouseButtonHeld()) CaptureControl->WMCaptureLost();
 }
 
 void TWinControl::WMMouseMove(TShiftState Shift, int32_t X, int32_t Y) {

@@ -17,6 +17,7 @@ struct TDeliveryState {
   int Levels = 0;               // loop turns on the stack
   std::vector<TObject*> Freed;  // what waits for its destruction, in the order it was freed
   int Dispatches = 0;           // dispatches on the stack
+  unsigned NestedBegun = 0;     // nested loops begun, ever
   std::vector<std::exception_ptr> Held;  // what handlers' runs raised inside them, oldest first
   // What deliveries outside every loop freed waits for DestroyDeferred or the loop. A free still waiting
   // when the thread ends would run on a thread that no longer owns the object: in a debug build that is
@@ -112,7 +113,12 @@ TLoopLevel::~TLoopLevel() {
   if (State.Depth == 0) Flush();
 }
 
-TNestedLoop::TNestedLoop() { ++State.Depth; }
+TNestedLoop::TNestedLoop() {
+  ++State.Depth;
+  ++State.NestedBegun;
+}
+
+unsigned NestedLoopsBegun() { return State.NestedBegun; }
 
 // The caller reads on: what the loop freed waits for the delivery around it, the loop's turn or
 // DestroyDeferred.

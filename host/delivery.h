@@ -97,6 +97,10 @@ class TNestedLoop {
   TNestedLoop& operator=(const TNestedLoop&) = delete;
 };
 
+// How many nested loops this thread has begun: code that reads on after a call tells by it whether a loop
+// ran meanwhile, which took the input of that time.
+unsigned NestedLoopsBegun();
+
 // A dispatch's scope: what handlers' runs held inside it, then what its work raised (Raised, in the catch
 // block around the work), go to HandleLoopException as it ends.
 class TDispatch {

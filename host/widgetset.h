@@ -202,6 +202,8 @@ class TWidgetSet {
   virtual void SetScreenCursor(TCursor Cursor) = 0;
   virtual uint32_t DoubleClickTime() = 0;      // milliseconds
   virtual int32_t DoubleClickDistance() = 0;   // pixels
+  // Whether a mouse button is down now.
+  virtual bool MouseButtonHeld() = 0;
 };
 
 // The installed widget set; the headless one when none was installed.

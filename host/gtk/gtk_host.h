@@ -106,6 +106,7 @@ class TGtkWidgetSet : public TWidgetSet {
   void SetScreenCursor(TCursor Cursor) override;
   uint32_t DoubleClickTime() override;
   int32_t DoubleClickDistance() override;
+  bool MouseButtonHeld() override;
 
   // Counts the paints that reached a window (for tests and benchmarks that wait for pixels).
   static uint64_t PaintCount();

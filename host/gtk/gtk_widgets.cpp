@@ -472,6 +472,15 @@ uint32_t TGtkWidgetSet::DoubleClickTime() {
   return static_cast<uint32_t>(std::max(T, 0));
 }
 
+bool TGtkWidgetSet::MouseButtonHeld() {
+  GdkSeat* Seat = gdk_display_get_default_seat(gdk_display_get_default());
+  GdkDevice* P = Seat ? gdk_seat_get_pointer(Seat) : nullptr;
+  if (!P) return false;
+  GdkModifierType Mask{};
+  gdk_window_get_device_position(gdk_get_default_root_window(), P, nullptr, nullptr, &Mask);
+  return (Mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK)) != 0;
+}
+
 int32_t TGtkWidgetSet::DoubleClickDistance() {
   gint D = 5;
   g_object_get(gtk_settings_get_default(), "gtk-double-click-distance", &D, nullptr);

@@ -84,6 +84,8 @@ class THeadlessWidgetSet : public TWidgetSet {
   void SetScreenCursor(TCursor Cursor) override { ScreenCursor = Cursor; }
   uint32_t DoubleClickTime() override { return 400; }
   int32_t DoubleClickDistance() override { return 5; }
+  // No pointer of its own: a press given to a window stands until its release is given.
+  bool MouseButtonHeld() override { return true; }
 
   void SetCursorPos(TPoint P) { FCursorPos = P; }
   // The native window of a control; nil when it has none made here.

@@ -137,45 +137,58 @@ TEST(SceneWindow, AnAutomaticDragDropsOnATargetAndLeavesNoCarrier) {
   EXPECT_FALSE(Source->Saw("drop")) << "refused over itself";
 }
 
-// A press whose handler raises: the loop shows the raise in a message box, which takes the mouse, and the
-// release with it, until it is answered. The scene lets go of the mouse as the box takes it: after the box,
-// the pressed object takes no move with no button held, and a click on another form reaches that form.
+// A message box shown during a press takes the mouse, and the release with it, until it is answered: shown
+// by the loop for a press handler's raise once the object took the mouse, or by the scene's own press
+// handler before the object is pressed (as a focus change's message is). Either way the scene holds no
+// mouse after the box: the pressed object takes no move with no button held, and a click on another form
+// reaches that form.
 TEST(SceneWindow, AMessageBoxShownDuringAPressTakesTheMouseFromTheScene) {
   REQUIRE_DISPLAY();
-  TSceneForm F("pressed", TRect{80, 80, 80 + 300, 80 + 200});
-  auto* A = F.Add<TProbe>(20, 20, 120, 80, "#FFE04040");
-  A->AutoCapture();
-  A->OnMouseDown = [](TObject*, TMouseButton, TShiftState, float, float) { throw EInvalidOperation("refused"); };
-  TSceneForm G("beside", TRect{420, 80, 420 + 200, 80 + 200});
-  auto* B = G.Add<TProbe>(20, 20, 120, 80, "#FF40E040");
-  F.ShowAndWait();
-  G.ShowAndWait();
-  // The button comes up while the box shows, and the box is answered after.
-  GtkHost()->Loop().SetQuiet(false);
-  std::string Message;
-  AnswerNextDialog([&Message, Ticks = 0](GtkDialog* D) mutable {
-    if (++Ticks == 3) XDoTool("mouseup 1");
-    if (Ticks < 8) return false;
-    gchar* T = nullptr;
-    g_object_get(D, "text", &T, nullptr);
-    Message = T ? T : "";
-    g_free(T);
-    gtk_dialog_response(D, GTK_RESPONSE_OK);
-    return true;
-  });
-  ASSERT_TRUE(PressAt(F.At(50, 50)));
-  const bool Answered = PumpUntil([&] { return !Message.empty(); });
-  GtkHost()->Loop().SetQuiet(true);
-  GtkHost()->Loop().ClearShownExceptions();
-  ASSERT_TRUE(Answered);
-  EXPECT_EQ(Message, "refused");
-  EXPECT_EQ(GetCaptureControl(), nullptr);
-  EXPECT_EQ(F.Scene->GetCaptured(), nullptr);
-  A->Log.clear();
-  ASSERT_TRUE(ClickAt(G.At(50, 50)));
-  EXPECT_TRUE(PumpUntil([&] { return B->Saw("click"); }));
-  EXPECT_TRUE(std::none_of(A->Log.begin(), A->Log.end(), [](const std::string& L) { return L.rfind("move", 0) == 0; }))
-      << "the object pressed took the moves to the other form";
+  struct TCase {
+    const char* Name;
+    bool BeforeTheObject;
+    const char* Message;
+  };
+  for (const TCase& C : {TCase{"an object's raise", false, "refused"}, TCase{"the scene's message", true, "checked"}}) {
+    SCOPED_TRACE(C.Name);
+    TSceneForm F("pressed", TRect{80, 80, 80 + 300, 80 + 200});
+    auto* A = F.Add<TProbe>(20, 20, 120, 80, "#FFE04040");
+    A->AutoCapture();
+    if (C.BeforeTheObject)
+      F.Scene->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { MessageDlg("checked"); };
+    else
+      A->OnMouseDown = [](TObject*, TMouseButton, TShiftState, float, float) { throw EInvalidOperation("refused"); };
+    TSceneForm G("beside", TRect{420, 80, 420 + 200, 80 + 200});
+    auto* B = G.Add<TProbe>(20, 20, 120, 80, "#FF40E040");
+    F.ShowAndWait();
+    G.ShowAndWait();
+    // The button comes up while the box shows, and the box is answered after.
+    GtkHost()->Loop().SetQuiet(false);
+    std::string Message;
+    AnswerNextDialog([&Message, Ticks = 0](GtkDialog* D) mutable {
+      if (++Ticks == 3) XDoTool("mouseup 1");
+      if (Ticks < 8) return false;
+      gchar* T = nullptr;
+      g_object_get(D, "text", &T, nullptr);
+      Message = T ? T : "";
+      g_free(T);
+      gtk_dialog_response(D, GTK_RESPONSE_OK);
+      return true;
+    });
+    ASSERT_TRUE(PressAt(F.At(50, 50)));
+    const bool Answered = PumpUntil([&] { return !Message.empty(); });
+    GtkHost()->Loop().SetQuiet(true);
+    GtkHost()->Loop().ClearShownExceptions();
+    ASSERT_TRUE(Answered);
+    EXPECT_EQ(Message, C.Message);
+    EXPECT_EQ(GetCaptureControl(), nullptr);
+    EXPECT_EQ(F.Scene->GetCaptured(), nullptr);
+    A->Log.clear();
+    ASSERT_TRUE(ClickAt(G.At(50, 50)));
+    EXPECT_TRUE(PumpUntil([&] { return B->Saw("click"); }));
+    EXPECT_TRUE(std::none_of(A->Log.begin(), A->Log.end(), [](const std::string& L) { return L.rfind("move", 0) == 0; }))
+        << "the object pressed took the moves to the other form";
+  }
 }
 
 TEST(SceneWindow, ATransparentSceneMakesItsFormShowOnlyWhatItPaints) {
