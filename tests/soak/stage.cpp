@@ -38,6 +38,7 @@
 #include "host/forms.h"
 #include "host/gtk/gtk_host.h"
 #include "host/timer.h"
+#include "host/widgetset.h"
 #include "platform/gdiplus/text.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/dynamics3d.h"
@@ -98,14 +99,6 @@ auto RaisingOnce(std::string What) {
   return [Left = std::make_shared<bool>(true), What = std::move(What)](auto&&...) {
     if (std::exchange(*Left, false)) throw EInvalidOperation("a handler of the soak raised: " + What);
   };
-}
-
-// Whether the display holds a mouse button down.
-bool ButtonHeld() {
-  GdkDevice* Pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
-  GdkModifierType Mask{};
-  gdk_window_get_device_position(gdk_get_default_root_window(), Pointer, nullptr, nullptr, &Mask);
-  return (Mask & (GDK_BUTTON1_MASK | GDK_BUTTON2_MASK | GDK_BUTTON3_MASK | GDK_BUTTON4_MASK | GDK_BUTTON5_MASK)) != 0;
 }
 
 // Every part of every form, once each: what the forms own, and the trees' children (style parts too).
@@ -571,7 +564,7 @@ std::string TStage::LeftOpen() const {
   if (const int Open = GpTextPaintsOpen(); Open != 0) return std::to_string(Open) + " paint(s) of the text layer left open";
   for (TAnimationCore* A : RunningAnimations())
     if (!A->Stepped()) return "the animation " + NameOf(dynamic_cast<TObject*>(A)) + " runs with no step scheduled";
-  if (TWinControl* C = GetCaptureControl(); C && !ButtonHeld() && Blocked().empty())
+  if (TWinControl* C = GetCaptureControl(); C && !WidgetSet().MouseButtonHeld() && Blocked().empty())
     return "the mouse captured by " + NameOf(C) + (C->ParentForm() ? " of '" + C->ParentForm()->Caption() + "'" : "") +
            " with no button held";
   return {};
