@@ -24,6 +24,25 @@
 
 namespace {
 
+// The first of W and its parts, popovers and a dialog's own parts included, for which Is holds; nil when
+// none does.
+GtkWidget* FindPart(GtkWidget* W, bool (*Is)(GtkWidget*)) {
+  if (Is(W)) return W;
+  struct TSearch {
+    bool (*Is)(GtkWidget*);
+    GtkWidget* Found;
+  } Search{Is, nullptr};
+  if (GTK_IS_CONTAINER(W))
+    gtk_container_forall(
+        GTK_CONTAINER(W),
+        [](GtkWidget* C, gpointer P) {
+          auto* S = static_cast<TSearch*>(P);
+          if (!S->Found) S->Found = FindPart(C, S->Is);
+        },
+        &Search);
+  return Search.Found;
+}
+
 class GtkDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -100,10 +119,8 @@ TEST_F(GtkDialogs, AChooserWhoseNameChangesAsItClosesLeavesNoCheckOnItsDestroyed
       int Changes = 0;
     } Late;
     AnswerNextDialog([&](GtkDialog* D) {
-      GList* Parts = gtk_container_get_children(GTK_CONTAINER(gtk_dialog_get_content_area(D)));
-      for (GList* I = Parts; I; I = I->next)
-        if (GTK_IS_FILE_CHOOSER_WIDGET(I->data)) Held = GTK_WIDGET(g_object_ref(I->data));
-      g_list_free(Parts);
+      if (GtkWidget* Chooser = FindPart(GTK_WIDGET(D), [](GtkWidget* C) -> bool { return GTK_IS_FILE_CHOOSER_WIDGET(C); }))
+        Held = GTK_WIDGET(g_object_ref(Chooser));
       Late.Dialog = GTK_WIDGET(D);
       g_object_add_weak_pointer(G_OBJECT(D), reinterpret_cast<gpointer*>(&Late.Dialog));
       if (!WhileHidden) gtk_file_chooser_set_current_name(GTK_FILE_CHOOSER(D), "other.ico");
@@ -288,32 +305,16 @@ TEST_F(GtkDialogs, TheColourFontAndMessageDialogsAnswerThroughGtk) {
   Free(F);
 }
 
-// Whether GTK's emoji chooser is among W's parts, its popovers included.
+// Whether GTK's emoji chooser is among W's parts.
 bool HasEmojiChooser(GtkWidget* W) {
-  bool Has = std::string_view(G_OBJECT_TYPE_NAME(W)) == "GtkEmojiChooser";
-  if (!Has && GTK_IS_CONTAINER(W))
-    gtk_container_forall(
-        GTK_CONTAINER(W),
-        [](GtkWidget* C, gpointer Has) {
-          if (HasEmojiChooser(C)) *static_cast<bool*>(Has) = true;
-        },
-        &Has);
-  return Has;
+  return FindPart(W, [](GtkWidget* C) { return std::string_view(G_OBJECT_TYPE_NAME(C)) == "GtkEmojiChooser"; }) != nullptr;
 }
 
 // The first text entry shown among W's parts (a spin button's middle may be its buttons); nil when none is.
 GtkWidget* ShownEntry(GtkWidget* W) {
-  if (GTK_IS_ENTRY(W) && !GTK_IS_SPIN_BUTTON(W) && gtk_widget_get_mapped(W)) return W;
-  GtkWidget* Found = nullptr;
-  if (GTK_IS_CONTAINER(W))
-    gtk_container_forall(
-        GTK_CONTAINER(W),
-        [](GtkWidget* C, gpointer Found) {
-          auto** F = static_cast<GtkWidget**>(Found);
-          if (!*F) *F = ShownEntry(C);
-        },
-        &Found);
-  return Found;
+  return FindPart(W, [](GtkWidget* C) -> bool {
+    return GTK_IS_ENTRY(C) && !GTK_IS_SPIN_BUTTON(C) && gtk_widget_get_mapped(C);
+  });
 }
 
 // Ctrl+. in a dialog's entry opens GTK's emoji chooser, which loads its emoji once GTK is idle: in the font
