@@ -22,7 +22,8 @@
 # whole run that ended by itself with status 0, and all of whose files stayed as they were while it ran, is
 # kept. The results last used are kept, up to 1 GiB; to empty them:
 #   rm -rf "$(ccache --get-config cache_dir)/pictavo-analysis"
-# A second run over the same DIR waits for the first to end.
+# A second run over the same DIR waits for the first to end, naming the processes it waits for. A run stopped
+# ends every process it started, and one after a run killed outright ends the tools that run left.
 # shellcheck disable=SC2317 # The functions that analyse a source run in the shells xargs starts.
 
 { # Read whole before it runs, as a checkout of another branch meanwhile rewrites this file.
@@ -76,26 +77,81 @@ else
   done
 fi
 
+# The fields of /proc/PID/stat from the state on (state, parent, process group...): the program's name
+# before them may hold spaces and parentheses.
+process_stat() {
+  local Stat
+  Stat="$(cat "/proc/$1/stat" 2>/dev/null)" && echo "${Stat##*) }"
+}
+# The processes that hold the lock on the file given: the kernel shows a lock with each descriptor that
+# holds it, and none with one that waits for it.
+lock_holders() {
+  local Fd
+  for Fd in /proc/[0-9]*/fd/*; do
+    if [ "$Fd" -ef "$1" ] && grep -qs '^lock:' "${Fd/\/fd\///fdinfo/}"; then
+      Fd="${Fd#/proc/}"
+      echo "${Fd%%/*}"
+    fi
+  done | sort -un
+}
+# Each process that holds the lock on the file given, with its command line, after the words given.
+tell_lock_holders() {
+  local Pid State
+  local -a Args
+  for Pid in $(lock_holders "$1"); do
+    read -r State _ < <(process_stat "$Pid") || continue
+    mapfile -d '' Args 2>/dev/null <"/proc/$Pid/cmdline" || continue
+    if [[ $State == [Tt] ]]; then Pid="$Pid (stopped)"; fi
+    echo "  $2 process $Pid: ${Args[*]}"
+  done
+}
+
 mkdir -p "$OUT"
-# One run at a time writes to an output folder: a second waits, saying so, rather than mixing its logs with
-# the first's. The lock goes with the last process that holds it, even one left running by a run killed
-# outright, whose tools would otherwise write on into this run's logs.
+# One run at a time writes to an output folder: a second waits, saying so and for which processes, rather
+# than mixing its logs with the first's. The lock is held by the script and the commands it waits for, never
+# by the tools, which a run killed outright leaves behind (below).
 exec {LOCK}>>"$OUT/.lock"
 if ! flock -n "$LOCK"; then
   echo "analyse: another analysis is writing to $OUT: this one waits for it to end"
+  tell_lock_holders "$OUT/.lock" "held by"
   flock "$LOCK"
 fi
 LOGS="$OUT/logs"
-rm -rf "$LOGS"
-mkdir -p "$LOGS/clang-tidy" "$LOGS/cppcheck"
 INPUTS="$PICTAVO_ROOT/scripts/analysis_inputs.pl"
 
-# The tools run in a process group of their own, which a run stopped by hand (Ctrl+C) or by a signal ends
-# whole before it exits; what they had not finished is never kept (keep_result).
+# The tools run in a process group of their own, which holds the logs folder locked while any of them runs.
+# A run stopped by hand (Ctrl+C) or by a signal ends the group before it exits, and a run after one killed
+# outright ends what that one left, which would write on into its logs; what they had not finished is never
+# kept (keep_result). A process stopped takes the TERM only once continued (strace's child stops itself
+# until strace takes it over, and stays so if the TERM ends strace first), so the group is continued after
+# it, as a shell does with a job it ends, and both are sent again while any of the group is left.
+end_tools() {
+  local Group
+  while :; do
+    for Group in "$@"; do
+      kill -TERM -- "-$Group" 2>/dev/null || true
+      kill -CONT -- "-$Group" 2>/dev/null || true
+    done
+    # A bare return in a trap gives the status from before the trap.
+    if flock -w 1 "$LOGS" true; then return 0; fi
+  done
+}
+if [ -d "$LOGS" ] && ! flock -n "$LOGS" true; then
+  echo "analyse: tools of an analysis that ended without ending them still write to $OUT: this one ends them"
+  tell_lock_holders "$LOGS" "ending"
+  LEFT=()
+  for Pid in $(lock_holders "$LOGS"); do
+    if read -r _ _ Group _ < <(process_stat "$Pid"); then LEFT+=("$Group"); fi
+  done
+  end_tools "${LEFT[@]}"
+fi
+rm -rf "$LOGS"
+mkdir -p "$LOGS/clang-tidy" "$LOGS/cppcheck"
+
 WORKERS=""
 stop_workers() {
   if [ -n "$WORKERS" ]; then
-    kill -TERM -- "-$WORKERS" 2>/dev/null || true
+    end_tools "$WORKERS"
     wait "$WORKERS" 2>/dev/null || true
     echo "analyse: stopped, with the tools that were running"
   fi
@@ -131,7 +187,7 @@ open_results() {
     return
   fi
   rm -f -- "$Probe"
-  if ! traced /dev/null true >"$LOGS/strace.log" 2>&1 || [ -s "$LOGS/strace.log" ]; then
+  if ! traced /dev/null true >"$LOGS/strace.log" 2>&1 {LOCK}>&- || [ -s "$LOGS/strace.log" ]; then
     echo "analyse: results are not kept: strace cannot trace here ($(head -n 1 "$LOGS/strace.log"))"
     return
   fi
@@ -295,9 +351,9 @@ wait "$TIDY_KEYS"
 KEY_TIME=$((SECONDS - START))
 
 # Runs the jobs listed in the file given (lines of tool, source and key), JOBS at a time, in a process group
-# of their own that a stopped run ends (stop_workers).
+# of their own that holds the logs locked and a stopped run ends (end_tools).
 run_workers() {
-  setsid xargs -r -d '\n' -n 3 -P "$JOBS" bash -c 'analyse_source "$@"' _ <"$1" &
+  setsid flock "$LOGS" xargs -r -d '\n' -n 3 -P "$JOBS" bash -c 'analyse_source "$@"' _ <"$1" {LOCK}>&- &
   WORKERS=$!
   wait "$WORKERS" || true
   WORKERS=""

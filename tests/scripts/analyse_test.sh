@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
 # The static analysis (scripts/analyse.sh) over a project of two sources made here, one with a planted fault,
 # through what may go wrong around it: the source changed while a tool reads it, two runs at once, a run
-# stopped midway, a cache that cannot be written or is shared by a group, a compiler version added beside
-# the old one. Each time the fault is reported, by both tools where both can see it, in the run itself where
-# its tools read it, and in the run after, which takes kept results.
+# stopped midway or killed with a tool stopped, a cache that cannot be written or is shared by a group, a
+# compiler version added beside the old one. Each time the fault is reported, by both tools where both can
+# see it, in the run itself where its tools read it, and in the run after, which takes kept results; and no
+# process of a run stopped is left once it, or the run after one killed, has ended.
 set -euo pipefail
 SCRIPTS="$(cd "$(dirname "$0")/../../scripts" && pwd)"
 TEMP="$(mktemp -d "${TMPDIR:-/tmp}/analyse-test-XXXXXX")"
@@ -65,12 +66,27 @@ wait_for() {
   done
   return 1
 }
+# The state of the process given (R, S, T for stopped, t for stopped while traced, Z...), none once it has
+# gone: the program's name before it may hold spaces and parentheses.
+state_of() {
+  local Stat
+  if Stat="$(cat "/proc/$1/stat" 2>/dev/null)"; then echo "${Stat##*) }" | cut -d' ' -f1; fi
+}
+stopped() {
+  [[ $(state_of "$1") == [Tt] ]]
+}
+ended() {
+  local State
+  State="$(state_of "$1")"
+  [ -z "$State" ] || [ "$State" = Z ]
+}
 
 # Each analyser is called through a stand-in of the same name, first on PATH in every run (so that every run
 # keys the same tool and may take what another kept), that does what the file bin/instruction beside it says
 # (the analysis passes the tools no environment but PATH) before or after the analyser itself runs over a
-# source: "nothing", "replace FILE WITH" (the file's contents by another's) or
-# "hold FOLDER" (its process id written there, it waits until FOLDER/go is made, or FOLDER goes).
+# source: "nothing", "replace FILE WITH" (the file's contents by another's), "hold FOLDER" (its process id
+# written there, it waits until FOLDER/go is made, or FOLDER goes) or "stop FOLDER" (its process id written
+# there, it stops itself, as strace's child does until strace takes it over).
 BIN="$TEMP/bin"
 mkdir -p "$BIN"
 cat >"$BIN/stand-in" <<'STAND_IN'
@@ -78,12 +94,16 @@ cat >"$BIN/stand-in" <<'STAND_IN'
 Real="$(PATH="${PATH#*:}" command -v "$(basename "$0")")"
 if [ "$*" = --version ]; then exec "$Real" "$@"; fi
 read -r When What File With <"$(dirname "$0")/instruction"
+# Whole or not at all: a tool or a test reading the file must not find it cut short.
+write() {
+  cat >"$1.$$" && mv -f "$1.$$" "$1"
+}
 act() {
   case "$What" in
-    # Whole or not at all: a tool reading the file beside this one must not find it cut short.
-    replace) cp "$With" "$File.new" && mv -f "$File.new" "$File" ;;
+    replace) write "$File" <"$With" ;;
     nothing) ;;
-    hold) echo $$ >"$File/held"; while [ -d "$File" ] && [ ! -e "$File/go" ]; do sleep 0.1; done ;;
+    hold) echo $$ | write "$File/held"; while [ -d "$File" ] && [ ! -e "$File/go" ]; do sleep 0.1; done ;;
+    stop) echo $$ | write "$File/held"; kill -STOP $$ ;;
   esac
 }
 if [ "$When" = before ]; then act; exec "$Real" "$@"; fi
@@ -97,6 +117,42 @@ ln -s stand-in "$BIN/clang-tidy-14"
 ln -s stand-in "$BIN/cppcheck"
 instruct() {
   echo "$1" >"$BIN/instruction"
+}
+# The processes of this test's analysis runs, their tools with them, which alone have the stand-ins on PATH:
+# each as its id, state and command line.
+run_processes() {
+  local Environ Pid
+  local -a Args
+  { grep -lsFz "PATH=$BIN:" /proc/[0-9]*/environ || true; } | while read -r Environ; do
+    Pid="${Environ#/proc/}"
+    Pid="${Pid%/environ}"
+    mapfile -d '' Args 2>/dev/null <"/proc/$Pid/cmdline" || true
+    echo "$Pid $(state_of "$Pid") ${Args[*]}"
+  done
+}
+no_run_process() {
+  [ -z "$(run_processes)" ]
+}
+# Fails the case given when a process of the runs is left, and ends them, so that the cases after it run.
+expect_no_run_process() {
+  local Left
+  if ! wait_for no_run_process; then
+    Left="$(run_processes)"
+    fail "$1: processes are left:"
+    echo "$Left"
+    cut -d' ' -f1 <<<"$Left" | xargs -r kill -KILL 2>/dev/null || true
+  fi
+}
+# Waits for the run given, a child of this shell, its exit status in Status; one that does not end within a
+# minute, as one waiting for good, fails the case given and is ended with every process of the runs.
+wait_run() {
+  if ! wait_for ended "$1"; then
+    fail "$2: the run does not end"
+    cat "$3"
+    expect_no_run_process "$2"
+  fi
+  Status=0
+  wait "$1" || Status=$?
 }
 instruct "before nothing"
 
@@ -137,6 +193,8 @@ instruct "before hold $TEMP/two-hold"
 wait_for test -e "$TEMP/two-hold/held" || fail "two runs: the first run's tool did not start"
 (analyse_in "$Project" "$TEMP/second") & Second=$!
 wait_for grep -q 'waits' "$TEMP/second" || fail "two runs: the second run does not say that it waits"
+wait_for grep -q "held by process $First: " "$TEMP/second" ||
+  fail "two runs: the second run does not name the first as what it waits for"
 touch "$TEMP/two-hold/go"
 instruct "before nothing"
 wait "$First" || Status=$?
@@ -148,35 +206,51 @@ Status=0
 analyse "$Project" "$TEMP/out" || Status=$?
 expect_fault "two runs, the run after" "$TEMP/out" "$Status"
 
-# A run stopped while its tools run, by its process id or by Ctrl+C (which signals its process group):
-# its tools end with it, and the run after analyses the source anew.
-#   signal | sent to             | exit status
+# A run stopped while its tools run, by its process id or by Ctrl+C (which signals its process group), ends
+# every process it started, running or stopped; one killed outright leaves them, and the run after ends them,
+# saying which, rather than wait for them. A tool that stops itself stands for strace's child, which stops
+# itself until strace takes it over. The run after analyses the source anew.
+#   signal | sent to         | its tool | exit status | its processes are ended by
 STOPS=(
-  "TERM    process              143"
-  "INT     process-group        130"
+  "TERM    process           hold       143           the-run"
+  "INT     process-group     hold       130           the-run"
+  "TERM    process           stop       143           the-run"
+  "KILL    process           stop       137           the-run-after"
 )
 for Row in "${STOPS[@]}"; do
-  read -r Signal Target Expected <<<"$Row"
-  Project="$TEMP/stopped-$Signal"
+  read -r Signal Target Tool Expected Ender <<<"$Row"
+  Case="stopped by $Signal, its tool told to $Tool"
+  Project="$TEMP/stopped-$Signal-$Tool"
   make_project "$Project" "$BUGGY"
-  Hold="$TEMP/hold-$Signal"
+  Hold="$Project.hold"
   mkdir "$Hold"
   # Its own process group, as a command a shell starts in the foreground; signals are not ignored there.
   set -m
-  instruct "before hold $Hold"
+  instruct "before $Tool $Hold"
   (analyse_in "$Project" "$TEMP/out") & Run=$!
   set +m
-  wait_for test -s "$Hold/held" || fail "stopped by $Signal: its tool did not start"
-  if [ "$Target" = process-group ]; then kill -"$Signal" -- "-$Run"; else kill -"$Signal" "$Run"; fi
-  Status=0
-  wait "$Run" || Status=$?
-  if [ "$Status" -ne "$Expected" ]; then fail "stopped by $Signal: exit status $Status, not $Expected"; cat "$TEMP/out"; fi
+  wait_for test -s "$Hold/held" || fail "$Case: its tool did not start"
   Held="$(cat "$Hold/held")"
-  wait_for sh -c "! kill -0 $Held 2>/dev/null" || fail "stopped by $Signal: its tool runs on"
-  Status=0
+  if [ "$Tool" = stop ]; then wait_for stopped "$Held" || fail "$Case: its tool did not stop"; fi
+  if [ "$Target" = process-group ]; then kill -"$Signal" -- "-$Run"; else kill -"$Signal" "$Run"; fi
+  wait_run "$Run" "$Case" "$TEMP/out"
+  if [ "$Status" -ne "$Expected" ]; then fail "$Case: exit status $Status, not $Expected"; cat "$TEMP/out"; fi
+  if [ "$Ender" = the-run ]; then
+    if ! grep -q '^analyse: stopped, with the tools' "$TEMP/out"; then
+      fail "$Case: the run does not say that it stopped its tools"
+      cat "$TEMP/out"
+    fi
+    expect_no_run_process "$Case"
+  fi
   instruct "before nothing"
-  analyse "$Project" "$TEMP/out" || Status=$?
-  expect_fault "stopped by $Signal, the run after" "$TEMP/out" "$Status"
+  (analyse_in "$Project" "$TEMP/out") & Run=$!
+  wait_run "$Run" "$Case, the run after" "$TEMP/out"
+  expect_fault "$Case, the run after" "$TEMP/out" "$Status"
+  if [ "$Ender" = the-run-after ] && ! grep -q "ending process $Held (stopped): " "$TEMP/out"; then
+    fail "$Case: the run after does not say that it ends the stopped tool left"
+    cat "$TEMP/out"
+  fi
+  expect_no_run_process "$Case, the run after"
 done
 
 # A compiler version added beside the old one: clang takes the newest GCC of the toolchain the compile
