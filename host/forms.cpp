@@ -217,8 +217,8 @@ void TCustomForm::SetModalResult(TModalResult Value) { FModalResult = Value; }
 
 bool TCustomForm::CloseQuery() {
   bool CanClose = true;
-  // A handler that raised never answered: the form stays, with whatever it was asked to guard.
-  return OnCloseQuery(this, CanClose) && CanClose;
+  OnCloseQuery(this, CanClose);
+  return CanClose;
 }
 
 void TCustomForm::DoClose(TCloseAction& Action) { OnClose(this, Action); }
