@@ -49,7 +49,9 @@
 // paint) it finishes as ever, and nothing the handler could stop happens. When the innermost dispatch
 // around the run returns, it gives each raise held since it began to the application's handler
 // (HandleLoopException), oldest first, and then the raise its own work let out, which came last. A nested
-// loop's dispatches (a modal popup's, a message box's) show what their own handlers raised. Outside every
+// loop's dispatches (a modal popup's, a message box's) show what their own handlers raised, and so does
+// a modal form's run for the handlers it calls between its turns (host/forms.h): their raises show while
+// the form stands, in the order raised, and not once the code that showed the form returns. Outside every
 // dispatch (a form's set-up before the loop, a start-up thread, a test calling the libraries) a handler's
 // raise goes on to the code that fired the event, as any other raise: there is no loop to show it.
 #pragma once

@@ -75,7 +75,9 @@ class TCustomForm : public TWinControl {
   void Show();
   void Hide();
   // Shows the form modally and runs a message loop until ModalResult is set or the form goes away;
-  // returns ModalResult (mrCancel when the form went away).
+  // returns ModalResult (mrCancel when the form went away). The handlers the run calls itself (OnShow,
+  // OnCloseQuery, OnClose, OnHide) run inside dispatches of its own (host/delivery.h): their raises show
+  // at once, while the form stands, in the order raised, not once the code that showed the form returns.
   TModalResult ShowModal();
   bool Modal() const { return FModal; }
   TModalResult ModalResult() const { return FModalResult; }
