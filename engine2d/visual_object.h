@@ -32,12 +32,12 @@ using TpxMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, float, float>;
 // Sender, shift state, the point, then the movement since the previous move.
 using TpxMouseMoveEvent = TEvent<TObject*, TShiftState, float, float, float, float>;
 // Sender, shift state, wheel delta, the scene's mouse position, and whether the turn was used.
-using TpxMouseWheelEvent = TEvent<TObject*, TShiftState, int32_t, const TpxPoint&, bool&>;
+using TpxMouseWheelEvent = TAnswerEvent<TRefuseWheel, TObject*, TShiftState, int32_t, const TpxPoint&, bool&>;
 // Virtual key code and character, both changeable by the handler; no sender.
-using TpxKeyEvent = TEvent<uint16_t&, char16_t&, TShiftState>;
+using TpxKeyEvent = TAnswerEvent<TRefuseKey, uint16_t&, char16_t&, TShiftState>;
 // Points of drag events are scene coordinates.
 using TpxDragEnterEvent = TEvent<TObject*, const TpxDragObject&, const TpxPoint&>;
-using TpxDragOverEvent = TEvent<TObject*, const TpxDragObject&, const TpxPoint&, bool&>;
+using TpxDragOverEvent = TAnswerEvent<TRefuseDrop, TObject*, const TpxDragObject&, const TpxPoint&, bool&>;
 using TpxDragDropEvent = TEvent<TObject*, const TpxDragObject&, const TpxPoint&>;
 using TpxDragLeaveEvent = TEvent<TObject*>;
 

@@ -33,7 +33,7 @@ class TApplication : public TComponent {
 
   // Runs when no message is ready. Done starts true; a handler that leaves it false is called again in
   // the next iteration instead of the loop waiting for a message.
-  TEvent<TObject*, bool&> OnIdle;
+  TAnswerEvent<TRefuseIdle, TObject*, bool&> OnIdle;
 
  private:
   bool Idle();

@@ -145,7 +145,7 @@ void TControl::BeginDrag(bool Immediate) {
 bool TControl::Dragging() const { return Drag.Source == this; }
 
 void TControl::DragOver(TObject* Source, int32_t X, int32_t Y, TDragState State, bool& Accept) {
-  Accept = static_cast<bool>(OnDragOver);
+  Accept = false;
   OnDragOver(this, Source, X, Y, State, Accept);
 }
 
@@ -420,16 +420,15 @@ void TWinControl::GetChildren(const std::function<void(TComponent*)>& Proc, TCom
     if (C->Owner() == Root) Proc(C);
 }
 
-void TWinControl::Deliver(const std::function<void()>& Work) {
-  if (Freeing()) return;
+bool TWinControl::Deliver(const std::function<void()>& Work) {
+  if (Freeing()) return false;
   TDelivery D;
-  Dispatch(Work);
-}
-
-bool TWinControl::DeliverAnswer(const std::function<bool()>& Work, bool Failed) {
-  if (Freeing()) return Failed;
-  TDelivery D;
-  return Dispatch(Work, Failed);
+  return Dispatch(
+      [&] {
+        Work();
+        return true;
+      },
+      false);
 }
 
 void TWinControl::WMPaint(IPaintTarget& Target, std::span<const TRect> Rects) {
@@ -509,22 +508,25 @@ void TWinControl::WMMouseWheel(TShiftState Shift, int32_t Delta, int32_t X, int3
 }
 
 bool TWinControl::WMKeyDown(uint16_t Key, TShiftState Shift) {
-  return DeliverAnswer([&] {
-    if (TCustomForm* F = ParentForm(); F && F->Menu()) {
-      TShortCut SC = Key;
-      if (Shift.Contains(ssShift)) SC |= scShift;
-      if (Shift.Contains(ssCtrl)) SC |= scCtrl;
-      if (Shift.Contains(ssAlt)) SC |= scAlt;
-      if (Key != 0 && SC != Key) {
-        if (TMenuItem* Item = F->Menu()->FindItem(SC)) {
-          Item->Click();
-          return true;
+  DeliverAnswer<TRefuseKey>(
+      [&] {
+        if (TCustomForm* F = ParentForm(); F && F->Menu()) {
+          TShortCut SC = Key;
+          if (Shift.Contains(ssShift)) SC |= scShift;
+          if (Shift.Contains(ssCtrl)) SC |= scCtrl;
+          if (Shift.Contains(ssAlt)) SC |= scAlt;
+          if (Key != 0 && SC != Key) {
+            if (TMenuItem* Item = F->Menu()->FindItem(SC)) {
+              Key = 0;
+              Item->Click();
+              return;
+            }
+          }
         }
-      }
-    }
-    KeyDown(Key, Shift);
-    return Key == 0;
-  }, true);
+        KeyDown(Key, Shift);
+      },
+      Key);
+  return Key == 0;
 }
 
 void TWinControl::WMKeyUp(uint16_t Key, TShiftState Shift) {
@@ -587,13 +589,8 @@ void TWinControl::KeyUp(uint16_t& Key, TShiftState Shift) { OnKeyUp(this, Key, S
 void TWinControl::DropFiles(const std::vector<std::string>& Files) { OnDropFiles(this, Files); }
 
 void TWinControl::WMExternalDragOver(int32_t X, int32_t Y, const TExternalDragData& Data, bool& Accept) {
-  Accept = DeliverAnswer(
-      [&] {
-        bool A = false;
-        ExternalDragOver(X, Y, Data, A);
-        return A;
-      },
-      false);
+  Accept = false;
+  DeliverAnswer<TRefuseDrop>([&] { ExternalDragOver(X, Y, Data, Accept); }, Accept);
 }
 
 void TWinControl::WMExternalDragLeave() {

@@ -26,15 +26,15 @@ PICTAVO_ENUM(TDragState, dsDragEnter, dsDragLeave, dsDragMove)
 
 using TMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, int32_t, int32_t>;
 using TMouseMoveEvent = TEvent<TObject*, TShiftState, int32_t, int32_t>;
-using TKeyEvent = TEvent<TObject*, uint16_t&, TShiftState>;
+using TKeyEvent = TAnswerEvent<TRefuseKey, TObject*, uint16_t&, TShiftState>;
 // Sender, the dragged control, X, Y, state, Accept.
-using TDragOverEvent = TEvent<TObject*, TObject*, int32_t, int32_t, TDragState, bool&>;
+using TDragOverEvent = TAnswerEvent<TRefuseDrop, TObject*, TObject*, int32_t, int32_t, TDragState, bool&>;
 using TDragDropEvent = TEvent<TObject*, TObject*, int32_t, int32_t>;
 // Sender, the control the drag ended over (nil when none accepted it), X, Y.
 using TEndDragEvent = TEvent<TObject*, TObject*, int32_t, int32_t>;
 using TDropFilesEvent = TEvent<TObject*, const std::vector<std::string>&>;
 // Sender, shift state, wheel delta, the mouse point, and whether the turn was used.
-using TMouseWheelEvent = TEvent<TObject*, TShiftState, int32_t, TPoint, bool&>;
+using TMouseWheelEvent = TAnswerEvent<TRefuseWheel, TObject*, TShiftState, int32_t, TPoint, bool&>;
 
 // What a drag from another program carries: the names of a file list, or text; neither for other data.
 struct TExternalDragData {
@@ -174,8 +174,8 @@ class TWinControl : public TControl {
   void WMMouseWheel(TShiftState Shift, int32_t Delta, int32_t X, int32_t Y);
   // The pointer left the window (not for a child window or a grab).
   void WMMouseLeave();
-  // True when the key was used up (a menu shortcut, or a handler set it to 0): the native window then
-  // types no character for it.
+  // True when the key was used up (a menu shortcut, or a handler set it to 0 or raised): the native
+  // window then types no character for it.
   bool WMKeyDown(uint16_t Key, TShiftState Shift);
   void WMKeyUp(uint16_t Key, TShiftState Shift);
   // One character of text input (a code point); control characters for Ctrl+letter (Ctrl+C is 3).
@@ -252,9 +252,14 @@ class TWinControl : public TControl {
   void CreateHandleTree();
   void DestroyHandleTree();
   // Runs Work as a delivery to this control and a dispatch (host/delivery.h); nothing once its free has
-  // begun. An exception goes to the loop's handler; Failed is the answer then, and when nothing ran.
-  void Deliver(const std::function<void()>& Work);
-  bool DeliverAnswer(const std::function<bool()>& Work, bool Failed);
+  // begun. An exception goes to the loop's handler. False when Work did not run to its end.
+  bool Deliver(const std::function<void()>& Work);
+  // The same for a message whose Work sets answers for the window system: when it did not run to its end,
+  // each answer is Refusal's, as for an event whose handler raised (host/events.h).
+  template <class Refusal, class... TAnswer>
+  void DeliverAnswer(const std::function<void()>& Work, TAnswer&... Answers) {
+    if (!Deliver(Work)) (Refusal{}(Answers), ...);
+  }
   bool DragMouseMove(int32_t X, int32_t Y);
   bool DragMouseUp(int32_t X, int32_t Y);
 

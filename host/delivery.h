@@ -44,11 +44,14 @@
 // thing: input or paint to a window control, a timer, a posted or idle call; the forms show the raises of
 // OnCreate, OnDestroy and OnResize the same way. While a dispatch is on the stack, a raise that leaves a
 // handler's run is caught by that run and held: the code that fired the event goes on as if the handler
-// had returned, so whatever it opened or set before the call (a capture, a pressed or moving flag, a
-// layout, a popup, an animation's end, a paint) it finishes as ever. When the innermost dispatch around
-// the run returns, it gives each raise held since it began to the application's handler
+// had returned, with the refusal as the answers the event carries (host/events.h), so whatever it opened
+// or set before the call (a capture, a pressed or moving flag, a layout, a popup, an animation's end, a
+// paint) it finishes as ever, and nothing the handler could stop happens. When the innermost dispatch
+// around the run returns, it gives each raise held since it began to the application's handler
 // (HandleLoopException), oldest first, and then the raise its own work let out, which came last. A nested
-// loop's dispatches (a modal popup's, a message box's) show what their own handlers raised. Outside every
+// loop's dispatches (a modal popup's, a message box's) show what their own handlers raised, and so does
+// a modal form's run for the handlers it calls between its turns (host/forms.h): their raises show while
+// the form stands, in the order raised, and not once the code that showed the form returns. Outside every
 // dispatch (a form's set-up before the loop, a start-up thread, a test calling the libraries) a handler's
 // raise goes on to the code that fired the event, as any other raise: there is no loop to show it.
 #pragma once

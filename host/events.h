@@ -5,16 +5,27 @@
 // argument when that is an object: no handler runs for a sender whose free has begun, the sender stays
 // whole until the handler returns, and the handler may free anything, this event's owner too. Inside a
 // dispatch of the loop the handler's raise is held for the loop to show (host/delivery.h), and firing
-// returns as if the handler had, telling it raised, so that an answer it never gave is not taken.
+// returns as if the handler had, telling it raised.
+//
+// A handler that raises allows nothing. An event whose handler answers through a reference (Accept,
+// Handled, Key and KeyChar, CanClose, the close Action, an idle call's Done) is a TAnswerEvent, which names
+// its refusal, one of those at the end of this file: when the handler raised, held or not, firing leaves
+// each answer as the refusal sets it, the answer that stops the event's own work, whatever the handler set
+// before it raised. The code that fired the event acts on that answer, and closes what it opened before
+// the call as ever. A window message that carries an answer back to the window system (a key used, a drop
+// accepted) refuses the same way when its own work raised (host/controls.h).
 #pragma once
 
 #include <any>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
 #include <type_traits>
 #include <typeinfo>
 #include <utility>
+
+#include "host/enums.h"
 
 class TObject;
 // True once Obj's free has begun (TObject::Freeing, for code that sees TObject incomplete).
@@ -84,7 +95,7 @@ class TEvent {
   explicit operator bool() const { return FSlot && FSlot->F; }
   // The handler is copied first: it may free the object that owns this event. No handler runs for a
   // sender whose free has begun: a freed object gets no further events. False when the handler raised
-  // (its raise held), for an event whose answer a raise must not stand for.
+  // (its raise held).
   bool operator()(Args... A) const {
     if (!*this || SenderGoing(A...)) return true;
     Fn F = FSlot->F;
@@ -141,4 +152,66 @@ class TEvent {
   }
 
   std::unique_ptr<TSlot> FSlot;
+};
+
+// An argument through which a handler answers: a reference it may write.
+template <class Arg>
+inline constexpr bool IsEventAnswer = std::is_lvalue_reference_v<Arg> && !std::is_const_v<std::remove_reference_t<Arg>>;
+
+// What a form's close answers: caNone keeps the form.
+PICTAVO_ENUM(TCloseAction, caNone, caHide, caFree, caMinimize)
+
+// The refusals, each what a raise leaves of one kind of answer.
+// A drag over (Accept): no drop is accepted.
+struct TRefuseDrop {
+  void operator()(bool& Accept) const { Accept = false; }
+};
+// A wheel turn (Handled): it counts as handled, so nothing scrolls and no parent is asked.
+struct TRefuseWheel {
+  void operator()(bool& Handled) const { Handled = true; }
+};
+// A key (Key, and KeyChar in the trees): it counts as used, and nothing is typed or acted on.
+struct TRefuseKey {
+  void operator()(uint16_t& Key) const { Key = 0; }
+  void operator()(char16_t& KeyChar) const { KeyChar = 0; }
+};
+// A close (CanClose, the close Action): the form is not closed, and a main form's program runs on.
+struct TRefuseClose {
+  void operator()(bool& CanClose) const { CanClose = false; }
+  void operator()(TCloseAction& Action) const { Action = caNone; }
+};
+// The idle call (Done): done, so the loop waits for what comes next rather than calling it again.
+struct TRefuseIdle {
+  void operator()(bool& Done) const { Done = true; }
+};
+// A canvas layer's paint (Update): nothing of its drawing is taken into the layer's buffer.
+struct TRefuseUpdate {
+  void operator()(bool& Update) const { Update = false; }
+};
+
+// An event that carries answers, Refusal setting each of them when the handler raised.
+template <class Refusal, class... Args>
+class TAnswerEvent : public TEvent<Args...> {
+ public:
+  using TEvent<Args...>::operator=;
+  // As TEvent's; when the handler raised, its answers are Refusal's, also where the raise goes on to the
+  // code that fired the event.
+  bool operator()(Args... A) const {
+    bool Answered = false;
+    try {
+      Answered = TEvent<Args...>::operator()(A...);
+    } catch (...) {
+      Refuse(A...);
+      throw;
+    }
+    if (!Answered) Refuse(A...);
+    return Answered;
+  }
+
+ private:
+  static void Refuse(Args&... A) { (RefuseOne<Args>(A), ...); }
+  template <class Arg, class T>
+  static void RefuseOne(T& Value) {
+    if constexpr (IsEventAnswer<Arg>) Refusal{}(Value);
+  }
 };

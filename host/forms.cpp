@@ -217,8 +217,8 @@ void TCustomForm::SetModalResult(TModalResult Value) { FModalResult = Value; }
 
 bool TCustomForm::CloseQuery() {
   bool CanClose = true;
-  // A handler that raised never answered: the form stays, with whatever it was asked to guard.
-  return OnCloseQuery(this, CanClose) && CanClose;
+  OnCloseQuery(this, CanClose);
+  return CanClose;
 }
 
 void TCustomForm::DoClose(TCloseAction& Action) { OnClose(this, Action); }
@@ -231,10 +231,15 @@ TModalResult TCustomForm::ShowModal() {
   FModal = true;
   FModalResult = mrNone;
   FWindowWent = false;
-  Show();
-  Handle()->SetModal(true);
-  // The run ends, answering mrCancel, once a handler has begun to free the form.
+  // The run ends, answering mrCancel, once a handler has begun to free the form. What the run does between
+  // its turns is a dispatch of its own, so that the raises of the handlers it calls show there, while the
+  // form stands; a raise of its own work goes on to the caller.
   try {
+    {
+      TDispatch Showing;
+      Show();
+      if (!Freeing()) Handle()->SetModal(true);
+    }
     while (!Freeing()) {
       if (Application)
         Application->HandleMessage();
@@ -245,18 +250,18 @@ TModalResult TCustomForm::ShowModal() {
       if (FModalResult == mrNone) continue;
       // The close handlers may refuse (caNone, or CanClose false): the loop goes on. Not when the window
       // went.
-      TCloseAction Action = caHide;
-      if (!FWindowWent && !CloseQuery()) {
-        FModalResult = mrNone;
-        continue;
+      bool Closes = false;
+      {
+        TDispatch Closing;
+        TCloseAction Action = caHide;
+        if (FWindowWent || CloseQuery()) {
+          DoClose(Action);
+          Closes = Action != caNone || FWindowWent;
+          if (Closes && Action == caFree) Release();
+        }
       }
-      DoClose(Action);
-      if (Action == caNone && !FWindowWent) {
-        FModalResult = mrNone;
-        continue;
-      }
-      if (Action == caFree) Release();
-      break;
+      if (Closes) break;
+      FModalResult = mrNone;
     }
   } catch (...) {
     if (!Freeing()) {
@@ -271,6 +276,7 @@ TModalResult TCustomForm::ShowModal() {
   FModal = false;
   if (FWindowWent && TheMainForm == this && Application) Application->Terminate();
   FWindowWent = false;
+  TDispatch Hiding;
   if (HandleAllocated()) Handle()->SetModal(false);
   Hide();
   return FModalResult;

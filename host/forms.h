@@ -18,10 +18,9 @@ PICTAVO_ENUM(TPosition, poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOn
              poMainFormCenter, poOwnerFormCenter)
 PICTAVO_ENUM(TFormBorderStyle, bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin)
 PICTAVO_ENUM(TFormStyle, fsNormal, fsMDIChild, fsMDIForm, fsStayOnTop)
-PICTAVO_ENUM(TCloseAction, caNone, caHide, caFree, caMinimize)
-
-using TCloseEvent = TEvent<TObject*, TCloseAction&>;
-using TCloseQueryEvent = TEvent<TObject*, bool&>;
+// TCloseAction stands beside its refusal (host/events.h).
+using TCloseEvent = TAnswerEvent<TRefuseClose, TObject*, TCloseAction&>;
+using TCloseQueryEvent = TAnswerEvent<TRefuseClose, TObject*, bool&>;
 
 // The size limits of a form; 0 is no limit.
 class TSizeConstraints : public TPersistent {
@@ -76,7 +75,9 @@ class TCustomForm : public TWinControl {
   void Show();
   void Hide();
   // Shows the form modally and runs a message loop until ModalResult is set or the form goes away;
-  // returns ModalResult (mrCancel when the form went away).
+  // returns ModalResult (mrCancel when the form went away). The handlers the run calls itself (OnShow,
+  // OnCloseQuery, OnClose, OnHide) run inside dispatches of its own (host/delivery.h): their raises show
+  // at once, while the form stands, in the order raised, not once the code that showed the form returns.
   TModalResult ShowModal();
   bool Modal() const { return FModal; }
   TModalResult ModalResult() const { return FModalResult; }
@@ -85,7 +86,7 @@ class TCustomForm : public TWinControl {
   // Closing the main form ends the application. A shown form whose window went from outside closes
   // unasked: OnCloseQuery is not asked and OnClose's caNone keeps it no more than caHide would.
   void Close();
-  // OnCloseQuery's answer; no when its handler raised.
+  // OnCloseQuery's answer.
   bool CloseQuery();
   // Frees the form from the event loop, after the current handler returned; nothing once its free has
   // begun.

@@ -180,14 +180,16 @@ class TPublisher {
     return TPropRef<C>(P);
   }
 
-  // An event held in a TEvent<...> member.
+  // An event held in a TEvent<...> member; one that carries an answer is a TAnswerEvent, which names what
+  // a handler that raised answers (host/events.h).
   template <class... Args>
   TPropRef<C> Event(const char* Name, TEvent<Args...> C::*Field) {
-    TPropInfo& P = Add(Name, pkEvent);
-    P.EventType = &typeid(typename TEvent<Args...>::Fn);
-    P.GetMethod = [Field](const TObject* O) { return (static_cast<const C*>(O)->*Field).Ref(); };
-    P.SetMethod = [Field](TObject* O, const TMethodRef& R) { return (static_cast<C*>(O)->*Field).SetRef(R); };
-    return TPropRef<C>(P);
+    static_assert(!(IsEventAnswer<Args> || ...), "an event that carries an answer is a TAnswerEvent");
+    return EventField(Name, Field);
+  }
+  template <class Refusal, class... Args>
+  TPropRef<C> Event(const char* Name, TAnswerEvent<Refusal, Args...> C::*Field) {
+    return EventField(Name, Field);
   }
 
   // A published method that events can be bound to by name.
@@ -215,6 +217,15 @@ class TPublisher {
  private:
   template <class E>
   static E ElementOf(TSet<E>) { return E{}; }
+
+  template <class E>
+  TPropRef<C> EventField(const char* Name, E C::*Field) {
+    TPropInfo& P = Add(Name, pkEvent);
+    P.EventType = &typeid(typename E::Fn);
+    P.GetMethod = [Field](const TObject* O) { return (static_cast<const C*>(O)->*Field).Ref(); };
+    P.SetMethod = [Field](TObject* O, const TMethodRef& R) { return (static_cast<C*>(O)->*Field).SetRef(R); };
+    return TPropRef<C>(P);
+  }
 
   template <class G>
   static decltype(auto) Call(const G& Get, const TObject* O) {

@@ -108,7 +108,7 @@ class TolGUISelection : public TolCustomLayer {
 };
 
 // Sender, a canvas to draw on, the rectangle to paint, and whether the drawing goes into the buffer.
-using TCanvasPaintEvent = TEvent<TObject*, TpxCanvas*, const TRect&, bool&>;
+using TCanvasPaintEvent = TAnswerEvent<TRefuseUpdate, TObject*, TpxCanvas*, const TRect&, bool&>;
 
 // A buffer layer that publishes a paint event; nothing fires it here, so the layer shows its buffer as
 // the buffer layer leaves it.

@@ -46,11 +46,11 @@ struct TolDragObject {
 using TolMouseEvent = TEvent<TObject*, TMouseButton, TShiftState, float, float, const TolVector&, const TolVector&>;
 using TolMouseMoveEvent = TEvent<TObject*, TShiftState, float, float, const TolVector&, const TolVector&>;
 // Sender, shift state, wheel delta, the scene's mouse point, and whether the turn was used.
-using TolMouseWheelEvent = TEvent<TObject*, TShiftState, int32_t, const TolPoint&, bool&>;
+using TolMouseWheelEvent = TAnswerEvent<TRefuseWheel, TObject*, TShiftState, int32_t, const TolPoint&, bool&>;
 // Virtual key and character, both changeable by the handler; no sender.
-using TolKeyEvent = TEvent<uint16_t&, char16_t&, TShiftState>;
+using TolKeyEvent = TAnswerEvent<TRefuseKey, uint16_t&, char16_t&, TShiftState>;
 using TolDragEnterEvent = TEvent<TObject*, const TolDragObject&, const TolPoint&>;
-using TolDragOverEvent = TEvent<TObject*, const TolDragObject&, const TolPoint&, bool&>;
+using TolDragOverEvent = TAnswerEvent<TRefuseDrop, TObject*, const TolDragObject&, const TolPoint&, bool&>;
 using TolDragDropEvent = TEvent<TObject*, const TolDragObject&, const TolPoint&>;
 using TolDragLeaveEvent = TEvent<TObject*>;
 // Sender, the other object, the contact point and its normal.

@@ -9,6 +9,7 @@
 
 #include "controls2d/controls2d_module.h"
 #include "controls2d/list_box.h"
+#include "controls2d/range_controls.h"
 #include "engine2d/resources.h"
 #include "engine2d/scene.h"
 #include "engine2d/shapes.h"
@@ -33,6 +34,15 @@ inline TpxListBox* MakeListOfThree(TComponent* Owner, TComponent* ItemsOwner, in
   }
   L->SetItemIndex(Selected);
   return L;
+}
+
+inline TpxVisualObject* MakeRectangle(TComponent* Owner) { return Create<TpxRectangle>(Owner); }
+
+// A track bar from 0 to 1 at 0.25.
+inline TpxVisualObject* MakeTrack(TComponent* Owner) {
+  auto* T = Create<TpxTrackBar>(Owner);
+  T->SetValue(0.25f);
+  return T;
 }
 
 // A 3D scene window over the whole of Form, looking through a camera of its own (Camera()).

@@ -90,6 +90,29 @@ TEST(TextEditWindow, TypedTextDeadKeysComposeAndClipboard) {
       << Utf16ToUtf8(F.Memo->GetText());
 }
 
+// A box whose key handler raises for every key: each key counts as used, so nothing is typed, and its
+// raise is shown once. A key typed once the handler is gone shows that every earlier key was handled.
+TEST(TextEditWindow, ABoxWhoseKeyHandlerRaisesTypesNothingAndShowsEachRaiseOnce) {
+  REQUIRE_DISPLAY();
+  TEditForm F;
+  F.Box->OnKeyDown = [](uint16_t& Key, char16_t& KeyChar, TShiftState) {
+    if (Key != 0 || KeyChar != 0) throw EInvalidOperation("no keys");
+  };
+  F.ShowAndWait();
+  ASSERT_TRUE(XDoTool("search --name '^editors$' windowfocus --sync"));
+  PumpFor(50);
+  ASSERT_TRUE(F.Click(F.Box, 10, 12));
+  ASSERT_TRUE(PumpUntil([&] { return F.Box->IsFocused(); }));
+  GtkHost()->Loop().ClearShownExceptions();
+  ASSERT_TRUE(XDoTool("type --delay 20 'abc'"));
+  ASSERT_TRUE(PumpUntil([&] { return GtkHost()->Loop().ShownExceptions().size() >= 3; }));
+  F.Box->OnKeyDown = nullptr;
+  ASSERT_TRUE(XDoTool("type d"));
+  ASSERT_TRUE(PumpUntil([&] { return !F.Box->GetText().empty(); }));
+  EXPECT_EQ(Utf16ToUtf8(F.Box->GetText()), "d");
+  EXPECT_EQ(GtkHost()->Loop().ShownExceptions(), std::vector<std::string>(3, "no keys"));
+}
+
 TEST(TextEditWindow, MemoWithASelectionOnScreen) {
   REQUIRE_DISPLAY();
   TEditForm F;

@@ -360,6 +360,69 @@ TEST_F(Forms, ShowModalEndsWithTheResultOrWhenTheFormGoes) {
   }
 }
 
+// A modal form's run calls the form's handlers between its turns: OnShow as it shows, OnCloseQuery and
+// OnClose at each press that would close it (OK, or the close box). Shown from a click, as a program shows
+// it, the form shows each of their raises at once, while it stands, in the order raised among those of the
+// loop's own calls (one raises after each press); a query or close that raised keeps the form, and the
+// press after the last raise closes it. The loop's record is read at each press.
+TEST_F(Forms, AModalFormShowsItsHandlersRaisesWhileItStands) {
+  enum TRaiser { OnShowRaises, OnCloseQueryRaises, OnCloseRaises };
+  const char* const Names[] = {"show", "query", "close"};
+  constexpr int Raising = 3;  // the presses at which the query or the close raises
+  for (const TRaiser R : {OnShowRaises, OnCloseQueryRaises, OnCloseRaises})
+    for (const bool CloseBox : {false, true}) {
+      SCOPED_TRACE(std::string(Names[R]) + (CloseBox ? " raises, the close box pressed" : " raises, OK pressed"));
+      Loop->ClearShownExceptions();
+      TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
+      int Calls = 0;
+      auto RaiseAt = [&](TRaiser At) {
+        if (R == At && ++Calls <= Raising) throw EInvalidOperation(std::string(Names[R]) + " " + std::to_string(Calls));
+      };
+      F->OnShow = [&](TObject*) { RaiseAt(OnShowRaises); };
+      F->OnCloseQuery = [&](TObject*, bool&) { RaiseAt(OnCloseQueryRaises); };
+      F->OnClose = [&](TObject*, TCloseAction&) { RaiseAt(OnCloseRaises); };
+      std::vector<size_t> Seen;
+      std::function<void()> Press = [&] {
+        if (!F->Modal()) return;
+        EXPECT_TRUE(F->Visible());
+        Seen.push_back(Loop->ShownExceptions().size());
+        if (CloseBox)
+          F->WMClose();
+        else
+          F->SetModalResult(mrOk);
+        EventLoop().Post([&] {
+          if (F->Modal()) throw EInvalidOperation("a call of the loop");
+        });
+        EventLoop().Post(Press);
+      };
+      EventLoop().Post(Press);
+      TModalResult Result = mrNone;
+      Dispatch([&] { Result = F->ShowModal(); });
+      Loop->ProcessMessages();
+
+      // OnShow raises once, before the first press, which closes the form. The query or the close raises
+      // at each of the first presses, and the loop's call after it: the next press sees both.
+      std::vector<std::string> Expected;
+      std::vector<size_t> ExpectedSeen;
+      if (R == OnShowRaises) {
+        Expected = {"show 1"};
+        ExpectedSeen = {1};
+      } else {
+        for (int P = 1; P <= Raising + 1; ++P) {
+          ExpectedSeen.push_back(Expected.size());
+          if (P > Raising) break;
+          Expected.push_back(std::string(Names[R]) + " " + std::to_string(P));
+          Expected.push_back("a call of the loop");
+        }
+      }
+      EXPECT_EQ(Seen, ExpectedSeen);
+      EXPECT_EQ(Loop->ShownExceptions(), Expected);
+      EXPECT_EQ(Result, CloseBox ? mrCancel : mrOk);
+      EXPECT_FALSE(F->Visible());
+      Free(F);
+    }
+}
+
 TEST_F(Forms, ReleaseFreesTheFormFromTheLoop) {
   TForm* F = TCustomForm::CreateNew<TForm>(nullptr);
   F->OnClose = [](TObject*, TCloseAction& A) { A = caFree; };

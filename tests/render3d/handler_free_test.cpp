@@ -45,8 +45,6 @@ class HandlerFree : public HandlerFreeTest {
   }
 };
 
-TpxVisualObject* MakeRectangle(TComponent* Owner) { return Create<TpxRectangle>(Owner); }
-
 TpxVisualObject* MakeButton(TComponent* Owner) {
   auto* B = Create<TpxButton>(Owner);
   B->SetModalResult(mrOk);  // read after the click handler

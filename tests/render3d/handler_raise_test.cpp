@@ -133,16 +133,8 @@ void RunRows(HandlerRaise& T, const std::vector<TRow>& Rows) {
   }
 }
 
-TpxVisualObject* MakeRectangle(TComponent* Owner) { return Create<TpxRectangle>(Owner); }
 TpxVisualObject* MakeButton(TComponent* Owner) { return Create<TpxButton>(Owner); }
 TpxVisualObject* MakeFailingShape(TComponent* Owner) { return Create<TFailingShape>(Owner); }
-
-// A track from 0 to 1 at 0.25.
-TpxVisualObject* MakeTrack(TComponent* Owner) {
-  auto* T = Create<TpxTrackBar>(Owner);
-  T->SetValue(0.25f);
-  return T;
-}
 
 TpxVisualObject* MakeCombo(TComponent* Owner) {
   auto* C = Create<TpxStringComboBox>(Owner);
