@@ -246,10 +246,10 @@ void TpxColorQuad::MouseMove(TShiftState Shift, float X, float Y, float MoveX, f
   if (Shift.Contains(ssLeft)) TrackMouse(X, Y);
 }
 
-// A click sets the value too.
+// A click sets the value too; a press that the scene lost does not.
 void TpxColorQuad::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
   inherited::MouseUp(Button, Shift, X, Y);
-  TrackMouse(X, Y);
+  if (!PressLost()) TrackMouse(X, Y);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,7 +313,7 @@ void TpxColorPicker::MouseMove(TShiftState Shift, float X, float Y, float MoveX,
 
 void TpxColorPicker::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
   inherited::MouseUp(Button, Shift, X, Y);
-  TrackMouse(Y);
+  if (!PressLost()) TrackMouse(Y);
 }
 
 // ---------------------------------------------------------------------------------------------

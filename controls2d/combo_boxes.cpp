@@ -36,7 +36,7 @@ void TpxComboListBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, f
   inherited::MouseUp(Button, Shift, X, Y);
   auto* Popup = As<TpxPopup>(Parent());
   if (!Popup || !Popup->IsOpen() || !FComboBox) return;
-  if (PointInRect(TpxPoint{X, Y}, GetLocalRect()))
+  if (!PressLost() && PointInRect(TpxPoint{X, Y}, GetLocalRect()))
     if (TpxListBoxItem* It = ItemAt(X, Y)) FComboBox->SetItemIndex(It->Index());
   Popup->SetIsOpen(false);
 }

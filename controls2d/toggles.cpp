@@ -49,7 +49,7 @@ void TpxToggle::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y
   if (!FPressing) return;
   FPressing = false;
   FIsPressed = false;
-  if (PointInRect(TpxPoint{X, Y}, GetLocalRect())) SetIsChecked(!FIsChecked);
+  if (!PressLost() && PointInRect(TpxPoint{X, Y}, GetLocalRect())) SetIsChecked(!FIsChecked);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -444,11 +444,12 @@ void TpxCustomScene::MouseLeave() {
   FTree.Leave();
 }
 
-// No release comes: a move or resize of the window ends, and the object holding the capture lets go.
+// No release comes: a move or resize of the window ends, and so does the press of the object holding the
+// capture, with no click.
 void TpxCustomScene::CaptureLost() {
   FMovingWindow = false;
   FResizingWindow = false;
-  FTree.SetCaptured(nullptr);
+  FTree.LoseMouse();
 }
 
 void TpxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

@@ -151,7 +151,7 @@ TolButton::TolButton(TComponent* AOwner) : TolTextControl(AOwner) {
 void TolButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                         const TolVector& RayDir) {
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (PressUp(true) && IsMouseOver()) OnClick(this);
+  if (PressUp(true) && IsMouseOver() && !PressLost()) OnClick(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,7 +174,7 @@ TolCheckBox::TolCheckBox(TComponent* AOwner) : TolTextControl(AOwner) {
 void TolCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                           const TolVector& RayDir) {
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (PressUp(false) && IsMouseOver()) SetIsChecked(!FIsChecked);
+  if (PressUp(false) && IsMouseOver() && !PressLost()) SetIsChecked(!FIsChecked);
 }
 
 void TolCheckBox::StoreChecked(bool Value) {
