@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine2d/canvas.h"
+#include "host/delivery.h"
 
 namespace {
 
@@ -205,6 +206,8 @@ void TpxColorQuad::StoreValue(float& Field, float Value, bool Repaint) {
   if (Field == Value) return;
   Field = Value;
   if (FColorBox) FColorBox->SetColor(Color());
+  // The square shows the value whatever the handler raises.
+  const TFinishFirst Finish;
   OnChange(this);
   if (Repaint) RepaintObject(this);
 }
@@ -348,6 +351,8 @@ TpxRect TpxGradientEdit::GetPointRect(int Index) {
 void TpxGradientEdit::SetCurrentPoint(int Value) {
   if (Value == FCurrentPoint) return;
   FCurrentPoint = Value;
+  // The picker shows the point's colour whatever the handler raises.
+  const TFinishFirst Finish;
   OnSelectPoint(this);
   UpdateColorPicker();
 }
@@ -358,6 +363,7 @@ void TpxGradientEdit::SetColorPicker(TpxColorPicker* Value) {
 }
 
 void TpxGradientEdit::DoChanged() {
+  const TFinishFirst Finish;
   OnChange(this);
   UpdateColorPicker();
 }

@@ -5,6 +5,7 @@
 #include "controls2d/control_helpers.h"
 #include "controls2d/string_lists.h"
 #include "engine2d/scene_intf.h"
+#include "host/delivery.h"
 #include "host/eventloop.h"
 
 namespace {
@@ -105,6 +106,8 @@ void TpxComboBox::SelectedGone() {
 }
 
 void TpxComboBox::SetItemIndex(int Value) {
+  // The face shows the item whatever the handlers raise.
+  const TFinishFirst Finish;
   if (FListBox) FListBox->SetItemIndex(Value);
   OnChange(this);
   RepaintObject(this);

@@ -1,5 +1,7 @@
 #include "controls2d/toggles.h"
 
+#include "host/delivery.h"
+
 // ---------------------------------------------------------------------------------------------
 // TpxToggle
 
@@ -79,6 +81,8 @@ void TpxRadioButton::Publish(TPublisher<TpxRadioButton>& c) {
 
 void TpxRadioButton::SetIsChecked(bool Value) {
   if (Value == FIsChecked) return;
+  // Every member comes to its state, this one showing it, whatever their handlers raise.
+  const TFinishFirst Finish;
   // Stored first, so that the members unchecked below see this one checked and allow it.
   if (Value) FIsChecked = true;
   int Members = 0;

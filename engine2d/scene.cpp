@@ -9,6 +9,7 @@
 #include "engine2d/frame.h"
 #include "engine2d/resources.h"
 #include "engine2d/visual_object.h"
+#include "host/delivery.h"
 #include "host/eventloop.h"
 #include "host/dialogs.h"
 #include "host/forms.h"
@@ -155,6 +156,8 @@ void TpxCustomScene::SelectObject(TpxObject* AObject) {
   if (Design.Selected) RepaintObject(Design.Selected);
   Design.Selected = V;
   if (V) RepaintObject(V);
+  // The selection shows whatever the handler raises.
+  const TFinishFirst Finish;
   OnDesignSelect(this);
   AddUpdateRect(TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())});
   Draw();

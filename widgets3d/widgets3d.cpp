@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/delivery.h"
 #include "scene3d/animation3d.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/canvas3d.h"
@@ -202,6 +203,8 @@ void TolRadioButton::Publish(TPublisher<TolRadioButton>& c) {
 
 void TolRadioButton::SetIsChecked(bool Value) {
   if (Value == FIsChecked) return;
+  // Every member comes to its state, this one showing it, whatever their handlers raise.
+  const TFinishFirst Finish;
   // Checked at once, so that the members this one unchecks see another member checked.
   if (Value) FIsChecked = true;
   std::vector<TolRadioButton*> Members;
