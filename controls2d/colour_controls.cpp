@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine2d/canvas.h"
+#include "host/delivery.h"
 
 namespace {
 
@@ -205,6 +206,8 @@ void TpxColorQuad::StoreValue(float& Field, float Value, bool Repaint) {
   if (Field == Value) return;
   Field = Value;
   if (FColorBox) FColorBox->SetColor(Color());
+  // The square shows the value whatever the handler raises.
+  const TFinishFirst Finish;
   OnChange(this);
   if (Repaint) RepaintObject(this);
 }
@@ -246,10 +249,10 @@ void TpxColorQuad::MouseMove(TShiftState Shift, float X, float Y, float MoveX, f
   if (Shift.Contains(ssLeft)) TrackMouse(X, Y);
 }
 
-// A click sets the value too.
+// A click sets the value too; a press that the scene lost does not.
 void TpxColorQuad::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
   inherited::MouseUp(Button, Shift, X, Y);
-  TrackMouse(X, Y);
+  if (!PressLost()) TrackMouse(X, Y);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -313,7 +316,7 @@ void TpxColorPicker::MouseMove(TShiftState Shift, float X, float Y, float MoveX,
 
 void TpxColorPicker::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
   inherited::MouseUp(Button, Shift, X, Y);
-  TrackMouse(Y);
+  if (!PressLost()) TrackMouse(Y);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -348,6 +351,8 @@ TpxRect TpxGradientEdit::GetPointRect(int Index) {
 void TpxGradientEdit::SetCurrentPoint(int Value) {
   if (Value == FCurrentPoint) return;
   FCurrentPoint = Value;
+  // The picker shows the point's colour whatever the handler raises.
+  const TFinishFirst Finish;
   OnSelectPoint(this);
   UpdateColorPicker();
 }
@@ -358,6 +363,7 @@ void TpxGradientEdit::SetColorPicker(TpxColorPicker* Value) {
 }
 
 void TpxGradientEdit::DoChanged() {
+  const TFinishFirst Finish;
   OnChange(this);
   UpdateColorPicker();
 }

@@ -5,6 +5,7 @@
 #include "controls2d/control_helpers.h"
 #include "controls2d/string_lists.h"
 #include "engine2d/scene_intf.h"
+#include "host/delivery.h"
 #include "host/eventloop.h"
 
 namespace {
@@ -36,7 +37,7 @@ void TpxComboListBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, f
   inherited::MouseUp(Button, Shift, X, Y);
   auto* Popup = As<TpxPopup>(Parent());
   if (!Popup || !Popup->IsOpen() || !FComboBox) return;
-  if (PointInRect(TpxPoint{X, Y}, GetLocalRect()))
+  if (!PressLost() && PointInRect(TpxPoint{X, Y}, GetLocalRect()))
     if (TpxListBoxItem* It = ItemAt(X, Y)) FComboBox->SetItemIndex(It->Index());
   Popup->SetIsOpen(false);
 }
@@ -105,6 +106,8 @@ void TpxComboBox::SelectedGone() {
 }
 
 void TpxComboBox::SetItemIndex(int Value) {
+  // The face shows the item whatever the handlers raise.
+  const TFinishFirst Finish;
   if (FListBox) FListBox->SetItemIndex(Value);
   OnChange(this);
   RepaintObject(this);

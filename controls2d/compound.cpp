@@ -4,6 +4,7 @@
 #include <cmath>
 #include <string_view>
 
+#include "host/delivery.h"
 #include "host/utf.h"
 
 // ---------------------------------------------------------------------------------------------
@@ -117,6 +118,8 @@ void TpxCompoundAngleBar::AngleChanged(TObject* Sender) {
 }
 
 void TpxCompoundAngleBar::SetValue(float Value) {
+  // The label shows the value whatever the handlers raise.
+  const TFinishFirst Finish;
   FAngleButton->SetValue(Value);
   UpdateValueLabel();
 }

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "controls2d/control_helpers.h"
+#include "host/delivery.h"
 #include "host/sysutils.h"
 
 namespace {
@@ -164,6 +165,8 @@ void TpxCustomTrack::SetValue(float Value) {
   FValue = Value;
   if (FValue < FMin) FValue = FMin;
   if (FValue > FMax) FValue = FMax;
+  // The thumb comes to the value whatever the handlers raise.
+  const TFinishFirst Finish;
   OnTracking(this);
   if (FTracking) OnChange(this);
   Realign();
@@ -329,6 +332,8 @@ void TpxScrollBar::SetValue(float Value) {
   FValue = Value;
   if (FValue < FMin) FValue = FMin;
   if (FValue > FMax - FViewportSize) FValue = FMax - FViewportSize;
+  // The track comes to the value whatever the handler raises.
+  const TFinishFirst Finish;
   OnChange(this);
   Realign();
 }

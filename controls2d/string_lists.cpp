@@ -6,6 +6,7 @@
 #include "controls2d/control_helpers.h"
 #include "controls2d/text_control.h"
 #include "engine2d/scene_intf.h"
+#include "host/delivery.h"
 
 TpxListBoxItem* AddTextItem(TpxControl* Parent, const std::u16string& Line, float Height, const char* TextResource,
                             TpxTextAlign Align) {
@@ -113,6 +114,8 @@ void TpxStringListBox::EndUpdate() {
 bool TpxStringListBox::CanBuildItems() const { return FUpdateCount == 0 && !IsLoading() && !IsDestroying() && FItems; }
 
 void TpxStringListBox::LinesChanged() {
+  // The items follow the lines, and the update ends, whatever the selection's handlers raise.
+  const TFinishFirst Finish;
   int Index = 0;
   const TpxItemLines::TLineChange Change = CanBuildItems() ? FItems->ChangeFor(this, Index) : TpxItemLines::lcOther;
   if (Change == TpxItemLines::lcOther) return RebuildItems();

@@ -1,5 +1,7 @@
 #include "controls2d/toggles.h"
 
+#include "host/delivery.h"
+
 // ---------------------------------------------------------------------------------------------
 // TpxToggle
 
@@ -49,7 +51,7 @@ void TpxToggle::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y
   if (!FPressing) return;
   FPressing = false;
   FIsPressed = false;
-  if (PointInRect(TpxPoint{X, Y}, GetLocalRect())) SetIsChecked(!FIsChecked);
+  if (!PressLost() && PointInRect(TpxPoint{X, Y}, GetLocalRect())) SetIsChecked(!FIsChecked);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -79,6 +81,8 @@ void TpxRadioButton::Publish(TPublisher<TpxRadioButton>& c) {
 
 void TpxRadioButton::SetIsChecked(bool Value) {
   if (Value == FIsChecked) return;
+  // Every member comes to its state, this one showing it, whatever their handlers raise.
+  const TFinishFirst Finish;
   // Stored first, so that the members unchecked below see this one checked and allow it.
   if (Value) FIsChecked = true;
   int Members = 0;

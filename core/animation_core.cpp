@@ -67,8 +67,10 @@ float TAnimationCore::NormalizedTime() const {
   return static_cast<float>(InterpolateKind(FInterpolation, FTime, 0, 1, FDuration, FAnimationType));
 }
 
+// The value written runs its property's handlers: whatever they raise, the run starts or stops whole.
 void TAnimationCore::Start() {
   if (ParentHidden()) return;
+  const TFinishFirst Finish;
   if (std::fabs(FDuration) < 0.001f || !RunsOverTime()) {
     // The end value is applied at once; the duration is given back for a later start.
     const float OldDuration = FDuration;
@@ -92,6 +94,7 @@ void TAnimationCore::Start() {
 
 void TAnimationCore::Stop() {
   if (!FRunning) return;
+  const TFinishFirst Finish;
   Unschedule();
   FTime = FInverse ? 0 : FDuration;
   ProcessAnimation();

@@ -9,6 +9,9 @@
 //   it entered, unless the leave freed it or made another hovered; it gets the move while it is still
 //   hovered. With nothing under the pointer nothing stays hovered;
 // - a release goes to the captured object, else to the one under the pointer;
+// - a host that loses the mouse with no release (a grab of another widget takes it, a modal window shown
+//   during the press) ends the captured object's press as the release would, at the last point, but that
+//   release gives no click (TPressEnd), and the capture goes;
 // - the pointer leaving the host ends the hover (a host may keep it while the capture is held);
 // - a wheel turn goes to the captured object, else up the visual parents from the one under the pointer
 //   until one uses it; a handler that frees its object ends the climb (it has left its parent then);
@@ -22,10 +25,30 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 
 #include "host/delivery.h"
 #include "host/input.h"
+#include "host/scoped.h"
 #include "host/weak.h"
+
+// How an object's press ends: with its release, or with its host losing the mouse, whose release gives no
+// click. Each tree's visual object keeps one (PressEnd); the router sets it lost around the release of a
+// press that its host lost, and the object and its controls ask Lost before they act as a click does
+// (a click, a toggle, a choice); what the press began (a drag, a pressed look) ends as on any release.
+class TPressEnd {
+ public:
+  bool Lost() const { return FLost; }
+  // Runs Release, the object's release, as the end of a press that its host lost.
+  template <class F>
+  void Lose(F&& Release) {
+    TFlagGuard Guard(FLost);
+    std::forward<F>(Release)();
+  }
+
+ private:
+  bool FLost = false;
+};
 
 struct TPointerRules {
   // While an object holds the capture, the pointer leaving the host leaves the hovered object hovered.
@@ -112,6 +135,7 @@ class TPointerRouter {
   bool Press(TMouseButton Button, TShiftState Shift) {
     TVisual* O = FHost.PointerTarget();
     if (!O) return false;
+    FPressButton = Button;
     AsDelivery([&] { FHost.PointerDown(*O, Button, Shift); });
     return true;
   }
@@ -141,6 +165,15 @@ class TPointerRouter {
   void Release(TMouseButton Button, TShiftState Shift) {
     if (TVisual* O = FCaptured ? FCaptured.Get() : FHost.PointerTarget())
       AsDelivery([&] { FHost.PointerUp(*O, Button, Shift); });
+  }
+
+  // The host lost the mouse with no release: the captured object's press ends with the release of the
+  // button last pressed, at the last point, as a lost one; whatever the object did then, nothing holds
+  // the mouse afterwards.
+  void LoseCapture() {
+    if (TVisual* C = FCaptured)
+      AsDelivery([&] { C->PressEnd().Lose([&] { FHost.PointerUp(*C, FPressButton, TShiftState{}); }); });
+    if (FCaptured) SetCaptured(nullptr);
   }
 
   void Leave() {
@@ -179,4 +212,5 @@ class TPointerRouter {
   TWeakNotify<TVisual> FCaptured{[this](TVisual*) { SetCaptured(nullptr); }};
   TWeak<TVisual> FHovered;
   TWeak<TVisual> FFocused;
+  TMouseButton FPressButton = mbLeft;
 };

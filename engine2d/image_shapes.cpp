@@ -4,6 +4,7 @@
 
 #include "engine2d/brushes.h"
 #include "engine2d/canvas.h"
+#include "host/delivery.h"
 #include "host/utf.h"
 
 namespace {
@@ -88,6 +89,7 @@ void TpxImage::BitmapChanged(TObject*) {
 }
 
 void TpxImage::BitmapLoaded(TObject*) {
+  const TFinishFirst Finish;
   OnBitmapLoaded(this);
   if (!IsDestroying()) RepaintObject(this);
 }

@@ -9,6 +9,7 @@
 #include "engine2d/frame.h"
 #include "engine2d/resources.h"
 #include "engine2d/visual_object.h"
+#include "host/delivery.h"
 #include "host/eventloop.h"
 #include "host/dialogs.h"
 #include "host/forms.h"
@@ -155,6 +156,8 @@ void TpxCustomScene::SelectObject(TpxObject* AObject) {
   if (Design.Selected) RepaintObject(Design.Selected);
   Design.Selected = V;
   if (V) RepaintObject(V);
+  // The selection shows whatever the handler raises.
+  const TFinishFirst Finish;
   OnDesignSelect(this);
   AddUpdateRect(TpxRect{0, 0, static_cast<float>(Width()), static_cast<float>(Height())});
   Draw();
@@ -444,11 +447,12 @@ void TpxCustomScene::MouseLeave() {
   FTree.Leave();
 }
 
-// No release comes: a move or resize of the window ends, and the object holding the capture lets go.
+// No release comes: a move or resize of the window ends, and so does the press of the object holding the
+// capture, with no click.
 void TpxCustomScene::CaptureLost() {
   FMovingWindow = false;
   FResizingWindow = false;
-  FTree.SetCaptured(nullptr);
+  FTree.LoseMouse();
 }
 
 void TpxCustomScene::MouseUp(TMouseButton Button, TShiftState Shift, int32_t X, int32_t Y) {

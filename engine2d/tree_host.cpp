@@ -188,6 +188,11 @@ bool TpxTreeHost::Release(TMouseButton Button, TShiftState Shift) {
   return true;
 }
 
+void TpxTreeHost::LoseMouse() {
+  Design.Release();
+  if (!Designing()) FPointer.LoseCapture();
+}
+
 void TpxTreeHost::Leave() { FPointer.Leave(); }
 
 void TpxTreeHost::Wheel(TShiftState Shift, int32_t Delta, bool& Handled) {

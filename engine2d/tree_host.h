@@ -119,6 +119,9 @@ class TpxTreeHost : private IKeyHost<TpxObject, TpxVisualObject>,
   // The release: ends every design drag, then outside design time tells the captured object, else the
   // object under the last mouse point. False when the host went meanwhile.
   bool Release(TMouseButton Button, TShiftState Shift);
+  // The host lost the mouse with no release: every design drag ends, and outside design time the press
+  // of the captured object ends as a lost one (core/pointer_routing.h).
+  void LoseMouse();
   // The mouse left the host.
   void Leave();
   void Wheel(TShiftState Shift, int32_t Delta, bool& Handled);

@@ -10,6 +10,7 @@
 #include "engine2d/conversions.h"
 #include "engine2d/input_types.h"
 #include "core/layout.h"
+#include "core/pointer_routing.h"
 #include "engine2d/object.h"
 #include "engine2d/value_types.h"
 #include "host/scoped.h"
@@ -204,6 +205,10 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   virtual void MouseDown(TMouseButton Button, TShiftState Shift, float X, float Y);
   virtual void MouseMove(TShiftState Shift, float X, float Y, float MoveX, float MoveY);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y);
+  // Whether the release being told ends a press that the host lost (core/pointer_routing.h): it gives no
+  // click.
+  bool PressLost() const { return FPressEnd.Lost(); }
+  TPressEnd& PressEnd() { return FPressEnd; }
   virtual void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled);
   virtual void Click();
   virtual void DblClick();
@@ -259,6 +264,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   bool FIsDragOver = false;
   bool FClickArmed = false;
   bool FDoubleClicked = false;
+  TPressEnd FPressEnd;
   bool FOwnDesignGrips = false;
   bool FEffectImageStale = true;
   bool FDisableAlign = false;

@@ -109,6 +109,8 @@ void TpxVisualObject::MouseMove(TShiftState Shift, float X, float Y, float MoveX
 void TpxVisualObject::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y) {
   if (FScene && FScene->GetCaptured() == this) FScene->SetCaptured(nullptr);
   OnMouseUp(this, Button, Shift, X, Y);
+  // A press that the host lost ends unclicked, and leaves no click armed for a later release.
+  if (PressLost()) FClickArmed = false;
   const bool WasDouble = FDoubleClicked;
   // Cleared before the click: its handler may free the object.
   FDoubleClicked = false;

@@ -17,6 +17,8 @@ struct TDeliveryState {
   int Levels = 0;               // loop turns on the stack
   std::vector<TObject*> Freed;  // what waits for its destruction, in the order it was freed
   int Dispatches = 0;           // dispatches on the stack
+  int Runs = 0;                 // handlers' runs on the stack
+  int Finishing = -1;           // the runs around the innermost holding TFinishFirst; -1 for none
   unsigned NestedBegun = 0;     // nested loops begun, ever
   std::vector<std::exception_ptr> Held;  // what handlers' runs raised inside them, oldest first
   // What deliveries outside every loop freed waits for DestroyDeferred or the loop. A free still waiting
@@ -69,15 +71,39 @@ void ShowHeld(size_t First) noexcept {
 
 }  // namespace
 
-THandlerRun::THandlerRun() { ++State.Depth; }
+THandlerRun::THandlerRun() {
+  ++State.Depth;
+  ++State.Runs;
+}
 
 // Never the outermost delivery that frees: the code that fired the event is still on the stack.
-THandlerRun::~THandlerRun() { --State.Depth; }
+THandlerRun::~THandlerRun() {
+  --State.Depth;
+  --State.Runs;
+}
 
+// A run straight inside a holding TFinishFirst (no other run between them) is held for it.
 bool THandlerRun::Hold() {
-  if (State.Dispatches == 0) return false;
+  if (State.Dispatches == 0 && State.Finishing != State.Runs - 1) return false;
   State.Held.push_back(std::current_exception());
   return true;
+}
+
+TFinishFirst::TFinishFirst() : FHolding(State.Dispatches == 0 && State.Finishing != State.Runs) {
+  if (!FHolding) return;
+  FOuter = State.Finishing;
+  State.Finishing = State.Runs;
+  FFirst = State.Held.size();
+  FRaises = std::uncaught_exceptions();
+}
+
+TFinishFirst::~TFinishFirst() noexcept(false) {
+  if (!FHolding) return;
+  State.Finishing = FOuter;
+  if (State.Held.size() <= FFirst) return;
+  const std::exception_ptr First = State.Held[FFirst];
+  State.Held.resize(FFirst);
+  if (std::uncaught_exceptions() == FRaises) std::rethrow_exception(First);
 }
 
 TDispatch::TDispatch() : FFirst(State.Held.size()) { ++State.Dispatches; }

@@ -53,7 +53,9 @@
 // a modal form's run for the handlers it calls between its turns (host/forms.h): their raises show while
 // the form stands, in the order raised, and not once the code that showed the form returns. Outside every
 // dispatch (a form's set-up before the loop, a start-up thread, a test calling the libraries) a handler's
-// raise goes on to the code that fired the event, as any other raise: there is no loop to show it.
+// raise goes on to the code that fired the event, as any other raise: there is no loop to show it; code
+// that must finish what it set after firing (a setter that places its parts after its change event) holds
+// it that long in a TFinishFirst.
 #pragma once
 
 #include <cstddef>
@@ -118,6 +120,26 @@ class TDispatch {
 
  private:
   size_t FFirst;  // the first raise held for this dispatch
+};
+
+// Work that fires events and finishes what it set after them: outside every dispatch, what its handlers'
+// runs raise is held until the scope ends, and the first of it goes on to the work's caller then, so the
+// work ends whole and its caller still hears the raise; the rest is dropped, as a raise would have ended
+// the work before them. Inside a dispatch the dispatch holds the raises, as ever. A scope in the same
+// code as a holding one (no handler's run between them) leaves what it holds to that one; a raise of
+// the work's own ends it, and goes on in place of what was held.
+class TFinishFirst {
+ public:
+  TFinishFirst();
+  ~TFinishFirst() noexcept(false);
+  TFinishFirst(const TFinishFirst&) = delete;
+  TFinishFirst& operator=(const TFinishFirst&) = delete;
+
+ private:
+  bool FHolding;
+  int FOuter = -1;     // the handlers' runs around the holding scope this one stands in
+  size_t FFirst = 0;   // the first raise held for it
+  int FRaises = 0;     // raises in flight as it began
 };
 
 // Runs Work as a dispatch (not a delivery: the loop's dispatches are deliveries as well).

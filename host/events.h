@@ -39,8 +39,8 @@ class THandlerRun {
   ~THandlerRun();
   THandlerRun(const THandlerRun&) = delete;
   THandlerRun& operator=(const THandlerRun&) = delete;
-  // In the catch block of the run: true when a dispatch encloses it and now holds the raise; false
-  // outside every dispatch, where the raise goes on.
+  // In the catch block of the run: true when a dispatch, or a holding TFinishFirst straight around it,
+  // encloses it and now holds the raise; false elsewhere, where the raise goes on.
   static bool Hold();
 
   // Runs F as a handler's run; false when it raised and the raise is held.

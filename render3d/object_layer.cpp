@@ -382,7 +382,11 @@ void TolCustomObjectLayer::LayerMouseUp(TMouseButton Button, TShiftState Shift, 
   inherited::LayerMouseUp(Button, Shift, X, Y);
   FWindowDragging = false;
   FWindowResizing = false;
-  FTree.Release(Button, Shift);
+  // The scene lost the mouse: so does the layer's tree.
+  if (PressLost())
+    FTree.LoseMouse();
+  else
+    FTree.Release(Button, Shift);
 }
 
 void TolCustomObjectLayer::MouseLeave() {

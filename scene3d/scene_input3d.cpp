@@ -193,11 +193,12 @@ void TolScene::MouseLeave() {
   FPointer.Leave();
 }
 
-// No release comes: a move or resize of the form ends, and the object holding the capture lets go.
+// No release comes: a move or resize of the form ends, and so does the press of the object holding the
+// capture, with no click.
 void TolScene::CaptureLost() {
   FMoving = false;
   FResizing = false;
-  FPointer.SetCaptured(nullptr);
+  FPointer.LoseCapture();
 }
 
 bool TolScene::DoMouseWheel(TShiftState Shift, int32_t Delta, TPoint MousePos) {

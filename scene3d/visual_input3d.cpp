@@ -105,6 +105,8 @@ void TolVisualObject::MouseMove(TShiftState Shift, float X, float Y, float Dx, f
 void TolVisualObject::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                               const TolVector& RayDir) {
   if (FAutoCapture) ReleaseCapture();
+  // A press that the scene lost ends unclicked, and leaves no click armed for a later release.
+  if (PressLost()) FPressed = false;
   if (FPressed && !FDoubleClicked && FIsMouseOver) {
     FPressed = false;
     Click();

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "core/layout.h"
+#include "core/pointer_routing.h"
 #include "engine2d/input_types.h"
 #include "host/scoped.h"
 #include "host/types.h"
@@ -179,6 +180,10 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
                          const TolVector& RayDir);
   virtual void MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                        const TolVector& RayDir);
+  // Whether the release being told ends a press that the scene lost (core/pointer_routing.h): it gives no
+  // click.
+  bool PressLost() const { return FPressEnd.Lost(); }
+  TPressEnd& PressEnd() { return FPressEnd; }
   virtual void MouseWheel(TShiftState Shift, int32_t WheelDelta, bool& Handled);
   // A character arrives as a KeyDown with Key 0 and the character, then the same KeyUp.
   virtual void KeyDown(uint16_t& Key, char16_t& KeyChar, TShiftState Shift);
@@ -400,6 +405,7 @@ class TolVisualObject : public TolObject, private ILayoutHost, private ILayoutIt
   bool FIsDragOver = false;
   bool FPressed = false;
   bool FDoubleClicked = false;
+  TPressEnd FPressEnd;
   bool FDesignResizable = true;
   bool FDesignRotatable = true;
   bool FDesignInteractive = false;

@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "host/delivery.h"
 #include "scene3d/animation3d.h"
 #include "scene3d/bitmap3d.h"
 #include "scene3d/canvas3d.h"
@@ -151,7 +152,7 @@ TolButton::TolButton(TComponent* AOwner) : TolTextControl(AOwner) {
 void TolButton::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                         const TolVector& RayDir) {
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (PressUp(true) && IsMouseOver()) OnClick(this);
+  if (PressUp(true) && IsMouseOver() && !PressLost()) OnClick(this);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -174,7 +175,7 @@ TolCheckBox::TolCheckBox(TComponent* AOwner) : TolTextControl(AOwner) {
 void TolCheckBox::MouseUp(TMouseButton Button, TShiftState Shift, float X, float Y, const TolVector& RayPos,
                           const TolVector& RayDir) {
   inherited::MouseUp(Button, Shift, X, Y, RayPos, RayDir);
-  if (PressUp(false) && IsMouseOver()) SetIsChecked(!FIsChecked);
+  if (PressUp(false) && IsMouseOver() && !PressLost()) SetIsChecked(!FIsChecked);
 }
 
 void TolCheckBox::StoreChecked(bool Value) {
@@ -202,6 +203,8 @@ void TolRadioButton::Publish(TPublisher<TolRadioButton>& c) {
 
 void TolRadioButton::SetIsChecked(bool Value) {
   if (Value == FIsChecked) return;
+  // Every member comes to its state, this one showing it, whatever their handlers raise.
+  const TFinishFirst Finish;
   // Checked at once, so that the members this one unchecks see another member checked.
   if (Value) FIsChecked = true;
   std::vector<TolRadioButton*> Members;

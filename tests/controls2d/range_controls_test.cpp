@@ -3,10 +3,12 @@
 #include "controls2d/range_controls.h"
 
 #include <cmath>
+#include <functional>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "engine2d/animations.h"
 #include "tests/controls2d/style_fixture.h"
 
 namespace {
@@ -202,6 +204,63 @@ TEST_F(RangeTest, ScrollBarKeepsItsValueBelowMaxLessTheViewportAndStepsWithItsBu
   Th->MouseUp(mbLeft, {}, 1, 1);
   // The thumb sits 1 unit in by its padding; the track spans its range of 40 plus its viewport of 40.
   EXPECT_NEAR(S->Value(), (Track->Width() / 4 + 1) / Track->Width() * 80, 0.001);
+}
+
+// Outside every loop (plain code, a form's set-up) a change handler's raise reaches the code that set the
+// value once the control has placed its thumb at the value, and an animation that wrote it has stopped: a
+// drag of 10 pixels then moves the thumb on from there, to the value at its offset plus 10 of its track's
+// length. All run from 0 to 100: a track bar 120 long spans its range and a viewport of a fifth of it,
+// 120; the scroll bar's track spans the scroll bar's range less its viewport of 10, and that viewport: 100.
+TEST_F(RangeTest, OutsideTheLoopAValueWhoseHandlerRaisesStillPlacesTheThumb) {
+  auto* Bar = Make<TpxTrackBar>(120, 20);
+  Bar->SetMax(100);
+  auto* Slid = Make<TpxTrackBar>(120, 20);
+  Slid->SetMax(100);
+  auto* Slide = Create<TpxFloatAnimation>(nullptr);
+  Slide->SetPropertyName("Value");
+  Slide->SetStopValue(70);
+  Slide->SetDuration(10);
+  Slid->AddObject(Slide);
+  Slide->Start();
+  auto* Scroll = Make<TpxScrollBar>(200, 16);
+  Scroll->SetMax(100);
+  Scroll->SetViewportSize(10);
+  auto* ScrollTrack = As<TpxCustomTrack>(Scroll->FindResource("htrack"));
+  ASSERT_NE(ScrollTrack, nullptr);
+  struct TCase {
+    const char* Name;
+    TpxVisualObject* Control;
+    TNotifyEvent& OnChange;
+    std::function<void(float)> SetValue;
+    std::function<float()> Value;
+    TpxCustomTrack* Track;
+    float Span;  // the range and the viewport that the track's length shows
+  };
+  const TCase Cases[] = {
+      {"a track bar", Bar, Bar->OnChange, [Bar](float V) { Bar->SetValue(V); }, [Bar] { return Bar->Value(); }, Bar,
+       120},
+      {"a scroll bar", Scroll, Scroll->OnChange, [Scroll](float V) { Scroll->SetValue(V); },
+       [Scroll] { return Scroll->Value(); }, ScrollTrack, 100},
+      {"an animation stopped at the value", Slid, Slid->OnChange, [Slide](float) { Slide->Stop(); },
+       [Slid] { return Slid->Value(); }, Slid, 120},
+  };
+  for (const TCase& C : Cases) {
+    SCOPED_TRACE(C.Name);
+    C.OnChange = [](TObject*) { throw EInvalidOperation("refused"); };
+    EXPECT_THROW(C.SetValue(70), EInvalidOperation);
+    C.OnChange.Clear();
+    EXPECT_FLOAT_EQ(C.Value(), 70);
+    TpxThumb* Th = C.Track->GetThumb();
+    ASSERT_NE(Th, nullptr);
+    const float X = Th->Position()->X();
+    C.Control->Realign();
+    EXPECT_FLOAT_EQ(X, Th->Position()->X()) << "the thumb stands where the value places it";
+    Th->MouseDown(mbLeft, {ssLeft}, 1, 1);
+    Th->MouseMove({ssLeft}, 11, 1, 10, 0);
+    Th->MouseUp(mbLeft, {}, 11, 1);
+    EXPECT_NEAR(C.Value(), (X + 10) / C.Track->Width() * C.Span, 0.01);
+  }
+  EXPECT_FALSE(Slide->Running());
 }
 
 // The range setters leave the value where it was, also past the new end; a content's range moves it back

@@ -67,7 +67,8 @@ struct TProbeOf<TolVisualObject> {
 };
 
 // The host: the object under the pointer is set by the row; presses, moves and releases are logged
-// with the object's name, and so is the window taking or giving back the mouse.
+// with the object's name (a release that ends a lost press as "lost up"), and so is the window taking or
+// giving back the mouse.
 template <class V>
 struct TWorld : IPointerHost<V> {
   using TProbe = typename TProbeOf<V>::Type;
@@ -114,7 +115,10 @@ struct TWorld : IPointerHost<V> {
   V* PointerTarget() override { return Under; }
   void PointerDown(V& O, TMouseButton, TShiftState) override { Log.push_back(NameOf(&O) + " down"); }
   void PointerMove(V& O, TShiftState) override { Log.push_back(NameOf(&O) + " move"); }
-  void PointerUp(V& O, TMouseButton, TShiftState) override { Log.push_back(NameOf(&O) + " up"); }
+  // With the reaction the row armed for it.
+  void PointerUp(V& O, TMouseButton, TShiftState) override {
+    static_cast<TProbe&>(O).Note(O.PressLost() ? "lost up" : "up");
+  }
   void PointerHold(bool Hold) override { Log.push_back(Hold ? "hold" : "let go"); }
 };
 
@@ -167,6 +171,26 @@ TYPED_TEST(PointerRouting, EachSequenceReachesTheObjectsAsTheRulesSay) {
          X.Router.Release(mbLeft, TShiftState{});
        },
        {"hold", "let go"}, "---"},
+      // The host loses the mouse: the press of the captured object ends with a release that ends a lost
+      // press, and the capture goes, so that moves reach the object under the pointer again.
+      {"the host loses the mouse during a press",
+       [](W& X) {
+         X.MoveOnto('a');
+         X.Router.Press(mbLeft, TShiftState{});
+         X.Router.SetCaptured(X['a']);
+         X.Router.LoseCapture();
+         X.MoveOnto('b');
+       },
+       {"a enter", "a move", "a down", "hold", "a lost up", "let go", "a leave", "b enter", "b move"}, "b--"},
+      {"the captured object's lost release frees it: the mouse goes back once",
+       [](W& X) {
+         X.FreeOn('a', "lost up", 'a');
+         X.Router.SetCaptured(X['a']);
+         X.Router.LoseCapture();
+       },
+       {"hold", "a lost up", "let go"}, "---"},
+      {"nothing captured: the lost mouse tells no one", [](W& X) { X.MoveOnto('a'); X.Router.LoseCapture(); },
+       {"a enter", "a move"}, "a--"},
       {"leaving ends the hover, also while captured",
        [](W& X) { X.MoveOnto('a'); X.Router.SetCaptured(X['a']); X.Router.Leave(); },
        {"a enter", "a move", "hold", "a leave"}, "-a-"},

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "controls2d/buttons.h"
+#include "controls2d/range_controls.h"
 #include "engine2d/shapes.h"
 #include "tests/engine2d/probe_object.h"
 #include "tests/gtk/gtk_env.h"
@@ -139,21 +140,36 @@ TEST(SceneWindow, AnAutomaticDragDropsOnATargetAndLeavesNoCarrier) {
 
 // A message box shown during a press takes the mouse, and the release with it, until it is answered: shown
 // by the loop for a press handler's raise once the object took the mouse, or by the scene's own press
-// handler before the object is pressed (as a focus change's message is). Either way the scene holds no
-// mouse after the box: the pressed object takes no move with no button held, and a click on another form
-// reaches that form.
+// handler before the object is pressed (as a focus change's message is). Either way the press of the
+// object ends with a release that gives no click, and the scene holds no mouse after the box: the pressed
+// object takes no move with no button held (a track's thumb that the pointer passes over stays where it
+// is), and a click on another form reaches that form.
 TEST(SceneWindow, AMessageBoxShownDuringAPressTakesTheMouseFromTheScene) {
   REQUIRE_DISPLAY();
   struct TCase {
     const char* Name;
     bool BeforeTheObject;
     const char* Message;
+    bool Track;  // the object pressed is a track's thumb, else a rectangle that takes the mouse
   };
-  for (const TCase& C : {TCase{"an object's raise", false, "refused"}, TCase{"the scene's message", true, "checked"}}) {
+  for (const TCase& C : {TCase{"an object's raise", false, "refused", false},
+                         TCase{"the scene's message", true, "checked", false},
+                         TCase{"the scene's message over a track", true, "checked", true}}) {
     SCOPED_TRACE(C.Name);
     TSceneForm F("pressed", TRect{80, 80, 80 + 300, 80 + 200});
-    auto* A = F.Add<TProbe>(20, 20, 120, 80, "#FFE04040");
-    A->AutoCapture();
+    TProbe* A = nullptr;
+    TpxTrackBar* Track = nullptr;
+    TpxVisualObject* Pressed = nullptr;
+    if (C.Track) {
+      Track = Create<TpxTrackBar>(F.Form);
+      Track->SetBounds(20, 20, 240, 24);
+      Track->SetMax(100);
+      F.Root->AddObject(Track);
+    } else {
+      A = F.Add<TProbe>(20, 20, 120, 80, "#FFE04040");
+      A->AutoCapture();
+      Pressed = A;
+    }
     if (C.BeforeTheObject)
       F.Scene->OnMouseDown = [](TObject*, TMouseButton, TShiftState, int32_t, int32_t) { MessageDlg("checked"); };
     else
@@ -162,6 +178,14 @@ TEST(SceneWindow, AMessageBoxShownDuringAPressTakesTheMouseFromTheScene) {
     auto* B = G.Add<TProbe>(20, 20, 120, 80, "#FF40E040");
     F.ShowAndWait();
     G.ShowAndWait();
+    if (Track) Pressed = Track->GetThumb();
+    ASSERT_NE(Pressed, nullptr);
+    int Ups = 0, Clicks = 0;
+    Pressed->OnMouseUp = [&Ups](TObject*, TMouseButton, TShiftState, float, float) { ++Ups; };
+    Pressed->OnClick = [&Clicks](TObject*) { ++Clicks; };
+    // The pressed object's centre in the scene.
+    const TpxPoint Centre = Pressed->LocalToAbsolute(TpxPoint{Pressed->Width() / 2, Pressed->Height() / 2});
+    const int X = Trunc(Centre.X), Y = Trunc(Centre.Y);
     // The button comes up while the box shows, and the box is answered after.
     GtkHost()->Loop().SetQuiet(false);
     std::string Message;
@@ -175,7 +199,7 @@ TEST(SceneWindow, AMessageBoxShownDuringAPressTakesTheMouseFromTheScene) {
       gtk_dialog_response(D, GTK_RESPONSE_OK);
       return true;
     });
-    ASSERT_TRUE(PressAt(F.At(50, 50)));
+    ASSERT_TRUE(PressAt(F.At(X, Y)));
     const bool Answered = PumpUntil([&] { return !Message.empty(); });
     GtkHost()->Loop().SetQuiet(true);
     GtkHost()->Loop().ClearShownExceptions();
@@ -183,11 +207,20 @@ TEST(SceneWindow, AMessageBoxShownDuringAPressTakesTheMouseFromTheScene) {
     EXPECT_EQ(Message, C.Message);
     EXPECT_EQ(GetCaptureControl(), nullptr);
     EXPECT_EQ(F.Scene->GetCaptured(), nullptr);
-    A->Log.clear();
+    EXPECT_EQ(Ups, 1) << "the press ends with a release";
+    if (Track) {
+      // Over the thumb and on, with no button held.
+      for (int I = 1; I <= 6; ++I) ASSERT_TRUE(PointerTo(F.At(X + 5 * I, Y)));
+      EXPECT_EQ(Track->Value(), 0.0f) << "the thumb followed the pointer";
+    }
+    if (A) A->Log.clear();
     ASSERT_TRUE(ClickAt(G.At(50, 50)));
     EXPECT_TRUE(PumpUntil([&] { return B->Saw("click"); }));
-    EXPECT_TRUE(std::none_of(A->Log.begin(), A->Log.end(), [](const std::string& L) { return L.rfind("move", 0) == 0; }))
-        << "the object pressed took the moves to the other form";
+    if (A) {
+      EXPECT_TRUE(std::none_of(A->Log.begin(), A->Log.end(), [](const std::string& L) { return L.rfind("move", 0) == 0; }))
+          << "the object pressed took the moves to the other form";
+    }
+    EXPECT_EQ(Clicks, 0);
   }
 }
 

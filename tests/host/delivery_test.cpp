@@ -2,12 +2,19 @@
 // test) and inside the loop.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "host/component.h"
 #include "host/delivery.h"
+#include "host/eventloop.h"
 #include "host/events.h"
+#include "host/headless/headless_loop.h"
+#include "host/modules.h"
+#include "host/sysutils.h"
 #include "host/weak.h"
 
 namespace {
@@ -122,6 +129,95 @@ TEST(Delivery, WhatANestedLoopFreedGoesOnceTheCodeThatStartedItReturned) {
     DestroyDeferred();
     EXPECT_EQ(Gone, 1);
   }
+}
+
+// Work that finishes what it set after firing events (TFinishFirst) holds, outside every dispatch, what
+// its handlers raise until it has run to its end; then the first raise goes on to its caller. A handler
+// in it that sets a property hears that property's raise, as plain code does. Inside a dispatch the
+// dispatch holds the raises and the loop shows them, as ever.
+TEST(Delivery, WorkThatFinishesFirstHandsItsHandlersRaiseOnOnceItEnds) {
+  StartModule(HostModule);
+  auto* Loop = dynamic_cast<THeadlessEventLoop*>(GetEventLoopBackend());
+  ASSERT_NE(Loop, nullptr);
+  Loop->ClearShownExceptions();
+  std::vector<std::string> Log;
+  auto Fire = [](const std::function<void()>& Handler) {
+    TEvent<> E;
+    E = Handler;
+    E();
+  };
+  auto Raise = [](const char* What) { return [What] { throw EInvalidOperation(What); }; };
+  // A setter: fires its event, then finishes.
+  auto Set = [&](const std::function<void()>& Handler, const char* Finished) {
+    const TFinishFirst Finish;
+    Fire(Handler);
+    Log.push_back(Finished);
+  };
+  // Work whose handler runs Inner, then goes on.
+  auto InAHandler = [&](const std::function<void()>& Inner) {
+    const TFinishFirst Finish;
+    Fire([&] {
+      Inner();
+      Log.push_back("the handler went on");
+    });
+    Log.push_back("finished");
+  };
+  struct TRow {
+    const char* Name;
+    std::function<void()> Work;
+    std::vector<std::string> Log;
+    const char* Reaches;  // the raise that reaches the work's caller
+  };
+  const TRow Rows[] = {
+      {"a handler raises", [&] { Set(Raise("first"), "finished"); }, {"finished"}, "first"},
+      {"two handlers raise",
+       [&] {
+         const TFinishFirst Finish;
+         Fire(Raise("first"));
+         Fire(Raise("second"));
+         Log.push_back("finished");
+       },
+       {"finished"}, "first"},
+      {"the work's own raise ends it",
+       [&] {
+         const TFinishFirst Finish;
+         Fire(Raise("held"));
+         throw EInvalidOperation("own");
+       },
+       {}, "own"},
+      {"a setter the work calls",
+       [&] {
+         const TFinishFirst Finish;
+         Set(Raise("inner"), "inner finished");
+         Log.push_back("finished");
+       },
+       {"inner finished", "finished"}, "inner"},
+      {"a setter a handler calls", [&] { InAHandler([&] { Set(Raise("inner"), "inner finished"); }); },
+       {"inner finished", "finished"}, "inner"},
+      {"an event a handler fires", [&] { InAHandler([&] { Fire(Raise("deep")); }); }, {"finished"}, "deep"},
+      {"no raise", [&] { Set([] {}, "finished"); }, {"finished"}, ""},
+  };
+  for (const TRow& R : Rows) {
+    SCOPED_TRACE(R.Name);
+    Log.clear();
+    std::string Reached;
+    try {
+      R.Work();
+    } catch (...) {
+      Reached = ExceptionMessage(std::current_exception());
+    }
+    EXPECT_EQ(Log, R.Log);
+    EXPECT_EQ(Reached, R.Reaches);
+  }
+  // Inside a dispatch the work goes on past the raise, and so does the dispatch; the loop shows it.
+  Log.clear();
+  Dispatch([&] {
+    Set(Raise("held"), "finished");
+    Log.push_back("the dispatch went on");
+  });
+  EXPECT_EQ(Log, (std::vector<std::string>{"finished", "the dispatch went on"}));
+  EXPECT_EQ(Loop->ShownExceptions(), std::vector<std::string>{"held"});
+  StopModules();
 }
 
 // A thread hands over what it made with no free of it still waiting: what a handler run freed on the

@@ -1,5 +1,6 @@
 // The widgets without a display: their defaults, the styles they take from the default widget styles,
 // their parts, hit tests on their flat rectangle, and what presses, moves and releases do to them.
+#include <functional>
 #include <limits>
 #include <ostream>
 #include <string>
@@ -356,6 +357,39 @@ TEST_F(WidgetTest, ACheckBoxTogglesOnAReleaseOverIt) {
   EXPECT_EQ(Changes, 1);
   C->SetIsChecked(false);
   EXPECT_EQ(Changes, 2);
+}
+
+// A press that the scene lost (core/pointer_routing.h) ends with a release that gives no click: the button
+// neither clicks nor stays pressed, the check box does not toggle, and a later release over either, of a
+// press elsewhere, gives nothing either.
+TEST_F(WidgetTest, APressTheSceneLostEndsWithNoClick) {
+  auto* B = Add<TolButton>(100, 50, 100, 30);
+  auto* C = Add<TolCheckBox>(100, 150);
+  C->BeforePaint();
+  int Clicks = 0, Changes = 0;
+  B->OnClick = [&](TObject*) { ++Clicks; };
+  C->OnChange = [&](TObject*) { ++Changes; };
+  struct TCase {
+    TolControl* W;
+    TolPoint At;
+    std::function<bool()> Pressed;
+  };
+  const TCase Cases[] = {{B, {100, 50, 0}, [B] { return B->IsPressed(); }},
+                         {C, {100, 150, 0}, [C] { return C->IsPressed(); }}};
+  for (const TCase& K : Cases) {
+    SCOPED_TRACE(K.W->ClassName());
+    TPointer P{K.W};
+    K.W->MouseEnter();
+    P.Down(K.At.X, K.At.Y);
+    ASSERT_TRUE(K.Pressed());
+    K.W->PressEnd().Lose([&] { P.Up(K.At.X, K.At.Y); });
+    EXPECT_FALSE(K.Pressed());
+    EXPECT_EQ(Scene.Captured(), nullptr);
+    P.Up(K.At.X, K.At.Y);
+  }
+  EXPECT_EQ(Clicks, 0);
+  EXPECT_EQ(Changes, 0);
+  EXPECT_FALSE(C->IsChecked());
 }
 
 TEST_F(WidgetTest, ARadioGroupKeepsOneButtonChecked) {
