@@ -83,7 +83,7 @@ void TpxImage::SetDisableInterpolation(bool Value) {
 }
 
 void TpxImage::BitmapChanged(TObject*) {
-  FEffectImageStale = true;
+  LookChanged();
   RepaintObject(this);
 }
 
