@@ -18,6 +18,9 @@
 //   taken from the paint's pool of DrawLimits.Pool, which the walk's references draw from in the walk's
 //   order until it is empty. A frame's borrowed root is part of the walk: a frame keeps the first two
 //   rules, and the references in what it shows are the walk's own.
+// Allowance and pool bound what the draws cost, not how many there are: a draw counts one, and a picture
+// made of what it draws (an effect's image, whose making works on every pixel) one more for every
+// PixelsADraw pixels it holds.
 // Instancing, whose draws are the product of its fan-outs over a few levels (a proxy of a city of 10
 // streets of 30 houses of 12 windows makes 3,910 inside it), draws whole: a scene draws whole when the
 // draws its walk's references make past their allowances number no more than Pool together, and then
@@ -25,9 +28,9 @@
 // that empties the pool is one whose draws multiply with every level: a paint of it makes at most
 // Inside + 1 draws for each reference its walk draws and Pool more, and what shows past the allowances
 // follows the walk's order. An effect's image counts once in a paint, however many draws show it (the
-// walk, and the makings of the images that hold it): one kept from an earlier paint counts as the draws
-// its making made, and is made anew where this paint would not admit them all or its making found the
-// pool empty, so that every paint of a scene draws the same. A 2D paint of a part of a scene (its update rectangles)
+// walk, and the makings of the images that hold it): one kept from an earlier paint costs what its making
+// cost, and is made anew where this paint would not admit that or its making found the pool empty, so that
+// every paint of a scene draws the same. A 2D paint of a part of a scene (its update rectangles)
 // walks only the references that reach it: of a scene that draws whole it draws there what a whole paint
 // draws; of one that empties the pool, those it walks take what those it leaves out would have taken, so
 // that a part painted alone may show more of it there than a whole paint.
@@ -62,6 +65,16 @@ struct TDrawLimits {
 };
 inline constexpr TDrawLimits DrawLimits{16, 256, 4096};
 
+// The pixels of a picture that cost as much as a draw: a blur and a bevel of 8,192 px take about 0.14 ms
+// (bench/reference_scenes.cpp), so that an allowance and the pool spent on pictures alone make a paint of
+// about 0.6 s, while a tower of 14 such images nested in one another, each with a twin, draws whole at 800
+// px.
+inline constexpr long PixelsADraw = 8192;
+// What a draw that makes a picture of Pixels counts.
+constexpr int PictureCost(long Pixels) {
+  return 1 + static_cast<int>(std::min<long>(std::max<long>(Pixels, 0) / PixelsADraw, 1 << 24));
+}
+
 // What a reference draws: an object drawn elsewhere too (Shared), or the root a frame borrows, which it
 // alone draws, as the walk draws a child (Borrowed).
 enum class TDrawn { Shared, Borrowed };
@@ -79,9 +92,9 @@ class TDrawBudget {
   TDrawLimits Limits() const { return FLimits; }
   void SetLimits(TDrawLimits Value) { FLimits = Value; }
   // What the paint this canvas draws for reached so far, or its last one: the most draws inside one
-  // another, the draws made, those counted inside the walk's draws, the most counted inside one draw of the
-  // walk, those taken from the pool, and the draws refused, each a reference that drew nothing of what it
-  // refers to.
+  // another, the draws made, what those inside the walk's draws cost, the most that cost inside one draw of
+  // the walk, what was taken from the pool, and the draws refused, each a reference that drew nothing of
+  // what it refers to.
   int Deepest() const { return Of().FDeepest; }
   int Draws() const { return Of().FDraws; }
   int Counted() const { return Of().FCounted; }
@@ -100,12 +113,12 @@ class TDrawBudget {
   friend class TReferenceDraw;
   const TDrawBudget& Of() const { return FFor ? *FFor : *this; }
   TDrawBudget& Of() { return FFor ? *FFor : *this; }
-  // The draws that the walk's draw under way may still make inside it: what is left of its own allowance
-  // and of the pool.
+  // What the draws that the walk's draw under way still makes inside it may cost: what is left of its own
+  // allowance and of the pool.
   long Left() const {
     return static_cast<long>(std::max(0, FLimits.Inside - FInside)) + std::max(0, FLimits.Pool - FPooled);
   }
-  // Admits, for this budget itself, a draw that counts Cost draws.
+  // Admits, for this budget itself, a draw that costs Cost.
   bool Admit(const void* Target, TDrawn How, int Cost) {
     if (FPaints == 0) return true;
     const bool Placed = static_cast<int>(FDrawing.size()) < FLimits.Depth &&
@@ -122,7 +135,7 @@ class TDrawBudget {
     }
     return false;
   }
-  // Counts N draws made inside the walk's draw under way.
+  // Counts the cost N of draws made inside the walk's draw under way.
   void Spend(int N) {
     FPooled += std::max(0, FInside + N - std::max(FInside, FLimits.Inside));
     FInside += N;
@@ -138,7 +151,7 @@ class TDrawBudget {
   std::vector<const void*> FDrawing;
   int FShared = 0;
   int FInside = 0;
-  // The draws taken from the pool, and those refused for want of allowance alone.
+  // What was taken from the pool, and the draws refused for want of allowance alone.
   int FPooled = 0;
   int FCut = 0;
   // Of the draws refused by their place since the innermost draw under way began, the lowest place in
@@ -191,7 +204,8 @@ class TDrawPaint {
 
 // One draw of Target by a reference drawn through the canvas Canvas, for its lifetime; it converts to
 // false when refused, and then must draw nothing of Target. Outside every paint it is a paint of its own.
-// Inside a draw of the walk it counts as Cost draws: one, or none for a picture this paint counted already.
+// Inside a draw of the walk it costs Cost: one, a picture's (PictureCost), or nothing for a picture this paint
+// counted already.
 class TReferenceDraw {
  public:
   TReferenceDraw(TDrawBudget& Canvas, const void* Target, TDrawn How = TDrawn::Shared, int Cost = 1)
@@ -210,6 +224,7 @@ class TReferenceDraw {
         FBudget.Spend(Cost);
     }
     FInsideAt = FBudget.FInside;
+    FDrawsAt = FBudget.FDraws;
     FCutAt = FBudget.FCut;
   }
   ~TReferenceDraw() {
@@ -223,18 +238,21 @@ class TReferenceDraw {
   explicit operator bool() const { return FAllowed; }
 
   // For a picture of what this shared draw drew, kept for later paints: the draws made inside it so far,
-  // and whether one was refused for want of allowance, so that another paint might draw more of it.
+  // what they cost, and whether one was refused for want of allowance, so that another paint might draw
+  // more of it.
+  int Made() const { return FBudget.FDraws - FDrawsAt; }
   int Inside() const { return FBudget.FInside - FInsideAt; }
   bool Cut() const { return FBudget.FCut != FCutAt; }
   // Whether a draw inside it so far was refused for what was drawn around this one (an object a draw
   // outside it is drawing, or the depth): drawn elsewhere, it might draw more.
   bool RefusedAround() const { return FBudget.FAround < FPlace; }
-  // Counts Draws made inside this shared draw, which such a picture stands for, when this paint would
-  // admit them all now (depth and objects aside, as when they were made); false, counting none, if not.
-  bool Kept(int Draws) {
-    if (!FAllowed || !FShared || Draws > FBudget.Left()) return false;
+  // Counts Draws made inside this shared draw, which such a picture stands for, at their Cost, when this
+  // paint would admit them all now (depth and objects aside, as when they were made); false, counting
+  // none, if not.
+  bool Kept(int Draws, int Cost) {
+    if (!FAllowed || !FShared || Cost > FBudget.Left()) return false;
     FBudget.FDraws += Draws;
-    FBudget.Spend(Draws);
+    FBudget.Spend(Cost);
     return true;
   }
 
@@ -244,6 +262,7 @@ class TReferenceDraw {
   bool FShared;
   bool FAllowed = false;
   int FInsideAt = 0;
+  int FDrawsAt = 0;
   int FCutAt = 0;
   int FPlace = 0;
   int FAroundAt = INT_MAX;

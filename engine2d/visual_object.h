@@ -323,8 +323,9 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
     bool Whole = false;
     bool Around = false;
     bool Lasting = false;
-    // The draws its making made inside it, which a paint that keeps it counts again once.
+    // The draws its making made inside it and what they cost, which a paint that keeps it counts again once.
     int Draws = 0;
+    int Cost = 0;
     // The object's making that made it (FMakings), the paint it was made in, and the last paint that
     // counted its draws.
     uint64_t Made = 0;

@@ -331,7 +331,8 @@ void TpxVisualObject::MakeEffectImage(TpxCanvas* Canvas, TpxEffect* E, const TEf
   const bool Lasting = !StoodIn && !Draw.Cut() && This.Lasting;
   // Looked up again: a handler of the paint may have changed the list.
   if (TEffectImage* Made = FindEffectImage(E); Made && Made->Made == This.Made) {
-    Made->Draws = Draw.Inside();
+    Made->Draws = Draw.Made();
+    Made->Cost = Draw.Inside();
     Made->Scale = Place.S;
     Made->Size = Size;
     Made->Whole = Place.Whole;
@@ -392,18 +393,19 @@ void TpxVisualObject::PaintEffects() {
         continue;
       }
     }
-    // An image counts once in a paint, and a kept one the draws its making made as well, so that a paint
-    // draws alike whether the images were made before: where this paint would not admit them all, it is
-    // made anew. Drawn again in the same paint, it counts nothing.
+    // An image costs once in a paint, with its pixels, and a kept one what its making cost as well, so that
+    // a paint draws alike whether the images were made before: where this paint would not admit that, it is
+    // made anew. Drawn again in the same paint, it costs nothing.
     TEffectImage* Kept = FindEffectImage(E);
     const bool Holds = Kept && EffectImageHolds(*Kept, S, Paint, Unmarked.Was || FEffectImageStale, Replaced);
     const bool Counted = Holds && EffectImageCounted(*Kept, Paint);
-    TReferenceDraw Draw(Canvas->DrawBudget(), this, TDrawn::Shared, Counted ? 0 : 1);
+    TReferenceDraw Draw(Canvas->DrawBudget(), this, TDrawn::Shared,
+                        Counted ? 0 : PictureCost(long{Place.Part.Width()} * Place.Part.Height()));
     if (!Draw) {
       Unmarked.Left = true;
       continue;
     }
-    if (Counted || (Holds && Draw.Kept(Kept->Draws))) {
+    if (Counted || (Holds && Draw.Kept(Kept->Draws, Kept->Cost))) {
       if (Kept->CountedIn != Paint) {
         Kept->CountedIn = Paint;
         Kept->Host = Making ? Making->Object : nullptr;

@@ -77,11 +77,17 @@ inline const std::string BlurAndBevel =
     "object Blur: TpxBlurEffect\nend\nobject Bevel: TpxBevelEffect\n  Size = 3\nend\n";
 inline const std::string ShadowAndGlow = "object Shadow: TpxShadowEffect\nend\nobject Glow: TpxGlowEffect\nend\n";
 
+// The outermost rectangle's side in EffectLevels, unless given: 40 px around the levels inside it.
+inline int EffectLevelsSide(int Levels) { return 8 * Levels + 40; }
+
 // 2D: Levels rectangles, each inside the one before and 4 px smaller on every side, and each holding
-// Effects (each name followed by the level's number). Given a Copy number, the names are those of that
-// copy, and the outermost stands that many times its width to the right.
-inline std::string EffectLevels(int Levels, int Copy = -1, const std::string& Effects = BlurAndBevel) {
-  const int Outer = 8 * Levels + 40;
+// Effects (each name followed by the level's number), the outermost Outer px wide. Given a Copy number, the
+// names are those of that copy, and the outermost stands that many times its width to the right. With
+// Twins, every level below the outermost has a twin before it, of its size and place and with its effects,
+// that holds nothing.
+inline std::string EffectLevels(int Levels, int Copy = -1, const std::string& Effects = BlurAndBevel, int Outer = 0,
+                                bool Twins = false) {
+  if (Outer <= 0) Outer = EffectLevelsSide(Levels);
   const std::string Of = Copy < 0 ? "" : "C" + std::to_string(Copy) + "_";
   // The text T with every line indented by Depth levels, and given a Tag, every name N written Of N Tag.
   auto In = [&Of](const std::string& T, int Depth, const std::string& Tag) {
@@ -105,6 +111,7 @@ inline std::string EffectLevels(int Levels, int Copy = -1, const std::string& Ef
   std::string T, End;
   for (int L = 0; L < Levels; ++L) {
     const int Size = Outer - 8 * L;
+    if (Twins && L) T += In(Rect("T" + std::to_string(L), L + 1, 4, 4, Size) + "end\n", L, "");
     T += In(Rect(std::to_string(L), L, L ? 4 : std::max(Copy, 0) * Outer, L ? 4 : 0, Size), L, "");
     End = In("end\n", L, "") + End;
   }
@@ -112,10 +119,12 @@ inline std::string EffectLevels(int Levels, int Copy = -1, const std::string& Ef
 }
 
 // 2D: Copies of EffectLevels side by side on a root, which draws the effects of every level.
-inline std::string EffectLevelsSideBySide(int Levels, int Copies, const std::string& Effects = BlurAndBevel) {
-  std::string T = "object Shown: TpxRectangle\n  Width = " + std::to_string(Copies * (8 * Levels + 40)) +
-                  "\n  Height = " + std::to_string(8 * Levels + 40) + "\n";
-  for (int C = 0; C < Copies; ++C) T += EffectLevels(Levels, C, Effects);
+inline std::string EffectLevelsSideBySide(int Levels, int Copies, const std::string& Effects = BlurAndBevel,
+                                          int Outer = 0, bool Twins = false) {
+  if (Outer <= 0) Outer = EffectLevelsSide(Levels);
+  std::string T = "object Shown: TpxRectangle\n  Width = " + std::to_string(Copies * Outer) +
+                  "\n  Height = " + std::to_string(Outer) + "\n";
+  for (int C = 0; C < Copies; ++C) T += EffectLevels(Levels, C, Effects, Outer, Twins);
   return T + "end\n";
 }
 

@@ -252,6 +252,39 @@ TEST_F(ReferenceDraws2D, AnEffectImageThePoolCutIsMadeAnewAtTheNextPaint) {
   EXPECT_TRUE(Pictures[0] == Pictures[1]) << "the part painted first";
 }
 
+// An effect's image costs with its pixels: the blur of I, made inside the image of its holder's shadow,
+// counts 1 + W x H / PixelsADraw against the allowance of the shadow's draw (the pool is empty here), so
+// that a larger I of the same draws is refused where a smaller one is drawn.
+TEST_F(ReferenceDraws2D, AnEffectImageCostsWithItsPixels) {
+  for (const int Side : {30, 120, 300}) {
+    SCOPED_TRACE(Side);
+    const std::string N = std::to_string(Side);
+    const std::string Outer = std::to_string(Side + 20);
+    TOwned<TComponent> Root(reference_scenes::ReadScene(
+        "object Root: TpxRectangle\n  Width = " + Outer + "\n  Height = " + Outer + "\n"
+        "  object O: TpxRectangle\n    Width = " + Outer + "\n    Height = " + Outer +
+        "\n    object Shadow: TpxShadowEffect\n    end\n"
+        "    object I: TpxRectangle\n      Position.Point = '(10,10)'\n      Width = " + N + "\n      Height = " + N +
+        "\n      Fill.Color = '#FF2060C0'\n      object Blur: TpxBlurEffect\n      end\n    end\n  end\nend\n"));
+    auto* V = As<TpxVisualObject>(Root.get());
+    auto* I = As<TpxVisualObject>(Root->FindComponent("I"));
+    TOwned<TpxBitmap> Target(Create<TpxBitmap>(Side + 20, Side + 20));
+    Scene.Canvas = Target->GetCanvas();
+    Scene.AddObject(V);
+    Scene.PaintRoot(V);
+    const TpxBitmap* Image = I->EffectImage(As<TpxEffect>(Root->FindComponent("Blur")));
+    ASSERT_NE(Image, nullptr);
+    const int Cost = 1 + static_cast<int>(long{Image->Width()} * Image->Height() / PixelsADraw);
+    EXPECT_EQ(Scene.Canvas->DrawBudget().Counted(), Cost) << Image->Width() << " x " << Image->Height();
+    for (const int Allowance : {Cost, Cost - 1}) {
+      Scene.Canvas->DrawBudget().SetLimits({DrawLimits.Depth, Allowance, 0});
+      Scene.PaintRoot(V);
+      EXPECT_EQ(Scene.Canvas->DrawBudget().Refused(), Allowance < Cost ? 1 : 0) << "an allowance of " << Allowance;
+    }
+    Scene.RemoveObject(V);
+  }
+}
+
 // A draw inside another leaves the outer one as it found it, and an effect's image is made again only where
 // something it shows changed. P, in H on a grey root, holds its effect; a glow it lights under the pointer;
 // a preview Q filled with a visual brush of X, a red rectangle beside it in P, or of P itself; and X. B,
