@@ -3,8 +3,9 @@
 // effects and combo boxes through the drawing layer's canvas into a bitmap. Two kinds: scenes that are
 // merely wide, whose every object must draw, and scenes whose references multiply what they draw with
 // every level, which the budget of references cuts. Prints, for each, the text's size and for two frames
-// or paints the draws (the device's meshes, or the rectangles filled), the draws refused and the time,
-// with the budget as set and lifted, and whether the pictures are the same.
+// or paints the draws (the device's meshes, or the rectangles filled), the draws the budget counted inside
+// the walk's (an effect's image kept from an earlier paint counts the draws its making made), the draws
+// refused and the time, with the budget as set and lifted, and whether the pictures are the same.
 // Usage: reference_scenes [NAME...]   the scenes whose names start with one of NAME, or all
 #include <chrono>
 #include <cstdio>
@@ -55,6 +56,7 @@ class TFillCountingCanvas : public TpxCanvasGdiPlus {
 
 struct TFrame {
   long Draws = 0;
+  int Counted = 0;
   int Refused = 0;
   double Ms = 0;
 };
@@ -83,6 +85,7 @@ TRun Run3D(const std::string& Text, int W, int H, TDrawLimits Limits) {
     F.Ms = MillisecondsSince(Start);
     // One of the draws is the frame's clear.
     F.Draws = static_cast<long>(C->DrawCount() - Before) - 1;
+    F.Counted = C->DrawBudget().Counted();
     F.Refused = C->DrawBudget().Refused();
   }
   R.Picture.assign(Target->Pixels(), Target->Pixels() + size_t(W) * size_t(H));
@@ -110,6 +113,7 @@ TRun Run2D(const std::string& Text, TDrawLimits Limits) {
     Scene.PaintRoot(V);
     F.Ms = MillisecondsSince(Start);
     F.Draws = TFillCountingCanvas::Fills;
+    F.Counted = Scene.Canvas->DrawBudget().Counted();
     F.Refused = Scene.Canvas->DrawBudget().Refused();
   }
   R.Picture.assign(Target->Bits(), Target->Bits() + size_t(Target->Width()) * size_t(Target->Height()));
@@ -157,6 +161,26 @@ int main(int argc, char** argv) {
       {"many-effects", "blur and bevel, 14 levels", [] { return rs::EffectLevels(14); }, In2D},
       {"many-effects-x10", "blur and bevel, 14 levels, ten side by side",
        [] { return rs::EffectLevelsSideBySide(14, 10); }, In2D},
+      {"tower-400", "blur and bevel, 14 levels, 400 px",
+       [] { return rs::EffectLevels(14, -1, rs::BlurAndBevel, 400); }, In2D},
+      {"tower-800", "blur and bevel, 14 levels, 800 px",
+       [] { return rs::EffectLevels(14, -1, rs::BlurAndBevel, 800); }, In2D},
+      {"twins", "the same with twins, bench size", [] { return rs::EffectLevels(14, -1, rs::BlurAndBevel, 0, true); },
+       In2D},
+      {"twins-400", "the same with twins, 400 px",
+       [] { return rs::EffectLevels(14, -1, rs::BlurAndBevel, 400, true); }, In2D},
+      {"twins-800", "the same with twins, 800 px",
+       [] { return rs::EffectLevels(14, -1, rs::BlurAndBevel, 800, true); }, In2D},
+      {"nested-3", "shadow and glow, 3 levels", [] { return rs::EffectLevelsSideBySide(3, 1, rs::ShadowAndGlow); },
+       In2D},
+      {"nested-6", "shadow and glow, 6 levels", [] { return rs::EffectLevelsSideBySide(6, 1, rs::ShadowAndGlow); },
+       In2D},
+      {"nested-9", "shadow and glow, 9 levels", [] { return rs::EffectLevelsSideBySide(9, 1, rs::ShadowAndGlow); },
+       In2D},
+      {"nested-14", "shadow and glow, 14 levels", [] { return rs::EffectLevelsSideBySide(14, 1, rs::ShadowAndGlow); },
+       In2D},
+      {"nested-shadows-14", "shadow, 14 levels",
+       [] { return rs::EffectLevelsSideBySide(14, 1, "object Shadow: TpxShadowEffect\nend\n"); }, In2D},
   };
   auto Chosen = [&](const char* Name) {
     if (argc < 2) return true;
@@ -172,19 +196,19 @@ int main(int argc, char** argv) {
     THeadlessEventLoop Loop;
     TEventLoopScope Scope(&Loop);
     SceneHostCreated();
-    std::printf("%-44s %9s | %-36s | %-36s | %s\n", "scene", "text", "as set: draws refused ms, two frames",
-                "lifted: draws refused ms", "same picture");
+    std::printf("%-44s %9s | %-52s | %-52s | %s\n", "scene", "text",
+                "as set: draws counted refused ms, two frames", "lifted: draws counted refused ms", "same picture");
     for (const TScene& S : Scenes) {
       if (!Chosen(S.Name)) continue;
       const std::string Text = S.Text();
       const TRun Set = S.Run(Text, DrawLimits), Free = S.Run(Text, Lifted);
       auto Cell = [](const TRun& R) {
-        char B[80];
-        std::snprintf(B, sizeof B, "%7ld %5d %8.1f, %7ld %8.1f", R.Frames[0].Draws, R.Frames[0].Refused,
-                      R.Frames[0].Ms, R.Frames[1].Draws, R.Frames[1].Ms);
+        char B[120];
+        std::snprintf(B, sizeof B, "%7ld %7d %5d %8.1f, %7ld %7d %8.1f", R.Frames[0].Draws, R.Frames[0].Counted,
+                      R.Frames[0].Refused, R.Frames[0].Ms, R.Frames[1].Draws, R.Frames[1].Counted, R.Frames[1].Ms);
         return std::string(B);
       };
-      std::printf("%-44s %6zu KB | %-36s | %-36s | %s\n", S.What, Text.size() / 1024, Cell(Set).c_str(),
+      std::printf("%-44s %6zu KB | %-52s | %-52s | %s\n", S.What, Text.size() / 1024, Cell(Set).c_str(),
                   Cell(Free).c_str(), Set.Picture == Free.Picture ? "yes" : "no");
       std::fflush(stdout);
     }

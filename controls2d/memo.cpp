@@ -151,7 +151,7 @@ void TpxMemo::SetAllLines(std::u16string Text) {
 }
 
 void TpxMemo::TextEdited() {
-  FEffectImageStale = true;
+  LookChanged();
   RepaintLines(FEditedFirst, FEditedLast);
   UpdateScrollBars();
   DoChange();

@@ -17,7 +17,7 @@ TpxText* TpxTextControl::TextPart() { return As<TpxText>(FindResource("text")); 
 void TpxTextControl::SetText(const std::u16string& Value) {
   // No comparison: a style application pushes the same text into a new clone.
   FText = Value;
-  FEffectImageStale = true;
+  LookChanged();
   if (TpxText* T = TextPart())
     T->SetText(FText);
   else if (TpxText* S = As<TpxText>(StyleObject()))

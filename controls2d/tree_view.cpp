@@ -209,10 +209,8 @@ void TpxTreeViewContent::ChildAdded(TpxObject* Child) {
   }
   // The siblings' areas do not change with a new sibling: only the child's subtree and this one's.
   C->RecalcUpdateRect();
-  if (HasEffect()) {
-    FEffectImageStale = true;
-    RepaintObject(this);
-  }
+  LookChanged();
+  if (HasEffect()) RepaintObject(this);
   if (C->Align() != vaNone) Realign();
 }
 

@@ -301,22 +301,14 @@ void TpxCanvasGdiPlus::FillVisual(const TpxRect& R, const TGpPath* Path, float O
     TpxBrush* OldStroke = Create<TpxBrush>(pnBrushSolid, TpxColor(0xFF000000));
     OldStroke->Assign(FStroke.get());
     const float OldThickness = FStrokeThickness;
-    // The borrowed opacity is no change of the scene: it must not ask for a repaint.
-    auto SetOpacityQuietly = [V](float Value) {
-      IpnScene* Scene = V->Scene();
-      const bool Was = Scene && Scene->GetDisableUpdate();
-      if (Scene) Scene->SetDisableUpdate(true);
-      V->SetOpacity(Value);
-      if (Scene) Scene->SetDisableUpdate(Was);
-    };
     auto PutBack = [&] {
-      SetOpacityQuietly(OldOpacity);
+      V->SetOpacityQuietly(OldOpacity);
       FStroke->Assign(OldStroke);
       Free(OldStroke);
       FStrokeThickness = OldThickness;
     };
     try {
-      SetOpacityQuietly(Opacity);
+      V->SetOpacityQuietly(Opacity);
       // Fitted into the area in the coordinates the shape fills it in: wherever the shape stands.
       V->PaintTo(this, R, nullptr, FMatrix);
     } catch (...) {

@@ -101,7 +101,7 @@ const TStyleRules<TpxControl, TpxVisualObject> TpxControl::StyleRules{
 
 void TpxControl::ApplyStyle() {
   inherited::ApplyStyle();
-  if (FStyle.Apply<TpxLoadingUpdateGuard>(*this, StyleRules)) FEffectImageStale = true;
+  if (FStyle.Apply<TpxLoadingUpdateGuard>(*this, StyleRules)) LookChanged();
 }
 
 void TpxControl::BeforePaint() {

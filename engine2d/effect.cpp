@@ -24,7 +24,7 @@ void TpxEffect::SetTrigger(const std::string& Value) {
 void TpxEffect::EffectChanged() {
   if (IsLoading() || !Parent() || !Parent()->IsVisual()) return;
   TpxVisualObject* P = Parent()->AsVisualObject();
-  P->FEffectImageStale = true;
+  P->LookChanged();
   P->FUpdateRectStale = true;
   // The repainted area must include the effect's, also when the change disables it.
   const bool WasEnabled = FEnabled;

@@ -84,7 +84,7 @@ void TpxImage::SetDisableInterpolation(bool Value) {
 }
 
 void TpxImage::BitmapChanged(TObject*) {
-  FEffectImageStale = true;
+  LookChanged();
   RepaintObject(this);
 }
 

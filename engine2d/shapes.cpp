@@ -98,36 +98,36 @@ void TpxShape::ResetStroke(TpxBrushStyle Style, TpxColor Color) {
   FStroke->OnChanged = [this](TObject* Sender) { StrokeChanged(Sender); };
 }
 
-void TpxShape::Changed(bool MarkEffect) {
-  if (MarkEffect) FEffectImageStale = true;
+void TpxShape::Changed() {
+  LookChanged();
   RepaintObject(this);
 }
 
-void TpxShape::FillChanged(TObject*) { Changed(true); }
-void TpxShape::StrokeChanged(TObject*) { Changed(true); }
+void TpxShape::FillChanged(TObject*) { Changed(); }
+void TpxShape::StrokeChanged(TObject*) { Changed(); }
 
 void TpxShape::SetStrokeThickness(float Value) {
   if (FStrokeThickness == Value) return;
   FStrokeThickness = Value;
-  Changed(true);
+  Changed();
 }
 
 void TpxShape::SetStrokeCap(TpxStrokeCap Value) {
   if (FStrokeCap == Value) return;
   FStrokeCap = Value;
-  Changed(true);
+  Changed();
 }
 
 void TpxShape::SetStrokeJoin(TpxStrokeJoin Value) {
   if (FStrokeJoin == Value) return;
   FStrokeJoin = Value;
-  Changed(true);
+  Changed();
 }
 
 void TpxShape::SetStrokeDash(TpxStrokeDash Value) {
   if (FStrokeDash == Value) return;
   FStrokeDash = Value;
-  Changed(true);
+  Changed();
 }
 
 TpxRect TpxShape::GetShapeRect() {
@@ -167,7 +167,7 @@ void TpxLine::Publish(TPublisher<TpxLine>& c) {
 void TpxLine::SetLineType(TpxLineType Value) {
   if (FLineType == Value) return;
   FLineType = Value;
-  Changed(false);
+  Changed();
 }
 
 void TpxLine::Paint() {
@@ -216,25 +216,25 @@ void TpxRectangle::Publish(TPublisher<TpxRectangle>& c) {
 void TpxRectangle::SetxRadius(float Value) {
   if (FxRadius == Value) return;
   FxRadius = Value;
-  Changed(true);
+  Changed();
 }
 
 void TpxRectangle::SetyRadius(float Value) {
   if (FyRadius == Value) return;
   FyRadius = Value;
-  Changed(true);
+  Changed();
 }
 
 void TpxRectangle::SetCorners(TpxCorners Value) {
   if (FCorners == Value) return;
   FCorners = Value;
-  Changed(false);
+  Changed();
 }
 
 void TpxRectangle::SetCornerType(TpxCornerType Value) {
   if (FCornerType == Value) return;
   FCornerType = Value;
-  Changed(true);
+  Changed();
 }
 
 void TpxRectangle::FillAndStroke(TpxCanvas* C, const TpxRect& R, float Opacity) const {
@@ -257,7 +257,7 @@ void TpxRoundRect::Publish(TPublisher<TpxRoundRect>& c) {
 void TpxRoundRect::SetCorners(TpxCorners Value) {
   if (FCorners == Value) return;
   FCorners = Value;
-  Changed(false);
+  Changed();
 }
 
 void TpxRoundRect::FillAndStroke(TpxCanvas* C, const TpxRect& R, float Opacity) const {
@@ -304,7 +304,7 @@ void TpxBlurredShape<Shape>::SetSoftness(float Value) {
   if (FSoftness == Value) return;
   FSoftness = Value;
   FCacheStale = true;
-  this->Changed(false);
+  this->Changed();
 }
 
 template <class Shape>
@@ -361,7 +361,7 @@ TpxText::TpxText(TComponent* AOwner) : TpxShape(AOwner) {
 void TpxText::SetText(const std::u16string& Value) {
   if (FText == Value) return;
   FText = Value;
-  FEffectImageStale = true;
+  LookChanged();
   if (FAutoSize) FitSize();
   RepaintObject(this);
 }
@@ -372,7 +372,7 @@ void TpxText::SetFont(TpxFont* Value) {
 }
 
 void TpxText::FontChanged(TObject*) {
-  FEffectImageStale = true;
+  LookChanged();
   if (FAutoSize) FitSize();
   RepaintObject(this);
 }
@@ -380,19 +380,19 @@ void TpxText::FontChanged(TObject*) {
 void TpxText::SetVertTextAlign(TpxTextAlign Value) {
   if (FVertTextAlign == Value) return;
   FVertTextAlign = Value;
-  Changed(true);
+  Changed();
 }
 
 void TpxText::SetHorzTextAlign(TpxTextAlign Value) {
   if (FHorzTextAlign == Value) return;
   FHorzTextAlign = Value;
-  Changed(true);
+  Changed();
 }
 
 void TpxText::SetWordWrap(bool Value) {
   if (FWordWrap == Value) return;
   FWordWrap = Value;
-  Changed(false);
+  Changed();
 }
 
 void TpxText::SetAutoSize(bool Value) {
@@ -403,7 +403,7 @@ void TpxText::SetAutoSize(bool Value) {
 
 void TpxText::SetStretch(bool Value) {
   if (FStretch == Value) return;
-  FEffectImageStale = true;
+  LookChanged();
   FStretch = Value;
   if (FStretch) SetAutoSize(false);
   RepaintObject(this);

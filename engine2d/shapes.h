@@ -38,8 +38,8 @@ class TpxShape : public TpxVisualObject {
  protected:
   virtual void FillChanged(TObject* Sender);
   virtual void StrokeChanged(TObject* Sender);
-  // Repaints; MarkEffect also marks the effect image stale.
-  void Changed(bool MarkEffect);
+  // Marks the effect images of the shape and of what holds it, and repaints.
+  void Changed();
   // Replaces an owned brush by one with other reference values (the streamed defaults).
   void ResetFill(TpxBrushStyle Style, TpxColor Color);
   void ResetStroke(TpxBrushStyle Style, TpxColor Color);

@@ -111,12 +111,20 @@ void TpxVisualObject::RemoveObject(TpxObject* Child) {
   auto It = std::find_if(FEffectImages.begin(), FEffectImages.end(),
                          [Child](const auto& E) { return static_cast<TpxObject*>(E.Effect) == Child; });
   if (It != FEffectImages.end()) FEffectImages.erase(It);
+  const bool Shown = Child && Child->Parent() == this && (Child->IsVisual() || As<TpxEffect>(Child));
   inherited::RemoveObject(Child);
+  if (Shown) LookChanged();
 }
 
 void TpxVisualObject::DeleteChildren() {
   inherited::DeleteChildren();
   FEffectImages.clear();
+  LookChanged();
+}
+
+void TpxVisualObject::LookChanged() {
+  for (TpxObject* O = this; O; O = O->Parent())
+    if (TpxVisualObject* V = O->AsVisualObject()) V->FEffectImageStale = true;
 }
 
 void TpxVisualObject::ChildAdded(TpxObject* Child) {
@@ -127,10 +135,8 @@ void TpxVisualObject::ChildAdded(TpxObject* Child) {
   FUpdateRectStale = true;
   if (TpxVisualObject* P = VisualParentOf(this)) P->FUpdateRectStale = true;
   if (TpxVisualObject* C = Child->AsVisualObject()) C->MarkUpdateRectStale();
-  if (HasEffect()) {
-    FEffectImageStale = true;
-    RepaintObject(this);
-  }
+  if (Child->IsVisual() || HasEffect()) LookChanged();
+  if (HasEffect()) RepaintObject(this);
   if (TpxVisualObject* C = Child->AsVisualObject(); C && C->FAlign != vaNone) Realign();
 }
 
@@ -168,8 +174,11 @@ TpxMatrix TpxVisualObject::GetAbsoluteMatrix() {
     return MatrixMultiply(MatrixMultiply(FLocalMatrix, P.GetChildrenMatrix()), P.GetAbsoluteMatrix());
   };
   if (RefreshFromParent(*this, FAbsMatrix, FAbsMatrixStale, FLocalMatrix, FromParent) && !FInPaintTo) {
-    FEffectImageStale = true;
-    if (FScene && !FScene->GetDisableUpdate()) RepaintObject(this);
+    // Moved in what holds it, or with it: what holds it shows it elsewhere now.
+    if (FScene && !FScene->GetDisableUpdate())
+      RepaintObject(this);
+    else
+      LookChanged();
   }
   return FAbsMatrix;
 }
@@ -185,12 +194,14 @@ void TpxVisualObject::UpdateAbsoluteMatrices() {
   for (TpxVisualObject* C : VisualChildren()) C->UpdateAbsoluteMatrices();
 }
 
+// Multiplied from the outermost down, so that an object drawn into an effect's image, whose holder stands
+// there at its own absolute scale, comes out at the very scale it has in the scene.
 TpxPoint TpxVisualObject::GetAbsoluteScale() {
   TpxPoint S{FScale->X(), FScale->Y()};
   for (TpxObject* A = Parent(); A; A = A->Parent())
     if (TpxVisualObject* V = A->AsVisualObject()) {
-      S.X = S.X * V->FScale->X();
-      S.Y = S.Y * V->FScale->Y();
+      const TpxPoint Outer = V->GetAbsoluteScale();
+      return TpxPoint{Outer.X * S.X, Outer.Y * S.Y};
     }
   return S;
 }
@@ -440,6 +451,11 @@ void TpxVisualObject::SetOpacity(float Value) {
   FOpacity = ClampedOpacity(Value);
   RecalcOpacity();
   RepaintObject(this);
+}
+
+void TpxVisualObject::SetOpacityQuietly(float Value) {
+  FOpacity = ClampedOpacity(Value);
+  RecalcOpacity();
 }
 
 float TpxVisualObject::GetAbsoluteOpacity() {

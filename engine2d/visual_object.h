@@ -14,6 +14,7 @@
 #include "engine2d/object.h"
 #include "engine2d/value_types.h"
 #include "host/scoped.h"
+#include "host/weak.h"
 
 class TPopupMenu;
 class TpxBitmap;
@@ -117,6 +118,9 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   bool IsParentedVisible() const;
   float Opacity() const { return FOpacity; }
   void SetOpacity(float Value);
+  // An opacity lent for a moment in which the object is drawn elsewhere (a visual brush draws it at the
+  // brush's): no change of the scene, so nothing is repainted and no picture of it is made anew.
+  void SetOpacityQuietly(float Value);
   virtual float GetAbsoluteOpacity();
   virtual void RecalcOpacity();
   bool Enabled() const { return FEnabled; }
@@ -171,6 +175,12 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   // Whether the controls below take their looks at their first paint only, also when their resource is
   // set: a holder of many rows answers true, so that only the rows shown clone their looks.
   virtual bool LooksWaitForPaint() const { return false; }
+  // Draws the images of the enabled effects. An image is made where it is drawn first, and drawn again
+  // while it is what a making would give there: made at the object's absolute scale and size, whole, and
+  // since made nothing it shows changed (LookChanged: the object or one inside it). One kept so is drawn
+  // from paint to paint, but an effect that replaces the object's painting makes its image once in every
+  // paint, as it shows whatever the object draws now. So an image inside images (nested effects, or an
+  // effect's object drawn through visual brushes at its own scale) is made once, not once for each.
   void PaintEffects();
   // Paints the object and its children into Canvas, fitted into R, as a child of NewParent: R lies in the
   // coordinates that Within maps into NewParent's (into the canvas's, without one).
@@ -181,9 +191,11 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   void SetTempCanvas(TpxCanvas* Canvas);
   // The cached image of one child effect; nil until that effect was rendered.
   TpxBitmap* EffectImage(const TpxEffect* Effect) const;
-  // Marked by a change of look or place. A change of size needs no mark: painted at another size than
-  // they were made at, the images are made anew, whatever changed the size.
-  bool EffectImageStale() const { return FEffectImageStale; }
+  // Whether the next paint makes the effect images anew: a change of the object or of one inside it
+  // marked them (LookChanged), or one was made so that another paint may draw it otherwise (of a part, cut
+  // by the paint's budget, with text that stood in). A change of size or absolute scale needs no mark:
+  // painted at another than they were made at, the images are made anew, whatever changed it.
+  bool EffectImageStale() const;
 
   // Repaint requests and the cached update rectangle.
   virtual TpxRect GetUpdateRect();
@@ -255,6 +267,10 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
 
  protected:
   void ChildAdded(TpxObject* Child) override;
+  // The object's look or place changed: the images of its effects, and of the effects of every object that
+  // holds it, show it as it was, and are made anew where they are drawn next.
+  void LookChanged();
+  friend void RepaintObject(TpxVisualObject* O);
   void MarginsChanged();
   void PaddingChanged();
 
@@ -299,21 +315,53 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   static void StorePoint(TpxPosition* P, float X, float Y);
   void MirrorNegativeSize(bool Horizontal);
   void MarkUpdateRectStale();
-  // One image per effect, so that several enabled effects each draw their own result, with the draws its
-  // making made inside it, which a paint that keeps it counts again.
+  // One image per effect, so that several enabled effects each draw their own result, with what it was
+  // made at and for, so that it is drawn again only where a making would give it as it is.
   struct TEffectImage {
-    TpxEffect* Effect;
+    TpxEffect* Effect = nullptr;
     TOwned<TpxBitmap> Image;
+    // The object's absolute scale and size it was made at. Whole: the whole image, not the part a canvas
+    // showed. Around: a draw inside it was refused for what was drawn around it, so that drawn elsewhere
+    // it might show more. Lasting: what a making at a later paint gives too: not cut by its paint's
+    // budget, with no text that stood in, nor an image inside that was not lasting.
+    TpxPoint Scale{0, 0};
+    TpxPoint Size{0, 0};
+    bool Whole = false;
+    bool Around = false;
+    bool Lasting = false;
+    // The draws its making made inside it and what they cost, which a paint that keeps it counts again once.
     int Draws = 0;
+    int Cost = 0;
+    // The object's making that made it (FMakings), the paint it was made in, and the last paint that
+    // counted its draws.
+    uint64_t Made = 0;
+    uint64_t MadeIn = 0;
+    uint64_t CountedIn = 0;
+    // The image whose making counted its draws in CountedIn, as that making's draws: a paint that counts
+    // that image's draws has counted these.
+    TWeak<TpxVisualObject> Host;
+    const TpxEffect* HostEffect = nullptr;
+    uint64_t HostMade = 0;
   };
+  // Where an effect's image lies and how large it is made.
+  struct TEffectPlace;
   const TEffectImage* FindEffectImage(const TpxEffect* Effect) const;
   TEffectImage* FindEffectImage(const TpxEffect* Effect);
   TEffectImage& EffectImageSlot(TpxEffect* Effect);
   void DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const TpxRect& R);
-  // Makes the image of the effect E and draws it, inside the draw Within, else inside a draw of its own;
-  // false when it is to be made again at the next paint: made of a part, refused or cut by the paint's
-  // budget, or showing text that stood in.
-  bool MakeEffectImage(TpxCanvas* Canvas, TpxEffect* E, const TReferenceDraw* Within);
+  // Whether Kept, an image of this object at the absolute scale S, is what a making would give in the paint
+  // Paint; Replaced: the object has an effect that replaces its painting, made once in every paint.
+  bool EffectImageHolds(const TEffectImage& Kept, TpxPoint S, uint64_t Paint, bool Stale, bool Replaced) const;
+  // Whether the paint Paint counted Kept's draws already: itself, or an image whose making counted them.
+  static bool EffectImageCounted(TEffectImage& Kept, uint64_t Paint);
+  // Makes the image of the effect E at Place inside the draw Draw and draws it.
+  void MakeEffectImage(TpxCanvas* Canvas, TpxEffect* E, const TEffectPlace& Place, const TReferenceDraw& Draw);
+  // PaintTo's work, the object placed at Position at Scale.
+  void PaintAt(TpxCanvas* Canvas, TpxPoint Position, TpxPoint Scale, TpxObject* NewParent, const TpxMatrix& Within);
+  struct TPaintState;
+  // Sets the in-paint state and the canvas of the object and every visual descendant, each as it was into
+  // Found first.
+  void LendPaintState(TpxCanvas* Canvas, std::vector<TPaintState>& Found);
   void StateChanged(const char* PropertyName);
 
   bool FHitTest = true;
@@ -348,7 +396,7 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
   TpxMatrix FAbsMatrix = IdentityMatrix;
   bool FAbsMatrixStale = true;
   std::vector<TEffectImage> FEffectImages;
-  TpxPoint FEffectImagesSize{0, 0};  // the object's size when they were made
+  uint64_t FMakings = 0;  // the effect images it made so far
   bool FLocked = false;
   float FOpacity = 1;
   float FAbsOpacity = 1;

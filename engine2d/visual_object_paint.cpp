@@ -2,8 +2,11 @@
 // and effects, and painting into another canvas.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <exception>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "core/draw_budget.h"
 #include "engine2d/bitmap.h"
@@ -21,6 +24,8 @@ using visual_object_detail::VisualParentOf;
 // Repaint requests and the update rectangle.
 
 void RepaintObject(TpxVisualObject* O) {
+  // What a paint lends the object it draws elsewhere is no change of it.
+  if (!O->FInPaintTo) O->LookChanged();
   IpnScene* S = O->Scene();
   if (!S) return;
   for (TpxObject* A = O->Parent(); A; A = A->Parent())
@@ -210,10 +215,17 @@ TpxBitmap* TpxVisualObject::EffectImage(const TpxEffect* Effect) const {
   return E ? E->Image.get() : nullptr;
 }
 
+bool TpxVisualObject::EffectImageStale() const {
+  return FEffectImageStale || std::any_of(FEffectImages.begin(), FEffectImages.end(), [](const TEffectImage& E) {
+           return E.Image && !(E.Whole && E.Lasting && !E.Around);
+         });
+}
+
 TpxVisualObject::TEffectImage& TpxVisualObject::EffectImageSlot(TpxEffect* Effect) {
   if (TEffectImage* E = FindEffectImage(Effect)) return *E;
-  FEffectImages.push_back(TEffectImage{Effect, nullptr});
-  return FEffectImages.back();
+  TEffectImage& Slot = FEffectImages.emplace_back();
+  Slot.Effect = Effect;
+  return Slot;
 }
 
 void TpxVisualObject::DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const TpxRect& R) {
@@ -221,59 +233,120 @@ void TpxVisualObject::DrawEffectImage(TpxCanvas* Canvas, TpxBitmap* Image, const
   Canvas->DrawBitmap(Image, Src, R, GetAbsoluteOpacity(), FRotateAngle == 0);
 }
 
-bool TpxVisualObject::MakeEffectImage(TpxCanvas* Canvas, TpxEffect* E, const TReferenceDraw* Within) {
-  const TpxPoint S = GetAbsoluteScale();
-  const TpxRect Local = E->GetRect(TpxRect{0, 0, FWidth, FHeight});
-  TpxRect R = Local;
-  RectScale(R, S.X, S.Y);
-  const int32_t W = Trunc(RectWidth(R)), H = Trunc(RectHeight(R));
-  if (S.X == 0 || S.Y == 0) return true;
-  // An image larger than any surface is made of the part the canvas shows, grown by the effect's reach so
-  // that the part comes out as in the whole; what it holds changes with the view, so it is made anew at
-  // every paint. Nothing sensible to render when even that part cannot be had.
-  const bool Whole = BitmapSizeAllowed(W, H);
-  TRect Part{0, 0, W, H};
-  if (!Whole) {
-    Part = Canvas->VisiblePart(Local, W, H, E->Reach(S.X));
-    if (Part.Width() <= 0 || Part.Height() <= 0 || !BitmapSizeAllowed(Part.Width(), Part.Height())) return true;
+struct TpxVisualObject::TEffectPlace {
+  // The area the image covers in local units, and at the absolute scale S in pixels.
+  TpxRect Local;
+  TpxPoint S;
+  int32_t W, H;
+  // An image larger than any surface is made of the part the canvas shows (Part, of W x H), grown by the
+  // effect's reach so that the part comes out as in the whole.
+  bool Whole;
+  TRect Part;
+};
+
+namespace {
+
+// The effect image whose making is under way on this thread, innermost: the images drawn into it count
+// as part of its draws.
+struct TMaking {
+  TpxVisualObject* Object;
+  const TpxEffect* Effect;
+  uint64_t Made;
+  // Cleared when an image drawn into it is not lasting.
+  bool Lasting = true;
+  TMaking* Outer = nullptr;
+};
+thread_local TMaking* Making = nullptr;
+
+// Makes This the innermost making for its lifetime.
+struct TMakingNow {
+  explicit TMakingNow(TMaking& This) { This.Outer = std::exchange(Making, &This); }
+  ~TMakingNow() { Making = Making->Outer; }
+  TMakingNow(const TMakingNow&) = delete;
+  TMakingNow& operator=(const TMakingNow&) = delete;
+};
+
+}  // namespace
+
+bool TpxVisualObject::EffectImageHolds(const TEffectImage& Kept, TpxPoint S, uint64_t Paint, bool Stale,
+                                       bool Replaced) const {
+  if (!Kept.Image || !Kept.Whole || Kept.Around || Stale || Kept.Scale.X != S.X || Kept.Scale.Y != S.Y ||
+      Kept.Size.X != FWidth || Kept.Size.Y != FHeight)
+    return false;
+  // An effect that replaces the painting shows whatever its object draws now, however that changed: its
+  // image is made once in every paint.
+  return Kept.MadeIn == Paint || (Kept.Lasting && !Replaced);
+}
+
+bool TpxVisualObject::EffectImageCounted(TEffectImage& Kept, uint64_t Paint) {
+  if (Kept.CountedIn == Paint) return true;
+  // Each step goes out one making; a host that made its image anew since no longer holds these draws.
+  const TEffectImage* Inner = &Kept;
+  for (int Step = 0; Step < DrawLimits.Depth * 4; ++Step) {
+    const TpxVisualObject* O = Inner->Host.Get();
+    const TEffectImage* Host = O ? O->FindEffectImage(Inner->HostEffect) : nullptr;
+    if (!Host || Host->Made != Inner->HostMade) return false;
+    if (Host->CountedIn == Paint) {
+      Kept.CountedIn = Paint;
+      return true;
+    }
+    Inner = Host;
   }
-  std::optional<TReferenceDraw> Own;
-  if (!Within) Own.emplace(Canvas->DrawBudget(), this);
-  const TReferenceDraw& Draw = Within ? *Within : *Own;
-  if (!Draw) return false;
-  TOwned<TpxBitmap>& Slot = EffectImageSlot(E).Image;
-  if (!Slot) {
-    Slot.reset(Create<TpxBitmap>(Part.Width(), Part.Height()));
+  return false;
+}
+
+void TpxVisualObject::MakeEffectImage(TpxCanvas* Canvas, TpxEffect* E, const TEffectPlace& Place,
+                                      const TReferenceDraw& Draw) {
+  const uint64_t Paint = Canvas->DrawBudget().Paint();
+  const TpxPoint Size{FWidth, FHeight};
+  TEffectImage& Slot = EffectImageSlot(E);
+  // Not to be drawn again unless the making ends.
+  Slot.Whole = false;
+  Slot.Made = ++FMakings;
+  if (!Slot.Image) {
+    Slot.Image.reset(Create<TpxBitmap>(Place.Part.Width(), Place.Part.Height()));
   } else {
-    if (Slot->Width() != Part.Width() || Slot->Height() != Part.Height()) Slot->SetSize(Part.Width(), Part.Height());
-    Slot->Clear(0);
+    if (Slot.Image->Width() != Place.Part.Width() || Slot.Image->Height() != Place.Part.Height())
+      Slot.Image->SetSize(Place.Part.Width(), Place.Part.Height());
+    Slot.Image->Clear(0);
   }
-  TpxBitmap* Image = Slot.get();
+  TpxBitmap* Image = Slot.Image.get();
   TpxCanvas* ImageCanvas = Image->GetCanvas();
+  TMaking This{this, E, Slot.Made};
   bool StoodIn = false;
   {
+    const TMakingNow Now(This);
     const TpxSavedCanvas ImageSaved(ImageCanvas);
     ImageCanvas->SetMatrix(IdentityMatrix);
     const TpxPoint Off = E->GetOffset();
-    TpxRect D{Off.X, Off.Y, FWidth + Off.X, FHeight + Off.Y};
-    RectScale(D, S.X, S.Y);
-    RectOffset(D, static_cast<float>(-Part.Left), static_cast<float>(-Part.Top));
     const TDrawPaint ForThisPaint(ImageCanvas->DrawBudget(), Canvas->DrawBudget());
     // Text that stood in is drawn at its own size when the image is made anew at the next paint.
     const uint64_t StandIns = GpTextStandIns();
-    PaintTo(ImageCanvas, D, nullptr);
+    // At the very scale it has here, so that what is drawn into it holds the scales it has here as well.
+    PaintAt(ImageCanvas, TpxPoint{Off.X * Place.S.X - static_cast<float>(Place.Part.Left),
+                                  Off.Y * Place.S.Y - static_cast<float>(Place.Part.Top)},
+            Place.S, nullptr, IdentityMatrix);
     StoodIn = GpTextStandIns() != StandIns;
-    // Looked up again: a handler of the paint may have changed the list.
-    if (TEffectImage* Made = FindEffectImage(E)) Made->Draws = Draw.Inside();
   }
-  E->ProcessEffect(ImageCanvas, Image, S.X);
-  if (Whole) {
-    RectScale(R, 1 / S.X, 1 / S.Y);
-  } else {
-    R = TpxCanvas::PartRect(Local, W, H, Part);
+  const bool Lasting = !StoodIn && !Draw.Cut() && This.Lasting;
+  // Looked up again: a handler of the paint may have changed the list.
+  if (TEffectImage* Made = FindEffectImage(E); Made && Made->Made == This.Made) {
+    Made->Draws = Draw.Made();
+    Made->Cost = Draw.Inside();
+    Made->Scale = Place.S;
+    Made->Size = Size;
+    Made->Whole = Place.Whole;
+    Made->Around = Draw.RefusedAround();
+    Made->Lasting = Lasting;
+    Made->MadeIn = Made->CountedIn = Paint;
+    Made->Host = This.Outer ? This.Outer->Object : nullptr;
+    Made->HostEffect = This.Outer ? This.Outer->Effect : nullptr;
+    Made->HostMade = This.Outer ? This.Outer->Made : 0;
   }
-  DrawEffectImage(Canvas, Image, R);
-  return Whole && !StoodIn && !Draw.Cut();
+  if (This.Outer && !(Lasting && Place.Whole && !Draw.RefusedAround())) This.Outer->Lasting = false;
+  E->ProcessEffect(ImageCanvas, Image, Place.S.X);
+  DrawEffectImage(Canvas, Image,
+                  Place.Whole ? Place.Local : TpxCanvas::PartRect(Place.Local, Place.W, Place.H, Place.Part));
 }
 
 void TpxVisualObject::PaintEffects() {
@@ -281,36 +354,93 @@ void TpxVisualObject::PaintEffects() {
   TpxCanvas* Canvas = GetCanvas();
   if (!Canvas) return;
   const TpxSavedCanvas Saved(Canvas);
-  // Effects that replace the painting render on every paint.
-  const bool Keep = !FEffectImageStale && FEffectImagesSize.X == FWidth && FEffectImagesSize.Y == FHeight &&
-                    !HasDisablePaintEffect();
-  bool Again = false;
+  const TpxPoint S = GetAbsoluteScale();
+  if (S.X == 0 || S.Y == 0) return;
+  const bool Replaced = HasDisablePaintEffect();
+  // Drawn for a paint of its own unless the canvas draws for one already.
+  const TDrawPaint ThisPaint(Canvas->DrawBudget());
+  const uint64_t Paint = Canvas->DrawBudget().Paint();
+  // Unmarked for the images below, so that a change while they are drawn marks them again; an image left
+  // as it was (refused, or of no part that shows), or a raise, leaves the mark as it was.
+  struct TUnmarked {
+    bool& Flag;
+    const bool Was = Flag;
+    bool Left = false;
+    const int Raises = std::uncaught_exceptions();
+    explicit TUnmarked(bool& F) : Flag(F) { Flag = false; }
+    ~TUnmarked() {
+      if (Left || std::uncaught_exceptions() > Raises) Flag = Flag || Was;
+    }
+    TUnmarked(const TUnmarked&) = delete;
+    TUnmarked& operator=(const TUnmarked&) = delete;
+  } Unmarked(FEffectImageStale);
   for (TpxObject* Child : Children()) {
     auto* E = As<TpxEffect>(Child);
     if (!E || !E->Enabled()) continue;
-    if (!Keep) {
-      if (!MakeEffectImage(Canvas, E, nullptr)) Again = true;
+    TEffectPlace Place{E->GetRect(TpxRect{0, 0, FWidth, FHeight}), S, 0, 0, true, {}};
+    TpxRect R = Place.Local;
+    RectScale(R, S.X, S.Y);
+    Place.W = Trunc(RectWidth(R));
+    Place.H = Trunc(RectHeight(R));
+    Place.Whole = BitmapSizeAllowed(Place.W, Place.H);
+    Place.Part = TRect{0, 0, Place.W, Place.H};
+    if (!Place.Whole) {
+      Place.Part = Canvas->VisiblePart(Place.Local, Place.W, Place.H, E->Reach(S.X));
+      // Nothing sensible to render when even that part cannot be had.
+      if (Place.Part.Width() <= 0 || Place.Part.Height() <= 0 ||
+          !BitmapSizeAllowed(Place.Part.Width(), Place.Part.Height())) {
+        Unmarked.Left = true;
+        continue;
+      }
+    }
+    // An image costs once in a paint, with its pixels, and a kept one what its making cost as well, so that
+    // a paint draws alike whether the images were made before: where this paint would not admit that, it is
+    // made anew. Drawn again in the same paint, it costs nothing.
+    TEffectImage* Kept = FindEffectImage(E);
+    const bool Holds = Kept && EffectImageHolds(*Kept, S, Paint, Unmarked.Was || FEffectImageStale, Replaced);
+    const bool Counted = Holds && EffectImageCounted(*Kept, Paint);
+    TReferenceDraw Draw(Canvas->DrawBudget(), this, TDrawn::Shared,
+                        Counted ? 0 : PictureCost(long{Place.Part.Width()} * Place.Part.Height()));
+    if (!Draw) {
+      Unmarked.Left = true;
       continue;
     }
-    const TEffectImage* Kept = FindEffectImage(E);
-    if (!Kept || !Kept->Image) continue;
-    // A kept image is a draw of the object that counts the draws its making made, so that the paint's
-    // budget is spent alike whether the images were made before; where this paint would not admit them
-    // all, it is made anew.
-    TReferenceDraw Draw(Canvas->DrawBudget(), this);
-    if (!Draw) continue;
-    if (Draw.Kept(Kept->Draws))
-      DrawEffectImage(Canvas, Kept->Image.get(), E->GetRect(TpxRect{0, 0, FWidth, FHeight}));
-    else if (!MakeEffectImage(Canvas, E, &Draw))
-      Again = true;
-  }
-  if (!Keep || Again) {
-    FEffectImageStale = Again;
-    FEffectImagesSize = TpxPoint{FWidth, FHeight};
+    if (Counted || (Holds && Draw.Kept(Kept->Draws, Kept->Cost))) {
+      if (Kept->CountedIn != Paint) {
+        Kept->CountedIn = Paint;
+        Kept->Host = Making ? Making->Object : nullptr;
+        Kept->HostEffect = Making ? Making->Effect : nullptr;
+        Kept->HostMade = Making ? Making->Made : 0;
+      }
+      if (Making && !Kept->Lasting) Making->Lasting = false;
+      DrawEffectImage(Canvas, Kept->Image.get(), Place.Local);
+    } else {
+      MakeEffectImage(Canvas, E, Place, Draw);
+    }
   }
 }
 
 void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* NewParent, const TpxMatrix& Within) {
+  if (!FScene || FWidth * FHeight == 0) return;
+  PaintAt(Canvas, TpxPoint{R.Left, R.Top}, TpxPoint{RectWidth(R) / FWidth, RectHeight(R) / FHeight}, NewParent,
+          Within);
+}
+
+struct TpxVisualObject::TPaintState {
+  TpxVisualObject* Object;
+  bool InPaintTo;
+  TpxCanvas* Canvas;
+};
+
+void TpxVisualObject::LendPaintState(TpxCanvas* Canvas, std::vector<TPaintState>& Found) {
+  Found.push_back(TPaintState{this, FInPaintTo, FTempCanvas});
+  FInPaintTo = true;
+  FTempCanvas = Canvas;
+  for (TpxVisualObject* C : VisualChildren()) C->LendPaintState(Canvas, Found);
+}
+
+void TpxVisualObject::PaintAt(TpxCanvas* Canvas, TpxPoint Position, TpxPoint Scale, TpxObject* NewParent,
+                              const TpxMatrix& Within) {
   if (!FScene || FWidth * FHeight == 0) return;
   // Drawn for a paint of its own unless Canvas draws for one already.
   const TDrawPaint ThisPaint(Canvas->DrawBudget());
@@ -319,9 +449,10 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
   Scene->SetDisableUpdate(true);
   const bool WasAlignDisabled = FDisableAlign;
   FDisableAlign = true;
-  SetInPaintTo(true);
-  TpxCanvas* OldTempCanvas = FTempCanvas;
-  SetTempCanvas(Canvas);
+  // Each object gets back what it had: a paint inside another (an effect's image holding a visual brush
+  // of what holds the effect) finds part of the subtree painting for the outer one.
+  std::vector<TPaintState> Found;
+  LendPaintState(Canvas, Found);
   const int32_t State = Canvas->SaveCanvas();
 
   const TpxPoint OldPosition = FPosition->GetPoint();
@@ -344,10 +475,12 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
     RecalcAbsoluteEnabled();
   };
   auto Finish = [&] {
-    SetInPaintTo(false);
+    for (const TPaintState& F : Found) {
+      F.Object->FInPaintTo = F.InPaintTo;
+      F.Object->FTempCanvas = F.Canvas;
+    }
     FDisableAlign = WasAlignDisabled;
     Canvas->RestoreCanvas(State);
-    SetTempCanvas(OldTempCanvas);
     Scene->SetDisableUpdate(WasUpdateDisabled);
   };
 
@@ -355,8 +488,8 @@ void TpxVisualObject::PaintTo(TpxCanvas* Canvas, const TpxRect& R, TpxObject* Ne
   try {
     BorrowParent(NewParent);
     Moved = true;
-    StorePoint(FPosition.get(), R.Left, R.Top);
-    StorePoint(FScale.get(), RectWidth(R) / FWidth, RectHeight(R) / FHeight);
+    StorePoint(FPosition.get(), Position.X, Position.Y);
+    StorePoint(FScale.get(), Scale.X, Scale.Y);
     FRotateAngle = 0;
     MatrixChanged();
     // The children's matrices, stale now, follow this one.

@@ -71,32 +71,60 @@ inline std::string BrushFan(int Levels, int K) {
   return T + "  end\nend\n";
 }
 
-// 2D: Levels rectangles, each inside the one before and 4 px smaller on every side, and each with a blur
-// and a bevel, effects that make their picture of it on every paint. Given a Copy number, the names are
-// those of that copy, and the outermost stands that many times its width to the right.
-inline std::string EffectLevels(int Levels, int Copy = -1) {
-  std::string T, End;
+// The effects each level of EffectLevels holds, as component text writes them: a blur and a bevel, which
+// replace the painting of what they hold, or a shadow and a glow, drawn around it.
+inline const std::string BlurAndBevel =
+    "object Blur: TpxBlurEffect\nend\nobject Bevel: TpxBevelEffect\n  Size = 3\nend\n";
+inline const std::string ShadowAndGlow = "object Shadow: TpxShadowEffect\nend\nobject Glow: TpxGlowEffect\nend\n";
+
+// The outermost rectangle's side in EffectLevels, unless given: 40 px around the levels inside it.
+inline int EffectLevelsSide(int Levels) { return 8 * Levels + 40; }
+
+// 2D: Levels rectangles, each inside the one before and 4 px smaller on every side, and each holding
+// Effects (each name followed by the level's number), the outermost Outer px wide. Given a Copy number, the
+// names are those of that copy, and the outermost stands that many times its width to the right. With
+// Twins, every level below the outermost has a twin before it, of its size and place and with its effects,
+// that holds nothing.
+inline std::string EffectLevels(int Levels, int Copy = -1, const std::string& Effects = BlurAndBevel, int Outer = 0,
+                                bool Twins = false) {
+  if (Outer <= 0) Outer = EffectLevelsSide(Levels);
   const std::string Of = Copy < 0 ? "" : "C" + std::to_string(Copy) + "_";
-  const int Outer = 8 * Levels + 40;
+  // The text T with every line indented by Depth levels, and given a Tag, every name N written Of N Tag.
+  auto In = [&Of](const std::string& T, int Depth, const std::string& Tag) {
+    std::string Out;
+    for (size_t At = 0; At < T.size();) {
+      const size_t End = T.find('\n', At);
+      std::string Line = T.substr(At, End - At);
+      if (!Tag.empty() && Line.rfind("object ", 0) == 0) Line.insert(Line.find(':'), Tag).insert(7, Of);
+      Out += std::string(static_cast<size_t>(2 * Depth), ' ') + Line + "\n";
+      At = End + 1;
+    }
+    return Out;
+  };
+  auto Rect = [&](const std::string& Tag, int Colour, int X, int Y, int Size) {
+    return In("object E: TpxRectangle\n  Position.Point = '(" + std::to_string(X) + "," + std::to_string(Y) +
+                  ")'\n  Width = " + std::to_string(Size) + "\n  Height = " + std::to_string(Size) +
+                  "\n  Fill.Color = '#FF" + (Colour % 2 ? "C04020" : "20A040") + "'\n",
+              0, Tag) +
+           In(Effects, 1, Tag);
+  };
+  std::string T, End;
   for (int L = 0; L < Levels; ++L) {
-    const std::string In(static_cast<size_t>(2 * L), ' ');
     const int Size = Outer - 8 * L;
-    T += In + "object " + Of + "E" + std::to_string(L) + ": TpxRectangle\n" + In + "  Position.Point = '(" +
-         (L ? "4,4" : std::to_string(std::max(Copy, 0) * Outer) + ",0") + ")'\n" + In + "  Width = " +
-         std::to_string(Size) + "\n" + In + "  Height = " + std::to_string(Size) + "\n" + In + "  Fill.Color = '#FF" +
-         (L % 2 ? "C04020" : "20A040") + "'\n" + In + "  object " + Of + "Blur" + std::to_string(L) +
-         ": TpxBlurEffect\n" + In + "  end\n" + In + "  object " + Of + "Bevel" + std::to_string(L) +
-         ": TpxBevelEffect\n" + In + "    Size = 3\n" + In + "  end\n";
-    End = In + "end\n" + End;
+    if (Twins && L) T += In(Rect("T" + std::to_string(L), L + 1, 4, 4, Size) + "end\n", L, "");
+    T += In(Rect(std::to_string(L), L, L ? 4 : std::max(Copy, 0) * Outer, L ? 4 : 0, Size), L, "");
+    End = In("end\n", L, "") + End;
   }
   return T + End;
 }
 
-// 2D: Copies of EffectLevels side by side on a root: the references that multiply, as many times over.
-inline std::string EffectLevelsSideBySide(int Levels, int Copies) {
-  std::string T = "object Shown: TpxRectangle\n  Width = " + std::to_string(Copies * (8 * Levels + 40)) +
-                  "\n  Height = " + std::to_string(8 * Levels + 40) + "\n";
-  for (int C = 0; C < Copies; ++C) T += EffectLevels(Levels, C);
+// 2D: Copies of EffectLevels side by side on a root, which draws the effects of every level.
+inline std::string EffectLevelsSideBySide(int Levels, int Copies, const std::string& Effects = BlurAndBevel,
+                                          int Outer = 0, bool Twins = false) {
+  if (Outer <= 0) Outer = EffectLevelsSide(Levels);
+  std::string T = "object Shown: TpxRectangle\n  Width = " + std::to_string(Copies * Outer) +
+                  "\n  Height = " + std::to_string(Outer) + "\n";
+  for (int C = 0; C < Copies; ++C) T += EffectLevels(Levels, C, Effects, Outer, Twins);
   return T + "end\n";
 }
 

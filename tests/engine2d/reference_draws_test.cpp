@@ -44,7 +44,8 @@ class ReferenceDraws2D : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
     GpStartup();
-    RegisterClasses<TpxRectangle, TpxBlurEffect, TpxBevelEffect, TpxShadowEffect, TpxReflectionEffect>();
+    RegisterClasses<TpxRectangle, TpxBlurEffect, TpxBevelEffect, TpxShadowEffect, TpxReflectionEffect,
+                    TpxGlowEffect>();
   }
   // The fills of one paint of the scene Text, as the scene window paints it.
   int PaintFills(TpxVisualObject* Root) {
@@ -59,9 +60,6 @@ class ReferenceDraws2D : public ::testing::Test {
 };
 
 TEST_F(ReferenceDraws2D, BrushesAndEffectsThatDrawOneAnotherPaintWithinTheBudget) {
-  // Every draw of the tower of effects makes two blurred and bevelled images: with a pool of 64, its
-  // paints stay quick under the sanitizers.
-  constexpr TDrawLimits SmallPool{DrawLimits.Depth, DrawLimits.Inside, 64};
   struct TCase {
     const char* What;
     std::string Text;
@@ -72,11 +70,10 @@ TEST_F(ReferenceDraws2D, BrushesAndEffectsThatDrawOneAnotherPaintWithinTheBudget
       // The walk draws O2 six times, through O1's rectangles: the first takes the whole pool.
       {"nine objects, each of six rectangles filled with a visual brush of the next",
        reference_scenes::BrushFan(9, 6), DrawLimits, 1 + 7 + 7 * DrawsWithin(DrawLimits, 6, 6, 8)},
-      // Only the root paints directly: the others show the images of their two effects, each a draw that
-      // fills the object once. The walk draws the first level below the root twice, the first time with
-      // the pool.
+      // Only the root paints directly: the others show the images of their two effects, each made once a
+      // paint, which fills the object once and draws the two images of the level inside it.
       {"fourteen levels of rectangles, each with two effects that replace its painting",
-       reference_scenes::EffectLevels(14), SmallPool, 1 + DrawsWithin(SmallPool, 2, 2, 13)},
+       reference_scenes::EffectLevels(14), DrawLimits, 1 + 2 * 13},
   };
   for (const TCase& C : Cases) {
     SCOPED_TRACE(C.What);
@@ -253,6 +250,129 @@ TEST_F(ReferenceDraws2D, AnEffectImageThePoolCutIsMadeAnewAtTheNextPaint) {
     Pictures[WholeFirst] = PicturePart(Fan.Picture(), 260, 140, 0, 120, 260);
   }
   EXPECT_TRUE(Pictures[0] == Pictures[1]) << "the part painted first";
+}
+
+// An effect's image costs with its pixels: the blur of I, made inside the image of its holder's shadow,
+// counts 1 + W x H / PixelsADraw against the allowance of the shadow's draw (the pool is empty here), so
+// that a larger I of the same draws is refused where a smaller one is drawn.
+TEST_F(ReferenceDraws2D, AnEffectImageCostsWithItsPixels) {
+  for (const int Side : {30, 120, 300}) {
+    SCOPED_TRACE(Side);
+    const std::string N = std::to_string(Side);
+    const std::string Outer = std::to_string(Side + 20);
+    TOwned<TComponent> Root(reference_scenes::ReadScene(
+        "object Root: TpxRectangle\n  Width = " + Outer + "\n  Height = " + Outer + "\n"
+        "  object O: TpxRectangle\n    Width = " + Outer + "\n    Height = " + Outer +
+        "\n    object Shadow: TpxShadowEffect\n    end\n"
+        "    object I: TpxRectangle\n      Position.Point = '(10,10)'\n      Width = " + N + "\n      Height = " + N +
+        "\n      Fill.Color = '#FF2060C0'\n      object Blur: TpxBlurEffect\n      end\n    end\n  end\nend\n"));
+    auto* V = As<TpxVisualObject>(Root.get());
+    auto* I = As<TpxVisualObject>(Root->FindComponent("I"));
+    TOwned<TpxBitmap> Target(Create<TpxBitmap>(Side + 20, Side + 20));
+    Scene.Canvas = Target->GetCanvas();
+    Scene.AddObject(V);
+    Scene.PaintRoot(V);
+    const TpxBitmap* Image = I->EffectImage(As<TpxEffect>(Root->FindComponent("Blur")));
+    ASSERT_NE(Image, nullptr);
+    const int Cost = 1 + static_cast<int>(long{Image->Width()} * Image->Height() / PixelsADraw);
+    EXPECT_EQ(Scene.Canvas->DrawBudget().Counted(), Cost) << Image->Width() << " x " << Image->Height();
+    for (const int Allowance : {Cost, Cost - 1}) {
+      Scene.Canvas->DrawBudget().SetLimits({DrawLimits.Depth, Allowance, 0});
+      Scene.PaintRoot(V);
+      EXPECT_EQ(Scene.Canvas->DrawBudget().Refused(), Allowance < Cost ? 1 : 0) << "an allowance of " << Allowance;
+    }
+    Scene.RemoveObject(V);
+  }
+}
+
+// A draw inside another leaves the outer one as it found it, and an effect's image is made again only where
+// something it shows changed. P, in H on a grey root, holds its effect; a glow it lights under the pointer;
+// a preview Q filled with a visual brush of X, a red rectangle beside it in P, or of P itself; and X. B,
+// below H, shows H through a brush of H's size. Every paint after the first shows what the first did: a
+// whole one, one of H's or B's part alone, and those that the pointer asks for as it comes over P and goes.
+TEST_F(ReferenceDraws2D, EffectsHoldingBrushesPaintAlikeAtEveryPaint) {
+  constexpr int W = 520, H = 300;
+  const TpxRect Parts[] = {{250, 0, 520, 250}, {0, 140, 260, 260}};
+  for (const char* Effect : {"TpxReflectionEffect", "TpxShadowEffect", "TpxGlowEffect", "TpxBlurEffect"})
+    for (const char* Brushed : {"X", "P"}) {
+      SCOPED_TRACE(std::string(Effect) + ", a brush of " + Brushed);
+      const std::string Text =
+          "object Root: TpxRectangle\n  Width = 520\n  Height = 300\n  Fill.Color = '#FF808080'\n"
+          "  object H: TpxRectangle\n    Position.Point = '(270,20)'\n    Width = 240\n    Height = 100\n"
+          "    Fill.Style = pnBrushNone\n    Stroke.Style = pnBrushNone\n"
+          "    object P: TpxRectangle\n      Width = 240\n      Height = 100\n      Fill.Style = pnBrushNone\n"
+          "      object Effect: " + std::string(Effect) + "\n      end\n"
+          "      object Lit: TpxGlowEffect\n        Enabled = False\n        Trigger = 'IsMouseOver=true'\n      end\n"
+          "      object Q: TpxRectangle\n        Position.Point = '(10,10)'\n        Width = 48\n        Height = 30\n"
+          "        Fill.Style = pnBrushVisual\n        Fill.Visual.VisualObject = " + Brushed + "\n      end\n"
+          "      object X: TpxRectangle\n        Position.Point = '(120,30)'\n        Width = 80\n        Height = 50\n"
+          "        Fill.Color = '#FFFF0000'\n      end\n    end\n  end\n"
+          "  object B: TpxRectangle\n    Position.Point = '(10,150)'\n    Width = 240\n    Height = 100\n"
+          "    Fill.Style = pnBrushVisual\n    Fill.Visual.VisualObject = H\n  end\nend\n";
+      TOwned<TComponent> Root(reference_scenes::ReadScene(Text));
+      auto* V = As<TpxVisualObject>(Root.get());
+      auto* P = As<TpxVisualObject>(Root->FindComponent("P"));
+      TOwned<TpxBitmap> Target(Create<TpxBitmap>(W, H));
+      auto Picture = [&] { return std::vector<uint32_t>(Target->Bits(), Target->Bits() + size_t{W} * H); };
+      Scene.Canvas = Target->GetCanvas();
+      Scene.AddObject(V);
+      Scene.PaintRoot(V);
+      const std::vector<uint32_t> First = Picture();
+      Target->Clear(0);
+      Scene.PaintRoot(V);
+      EXPECT_TRUE(Picture() == First) << "a whole paint";
+      for (const TpxRect& Part : Parts) {
+        Target->Clear(0);
+        Scene.PaintPart(V, Part);
+        const int X = Trunc(Part.Left), Y = Trunc(Part.Top), PW = Trunc(RectWidth(Part)), PH = Trunc(RectHeight(Part));
+        EXPECT_TRUE(PicturePart(Picture(), W, X, Y, PW, PH) == PicturePart(First, W, X, Y, PW, PH))
+            << "the part at " << X << ", " << Y << " alone";
+      }
+      Scene.PaintPart(V, TpxRect{0, 0, W, H});
+      // The pointer comes and goes: each paints what it asks for, which the glow's area covers.
+      for (const bool Over : {true, false}) {
+        Scene.UpdateRects.clear();
+        if (Over)
+          P->MouseEnter();
+        else
+          P->MouseLeave();
+        ASSERT_FALSE(Scene.UpdateRects.empty());
+        TpxRect Asked = Scene.UpdateRects[0];
+        for (const TpxRect& R : Scene.UpdateRects) Asked = RectUnion(Asked, R);
+        Scene.PaintPart(V, Asked);
+      }
+      EXPECT_TRUE(Picture() == First) << "after the pointer came and went";
+      Scene.RemoveObject(V);
+    }
+}
+
+// An effect's image kept from one paint serves at the absolute scale it was made at: a shadow of X inside
+// W, which B shows at twice its size first, draws in W what it draws where nothing shows W at another scale.
+TEST_F(ReferenceDraws2D, AKeptEffectImageServesAtTheScaleItWasMadeAt) {
+  const std::string W =
+      "  object W: TpxRectangle\n    Position.Point = '(10,10)'\n    Width = 60\n    Height = 60\n"
+      "    Fill.Style = pnBrushNone\n    Stroke.Style = pnBrushNone\n"
+      "    object X: TpxRectangle\n      Position.Point = '(10,10)'\n      Width = 30\n      Height = 30\n"
+      "      Fill.Color = '#FF2060C0'\n      object S: TpxShadowEffect\n        Distance = 5\n      end\n    end\n"
+      "  end\n";
+  const std::string B =
+      "  object B: TpxRectangle\n    Position.Point = '(80,10)'\n    Width = 120\n    Height = 120\n"
+      "    Stroke.Style = pnBrushNone\n    Fill.Style = pnBrushVisual\n    Fill.Visual.VisualObject = W\n  end\n";
+  std::vector<uint32_t> Pictures[2];
+  for (const bool Shown : {false, true}) {
+    SCOPED_TRACE(Shown ? "W shown through B first" : "W alone");
+    TOwned<TComponent> Root(reference_scenes::ReadScene(
+        "object Root: TpxRectangle\n  Width = 210\n  Height = 140\n  Fill.Color = '#FFFFFFFF'\n" + (Shown ? B : "") +
+        W + "end\n"));
+    auto* V = As<TpxVisualObject>(Root.get());
+    TOwned<TpxBitmap> Target(Create<TpxBitmap>(210, 140));
+    Scene.Canvas = Target->GetCanvas();
+    Scene.AddObject(V);
+    for (int Paint = 0; Paint < 2; ++Paint) Scene.PaintRoot(V);
+    Pictures[Shown] = PicturePart(std::vector<uint32_t>(Target->Bits(), Target->Bits() + size_t{210} * 140), 210, 0, 0, 80, 80);
+    Scene.RemoveObject(V);
+  }
+  EXPECT_TRUE(Pictures[0] == Pictures[1]);
 }
 
 // A paint handler inside a drawing that a reference makes may free what the reference draws, the root, or

@@ -144,24 +144,23 @@ TEST_F(ShapesTest, PaintCopiesTheStrokeSettingsAndResetsThemAfterwards) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Setters: what repaints and what marks the effect image.
+// Setters: each repaints and marks the effect image.
 
-TEST_F(ShapesTest, SettersRepaintAndSomeMarkTheEffectImage) {
+TEST_F(ShapesTest, SettersRepaintAndMarkTheEffectImage) {
   struct TCase {
     const char* Name;
     std::function<void(TpxRectangle*)> Set;
-    bool MarksEffect;
   } Cases[] = {
-      {"StrokeThickness", [](TpxRectangle* R) { R->SetStrokeThickness(2); }, true},
-      {"StrokeCap", [](TpxRectangle* R) { R->SetStrokeCap(pnCapRound); }, true},
-      {"StrokeJoin", [](TpxRectangle* R) { R->SetStrokeJoin(pnJoinRound); }, true},
-      {"StrokeDash", [](TpxRectangle* R) { R->SetStrokeDash(pnDashDash); }, true},
-      {"xRadius", [](TpxRectangle* R) { R->SetxRadius(2); }, true},
-      {"yRadius", [](TpxRectangle* R) { R->SetyRadius(2); }, true},
-      {"CornerType", [](TpxRectangle* R) { R->SetCornerType(pnCornerInnerLine); }, true},
-      {"Fill", [](TpxRectangle* R) { R->Fill()->SetSolidColor(0xFF0000FF); }, true},
-      {"Stroke", [](TpxRectangle* R) { R->Stroke()->SetSolidColor(0xFF0000FF); }, true},
-      {"Corners", [](TpxRectangle* R) { R->SetCorners(TpxCorners{}); }, false},
+      {"StrokeThickness", [](TpxRectangle* R) { R->SetStrokeThickness(2); }},
+      {"StrokeCap", [](TpxRectangle* R) { R->SetStrokeCap(pnCapRound); }},
+      {"StrokeJoin", [](TpxRectangle* R) { R->SetStrokeJoin(pnJoinRound); }},
+      {"StrokeDash", [](TpxRectangle* R) { R->SetStrokeDash(pnDashDash); }},
+      {"xRadius", [](TpxRectangle* R) { R->SetxRadius(2); }},
+      {"yRadius", [](TpxRectangle* R) { R->SetyRadius(2); }},
+      {"CornerType", [](TpxRectangle* R) { R->SetCornerType(pnCornerInnerLine); }},
+      {"Fill", [](TpxRectangle* R) { R->Fill()->SetSolidColor(0xFF0000FF); }},
+      {"Stroke", [](TpxRectangle* R) { R->Stroke()->SetSolidColor(0xFF0000FF); }},
+      {"Corners", [](TpxRectangle* R) { R->SetCorners(TpxCorners{}); }},
   };
   for (const TCase& C : Cases) {
     auto* R = Add<TOpenRectangle>(10, 10);
@@ -170,7 +169,7 @@ TEST_F(ShapesTest, SettersRepaintAndSomeMarkTheEffectImage) {
     Scene.UpdateRects.clear();
     C.Set(R);
     EXPECT_EQ(Scene.UpdateRects.size(), 1u) << C.Name;
-    EXPECT_EQ(R->EffectImageStale(), C.MarksEffect) << C.Name;
+    EXPECT_TRUE(R->EffectImageStale()) << C.Name;
     // The same value again changes nothing.
     Scene.UpdateRects.clear();
     C.Set(R);

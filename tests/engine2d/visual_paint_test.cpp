@@ -4,6 +4,7 @@
 #include <functional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine2d/effect.h"
@@ -83,6 +84,12 @@ class PaintTest : public ::testing::Test {
     P->SetBounds(R.Left, R.Top, R.Right - R.Left, R.Bottom - R.Top);
     P->SetParent(Parent ? Parent : Root.get());
     return P;
+  }
+  // Host (0, 0, 100, 100) on the root, holding P (10, 20, 50, 40), which holds Kid (0, 0, 10, 10).
+  void AddHolding(TProbe*& Host, TProbe*& P, TProbe*& Kid) {
+    Host = Add("Host", {0, 0, 100, 100});
+    P = Add("P", {10, 20, 50, 40}, Host);
+    Kid = Add("Kid", {0, 0, 10, 10}, P);
   }
   template <class... A>
   TTestEffect* AddEffect(TpxObject* Parent, A... Args) {
@@ -342,13 +349,50 @@ TEST_F(PaintTest, ReplacingAndOverlayEffects) {
                            "Blurred.after", "Glowing.before", "Glowing.paint 1", "Glowing.after", "Save 101",
                            "DrawBitmap 50x50 at (0,0,50,50) 1", "Restore 101"}));
   Paint();
-  EXPECT_EQ(Blur->Processed.size(), 2u);  // replacing effects render on every paint
+  EXPECT_EQ(Blur->Processed.size(), 2u);  // replacing effects render once in every paint
 
   // An overlay is drawn even when its object lies outside every update rectangle.
   Scene.UpdateRects = {TpxRect{0, 0, 5, 5}};
   Canvas->Log.clear();
   Root->PaintChildren();
   EXPECT_EQ(Calls(Canvas.get()), (TLog{"Save 104", "DrawBitmap 50x50 at (0,0,50,50) 1", "Restore 104"}));
+}
+
+// Nested effects: Outer holds Inner, which holds Kid, each of the two with two effects. Each image is made
+// once however many images hold it, and again where its object or one inside it changed: effects drawn
+// around their object keep their images from paint to paint, effects that replace the painting make
+// theirs once in every paint.
+TEST_F(PaintTest, NestedEffectImagesAreMadeOnceAndAgainWhereSomethingInsideChanged) {
+  for (const bool Replacing : {false, true}) {
+    SCOPED_TRACE(Replacing ? "effects that replace the painting" : "effects drawn around their object");
+    TProbe* Outer = Add("Outer", {10, 10, 110, 110});
+    TProbe* Inner = Add("Inner", {10, 10, 60, 60}, Outer);
+    TProbe* Kid = Add("Kid", {5, 5, 15, 15}, Inner);
+    TTestEffect* Effects[] = {AddEffect(Outer, 2.0f, Replacing), AddEffect(Outer, 3.0f, Replacing),
+                              AddEffect(Inner, 2.0f, Replacing), AddEffect(Inner, 3.0f, Replacing)};
+    // How many times each was made since the last call.
+    auto Made = [&, Before = std::vector<size_t>(4)]() mutable {
+      std::vector<size_t> R;
+      for (int I = 0; I < 4; ++I) {
+        const size_t Now = Effects[I]->Processed.size();
+        R.push_back(Now - std::exchange(Before[size_t(I)], Now));
+      }
+      return R;
+    };
+    using TMade = std::vector<size_t>;
+    const TMade Once{1, 1, 1, 1}, None{0, 0, 0, 0};
+    Paint();
+    EXPECT_EQ(Made(), Once) << "the first paint";
+    Paint();
+    EXPECT_EQ(Made(), Replacing ? Once : None) << "a paint with nothing changed";
+    Kid->Position()->SetX(6);
+    Paint();
+    EXPECT_EQ(Made(), Once) << "one inside both moved";
+    Outer->SetOpacity(0.5f);
+    Paint();
+    EXPECT_EQ(Made(), Replacing ? Once : (TMade{1, 1, 0, 0})) << "the outer one changed";
+    Free(Outer);
+  }
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -387,6 +431,43 @@ TEST_F(PaintTest, PaintToRestoresPlaceStateAndSuspendedUpdates) {
   Free(Image);
 }
 
+// A paint into another canvas inside one under way (an effect's image holding a visual brush of something in
+// its object, or of what holds its object) leaves the objects of the outer paint as it found them: painting
+// into its canvas, in the paint, whatever the inner one painted.
+TEST_F(PaintTest, APaintToInsideAnotherLeavesTheOuterOneAsItFoundIt) {
+  const struct {
+    const char* Inner;
+    bool OfTheHolder;  // the inner paint paints Host, which holds P, the outer one; else Sib, a child of P
+  } Rows[] = {{"a child of the object painted", false}, {"what holds the object painted", true}};
+  TpxBitmap* Outer = Create<TpxBitmap>(50, 50);
+  TpxBitmap* Inner = Create<TpxBitmap>(50, 50);
+  for (const auto& R : Rows) {
+    SCOPED_TRACE(R.Inner);
+    TProbe *Host, *P, *Kid;
+    AddHolding(Host, P, Kid);
+    TProbe* Sib = Add("Sib", {20, 5, 30, 15}, P);
+    // Painted into by each object, after the inner paint.
+    std::vector<std::pair<TProbe*, TpxCanvas*>> Seen;
+    bool Once = false;
+    Kid->OnPaintCall = [&] {
+      if (std::exchange(Once, true)) return;
+      (R.OfTheHolder ? static_cast<TpxVisualObject*>(Host) : Sib)->PaintTo(Inner->GetCanvas(), {0, 0, 50, 50}, nullptr);
+      for (TProbe* O : {Host, P, Kid, Sib}) Seen.emplace_back(O, O->InPaintTo() ? O->GetCanvas() : nullptr);
+    };
+    P->PaintTo(Outer->GetCanvas(), {0, 0, 50, 50}, nullptr);
+    TpxCanvas* const Into = Outer->GetCanvas();
+    using TSeen = std::vector<std::pair<TProbe*, TpxCanvas*>>;
+    EXPECT_EQ(Seen, (TSeen{{Host, nullptr}, {P, Into}, {Kid, Into}, {Sib, Into}}));
+    for (TProbe* O : {Host, P, Kid, Sib}) {
+      EXPECT_FALSE(O->InPaintTo()) << O->Name();
+      EXPECT_EQ(O->GetCanvas(), Canvas.get()) << O->Name();
+    }
+    Free(Host);
+  }
+  Free(Outer);
+  Free(Inner);
+}
+
 // A handler run while PaintTo lends the object another parent (nil, as for an effect image, or an object
 // it is not a child of) may try to move it, or to move its real parent into its subtree: the move is
 // refused, and every list stays whole, so the teardown finds each object once. After the paint the
@@ -407,12 +488,11 @@ TEST_F(PaintTest, AMoveWhilePaintToLendsAParentIsRefused) {
       {"the real parent under the object's child", false,
        [](TProbe* H, TProbe*, TProbe* K, TProbe*) { H->SetParent(K); }},
   };
-  TpxBitmap* Image = Create<TpxBitmap>(40, 20);
+  const TOwned<TpxBitmap> Image(Create<TpxBitmap>(40, 20));
   for (const auto& R : Rows) {
     SCOPED_TRACE(R.Move);
-    TProbe* Host = Add("Host", {0, 0, 100, 100});
-    TProbe* P = Add("P", {10, 20, 50, 40}, Host);
-    TProbe* Kid = Add("Kid", {0, 0, 10, 10}, P);
+    TProbe *Host, *P, *Kid;
+    AddHolding(Host, P, Kid);
     TProbe* Other = Add("Other", {0, 0, 10, 10});
     // Each child named with its parent and place checked: "Host(P) Other() P(Kid) Kid()".
     const auto Shape = [&] {
@@ -437,7 +517,6 @@ TEST_F(PaintTest, AMoveWhilePaintToLendsAParentIsRefused) {
     Free(Host);
     Free(Other);
   }
-  Free(Image);
 }
 
 // ---------------------------------------------------------------------------------------------
