@@ -48,7 +48,7 @@
 #include <vector>
 
 // How far references draw in one paint or frame. Of the defaults, the program's window reaches a depth of
-// 2 (its about box's shadow around a title's shadow) and 1 draw inside a reference of its walk, the
+// 2 (its about box's shadow around a title's shadow) and a cost of 4 inside a reference of its walk, the
 // designers 1 and 0, and a sheet of every template of the default 2D style in four states 1 and 0; the 3D
 // widgets hold no references. Inside lets a tree of up to 256 proxies of a leaf show through a proxy, in a
 // forest of any size, or a visual brush show a panel of 256 combo boxes, whatever else the paint draws.
