@@ -84,6 +84,7 @@
 
 #include "host/delivery.h"
 #include "host/rtti.h"
+#include "host/scoped.h"
 #include "host/weak.h"
 
 // Which order operation set a child's place.
@@ -344,11 +345,7 @@ class TTreeNode {
   }
   template <class F>
   void WhileMoving(F&& Step) {
-    struct TRestore {
-      bool& Flag;
-      bool Was;
-      ~TRestore() { Flag = Was; }
-    } Restore{FMoving, std::exchange(FMoving, true)};
+    const TFlagGuard Moving(FMoving);
     Step();
   }
   static TTreeNode* Node(N* Item) { return Item; }

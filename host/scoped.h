@@ -1,7 +1,8 @@
 // Small scoped idioms of the component model:
 // - TOwned<T> owns an object and frees it the way the component model does (Free, so that
 //   BeforeDestruction runs), never with a bare delete;
-// - TFlagGuard raises a re-entrance flag for one scope and lowers it on every way out;
+// - TFlagGuard raises a flag for one scope and puts back what it found on every way out, so that a scope
+//   inside another of the same flag leaves it raised for the outer one;
 // - TUpdateCounter is the nested BeginUpdate / EndUpdate count of a list, with the hook that sees
 //   the outermost pair only;
 // - EndOfScope runs what a scope object closes (a scene's end) on every way out;
@@ -44,13 +45,14 @@ TOwned<T> CreateConfigured(const TClassInfo* Class, std::string_view Role) {
 
 class TFlagGuard {
  public:
-  explicit TFlagGuard(bool& Flag) : FFlag(Flag) { FFlag = true; }
-  ~TFlagGuard() { FFlag = false; }
+  explicit TFlagGuard(bool& Flag) : FFlag(Flag), FWas(std::exchange(Flag, true)) {}
+  ~TFlagGuard() { FFlag = FWas; }
   TFlagGuard(const TFlagGuard&) = delete;
   TFlagGuard& operator=(const TFlagGuard&) = delete;
 
  private:
   bool& FFlag;
+  bool FWas;
 };
 
 // For the destructor (noexcept(false)) of a scope object made while Raises exceptions were in flight
