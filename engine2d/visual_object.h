@@ -342,6 +342,13 @@ class TpxVisualObject : public TpxObject, private ILayoutHost, private ILayoutIt
     TWeak<TpxVisualObject> Host;
     const TpxEffect* HostEffect = nullptr;
     uint64_t HostMade = 0;
+    // Whether a later paint may draw it as it is: whole, lasting, and with nothing refused around it.
+    bool Serves() const { return Image && Whole && Lasting && !Around; }
+    // Counts it in the paint Paint, as the draws of the image whose making is under way, if any.
+    void CountIn(uint64_t Paint);
+    // Drawn in the paint Paint, into the image whose making is under way, if any, which then lasts only
+    // while this one serves; counted there unless it was in this paint.
+    void DrawnIn(uint64_t Paint);
   };
   // Where an effect's image lies and how large it is made.
   struct TEffectPlace;

@@ -216,9 +216,8 @@ TpxBitmap* TpxVisualObject::EffectImage(const TpxEffect* Effect) const {
 }
 
 bool TpxVisualObject::EffectImageStale() const {
-  return FEffectImageStale || std::any_of(FEffectImages.begin(), FEffectImages.end(), [](const TEffectImage& E) {
-           return E.Image && !(E.Whole && E.Lasting && !E.Around);
-         });
+  return FEffectImageStale || std::any_of(FEffectImages.begin(), FEffectImages.end(),
+                                          [](const TEffectImage& E) { return E.Image && !E.Serves(); });
 }
 
 TpxVisualObject::TEffectImage& TpxVisualObject::EffectImageSlot(TpxEffect* Effect) {
@@ -267,6 +266,18 @@ struct TMakingNow {
 };
 
 }  // namespace
+
+void TpxVisualObject::TEffectImage::CountIn(uint64_t Paint) {
+  CountedIn = Paint;
+  Host = Making ? Making->Object : nullptr;
+  HostEffect = Making ? Making->Effect : nullptr;
+  HostMade = Making ? Making->Made : 0;
+}
+
+void TpxVisualObject::TEffectImage::DrawnIn(uint64_t Paint) {
+  if (CountedIn != Paint) CountIn(Paint);
+  if (Making && !Serves()) Making->Lasting = false;
+}
 
 bool TpxVisualObject::EffectImageHolds(const TEffectImage& Kept, TpxPoint S, uint64_t Paint, bool Stale,
                                        bool Replaced) const {
@@ -328,8 +339,8 @@ void TpxVisualObject::MakeEffectImage(TpxCanvas* Canvas, TpxEffect* E, const TEf
             Place.S, nullptr, IdentityMatrix);
     StoodIn = GpTextStandIns() != StandIns;
   }
-  const bool Lasting = !StoodIn && !Draw.Cut() && This.Lasting;
-  // Looked up again: a handler of the paint may have changed the list.
+  // Looked up again: a handler of the paint may have changed the list, and then what holds this one is
+  // made anew for that change.
   if (TEffectImage* Made = FindEffectImage(E); Made && Made->Made == This.Made) {
     Made->Draws = Draw.Made();
     Made->Cost = Draw.Inside();
@@ -337,13 +348,13 @@ void TpxVisualObject::MakeEffectImage(TpxCanvas* Canvas, TpxEffect* E, const TEf
     Made->Size = Size;
     Made->Whole = Place.Whole;
     Made->Around = Draw.RefusedAround();
-    Made->Lasting = Lasting;
-    Made->MadeIn = Made->CountedIn = Paint;
-    Made->Host = This.Outer ? This.Outer->Object : nullptr;
-    Made->HostEffect = This.Outer ? This.Outer->Effect : nullptr;
-    Made->HostMade = This.Outer ? This.Outer->Made : 0;
+    Made->Lasting = !StoodIn && !Draw.Cut() && This.Lasting;
+    Made->MadeIn = Paint;
+    Made->CountIn(Paint);
+    Made->DrawnIn(Paint);
+  } else if (Making) {
+    Making->Lasting = false;
   }
-  if (This.Outer && !(Lasting && Place.Whole && !Draw.RefusedAround())) This.Outer->Lasting = false;
   E->ProcessEffect(ImageCanvas, Image, Place.S.X);
   DrawEffectImage(Canvas, Image,
                   Place.Whole ? Place.Local : TpxCanvas::PartRect(Place.Local, Place.W, Place.H, Place.Part));
@@ -406,13 +417,7 @@ void TpxVisualObject::PaintEffects() {
       continue;
     }
     if (Counted || (Holds && Draw.Kept(Kept->Draws, Kept->Cost))) {
-      if (Kept->CountedIn != Paint) {
-        Kept->CountedIn = Paint;
-        Kept->Host = Making ? Making->Object : nullptr;
-        Kept->HostEffect = Making ? Making->Effect : nullptr;
-        Kept->HostMade = Making ? Making->Made : 0;
-      }
-      if (Making && !Kept->Lasting) Making->Lasting = false;
+      Kept->DrawnIn(Paint);
       DrawEffectImage(Canvas, Kept->Image.get(), Place.Local);
     } else {
       MakeEffectImage(Canvas, E, Place, Draw);
